@@ -1,0 +1,146 @@
+#pragma once
+// The one HTTP client of the app: sign-in headers on every request to the API's own origin,
+// one typed failure, and the token refresh on 401.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApi)
+Q_DECLARE_LOGGING_CATEGORY(lcApiBody)
+
+// A multipart body kept as data, so it can be built again for a repeated request.
+struct FormPart {
+  QString name;
+  QString value;      // text parts
+  QString filePath;   // file parts: read at send time
+  QString fileName;   // file parts: the name the server sees
+  bool isFile() const { return !filePath.isEmpty(); }
+};
+
+class MultipartForm {
+ public:
+  MultipartForm& add(const QString& name, const QString& value);
+  // Nested objects and lists become bracketed names (a[b], a[0][c]); null becomes an empty part;
+  // numbers by the number-text rule; booleans as 1/0.
+  MultipartForm& addJson(const QString& name, const Json& value);
+  MultipartForm& addFile(const QString& name, const QString& filePath, const QString& fileName = {});
+  static MultipartForm fromJson(const Json& object);
+  const QList<FormPart>& parts() const { return m_parts; }
+
+ private:
+  QList<FormPart> m_parts;
+};
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+// A request as a recipe: sent again unchanged (but for the token) after a refresh.
+struct ApiRequest {
+  QByteArray method = "GET";
+  QString path;                    // appended as text to the base URL ("/v1/...")
+  QueryItems query;
+  std::optional<Json> json;        // JSON body
+  std::optional<MultipartForm> form;  // multipart body
+  QHash<QByteArray, QByteArray> headers;  // extra headers for this request
+};
+
+struct ApiResponse {
+  int status = 0;
+  Json body;            // decoded JSON, or the text as a JSON string when the answer is not JSON
+  QByteArray raw;
+};
+
+struct ApiError {
+  enum class Kind { ConnectTimeout, ReceiveTimeout, Refused, Network };
+  Kind kind = Kind::Network;
+  int status = 0;       // Refused only
+  Json body;            // Refused only: the decoded answer
+  QString detail;       // for logs and "followed by the error's own text" messages
+  bool hasAnswer() const { return kind == Kind::Refused; }
+};
+
+class ApiResult {
+ public:
+  ApiResult(ApiResponse r) : m_response(std::move(r)) {}
+  ApiResult(ApiError e) : m_error(std::move(e)) {}
+  bool ok() const { return m_response.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const ApiResponse& response() const { return *m_response; }
+  const ApiError& error() const { return *m_error; }
+  // The decoded body of the answer, success or refusal; null without an answer.
+  const Json& body() const;
+  int status() const;
+
+ private:
+  std::optional<ApiResponse> m_response;
+  std::optional<ApiError> m_error;
+};
+
+class HttpClient final : public std::enable_shared_from_this<HttpClient> {
+ public:
+  struct Options {
+    QUrl baseUrl;
+    QHash<QByteArray, QByteArray> defaultHeaders;
+    int connectTimeoutMs = 20000;
+    int receiveTimeoutMs = 20000;
+    bool hooks = true;   // request hook and 401 refresh
+  };
+  explicit HttpClient(Options options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  QCoro::Task<ApiResult> send(ApiRequest request);
+  QCoro::Task<ApiResult> get(QString path, QueryItems query = {});
+  QCoro::Task<ApiResult> post(QString path, Json body = nullptr);
+  QCoro::Task<ApiResult> put(QString path, Json body = nullptr);
+  QCoro::Task<ApiResult> patch(QString path, Json body = nullptr);
+  QCoro::Task<ApiResult> del(QString path, QueryItems query = {});
+  QCoro::Task<ApiResult> postMultipart(QString path, MultipartForm form, QueryItems query = {});
+  QCoro::Task<ApiResult> putMultipart(QString path, MultipartForm form);
+
+  const Options& options() const { return m_options; }
+
+ private:
+  QCoro::Task<ApiResult> sendOnce(const ApiRequest& request);
+  QCoro::Task<ApiResult> sendWithRefresh(ApiRequest request);
+  Options m_options;
+  std::unique_ptr<QNetworkAccessManager> m_nam;
+};
+
+class ApiClient final {
+ public:
+  ApiClient() = delete;
+  // The shared client; built on first use, rebuilt with forceRefresh (sign-in).
+  static std::shared_ptr<HttpClient> getClient(bool forceRefresh = false);
+  static QCoro::Task<ApiResult> get(QString path);
+  static QCoro::Task<ApiResult> postForm(QString path, MultipartForm form);
+
+  // Base URL: KESTROVA_API_URL or the built-in https default; http only for loopback hosts.
+  static QUrl baseUrl();
+  static void setBaseUrl(const QUrl& url);  // tests and the demo run; drops the cached client
+  static bool isAcceptableBaseUrl(const QUrl& url);
+  // Whether a URL belongs to the API's own origin (scheme, host, port); only those get sign-in headers.
+  static bool isApiOrigin(const QUrl& url);
+
+  // Caps on the refresh loop: one repeat per refused request.
+  static constexpr int kMaxRepeats = 1;
+
+ private:
+  friend class HttpClient;
+  static QCoro::Task<bool> _refreshToken();
+};
+
+// Picture loading for screens: no sign-in headers, http(s) only.
+class ImageLoader final {
+ public:
+  static QCoro::Task<QImage> load(QUrl url);
+};

@@ -1,0 +1,108 @@
+#pragma once
+// Server records and the lenient reading rules every screen applies to them.
+// No reader here throws or crashes on a value of the wrong type.
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+// Parses text into Json; a body that is not JSON gives a discarded value (is_discarded()).
+Json parse(const QByteArray& bytes);
+QByteArray dump(const Json& value);
+
+// Member lookup that never throws: a missing key, or a value that is not an object, gives null.
+const Json& at(const Json& object, const char* key);
+const Json& at(const Json& list, std::size_t index);
+bool has(const Json& object, const char* key);  // present and not null
+
+// Text form of a value: strings as they are, numbers by the number-text rule, true/false,
+// null and absent as the empty text, objects and lists as compact JSON.
+QString text(const Json& value);
+// Text of a member when it is a non-empty string (or a number), else the fallback.
+QString textOr(const Json& value, const QString& fallback);
+
+}  // namespace json
+
+// ResponseEnvelope: status, message, payload.
+namespace envelope {
+bool statusS1(const Json& answer);  // only boolean true
+bool statusS2(const Json& answer);  // true or integer 1
+// S3 reads no status: any delivered answer is success.
+QString refusalM1(const Json& answer, const QString& fixed);  // message, else fixed
+QString refusalM2(const Json& answer, const QString& fixed);  // message, else error, else fixed
+QString refusalM3(const Json& answer, const QString& fixed);  // message, else first of errors, else fixed
+Json payloadObject(const Json& answer);  // `data` when an object, else {}
+Json payloadList(const Json& answer);    // `data` when a list, else []
+}  // namespace envelope
+
+// PagedList: page bookkeeping of one list.
+struct PagedList {
+  enum class LastPageDefault { L1, L2, L3 };
+  int page = 1;          // the page to ask for next
+  int lastPage = 1;
+  bool hasMore = true;
+  bool loadingMore = false;
+
+  void restart();  // page 1, more pages assumed
+  // P1 envelope form. Returns the rows; sets ok=false when N4 fails (non-integer page numbers)
+  // unless lenientText (P1-T). `askedPage` is the page the answer is for.
+  Json applyP1(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok = nullptr);
+  // P2 paginator form: rows under data.data, more while the page was not empty.
+  Json applyP2(const Json& answer, int askedPage);
+};
+
+// LenientNumber.
+namespace lenient {
+double n1(const Json& value);                  // absent/null/unreadable -> 0
+double n1s(const Json& value);                 // as n1, other values parsed from their text
+std::optional<qint64> n2(const Json& value);   // ids that may be absent
+qint64 n3(const Json& value);                  // integers with default 0
+std::optional<qint64> n4(const Json& value, bool* ok);  // strict: integer or null, else *ok=false
+
+// FlagValue.
+bool f1(const Json& value);  // true or 1
+bool f2(const Json& value);  // true, 1 or "1"
+inline Json w1(bool on) { return on ? 1 : 0; }
+inline Json w2(bool on) { return on; }
+
+// AmountValue.
+QString a1(const Json& value, const QString& placeholder);
+QString a2(const Json& value, const QString& placeholder);
+QString a3(const Json& value, const Json& currency);  // currency: {symbol, code, position}
+double e1(const Json& value);          // raw member of an object, else the value (n1)
+QString e1Text(const Json& value, const QString& missing);
+double e2(const Json& value);          // free text, "," dropped, trimmed
+}  // namespace lenient
+
+// LookupItem: an entry of a configuration or drop-down list.
+struct LookupItem {
+  std::optional<qint64> id;
+  QString name;
+  double rate = 0;           // VAT rates
+  Json cost;                 // shipping companies (amount as sent)
+  QString phone;             // drivers and customers
+  Json shippingAddress;      // customers of the order entry
+  Json raw;                  // the record as sent
+
+  static LookupItem from(const Json& record);
+  static QList<LookupItem> listFrom(const Json& config, const char* key);  // missing list -> empty
+};
+
+// Number text.
+namespace numtext {
+// A decimal keeps one decimal when whole (15.0), else the shortest text that reads back the same.
+QString decimal(double value);
+// Integers plain.
+QString integer(qint64 value);
+// Two-decimal money from the exact binary value, ties away from zero (0.125 -> 0.13, 49.995 -> 49.99).
+QString money2(double value);
+// Reads a number the user typed: Western, Arabic-Indic and Eastern Arabic-Indic digits, one
+// decimal point ('.' or U+066B), optional leading '-'. Returns nullopt when it does not parse.
+std::optional<double> parseUserNumber(const QString& text);
+}  // namespace numtext

@@ -1,0 +1,76 @@
+#pragma once
+// One Navigator per window: a page stack with fade transitions. A page pushed with push()
+// resolves the opener's task with its result when it closes.
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVariant>
+#include <functional>
+
+class Navigator final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Navigator(QWidget* parent = nullptr);
+  ~Navigator() override;
+
+  // The navigator that holds `w` (walks up the parents), or nullptr.
+  static Navigator* of(const QWidget* w);
+
+  // Pushes a page (taking ownership); the task resolves with the value the page pops with,
+  // or an invalid QVariant when it is removed otherwise.
+  QCoro::Task<QVariant> push(QWidget* page);
+  // Pushes without waiting for a result.
+  void pushPage(QWidget* page);
+  // Closes the top page with a result. Does nothing when only one page is left.
+  void pop(const QVariant& result = {});
+  // Closes `page` (when it is the top page) with a result.
+  void popPage(QWidget* page, const QVariant& result = {});
+  // Replaces every page by `page` (sign-in to the shell, sign-out to the sign-in screen).
+  void replaceAll(QWidget* page, bool fade = false);
+  // Replaces the top page by the named route; false when no such route exists.
+  bool replaceNamed(const QString& route, const QVariant& argument = {});
+  bool pushNamed(const QString& route, const QVariant& argument = {});
+
+  // A screen is "pushed" when it is itself a page of the stack; a screen shown inside the shell
+  // panel is not, and never closes itself.
+  static bool isPushed(const QWidget* screen);
+  // Closes a pushed screen with a result; does nothing for an embedded one.
+  static void closeScreen(QWidget* screen, const QVariant& result = {});
+
+  int depth() const;
+  QWidget* top() const;
+  bool canPop() const { return depth() > 1; }
+  bool contains(const QWidget* page) const;
+
+  // The fade of the named routes (ease-out over the default duration).
+  static constexpr int kFadeMs = 300;
+
+ Q_SIGNALS:
+  void topChanged(QWidget* page);
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  struct Entry;
+  void show(QWidget* page, bool fade);
+  void finish(QWidget* page, const QVariant& result);
+  QList<Entry*> m_stack;
+};
+
+// The named routes: "/login", "/shell", "/order-create", "/order-details".
+// Areas register their builders; a name without a builder yields no route.
+namespace Routes {
+using Builder = std::function<QWidget*(const QVariant& argument)>;
+void registerRoute(const QString& name, Builder builder);
+QWidget* build(const QString& name, const QVariant& argument);
+bool exists(const QString& name);
+}  // namespace Routes
+
+// Registers a route builder at static-initialisation time: one line in the area that owns the screen.
+struct RouteRegistrar {
+  RouteRegistrar(const QString& name, Routes::Builder builder) { Routes::registerRoute(name, std::move(builder)); }
+};

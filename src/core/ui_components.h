@@ -1,0 +1,134 @@
+#pragma once
+// Shared pieces of every screen: notices, the framed card, confirmations, spinner, error panel,
+// the bottom sheet overlay and a network picture.
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QLabel>
+#include <QMargins>
+#include <QPointer>
+#include <QUrl>
+#include <optional>
+
+class QVBoxLayout;
+
+// Notices: one queue per window, each notice shows 1700 ms in turn; a new one never replaces
+// the one on screen. `context` is any widget of the window.
+void showToast(QWidget* context, const QString& message, bool success = true);
+constexpr int kToastMs = 1700;
+
+// Every notice raised in this run, in order (tests read it).
+struct ToastRecord {
+  QString message;
+  bool success = true;
+  bool plain = false;
+};
+const QList<ToastRecord>& toastHistory();
+void clearToastHistory();
+
+// The print screens' plain centred notice.
+void showPlainToast(QWidget* context, const QString& message);
+
+// White card with a 1 px border, radius 12 and padding 14 unless given.
+QFrame* glassCard(QWidget* child, std::optional<QMargins> margin = std::nullopt,
+                  std::optional<QMargins> padding = std::nullopt, double radius = 12);
+// The same frame around a layout.
+QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin = std::nullopt,
+                  std::optional<QMargins> padding = std::nullopt, double radius = 12);
+
+// true on "تأكيد", false on "إلغاء", nullopt when dismissed.
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message);
+// Title "تأكيد العملية"; dismissed counts as no.
+QCoro::Task<bool> showConfirm(QWidget* context, QString message);
+
+// A label for server or user text: never interprets markup.
+QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+// A circular busy indicator in the primary colour.
+class Spinner final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Spinner(QWidget* parent = nullptr, int size = 30, double stroke = 2.8,
+                   QColor color = QColor(0x71, 0x4B, 0x67));
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void timerEvent(QTimerEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+
+ private:
+  int m_size;
+  double m_stroke;
+  QColor m_color;
+  int m_angle = 0;
+  int m_timer = 0;
+};
+
+// A message with the retry button "إعادة المحاولة".
+class ErrorPanel final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ErrorPanel(const QString& message, QWidget* parent = nullptr);
+  void setMessage(const QString& message);
+ Q_SIGNALS:
+  void retry();
+
+ private:
+  QLabel* m_label;
+};
+
+// A panel that slides up from the bottom of the window over a dimmed page. Closing by the
+// backdrop or Escape resolves with nullopt.
+class BottomSheet final : public QWidget {
+  Q_OBJECT
+ public:
+  BottomSheet(QWidget* context, QWidget* content, const QString& title = {});
+  // Shows the sheet and resolves with the value given to close(), or an invalid QVariant when dismissed.
+  QCoro::Task<QVariant> exec();
+  void close(const QVariant& result);
+  static BottomSheet* of(QWidget* content);
+
+ Q_SIGNALS:
+  void finished(const QVariant& result);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void place();
+  QWidget* m_panel;
+  QVariant m_result;
+  bool m_done = false;
+};
+
+// A picture loaded from a URL without sign-in headers; shows `fallback` while loading and on failure.
+class NetworkImage final : public QLabel {
+  Q_OBJECT
+ public:
+  explicit NetworkImage(QWidget* parent = nullptr);
+  void setFallback(const QPixmap& pixmap);
+  void setFallbackWidget(QWidget* w);
+  void setUrl(const QString& url);
+  void setRounded(double radius) { m_radius = radius; }
+  void setCircle(bool c) { m_circle = c; }
+  bool loaded() const { return !m_image.isNull(); }
+
+ Q_SIGNALS:
+  void loadFinished(bool ok);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QCoro::Task<> fetch(QUrl url, int generation);
+  QImage m_image;
+  QPixmap m_fallback;
+  double m_radius = 0;
+  bool m_circle = false;
+  int m_generation = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Helpers for driving real widgets in tests.
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <QtTest>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class TestServer;
+
+namespace testutil {
+// Fresh preference store in a temp file, token in memory, base URL at `server`.
+void resetApp(TestServer* server = nullptr);
+// Processes events until `pred` holds or the time runs out.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// First visible button / label / field under `root` whose text contains `text`.
+QAbstractButton* findButton(QWidget* root, const QString& text);
+QLabel* findLabel(QWidget* root, const QString& text);
+QList<QLabel*> labelsContaining(QWidget* root, const QString& text);
+bool hasText(QWidget* root, const QString& text);  // any visible label/button shows it
+QLineEdit* findField(QWidget* root, const QString& placeholderOrObjectName);
+// The notices shown so far in the window of `w` (in order), and whether each was a success.
+QStringList toastTexts();
+QList<bool> toastKinds();
+void clearToasts();
+// Grabs a widget to PNG (the gallery and failing tests).
+bool grabToPng(QWidget* w, const QString& path);
+// Clicks a button and processes events.
+void click(QAbstractButton* b);
+}  // namespace testutil

@@ -1,0 +1,42 @@
+#pragma once
+// The gallery renders screens to PNG against the demo backend so we can see what a store manager
+// sees. Each area adds one file here that registers its shots:
+//
+//   static GalleryRegistrar shots({
+//     {"pos_sale", [](GalleryContext& g) { return g.inShell("pos_tab"); }},
+//     {"login_error", [](GalleryContext& g) { ... }, {1280}, [](QWidget* w) { return ready(w); }},
+//   });
+//
+// The gallery starts the demo backend, signs the demo user in, builds each shot in a window of
+// each width, waits until `ready` holds (or 4 s), lets pending work settle and writes
+// gallery/<name>-<width>.png.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class Navigator;
+
+struct GalleryContext {
+  int width = 1280;
+  int height = 820;
+  QWidget* window = nullptr;  // the top-level window the shot lives in
+  Navigator* navigator = nullptr;  // the window's page stack; push pages onto it
+};
+
+struct GalleryShot {
+  QString name;
+  // Builds the content and puts it on g.navigator (push or replaceAll). May return a widget to
+  // grab instead of the whole window (nullptr: the window).
+  std::function<QWidget*(GalleryContext& g)> build;
+  QList<int> widths = {1280, 900, 400};
+  std::function<bool(QWidget* window)> ready;  // optional
+  // Optional step after `ready`: open a sheet, type, click... before the grab.
+  std::function<void(GalleryContext& g)> after;
+  bool signedIn = true;  // false: the preference store is cleared first
+};
+
+struct GalleryRegistrar {
+  explicit GalleryRegistrar(QList<GalleryShot> shots);
+};

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws assets/images/dev.png, the start-up picture: a rounded square in the primary colour
-with a receipt and a teal check badge. Pure Python (zlib only) so it runs anywhere."""
+"""Draws the project's own pictures: assets/images/dev.png (the start-up picture: a rounded square
+in the primary colour with a receipt and a teal check badge) and the demo backend's profile
+picture. Pure Python (zlib only) so it runs anywhere."""
 import math
 import os
 import struct
@@ -52,7 +53,7 @@ def over(dst, color, alpha):
     return (mix(color[0], r), mix(color[1], g), mix(color[2], b), out_a)
 
 
-def pixel(x, y):
+def splash_pixel(x, y):
     px, py = x + 0.5, y + 0.5
     c = (0.0, 0.0, 0.0, 0.0)
     c = over(c, PRIMARY, coverage(rounded_box(px, py, 256, 256, 224, 224, 96)))
@@ -73,20 +74,35 @@ def pixel(x, y):
     return bytes(int(round(v)) for v in (c[0], c[1], c[2])) + bytes([int(round(c[3] * 255))])
 
 
-def write_png(path, rows):
+def avatar_pixel(x, y):
+    px, py = x + 0.5, y + 0.5
+    c = (0xEE, 0xE6, 0xEC, 1.0)
+    c = over(c, PRIMARY, coverage(math.hypot(px - 128, py - 98) - 46))
+    # shoulders: the lower half of a wide rounded body, cut by the picture's edge
+    c = over(c, PRIMARY, coverage(rounded_box(px, py, 128, 250, 92, 84, 80)))
+    c = over(c, SECONDARY, coverage(capsule(px, py, 108, 186, 148, 186, 6)))
+    return bytes(int(round(v)) for v in (c[0], c[1], c[2])) + bytes([int(round(c[3] * 255))])
+
+
+def write_png(path, size, rows):
     raw = b"".join(b"\x00" + row for row in rows)
     chunk = lambda tag, data: (struct.pack(">I", len(data)) + tag + data
                                + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
     png = (b"\x89PNG\r\n\x1a\n"
-           + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+           + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
            + chunk(b"IDAT", zlib.compress(raw, 9))
            + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(png)
 
 
+def render(relpath, size, pixel):
+    out = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", relpath))
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    write_png(out, size, [b"".join(pixel(x, y) for x in range(size)) for y in range(size)])
+    print("wrote", out)
+
+
 if __name__ == "__main__":
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "images", "dev.png")
-    rows = [b"".join(pixel(x, y) for x in range(SIZE)) for y in range(SIZE)]
-    write_png(out, rows)
-    print("wrote", os.path.normpath(out))
+    render("assets/images/dev.png", SIZE, splash_pixel)
+    render("tools/demo-server/public/avatars/manager.png", 256, avatar_pixel)

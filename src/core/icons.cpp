@@ -7,6 +7,16 @@
 #include <QImageReader>
 #include <QPainter>
 
+// The bundled resources live in a static library; referencing their initialiser keeps the linker
+// from dropping them when nothing else pulls that object in. Registering twice is harmless.
+static void ensureBundledResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(resources);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace {
 
 // Names are plain Material identifiers; anything else (a path, "..") never reaches the resources.
@@ -83,7 +93,10 @@ class TintedIconEngine final : public QIconEngine {
 
 }  // namespace
 
-bool hasAppIcon(const QString& name) { return isPlainName(name) && QFile::exists(resourcePath(name)); }
+bool hasAppIcon(const QString& name) {
+  ensureBundledResources();
+  return isPlainName(name) && QFile::exists(resourcePath(name));
+}
 
 QPixmap appIconPixmap(const QString& name, int size, const QColor& color) {
   if (size <= 0) return {};

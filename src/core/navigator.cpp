@@ -27,6 +27,9 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) { setObjectName(QStringL
 Navigator::~Navigator() {
   const auto stack = m_stack;
   m_stack.clear();
+  // Pages (replaced ones still waiting for deletion too) die with the QWidget base after this;
+  // they must not call back into a half-destroyed navigator.
+  for (QObject* child : children()) disconnect(child, &QObject::destroyed, this, &Navigator::forget);
   for (Entry* e : stack) {
     if (e->completion) Q_EMIT e->completion->done(QVariant());
     delete e;

@@ -239,7 +239,7 @@ class LoginTests : public QObject {
     QVERIFY(f.server.waitFor("POST", "/v1/sign-in"));
     auto* other = new QWidget;
     f.nav.replaceAll(other);
-    QVERIFY(waitUntil([&] { return f.screen.isNull(); }));
+    QTRY_VERIFY(f.screen.isNull());
     f.server.release(ScriptedAnswer::json(signInOk(Json{{"token", "late"}})));
     QTest::qWait(100);
     QCOMPARE(f.nav.top(), other);

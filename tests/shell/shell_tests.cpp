@@ -259,11 +259,13 @@ class ShellTests : public QObject {
 
   void branchSwitch() {
     ShellFixture f(1280);
-    f.server.onJson("GET", "/v1/store/branches",
-                    Json{{"data", Json::array({Json{{"id", 3}, {"name", "فرع الكرادة"}}, Json{{"id", 4}, {"name", ""}},
-                                               Json{{"name", "بلا رقم"}}, "x"})}});
+    f.server.clearScripts();
+    const Json branches = Json{{"data", Json::array({Json{{"id", 3}, {"name", "فرع الكرادة"}}, Json{{"id", 4}, {"name", ""}},
+                                                     Json{{"name", "بلا رقم"}}, "x"})}};
+    f.server.onJson("GET", "/v1/store/branches", branches);
     f.server.onHandler("POST", "/v1/store/profile/switch", [](const RecordedRequest& r) {
-      const Json& id = json::at(r.json(), "branch_id");
+      const Json body = r.json();
+      const Json id = json::at(body, "branch_id");
       if (id.is_null()) return ScriptedAnswer::json(Json{{"status", true}, {"data", Json::object()}});
       return ScriptedAnswer::json(
           Json{{"data", Json{{"active_branch_id", id}, {"active_branch", Json{{"id", id}, {"name", "فرع الكرادة"}}}}}});
@@ -298,6 +300,8 @@ class ShellTests : public QObject {
     QVERIFY(!Preferences::instance().contains(QStringLiteral("active_branch_id")));
 
     // Refused: the failure notice, nothing changes.
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/branches", branches);
     f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "x"}}, 422));
     choose(1);
     QVERIFY(waitUntil([&] { return toastTexts().size() == 3; }));
@@ -317,6 +321,7 @@ class ShellTests : public QObject {
 
   void branchListFailsOffersGeneralOnly() {
     ShellFixture f(1280);
+    f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/branches", Json{{"data", "nope"}});
     f.shell->openSwitchBranchDialog();
     auto* dialog = f.waitDialog<BranchSwitchDialog>();

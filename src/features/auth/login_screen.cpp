@@ -20,6 +20,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,32 +29,54 @@ Q_LOGGING_CATEGORY(lcAuth, "kestrova.auth")
 
 static RouteRegistrar loginRoute(QStringLiteral("/login"), [](const QVariant&) { return new LoginScreen; });
 
-// The main button: a sign-in icon when idle, a turning white arc while busy.
+// The main button: a sign-in icon when idle, a turning white arc while busy; icon and text
+// are drawn centred together in reading order.
 class BusyButton final : public QPushButton {
  public:
   explicit BusyButton(QWidget* parent = nullptr) : QPushButton(parent) {
     m_timer.setInterval(40);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
       m_angle = (m_angle + 30) % 360;
-      setIcon(arcIcon());
+      m_pixmap = arcPixmap();
+      update();
     });
-    setIconSize(QSize(18, 18));
   }
-  void setIdle(const QIcon& icon, const QString& text) {
+  void setIdle(const QPixmap& icon, const QString& text) {
     m_timer.stop();
-    setIcon(icon);
+    m_pixmap = icon;
     setText(text);
     setEnabled(true);
   }
   void setBusy(const QString& text) {
     setText(text);
     setEnabled(false);
-    setIcon(arcIcon());
+    m_pixmap = arcPixmap();
     m_timer.start();
   }
 
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    p.setFont(font());
+    const int textWidth = p.fontMetrics().horizontalAdvance(text());
+    const int gap = 8;
+    const int left = (width() - (18 + gap + textWidth)) / 2;
+    const QRect first(left, (height() - 18) / 2, 18, 18);
+    const QRect iconRect = isRightToLeft() ? QRect(left + textWidth + gap, first.y(), 18, 18) : first;
+    const QRect textRect = isRightToLeft() ? QRect(left, 0, textWidth, height())
+                                           : QRect(left + 18 + gap, 0, textWidth, height());
+    p.drawPixmap(iconRect, m_pixmap);
+    p.setPen(Qt::white);
+    p.drawText(textRect, Qt::AlignCenter, text());
+  }
+
  private:
-  QIcon arcIcon() const {
+  QPixmap arcPixmap() const {
     const qreal dpr = devicePixelRatioF();
     QPixmap pm(QSize(18, 18) * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -61,13 +85,10 @@ class BusyButton final : public QPushButton {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(1, 1, 16, 16), -m_angle * 16, 270 * 16);
-    p.end();
-    QIcon icon;
-    icon.addPixmap(pm, QIcon::Normal);
-    icon.addPixmap(pm, QIcon::Disabled);
-    return icon;
+    return pm;
   }
   QTimer m_timer;
+  QPixmap m_pixmap;
   int m_angle = 0;
 };
 
@@ -79,9 +100,9 @@ const QString kIdleText = QStringLiteral("تسجيل الدخول");
 const QString kBusyText = QStringLiteral("جاري تسجيل الدخول...");
 const QString kNoConnection = QStringLiteral("تعذر الاتصال بالخادم، تحقق من الإنترنت أو رابط الـ API");
 
-QIcon signInIcon() {
-  return appIcon(hasAppIcon(QStringLiteral("login")) ? QStringLiteral("login") : QStringLiteral("arrow_forward"),
-                 Qt::white);
+QPixmap signInIcon() {
+  return appIconPixmap(hasAppIcon(QStringLiteral("login")) ? QStringLiteral("login") : QStringLiteral("arrow_back"), 18,
+                       Qt::white);
 }
 
 QLabel* fieldCaption(const QString& text) {
@@ -248,10 +269,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   col->addSpacing(10);
   m_forgot = new QPushButton(QStringLiteral("نسيت كلمة المرور؟"));
   m_forgot->setObjectName(QStringLiteral("forgotButton"));
-  m_forgot->setFlat(true);
+  m_forgot->setProperty("kind", QStringLiteral("text"));
   m_forgot->setFont(TextStyle::font(13.5, 700));
-  m_forgot->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:none;padding:6px;}"
-                                         "QPushButton:disabled{color:%2;}")
+  m_forgot->setStyleSheet(QStringLiteral("QPushButton{color:%1;}QPushButton:disabled{color:%2;}")
                               .arg(Palette::css(Palette::muted), Palette::css(Palette::tint(Palette::muted, 0.5))));
   // No password-reset request exists on the server; the button stays without an action.
   col->addWidget(m_forgot, 0, Qt::AlignHCenter);
@@ -262,8 +282,6 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   center->addStretch(1);
   center->addWidget(card, 0, Qt::AlignHCenter);
   center->addStretch(1);
-  card->setMinimumWidth(qMin(420, 300));
-  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   // Fade the card in once.
   auto* effect = new QGraphicsOpacityEffect(card);
@@ -280,7 +298,11 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
 
 LoginScreen::~LoginScreen() = default;
 
-void LoginScreen::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
+void LoginScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // Up to 420 wide, with the page margin of 16 on narrow windows.
+  m_card->setFixedWidth(qMax(0, qMin(420, width() - 32)));
+}
 
 void LoginScreen::togglePassword() {
   m_passwordHidden = !m_passwordHidden;
@@ -292,8 +314,9 @@ void LoginScreen::togglePassword() {
 void LoginScreen::setFieldError(QLineEdit* field, QLabel* errorLabel, const QString& text) {
   errorLabel->setText(text);
   errorLabel->setVisible(!text.isEmpty());
-  field->setStyleSheet(text.isEmpty() ? QString()
-                                      : QStringLiteral("QLineEdit{border:1.2px solid %1;}").arg(Palette::css(Palette::danger)));
+  field->setProperty("error", !text.isEmpty());
+  field->style()->unpolish(field);
+  field->style()->polish(field);
 }
 
 bool LoginScreen::validate() {

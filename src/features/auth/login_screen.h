@@ -28,7 +28,7 @@ class LoginScreen final : public QWidget {
   QCoro::Task<> login();
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   bool validate();

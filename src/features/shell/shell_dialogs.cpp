@@ -13,18 +13,6 @@
 
 namespace {
 
-QString outlinedCss() {
-  return QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:12px;"
-                        "padding:10px 14px;font-weight:700;}")
-      .arg(Palette::css(Palette::text), Palette::css(Palette::border));
-}
-
-QString filledCss(const QColor& c) {
-  return QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;padding:10px 14px;"
-                        "font-weight:800;}QPushButton:disabled{background:%2;}")
-      .arg(Palette::css(c), Palette::css(Palette::tint(c, 0.4)));
-}
-
 void styleDialog(QDialog* d, const QString& title) {
   d->setWindowTitle(title);
   d->setLayoutDirection(Qt::RightToLeft);
@@ -113,10 +101,10 @@ BranchSwitchDialog::BranchSwitchDialog(QWidget* parent, const Json& branches, bo
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
-  cancel->setStyleSheet(outlinedCss());
+  cancel->setProperty("kind", QStringLiteral("outlined"));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* apply = new QPushButton(QStringLiteral("تطبيق"));
-  apply->setStyleSheet(filledCss(Palette::primary));
+  
   apply->setEnabled(!loading);
   apply->setDefault(true);
   connect(apply, &QPushButton::clicked, this, &QDialog::accept);
@@ -157,11 +145,11 @@ QCoro::Task<bool> runLogoutConfirm(QWidget* parent) {
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
-  cancel->setStyleSheet(outlinedCss());
+  cancel->setProperty("kind", QStringLiteral("outlined"));
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   auto* confirm = new QPushButton(QStringLiteral("تسجيل الخروج"));
   confirm->setObjectName(QStringLiteral("confirmLogout"));
-  confirm->setStyleSheet(filledCss(Palette::danger));
+  confirm->setProperty("kind", QStringLiteral("danger"));
   QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
   actions->addWidget(cancel);
   actions->addWidget(confirm);

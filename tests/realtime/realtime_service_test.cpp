@@ -107,8 +107,9 @@ class RealtimeServiceTest : public QObject {
     rt.listenChat(13, &chat13.context, chat13.callback());
     rt.subscribeToUserMessages(&store.context, store.callback(), 7);
     QVERIFY(subscribed(3));
-    QCOMPARE(QSet<QString>(m_peer.channelNames("subscribe").begin(), m_peer.channelNames("subscribe").end()),
-             (QSet<QString>{"private-chat.12", "private-chat.13", "private-store.7"}));
+    QStringList joined = m_peer.channelNames("subscribe");
+    joined.sort();
+    QCOMPARE(joined, (QStringList{"private-chat.12", "private-chat.13", "private-store.7"}));
     QVERIFY(m_peer.broadcast("private-chat.12", kEvent, message(1)));
     QVERIFY(m_peer.broadcast("private-chat.12", "App\\Events\\message.sent", message(2)));  // other event name
     QVERIFY(m_peer.broadcast("private-store.7", kEvent, message(3)));

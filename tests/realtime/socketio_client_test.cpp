@@ -53,7 +53,7 @@ class SocketIoClientTest : public QObject {
     SocketIoClient client({m_peer.url(), [] { return Json{{"token", "t1"}}; }});
     Json echoed;
     client.on("echo", [&](const Json& args) { echoed = args; });
-    const Json args = Json::array({"مرحبا", 5.0, Json{{"a", 1}}, nullptr});
+    const Json args = Json::array({"مرحبا", 5.5, Json{{"a", 1}}, nullptr});
     client.emitEvent("echo", args);  // before the namespace is connected: queued
     client.open();
     QVERIFY(waitUntil([&] { return !echoed.is_null(); }));

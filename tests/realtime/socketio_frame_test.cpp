@@ -95,7 +95,7 @@ class SocketIoFrameTest : public QObject {
     QCOMPARE(sio::encodeEvent("/", "subscribe", Json::array({payload})),
              QString(R"(42["subscribe",{"channel":"private-chat.12","auth":{"headers":{}}}])"));
     // Round trip through the parser keeps non-ASCII text and 5.0 as written.
-    const auto back = sio::parseFrame("4" + sio::encodeEvent("/", "e", Json::array({"مرحبا", 5.0})));
+    const auto back = sio::parseFrame(sio::encodeEvent("/", "e", Json::array({"مرحبا", 5.0})));
     QVERIFY(back && back->event == "e");
     QCOMPARE(QString::fromStdString(back->data.dump(-1, ' ', false)), QString(R"(["مرحبا",5.0])"));
   }

@@ -1,4 +1,4 @@
-// Pure pieces of the realtime client: frame parsing, encoding, backoff, URLs, event names.
+// Pure functions of the realtime client: frame parsing, encoding, backoff, URLs, event names.
 
 #include "core/realtime_service.h"
 #include "core/socketio_client.h"

@@ -26,22 +26,31 @@ module.exports = (httpServer, ctx = {}) => {
     return null;
   }
 
-  const isValidToken = (token) => {
-    if (typeof token !== 'string' || token.trim() === '') return false;
-    return typeof ctx.isValidToken === 'function' ? Boolean(ctx.isValidToken(token)) : true;
+  // The signed-in user of a token: null when refused, {} when the backend cannot tell who it is.
+  const userOf = (token) => {
+    if (typeof token !== 'string' || token.trim() === '') return null;
+    if (typeof ctx.isValidToken === 'function') return ctx.isValidToken(token) ? {} : null;
+    if (typeof ctx.userForToken === 'function') return ctx.userForToken(token) || null;
+    return {};
   };
 
   const io = new Server(httpServer, { transports: ['websocket'] });
 
   io.use((socket, next) => {
     const token = socket.handshake.auth ? socket.handshake.auth.token : undefined;
-    return isValidToken(token) ? next() : next(new Error('unauthorized'));
+    const user = userOf(token);
+    if (!user) return next(new Error('unauthorized'));
+    socket.data.userId = user.id;
+    return next();
   });
 
   io.on('connection', (socket) => {
     socket.on('subscribe', (payload) => {
       const channel = payload && typeof payload.channel === 'string' ? payload.channel : '';
-      if (/^private-(store|chat)\.\d+$/.test(channel)) socket.join(channel);
+      const store = /^private-store\.(\d+)$/.exec(channel);
+      // A store user's channel is that user's alone.
+      if (store && socket.data.userId !== undefined && Number(store[1]) !== socket.data.userId) return;
+      if (store || /^private-chat\.\d+$/.test(channel)) socket.join(channel);
     });
     socket.on('unsubscribe', (payload) => {
       const channel = payload && typeof payload.channel === 'string' ? payload.channel : '';

@@ -1,14 +1,16 @@
 #include "features/shell/shell_realtime.h"
 
+#include "core/realtime_service.h"
+
 namespace ShellRealtime {
 
 void subscribeToUserMessages(QObject* context, std::function<void(const Json&)> onMessage, qint64 userId) {
-  // The realtime service is not part of this build yet: no connection, no messages.
-  Q_UNUSED(context);
-  Q_UNUSED(onMessage);
-  Q_UNUSED(userId);
+  RealtimeService::instance().subscribeToUserMessages(context, std::move(onMessage), userId);
 }
 
-QCoro::Task<> dispose() { co_return; }
+QCoro::Task<> dispose() {
+  RealtimeService::instance().disposeRealtime();
+  co_return;
+}
 
 }  // namespace ShellRealtime

@@ -29,9 +29,6 @@ Navigator::~Navigator() {
   for (QObject* child : children()) disconnect(child, nullptr, this, nullptr);
   const auto stack = m_stack;
   m_stack.clear();
-  // Pages (replaced ones still waiting for deletion too) die with the QWidget base after this;
-  // they must not call back into a half-destroyed navigator.
-  for (QObject* child : children()) disconnect(child, &QObject::destroyed, this, &Navigator::forget);
   for (Entry* e : stack) {
     if (e->completion) Q_EMIT e->completion->done(QVariant());
     delete e;

@@ -131,19 +131,19 @@ class DashboardDataTest : public QObject {
 
   void bannersAnswer() {
     // An empty imageUrl is present and not null, so its image_url is never read.
-    const auto urls = bannersFromAnswer(parse(R"({"data":[
-        {"image_url":"http://x/1.png"},
-        {"imageUrl":"","image_url":"http://x/2.png"},
-        {"imageUrl":null,"image_url":"http://x/3.png"},
-        {"imageUrl":"  "},
-        {"imageUrl":" http://x/5.png "},
-        {}
-      ]})"));
+    const Json answer = {{"data",
+                          {{{"image_url", "http://x/1.png"}},
+                           {{"imageUrl", ""}, {"image_url", "http://x/2.png"}},
+                           {{"imageUrl", nullptr}, {"image_url", "http://x/3.png"}},
+                           {{"imageUrl", "  "}},
+                           {{"imageUrl", " http://x/5.png "}},
+                           Json::object()}}};
+    const auto urls = bannersFromAnswer(answer);
     QVERIFY(urls);
     QCOMPARE(*urls, (QStringList{"http://x/1.png", "http://x/3.png", " http://x/5.png "}));
     QCOMPARE(bannersFromAnswer(parse(R"({"status":true})")), std::optional<QStringList>(QStringList{}));
     QCOMPARE(bannersFromAnswer(parse(R"({"data":{"imageUrl":"x"}})")), std::nullopt);
-    QCOMPARE(bannersFromAnswer(parse(R"({"data":["http://x/1.png"]})")), std::nullopt);
+    QCOMPARE(bannersFromAnswer(Json{{"data", {"http://x/1.png"}}}), std::nullopt);
   }
 
   void layoutClasses_data() {

@@ -64,6 +64,15 @@ class DashboardScreenTest : public QObject {
     screen->resize(width, 900);
     screen->show();
   }
+  // Scripts the four loads afresh (earlier scripts are dropped, not queued behind).
+  void serve(const Json& stats, const Json& banners,
+             const Json& currencies = {{"status", true}, {"data", {{"current", {{"symbol", "C"}}}}}}) {
+    server->clearScripts();
+    server->onJson("GET", "/v1/store-dashboard", stats);
+    server->onJson("GET", "/v1/banners", banners);
+    server->onJson("GET", "/v1/store/business", {{"status", true}, {"data", {{"business_currency", {{"symbol", "B"}}}}}});
+    server->onJson("GET", "/v1/store/currencies", currencies);
+  }
   bool settled() {
     return testutil::waitUntil([&] { return !screen->statsLoading() && !screen->bannersLoading(); });
   }
@@ -72,10 +81,7 @@ class DashboardScreenTest : public QObject {
   void init() {
     server = std::make_unique<TestServer>();
     testutil::resetApp(server.get());
-    server->onJson("GET", "/v1/store-dashboard", statsAnswer());
-    server->onJson("GET", "/v1/banners", bannersAnswer());
-    server->onJson("GET", "/v1/store/business", {{"status", true}, {"data", {{"business_currency", {{"symbol", "B"}}}}}});
-    server->onJson("GET", "/v1/store/currencies", {{"status", true}, {"data", {{"current", {{"symbol", "C"}}}}}});
+    serve(statsAnswer(), bannersAnswer());
   }
   void cleanup() {
     screen.reset();
@@ -115,21 +121,20 @@ class DashboardScreenTest : public QObject {
   void currencyFallsBackToStoreSettings() {
     Json stats = statsAnswer();
     stats["data"].erase("currency");
-    server->onJson("GET", "/v1/store-dashboard", stats);
+    serve(stats, bannersAnswer());
     open();
     QVERIFY(settled());
     QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen.get(), "C1500"); }));
 
     // A refused currencies answer leaves the business currency in charge on the next load.
-    server->onJson("GET", "/v1/store/currencies", {{"status", false}});
+    serve(stats, bannersAnswer(), {{"status", false}, {"data", {{"current", {{"symbol", "C"}}}}}});
     screen.reset();
     open();
     QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen.get(), "B1500"); }));
   }
 
   void answerWithoutDataShowsZerosAndEmptyTexts() {
-    server->onJson("GET", "/v1/store-dashboard", {{"status", true}});
-    server->onJson("GET", "/v1/banners", {{"status", true}, {"data", Json::array()}});
+    serve({{"status", true}}, {{"status", true}, {"data", Json::array()}});
     open();
     QVERIFY(settled());
     QVERIFY(!screen->statsFailed());
@@ -141,7 +146,7 @@ class DashboardScreenTest : public QObject {
   }
 
   void listsStopAtFiftyRows() {
-    server->onJson("GET", "/v1/store-dashboard", statsAnswer(80));
+    serve(statsAnswer(80), bannersAnswer());
     open();
     QVERIFY(settled());
     QCOMPARE(card(screen.get(), "lowStockCard")->rowCount(), 50);
@@ -150,6 +155,9 @@ class DashboardScreenTest : public QObject {
   }
 
   void failedReloadKeepsFiguresAndShowsPanels() {
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/business", {{"status", true}});
+    server->onJson("GET", "/v1/store/currencies", {{"status", true}});
     server->on("GET", "/v1/store-dashboard", ScriptedAnswer::json(statsAnswer()));
     server->on("GET", "/v1/store-dashboard", ScriptedAnswer::json({{"message", "boom"}}, 500));
     server->on("GET", "/v1/banners", ScriptedAnswer::json(bannersAnswer()));
@@ -179,8 +187,7 @@ class DashboardScreenTest : public QObject {
   }
 
   void malformedAnswersFail() {
-    server->onJson("GET", "/v1/store-dashboard", {{"status", true}, {"data", Json::array()}});
-    server->onJson("GET", "/v1/banners", {{"status", true}, {"data", {{"imageUrl", "x"}}}});
+    serve({{"status", true}, {"data", Json::array()}}, {{"status", true}, {"data", {{"imageUrl", "x"}}}});
     open();
     QVERIFY(settled());
     QVERIFY(screen->statsFailed());
@@ -188,12 +195,12 @@ class DashboardScreenTest : public QObject {
   }
 
   void eachRetryReloadsOnlyItsCard() {
+    server->clearScripts();
     server->onJson("GET", "/v1/store-dashboard", {{"message", "down"}}, 500);
     server->onJson("GET", "/v1/banners", {{"message", "down"}}, 500);
     open();
     QVERIFY(settled());
-    server->onJson("GET", "/v1/store-dashboard", statsAnswer());
-    server->onJson("GET", "/v1/banners", bannersAnswer());
+    serve(statsAnswer(), bannersAnswer());
     server->clearRequests();
 
     auto* lowStock = card(screen.get(), "lowStockCard");
@@ -250,6 +257,17 @@ class DashboardScreenTest : public QObject {
     // The class follows the dashboard's own width as it changes.
     screen->resize(sideBySide ? 1099 : 1100, 900);
     QCOMPARE(screen->layoutClass(), sideBySide ? LayoutClass::Middle : LayoutClass::Wide);
+  }
+
+  void f5RefreshesEverything() {
+    open();
+    QVERIFY(settled());
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 1; }));
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    QTest::keyClick(screen.get(), Qt::Key_F5);
+    for (const char* path : {"/v1/store-dashboard", "/v1/banners", "/v1/store/business", "/v1/store/currencies"})
+      QVERIFY2(server->waitFor("GET", path, 2), path);
   }
 
   void answersAfterCloseChangeNothing() {

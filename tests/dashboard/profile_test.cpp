@@ -1,6 +1,7 @@
 // The profile screen: its checks, loading, saving with and without a picked picture, and the
 // password change, against a loopback server and a scripted image picker.
 
+#include "core/navigator.h"
 #include "core/ui_components.h"
 #include "features/account/edit_profile_screen.h"
 #include "features/account/profile_rules.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace profile;
@@ -94,6 +96,7 @@ class ProfileTest : public QObject {
   }
 
   void loadFailureLeavesUsableForms() {
+    server->clearScripts();
     server->onJson("GET", "/v1/store/profile", {{"message", "down"}}, 500);
     open();
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل البيانات"});
@@ -150,6 +153,7 @@ class ProfileTest : public QObject {
     QCOMPARE(screen->pickedPicture(), std::optional<QString>(picture));
 
     // The next save sends the picture again, under its fixed file name.
+    server->clearScripts();
     server->onJson("POST", "/v1/store/profile",
                    {{"status", true}, {"data", {{"image", "http://127.0.0.1:9/p.jpg"}}}});
     click("حفظ التعديلات");
@@ -180,6 +184,27 @@ class ProfileTest : public QObject {
     open();
     QVERIFY(!testutil::findButton(screen.get(), "كاميرا")->isEnabled());
     QVERIFY(testutil::hasText(screen.get(), "لا توجد كاميرا"));
+  }
+
+  void pushedPageHasAWayBack() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* nav = new Navigator;
+    layout->addWidget(nav);
+    nav->pushPage(new QWidget);
+    auto* pushed = new EditProfileScreen;
+    nav->pushPage(pushed);
+    window.resize(400, 800);
+    window.show();
+    QVERIFY(testutil::waitUntil([&] { return !pushed->loading(); }));
+    QAbstractButton* back = testutil::findButton(pushed, "رجوع");
+    QVERIFY(back && back->isVisible());
+    testutil::click(back);
+    QVERIFY(testutil::waitUntil([&] { return nav->depth() == 1; }));
+
+    // Embedded (not a page of the stack): no back row.
+    open();
+    QVERIFY(!testutil::findButton(screen.get(), "رجوع"));
   }
 
   void changePassword_data() {

@@ -277,8 +277,9 @@ QCoro::Task<> EditProfileScreen::_pickFromCamera() { return pick(true); }
 QCoro::Task<> EditProfileScreen::pick(bool camera) {
   QPointer<EditProfileScreen> self(this);
   ImagePicker& picker = ImagePicker::instance();
-  const std::optional<QString> path =
-      co_await (camera ? picker.pickFromCamera(this, kPickQuality) : picker.pickFromGallery(this, kPickQuality));
+  std::optional<QString> path;
+  if (camera) path = co_await picker.pickFromCamera(this, kPickQuality);
+  else path = co_await picker.pickFromGallery(this, kPickQuality);
   if (!self || !path) co_return;
   // Shown at once; sent only with the next save.
   m_pickedPicture = *path;

@@ -100,7 +100,8 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 
   m_refreshAction = new QAction(appIcon(QStringLiteral("refresh")), QStringLiteral("تحديث"), this);
   m_refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
-  m_refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // Any focus in the window: the dashboard only gets shortcuts while it is the visible tab.
+  m_refreshAction->setShortcutContext(Qt::WindowShortcut);
   connect(m_refreshAction, &QAction::triggered, this, [this] { _refreshAll(); });
   addAction(m_refreshAction);
 

@@ -155,7 +155,9 @@ module.exports = (router, ctx) => {
     req.user.name = name;
     req.user.email = email;
     if (image) {
-      const ext = /\.png$/i.test(image.originalname || '') ? 'png' : 'jpg';
+      // The client names every picture "profile.jpg"; the bytes say what it really is.
+      const png = image.buffer.length > 4 && image.buffer.readUInt32BE(0) === 0x89504e47;
+      const ext = png ? 'png' : 'jpg';
       const file = `${req.user.id}-${crypto.randomBytes(6).toString('hex')}.${ext}`;
       uploads.set(file, { type: ext === 'png' ? 'image/png' : 'image/jpeg', data: image.buffer });
       req.user.image = `${ctx.baseUrl}/api/v1/media/avatars/${file}`;

@@ -14,7 +14,7 @@ QUrl g_apiUrl;
 
 bool dashboardReady(QWidget* window) {
   auto* screen = window->findChild<DashboardScreen*>();
-  if (!screen || screen->statsLoading() || screen->bannersLoading()) return false;
+  if (!screen || screen->statsLoading() || screen->bannersLoading() || screen->entranceProgress() < 1) return false;
   auto* carousel = screen->findChild<dashboard::BannerCarousel*>();
   return screen->banners().isEmpty() || (carousel && (carousel->isLoaded(0) || carousel->isFailed(0)));
 }

@@ -180,6 +180,8 @@ QWidget* EditProfileScreen::buildAccountCard() {
   m_saveButton = new QPushButton(appIcon(QStringLiteral("save"), Qt::white), QStringLiteral("حفظ التعديلات"));
   m_saveButton->setIconSize(QSize(18, 18));
   m_saveButton->setCursor(Qt::PointingHandCursor);
+  // Keeps icon and label together in the middle of a full-width button.
+  m_saveButton->setStyleSheet(QStringLiteral("QPushButton { text-align: center; }"));
   column->addWidget(m_saveButton);
   connect(m_saveButton, &QPushButton::clicked, this, [this] { _saveProfile(); });
   return glassCard(column);
@@ -209,7 +211,7 @@ QWidget* EditProfileScreen::buildPasswordCard() {
   m_passwordButton = new QPushButton(appIcon(key, Qt::white), QStringLiteral("تغيير كلمة المرور"));
   m_passwordButton->setIconSize(QSize(18, 18));
   m_passwordButton->setCursor(Qt::PointingHandCursor);
-  m_passwordButton->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 14px; font-weight: 900; }"));
+  m_passwordButton->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 14px; font-weight: 900; text-align: center; }"));
   column->addWidget(m_passwordButton);
   connect(m_passwordButton, &QPushButton::clicked, this, [this] { _changePassword(); });
   return glassCard(column);

@@ -279,7 +279,6 @@ void DashboardScreen::buildUi() {
 
 QWidget* DashboardScreen::buildBannerCard() {
   QFrame* card = surfaceCard();
-  card->setObjectName(QStringLiteral("surfaceCard"));
   m_bannerCard = card;
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +317,6 @@ QWidget* DashboardScreen::buildBannerCard() {
 
 QWidget* DashboardScreen::buildTodayStrip() {
   QFrame* card = surfaceCard();
-  card->setObjectName(QStringLiteral("surfaceCard"));
   auto* flow = new FlowLayout(card, 8);
   flow->setContentsMargins(12, 12, 12, 12);
   const QList<std::tuple<QString, QString, QColor>> chips = {
@@ -353,7 +351,6 @@ QWidget* DashboardScreen::buildTodayStrip() {
 QWidget* DashboardScreen::buildKpiSection(const QString& title, QList<KpiTile*>& tiles,
                                           const QList<std::tuple<QString, QString, QColor>>& specs) {
   QFrame* card = surfaceCard();
-  card->setObjectName(QStringLiteral("surfaceCard"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(0);

@@ -41,12 +41,17 @@ QString iconName(const char* preferred, const char* fallback) {
   return hasAppIcon(name) ? name : QString::fromLatin1(fallback);
 }
 
+// A property, not the object name, marks the panel: cards keep names of their own.
+void makeSurface(QFrame* frame) {
+  frame->setProperty("surface", true);
+  frame->setAttribute(Qt::WA_StyledBackground, true);
+  frame->setStyleSheet(QStringLiteral("QFrame[surface=\"true\"] { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+                           .arg(Palette::css(Palette::border)));
+}
+
 QFrame* surfaceCard(QWidget* parent) {
   auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("surfaceCard"));
-  card->setAttribute(Qt::WA_StyledBackground, true);
-  card->setStyleSheet(QStringLiteral("QFrame#surfaceCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
-                          .arg(Palette::css(Palette::border)));
+  makeSurface(card);
   return card;
 }
 
@@ -179,10 +184,7 @@ ErrorState::ErrorState(const QString& title, const QString& line, QWidget* paren
 // ---------------------------------------------------------------------------------------------
 
 ListCard::ListCard(const QString& title, const QString& emptyText, QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("surfaceCard"));
-  setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QFrame#surfaceCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
-                    .arg(Palette::css(Palette::border)));
+  makeSurface(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(0);

@@ -24,6 +24,7 @@ QString iconName(const char* preferred, const char* fallback);
 
 // White panel with a 1 px border and radius 14.
 QFrame* surfaceCard(QWidget* parent = nullptr);
+void makeSurface(QFrame* frame);
 // Title text taking the width and a small primary bar at the end side.
 QWidget* sectionTitle(const QString& text);
 

@@ -182,7 +182,10 @@ class DashboardScreenTest : public QObject {
     QVERIFY(testutil::hasText(screen.get(), "$1500"));
     QVERIFY(testutil::hasText(screen.get(), "تعذر تحميل البانرات"));
     QCOMPARE(screen->banners().size(), 2);
-    QCOMPARE(testutil::toastTexts(), (QStringList{"⚠️ فشل تحميل البانرات", "⚠️ فشل تحميل الإحصائيات"}));
+    // The two failures arrive in either order.
+    QStringList toasts = testutil::toastTexts();
+    toasts.sort();
+    QCOMPARE(toasts, (QStringList{"⚠️ فشل تحميل الإحصائيات", "⚠️ فشل تحميل البانرات"}));
     QCOMPARE(testutil::toastKinds(), (QList<bool>{false, false}));
   }
 

@@ -9,5 +9,5 @@ static GalleryRegistrar coreShots({
        g.navigator->replaceAll(new SplashScreen, false);
        return nullptr;
      },
-     {1280, 900, 400}, nullptr, nullptr, false},
+     {1280, 900, 400}, [](QWidget*) { return true; }, nullptr, false},
 });

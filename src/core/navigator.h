@@ -52,12 +52,12 @@ class Navigator final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   struct Entry;
   void show(QWidget* page, bool fade);
   void finish(QWidget* page, const QVariant& result);
+  void forget();
   QList<Entry*> m_stack;
 };
 

@@ -11,6 +11,8 @@
 #include <optional>
 
 class QVBoxLayout;
+class QHBoxLayout;
+class QAbstractButton;
 
 // Notices: one queue per window, each notice shows 1700 ms in turn; a new one never replaces
 // the one on screen. `context` is any widget of the window.
@@ -131,4 +133,27 @@ class NetworkImage final : public QLabel {
   double m_radius = 0;
   bool m_circle = false;
   int m_generation = 0;
+};
+
+// The bar at the top of a pushed page: back (only while the page is pushed), title, actions.
+class AppBar final : public QFrame {
+  Q_OBJECT
+ public:
+  AppBar(QWidget* page, const QString& title, QWidget* parent = nullptr);
+  void setTitle(const QString& title);
+  void addAction(QWidget* action);  // at the end side
+  // Refresh action "تحديث" (also F5 on the page).
+  QAbstractButton* addRefreshAction();
+
+ Q_SIGNALS:
+  void refreshRequested();
+
+ protected:
+  void showEvent(QShowEvent*) override;
+
+ private:
+  QWidget* m_page;
+  QLabel* m_title;
+  QAbstractButton* m_back;
+  QHBoxLayout* m_actions;
 };

@@ -1,0 +1,219 @@
+#include "core/navigator.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QCoro/QCoroSignal>
+
+namespace {
+// Resolves the opener's push() once the page is gone.
+class Completion final : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+ Q_SIGNALS:
+  void done(const QVariant& result);
+};
+}  // namespace
+
+struct Navigator::Entry {
+  QPointer<QWidget> page;
+  QPointer<Completion> completion;
+};
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("navigator")); }
+
+Navigator::~Navigator() {
+  const auto stack = m_stack;
+  m_stack.clear();
+  for (Entry* e : stack) {
+    if (e->completion) Q_EMIT e->completion->done(QVariant());
+    delete e;
+  }
+}
+
+Navigator* Navigator::of(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (auto* n = qobject_cast<Navigator*>(const_cast<QWidget*>(p))) return n;
+  return nullptr;
+}
+
+bool Navigator::isPushed(const QWidget* screen) {
+  Navigator* n = of(screen);
+  return n && n->contains(screen) && n->depth() > 1;
+}
+
+void Navigator::closeScreen(QWidget* screen, const QVariant& result) {
+  if (!isPushed(screen)) return;
+  of(screen)->popPage(screen, result);
+}
+
+int Navigator::depth() const { return int(m_stack.size()); }
+
+QWidget* Navigator::top() const { return m_stack.isEmpty() ? nullptr : m_stack.last()->page.data(); }
+
+bool Navigator::contains(const QWidget* page) const {
+  for (const Entry* e : m_stack)
+    if (e->page == page) return true;
+  return false;
+}
+
+void Navigator::show(QWidget* page, bool fade) {
+  page->setParent(this);
+  page->setGeometry(rect());
+  connect(page, &QObject::destroyed, this, &Navigator::forget, Qt::UniqueConnection);
+  for (Entry* e : m_stack)
+    if (e->page && e->page != page) e->page->hide();
+  page->show();
+  page->raise();
+  if (fade) {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0);
+    page->setGraphicsEffect(effect);
+    auto* anim = new QPropertyAnimation(effect, "opacity", page);
+    anim->setDuration(kFadeMs);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QWidget> guard(page);
+    connect(anim, &QPropertyAnimation::finished, page, [guard] {
+      if (guard) guard->setGraphicsEffect(nullptr);  // effects slow down painting; drop it once shown
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+  page->setFocus();
+  Q_EMIT topChanged(page);
+}
+
+void Navigator::pushPage(QWidget* page) {
+  auto* e = new Entry{page, nullptr};
+  m_stack.append(e);
+  show(page, true);
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget* page) {
+  auto* completion = new Completion(this);
+  auto* e = new Entry{page, completion};
+  m_stack.append(e);
+  show(page, true);
+  const QVariant result = co_await qCoro(completion, &Completion::done);
+  co_return result;
+}
+
+void Navigator::finish(QWidget* page, const QVariant& result) {
+  for (int i = 0; i < m_stack.size(); ++i) {
+    if (m_stack[i]->page != page) continue;
+    Entry* e = m_stack.takeAt(i);
+    if (e->page) {
+            e->page->hide();
+      e->page->deleteLater();
+    }
+    QPointer<Completion> c = e->completion;
+    delete e;
+    if (QWidget* t = top()) {
+      t->show();
+      t->raise();
+      t->setFocus();
+      Q_EMIT topChanged(t);
+    }
+    if (c) {
+      Q_EMIT c->done(result);
+      c->deleteLater();
+    }
+    return;
+  }
+}
+
+void Navigator::pop(const QVariant& result) {
+  if (depth() <= 1) return;
+  finish(top(), result);
+}
+
+void Navigator::popPage(QWidget* page, const QVariant& result) {
+  if (depth() <= 1 || top() != page) return;
+  finish(page, result);
+}
+
+void Navigator::replaceAll(QWidget* page, bool fade) {
+  const auto old = m_stack;
+  m_stack.clear();
+  m_stack.append(new Entry{page, nullptr});
+  show(page, fade);
+  for (Entry* e : old) {
+    if (e->page) {
+            e->page->hide();
+      e->page->deleteLater();
+    }
+    if (e->completion) {
+      Q_EMIT e->completion->done(QVariant());
+      e->completion->deleteLater();
+    }
+    delete e;
+  }
+}
+
+bool Navigator::replaceNamed(const QString& route, const QVariant& argument) {
+  QWidget* page = Routes::build(route, argument);
+  if (!page) return false;
+  if (m_stack.isEmpty()) {
+    m_stack.append(new Entry{page, nullptr});
+    show(page, true);
+    return true;
+  }
+  Entry* old = m_stack.takeLast();
+  m_stack.append(new Entry{page, old->completion});
+  show(page, true);
+  if (old->page) {
+        old->page->hide();
+    old->page->deleteLater();
+  }
+  delete old;
+  return true;
+}
+
+bool Navigator::pushNamed(const QString& route, const QVariant& argument) {
+  QWidget* page = Routes::build(route, argument);
+  if (!page) return false;
+  pushPage(page);
+  return true;
+}
+
+void Navigator::resizeEvent(QResizeEvent*) {
+  for (Entry* e : m_stack)
+    if (e->page) e->page->setGeometry(rect());
+}
+
+void Navigator::forget() {
+  // A page deleted by someone else leaves the stack quietly.
+  for (int i = 0; i < m_stack.size(); ++i) {
+    if (m_stack[i]->page) continue;
+    Entry* entry = m_stack.takeAt(i);
+    if (entry->completion) {
+      Q_EMIT entry->completion->done(QVariant());
+      entry->completion->deleteLater();
+    }
+    delete entry;
+    --i;
+  }
+}
+
+// ----- routes ------------------------------------------------------------------------------------
+
+namespace {
+QHash<QString, Routes::Builder>& routeTable() {
+  static QHash<QString, Routes::Builder> t;
+  return t;
+}
+}  // namespace
+
+void Routes::registerRoute(const QString& name, Builder builder) { routeTable().insert(name, std::move(builder)); }
+
+QWidget* Routes::build(const QString& name, const QVariant& argument) {
+  auto it = routeTable().constFind(name);
+  return it == routeTable().constEnd() ? nullptr : (*it)(argument);
+}
+
+bool Routes::exists(const QString& name) { return routeTable().contains(name); }
+
+#include "navigator.moc"

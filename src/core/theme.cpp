@@ -1,0 +1,134 @@
+#include "core/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPalette>
+
+QColor Palette::tint(const QColor& c, double opacity) {
+  QColor t = c;
+  t.setAlphaF(float(opacity));
+  return t;
+}
+
+QString Palette::css(const QColor& c) {
+  if (c.alpha() == 255) return c.name(QColor::HexRgb);
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+void registerAppFonts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QDir dir(QStringLiteral(":/fonts"));
+  const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+  for (const QString& f : files) QFontDatabase::addApplicationFont(dir.filePath(f));
+}
+
+QFont TextStyle::font(double size, int weight, const QString& family) {
+  QFont f(family);
+  f.setPointSizeF(size * 0.75);  // sizes are logical pixels (96 dpi)
+  f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+  f.setStyleStrategy(QFont::PreferAntialias);
+  return f;
+}
+QFont TextStyle::bodyMedium() { return font(14.5, 500); }
+QFont TextStyle::displayLarge() { return font(26, 800); }
+QFont TextStyle::titleLarge() { return font(18, 800); }
+QFont TextStyle::titleMedium() { return font(16, 700); }
+QFont TextStyle::labelLarge() { return font(14, 700); }
+
+AppTheme buildAppTheme() {
+  registerAppFonts();
+  using namespace Palette;
+  const QString primaryCss = css(primary), textCss = css(text), mutedCss = css(muted), borderCss = css(border),
+                pageCss = css(page), dangerCss = css(danger);
+  QString qss = QStringLiteral(R"(
+* { font-family: "Tajawal"; }
+QWidget { color: %TEXT%; }
+QMainWindow, QDialog#page, QWidget[page="true"] { background: %PAGE%; }
+QLabel { color: %TEXT%; background: transparent; }
+QLabel[muted="true"] { color: %MUTED%; }
+QFrame#glassCard { background: white; border: 1px solid %BORDER%; }
+QPushButton {
+  background: %PRIMARY%; color: white; border: none; border-radius: 12px;
+  padding: 13px 14px; font-weight: 800; font-size: 14px;
+}
+QPushButton:hover { background: #7f5675; }
+QPushButton:pressed { background: #5f3f57; }
+QPushButton:disabled { background: #c9b8c5; color: #f3eef2; }
+QPushButton[kind="outlined"] {
+  background: white; color: %TEXT%; border: 1px solid %BORDER%; padding: 12px 14px; font-weight: 700;
+}
+QPushButton[kind="outlined"]:hover { background: #f3f4f6; }
+QPushButton[kind="outlined"]:disabled { color: #9ca3af; }
+QPushButton[kind="danger"] { background: %DANGER%; color: white; }
+QPushButton[kind="danger"]:hover { background: #b91c1c; }
+QPushButton[kind="text"] { background: transparent; color: %PRIMARY%; padding: 6px 8px; font-weight: 700; }
+QPushButton[kind="text"]:hover { background: rgba(113,75,103,0.08); }
+QToolButton { background: transparent; border: none; border-radius: 10px; padding: 6px; color: %TEXT%; }
+QToolButton:hover { background: rgba(31,41,55,0.06); }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QComboBox {
+  background: white; border: 1px solid %BORDER%; border-radius: 12px; padding: 10px 12px;
+  color: %TEXT%; selection-background-color: %PRIMARY%; font-size: 14px;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
+  border: 1.4px solid %PRIMARY%;
+}
+QLineEdit[error="true"] { border: 1.2px solid %DANGER%; }
+QLineEdit[error="true"]:focus { border: 1.4px solid %DANGER%; }
+QLineEdit:disabled, QComboBox:disabled { background: #f3f4f6; color: #9ca3af; }
+QComboBox::drop-down { border: none; width: 26px; }
+QComboBox QAbstractItemView { background: white; border: 1px solid %BORDER%; selection-background-color: rgba(113,75,103,0.12); selection-color: %TEXT%; }
+QCheckBox, QRadioButton { color: %TEXT%; spacing: 8px; }
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: #d1d5db; border-radius: 4px; min-height: 30px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:horizontal { background: #d1d5db; border-radius: 4px; min-width: 30px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QListView, QTreeView, QTableView { background: white; border: 1px solid %BORDER%; border-radius: 12px; }
+QHeaderView::section { background: %PAGE%; color: %MUTED%; border: none; border-bottom: 1px solid %BORDER%; padding: 8px; font-weight: 700; }
+QToolTip { background: %TEXT%; color: white; border: none; padding: 6px 8px; border-radius: 6px; }
+QMenu { background: white; border: 1px solid %BORDER%; padding: 6px; }
+QMenu::item { padding: 8px 16px; border-radius: 8px; }
+QMenu::item:selected { background: rgba(113,75,103,0.10); color: %TEXT%; }
+QDialog { background: white; }
+QFrame[divider="true"] { background: %BORDER%; max-height: 1px; min-height: 1px; border: none; }
+QCalendarWidget QWidget { alternate-background-color: %PAGE%; }
+)");
+  qss.replace(QStringLiteral("%PRIMARY%"), primaryCss)
+      .replace(QStringLiteral("%TEXT%"), textCss)
+      .replace(QStringLiteral("%MUTED%"), mutedCss)
+      .replace(QStringLiteral("%BORDER%"), borderCss)
+      .replace(QStringLiteral("%PAGE%"), pageCss)
+      .replace(QStringLiteral("%DANGER%"), dangerCss);
+  AppTheme theme;
+  theme.styleSheet = qss;
+  theme.font = TextStyle::bodyMedium();
+  return theme;
+}
+
+void applyAppTheme(QApplication& app) {
+  const AppTheme theme = buildAppTheme();
+  app.setLayoutDirection(Qt::RightToLeft);
+  QFont font = theme.font;
+  app.setFont(font);
+  QPalette pal = app.palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  pal.setColor(QPalette::Base, Palette::surface);
+  pal.setColor(QPalette::AlternateBase, Palette::page);
+  pal.setColor(QPalette::Text, Palette::text);
+  pal.setColor(QPalette::WindowText, Palette::text);
+  pal.setColor(QPalette::ButtonText, Palette::text);
+  pal.setColor(QPalette::Button, Palette::surface);
+  pal.setColor(QPalette::Highlight, Palette::primary);
+  pal.setColor(QPalette::HighlightedText, Qt::white);
+  pal.setColor(QPalette::PlaceholderText, Palette::muted);
+  pal.setColor(QPalette::ToolTipBase, Palette::text);
+  pal.setColor(QPalette::ToolTipText, Qt::white);
+  app.setPalette(pal);
+  app.setStyleSheet(theme.styleSheet);
+}

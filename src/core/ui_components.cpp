@@ -1,0 +1,507 @@
+#include "core/ui_components.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
+
+namespace {
+
+QList<ToastRecord>& history() {
+  static QList<ToastRecord> h;
+  return h;
+}
+
+// One notice area per window: a queue of notices, each shown for its time in turn.
+class ToastHost final : public QWidget {
+ public:
+  explicit ToastHost(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("toastHost"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    hide();
+  }
+
+  static ToastHost* of(QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) return nullptr;
+    if (auto* host = window->findChild<ToastHost*>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly)) return host;
+    return new ToastHost(window);
+  }
+
+  void enqueue(const QString& message, bool success, bool plain) {
+    m_queue.append({message, success, plain});
+    if (!m_current) showNext();
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == parent() && e->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+      place();
+    }
+    return false;
+  }
+
+ private:
+  struct Item {
+    QString message;
+    bool success;
+    bool plain;
+  };
+
+  void showNext() {
+    if (m_current) {
+      m_current->deleteLater();
+      m_current = nullptr;
+    }
+    if (m_queue.isEmpty()) {
+      hide();
+      return;
+    }
+    const Item item = m_queue.takeFirst();
+    auto* bubble = new QFrame(this);
+    bubble->setObjectName(QStringLiteral("toast"));
+    bubble->setAccessibleName(item.message);
+    auto* row = new QHBoxLayout(bubble);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(10);
+    auto* text = plainLabel(item.message, bubble);
+    text->setObjectName(QStringLiteral("toastText"));
+    text->setWordWrap(true);
+    QFont f = TextStyle::font(14.5, 700);
+    text->setFont(f);
+    if (item.plain) {
+      bubble->setStyleSheet(QStringLiteral("QFrame#toast { background: #1F2937; border-radius: 12px; }"
+                                           "QLabel { color: white; }"));
+      text->setAlignment(Qt::AlignCenter);
+      row->addWidget(text, 1);
+    } else {
+      const QColor bg = item.success ? Palette::success : Palette::danger;
+      bubble->setStyleSheet(QStringLiteral("QFrame#toast { background: %1; border-radius: 12px; } QLabel { color: white; }")
+                                .arg(bg.name()));
+      auto* icon = new QLabel(bubble);
+      icon->setPixmap(appIconPixmap(item.success ? QStringLiteral("check_circle") : QStringLiteral("error"), 22, Qt::white));
+      icon->setFixedSize(22, 22);
+      row->addWidget(icon, 0, Qt::AlignTop);
+      row->addWidget(text, 1);
+    }
+    m_current = bubble;
+    show();
+    raise();
+    place();
+    bubble->show();
+    QTimer::singleShot(kToastMs, this, [this, bubble] {
+      if (m_current == bubble) showNext();
+    });
+  }
+
+  void place() {
+    if (!m_current) return;
+    const int margin = 12;
+    const int maxWidth = std::min(width() - 2 * margin, 560);
+    m_current->setFixedWidth(std::max(maxWidth, 120));
+    m_current->adjustSize();
+    const QSize s = m_current->size();
+    m_current->move((width() - s.width()) / 2, height() - s.height() - 10 - 12);
+    raise();
+  }
+
+  QList<Item> m_queue;
+  QPointer<QFrame> m_current;
+};
+
+}  // namespace
+
+const QList<ToastRecord>& toastHistory() { return history(); }
+void clearToastHistory() { history().clear(); }
+
+void showToast(QWidget* context, const QString& message, bool success) {
+  history().append({message, success, false});
+  if (auto* host = ToastHost::of(context)) host->enqueue(message, success, false);
+}
+
+void showPlainToast(QWidget* context, const QString& message) {
+  history().append({message, true, true});
+  if (auto* host = ToastHost::of(context)) host->enqueue(message, true, true);
+}
+
+// ----- glassCard ---------------------------------------------------------------------------------
+
+namespace {
+QFrame* makeCard(std::optional<QMargins> margin, std::optional<QMargins> padding, double radius) {
+  auto* outer = new QFrame;
+  outer->setObjectName(QStringLiteral("glassCard"));
+  outer->setStyleSheet(QStringLiteral("QFrame#glassCard { background: white; border: 1px solid #E6E8EC; border-radius: %1px; }")
+                           .arg(radius));
+  Q_UNUSED(margin);
+  return outer;
+}
+}  // namespace
+
+QFrame* glassCard(QWidget* child, std::optional<QMargins> margin, std::optional<QMargins> padding, double radius) {
+  auto* layout = new QVBoxLayout;
+  if (child) layout->addWidget(child);
+  return glassCard(layout, margin, padding, radius);
+}
+
+QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin, std::optional<QMargins> padding, double radius) {
+  QFrame* card = makeCard(margin, padding, radius);
+  const QMargins pad = padding.value_or(QMargins(14, 14, 14, 14));
+  layout->setContentsMargins(pad);
+  if (margin && !margin->isNull()) {
+    // The outer margin is transparent space around the framed box.
+    auto* holder = new QFrame;
+    holder->setObjectName(QStringLiteral("glassCardMargin"));
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(*margin);
+    card->setLayout(layout);
+    hl->addWidget(card);
+    return holder;
+  }
+  card->setLayout(layout);
+  return card;
+}
+
+// ----- confirmations -----------------------------------------------------------------------------
+
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message) {
+  QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("confirmDialog"));
+  dialog->setWindowTitle(title);
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setModal(true);
+  dialog->setStyleSheet(QStringLiteral("QDialog#confirmDialog { background: white; border: 1px solid #E6E8EC; border-radius: 14px; }"));
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(22, 20, 22, 10);
+  layout->setSpacing(12);
+  auto* titleLabel = plainLabel(title, dialog);
+  titleLabel->setFont(TextStyle::font(16, 800));
+  auto* messageLabel = plainLabel(message, dialog);
+  messageLabel->setFont(TextStyle::font(14.5, 500));
+  messageLabel->setStyleSheet(QStringLiteral("color: #6B7280;"));
+  messageLabel->setWordWrap(true);
+  layout->addWidget(titleLabel);
+  layout->addWidget(messageLabel);
+  auto* actions = new QHBoxLayout;
+  actions->setContentsMargins(12, 10, 12, 10);
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+  cancel->setProperty("kind", "outlined");
+  auto* confirm = new QPushButton(QStringLiteral("تأكيد"), dialog);
+  confirm->setProperty("kind", "danger");
+  // Right to left: the first button added sits at the start side; the action row keeps the
+  // order "إلغاء" then "تأكيد" towards the end side.
+  actions->addWidget(cancel);
+  actions->addWidget(confirm);
+  layout->addLayout(actions);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
+  QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
+  dialog->setMinimumWidth(340);
+  dialog->open();
+  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  if (code == 1) co_return true;
+  if (code == 2) co_return false;
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> showConfirm(QWidget* context, QString message) {
+  const std::optional<bool> r = co_await showConfirmDialog(context, QStringLiteral("تأكيد العملية"), message);
+  co_return r.value_or(false);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
+  return l;
+}
+
+// ----- Spinner -----------------------------------------------------------------------------------
+
+Spinner::Spinner(QWidget* parent, int size, double stroke, QColor color)
+    : QWidget(parent), m_size(size), m_stroke(stroke), m_color(std::move(color)) {
+  setFixedSize(size, size);
+  setObjectName(QStringLiteral("spinner"));
+}
+
+QSize Spinner::sizeHint() const { return {m_size, m_size}; }
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(m_color, m_stroke);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  const double inset = m_stroke / 2 + 1;
+  p.drawArc(QRectF(inset, inset, width() - 2 * inset, height() - 2 * inset), -m_angle * 16, 270 * 16);
+}
+
+void Spinner::timerEvent(QTimerEvent*) {
+  m_angle = (m_angle + 12) % 360;
+  update();
+}
+
+void Spinner::showEvent(QShowEvent*) {
+  if (!m_timer) m_timer = startTimer(33);
+}
+
+void Spinner::hideEvent(QHideEvent*) {
+  if (m_timer) killTimer(m_timer);
+  m_timer = 0;
+}
+
+// ----- ErrorPanel --------------------------------------------------------------------------------
+
+ErrorPanel::ErrorPanel(const QString& message, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("errorPanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setAlignment(Qt::AlignCenter);
+  layout->setSpacing(10);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(appIconPixmap(QStringLiteral("error"), 34, Palette::danger));
+  icon->setAlignment(Qt::AlignCenter);
+  m_label = plainLabel(message, this);
+  m_label->setWordWrap(true);
+  m_label->setAlignment(Qt::AlignCenter);
+  m_label->setStyleSheet(QStringLiteral("color: #6B7280;"));
+  auto* retryButton = new QPushButton(QStringLiteral("إعادة المحاولة"), this);
+  retryButton->setIcon(appIcon(QStringLiteral("refresh"), Qt::white));
+  layout->addWidget(icon);
+  layout->addWidget(m_label);
+  layout->addWidget(retryButton, 0, Qt::AlignCenter);
+  connect(retryButton, &QPushButton::clicked, this, &ErrorPanel::retry);
+}
+
+void ErrorPanel::setMessage(const QString& message) { m_label->setText(message); }
+
+// ----- BottomSheet -------------------------------------------------------------------------------
+
+BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& title)
+    : QWidget(context ? context->window() : nullptr) {
+  setObjectName(QStringLiteral("bottomSheet"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFocusPolicy(Qt::StrongFocus);
+  m_panel = new QFrame(this);
+  m_panel->setObjectName(QStringLiteral("bottomSheetPanel"));
+  m_panel->setStyleSheet(QStringLiteral("QFrame#bottomSheetPanel { background: white; border-top-left-radius: 18px;"
+                                        " border-top-right-radius: 18px; border: 1px solid #E6E8EC; }"));
+  auto* layout = new QVBoxLayout(m_panel);
+  layout->setContentsMargins(16, 10, 16, 16);
+  layout->setSpacing(10);
+  auto* grip = new QFrame(m_panel);
+  grip->setFixedSize(42, 5);
+  grip->setStyleSheet(QStringLiteral("background: #D1D5DB; border-radius: 2px; border: none;"));
+  layout->addWidget(grip, 0, Qt::AlignHCenter);
+  if (!title.isEmpty()) {
+    auto* t = plainLabel(title, m_panel);
+    t->setFont(TextStyle::font(16, 800));
+    layout->addWidget(t);
+  }
+  content->setParent(m_panel);
+  layout->addWidget(content, 1);
+  if (parentWidget()) parentWidget()->installEventFilter(this);
+  setProperty("sheetContent", QVariant::fromValue(static_cast<QObject*>(content)));
+}
+
+BottomSheet* BottomSheet::of(QWidget* content) {
+  for (QWidget* w = content; w; w = w->parentWidget())
+    if (auto* s = qobject_cast<BottomSheet*>(w)) return s;
+  return nullptr;
+}
+
+QCoro::Task<QVariant> BottomSheet::exec() {
+  QPointer<BottomSheet> self(this);
+  place();
+  show();
+  raise();
+  setFocus();
+  const QVariant result = co_await qCoro(this, &BottomSheet::finished);
+  co_return result;
+}
+
+void BottomSheet::close(const QVariant& result) {
+  if (m_done) return;
+  m_done = true;
+  m_result = result;
+  Q_EMIT finished(result);
+  QWidget::close();
+}
+
+void BottomSheet::place() {
+  if (!parentWidget()) return;
+  setGeometry(parentWidget()->rect());
+  const int w = std::min(width(), 720);
+  const int maxH = int(height() * 0.85);
+  m_panel->setMaximumHeight(maxH);
+  m_panel->setFixedWidth(w);
+  const int h = std::min(std::max(m_panel->sizeHint().height(), 160), maxH);
+  m_panel->setGeometry((width() - w) / 2, height() - h, w, h);
+}
+
+void BottomSheet::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0, 0, 0, 90));
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* e) {
+  if (!m_panel->geometry().contains(e->position().toPoint())) close(QVariant());
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    close(QVariant());
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
+  if (o == parentWidget() && e->type() == QEvent::Resize) place();
+  return false;
+}
+
+// ----- NetworkImage ------------------------------------------------------------------------------
+
+NetworkImage::NetworkImage(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setMinimumSize(1, 1);
+}
+
+void NetworkImage::setFallback(const QPixmap& pixmap) {
+  m_fallback = pixmap;
+  update();
+}
+
+void NetworkImage::setFallbackWidget(QWidget* w) {
+  w->setParent(this);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(w);
+}
+
+void NetworkImage::setUrl(const QString& url) {
+  const int generation = ++m_generation;
+  m_image = QImage();
+  if (auto* l = layout())
+    if (l->count() && l->itemAt(0)->widget()) l->itemAt(0)->widget()->show();
+  update();
+  const QUrl u(url.trimmed());
+  if (url.trimmed().isEmpty() || !u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) {
+    Q_EMIT loadFinished(false);
+    return;
+  }
+  fetch(u, generation);
+}
+
+QCoro::Task<> NetworkImage::fetch(QUrl url, int generation) {
+  QPointer<NetworkImage> self(this);
+  QImage image = co_await ImageLoader::load(url);
+  if (!self || generation != m_generation) co_return;
+  m_image = image;
+  if (!m_image.isNull())
+    if (auto* l = layout())
+      if (l->count() && l->itemAt(0)->widget()) l->itemAt(0)->widget()->hide();
+  update();
+  Q_EMIT loadFinished(!m_image.isNull());
+}
+
+void NetworkImage::paintEvent(QPaintEvent* e) {
+  if (m_image.isNull() && m_fallback.isNull()) {
+    QLabel::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath clip;
+  if (m_circle)
+    clip.addEllipse(QRectF(rect()));
+  else
+    clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+  p.setClipPath(clip);
+  if (!m_image.isNull()) {
+    // Cover the box, cropping the overflow.
+    const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    p.drawImage(target, m_image);
+  } else {
+    const QSize scaled = m_fallback.size().scaled(size(), Qt::KeepAspectRatio);
+    p.drawPixmap(QRect((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height()),
+                 m_fallback);
+  }
+}
+
+// ----- AppBar ------------------------------------------------------------------------------------
+
+#include "core/navigator.h"
+
+#include <QShortcut>
+#include <QToolButton>
+
+AppBar::AppBar(QWidget* page, const QString& title, QWidget* parent) : QFrame(parent ? parent : page), m_page(page) {
+  setObjectName(QStringLiteral("appBar"));
+  setStyleSheet(QStringLiteral("QFrame#appBar { background: white; border-bottom: 1px solid #E6E8EC; }"));
+  setFixedHeight(56);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 6, 10, 6);
+  row->setSpacing(6);
+  auto* back = new QToolButton(this);
+  back->setObjectName(QStringLiteral("appBarBack"));
+  // Right to left: "back" points to the right.
+  back->setIcon(appIcon(QStringLiteral("arrow_forward"), Palette::text));
+  back->setIconSize(QSize(22, 22));
+  back->setToolTip(QStringLiteral("رجوع"));
+  m_back = back;
+  connect(back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(m_page); });
+  m_title = plainLabel(title, this);
+  m_title->setObjectName(QStringLiteral("appBarTitle"));
+  m_title->setFont(TextStyle::font(16, 800));
+  row->addWidget(back);
+  row->addWidget(m_title, 1);
+  m_actions = new QHBoxLayout;
+  m_actions->setSpacing(4);
+  row->addLayout(m_actions);
+}
+
+void AppBar::setTitle(const QString& title) { m_title->setText(title); }
+
+void AppBar::addAction(QWidget* action) {
+  action->setParent(this);
+  m_actions->addWidget(action);
+}
+
+QAbstractButton* AppBar::addRefreshAction() {
+  auto* b = new QToolButton(this);
+  b->setObjectName(QStringLiteral("refreshAction"));
+  b->setIcon(appIcon(QStringLiteral("refresh"), Palette::text));
+  b->setIconSize(QSize(22, 22));
+  b->setToolTip(QStringLiteral("تحديث"));
+  b->setAccessibleName(QStringLiteral("تحديث"));
+  connect(b, &QToolButton::clicked, this, &AppBar::refreshRequested);
+  auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), m_page);
+  f5->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(f5, &QShortcut::activated, this, &AppBar::refreshRequested);
+  m_actions->addWidget(b);
+  return b;
+}
+
+void AppBar::showEvent(QShowEvent* e) {
+  m_back->setVisible(Navigator::isPushed(m_page));
+  QFrame::showEvent(e);
+}

@@ -1,0 +1,12 @@
+#include "features/startup/store_manager_app.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  StoreManagerApp::configureApplication();
+  StoreManagerApp window;
+  window.resize(1280, 820);
+  window.show();
+  return app.exec();
+}

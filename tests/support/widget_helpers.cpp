@@ -1,0 +1,93 @@
+#include "support/widget_helpers.h"
+
+#include "core/api_client.h"
+#include "core/preferences.h"
+#include "core/ui_components.h"
+#include "support/test_server.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace testutil {
+
+void resetApp(TestServer* server) {
+  static QTemporaryDir dir;
+  static int n = 0;
+  Preferences::instance().useFileForTests(dir.filePath(QStringLiteral("prefs-%1.ini").arg(++n)));
+  ApiClient::setBaseUrl(server ? server->apiUrl() : QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+  clearToastHistory();
+}
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+QAbstractButton* findButton(QWidget* root, const QString& text) {
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+    if (b->isVisibleTo(root) && (b->text().contains(text) || b->toolTip() == text || b->accessibleName() == text ||
+                                 b->objectName() == text))
+      return b;
+  return nullptr;
+}
+
+QLabel* findLabel(QWidget* root, const QString& text) {
+  for (QLabel* l : root->findChildren<QLabel*>())
+    if (l->isVisibleTo(root) && l->text().contains(text)) return l;
+  return nullptr;
+}
+
+QList<QLabel*> labelsContaining(QWidget* root, const QString& text) {
+  QList<QLabel*> out;
+  for (QLabel* l : root->findChildren<QLabel*>())
+    if (l->isVisibleTo(root) && l->text().contains(text)) out.append(l);
+  return out;
+}
+
+bool hasText(QWidget* root, const QString& text) { return findLabel(root, text) || findButton(root, text); }
+
+QLineEdit* findField(QWidget* root, const QString& placeholderOrObjectName) {
+  for (QLineEdit* e : root->findChildren<QLineEdit*>())
+    if (e->objectName() == placeholderOrObjectName || e->placeholderText() == placeholderOrObjectName ||
+        e->accessibleName() == placeholderOrObjectName)
+      return e;
+  return nullptr;
+}
+
+QStringList toastTexts() {
+  QStringList out;
+  for (const ToastRecord& r : toastHistory()) out << r.message;
+  return out;
+}
+
+QList<bool> toastKinds() {
+  QList<bool> out;
+  for (const ToastRecord& r : toastHistory()) out << r.success;
+  return out;
+}
+
+void clearToasts() { clearToastHistory(); }
+
+bool grabToPng(QWidget* w, const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return w->grab().save(path, "PNG");
+}
+
+void click(QAbstractButton* b) {
+  QTest::mouseClick(b, Qt::LeftButton);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace testutil

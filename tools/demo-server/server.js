@@ -1,0 +1,197 @@
+'use strict';
+// Local demo backend: the REST API under /api, pictures under /static, and (when realtime.js is
+// present) the realtime peer on the same port. Prints exactly one line on stdout once it listens:
+//   DEMO_SERVER_READY <port>
+// Everything else goes to stderr so that whoever starts it can read that line safely.
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const crypto = require('crypto');
+const express = require('express');
+const multer = require('multer');
+const seed = require('./seed');
+
+function parseArgs(argv) {
+  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const value = () => {
+      const v = argv[++i];
+      if (v === undefined) throw new Error(`missing value after ${a}`);
+      return v;
+    };
+    if (a === '--port') opts.port = Number(value());
+    else if (a === '--token-ttl') opts.tokenTtl = Number(value());
+    else if (a === '--verbose') opts.verbose = true;
+    else throw new Error(`unknown argument ${a}`);
+  }
+  if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('bad --port');
+  if (!(opts.tokenTtl > 0)) throw new Error('bad --token-ttl');
+  return opts;
+}
+
+// An old token stays usable for this long after it was rotated, so that requests refused at the
+// same moment can each refresh with it (clients do not coordinate their refreshes).
+const ROTATION_GRACE_MS = 30 * 1000;
+// How long after its expiry a token may still be exchanged for a new one.
+const REFRESH_WINDOW_MS = 14 * 24 * 3600 * 1000;
+
+function createContext(opts, baseUrl, publicDir) {
+  const sessions = new Map(); // token -> { userId, expiresAt, revokedAt }
+  const now = () => Date.now();
+
+  const ctx = {
+    baseUrl,
+    publicDir,
+    tokenTtlSeconds: opts.tokenTtl,
+    db: null,
+
+    ok(res, data, extra) {
+      return res.status(200).json({ status: true, message: '', data: data === undefined ? null : data, ...(extra || {}) });
+    },
+    fail(res, httpStatus, message, extra) {
+      return res.status(httpStatus).json({ status: false, message, ...(extra || {}) });
+    },
+    staticUrl(rel) {
+      return `${baseUrl}/static/${String(rel).replace(/^\/+/, '')}`;
+    },
+
+    issueToken(user) {
+      const token = `${user.id}|${crypto.randomBytes(30).toString('base64url')}`;
+      sessions.set(token, { userId: user.id, expiresAt: now() + opts.tokenTtl * 1000, revokedAt: null });
+      return token;
+    },
+    revokeToken(token, graceMs = 0) {
+      const s = sessions.get(token);
+      if (s && s.revokedAt === null) s.revokedAt = now() + graceMs;
+    },
+    // The user a token signs in, or null when it was never issued, is revoked or has expired.
+    userForToken(token) {
+      const s = sessions.get(token);
+      if (!s) return null;
+      if (s.revokedAt !== null && now() >= s.revokedAt) return null;
+      if (now() >= s.expiresAt) return null;
+      return ctx.db.users.find((u) => u.id === s.userId) || null;
+    },
+    // Like userForToken, but an expired token still counts within the refresh window.
+    userForRefresh(token) {
+      const s = sessions.get(token);
+      if (!s) return null;
+      if (s.revokedAt !== null && now() >= s.revokedAt) return null;
+      if (now() >= s.expiresAt + REFRESH_WINDOW_MS) return null;
+      return ctx.db.users.find((u) => u.id === s.userId) || null;
+    },
+    rotationGraceMs: ROTATION_GRACE_MS,
+
+    hashPassword(plain) {
+      const salt = crypto.randomBytes(16);
+      return `${salt.toString('hex')}:${crypto.scryptSync(String(plain), salt, 32).toString('hex')}`;
+    },
+    checkPassword(plain, stored) {
+      const [saltHex, hashHex] = String(stored || '').split(':');
+      if (!saltHex || !hashHex) return false;
+      const want = Buffer.from(hashHex, 'hex');
+      const got = crypto.scryptSync(String(plain), Buffer.from(saltHex, 'hex'), want.length);
+      return crypto.timingSafeEqual(want, got);
+    },
+
+    bearerToken(req) {
+      const h = req.get('authorization') || '';
+      const m = /^Bearer\s+(.+)$/i.exec(h.trim());
+      return m ? m[1].trim() : '';
+    },
+
+    requireAuth(req, res, next) {
+      const token = ctx.bearerToken(req);
+      const user = token ? ctx.userForToken(token) : null;
+      if (!user) return res.status(401).json({ message: 'Unauthenticated.' });
+      req.user = user;
+      req.token = token;
+      const header = (req.get('x-business-id') || '').trim();
+      req.businessId = /^\d+$/.test(header) ? Number(header) : user.business_id;
+      return next();
+    },
+  };
+  return ctx;
+}
+
+function buildApp(ctx, routesDir) {
+  const app = express();
+  app.disable('x-powered-by');
+  app.use('/static', express.static(ctx.publicDir, { fallthrough: true }));
+
+  const router = express.Router();
+  router.use(express.json({ limit: '5mb' }));
+  router.use(express.urlencoded({ extended: true, limit: '5mb' }));
+  router.use(multer({ storage: multer.memoryStorage(), limits: { fileSize: 10 * 1024 * 1024 } }).any());
+  // Multipart sends every value as text; an empty part stands for "no value", as JSON null would.
+  router.use((req, _res, next) => {
+    if (req.is('multipart/form-data') && req.body && typeof req.body === 'object') {
+      for (const k of Object.keys(req.body)) if (req.body[k] === '') req.body[k] = null;
+    }
+    next();
+  });
+
+  const files = fs.existsSync(routesDir) ? fs.readdirSync(routesDir).filter((f) => f.endsWith('.js')).sort() : [];
+  for (const f of files) require(path.join(routesDir, f))(router, ctx);
+
+  router.use((req, res) => res.status(404).json({ message: `The route api${req.path} could not be found.` }));
+  app.use('/api', router);
+
+  app.use((req, res) => res.status(404).json({ message: 'Not Found' }));
+  // Body parse errors and anything a route throws: a JSON answer, never an HTML page.
+  // eslint-disable-next-line no-unused-vars
+  app.use((err, req, res, _next) => {
+    if (err && (err.type === 'entity.parse.failed' || err instanceof SyntaxError)) {
+      return res.status(400).json({ status: false, message: 'Malformed JSON body.' });
+    }
+    if (err instanceof multer.MulterError) {
+      return res.status(422).json({ status: false, message: err.message });
+    }
+    if (err && err.status && err.status < 500) {
+      return res.status(err.status).json({ status: false, message: err.message || 'Bad request.' });
+    }
+    console.error('demo-server: error in', req.method, req.path, err && err.stack ? err.stack : err);
+    return res.status(500).json({ status: false, message: 'Server Error' });
+  });
+  return app;
+}
+
+function main() {
+  let opts;
+  try {
+    opts = parseArgs(process.argv.slice(2));
+  } catch (e) {
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose]`);
+    process.exit(2);
+  }
+
+  const publicDir = path.join(__dirname, 'public');
+  const httpServer = http.createServer();
+  httpServer.on('error', (e) => {
+    console.error('demo-server:', e.message);
+    process.exit(1);
+  });
+
+  // The base URL (and with it every seeded picture URL) is known only once the port is.
+  httpServer.listen(opts.port, '127.0.0.1', () => {
+    const port = httpServer.address().port;
+    const ctx = createContext(opts, `http://127.0.0.1:${port}`, publicDir);
+    ctx.db = seed(ctx);
+    const app = buildApp(ctx, path.join(__dirname, 'routes'));
+    if (opts.verbose) httpServer.on('request', (req) => console.error('demo-server:', req.method, req.url));
+    httpServer.on('request', app);
+
+    const realtime = path.join(__dirname, 'realtime.js');
+    if (fs.existsSync(realtime)) require(realtime)(httpServer, ctx);
+
+    process.stdout.write(`DEMO_SERVER_READY ${port}\n`);
+  });
+
+  // Open websockets would keep close() waiting; a demo backend has nothing to flush.
+  process.on('SIGTERM', () => process.exit(0));
+  process.on('SIGINT', () => process.exit(0));
+}
+
+main();

@@ -13,6 +13,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QRadioButton;
+class QToolButton;
 
 class PosPrintSettingsScreen final : public QWidget {
   Q_OBJECT
@@ -32,6 +33,9 @@ class PosPrintSettingsScreen final : public QWidget {
   const QString& alignment() const { return m_alignment; }
   const QList<PairedPrinter>& pairedPrinters() const { return m_printers; }
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void redraw();
 
@@ -49,4 +53,5 @@ class PosPrintSettingsScreen final : public QWidget {
   QRadioButton* m_size80 = nullptr;
   QComboBox* m_fontBox = nullptr;
   QComboBox* m_alignBox = nullptr;
+  QToolButton* m_back = nullptr;
 };

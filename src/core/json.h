@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 using Json = nlohmann::ordered_json;
 
@@ -19,6 +21,15 @@ QByteArray dump(const Json& value);
 // Member lookup that never throws: a missing key, or a value that is not an object, gives null.
 const Json& at(const Json& object, const char* key);
 const Json& at(const Json& list, std::size_t index);
+// Any integer index (a literal 0 would otherwise be ambiguous with the key form); negative -> null.
+template <typename I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, std::size_t>)
+const Json& at(const Json& list, I index) {
+  if constexpr (std::is_signed_v<I>) {
+    if (index < 0) return at(list, std::numeric_limits<std::size_t>::max());
+  }
+  return at(list, static_cast<std::size_t>(index));
+}
 bool has(const Json& object, const char* key);  // present and not null
 
 // Text form of a value: strings as they are, numbers by the number-text rule, true/false,
@@ -49,9 +60,10 @@ struct PagedList {
   bool hasMore = true;
   bool loadingMore = false;
 
-  void restart();  // page 1, more pages assumed
+  void restart();  // page 1, more pages assumed (the last page known and the loading flag stay)
   // P1 envelope form. Returns the rows; sets ok=false when N4 fails (non-integer page numbers)
-  // unless lenientText (P1-T). `askedPage` is the page the answer is for.
+  // unless lenientText (P1-T). `askedPage` is the page the answer is for. On failure nothing
+  // changes and no rows are returned, so the same page can be asked for again.
   Json applyP1(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok = nullptr);
   // P2 paginator form: rows under data.data, more while the page was not empty.
   Json applyP2(const Json& answer, int askedPage);
@@ -63,7 +75,8 @@ double n1(const Json& value);                  // absent/null/unreadable -> 0
 double n1s(const Json& value);                 // as n1, other values parsed from their text
 std::optional<qint64> n2(const Json& value);   // ids that may be absent
 qint64 n3(const Json& value);                  // integers with default 0
-std::optional<qint64> n4(const Json& value, bool* ok);  // strict: integer or null, else *ok=false
+// Strict: integer or null, else *ok=false. *ok is never set to true, so several reads can share one flag.
+std::optional<qint64> n4(const Json& value, bool* ok);
 
 // FlagValue.
 bool f1(const Json& value);  // true or 1

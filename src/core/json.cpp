@@ -1,0 +1,550 @@
+#include "core/json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const Json& nullValue() {
+  static const Json n;
+  return n;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Plain decimal text: optional sign, digits with at most one point, optional exponent.
+// "inf", "nan" and hex forms are not numbers here.
+std::optional<double> parseDecimal(std::string_view s) {
+  s = trimmed(s);
+  std::size_t i = 0;
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+  } else if (!s.empty() && s.front() == '-') {
+    ++i;
+  }
+  bool digits = false, point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    const std::size_t expStart = j;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+    if (j == expStart) return std::nullopt;
+    i = j;
+  }
+  if (i != s.size()) return std::nullopt;
+  double out = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(out)) return std::nullopt;
+  return out;
+}
+
+std::optional<qint64> parseInteger(std::string_view s) {
+  s = trimmed(s);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return std::nullopt;
+  }
+  if (s.empty()) return std::nullopt;
+  qint64 out = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), out, 10);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  return out;
+}
+
+// A real truncated toward zero, when it fits.
+std::optional<qint64> truncated(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
+  const double t = std::trunc(v);
+  // 2^63 is exactly representable; anything at or beyond it does not fit.
+  if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
+  return static_cast<qint64>(t);
+}
+
+std::optional<qint64> integerOf(const Json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get_ref<const Json::number_unsigned_t&>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(u);
+  }
+  if (v.is_number_integer()) return static_cast<qint64>(v.get_ref<const Json::number_integer_t&>());
+  return std::nullopt;
+}
+
+double numberOf(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::number_integer:
+      return static_cast<double>(v.get_ref<const Json::number_integer_t&>());
+    case Json::value_t::number_unsigned:
+      return static_cast<double>(v.get_ref<const Json::number_unsigned_t&>());
+    case Json::value_t::number_float: {
+      const double d = v.get_ref<const Json::number_float_t&>();
+      return std::isfinite(d) ? d : 0.0;
+    }
+    default:
+      return 0.0;
+  }
+}
+
+QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Text of a string or a number; nothing for other types (null, flags, lists, objects).
+std::optional<QString> scalarText(const Json& v) {
+  if (v.is_string() || v.is_number()) return json::text(v);
+  return std::nullopt;
+}
+
+// The amount itself: an object's `raw`, else the value.
+const Json& amountOf(const Json& v) { return v.is_object() ? json::at(v, "raw") : v; }
+
+QString specialText(double v) {
+  if (std::isnan(v)) return QStringLiteral("NaN");
+  return v < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+namespace json {
+
+namespace {
+// Copying, writing and comparing a decoded value recurse once per level, so an absurdly deep
+// answer could overflow the stack long after it was decoded; no record of ours comes near this.
+constexpr int kMaxDepth = 512;
+
+bool nestedTooDeep(const QByteArray& bytes) {
+  int depth = 0;
+  bool inString = false;
+  for (const char* p = bytes.constBegin(), *end = bytes.constEnd(); p != end; ++p) {
+    const char c = *p;
+    if (inString) {
+      if (c == '\\') {
+        if (++p == end) break;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+Json parse(const QByteArray& bytes) {
+  // Non-throwing parse: a bad body comes back discarded.
+  if (nestedTooDeep(bytes)) return Json(Json::value_t::discarded);
+  return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+QByteArray dump(const Json& value) {
+  if (value.is_discarded()) return QByteArrayLiteral("null");
+  // Compact, UTF-8 as is; invalid UTF-8 in a string is replaced rather than thrown on.
+  const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+const Json& at(const Json& object, const char* key) {
+  if (!object.is_object() || key == nullptr) return nullValue();
+  const auto it = object.find(key);
+  return it == object.end() ? nullValue() : *it;
+}
+
+const Json& at(const Json& list, std::size_t index) {
+  if (!list.is_array() || index >= list.size()) return nullValue();
+  return list[index];
+}
+
+bool has(const Json& object, const char* key) {
+  const Json& v = at(object, key);
+  return !v.is_null() && !v.is_discarded();
+}
+
+QString text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return fromStd(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+      return numtext::integer(value.get_ref<const Json::number_integer_t&>());
+    case Json::value_t::number_unsigned:
+      return QString::number(value.get_ref<const Json::number_unsigned_t&>());
+    case Json::value_t::number_float:
+      return numtext::decimal(value.get_ref<const Json::number_float_t&>());
+    case Json::value_t::boolean:
+      return value.get_ref<const bool&>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::object:
+    case Json::value_t::array:
+      return QString::fromUtf8(dump(value));
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+    default:
+      return {};
+  }
+}
+
+QString textOr(const Json& value, const QString& fallback) {
+  if (value.is_number()) return text(value);
+  if (value.is_string() && !value.get_ref<const std::string&>().empty()) return text(value);
+  return fallback;
+}
+
+}  // namespace json
+
+// ---------------------------------------------------------------------------------------------
+namespace envelope {
+
+bool statusS1(const Json& answer) {
+  const Json& s = json::at(answer, "status");
+  return s.is_boolean() && s.get_ref<const bool&>();
+}
+
+bool statusS2(const Json& answer) {
+  const Json& s = json::at(answer, "status");
+  if (s.is_boolean()) return s.get_ref<const bool&>();
+  const auto i = integerOf(s);
+  return i && *i == 1;
+}
+
+namespace {
+// A refusal text counts only when it has something to show; a blank notice tells the user nothing.
+std::optional<QString> shownText(const Json& v) {
+  if (v.is_null() || v.is_discarded()) return std::nullopt;
+  QString t = json::text(v);
+  if (t.trimmed().isEmpty()) return std::nullopt;
+  return t;
+}
+}  // namespace
+
+QString refusalM1(const Json& answer, const QString& fixed) {
+  return shownText(json::at(answer, "message")).value_or(fixed);
+}
+
+QString refusalM2(const Json& answer, const QString& fixed) {
+  if (auto m = shownText(json::at(answer, "message"))) return *m;
+  return shownText(json::at(answer, "error")).value_or(fixed);
+}
+
+QString refusalM3(const Json& answer, const QString& fixed) {
+  if (auto m = shownText(json::at(answer, "message"))) return *m;
+  const Json& errors = json::at(answer, "errors");
+  if (errors.is_object() && !errors.empty()) {
+    const Json& first = errors.begin().value();
+    // An empty list under the field says nothing; the fixed text does.
+    const Json& shown = first.is_array() ? json::at(first, 0) : first;
+    if (auto t = shownText(shown)) return *t;
+  }
+  return fixed;
+}
+
+Json payloadObject(const Json& answer) {
+  const Json& d = json::at(answer, "data");
+  return d.is_object() ? d : Json::object();
+}
+
+Json payloadList(const Json& answer) {
+  const Json& d = json::at(answer, "data");
+  return d.is_array() ? d : Json::array();
+}
+
+}  // namespace envelope
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+// A page number as an int the counter can step past without overflow.
+std::optional<int> pageNumber(std::optional<qint64> v) {
+  if (!v || *v < INT_MIN || *v >= INT_MAX) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+// P1 page number: `failed` when N4 refuses it; nullopt when absent or (P1-T) unreadable.
+std::optional<int> readPage(const Json& v, bool lenientText, bool* failed) {
+  if (v.is_null() || v.is_discarded()) return std::nullopt;
+  if (auto i = pageNumber(integerOf(v))) return i;
+  if (!lenientText) {
+    *failed = true;
+    return std::nullopt;
+  }
+  if (v.is_string()) return pageNumber(parseInteger(v.get_ref<const std::string&>()));
+  return std::nullopt;
+}
+}  // namespace
+
+void PagedList::restart() {
+  page = 1;
+  hasMore = true;
+}
+
+Json PagedList::applyP1(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok) {
+  const Json& pagination = json::at(answer, "pagination");
+  const Json& currentValue = json::at(pagination, "current_page");
+  const Json& lastValue = json::at(pagination, "last_page");
+
+  bool failed = false;
+  const std::optional<int> current = readPage(currentValue, lenientText, &failed);
+  const std::optional<int> last = readPage(lastValue, lenientText, &failed);
+  if (failed) {
+    // Reported like a failed request: nothing appended, the same page can be asked for again.
+    if (ok) *ok = false;
+    return Json::array();
+  }
+  if (ok) *ok = true;
+
+  const int cur = current.value_or(askedPage);
+  if (last) {
+    lastPage = *last;
+  } else if (lenientText && !lastValue.is_null() && !lastValue.is_discarded()) {
+    // Present but unreadable text: the earlier number stays.
+  } else {
+    switch (def) {
+      case LastPageDefault::L1: lastPage = 1; break;
+      case LastPageDefault::L2: lastPage = cur; break;
+      case LastPageDefault::L3: break;
+    }
+  }
+  page = cur + 1;  // cur < INT_MAX by pageNumber
+  hasMore = page <= lastPage;
+  return envelope::payloadList(answer);
+}
+
+Json PagedList::applyP2(const Json& answer, int askedPage) {
+  const Json& rows = json::at(json::at(answer, "data"), "data");
+  if (!rows.is_array() || rows.empty()) {
+    hasMore = false;
+    return Json::array();
+  }
+  hasMore = true;
+  page = askedPage < INT_MAX ? askedPage + 1 : askedPage;
+  return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace lenient {
+
+double n1(const Json& value) {
+  if (value.is_number()) return numberOf(value);
+  if (value.is_string()) return parseDecimal(value.get_ref<const std::string&>()).value_or(0.0);
+  return 0.0;
+}
+
+double n1s(const Json& value) {
+  if (value.is_null() || value.is_discarded() || value.is_number() || value.is_string()) return n1(value);
+  return parseDecimal(json::text(value).toStdString()).value_or(0.0);
+}
+
+std::optional<qint64> n2(const Json& value) {
+  if (value.is_number_integer()) return integerOf(value);
+  if (value.is_number_float()) return truncated(value.get_ref<const Json::number_float_t&>());
+  if (value.is_string()) return parseInteger(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+qint64 n3(const Json& value) {
+  if (value.is_null() || value.is_discarded()) return 0;
+  if (value.is_number_integer()) return integerOf(value).value_or(0);
+  if (value.is_number_float()) return truncated(value.get_ref<const Json::number_float_t&>()).value_or(0);
+  if (value.is_string()) return parseInteger(value.get_ref<const std::string&>()).value_or(0);
+  return parseInteger(json::text(value).toStdString()).value_or(0);
+}
+
+std::optional<qint64> n4(const Json& value, bool* ok) {
+  if (value.is_null()) return std::nullopt;
+  if (auto i = integerOf(value)) return i;
+  if (ok) *ok = false;
+  return std::nullopt;
+}
+
+bool f1(const Json& value) {
+  if (value.is_boolean()) return value.get_ref<const bool&>();
+  const auto i = integerOf(value);
+  return i && *i == 1;
+}
+
+bool f2(const Json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>() == "1";
+  return f1(value);
+}
+
+QString a1(const Json& value, const QString& placeholder) {
+  if (value.is_object()) {
+    const auto formatted = scalarText(json::at(value, "formatted"));
+    if (formatted && !formatted->trimmed().isEmpty()) return *formatted;
+  }
+  return scalarText(amountOf(value)).value_or(placeholder);
+}
+
+QString a2(const Json& value, const QString& placeholder) {
+  if (value.is_object()) {
+    if (auto formatted = scalarText(json::at(value, "formatted"))) return *formatted;
+  }
+  return scalarText(amountOf(value)).value_or(placeholder);
+}
+
+QString a3(const Json& value, const Json& currency) {
+  if (value.is_object()) {
+    if (auto formatted = scalarText(json::at(value, "formatted"))) return *formatted;
+  }
+  const double n = n1s(amountOf(value));
+  QString number;
+  if (n == std::trunc(n)) {
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, n == 0 ? 0.0 : n, std::chars_format::fixed, 0);
+    number = QString::fromLatin1(buf, res.ptr - buf);
+  } else {
+    number = numtext::money2(n);
+  }
+  QString label = scalarText(json::at(currency, "symbol")).value_or(QString());
+  if (label.trimmed().isEmpty()) label = scalarText(json::at(currency, "code")).value_or(QString());
+  const Json& position = json::at(currency, "position");
+  const bool right = position.is_string() && position.get_ref<const std::string&>() == "right";
+  return right ? number + label : label + number;
+}
+
+double e1(const Json& value) { return n1(amountOf(value)); }
+
+QString e1Text(const Json& value, const QString& missing) {
+  return scalarText(amountOf(value)).value_or(missing);
+}
+
+double e2(const Json& value) {
+  std::string t = json::text(amountOf(value)).toStdString();
+  t.erase(std::remove(t.begin(), t.end(), ','), t.end());
+  return parseDecimal(t).value_or(0.0);
+}
+
+}  // namespace lenient
+
+// ---------------------------------------------------------------------------------------------
+LookupItem LookupItem::from(const Json& record) {
+  LookupItem item;
+  item.id = lenient::n2(json::at(record, "id"));
+  item.name = scalarText(json::at(record, "name")).value_or(QString());
+  item.rate = lenient::n1(json::at(record, "rate"));
+  item.cost = json::at(record, "cost");
+  item.phone = scalarText(json::at(record, "phone")).value_or(QString());
+  const Json& address = json::at(record, "shipping_address");
+  item.shippingAddress = address.is_object() ? address : Json();
+  item.raw = record.is_discarded() ? Json() : record;
+  return item;
+}
+
+QList<LookupItem> LookupItem::listFrom(const Json& config, const char* key) {
+  QList<LookupItem> out;
+  const Json& list = json::at(config, key);
+  if (!list.is_array()) return out;
+  out.reserve(static_cast<qsizetype>(list.size()));
+  for (const Json& record : list) {
+    // A list entry that is not a record has nothing to offer in a drop-down.
+    if (record.is_object()) out.append(from(record));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace numtext {
+
+QString decimal(double value) {
+  if (!std::isfinite(value)) return specialText(value);
+  if (value == 0) return QStringLiteral("0.0");  // -0.0 as well: a sign on nothing misleads
+  const double mag = std::fabs(value);
+  char buf[64];
+  // Plain digits across the range money and quantities live in; an exponent only at the far ends.
+  const bool plain = mag >= 1e-6 && mag < 1e21;
+  const auto res = std::to_chars(buf, buf + sizeof buf, value,
+                                 plain ? std::chars_format::fixed : std::chars_format::scientific);
+  QString out = QString::fromLatin1(buf, res.ptr - buf);
+  if (plain && !out.contains(QLatin1Char('.'))) out += QStringLiteral(".0");
+  return out;
+}
+
+QString integer(qint64 value) { return QString::number(value); }
+
+QString money2(double value) {
+  if (!std::isfinite(value)) return specialText(value);
+  // Every double at or above 0.001 has at most 63 fractional digits, so 70 digits is its exact
+  // value; below that the result is 0.00 whatever the tail.
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 70);
+  std::string s(buf, res.ptr);
+  const std::size_t point = s.find('.');
+  std::string digits = s.substr(0, point) + s.substr(point + 1, 2);  // value * 100, truncated
+  const bool up = s[point + 3] >= '5';                                  // ties away from zero
+  if (up) {
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0; --i) {
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        break;
+      }
+    }
+    if (i < 0) digits.insert(digits.begin(), '1');
+  }
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string out;
+  if (value < 0 && !zero) out += '-';
+  out += digits.substr(0, digits.size() - 2);
+  out += '.';
+  out += digits.substr(digits.size() - 2);
+  return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+std::optional<double> parseUserNumber(const QString& text) {
+  const QString t = text.trimmed();
+  std::string ascii;
+  ascii.reserve(static_cast<std::size_t>(t.size()));
+  bool point = false, digits = false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const char16_t c = t.at(i).unicode();
+    if (c >= u'0' && c <= u'9') {
+      ascii += static_cast<char>(c);
+    } else if (c >= 0x0660 && c <= 0x0669) {
+      ascii += static_cast<char>('0' + (c - 0x0660));
+    } else if (c >= 0x06F0 && c <= 0x06F9) {
+      ascii += static_cast<char>('0' + (c - 0x06F0));
+    } else if ((c == u'.' || c == 0x066B) && !point) {
+      point = true;
+      ascii += '.';
+      continue;
+    } else if (c == u'-' && i == 0) {
+      ascii += '-';
+      continue;
+    } else {
+      return std::nullopt;
+    }
+    digits = true;
+  }
+  if (!digits) return std::nullopt;
+  double out = 0;
+  const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out, std::chars_format::fixed);
+  if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size() || !std::isfinite(out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace numtext

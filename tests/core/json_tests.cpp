@@ -1,0 +1,663 @@
+// Lenient readers of server answers and the number-text rules.
+
+#include "core/json.h"
+#include "support/test_main.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Test values are written as JSON text; "<absent>" is a missing member and anything that does not
+// parse is a discarded value.
+Json val(const QByteArray& text) {
+  if (text == "<absent>") return json::at(Json::object(), "missing");
+  return json::parse(text);
+}
+
+QString optText(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("none"); }
+
+}  // namespace
+
+class JsonReadersTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // --- decoding, lookup, writing -------------------------------------------------------------
+
+  void parseNeverThrows_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("discarded");
+    QTest::newRow("object") << QByteArray(R"({"a":1})") << false;
+    QTest::newRow("bare number") << QByteArray("12") << false;
+    QTest::newRow("empty body") << QByteArray() << true;
+    QTest::newRow("html error page") << QByteArray("<html>502 Bad Gateway</html>") << true;
+    QTest::newRow("truncated") << QByteArray(R"({"status":true,"data":[1,2)") << true;
+    QTest::newRow("number too large") << QByteArray("[1e400]") << true;
+    QTest::newRow("bad utf-8") << QByteArray("[\"\xff\xfe\"]") << true;
+    QTest::newRow("trailing garbage") << QByteArray("{} x") << true;
+  }
+  void parseNeverThrows() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, discarded);
+    Json v;
+    try {
+      v = json::parse(body);
+    } catch (...) {
+      QFAIL("parse threw");
+    }
+    QCOMPARE(v.is_discarded(), discarded);
+  }
+
+  void absurdNestingIsRefused() {
+    // Writing or copying such a value would recurse 100,000 levels deep.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const Json v = json::parse(deep);
+    QVERIFY(v.is_discarded());
+    QCOMPARE(json::dump(v), QByteArray("null"));
+    // Ordinary nesting, and brackets inside texts, are untouched.
+    const QByteArray nested = QByteArray(100, '[') + "\"[[[{\\\"[\"" + QByteArray(100, ']');
+    QVERIFY(json::parse(nested).is_array());
+    const QByteArray text = "[\"" + QByteArray(1000, '[') + "\"]";
+    QCOMPARE(json::text(json::at(json::parse(text), 0)).size(), 1000);
+  }
+
+  void atNeverThrows() {
+    const Json obj = val(R"({"a":{"b":[10,20]},"s":"x"})");
+    QCOMPARE(json::text(json::at(json::at(json::at(obj, "a"), "b"), 1)), QString("20"));
+    QVERIFY(json::at(obj, "missing").is_null());
+    QVERIFY(json::at(json::at(obj, "s"), "b").is_null());                   // member of a text
+    QVERIFY(json::at(json::at(json::at(obj, "a"), "b"), 2).is_null());      // past the end
+    QVERIFY(json::at(json::at(json::at(obj, "a"), "b"), -1).is_null());     // negative index
+    QVERIFY(json::at(json::at(obj, "a"), std::size_t(0)).is_null());       // index into an object
+    QVERIFY(json::at(val("not json"), "a").is_null());
+    QVERIFY(json::at(val("not json"), 0).is_null());
+    QVERIFY(json::at(obj, nullptr).is_null());
+    QVERIFY(json::has(obj, "s"));
+    QVERIFY(!json::has(val(R"({"n":null})"), "n"));
+    QVERIFY(!json::has(val("[1]"), "n"));
+  }
+
+  void dumpIsCompactOrderedUtf8() {
+    // A request body in the order its keys are listed, a decimal cost kept as a decimal.
+    Json body = Json::object();
+    body["name"] = "شركة النقل السريع";
+    body["cost"] = 5000.0;
+    body["id"] = 3;
+    body["active"] = lenient::w1(true);
+    body["notify"] = lenient::w2(false);
+    QCOMPARE(json::dump(body), QByteArray(R"({"name":"شركة النقل السريع","cost":5000.0,"id":3,"active":1,"notify":false})"));
+
+    // Decoding keeps key order and 15 vs 15.0.
+    const QByteArray answer = R"({"z":15.0,"a":15,"m":[0.1,"١٢"]})";
+    QCOMPARE(json::dump(json::parse(answer)), answer);
+
+    // A text that is not valid UTF-8 is written with a replacement, not thrown on.
+    Json bad = Json::object();
+    bad["x"] = std::string("a\xff");
+    QCOMPARE(json::dump(bad), QByteArray("{\"x\":\"a\xef\xbf\xbd\"}"));
+    QCOMPARE(json::dump(val("not json")), QByteArray("null"));
+  }
+
+  void text_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("arabic text") << QByteArray(R"("قهوة عربية")") << QString("قهوة عربية");
+    QTest::newRow("integer") << QByteArray("15") << QString("15");
+    QTest::newRow("negative integer") << QByteArray("-7") << QString("-7");
+    QTest::newRow("large unsigned") << QByteArray("18446744073709551615") << QString("18446744073709551615");
+    QTest::newRow("whole decimal") << QByteArray("15.0") << QString("15.0");
+    QTest::newRow("decimal") << QByteArray("12.5") << QString("12.5");
+    QTest::newRow("true") << QByteArray("true") << QString("true");
+    QTest::newRow("null") << QByteArray("null") << QString();
+    QTest::newRow("absent") << QByteArray("<absent>") << QString();
+    QTest::newRow("discarded") << QByteArray("{oops") << QString();
+    QTest::newRow("list") << QByteArray(R"([1, "ب"])") << QString(R"([1,"ب"])");
+    QTest::newRow("object") << QByteArray(R"({"b": 2.0, "a": 1})") << QString(R"({"b":2.0,"a":1})");
+  }
+  void text() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    QCOMPARE(json::text(val(value)), expected);
+  }
+
+  void textOr_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text") << QByteArray(R"("علي")") << QString("علي");
+    QTest::newRow("number") << QByteArray("3.0") << QString("3.0");
+    QTest::newRow("empty text") << QByteArray(R"("")") << QString("-");
+    QTest::newRow("null") << QByteArray("null") << QString("-");
+    QTest::newRow("flag") << QByteArray("false") << QString("-");
+    QTest::newRow("object") << QByteArray("{}") << QString("-");
+    QTest::newRow("discarded") << QByteArray("nope") << QString("-");
+  }
+  void textOr() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    QCOMPARE(json::textOr(val(value), "-"), expected);
+  }
+
+  // --- envelope -------------------------------------------------------------------------------
+
+  void status_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("s1");
+    QTest::addColumn<bool>("s2");
+    QTest::newRow("true") << QByteArray(R"({"status":true})") << true << true;
+    QTest::newRow("integer 1") << QByteArray(R"({"status":1})") << false << true;
+    QTest::newRow("false") << QByteArray(R"({"status":false})") << false << false;
+    QTest::newRow("integer 0") << QByteArray(R"({"status":0})") << false << false;
+    QTest::newRow("integer 2") << QByteArray(R"({"status":2})") << false << false;
+    QTest::newRow("real 1.0") << QByteArray(R"({"status":1.0})") << false << false;
+    QTest::newRow("text 1") << QByteArray(R"({"status":"1"})") << false << false;
+    QTest::newRow("text true") << QByteArray(R"({"status":"true"})") << false << false;
+    QTest::newRow("absent") << QByteArray(R"({"message":"ok"})") << false << false;
+    QTest::newRow("null") << QByteArray(R"({"status":null})") << false << false;
+    QTest::newRow("list") << QByteArray(R"({"status":[true]})") << false << false;
+    QTest::newRow("answer is a list") << QByteArray("[true]") << false << false;
+    QTest::newRow("discarded") << QByteArray("<html>") << false << false;
+  }
+  void status() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, s1);
+    QFETCH(bool, s2);
+    QCOMPARE(envelope::statusS1(val(answer)), s1);
+    QCOMPARE(envelope::statusS2(val(answer)), s2);
+  }
+
+  void refusal_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("m1");
+    QTest::addColumn<QString>("m2");
+    QTest::addColumn<QString>("m3");
+    const QString f = "تعذر الحفظ";
+    QTest::newRow("message") << QByteArray(R"({"message":"المخزون غير كاف","error":"e","errors":{"a":["x"]}})")
+                             << "المخزون غير كاف" << "المخزون غير كاف" << "المخزون غير كاف";
+    QTest::newRow("numeric message") << QByteArray(R"({"message":404})") << "404" << "404" << "404";
+    QTest::newRow("error only") << QByteArray(R"({"error":"انتهت الجلسة"})") << f << "انتهت الجلسة" << f;
+    QTest::newRow("errors first field first text")
+        << QByteArray(R"({"errors":{"phone":["الهاتف مطلوب","x"],"name":["الاسم مطلوب"]}})") << f << f
+        << "الهاتف مطلوب";
+    QTest::newRow("errors field not a list") << QByteArray(R"({"errors":{"phone":"مكرر"}})") << f << f << "مكرر";
+    QTest::newRow("errors field empty list") << QByteArray(R"({"errors":{"phone":[]}})") << f << f << f;
+    QTest::newRow("errors empty") << QByteArray(R"({"errors":{}})") << f << f << f;
+    QTest::newRow("errors is a list") << QByteArray(R"({"errors":["x"]})") << f << f << f;
+    QTest::newRow("blank message falls through") << QByteArray(R"({"message":"  ","error":"خطأ"})") << f << "خطأ" << f;
+    QTest::newRow("null message") << QByteArray(R"({"message":null})") << f << f << f;
+    QTest::newRow("not an object") << QByteArray(R"("message")") << f << f << f;
+    QTest::newRow("discarded") << QByteArray("Internal Server Error") << f << f << f;
+  }
+  void refusal() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, m1);
+    QFETCH(QString, m2);
+    QFETCH(QString, m3);
+    const Json a = val(answer);
+    QCOMPARE(envelope::refusalM1(a, "تعذر الحفظ"), m1);
+    QCOMPARE(envelope::refusalM2(a, "تعذر الحفظ"), m2);
+    QCOMPARE(envelope::refusalM3(a, "تعذر الحفظ"), m3);
+  }
+
+  void payload_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QByteArray>("list");
+    QTest::newRow("object data") << QByteArray(R"({"data":{"a":1}})") << QByteArray(R"({"a":1})") << QByteArray("[]");
+    QTest::newRow("list data") << QByteArray(R"({"data":[1,2]})") << QByteArray("{}") << QByteArray("[1,2]");
+    QTest::newRow("data absent") << QByteArray(R"({"status":true})") << QByteArray("{}") << QByteArray("[]");
+    QTest::newRow("data text") << QByteArray(R"({"data":"x"})") << QByteArray("{}") << QByteArray("[]");
+    QTest::newRow("data null") << QByteArray(R"({"data":null})") << QByteArray("{}") << QByteArray("[]");
+    QTest::newRow("answer list") << QByteArray("[1]") << QByteArray("{}") << QByteArray("[]");
+    QTest::newRow("discarded") << QByteArray("<") << QByteArray("{}") << QByteArray("[]");
+  }
+  void payload() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, object);
+    QFETCH(QByteArray, list);
+    QCOMPARE(json::dump(envelope::payloadObject(val(answer))), object);
+    QCOMPARE(json::dump(envelope::payloadList(val(answer))), list);
+  }
+
+  // --- paging ---------------------------------------------------------------------------------
+
+  void pagedP1_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("askedPage");
+    QTest::addColumn<int>("defaultRule");  // 1, 2, 3
+    QTest::addColumn<bool>("lenientText");
+    QTest::addColumn<int>("lastBefore");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("nextPage");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<bool>("hasMore");
+
+    const QByteArray noPages = R"({"status":true,"data":[{"id":1},{"id":2}]})";
+    QTest::newRow("no pagination L1") << noPages << 1 << 1 << false << 1 << true << 2 << 2 << 1 << false;
+    QTest::newRow("no pagination L2") << noPages << 1 << 2 << false << 1 << true << 2 << 2 << 1 << false;
+    QTest::newRow("no pagination L3 keeps last") << noPages << 2 << 3 << false << 5 << true << 2 << 3 << 5 << true;
+    QTest::newRow("last page 3 of 3") << QByteArray(R"({"data":[{}],"pagination":{"current_page":3,"last_page":3}})")
+                                      << 3 << 1 << false << 3 << true << 1 << 4 << 3 << false;
+    QTest::newRow("page 1 of 3") << QByteArray(R"({"data":[{}],"pagination":{"current_page":1,"last_page":3}})")
+                                 << 1 << 1 << false << 1 << true << 1 << 2 << 3 << true;
+    QTest::newRow("current missing uses asked") << QByteArray(R"({"data":[],"pagination":{"last_page":4}})")
+                                                << 2 << 1 << false << 1 << true << 0 << 3 << 4 << true;
+    QTest::newRow("last missing L2 uses current") << QByteArray(R"({"data":[],"pagination":{"current_page":2}})")
+                                                  << 2 << 2 << false << 9 << true << 0 << 3 << 2 << false;
+    QTest::newRow("null last is absent") << QByteArray(R"({"data":[],"pagination":{"current_page":1,"last_page":null}})")
+                                         << 1 << 1 << false << 7 << true << 0 << 2 << 1 << false;
+    QTest::newRow("pagination not an object") << QByteArray(R"({"data":[{}],"pagination":"x"})")
+                                              << 1 << 1 << false << 1 << true << 1 << 2 << 1 << false;
+    QTest::newRow("data not a list") << QByteArray(R"({"data":{"id":1},"pagination":{"current_page":1,"last_page":2}})")
+                                     << 1 << 1 << false << 1 << true << 0 << 2 << 2 << true;
+    QTest::newRow("discarded answer") << QByteArray("<html>") << 1 << 1 << false << 1 << true << 0 << 2 << 1 << false;
+    // N4: page numbers as text fail the whole read, leaving the list as it was.
+    QTest::newRow("strict text current fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":3}})")
+                                               << 2 << 1 << false << 1 << false << 0 << 2 << 1 << true;
+    QTest::newRow("strict real last fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":1,"last_page":2.0}})")
+                                            << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
+    QTest::newRow("strict huge page fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483647,"last_page":1}})")
+                                            << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
+    // P1-T: integer text accepted, unreadable keeps the earlier number.
+    QTest::newRow("lenient text numbers") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":"5"}})")
+                                          << 2 << 1 << true << 1 << true << 1 << 3 << 5 << true;
+    QTest::newRow("lenient unreadable keeps") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"x","last_page":[1]}})")
+                                              << 2 << 1 << true << 6 << true << 1 << 3 << 6 << true;
+    QTest::newRow("lenient decimal text unreadable") << QByteArray(R"({"data":[],"pagination":{"current_page":"2.5","last_page":"2.5"}})")
+                                                     << 1 << 2 << true << 1 << true << 0 << 2 << 1 << false;
+  }
+  void pagedP1() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, askedPage);
+    QFETCH(int, defaultRule);
+    QFETCH(bool, lenientText);
+    QFETCH(int, lastBefore);
+    QFETCH(bool, ok);
+    QFETCH(int, rows);
+    QFETCH(int, nextPage);
+    QFETCH(int, lastPage);
+    QFETCH(bool, hasMore);
+    PagedList list;
+    list.page = askedPage;
+    list.lastPage = lastBefore;
+    const auto def = defaultRule == 1   ? PagedList::LastPageDefault::L1
+                     : defaultRule == 2 ? PagedList::LastPageDefault::L2
+                                        : PagedList::LastPageDefault::L3;
+    bool okOut = !ok;
+    const Json got = list.applyP1(val(answer), askedPage, def, lenientText, &okOut);
+    QCOMPARE(okOut, ok);
+    QVERIFY(got.is_array());
+    QCOMPARE(int(got.size()), rows);
+    QCOMPARE(list.page, nextPage);
+    QCOMPARE(list.lastPage, lastPage);
+    QCOMPARE(list.hasMore, hasMore);
+  }
+
+  void pagedP2EndsAtEmptyPageAndRestarts() {
+    PagedList list;
+    const Json page1 = val(R"({"data":{"current_page":1,"data":[{"id":1},{"id":2}]}})");
+    QCOMPARE(int(list.applyP2(page1, list.page).size()), 2);
+    QCOMPARE(list.page, 2);
+    QVERIFY(list.hasMore);
+    QCOMPARE(int(list.applyP2(val(R"({"data":{"data":[]}})"), list.page).size()), 0);
+    QVERIFY(!list.hasMore);
+    list.restart();
+    QCOMPARE(list.page, 1);
+    QVERIFY(list.hasMore);
+    // Wrong shapes end the list rather than fail.
+    for (const char* bad : {R"({"data":[{"id":1}]})", R"({"data":{"data":{"id":1}}})", "null", "<x>"}) {
+      PagedList l;
+      QVERIFY2(l.applyP2(val(bad), 1).empty(), bad);
+      QVERIFY2(!l.hasMore, bad);
+    }
+  }
+
+  // --- numbers and flags ----------------------------------------------------------------------
+
+  void numbers_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<double>("n1");
+    QTest::addColumn<QString>("n2");
+    QTest::addColumn<qint64>("n3");
+    QTest::addColumn<QString>("n4");  // number, "none", or "fail"
+    QTest::newRow("absent") << QByteArray("<absent>") << 0.0 << "none" << qint64(0) << "none";
+    QTest::newRow("null") << QByteArray("null") << 0.0 << "none" << qint64(0) << "none";
+    QTest::newRow("integer") << QByteArray("42") << 42.0 << "42" << qint64(42) << "42";
+    QTest::newRow("negative") << QByteArray("-3") << -3.0 << "-3" << qint64(-3) << "-3";
+    QTest::newRow("real 12.9") << QByteArray("12.9") << 12.9 << "12" << qint64(12) << "fail";
+    QTest::newRow("real -12.9") << QByteArray("-12.9") << -12.9 << "-12" << qint64(-12) << "fail";
+    QTest::newRow("text 12.50") << QByteArray(R"("12.50")") << 12.5 << "none" << qint64(0) << "fail";
+    QTest::newRow("text 12.5") << QByteArray(R"("12.5")") << 12.5 << "none" << qint64(0) << "fail";
+    QTest::newRow("text integer") << QByteArray(R"(" 17 ")") << 17.0 << "17" << qint64(17) << "fail";
+    QTest::newRow("text no digits") << QByteArray(R"("abc")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("empty text") << QByteArray(R"("")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text with comma") << QByteArray(R"("1,500")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text exponent") << QByteArray(R"("1e3")") << 1000.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text infinity") << QByteArray(R"("inf")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text nan") << QByteArray(R"("NaN")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text hex") << QByteArray(R"("0x10")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text overflow") << QByteArray(R"("1e999")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("text sign twice") << QByteArray(R"("+-5")") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("true") << QByteArray("true") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("list") << QByteArray("[5]") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("object") << QByteArray(R"({"raw":5})") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("discarded") << QByteArray("{") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::newRow("unsigned beyond int64") << QByteArray("18446744073709551615") << 18446744073709551615.0 << "none"
+                                           << qint64(0) << "fail";
+    QTest::newRow("real beyond int64") << QByteArray("1e300") << 1e300 << "none" << qint64(0) << "fail";
+  }
+  void numbers() {
+    QFETCH(QByteArray, value);
+    QFETCH(double, n1);
+    QFETCH(QString, n2);
+    QFETCH(qint64, n3);
+    QFETCH(QString, n4);
+    const Json v = val(value);
+    QCOMPARE(lenient::n1(v), n1);
+    QCOMPARE(lenient::n1s(v), n1);  // every JSON type's text form reads the same as N1 here
+    QCOMPARE(optText(lenient::n2(v)), n2);
+    QCOMPARE(lenient::n3(v), n3);
+    bool ok = true;
+    const auto strict = lenient::n4(v, &ok);
+    QCOMPARE(ok ? optText(strict) : QString("fail"), n4);
+  }
+
+  void n4DoesNotResetFailure() {
+    bool ok = true;
+    lenient::n4(val(R"("1")"), &ok);
+    lenient::n4(val("2"), &ok);
+    QVERIFY(!ok);
+    QCOMPARE(optText(lenient::n4(val("3"), nullptr)), QString("3"));
+    QCOMPARE(optText(lenient::n4(val(R"("3")"), nullptr)), QString("none"));
+  }
+
+  void flags_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("f1");
+    QTest::addColumn<bool>("f2");
+    QTest::newRow("true") << QByteArray("true") << true << true;
+    QTest::newRow("1") << QByteArray("1") << true << true;
+    QTest::newRow("text 1") << QByteArray(R"("1")") << false << true;
+    QTest::newRow("false") << QByteArray("false") << false << false;
+    QTest::newRow("0") << QByteArray("0") << false << false;
+    QTest::newRow("2") << QByteArray("2") << false << false;
+    QTest::newRow("real 1.0") << QByteArray("1.0") << false << false;
+    QTest::newRow("text true") << QByteArray(R"("true")") << false << false;
+    QTest::newRow("text 1 padded") << QByteArray(R"(" 1")") << false << false;
+    QTest::newRow("null") << QByteArray("null") << false << false;
+    QTest::newRow("list") << QByteArray("[1]") << false << false;
+    QTest::newRow("object") << QByteArray("{}") << false << false;
+    QTest::newRow("discarded") << QByteArray("?") << false << false;
+  }
+  void flags() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, f1);
+    QFETCH(bool, f2);
+    QCOMPARE(lenient::f1(val(value)), f1);
+    QCOMPARE(lenient::f2(val(value)), f2);
+  }
+
+  // --- amounts --------------------------------------------------------------------------------
+
+  void amounts_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("a1");
+    QTest::addColumn<QString>("a2");
+    QTest::addColumn<double>("e1");
+    QTest::addColumn<QString>("e1Text");
+    QTest::addColumn<double>("e2");
+    QTest::newRow("empty formatted") << QByteArray(R"({"raw":5,"formatted":""})") << "5" << "" << 5.0 << "5" << 5.0;
+    QTest::newRow("blank formatted") << QByteArray(R"({"raw":5,"formatted":"  "})") << "5" << "  " << 5.0 << "5" << 5.0;
+    QTest::newRow("formatted") << QByteArray(R"({"raw":"1500.5","formatted":"1,500.50 ر.س"})") << "1,500.50 ر.س"
+                               << "1,500.50 ر.س" << 1500.5 << "1500.5" << 1500.5;
+    QTest::newRow("raw whole decimal") << QByteArray(R"({"raw":15.0})") << "15.0" << "15.0" << 15.0 << "15.0" << 15.0;
+    QTest::newRow("raw with commas") << QByteArray(R"({"raw":"1,000"})") << "1,000" << "1,000" << 0.0 << "1,000" << 1000.0;
+    QTest::newRow("raw null") << QByteArray(R"({"raw":null,"formatted":null})") << "-" << "-" << 0.0 << "" << 0.0;
+    QTest::newRow("empty object") << QByteArray("{}") << "-" << "-" << 0.0 << "" << 0.0;
+    QTest::newRow("number") << QByteArray("12.5") << "12.5" << "12.5" << 12.5 << "12.5" << 12.5;
+    QTest::newRow("numeric text") << QByteArray(R"("12.50")") << "12.50" << "12.50" << 12.5 << "12.50" << 12.5;
+    QTest::newRow("comma text") << QByteArray(R"(" 12,5 ")") << " 12,5 " << " 12,5 " << 0.0 << " 12,5 " << 125.0;
+    QTest::newRow("text no digits") << QByteArray(R"("n/a")") << "n/a" << "n/a" << 0.0 << "n/a" << 0.0;
+    QTest::newRow("null") << QByteArray("null") << "-" << "-" << 0.0 << "" << 0.0;
+    QTest::newRow("flag") << QByteArray("true") << "-" << "-" << 0.0 << "" << 0.0;
+    QTest::newRow("list") << QByteArray("[5]") << "-" << "-" << 0.0 << "" << 0.0;
+    QTest::newRow("formatted list") << QByteArray(R"({"raw":5,"formatted":[1]})") << "5" << "5" << 5.0 << "5" << 5.0;
+    QTest::newRow("discarded") << QByteArray("{]") << "-" << "-" << 0.0 << "" << 0.0;
+  }
+  void amounts() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, a1);
+    QFETCH(QString, a2);
+    QFETCH(double, e1);
+    QFETCH(QString, e1Text);
+    QFETCH(double, e2);
+    const Json v = val(value);
+    QCOMPARE(lenient::a1(v, "-"), a1);
+    QCOMPARE(lenient::a2(v, "-"), a2);
+    QCOMPARE(lenient::e1(v), e1);
+    QCOMPARE(lenient::e1Text(v, ""), e1Text);
+    QCOMPARE(lenient::e2(v), e2);
+  }
+
+  void a3_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("currency");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole, symbol before") << QByteArray("1500") << QByteArray(R"({"symbol":"$","code":"USD"})") << "$1500";
+    QTest::newRow("fraction, code after") << QByteArray("12.5") << QByteArray(R"({"symbol":" ","code":"SAR","position":"right"})")
+                                          << "12.50SAR";
+    QTest::newRow("arabic symbol after") << QByteArray("1500.0") << QByteArray(R"({"symbol":"ر.س","position":"right"})")
+                                         << "1500ر.س";
+    QTest::newRow("position left") << QByteArray("2") << QByteArray(R"({"symbol":"€","position":"left"})") << "€2";
+    QTest::newRow("ties away") << QByteArray("0.125") << QByteArray(R"({"symbol":"$"})") << "$0.13";
+    QTest::newRow("exact binary below tie") << QByteArray("49.995") << QByteArray(R"({"symbol":"$"})") << "$49.99";
+    QTest::newRow("negative") << QByteArray("-3") << QByteArray(R"({"symbol":"$"})") << "$-3";
+    QTest::newRow("numeric text") << QByteArray(R"("12.5")") << QByteArray(R"({"symbol":"$"})") << "$12.50";
+    QTest::newRow("object raw") << QByteArray(R"({"raw":"7"})") << QByteArray(R"({"symbol":"$"})") << "$7";
+    QTest::newRow("formatted wins") << QByteArray(R"({"raw":7,"formatted":"٧ ر.س"})") << QByteArray(R"({"symbol":"$"})")
+                                    << "٧ ر.س";
+    QTest::newRow("unreadable text") << QByteArray(R"("abc")") << QByteArray(R"({"symbol":"$"})") << "$0";
+    QTest::newRow("null") << QByteArray("null") << QByteArray(R"({"symbol":"$"})") << "$0";
+    QTest::newRow("list") << QByteArray("[1]") << QByteArray(R"({"symbol":"$"})") << "$0";
+    QTest::newRow("no currency") << QByteArray("1500") << QByteArray("null") << "1500";
+    QTest::newRow("currency wrong types") << QByteArray("5") << QByteArray(R"({"symbol":[],"code":7,"position":1})") << "75";
+    QTest::newRow("huge whole") << QByteArray("1e20") << QByteArray("{}") << "100000000000000000000";
+  }
+  void a3() {
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, currency);
+    QFETCH(QString, expected);
+    QCOMPARE(lenient::a3(val(value), val(currency)), expected);
+  }
+
+  // --- lookup items ---------------------------------------------------------------------------
+
+  void lookupItem() {
+    const Json config = val(R"({
+      "vats": [{"id": 2, "name": "ضريبة القيمة المضافة", "rate": "15"}, "junk", 5, null,
+               {"id": "x", "name": ["a"], "rate": {}, "phone": 599, "shipping_address": "غزة"}],
+      "shipping_companies": [{"id": 4.0, "name": "شركة النقل", "cost": 5000.0}],
+      "customers": [{"id": "9", "name": "سعيد", "phone": "0599000000",
+                     "shipping_address": {"city": "رام الله", "street": "الإرسال"}}],
+      "drivers": {"id": 1}
+    })");
+    const auto vats = LookupItem::listFrom(config, "vats");
+    QCOMPARE(vats.size(), 2);
+    QCOMPARE(optText(vats[0].id), QString("2"));
+    QCOMPARE(vats[0].name, QString("ضريبة القيمة المضافة"));
+    QCOMPARE(vats[0].rate, 15.0);
+    QCOMPARE(json::text(json::at(vats[0].raw, "rate")), QString("15"));
+    QCOMPARE(optText(vats[1].id), QString("none"));
+    QCOMPARE(vats[1].name, QString());
+    QCOMPARE(vats[1].rate, 0.0);
+    QCOMPARE(vats[1].phone, QString("599"));
+    QVERIFY(vats[1].shippingAddress.is_null());
+
+    const auto companies = LookupItem::listFrom(config, "shipping_companies");
+    QCOMPARE(companies.size(), 1);
+    QCOMPARE(optText(companies[0].id), QString("4"));
+    QCOMPARE(json::dump(companies[0].cost), QByteArray("5000.0"));  // as sent
+
+    const auto customers = LookupItem::listFrom(config, "customers");
+    QCOMPARE(optText(customers[0].id), QString("9"));
+    QCOMPARE(customers[0].phone, QString("0599000000"));
+    QCOMPARE(json::text(json::at(customers[0].shippingAddress, "city")), QString("رام الله"));
+
+    QVERIFY(LookupItem::listFrom(config, "drivers").isEmpty());     // not a list
+    QVERIFY(LookupItem::listFrom(config, "brands").isEmpty());      // missing
+    QVERIFY(LookupItem::listFrom(val("[1]"), "vats").isEmpty());    // config not an object
+    QVERIFY(LookupItem::listFrom(val("<h1>"), "vats").isEmpty());   // discarded
+    const LookupItem fromBad = LookupItem::from(val("<h1>"));
+    QVERIFY(!fromBad.id);
+    QVERIFY(fromBad.raw.is_null());
+  }
+
+  // Every reader on every kind of value, including values the decoder never makes (NaN, infinity).
+  void noReaderThrowsOnAnyKind() {
+    const QList<Json> values = {Json(),
+                                Json(Json::value_t::discarded),
+                                Json(true),
+                                Json(-5),
+                                Json(std::numeric_limits<std::uint64_t>::max()),
+                                Json(2.75),
+                                Json(std::numeric_limits<double>::quiet_NaN()),
+                                Json(-std::numeric_limits<double>::infinity()),
+                                Json("نص"),
+                                Json(std::string("\xff\xfe")),
+                                Json::array({1, "a"}),
+                                Json::object({{"raw", Json::array()}, {"formatted", Json::object()}}),
+                                val(R"({"status":[],"message":{},"errors":{"a":[[]]},"data":{"data":7},"pagination":[]})")};
+    for (const Json& v : values) {
+      try {
+        json::text(v);
+        json::textOr(v, "-");
+        json::dump(v);
+        json::has(v, "a");
+        envelope::statusS1(v);
+        envelope::statusS2(v);
+        envelope::refusalM1(v, "x");
+        envelope::refusalM2(v, "x");
+        envelope::refusalM3(v, "x");
+        envelope::payloadObject(v);
+        envelope::payloadList(v);
+        PagedList list;
+        list.applyP1(v, 1, PagedList::LastPageDefault::L3, false);
+        list.applyP1(v, 1, PagedList::LastPageDefault::L2, true);
+        list.applyP2(v, 1);
+        QVERIFY(std::isfinite(lenient::n1(v)));
+        QVERIFY(std::isfinite(lenient::n1s(v)));
+        lenient::n2(v);
+        lenient::n3(v);
+        lenient::n4(v, nullptr);
+        lenient::f1(v);
+        lenient::f2(v);
+        lenient::a1(v, "-");
+        lenient::a2(v, "-");
+        lenient::a3(v, v);
+        QVERIFY(std::isfinite(lenient::e1(v)));
+        lenient::e1Text(v, "");
+        QVERIFY(std::isfinite(lenient::e2(v)));
+        LookupItem::from(v);
+        LookupItem::from(Json::object({{"id", v}, {"name", v}, {"rate", v}, {"phone", v}, {"shipping_address", v}}));
+        LookupItem::listFrom(Json::object({{"k", Json::array({v})}}), "k");
+      } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString("threw on %1: %2").arg(QString::fromUtf8(json::dump(v)), e.what())));
+      }
+    }
+  }
+
+  // --- number text ----------------------------------------------------------------------------
+
+  void decimal_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << 15.0 << "15.0";
+    QTest::newRow("5000") << 5000.0 << "5000.0";
+    QTest::newRow("half") << 12.5 << "12.5";
+    QTest::newRow("tenth") << 0.1 << "0.1";
+    QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("negative") << -2.25 << "-2.25";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << "0.0";
+    QTest::newRow("money") << 1234567.89 << "1234567.89";
+    QTest::newRow("1e20 plain") << 1e20 << "100000000000000000000.0";
+    QTest::newRow("1e21 exponent") << 1e21 << "1e+21";
+    QTest::newRow("micro plain") << 0.000001 << "0.000001";
+    QTest::newRow("below micro exponent") << 1.5e-7 << "1.5e-07";
+    QTest::newRow("largest") << std::numeric_limits<double>::max() << "1.7976931348623157e+308";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "Infinity";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "NaN";
+  }
+  void decimal() {
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(numtext::decimal(value), expected);
+  }
+
+  void integerText() {
+    QCOMPARE(numtext::integer(0), QString("0"));
+    QCOMPARE(numtext::integer(-42), QString("-42"));
+    QCOMPARE(numtext::integer(std::numeric_limits<qint64>::min()), QString("-9223372036854775808"));
+  }
+
+  void money2_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tie up") << 0.125 << "0.13";
+    QTest::newRow("negative tie away") << -0.125 << "-0.13";
+    QTest::newRow("1.005 below tie") << 1.005 << "1.00";
+    QTest::newRow("49.995 below tie") << 49.995 << "49.99";
+    QTest::newRow("0.005 above tie") << 0.005 << "0.01";
+    QTest::newRow("-9.995 below tie") << -9.995 << "-9.99";
+    QTest::newRow("2.5") << 2.5 << "2.50";
+    QTest::newRow("whole") << 1500.0 << "1500.00";
+    QTest::newRow("carry through nines") << 9.999 << "10.00";
+    QTest::newRow("carry into new digit") << 999.995000001 << "1000.00";
+    QTest::newRow("tiny negative no sign") << -0.001 << "0.00";
+    QTest::newRow("negative zero") << -0.0 << "0.00";
+    QTest::newRow("subnormal") << 5e-324 << "0.00";
+    QTest::newRow("large exact half") << 1000000000000000.5 << "1000000000000000.50";
+    QTest::newRow("1e20") << 1e20 << "100000000000000000000.00";
+  }
+  void money2() {
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(numtext::money2(value), expected);
+  }
+
+  void parseUserNumber_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");  // decimal text, or "none"
+    QTest::newRow("western") << "12.5" << "12.5";
+    QTest::newRow("arabic-indic with arabic point") << QString::fromUtf8("١٢٫٥") << "12.5";
+    QTest::newRow("eastern arabic-indic") << QString::fromUtf8("۱۲.۵") << "12.5";
+    QTest::newRow("negative with blanks") << " -3 " << "-3.0";
+    QTest::newRow("negative arabic") << QString::fromUtf8("\t-٣\n") << "-3.0";
+    QTest::newRow("trailing point") << "5." << "5.0";
+    QTest::newRow("leading point") << QString::fromUtf8("٫٥") << "0.5";
+    QTest::newRow("mixed digits") << QString::fromUtf8("1٢۳") << "123.0";
+    QTest::newRow("empty") << "" << "none";
+    QTest::newRow("blanks") << "   " << "none";
+    QTest::newRow("sign only") << "-" << "none";
+    QTest::newRow("point only") << QString::fromUtf8("٫") << "none";
+    QTest::newRow("two points") << QString::fromUtf8("1.2٫3") << "none";
+    QTest::newRow("thousands comma") << "1,000" << "none";
+    QTest::newRow("inner blank") << "1 2" << "none";
+    QTest::newRow("plus") << "+1" << "none";
+    QTest::newRow("double minus") << "--1" << "none";
+    QTest::newRow("trailing minus") << "1-" << "none";
+    QTest::newRow("exponent") << "1e3" << "none";
+    QTest::newRow("letters") << QString::fromUtf8("١٢a") << "none";
+    QTest::newRow("infinity") << "inf" << "none";
+  }
+  void parseUserNumber() {
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const auto got = numtext::parseUserNumber(input);
+    QCOMPARE(got ? numtext::decimal(*got) : QString("none"), expected);
+  }
+};
+
+KESTROVA_TEST(JsonReadersTest)
+#include "json_tests.moc"

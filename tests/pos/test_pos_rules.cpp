@@ -5,7 +5,7 @@
 #include "features/pos/pos_config.h"
 #include "features/pos/pos_sale_state.h"
 #include "features/pos/sale_invoice_request.h"
-#include "test_main.h"
+#include "support/test_main.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fake_barcode_scanner.h"
+#include "support/fake_barcode_scanner.h"
 
 namespace {
 QPointer<FakeBarcodeScanner>& lastFake() {

@@ -656,7 +656,7 @@ void PosSaleScreen::applyLayout(bool wide, bool force) {
     m_cartLimit = 420;
     m_layouts->setCurrentWidget(m_widePage);
   } else {
-    for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader, m_noProducts,
+    for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader, static_cast<QWidget*>(m_noProducts),
                        static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_cartCard),
                        static_cast<QWidget*>(m_paymentCard)}) {
       m_mobileColumn->addWidget(w);
@@ -960,13 +960,8 @@ QCoro::Task<std::optional<int>> PosSaleScreen::showBatchSheet(const SaleProductR
   content->setObjectName(QStringLiteral("pos_batch_sheet"));
   content->setLayoutDirection(Qt::RightToLeft);
   auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(14, 10, 14, 10);
+  col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(10);
-  auto* handle = new QFrame;
-  handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(Palette::css(Palette::border)));
-  col->addWidget(handle, 0, Qt::AlignHCenter);
-  col->addWidget(titleLabel(QStringLiteral("اختر الدفعة (Batch)")));
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -995,8 +990,8 @@ QCoro::Task<std::optional<int>> PosSaleScreen::showBatchSheet(const SaleProductR
   scroll->setWidget(list);
   col->addWidget(scroll, 1);
   const int screenH = window() ? window()->height() : 800;
-  content->setFixedHeight(int(screenH * 0.75));
-  sheet = new BottomSheet(this, content);
+  content->setFixedHeight(int(screenH * 0.75) - 60);
+  sheet = new BottomSheet(this, content, QStringLiteral("اختر الدفعة (Batch)"));
   for (int i = 0; i < buttons.size(); ++i)
     connect(buttons[i], &QPushButton::clicked, sheet, [sheet, i] { sheet->close(i); });
   const QVariant result = co_await sheet->exec();

@@ -76,7 +76,7 @@ struct Fixture {
     window->resize(width, height);
     screen = new PosSaleScreen;
     window->replaceAll(screen);
-    window->show();
+    window->QWidget::show();
   }
   ~Fixture() { FakeBarcodeScanner::uninstall(); }
 

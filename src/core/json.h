@@ -110,10 +110,13 @@ struct LookupItem {
 // Number text.
 namespace numtext {
 // A decimal keeps one decimal when whole (15.0), else the shortest text that reads back the same.
+// Plain digits for magnitudes from 1e-6 below 1e21, exponent form outside (1e+21, 1.5e-07);
+// -0 is written 0.0; NaN and infinities as "NaN", "Infinity", "-Infinity".
 QString decimal(double value);
 // Integers plain.
 QString integer(qint64 value);
 // Two-decimal money from the exact binary value, ties away from zero (0.125 -> 0.13, 49.995 -> 49.99).
+// Never an exponent; a value that rounds to zero has no sign (-0.001 -> 0.00).
 QString money2(double value);
 // Reads a number the user typed: Western, Arabic-Indic and Eastern Arabic-Indic digits, one
 // decimal point ('.' or U+066B), optional leading '-'. Returns nullopt when it does not parse.

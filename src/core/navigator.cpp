@@ -25,6 +25,8 @@ struct Navigator::Entry {
 Navigator::Navigator(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("navigator")); }
 
 Navigator::~Navigator() {
+  // Pages die with us, after this body: they must not call back into a half-destroyed navigator.
+  for (QObject* child : children()) disconnect(child, nullptr, this, nullptr);
   const auto stack = m_stack;
   m_stack.clear();
   for (Entry* e : stack) {
@@ -97,7 +99,9 @@ QCoro::Task<QVariant> Navigator::push(QWidget* page) {
   auto* e = new Entry{page, completion};
   m_stack.append(e);
   show(page, true);
+  // The signal arrives queued; the completion stays alive until it has been delivered.
   const QVariant result = co_await qCoro(completion, &Completion::done);
+  completion->deleteLater();
   co_return result;
 }
 
@@ -117,10 +121,7 @@ void Navigator::finish(QWidget* page, const QVariant& result) {
       t->setFocus();
       Q_EMIT topChanged(t);
     }
-    if (c) {
-      Q_EMIT c->done(result);
-      c->deleteLater();
-    }
+    if (c) Q_EMIT c->done(result);
     return;
   }
 }
@@ -145,10 +146,7 @@ void Navigator::replaceAll(QWidget* page, bool fade) {
             e->page->hide();
       e->page->deleteLater();
     }
-    if (e->completion) {
-      Q_EMIT e->completion->done(QVariant());
-      e->completion->deleteLater();
-    }
+    if (e->completion) Q_EMIT e->completion->done(QVariant());
     delete e;
   }
 }
@@ -189,10 +187,7 @@ void Navigator::forget() {
   for (int i = 0; i < m_stack.size(); ++i) {
     if (m_stack[i]->page) continue;
     Entry* entry = m_stack.takeAt(i);
-    if (entry->completion) {
-      Q_EMIT entry->completion->done(QVariant());
-      entry->completion->deleteLater();
-    }
+    if (entry->completion) Q_EMIT entry->completion->done(QVariant());
     delete entry;
     --i;
   }

@@ -16,10 +16,13 @@ QString Palette::css(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 void registerAppFonts() {
   static bool done = false;
   if (done) return;
   done = true;
+  initResources();  // the resources live in a static library
   QDir dir(QStringLiteral(":/fonts"));
   const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
   for (const QString& f : files) QFontDatabase::addApplicationFont(dir.filePath(f));

@@ -180,8 +180,8 @@ QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin, std::optional
 // ----- confirmations -----------------------------------------------------------------------------
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message) {
+  // Deleted only after its result has been delivered: the awaited signal arrives queued.
   QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setObjectName(QStringLiteral("confirmDialog"));
   dialog->setWindowTitle(title);
   dialog->setLayoutDirection(Qt::RightToLeft);
@@ -215,6 +215,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
   dialog->setMinimumWidth(340);
   dialog->open();
   const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  if (dialog) dialog->deleteLater();
   if (code == 1) co_return true;
   if (code == 2) co_return false;
   co_return std::nullopt;
@@ -295,7 +296,6 @@ void ErrorPanel::setMessage(const QString& message) { m_label->setText(message);
 BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& title)
     : QWidget(context ? context->window() : nullptr) {
   setObjectName(QStringLiteral("bottomSheet"));
-  setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::StrongFocus);
   m_panel = new QFrame(this);
   m_panel->setObjectName(QStringLiteral("bottomSheetPanel"));
@@ -332,6 +332,7 @@ QCoro::Task<QVariant> BottomSheet::exec() {
   raise();
   setFocus();
   const QVariant result = co_await qCoro(this, &BottomSheet::finished);
+  if (self) self->deleteLater();  // kept until the queued result was delivered
   co_return result;
 }
 

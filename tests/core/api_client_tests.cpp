@@ -1,0 +1,291 @@
+#include "core/api_client.h"
+#include "core/preferences.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+namespace {
+// Runs a request task to completion on the test's event loop.
+ApiResult run(QCoro::Task<ApiResult> task) {
+  std::optional<ApiResult> out;
+  auto wrapper = [](QCoro::Task<ApiResult> t, std::optional<ApiResult>* o) -> QCoro::Task<> { o->emplace(co_await std::move(t)); };
+  wrapper(std::move(task), &out);
+  testutil::waitUntil([&] { return out.has_value(); }, 30000);
+  return out.value_or(ApiResult(ApiError{ApiError::Kind::Network, 0, nullptr, QStringLiteral("test timed out")}));
+}
+
+Json ok(const Json& data = Json::object()) { return Json{{"status", true}, {"data", data}}; }
+}  // namespace
+
+class ApiClientTest : public QObject {
+  Q_OBJECT
+  TestServer* server = nullptr;
+  Preferences& prefs = Preferences::instance();
+
+ private Q_SLOTS:
+  void init() {
+    server = new TestServer(this);
+    testutil::resetApp(server);
+  }
+  void cleanup() { delete server; }
+
+  void signInHeadersFollowTheStore() {
+    server->onJson("GET", "/v1/x", ok());
+    prefs.setText("token", "abc");
+    prefs.setText("business_id", "7");
+    auto client = ApiClient::getClient();
+    QVERIFY(run(client->get("/v1/x")).ok());
+    auto r = server->requestsTo("GET", "/v1/x").last();
+    QCOMPARE(r.path, QString("/api/v1/x"));
+    QCOMPARE(r.header("Authorization"), QByteArray("Bearer abc"));
+    QCOMPARE(r.header("X-Business-Id"), QByteArray("7"));
+    QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+
+    // Removing the token removes the header at once; a removed business id keeps the one the
+    // client was built with until the next rebuild.
+    prefs.remove("token");
+    prefs.remove("business_id");
+    QVERIFY(run(client->get("/v1/x")).ok());
+    r = server->requestsTo("GET", "/v1/x").last();
+    QVERIFY(!r.hasHeader("Authorization"));
+    QCOMPARE(r.header("X-Business-Id"), QByteArray("7"));
+    QVERIFY(run(ApiClient::getClient(true)->get("/v1/x")).ok());
+    QVERIFY(!server->requestsTo("GET", "/v1/x").last().hasHeader("X-Business-Id"));
+  }
+
+  void signInHeadersNeverLeaveTheOrigin() {
+    TestServer other;
+    other.onJson("GET", "/elsewhere", ok());
+    prefs.setText("token", "secret");
+    prefs.setText("business_id", "7");
+    const QString url = other.baseUrl().toString() + "/elsewhere";
+    QVERIFY(run(ApiClient::getClient()->get(url)).ok());
+    const auto r = other.requests().last();
+    QVERIFY(!r.hasHeader("Authorization"));
+    QVERIFY(!r.hasHeader("X-Business-Id"));
+  }
+
+  void baseUrlPolicy_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("https") << "https://api.example.com/api" << true;
+    QTest::newRow("http loopback") << "http://127.0.0.1:8080/api" << true;
+    QTest::newRow("http localhost") << "http://localhost:8080/api" << true;
+    QTest::newRow("http ipv6 loopback") << "http://[::1]:8080/api" << true;
+    QTest::newRow("http remote") << "http://api.example.com/api" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/api" << false;
+    QTest::newRow("garbage") << "not a url" << false;
+  }
+  void baseUrlPolicy() {
+    QFETCH(QString, url);
+    QFETCH(bool, accepted);
+    QCOMPARE(ApiClient::isAcceptableBaseUrl(QUrl(url)), accepted);
+  }
+
+  void queryAndPathsKeepPlusAndApiPrefix() {
+    server->onJson("GET", "/v1/store/products", ok(Json::array()));
+    QVERIFY(run(ApiClient::getClient()->get("/v1/store/products", {{"q", "a+b c"}, {"page", "1"}})).ok());
+    const auto r = server->requests().last();
+    QCOMPARE(r.path, QString("/api/v1/store/products"));
+    QCOMPARE(r.rawQuery, QString("q=a%2Bb%20c&page=1"));
+  }
+
+  void jsonBodyKeepsOrderAndDecimals() {
+    server->onJson("POST", "/v1/body", ok());
+    Json body;
+    body["name"] = "شحن";
+    body["cost"] = 5000.0;
+    body["count"] = 3;
+    body["a"] = nullptr;
+    QVERIFY(run(ApiClient::getClient()->post("/v1/body", body)).ok());
+    const auto r = server->requests().last();
+    QCOMPARE(r.body, QByteArray(R"({"name":"شحن","cost":5000.0,"count":3,"a":null})"));
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+  }
+
+  void multipartBody() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.jpg");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("JPEGDATA");
+    f.close();
+    server->onJson("POST", "/v1/form", ok());
+    Json nested;
+    nested["shipping"] = Json{{"city", "بغداد"}, {"zip", nullptr}};
+    nested["items"] = Json::array({Json{{"id", 4}, {"qty", 1.5}}});
+    nested["active"] = true;
+    MultipartForm form = MultipartForm::fromJson(nested);
+    form.add("_method", "PUT").add("empty", QString()).addFile("image", file, "profile.jpg");
+    QVERIFY(run(ApiClient::postForm("/v1/form", form)).ok());
+    const auto r = server->requests().last();
+    QStringList names;
+    for (const auto& p : r.parts) names << p.name;
+    QCOMPARE(names, QStringList({"shipping[city]", "shipping[zip]", "items[0][id]", "items[0][qty]", "active",
+                                 "_method", "empty", "image"}));
+    QCOMPARE(r.part("shipping[city]")->data, QString("بغداد").toUtf8());
+    QCOMPARE(r.part("shipping[zip]")->data, QByteArray());
+    QCOMPARE(r.part("items[0][qty]")->data, QByteArray("1.5"));
+    QCOMPARE(r.part("active")->data, QByteArray("1"));
+    QCOMPARE(r.part("image")->fileName, QString("profile.jpg"));
+    QCOMPARE(r.part("image")->data, QByteArray("JPEGDATA"));
+
+    // The recipe is sent again after a refresh: the body is rebuilt, not reused.
+    server->clearRequests();
+    prefs.setText("token", "old");
+    server->on("POST", "/v1/form2", ScriptedAnswer::json(Json{{"message", "Unauthenticated."}}, 401));
+    server->on("POST", "/v1/form2", ScriptedAnswer::json(ok()));
+    server->onJson("POST", "/refresh-token", Json{{"token", "new"}});
+    QVERIFY(run(ApiClient::postForm("/v1/form2", form)).ok());
+    const auto repeats = server->requestsTo("POST", "/v1/form2");
+    QCOMPARE(repeats.size(), 2);
+    QCOMPARE(repeats[1].part("image")->data, QByteArray("JPEGDATA"));
+    QCOMPARE(repeats[1].header("Authorization"), QByteArray("Bearer new"));
+  }
+
+  void failuresAreTyped() {
+    server->onJson("GET", "/v1/refused", Json{{"status", false}, {"message", "لا"}}, 422);
+    server->on("GET", "/v1/text", ScriptedAnswer::raw("plain words", 200));
+    auto client = ApiClient::getClient();
+    const ApiResult refused = run(client->get("/v1/refused"));
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().kind, ApiError::Kind::Refused);
+    QCOMPARE(refused.error().status, 422);
+    QCOMPARE(json::text(json::at(refused.body(), "message")), QString("لا"));
+    const ApiResult text = run(client->get("/v1/text"));
+    QVERIFY(text.ok());
+    QCOMPARE(json::text(text.response().body), QString("plain words"));
+
+    // Nobody listening: a network failure without an answer.
+    ApiClient::setBaseUrl(QUrl("http://127.0.0.1:1/api"));
+    const ApiResult down = run(ApiClient::getClient()->get("/v1/x"));
+    QVERIFY(!down.ok());
+    QVERIFY(!down.error().hasAnswer());
+  }
+
+  void receiveTimeout() {
+    server->defer("GET", "/v1/slow");
+    HttpClient::Options o;
+    o.baseUrl = server->apiUrl();
+    o.receiveTimeoutMs = 300;
+    auto client = std::make_shared<HttpClient>(o);
+    const ApiResult r = run(client->get("/v1/slow"));
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error().kind, ApiError::Kind::ReceiveTimeout);
+  }
+
+  // The refresh flow on 401.
+  void refreshFlow_data() {
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("firstStatus");
+    QTest::addColumn<int>("refreshStatus");
+    QTest::addColumn<QByteArray>("refreshBody");
+    QTest::addColumn<int>("expectedRefreshes");
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<QString>("storedToken");
+    QTest::newRow("no token: no refresh") << "" << 401 << 200 << QByteArray(R"({"token":"n"})") << 0 << 401 << "";
+    QTest::newRow("403 never refreshes") << "t" << 403 << 200 << QByteArray(R"({"token":"n"})") << 0 << 403 << "t";
+    QTest::newRow("419 never refreshes") << "t" << 419 << 200 << QByteArray(R"({"token":"n"})") << 0 << 419 << "t";
+    QTest::newRow("refresh 201 fails") << "t" << 401 << 201 << QByteArray(R"({"token":"n"})") << 1 << 401 << "t";
+    QTest::newRow("refresh without token") << "t" << 401 << 200 << QByteArray(R"({"status":true})") << 1 << 401 << "t";
+    QTest::newRow("refresh not an object") << "t" << 401 << 200 << QByteArray(R"(["n"])") << 1 << 401 << "t";
+    QTest::newRow("refresh refused") << "t" << 401 << 401 << QByteArray(R"({"message":"no"})") << 1 << 401 << "t";
+    QTest::newRow("numeric token stored as text") << "t" << 401 << 200 << QByteArray(R"({"token":12345})") << 1 << 200 << "12345";
+    QTest::newRow("refresh succeeds") << "t" << 401 << 200 << QByteArray(R"({"token":"n"})") << 1 << 200 << "n";
+  }
+  void refreshFlow() {
+    QFETCH(QString, token);
+    QFETCH(int, firstStatus);
+    QFETCH(int, refreshStatus);
+    QFETCH(QByteArray, refreshBody);
+    QFETCH(int, expectedRefreshes);
+    QFETCH(int, expectedStatus);
+    QFETCH(QString, storedToken);
+    if (!token.isEmpty()) prefs.setText("token", token);
+    server->on("GET", "/v1/me", ScriptedAnswer::json(Json{{"message", "first"}}, firstStatus));
+    server->on("GET", "/v1/me", ScriptedAnswer::json(ok(Json{{"id", 1}})));
+    server->on("POST", "/refresh-token", ScriptedAnswer::raw(refreshBody, refreshStatus, "application/json"));
+    const ApiResult r = run(ApiClient::getClient()->get("/v1/me"));
+    QCOMPARE(r.status(), expectedStatus);
+    QCOMPARE(server->count("POST", "/refresh-token"), expectedRefreshes);
+    QCOMPARE(prefs.text("token"), storedToken);
+    if (expectedRefreshes) {
+      const auto refresh = server->requestsTo("POST", "/refresh-token").first();
+      QCOMPARE(refresh.header("Authorization"), ("Bearer " + token).toUtf8());
+      QVERIFY(refresh.body.isEmpty());
+    }
+    if (expectedStatus == 401 && expectedRefreshes)  // the caller gets the first 401
+      QCOMPARE(json::text(json::at(r.body(), "message")), QString("first"));
+  }
+
+  void concurrent401sShareOneRefresh() {
+    prefs.setText("token", "old");
+    server->onHandler("GET", "/v1/a", [](const RecordedRequest& r) {
+      return r.header("Authorization") == "Bearer new" ? ScriptedAnswer::json(ok()) : ScriptedAnswer::json(Json::object(), 401);
+    });
+    server->onHandler("GET", "/v1/b", [](const RecordedRequest& r) {
+      return r.header("Authorization") == "Bearer new" ? ScriptedAnswer::json(ok()) : ScriptedAnswer::json(Json::object(), 401);
+    });
+    server->defer("POST", "/refresh-token");
+    std::optional<ApiResult> a, b;
+    auto client = ApiClient::getClient();
+    auto wrap = [](QCoro::Task<ApiResult> t, std::optional<ApiResult>* o) -> QCoro::Task<> { o->emplace(co_await std::move(t)); };
+    wrap(client->get("/v1/a"), &a);
+    wrap(client->get("/v1/b"), &b);
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/a") == 1 && server->count("GET", "/v1/b") == 1 &&
+                                             server->deferredCount() == 1; }));
+    testutil::waitUntil([] { return false; }, 100);  // let the second 401 reach the gate
+    server->release(ScriptedAnswer::json(Json{{"token", "new"}}));
+    QVERIFY(testutil::waitUntil([&] { return a && b; }));
+    QVERIFY(a->ok());
+    QVERIFY(b->ok());
+    QCOMPARE(server->count("POST", "/refresh-token"), 1);
+  }
+
+  void aFailedRepeatHandsOverTheNewFailure() {
+    prefs.setText("token", "old");
+    server->on("GET", "/v1/x", ScriptedAnswer::json(Json{{"message", "first"}}, 401));
+    server->on("GET", "/v1/x", ScriptedAnswer::json(Json{{"message", "second"}}, 500));
+    server->onJson("POST", "/refresh-token", Json{{"token", "new"}});
+    const ApiResult r = run(ApiClient::getClient()->get("/v1/x"));
+    QCOMPARE(r.status(), 500);
+    QCOMPARE(json::text(json::at(r.body(), "message")), QString("second"));
+  }
+
+  void repeatedRefusalStopsAfterOneRepeat() {
+    prefs.setText("token", "old");
+    server->on("GET", "/v1/x", ScriptedAnswer::json(Json{{"message", "again"}}, 401));
+    server->onJson("POST", "/refresh-token", Json{{"token", "new"}});
+    const ApiResult r = run(ApiClient::getClient()->get("/v1/x"));
+    QCOMPARE(r.status(), 401);
+    QCOMPARE(server->count("GET", "/v1/x"), 2);
+    QCOMPARE(server->count("POST", "/refresh-token"), 1);
+  }
+
+  void picturesCarryNoSignInHeaders() {
+    prefs.setText("token", "secret");
+    QImage img(4, 4, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    server->serveFile("/static/p.png", png, "image/png");
+    std::optional<QImage> out;
+    auto wrap = [](QUrl u, std::optional<QImage>* o) -> QCoro::Task<> { o->emplace(co_await ImageLoader::load(u)); };
+    wrap(QUrl(server->baseUrl().toString() + "/static/p.png"), &out);
+    QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));
+    QCOMPARE(out->size(), QSize(4, 4));
+    QVERIFY(!server->requests().last().hasHeader("Authorization"));
+    out.reset();
+    wrap(QUrl("file:///etc/passwd"), &out);
+    QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));
+    QVERIFY(out->isNull());
+  }
+};
+
+KESTROVA_TEST(ApiClientTest)
+#include "api_client_tests.moc"

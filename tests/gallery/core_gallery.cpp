@@ -1,0 +1,13 @@
+#include "gallery/gallery.h"
+
+#include "core/navigator.h"
+#include "features/startup/splash_screen.h"
+
+static GalleryRegistrar coreShots({
+    {QStringLiteral("splash"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new SplashScreen, false);
+       return nullptr;
+     },
+     {1280, 900, 400}, [](QWidget*) { return true; }, nullptr, false},
+});

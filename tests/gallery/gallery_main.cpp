@@ -1,0 +1,116 @@
+// Writes PNGs of the screens, rendered against the demo backend.
+//   kestrova_gallery [--out DIR] [--only NAME]
+
+#include "gallery/gallery.h"
+
+#include "core/api_client.h"
+#include "core/navigator.h"
+#include "core/preferences.h"
+#include "core/ui_components.h"
+#include "features/startup/store_manager_app.h"
+#include "support/demo_backend.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QCoro/QCoroTask>
+
+namespace {
+QList<GalleryShot>& shots() {
+  static QList<GalleryShot> s;
+  return s;
+}
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+}
+}  // namespace
+
+GalleryRegistrar::GalleryRegistrar(QList<GalleryShot> list) { shots().append(std::move(list)); }
+
+int main(int argc, char** argv) {
+  qputenv("KESTROVA_NO_KEYCHAIN", "1");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("KestrovaGallery"));
+  StoreManagerApp::configureApplication();
+
+  QString outDir = QStringLiteral("gallery");
+  QString only;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--out") && i + 1 < args.size()) outDir = args[++i];
+    if (args[i] == QLatin1String("--only") && i + 1 < args.size()) only = args[++i];
+  }
+  QDir().mkpath(outDir);
+  QTextStream out(stdout);
+
+  DemoBackend backend;
+  if (!backend.start()) {
+    out << "gallery: the demo backend did not start\n";
+    return 1;
+  }
+  QTemporaryDir prefsDir;
+  Preferences::instance().useFileForTests(prefsDir.filePath(QStringLiteral("prefs.ini")));
+  ApiClient::setBaseUrl(backend.apiUrl());
+
+  int written = 0;
+  for (const GalleryShot& shot : shots()) {
+    if (!only.isEmpty() && !shot.name.startsWith(only)) continue;
+    for (int width : shot.widths) {
+      Preferences::instance().clear();
+      if (shot.signedIn && !backend.signIn()) {
+        out << "gallery: sign-in to the demo backend failed\n";
+        return 1;
+      }
+      auto* window = new QWidget;
+      window->setLayoutDirection(Qt::RightToLeft);
+      window->setAttribute(Qt::WA_DontShowOnScreen, false);
+      auto* layout = new QVBoxLayout(window);
+      layout->setContentsMargins(0, 0, 0, 0);
+      auto* nav = new Navigator(window);
+      layout->addWidget(nav);
+      GalleryContext g;
+      g.width = width;
+      g.height = width <= 480 ? 860 : 820;
+      g.window = window;
+      g.navigator = nav;
+      window->resize(g.width, g.height);
+      window->show();
+      QWidget* target = shot.build(g);
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 4000) {
+        settle(50);
+        if (shot.ready && shot.ready(window)) break;
+        if (!shot.ready && t.elapsed() > 1200) break;
+      }
+      settle(400);  // pictures and fades
+      if (shot.after) {
+        shot.after(g);
+        settle(700);
+      }
+      const QString path = QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
+      if (testutil::grabToPng(target ? target : window, path)) {
+        ++written;
+        out << "gallery: " << path << "\n";
+      }
+      out.flush();
+      delete window;
+      clearToastHistory();
+      settle(50);
+    }
+  }
+  out << "gallery: " << written << " pictures\n";
+  return 0;
+}

@@ -1,0 +1,95 @@
+#include "support/demo_backend.h"
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "core/preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QCoro/QCoroTask>
+
+DemoBackend::~DemoBackend() {
+  if (m_process.state() != QProcess::NotRunning) {
+    m_process.terminate();
+    if (!m_process.waitForFinished(2000)) m_process.kill();
+    m_process.waitForFinished(1000);
+  }
+}
+
+QString DemoBackend::sourceDir() {
+  const QString env = qEnvironmentVariable("KESTROVA_SOURCE_DIR");
+  if (!env.isEmpty()) return env;
+#ifdef KESTROVA_SOURCE_DIR
+  return QStringLiteral(KESTROVA_SOURCE_DIR);
+#else
+  return QDir::currentPath();
+#endif
+}
+
+bool DemoBackend::start(const QStringList& extraArgs) {
+  const QString dir = sourceDir() + QStringLiteral("/tools/demo-server");
+  m_process.setWorkingDirectory(dir);
+  m_process.setProcessChannelMode(QProcess::SeparateChannels);
+  m_process.start(QStringLiteral("node"), QStringList{QStringLiteral("server.js"), QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+  if (!m_process.waitForStarted(5000)) return false;
+  QByteArray buffer;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 15000) {
+    if (!m_process.waitForReadyRead(200)) {
+      if (m_process.state() == QProcess::NotRunning) return false;
+      continue;
+    }
+    buffer += m_process.readAllStandardOutput();
+    const int at = buffer.indexOf("DEMO_SERVER_READY ");
+    const int end = buffer.indexOf('\n', at);
+    if (at >= 0 && end > at) {
+      m_port = quint16(buffer.mid(at + 18, end - at - 18).trimmed().toUInt());
+      return m_port != 0;
+    }
+  }
+  return false;
+}
+
+QUrl DemoBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+QUrl DemoBackend::apiUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port)); }
+
+namespace {
+QCoro::Task<> signInTask(QString email, QString password, bool* done, bool* ok) {
+  auto client = ApiClient::getClient(true);
+  Json body;
+  body["email"] = email.toStdString();
+  body["password"] = password.toStdString();
+  const ApiResult r = co_await client->post(QStringLiteral("/v1/sign-in"), body);
+  if (r.ok()) {
+    const Json& answer = r.response().body;
+    const Json& data = json::at(answer, "data");
+    QString token = json::text(json::at(data, "token"));
+    if (token.isEmpty()) token = json::text(json::at(answer, "token"));
+    const Json& user = json::at(data, "user");
+    QString business = json::text(json::at(data, "business_id"));
+    if (business.isEmpty()) business = json::text(json::at(user, "business_id"));
+    Preferences::instance().setText(QStringLiteral("token"), token);
+    if (!business.isEmpty()) Preferences::instance().setText(QStringLiteral("business_id"), business);
+    const QString userId = json::text(json::at(user, "id"));
+    if (!userId.isEmpty()) Preferences::instance().setText(QStringLiteral("user_id"), userId);
+    ApiClient::getClient(true);
+    *ok = !token.isEmpty();
+  }
+  *done = true;
+}
+}  // namespace
+
+bool DemoBackend::signIn(const QString& email, const QString& password) {
+  bool done = false, ok = false;
+  signInTask(email, password, &done, &ok);
+  QElapsedTimer t;
+  t.start();
+  while (!done && t.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return ok;
+}

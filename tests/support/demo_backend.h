@@ -1,0 +1,27 @@
+#pragma once
+// Starts the demo backend (tools/demo-server) on a free loopback port for end-to-end tests and
+// the gallery, and stops it with the object.
+
+#include <QProcess>
+#include <QUrl>
+
+class DemoBackend final {
+ public:
+  DemoBackend() = default;
+  ~DemoBackend();
+  DemoBackend(const DemoBackend&) = delete;
+  DemoBackend& operator=(const DemoBackend&) = delete;
+
+  bool start(const QStringList& extraArgs = {});
+  QUrl apiUrl() const;
+  QUrl baseUrl() const;
+  quint16 port() const { return m_port; }
+  // Signs the demo user in through the API and stores what sign-in stores.
+  bool signIn(const QString& email = QStringLiteral("manager@kestrova.test"),
+              const QString& password = QStringLiteral("demo1234"));
+  static QString sourceDir();
+
+ private:
+  QProcess m_process;
+  quint16 m_port = 0;
+};

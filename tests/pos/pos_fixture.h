@@ -61,15 +61,21 @@ struct Fixture {
   std::unique_ptr<Navigator> window;
   QPointer<PosSaleScreen> screen;
 
+  // Answers the tests may change at any time.
+  ScriptedAnswer configAnswer = ScriptedAnswer::json(Json{{"status", true}, {"message", ""}, {"data", saleConfig()}});
+  std::function<ScriptedAnswer(int productId)> stocksAnswer = [](int id) {
+    return ScriptedAnswer::json(Json{{"status", true}, {"data", {{"stocks", batches(id)}}}});
+  };
+  ScriptedAnswer saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"message", "ok"}, {"data", {{"sale_id", 9}}}});
+
   explicit Fixture(int width = 1280, int height = 820) {
     testutil::resetApp(&server);
     FakeBarcodeScanner::install();
-    server.onJson("GET", "/v1/store/pos/config", Json{{"status", true}, {"message", ""}, {"data", saleConfig()}});
-    server.onPrefix("GET", "/v1/store/stocks/", [](const RecordedRequest& r) {
-      const int id = r.path.section('/', -1).toInt();
-      return ScriptedAnswer::json(Json{{"status", true}, {"data", {{"stocks", batches(id)}}}});
+    server.onHandler("GET", "/v1/store/pos/config", [this](const RecordedRequest&) { return configAnswer; });
+    server.onPrefix("GET", "/v1/store/stocks/", [this](const RecordedRequest& r) {
+      return stocksAnswer(r.path.section('/', -1).toInt());
     });
-    server.onJson("POST", "/v1/store/pos/sales", Json{{"status", true}, {"message", "ok"}, {"data", {{"sale_id", 9}}}});
+    server.onHandler("POST", "/v1/store/pos/sales", [this](const RecordedRequest&) { return saleAnswer; });
     server.onJson("GET", "/v1/store/pos/sales/9", Json{{"status", true}, {"data", savedSale()}});
     server.onJson("GET", "/store/config", Json{{"status", true}, {"business", {{"name", "متجر الاختبار"}}}});
     window = std::make_unique<Navigator>();

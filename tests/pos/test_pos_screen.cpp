@@ -129,7 +129,7 @@ class PosScreenTest : public QObject {
     QVERIFY(toastShown("لا يمكن إنشاء متبقي لزبون نقدي. اختر عميل أو ادفع كامل المبلغ."));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 0);
 
-    f.server.onJson("POST", "/v1/store/pos/sales", Json{{"status", false}, {"message", "المخزون غير كاف"}});
+    f.saleAnswer = ScriptedAnswer::json(Json{{"status", false}, {"message", "المخزون غير كاف"}});
     typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
     typeInto(testutil::findField(f.root(), "اسم الزبون (اختياري)"), "  سعد ");
     click(findButton(f.root(), "حفظ الفاتورة"));
@@ -161,11 +161,9 @@ class PosScreenTest : public QObject {
     QFETCH(int, lines);
     Fixture f;
     if (stocksAnswer == "500")
-      f.server.onPrefix("GET", "/v1/store/stocks/", [](const RecordedRequest&) { return ScriptedAnswer::raw("x", 500); });
+      f.stocksAnswer = [](int) { return ScriptedAnswer::raw("x", 500); };
     else if (!stocksAnswer.isEmpty())
-      f.server.onPrefix("GET", "/v1/store/stocks/", [a = stocksAnswer](const RecordedRequest&) {
-        return ScriptedAnswer::json(Json::parse(a.toStdString()));
-      });
+      f.stocksAnswer = [a = stocksAnswer](int) { return ScriptedAnswer::json(Json::parse(a.toStdString())); };
     QVERIFY(f.loaded());
     click(findButton(f.root(), "Scan Barcode"));
     QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
@@ -203,14 +201,14 @@ class PosScreenTest : public QObject {
     auto* page = new BarcodeScanScreen;
     run(page);
     QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
-    FakeBarcodeScanner* scanner = FakeBarcodeScanner::last();
+    QPointer<FakeBarcodeScanner> scanner = FakeBarcodeScanner::last();
     scanner->capture({});
     QVERIFY(!page->taken());
     scanner->capture({ScannedCode{QString("A-1")}, ScannedCode{QString("B")}});
     scanner->captureText("C");
     QVERIFY(waitUntil([&] { return resolved == 1; }));
     QCOMPARE(result.toString(), QString("A-1"));
-    QVERIFY(waitUntil([] { return FakeBarcodeScanner::liveCount() == 0; }));
+    QVERIFY(waitUntil([&] { return !scanner || !scanner->running(); }));  // the camera stops with the page
 
     // A code without text closes with the empty text.
     auto* second = new BarcodeScanScreen;
@@ -276,10 +274,7 @@ class PosScreenTest : public QObject {
     QVERIFY(f.loaded());
     f.screen->_changeQtyForProductCard(1, +1);
     QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
-    if (refused)
-      f.server.onJson("GET", "/v1/store/pos/config", Json{{"status", false}});
-    else
-      f.server.on("GET", "/v1/store/pos/config", ScriptedAnswer::raw("oops", 500));
+    f.configAnswer = refused ? ScriptedAnswer::json(Json{{"status", false}}) : ScriptedAnswer::raw("oops", 500);
     click(findButton(f.root(), "تحديث البيانات"));
     QVERIFY(waitUntil([&] { return toastShown(notice); }));
     QVERIFY(waitUntil([&] { return !f.screen->state().loading; }));

@@ -17,7 +17,8 @@
 #include "services/silent_pos_printer.h"
 
 #include <QComboBox>
-#include <QDialog>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,6 +159,66 @@ void clearLayout(QLayout* layout) {
     delete item;
   }
 }
+
+
+// The alert shown after a saved sale, drawn over the window: a tap outside or Escape closes it
+// like "إغلاق".
+class PosResultDialog final : public QWidget {
+ public:
+  explicit PosResultDialog(QWidget* context) : QWidget(context->window()) {
+    setObjectName(QStringLiteral("pos_result_dialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(Qt::RightToLeft);
+    setFocusPolicy(Qt::StrongFocus);
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("pos_result_card"));
+    m_card->setStyleSheet(QStringLiteral("QFrame#pos_result_card { background: white; border-radius: 18px; }"));
+    parentWidget()->installEventFilter(this);
+  }
+  QFrame* card() const { return m_card; }
+  std::function<void(int)> onFinished;
+  void open() {
+    place();
+    show();
+    raise();
+    setFocus();
+  }
+  void done(int action) {
+    if (m_done) return;
+    m_done = true;
+    hide();
+    if (onFinished) onFinished(action);
+    close();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 110));
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!m_card->geometry().contains(e->position().toPoint())) done(0);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) done(0);
+    else QWidget::keyPressEvent(e);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == parentWidget() && e->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(o, e);
+  }
+
+ private:
+  void place() {
+    setGeometry(parentWidget()->rect());
+    const int w = std::min(width() - 32, 520);
+    m_card->setFixedWidth(w);
+    m_card->adjustSize();
+    m_card->move((width() - w) / 2, (height() - m_card->height()) / 2);
+  }
+  QFrame* m_card;
+  bool m_done = false;
+};
 
 }  // namespace
 
@@ -701,7 +762,7 @@ void PosSaleScreen::redrawAfterConfig() {
   fill(m_brandBox, QStringLiteral("كل الماركات"), c.brands, byName);
   m_syncing = false;
   syncFieldsFromState();
-  m_grid->productModel()->reload();
+  redrawProducts();
   cartChanged();
 }
 
@@ -897,6 +958,10 @@ void PosSaleScreen::_setCustomerFromSelection(int pickerIndex) {
 
 void PosSaleScreen::_filterProducts(const QString& text) {
   m_state.filterProducts(text);
+  redrawProducts();
+}
+
+void PosSaleScreen::redrawProducts() {
   m_grid->productModel()->reload();
   m_noProducts->setVisible(m_state.shown.empty());
   m_grid->setVisible(!m_state.shown.empty());
@@ -1025,9 +1090,7 @@ QCoro::Task<> PosSaleScreen::_changeQtyForProductCard(int shownRow, int delta) {
 void PosSaleScreen::_clearAll() {
   m_state.clearForm();
   syncFieldsFromState();
-  m_grid->productModel()->reload();
-  m_noProducts->setVisible(m_state.shown.empty());
-  m_grid->setVisible(!m_state.shown.empty());
+  redrawProducts();
   cartChanged();
 }
 
@@ -1116,14 +1179,8 @@ QCoro::Task<> PosSaleScreen::_resetAfterSuccess() {
 }
 
 void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
-  auto* dialog = new QDialog(this);
-  dialog->setObjectName(QStringLiteral("pos_result_dialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setLayoutDirection(Qt::RightToLeft);
-  dialog->setWindowTitle(QStringLiteral("تم إنشاء الفاتورة ✔️"));
-  dialog->setModal(true);
-  dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-  auto* col = new QVBoxLayout(dialog);
+  auto* dialog = new PosResultDialog(this);
+  auto* col = new QVBoxLayout(dialog->card());
   col->setContentsMargins(22, 20, 22, 18);
   col->setSpacing(14);
   col->addWidget(titleLabel(QStringLiteral("تم إنشاء الفاتورة ✔️"), 18));
@@ -1140,10 +1197,12 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
   connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
   connect(details, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
   connect(print, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
-  connect(dialog, &QDialog::finished, this, [this, saleId, hasId](int action) {
-    if (!hasId) return;
+  QPointer<PosSaleScreen> self(this);
+  dialog->onFinished = [self, saleId, hasId](int action) {
+    if (!self || !hasId) return;
+    PosSaleScreen* screen = self.data();
     if (action == 1) {
-      if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(saleId));
+      if (Navigator* nav = Navigator::of(screen)) nav->pushPage(new PosDetailsScreen(saleId));
     } else if (action == 2) {
       [](QPointer<PosSaleScreen> self, qint64 id) -> QCoro::Task<> {
         const bool ok = co_await _silentPrintSale(id);
@@ -1152,9 +1211,9 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
           showToast(self, QStringLiteral("تمت إعادة الطباعة ✅"), true);
         else
           showToast(self, QStringLiteral("فشلت إعادة الطباعة ❌"), false);
-      }(QPointer<PosSaleScreen>(this), saleId);
+      }(self, saleId);
     }
-  });
+  };
   m_resultDialog = dialog;
   dialog->open();
 }

@@ -75,6 +75,7 @@ class PosSaleScreen final : public QWidget {
   void redrawAfterConfig();  // lists, combos, header values, fields
   void syncFieldsFromState();
   void redrawCart();
+  void redrawProducts();
   void redrawTotals();
   void redrawPriceChips();
   void redrawCustomerHints();

@@ -254,22 +254,22 @@ module.exports = (router, ctx) => {
     ctx.ok(res, { product_id: id, stocks: pos.stocks[id] || [] });
   });
 
-  router.post('/v1/store/pos/sales', ctx.requireAuth, (req, res) => {
-    const b = req.body && typeof req.body === 'object' ? req.body : {};
+  // Saves a sale as the server would; { fail: [status, message, extra] } when it is refused.
+  const createSale = (b, userId) => {
     const items = Array.isArray(b.items) ? b.items : [];
-    if (items.length === 0) return ctx.fail(res, 422, 'يجب إضافة منتج واحد على الأقل', { errors: { items: ['السلة فارغة'] } });
+    if (items.length === 0) return { fail: [422, 'يجب إضافة منتج واحد على الأقل', { errors: { items: ['السلة فارغة'] } }] };
     const payment = pos.paymentTypes.find((p) => p.id === b.payment_type_id);
-    if (!payment) return ctx.fail(res, 422, 'طريقة الدفع غير صالحة', { errors: { payment_type_id: ['مطلوب'] } });
+    if (!payment) return { fail: [422, 'طريقة الدفع غير صالحة', { errors: { payment_type_id: ['مطلوب'] } }] };
     const party = b.party_id == null ? null : pos.customers.find((c) => c.id === b.party_id);
-    if (b.party_id != null && !party) return ctx.fail(res, 422, 'العميل غير موجود');
+    if (b.party_id != null && !party) return { fail: [422, 'العميل غير موجود'] };
     const lines = [];
     for (const it of items) {
       const product = pos.products.find((p) => p.id === it.product_id);
-      if (!product) return ctx.fail(res, 422, 'منتج غير موجود في الفاتورة');
+      if (!product) return { fail: [422, 'منتج غير موجود في الفاتورة'] };
       const batch = (pos.stocks[product.id] || []).find((s) => s.id === it.stock_id) || null;
       const qty = num(it.qty);
       const price = num(it.price);
-      if (!(qty > 0)) return ctx.fail(res, 422, 'الكمية يجب أن تكون أكبر من صفر');
+      if (!(qty > 0)) return { fail: [422, 'الكمية يجب أن تكون أكبر من صفر'] };
       lines.push({ product, batch, qty, price, purchase: num(it.purchase_price) });
     }
     const subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
@@ -321,11 +321,35 @@ module.exports = (router, ctx) => {
         warehouse: l.batch ? l.batch.warehouse : null,
         expire_date: l.batch ? l.batch.expire_date : null,
       })),
-      created_by: req.user.id,
+      created_by: userId,
     };
     pos.sales.push(sale);
-    ctx.ok(res, { sale_id: id, invoiceNumber: number }, { message: 'تم حفظ الفاتورة بنجاح' });
+    return { sale };
+  };
+
+  router.post('/v1/store/pos/sales', ctx.requireAuth, (req, res) => {
+    const r = createSale(req.body && typeof req.body === 'object' ? req.body : {}, req.user.id);
+    if (r.fail) return ctx.fail(res, ...r.fail);
+    return ctx.ok(res, { sale_id: r.sale.id, invoiceNumber: r.sale.invoiceNumber }, { message: 'تم حفظ الفاتورة بنجاح' });
   });
+
+  // A few sales of the last days, so the details and print screens have something to open.
+  const seedItems = (ids) => ids.map(([pid, qty]) => {
+    const p = pos.products.find((x) => x.id === pid);
+    const batch = (pos.stocks[pid] || [])[0];
+    return { product_id: pid, stock_id: batch ? batch.id : p.stock_id, qty, price: p.productSalePrice, purchase_price: 0 };
+  });
+  const daysAgo = (n) => {
+    const d = new Date(Date.now() - n * 86400000);
+    const p2 = (x) => String(x).padStart(2, '0');
+    return `${d.getFullYear()}-${p2(d.getMonth() + 1)}-${p2(d.getDate())}`;
+  };
+  createSale({ receive_amount: 100000, payment_type_id: 1, discountAmount: 500, discount_type: 'flat', shipping_charge: 0,
+    saleDate: daysAgo(1), note: 'تغليف هدية', items: seedItems([[1, 2], [2, 1], [4, 3]]) }, 7);
+  createSale({ party_id: 100, customer_name: 'أحمد الساعدي', customer_phone: '07701234567', receive_amount: 10000,
+    vat_id: 1, payment_type_id: 4, discountAmount: 0, discount_type: 'flat', shipping_charge: 5000.0, saleDate: daysAgo(0),
+    shipping_company_id: 1, driver_id: 1, items: seedItems([[5, 1], [8, 2]]) }, 7);
+
 
   router.get('/v1/store/pos/sales/:id', ctx.requireAuth, (req, res) => {
     if (!/^\d+$/.test(req.params.id)) return ctx.fail(res, 404, 'الفاتورة غير موجودة');

@@ -40,7 +40,7 @@ SearchablePicker::SearchablePicker(const QString& label, const QString& icon, co
   texts->addWidget(m_value);
   row->addLayout(texts, 1);
   auto* arrow = new QLabel(this);
-  arrow->setPixmap(appIconPixmap(QStringLiteral("arrow_drop_down"), 22, Palette::muted));
+  arrow->setPixmap(appIconPixmap(QStringLiteral("keyboard_arrow_down"), 22, Palette::muted));
   row->addWidget(arrow);
 }
 

@@ -28,6 +28,8 @@ const QColor kBlue(0x25, 0x63, 0xEB);
 QLabel* styled(const QString& text, const QColor& color, int px, int weight) {
   QLabel* l = plainLabel(text);
   l->setWordWrap(true);
+  // Lines that start with a Latin label ("Batch: ") still sit at the right edge.
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
                        .arg(Palette::css(color)).arg(px).arg(weight));
   return l;

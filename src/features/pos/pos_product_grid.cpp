@@ -225,7 +225,7 @@ void PosProductDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                               g.qtyBar.height());
     p->drawText(label, start, QStringLiteral("الكمية"));
     p->drawPixmap(g.minus, appIconPixmap(QStringLiteral("remove"), g.minus.width(), Palette::muted));
-    p->drawPixmap(g.plus, appIconPixmap(QStringLiteral("add_circle"), g.plus.width(), Palette::primary));
+    p->drawPixmap(g.plus, appIconPixmap(QStringLiteral("add"), g.plus.width(), Palette::primary));
     const QRect qtyRect = rtl ? QRect(g.plus.right() + 9, g.qtyBar.top(), qtyW, g.qtyBar.height())
                               : QRect(g.minus.right() + 9, g.qtyBar.top(), qtyW, g.qtyBar.height());
     p->setFont(TextStyle::font(10, 900));

@@ -378,9 +378,10 @@ QFrame* PosSaleScreen::buildHeaderCard() {
 
   auto readOnlyBox = [](const QString& caption, const QString& icon, QLabel** value) {
     auto* box = new QFrame;
-    box->setObjectName(caption);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(caption, Palette::css(Palette::border)));
+    box->setObjectName(QStringLiteral("pos_readonly_box"));
+    box->setAccessibleName(caption);
+    box->setStyleSheet(QStringLiteral("QFrame#pos_readonly_box { background: white; border: 1px solid %1; border-radius: 12px; }")
+                           .arg(Palette::css(Palette::border)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 6, 12, 6);
     auto* ic = new QLabel;
@@ -398,7 +399,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   };
   auto* firstRow = new QHBoxLayout;
   firstRow->setSpacing(10);
-  QFrame* dateBox = readOnlyBox(QStringLiteral("تاريخ الفاتورة"), QStringLiteral("calendar_month"), &m_dateValue);
+  QFrame* dateBox = readOnlyBox(QStringLiteral("تاريخ الفاتورة"), QStringLiteral("calendar_today"), &m_dateValue);
   dateBox->setCursor(Qt::PointingHandCursor);
   dateBox->installEventFilter(this);
   m_dateBox = dateBox;
@@ -407,8 +408,11 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   col->addLayout(firstRow);
   col->addSpacing(12);
 
-  auto* secondRow = new QHBoxLayout;
+  auto* secondRowHost = new QWidget;
+  auto* secondRow = new QBoxLayout(QBoxLayout::RightToLeft, secondRowHost);
+  secondRow->setContentsMargins(0, 0, 0, 0);
   secondRow->setSpacing(10);
+  m_pickerRow = secondRow;
   m_customerPicker = new SearchablePicker(QStringLiteral("العميل"), QStringLiteral("people"),
                                           QStringLiteral("ابحث عن عميل بالاسم أو الهاتف..."));
   connect(m_customerPicker, &SearchablePicker::picked, this, [this](int i) { _setCustomerFromSelection(i); });
@@ -426,7 +430,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   payRow->addWidget(payIcon);
   payRow->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
   secondRow->addWidget(payWrap, 1);
-  col->addLayout(secondRow);
+  col->addWidget(secondRowHost);
   col->addSpacing(10);
 
   m_nameField = field(QStringLiteral("اسم الزبون (اختياري)"), QStringLiteral("person"));
@@ -480,14 +484,15 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   col->setSpacing(0);
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(titleLabel(QStringLiteral("قائمة المنتجات")), 1);
-  m_scanButton = new QPushButton(appIcon(QStringLiteral("qr_code_scanner"), Palette::primary), QString());
-  m_scanButton->setIconSize(QSize(26, 26));
-  m_scanButton->setFlat(true);
+  m_scanButton = new QToolButton;
+  m_scanButton->setIcon(appIcon(QStringLiteral("qr_code_scanner"), Palette::primary));
+  m_scanButton->setIconSize(QSize(28, 28));
+  m_scanButton->setAutoRaise(true);
   m_scanButton->setToolTip(QStringLiteral("Scan Barcode"));
   m_scanButton->setAccessibleName(QStringLiteral("Scan Barcode"));
   m_scanButton->setObjectName(QStringLiteral("Scan Barcode"));
   m_scanButton->setCursor(Qt::PointingHandCursor);
-  connect(m_scanButton, &QPushButton::clicked, this, [this] { _scanBarcode(); });
+  connect(m_scanButton, &QToolButton::clicked, this, [this] { _scanBarcode(); });
   titleRow->addWidget(m_scanButton);
   col->addLayout(titleRow);
   col->addSpacing(8);
@@ -872,8 +877,8 @@ void PosSaleScreen::redrawCart() {
     controls->setSpacing(0);
     auto* qtyRow = new QHBoxLayout;
     qtyRow->setSpacing(2);
-    QToolButton* minus = iconButton(QStringLiteral("remove_circle_outline"), Palette::muted, QStringLiteral("إنقاص"));
-    QToolButton* plus = iconButton(QStringLiteral("add_circle"), Palette::primary, QStringLiteral("زيادة"));
+    QToolButton* minus = iconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
+    QToolButton* plus = iconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
     QLabel* q = plainLabel(qtyText(qty));
     q->setObjectName(QStringLiteral("pos_cart_qty"));
     q->setAlignment(Qt::AlignCenter);
@@ -917,7 +922,11 @@ bool PosSaleScreen::eventFilter(QObject* o, QEvent* e) {
     auto* w = static_cast<QWidget*>(o);
     const bool narrow = w->width() < 520;
     const auto dir = narrow ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft;
-    if (o == m_headerCard) m_nameRow->setDirection(dir);
+    if (o == m_headerCard) {
+      m_nameRow->setDirection(dir);
+      // The picker and the payment drop-down share a row as long as both fit their texts.
+      m_pickerRow->setDirection(w->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+    }
     if (o == m_productsHeader) m_filterRow->setDirection(dir);
     if (o == m_paymentCard)
       for (QBoxLayout* row : m_paymentRows) row->setDirection(dir);
@@ -1044,7 +1053,7 @@ QCoro::Task<std::optional<int>> PosSaleScreen::showBatchSheet(const SaleProductR
     auto* row = new QPushButton(text);
     row->setObjectName(QStringLiteral("pos_batch_row"));
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: right; background: white; border: 1px solid %1;"
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: right; background: white; color: #1F2937; border: 1px solid %1;"
                                       " border-radius: 12px; padding: 10px 12px; font-size: 13px; font-weight: 600; }"
                                       "QPushButton:hover { border-color: %2; }")
                            .arg(Palette::css(Palette::border), Palette::css(Palette::primary)));

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 class PageAppBar;
 class PosProductGrid;
@@ -114,6 +115,7 @@ class PosSaleScreen final : public QWidget {
   SearchablePicker* m_customerPicker = nullptr;
   QComboBox* m_paymentBox = nullptr;
   QBoxLayout* m_nameRow = nullptr;
+  QBoxLayout* m_pickerRow = nullptr;
   QLineEdit* m_nameField = nullptr;
   QLineEdit* m_phoneField = nullptr;
   QLabel* m_nameHint = nullptr;
@@ -129,7 +131,7 @@ class PosSaleScreen final : public QWidget {
   QLineEdit* m_searchField = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
-  QPushButton* m_scanButton = nullptr;
+  QToolButton* m_scanButton = nullptr;
   PosProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
 

@@ -57,6 +57,17 @@ void BM_ConvertReceipt40At576(benchmark::State& state) {
   state.counters["rows"] = EscPosRaster::scaledHeight(decoded.width(), decoded.height(), 576);
 }
 BENCHMARK(BM_ConvertReceipt40At576)->Unit(benchmark::kMillisecond);
+// The same conversion from an already decoded picture: the share of the PNG decoding.
+void BM_ConvertDecodedAt576(benchmark::State& state) {
+  const QByteArray png = ReceiptRenderer::renderPng(InvoiceImageBuilder::document(demoSale(40), demoBusiness()));
+  QImage decoded;
+  decoded.loadFromData(png);
+  for (auto _ : state) {
+    const QByteArray job = EscPosRaster::fromImage(decoded, 576);
+    benchmark::DoNotOptimize(job.constData());
+  }
+}
+BENCHMARK(BM_ConvertDecodedAt576)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -7,6 +7,9 @@
 #include "features/orders/orders_list_model.h"
 #include "features/orders/orders_screen.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 // A seeded order with a driver, four lines, a shipping company and a note.
 static constexpr qint64 kShownOrder = 1016;
 
@@ -30,6 +33,21 @@ static GalleryRegistrar ordersShots({
      [](QWidget* w) {
        auto* s = w->findChild<OrderDetailsScreen*>();
        return s && !s->loading() && s->order().has_value();
+     }},
+    {QStringLiteral("order_details_end"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new OrderDetailsScreen(kShownOrder), false);
+       return nullptr;
+     },
+     {1280, 400},
+     [](QWidget* w) {
+       auto* s = w->findChild<OrderDetailsScreen*>();
+       return s && !s->loading() && s->order().has_value();
+     },
+     [](GalleryContext& g) {
+       // The items, totals and actions below the fold.
+       for (auto* area : g.window->findChildren<QScrollArea*>())
+         if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
      }},
     {QStringLiteral("order_print"),
      [](GalleryContext& g) {

@@ -34,6 +34,8 @@ class ElidedLabel final : public QLabel {
     setTextFormat(Qt::PlainText);
     setMinimumWidth(10);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Digits alone would otherwise align by their own direction, away from their icon.
+    setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     QLabel::setText(text);
   }
 

@@ -118,7 +118,9 @@ QWidget* itemTile(const Json& item) {
   text->setSpacing(2);
   auto* name = textLabel(OrderRecord::itemField(D, item, "product").value_or(QString()), 12.5, 900, Palette::text);
   name->setWordWrap(true);
-  name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
+  // Two lines at most, and always room for two, so the pictures of a row line up.
+  name->setFixedHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
+  name->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
   text->addWidget(name);
   const auto mini = [&](const QString& label, const char* key, const QColor& color, int weight) {
     auto* l = textLabel(label + QStringLiteral(": ") + OrderRecord::itemField(D, item, key).value_or(QString()), 12,
@@ -426,15 +428,31 @@ QWidget* OrderDetailsScreen::_totalsCard() {
 }
 
 QWidget* OrderDetailsScreen::_actions() {
+  // A wide button keeps its icon beside its text, both centred.
+  const auto button = [](const QString& icon, const QString& text, bool outlined) {
+    auto* b = new QPushButton;
+    b->setAccessibleName(text);
+    b->setMinimumHeight(46);
+    if (outlined) b->setProperty("kind", "outlined");
+    auto* h = new QHBoxLayout(b);
+    h->setContentsMargins(12, 0, 12, 0);
+    h->setSpacing(8);
+    auto* i = new QLabel;
+    i->setPixmap(appIconPixmap(icon, 20, outlined ? Palette::primary : QColor(Qt::white)));
+    auto* t = textLabel(text, 14, 800, outlined ? Palette::text : QColor(Qt::white));
+    for (QWidget* w : {static_cast<QWidget*>(i), static_cast<QWidget*>(t)}) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addStretch(1);
+    h->addWidget(i);
+    h->addWidget(t);
+    h->addStretch(1);
+    return b;
+  };
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
-  auto* status = new QPushButton(appIcon(QStringLiteral("swap_horiz"), Qt::white), QStringLiteral("تغيير الحالة"));
-  status->setMinimumHeight(44);
-  auto* driver = new QPushButton(appIcon(QStringLiteral("local_shipping"), Palette::primary), QStringLiteral("تعيين سائق"));
-  driver->setProperty("kind", "outlined");
-  driver->setMinimumHeight(44);
+  auto* status = button(QStringLiteral("swap_horiz"), QStringLiteral("تغيير الحالة"), false);
+  auto* driver = button(QStringLiteral("local_shipping"), QStringLiteral("تعيين سائق"), true);
   connect(status, &QPushButton::clicked, this, [this] { _changeStatus(); });
   connect(driver, &QPushButton::clicked, this, [this] { _assignDriver(); });
   h->addWidget(status, 1);

@@ -127,7 +127,7 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_list->setSelectionMode(QAbstractItemView::NoSelection);
   m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   m_list->setUniformItemSizes(false);
-  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item { border: none; }"));
+  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; } QListView::item { border: none; }"));
   m_list->viewport()->setAutoFillBackground(false);
   m_list->verticalScrollBar()->setSingleStep(24);
   m_list->setCursor(Qt::PointingHandCursor);

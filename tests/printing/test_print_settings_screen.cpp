@@ -83,6 +83,8 @@ class PrintSettingsScreenTest final : public QObject {
     l->addWidget(m_nav);
   }
   void cleanup() {
+    // Pages go first, while their navigator still stands.
+    qDeleteAll(m_nav->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete m_window;
     m_window = nullptr;
     delete m_link;

@@ -1,0 +1,48 @@
+#pragma once
+// The Bluetooth thermal-printer link: the only four operations any print path uses.
+// A connection, once made, stays open for the rest of the run; nothing disconnects it.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <stdexcept>
+
+struct PairedPrinter {
+  QString name;
+  QString address;
+  bool operator==(const PairedPrinter&) const = default;
+};
+
+// Thrown by pairedPrinters() when the list cannot be read.
+class PrinterLinkError : public std::runtime_error {
+ public:
+  explicit PrinterLinkError(const QString& message)
+      : std::runtime_error(message.toStdString()) {}
+};
+
+class PrinterLink {
+ public:
+  virtual ~PrinterLink() = default;
+
+  // The printers paired with this computer; an empty list means none can be chosen.
+  // May throw PrinterLinkError.
+  virtual QCoro::Task<QList<PairedPrinter>> pairedPrinters() = 0;
+  // true once the printer is connected; answers true at once while a connection to the same
+  // address is open (the silent printers connect before every print).
+  virtual QCoro::Task<bool> connectTo(QString address) = 0;
+  // The whole job in one call, in order; true once every byte has left, false on failure.
+  virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
+  // false when the computer's Bluetooth is off (or there is no adapter).
+  virtual QCoro::Task<bool> isBluetoothOn() = 0;
+
+  // The process-wide link: the Bluetooth one unless a test installed another.
+  static PrinterLink& instance();
+  // Installs `link` (not owned); nullptr goes back to the Bluetooth link.
+  static void setInstance(PrinterLink* link);
+};
+
+// The runtime permissions the print paths ask for before they list or connect (Bluetooth,
+// Bluetooth scan, Bluetooth connect, location). Desktop systems have none: nothing is asked.
+// The answers are never read.
+QCoro::Task<> requestPrinterPermissions();

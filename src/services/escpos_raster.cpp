@@ -1,0 +1,67 @@
+#include "services/escpos_raster.h"
+
+#include "services/print_failure.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <cmath>
+#include <vector>
+
+int EscPosRaster::widthDotsFor(const QString& paperSize) {
+  return paperSize == QLatin1String("80mm") ? kDots80 : kDots58;
+}
+
+int EscPosRaster::scaledHeight(int srcWidth, int srcHeight, int widthDots) {
+  if (srcWidth <= 0) return 0;
+  return static_cast<int>(std::round(widthDots * (static_cast<double>(srcHeight) / srcWidth)));
+}
+
+QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
+  QImage image;
+  // Format from the bytes, not from a name.
+  if (!image.loadFromData(png) || image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+  return fromImage(image, widthDots);
+}
+
+QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
+  // Straight (not premultiplied) RGBA, so a transparent pixel keeps its colour channels.
+  const QImage src = source.convertToFormat(QImage::Format_RGBA8888);
+  const int srcW = src.width();
+  const int srcH = src.height();
+  const int width = widthDots;
+  const int height = scaledHeight(srcW, srcH, width);
+  const int rowBytes = bytesPerRow(width);
+
+  QByteArray job;
+  job.reserve(8 + rowBytes * height + 1);
+  job.append(char(0x1D)).append(char(0x76)).append(char(0x30)).append(char(0x00));
+  job.append(char(rowBytes % 256)).append(char(rowBytes / 256));
+  job.append(char(height % 256)).append(char(height / 256));
+
+  // Nearest neighbour: each target pixel samples the source pixel under its centre.
+  std::vector<int> srcX(width);
+  for (int x = 0; x < width; ++x) {
+    srcX[x] = std::min(srcW - 1, static_cast<int>((x + 0.5) * srcW / width));
+  }
+  const int base = job.size();
+  job.resize(base + rowBytes * height);
+  auto* out = reinterpret_cast<uchar*>(job.data()) + base;
+  for (int y = 0; y < height; ++y) {
+    const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
+    const uchar* line = src.constScanLine(sy);
+    uchar* row = out + y * rowBytes;
+    for (int b = 0; b < rowBytes; ++b) {
+      uchar byte = 0;
+      for (int k = 0; k < 8; ++k) {
+        const int x = b * 8 + k;
+        if (x >= width) break;
+        const uchar* p = line + srcX[x] * 4;
+        const double lum = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+        if (std::round(lum) < 140) byte |= uchar(1u << (7 - k));
+      }
+      row[b] = byte;
+    }
+  }
+  job.append(char(0x0A));
+  return job;
+}

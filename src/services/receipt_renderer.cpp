@@ -1,0 +1,164 @@
+#include "services/receipt_renderer.h"
+
+#include "core/theme.h"
+#include "services/print_failure.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+ReceiptAlign receiptAlignFromKey(const QString& key) {
+  if (key == QLatin1String("center")) return ReceiptAlign::Center;
+  if (key == QLatin1String("left")) return ReceiptAlign::Left;
+  return ReceiptAlign::Right;
+}
+
+ReceiptStyle ReceiptStyle::silentSale() { return {5000, 28, QStringLiteral("Tajawal"), ReceiptAlign::Right}; }
+ReceiptStyle ReceiptStyle::saleScreen(const QString& font, ReceiptAlign align) { return {5000, 28, font, align}; }
+ReceiptStyle ReceiptStyle::silentOrder(const QString& font, ReceiptAlign align) { return {5000, 26, font, align}; }
+ReceiptStyle ReceiptStyle::orderScreen(const QString& font, ReceiptAlign align) { return {4000, 32, font, align}; }
+ReceiptStyle ReceiptStyle::statementScreen(const QString& font, ReceiptAlign align) {
+  return {9000, 26, font, align};
+}
+
+ReceiptDocument::ReceiptDocument(ReceiptStyle style) : m_style(std::move(style)) {}
+
+ReceiptLine ReceiptDocument::txt(const QString& text, bool bold, std::optional<double> size,
+                                 std::optional<ReceiptAlign> align) const {
+  return ReceiptLine{text, size.value_or(m_style.defaultSize), bold, align.value_or(m_style.defaultAlign),
+                     kDefaultGap};
+}
+
+void ReceiptDocument::draw(ReceiptLine line, double gap) {
+  line.gap = gap;
+  m_lines.append(std::move(line));
+}
+
+void ReceiptDocument::add(const QString& text, bool bold, std::optional<double> size,
+                          std::optional<ReceiptAlign> align, double gap) {
+  draw(txt(text, bold, size, align), gap);
+}
+
+void ReceiptDocument::setLogo(const QImage& logo) { m_logo = logo; }
+
+bool ReceiptDocument::operator==(const ReceiptDocument& o) const {
+  return m_style == o.m_style && m_lines == o.m_lines && m_logo.isNull() == o.m_logo.isNull();
+}
+
+namespace {
+constexpr int kLogoWidth = 180;
+constexpr int kLogoX = 200;
+constexpr int kLogoY = 10;
+constexpr double kLogoAdvance = 200;
+
+// Layouts are measured against an image so the metrics match the final painting.
+QPaintDevice* measureDevice() {
+  static QImage device(1, 1, QImage::Format_ARGB32);
+  return &device;
+}
+
+void ensureFonts() {
+  static const bool done = [] {
+    registerAppFonts();
+    return true;
+  }();
+  (void)done;
+}
+
+std::unique_ptr<QTextLayout> layoutLine(const ReceiptLine& line, const QString& family) {
+  QFont font(family);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(line.size))));
+  font.setWeight(line.bold ? QFont::Bold : QFont::Normal);
+  auto layout = std::make_unique<QTextLayout>(line.text, font, measureDevice());
+  QTextOption option;
+  Qt::Alignment align = Qt::AlignRight;
+  if (line.align == ReceiptAlign::Center) align = Qt::AlignHCenter;
+  if (line.align == ReceiptAlign::Left) align = Qt::AlignLeft;
+  option.setAlignment(align | Qt::AlignAbsolute);
+  // Left to right as base direction: Arabic runs still read right to left inside it, and a line
+  // of digits and symbols keeps its order.
+  option.setTextDirection(Qt::LeftToRight);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  double y = 0;
+  for (;;) {
+    QTextLine tl = layout->createLine();
+    if (!tl.isValid()) break;
+    tl.setLineWidth(ReceiptDocument::kLineWidth);
+    tl.setPosition(QPointF(0, y));
+    y += tl.height();
+  }
+  layout->endLayout();
+  return layout;
+}
+
+double heightOf(const QTextLayout& layout) {
+  double h = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) h += layout.lineAt(i).height();
+  return h;
+}
+}  // namespace
+
+double ReceiptRenderer::lineHeight(const ReceiptLine& line, const QString& family) {
+  ensureFonts();
+  return heightOf(*layoutLine(line, family));
+}
+
+QList<double> ReceiptRenderer::lineTops(const ReceiptDocument& doc, double* endCursor) {
+  ensureFonts();
+  QList<double> tops;
+  double cursor = ReceiptDocument::kTop + (doc.logo().isNull() ? 0 : kLogoAdvance);
+  for (const ReceiptLine& line : doc.lines()) {
+    tops.append(cursor);
+    cursor += lineHeight(line, doc.style().fontFamily) + line.gap;
+  }
+  if (endCursor) *endCursor = cursor;
+  return tops;
+}
+
+QImage ReceiptRenderer::render(const ReceiptDocument& doc) {
+  ensureFonts();
+  std::vector<std::unique_ptr<QTextLayout>> layouts;
+  layouts.reserve(doc.lines().size());
+  double cursor = ReceiptDocument::kTop + (doc.logo().isNull() ? 0 : kLogoAdvance);
+  QList<double> tops;
+  for (const ReceiptLine& line : doc.lines()) {
+    layouts.push_back(layoutLine(line, doc.style().fontFamily));
+    tops.append(cursor);
+    cursor += heightOf(*layouts.back()) + line.gap;
+  }
+  const int height = static_cast<int>(std::floor(cursor + 40));
+  QImage image(ReceiptDocument::kPageWidth, height, QImage::Format_ARGB32);
+  if (image.isNull()) throw PrintFailure(QStringLiteral("Receipt image could not be allocated"));
+  // White all over, below the page height too, so a long document still prints its text.
+  image.fill(0xFFFFFFFF);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!doc.logo().isNull()) {
+    const QImage& logo = doc.logo();
+    const double h = kLogoWidth * double(logo.height()) / std::max(1, logo.width());
+    painter.drawImage(QRectF(kLogoX, kLogoY, kLogoWidth, h), logo);
+  }
+  painter.setPen(QColor(0xFF000000u));
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    layouts[i]->draw(&painter, QPointF(ReceiptDocument::kLeftMargin, tops[int(i)]));
+  }
+  painter.end();
+  return image;
+}
+
+QByteArray ReceiptRenderer::renderPng(const ReceiptDocument& doc) {
+  const QImage image = render(doc);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) throw PrintFailure(QStringLiteral("Receipt image could not be encoded"));
+  return png;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Every printed document is a list of text lines drawn one under the other on a white page
+// 580 px wide, then encoded as PNG. A document is plain data (so two documents compare as
+// values); ReceiptRenderer paints it.
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class ReceiptAlign { Right, Center, Left };
+
+// "center" centres, "left" aligns left, every other key (and none) aligns right.
+ReceiptAlign receiptAlignFromKey(const QString& key);
+
+struct ReceiptLine {
+  QString text;
+  double size = 28;
+  bool bold = false;
+  ReceiptAlign align = ReceiptAlign::Right;
+  double gap = 6;  // space after the line
+  bool operator==(const ReceiptLine&) const = default;
+};
+
+// The parameters a path renders with.
+struct ReceiptStyle {
+  int pageHeight = 5000;
+  double defaultSize = 28;
+  QString fontFamily = QStringLiteral("Tajawal");
+  ReceiptAlign defaultAlign = ReceiptAlign::Right;
+  bool operator==(const ReceiptStyle&) const = default;
+
+  // Silent counter-sale receipt: always Tajawal, right.
+  static ReceiptStyle silentSale();
+  // Counter-sale print screen.
+  static ReceiptStyle saleScreen(const QString& font, ReceiptAlign align);
+  // Silent store-order receipt.
+  static ReceiptStyle silentOrder(const QString& font, ReceiptAlign align);
+  // Store-order print screen.
+  static ReceiptStyle orderScreen(const QString& font, ReceiptAlign align);
+  // Party statement print screen.
+  static ReceiptStyle statementScreen(const QString& font, ReceiptAlign align);
+};
+
+class ReceiptDocument {
+ public:
+  static constexpr int kPageWidth = 580;
+  static constexpr int kLeftMargin = 20;
+  static constexpr int kLineWidth = 540;
+  static constexpr double kTop = 30;
+  static constexpr double kDefaultGap = 6;
+  static inline const QString kSeparator30 = QString(30, QLatin1Char('-'));
+  static inline const QString kSeparator31 = QString(31, QLatin1Char('-'));
+
+  explicit ReceiptDocument(ReceiptStyle style = {});
+
+  // A line with the style's defaults for whatever is not given.
+  ReceiptLine txt(const QString& text, bool bold = false, std::optional<double> size = std::nullopt,
+                  std::optional<ReceiptAlign> align = std::nullopt) const;
+  // Appends the line with the gap after it.
+  void draw(ReceiptLine line, double gap = kDefaultGap);
+  // txt + draw in one call.
+  void add(const QString& text, bool bold = false, std::optional<double> size = std::nullopt,
+           std::optional<ReceiptAlign> align = std::nullopt, double gap = kDefaultGap);
+
+  // The order print screen's logo: 180 px wide at (200, 10); the first line then starts at 230.
+  void setLogo(const QImage& logo);
+  const QImage& logo() const { return m_logo; }
+
+  const ReceiptStyle& style() const { return m_style; }
+  const QList<ReceiptLine>& lines() const { return m_lines; }
+  // Documents compare by style, lines and whether a logo is drawn.
+  bool operator==(const ReceiptDocument& o) const;
+
+ private:
+  ReceiptStyle m_style;
+  QList<ReceiptLine> m_lines;
+  QImage m_logo;
+};
+
+class ReceiptRenderer final {
+ public:
+  // Paints the document; the image is 580 px wide and (cursor + 40) px high, fraction dropped,
+  // white all over. Registers the bundled fonts on first use.
+  static QImage render(const ReceiptDocument& doc);
+  static QByteArray renderPng(const ReceiptDocument& doc);
+  // Height of one line laid out 540 px wide in `family` (wrapping included).
+  static double lineHeight(const ReceiptLine& line, const QString& family);
+  // Top of every line and the final cursor, as render() places them.
+  static QList<double> lineTops(const ReceiptDocument& doc, double* endCursor = nullptr);
+};

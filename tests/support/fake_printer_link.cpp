@@ -1,0 +1,32 @@
+#include "support/fake_printer_link.h"
+
+FakePrinterLink::FakePrinterLink() { PrinterLink::setInstance(this); }
+
+FakePrinterLink::~FakePrinterLink() { PrinterLink::setInstance(nullptr); }
+
+QCoro::Task<QList<PairedPrinter>> FakePrinterLink::pairedPrinters() {
+  ++listCalls;
+  calls.append(QStringLiteral("list"));
+  if (listThrows) throw PrinterLinkError(QStringLiteral("listing failed"));
+  co_return printers;
+}
+
+QCoro::Task<bool> FakePrinterLink::connectTo(QString address) {
+  connectCalls.append(address);
+  calls.append(QStringLiteral("connect:") + address);
+  if (connectedAddress == address) co_return true;
+  const bool ok = connectResults.isEmpty() ? connectResult : connectResults.takeFirst();
+  if (ok) connectedAddress = address;
+  co_return ok;
+}
+
+QCoro::Task<bool> FakePrinterLink::write(QByteArray bytes) {
+  calls.append(QStringLiteral("write:%1").arg(bytes.size()));
+  jobs.append(bytes);
+  co_return writeResults.isEmpty() ? writeResult : writeResults.takeFirst();
+}
+
+QCoro::Task<bool> FakePrinterLink::isBluetoothOn() {
+  calls.append(QStringLiteral("bluetooth"));
+  co_return bluetoothOn;
+}

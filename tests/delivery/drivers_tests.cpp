@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -51,6 +52,12 @@ struct ScriptedPicker {
   }
   ~ScriptedPicker() { driver_platform::setPhotoPicker({}); }
 };
+
+QCoro::Task<> sendForm(std::optional<ApiResult>* out, QString path) {
+  MultipartForm form;
+  form.add(QStringLiteral("name"), QStringLiteral("x"));
+  *out = co_await ApiClient::postForm(path, form);
+}
 
 DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
   if (edit)
@@ -106,9 +113,11 @@ class DriversTest : public QObject {
     QFETCH(QByteArray, body);
     QFETCH(QString, text);
     server->on("POST", kList, ScriptedAnswer::raw(body, status, "application/json"));
-    const ApiResult r = QCoro::waitFor(ApiClient::postForm(kList, MultipartForm().add("name", "x")));
-    QVERIFY(!r.ok());
-    QCOMPARE(drivers::_extractServerMessage(r.error()), text);
+    std::optional<ApiResult> r;
+    sendForm(&r, kList);
+    QVERIFY(testutil::waitUntil([&] { return r.has_value(); }));
+    QVERIFY(!r->ok());
+    QCOMPARE(drivers::_extractServerMessage(r->error()), text);
     ApiError offline;  // no answer at all
     QCOMPARE(drivers::_extractServerMessage(offline), QStringLiteral("فشل الاتصال بالخادم"));
   }
@@ -140,6 +149,7 @@ class DriversTest : public QObject {
     Window w(700);
     auto* screen = w.open(new DriversScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    server->clearScripts();
     server->onJson("GET", kList, Json{{"data", "oops"}});
     screen->searchBox()->setText(QStringLiteral("   "));
     QVERIFY(server->waitFor("GET", kList, 2));
@@ -148,6 +158,7 @@ class DriversTest : public QObject {
     QCOMPARE(int(screen->rows().size()), 2);
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحميل السائقين")});
 
+    server->clearScripts();
     server->onJson("GET", kList, Json{{"status", true}, {"data", nullptr}});
     screen->reload();
     QVERIFY(server->waitFor("GET", kList, 3));

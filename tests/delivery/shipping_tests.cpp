@@ -73,6 +73,7 @@ class ShippingTest : public QObject {
     auto* screen = w.open(new ShippingCompaniesScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     QCOMPARE(int(screen->rows().size()), 2);
+    server->clearScripts();
     server->on("GET", kList, ScriptedAnswer::raw(answer, answer == "oops" ? 500 : 200, "application/json"));
     screen->reload();
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", kList) == 2 && !screen->loading(); }));
@@ -185,6 +186,8 @@ class ShippingTest : public QObject {
     QVERIFY(server->waitFor("GET", kList, 2));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("✔ تم حذف الشركة")});
 
+    server->clearScripts();
+    server->onJson("GET", kList, twoRows());
     server->on("DELETE", kList + "/7", ScriptedAnswer::json(Json::object(), 500));
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));

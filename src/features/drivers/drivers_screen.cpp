@@ -37,6 +37,8 @@ const QString kPath = QStringLiteral("/v1/store/drivers");
 
 QString css(const QColor& c) { return Palette::css(c); }
 
+QueryItems searchQuery(const QString& q) { return {{QStringLiteral("q"), q}}; }
+
 QPixmap personFallback(int diameter) {
   const qreal dpr = 2;
   QPixmap pm(QSize(diameter, diameter) * dpr);
@@ -254,7 +256,7 @@ QCoro::Task<> DriversScreen::_fetchDrivers(QString q) {
   const int seq = ++m_fetchSeq;
   m_loading = true;
   render();
-  const ApiResult answer = co_await ApiClient::getClient()->get(kPath, {{QStringLiteral("q"), q}});
+  const ApiResult answer = co_await ApiClient::getClient()->get(kPath, searchQuery(q));
   // Only the latest search applies; an overtaken answer is dropped.
   if (!self || seq != m_fetchSeq) co_return;
   bool ok = answer.ok();

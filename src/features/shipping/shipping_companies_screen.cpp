@@ -28,6 +28,8 @@ static ShellScreenRegistrar reg("shipping", [] { return new ShippingCompaniesScr
 namespace {
 const QString kPath = QStringLiteral("/v1/store/shipping-companies");
 
+QueryItems searchQuery(const QString& q) { return {{QStringLiteral("q"), q}}; }
+
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tooltip, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setIcon(appIcon(icon, color));
@@ -163,7 +165,7 @@ QCoro::Task<> ShippingCompaniesScreen::_fetchCompanies(QString q) {
   const int seq = ++m_fetchSeq;
   m_loading = true;
   render();
-  const ApiResult answer = co_await ApiClient::getClient()->get(kPath, {{QStringLiteral("q"), q}});
+  const ApiResult answer = co_await ApiClient::getClient()->get(kPath, searchQuery(q));
   // Only the latest search applies; an overtaken answer is dropped.
   if (!self || seq != m_fetchSeq) co_return;
   std::optional<Json> rows;

@@ -30,6 +30,13 @@ class TapCard final : public QFrame {
   }
 };
 
+// Numbers and Latin text keep to the right edge of a right-to-left column.
+QLabel* rightLabel(const QString& t) {
+  auto* l = plainLabel(t);
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  return l;
+}
+
 QLabel* heading(const QString& t) {
   auto* l = plainLabel(t);
   l->setFont(TextStyle::font(15, 800));
@@ -75,7 +82,7 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   nameLabel->setFont(TextStyle::font(18, 800));
   names->addWidget(nameLabel);
   if (!phone.isEmpty()) {
-    auto* p = plainLabel(phone);
+    auto* p = rightLabel(phone);
     p->setObjectName(QStringLiteral("detailsPhone"));
     p->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
     names->addWidget(p);
@@ -147,7 +154,7 @@ QWidget* DriverDetailsScreen::_infoRow(const QString& icon, const QString& label
   v->setSpacing(1);
   auto* l = plainLabel(label);
   l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(Palette::muted)));
-  auto* val = plainLabel(value);
+  auto* val = rightLabel(value);
   val->setFont(TextStyle::font(14, 800));
   v->addWidget(l);
   v->addWidget(val);
@@ -249,10 +256,10 @@ QWidget* DriverDetailsScreen::orderCard(const Json& row) {
   h->addWidget(circle);
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  auto* number = plainLabel(QStringLiteral("طلب رقم: ") + json::text(json::at(row, "order_number")));
+  auto* number = rightLabel(QStringLiteral("طلب رقم: ") + json::text(json::at(row, "order_number")));
   number->setFont(TextStyle::font(14, 800));
-  auto* total = plainLabel(QStringLiteral("الإجمالي: ") + json::text(json::at(row, "total")) + QStringLiteral(" د.ع"));
-  auto* created = plainLabel(json::text(json::at(row, "created_at")));
+  auto* total = rightLabel(QStringLiteral("الإجمالي: ") + json::text(json::at(row, "total")) + QStringLiteral(" د.ع"));
+  auto* created = rightLabel(json::text(json::at(row, "created_at")));
   created->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(css(Palette::muted)));
   v->addWidget(number);
   v->addWidget(total);

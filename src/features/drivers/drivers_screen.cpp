@@ -75,6 +75,8 @@ QLabel* verifiedBadge() {
 
 QLabel* mutedLabel(const QString& t, const QColor& color = Palette::muted) {
   auto* l = plainLabel(t);
+  // Numbers and Latin text would otherwise sit at the left of a right-to-left column.
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   l->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
   return l;
 }

@@ -31,6 +31,7 @@ LabeledField::LabeledField(const QString& label, Fill fill, QWidget* parent) : Q
   col->addWidget(m_label);
   col->addWidget(m_edit);
   col->addWidget(m_error);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void LabeledField::setNumeric(bool decimal) {

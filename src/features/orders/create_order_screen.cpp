@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -220,7 +221,7 @@ OrderProductGrid::Geometry OrderProductGrid::geometry(const QRect& cell) {
   const int b = 26;
   const int cy = g.qtyBar.center().y() - b / 2;
   g.plus = QRect(g.qtyBar.left() + 8, cy, b, b);
-  g.minus = QRect(g.plus.right() + 44, cy, b, b);
+  g.minus = QRect(g.plus.right() + 36, cy, b, b);
   return g;
 }
 
@@ -265,7 +266,9 @@ void OrderProductGrid::resizeEvent(QResizeEvent* e) {
 }
 
 void OrderProductGrid::relayoutCells() {
-  const int w = std::max(1, viewport()->width() - 2);
+  // Leave room for the scroll bar so the last column never wraps when it appears.
+  const int bar = m_grow ? 0 : verticalScrollBar()->sizeHint().width();
+  const int w = std::max(1, width() - frameWidth() * 2 - bar - 4);
   const QSize cell(std::max(60, w / m_columns), m_cellHeight);
   auto* d = static_cast<Delegate*>(itemDelegate());
   if (d->cell != cell) {

@@ -450,7 +450,8 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url) {
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
     co_return QImage();
   const QString key = url.toString();
-  if (QImage* hit = cache.object(key)) co_return *hit;
+  // QCoro moves from an lvalue given to co_return: hand it a copy, never the cached image.
+  if (QImage* hit = cache.object(key)) co_return QImage(*hit);
 
   QNetworkRequest req(url);  // no sign-in headers for pictures
   req.setTransferTimeout(20000);

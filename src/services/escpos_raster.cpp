@@ -18,8 +18,12 @@ int EscPosRaster::scaledHeight(int srcWidth, int srcHeight, int widthDots) {
 
 QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
   QImage image;
-  // Format from the bytes, not from a name.
-  if (!image.loadFromData(png) || image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+  // Format from the bytes. Our own renderer always hands PNG, whose signature is checked here so
+  // the decoder skips probing every installed format; anything else is still auto-detected.
+  static const QByteArray kPngSignature = QByteArray::fromHex("89504e470d0a1a0a");
+  const bool isPng = png.startsWith(kPngSignature);
+  const bool ok = isPng ? image.loadFromData(png, "PNG") : image.loadFromData(png);
+  if (!ok || image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
   return fromImage(image, widthDots);
 }
 

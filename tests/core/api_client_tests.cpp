@@ -280,6 +280,12 @@ class ApiClientTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));
     QCOMPARE(out->size(), QSize(4, 4));
     QVERIFY(!server->requests().last().hasHeader("Authorization"));
+    for (int again = 0; again < 3; ++again) {  // later loads come from the cache, whole
+      out.reset();
+      wrap(QUrl(server->baseUrl().toString() + "/static/p.png"), &out);
+      QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));
+      QCOMPARE(out->size(), QSize(4, 4));
+    }
     out.reset();
     wrap(QUrl("file:///etc/passwd"), &out);
     QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));

@@ -8,7 +8,7 @@ QCoro::Task<QList<PairedPrinter>> FakePrinterLink::pairedPrinters() {
   ++listCalls;
   calls.append(QStringLiteral("list"));
   if (listThrows) throw PrinterLinkError(QStringLiteral("listing failed"));
-  co_return printers;
+  co_return QList<PairedPrinter>(printers);  // a copy: co_return moves from what it is given
 }
 
 QCoro::Task<bool> FakePrinterLink::connectTo(QString address) {

@@ -40,9 +40,12 @@ QPushButton* printerRow(const PairedPrinter& printer, int index) {
   row->setFlat(true);
   row->setCursor(Qt::PointingHandCursor);
   row->setMinimumHeight(58);
-  row->setStyleSheet(QStringLiteral("QPushButton{text-align:right;border:none;border-radius:10px;padding:0;}"
-                                    "QPushButton:hover{background:%1;}")
-                         .arg(Palette::css(Palette::tint(Palette::primary, 0.06))));
+  row->setStyleSheet(QStringLiteral("QPushButton#printer_row{background:transparent;border:none;border-radius:10px;"
+                                    "padding:0;min-height:58px;}"
+                                    "QPushButton#printer_row:hover{background:%1;}"
+                                    "QPushButton#printer_row:pressed{background:%2;}")
+                         .arg(Palette::css(Palette::tint(Palette::primary, 0.06)),
+                              Palette::css(Palette::tint(Palette::primary, 0.12))));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(12, 6, 12, 6);
   h->setSpacing(12);
@@ -56,9 +59,12 @@ QPushButton* printerRow(const PairedPrinter& printer, int index) {
   QFont nf = name->font();
   nf.setBold(true);
   name->setFont(nf);
+  name->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(Palette::css(Palette::text)));
   auto* address = plainLabel(printer.address);
-  address->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::muted)));
+  address->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(Palette::css(Palette::muted)));
   for (QLabel* l : {name, address}) {
+    // Latin names and addresses still sit at the right edge of this right-to-left row.
+    l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(l);
   }
@@ -117,10 +123,11 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   m_printerTitle->setFont(tf);
   m_printerSubtitle = plainLabel();
   m_printerSubtitle->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::muted)));
+  for (QLabel* l : {m_printerTitle, m_printerSubtitle}) l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   printerTexts->addWidget(m_printerTitle);
   printerTexts->addWidget(m_printerSubtitle);
   printerRowLayout->addLayout(printerTexts, 1);
-  auto* pick = new QPushButton(appIcon(QStringLiteral("search"), Palette::primary), QStringLiteral("اختيار الطابعة"));
+  auto* pick = new QPushButton(appIcon(QStringLiteral("search"), Qt::white), QStringLiteral("اختيار الطابعة"));
   pick->setCursor(Qt::PointingHandCursor);
   connect(pick, &QPushButton::clicked, this, [this] { _pickPrinter(); });
   printerRowLayout->addWidget(pick);

@@ -1,0 +1,80 @@
+// Receipt rendering and raster conversion: one 40-item counter-sale receipt drawn to PNG, and
+// that PNG converted into a 576-dot printer job.
+
+#include "core/json.h"
+#include "services/escpos_raster.h"
+#include "services/invoice_image_builder.h"
+#include "services/receipt_renderer.h"
+
+#include <QApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+namespace {
+Json demoSale(int items) {
+  Json sale = Json::object();
+  sale["invoiceNumber"] = "INV-004217";
+  sale["saleDate"] = "2024-05-14";
+  Json list = Json::array();
+  double total = 0;
+  for (int i = 0; i < items; ++i) {
+    Json item = Json::object();
+    item["name"] = "منتج تجريبي رقم " + std::to_string(i + 1) + " — عبوة متوسطة";
+    item["qty"] = 1 + i % 4;
+    item["price"] = 12.5 + i;
+    item["total"] = (1 + i % 4) * (12.5 + i);
+    total += (1 + i % 4) * (12.5 + i);
+    list.push_back(item);
+  }
+  sale["items"] = list;
+  sale["totalAmount"] = total;
+  return sale;
+}
+
+Json demoBusiness() { return Json{{"name", "متجر كستروفا"}}; }
+
+void BM_RenderReceipt40(benchmark::State& state) {
+  const Json sale = demoSale(40);
+  const Json business = demoBusiness();
+  for (auto _ : state) {
+    const QByteArray png = ReceiptRenderer::renderPng(InvoiceImageBuilder::document(sale, business));
+    benchmark::DoNotOptimize(png.constData());
+  }
+}
+BENCHMARK(BM_RenderReceipt40)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertReceipt40At576(benchmark::State& state) {
+  const QByteArray png = ReceiptRenderer::renderPng(InvoiceImageBuilder::document(demoSale(40), demoBusiness()));
+  QImage decoded;
+  decoded.loadFromData(png);
+  const double megapixelsOut = 576.0 * EscPosRaster::scaledHeight(decoded.width(), decoded.height(), 576) / 1e6;
+  for (auto _ : state) {
+    const QByteArray job = EscPosRaster::fromPng(png, 576);
+    benchmark::DoNotOptimize(job.constData());
+  }
+  state.counters["out_megapixels_per_s"] =
+      benchmark::Counter(megapixelsOut * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rows"] = EscPosRaster::scaledHeight(decoded.width(), decoded.height(), 576);
+}
+BENCHMARK(BM_ConvertReceipt40At576)->Unit(benchmark::kMillisecond);
+// The same conversion from an already decoded picture: the share of the PNG decoding.
+void BM_ConvertDecodedAt576(benchmark::State& state) {
+  const QByteArray png = ReceiptRenderer::renderPng(InvoiceImageBuilder::document(demoSale(40), demoBusiness()));
+  QImage decoded;
+  decoded.loadFromData(png);
+  for (auto _ : state) {
+    const QByteArray job = EscPosRaster::fromImage(decoded, 576);
+    benchmark::DoNotOptimize(job.constData());
+  }
+}
+BENCHMARK(BM_ConvertDecodedAt576)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

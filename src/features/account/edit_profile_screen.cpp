@@ -1,0 +1,353 @@
+#include "features/account/edit_profile_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/account/profile_rules.h"
+#include "features/account/profile_widgets.h"
+#include "features/shell/shell_registry.h"
+#include "platform/image_picker.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcProfile, "kestrova.account.profile")
+
+using namespace profile;
+
+namespace {
+
+static ShellScreenRegistrar reg("edit_profile", [] { return new EditProfileScreen; });
+
+const QString kLoadFailed = QStringLiteral("⚠️ فشل تحميل البيانات");
+const QString kSaveFailed = QStringLiteral("⚠️ فشل الحفظ");
+const QString kPasswordFailed = QStringLiteral("⚠️ فشل تغيير كلمة المرور");
+
+// A picture URL as the server sent it, or none when blank.
+std::optional<QString> pictureFrom(const Json& record) {
+  const QString url = json::text(json::at(record, "image"));
+  if (url.trimmed().isEmpty()) return std::nullopt;
+  return url;
+}
+
+// The answer's message, or the fallback when it carries none (an empty text counts as none:
+// a notice without words tells the user nothing).
+QString messageOr(const Json& answer, const QString& fallback) {
+  const QString message = json::text(json::at(answer, "message"));
+  return message.trimmed().isEmpty() ? fallback : message;
+}
+
+QLabel* heading(const QString& text) {
+  auto* label = plainLabel(text);
+  label->setFont(TextStyle::font(15, 900));
+  label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 900; }").arg(Palette::css(Palette::text)));
+  return label;
+}
+
+QPushButton* outlinedButton(const QString& icon, const QString& text) {
+  auto* button = new QPushButton(appIcon(icon, Palette::primary), text);
+  button->setProperty("kind", "outlined");
+  button->setIconSize(QSize(18, 18));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 900; }").arg(Palette::css(Palette::primary)));
+  return button;
+}
+
+}  // namespace
+
+EditProfileScreen::EditProfileScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("EditProfileScreen"));
+  buildUi();
+  _loadProfile();
+}
+
+EditProfileScreen::~EditProfileScreen() = default;
+
+// --- building ------------------------------------------------------------------------------------
+
+void EditProfileScreen::buildUi() {
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#EditProfileScreen { background: %1; }").arg(Palette::css(Palette::page)));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  m_stack = new QStackedWidget;
+  outer->addWidget(m_stack);
+
+  auto* loadingPage = new QWidget;
+  auto* loadingLayout = new QVBoxLayout(loadingPage);
+  loadingLayout->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_stack->addWidget(loadingPage);
+
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  auto* centre = new QHBoxLayout(content);
+  centre->setContentsMargins(16, 16, 16, 16);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(12);
+  // Forms read badly when stretched across a wide panel.
+  auto* holder = new QWidget;
+  holder->setMaximumWidth(760);
+  holder->setLayout(column);
+  centre->addWidget(holder);
+
+  // No app bar of its own: when pushed on a narrow window, this row is the way back.
+  m_backRow = new QWidget;
+  auto* backLayout = new QHBoxLayout(m_backRow);
+  backLayout->setContentsMargins(0, 0, 0, 0);
+  auto* back = new QPushButton(appIcon(QStringLiteral("arrow_forward"), Palette::text), QStringLiteral("رجوع"));
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setProperty("kind", "text");
+  back->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(Palette::css(Palette::text)));
+  connect(back, &QPushButton::clicked, this, [this] { Navigator::closeScreen(this); });
+  backLayout->addWidget(back);
+  backLayout->addStretch(1);
+  m_backRow->hide();
+  column->addWidget(m_backRow);
+
+  column->addWidget(buildPictureCard());
+  column->addWidget(buildAccountCard());
+  column->addWidget(buildPasswordCard());
+  column->addStretch(1);
+  scroll->setWidget(content);
+  m_stack->addWidget(scroll);
+
+  renderLoading();
+  renderBusy();
+}
+
+QWidget* EditProfileScreen::buildPictureCard() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  m_avatar = new AvatarView;
+  column->addWidget(m_avatar, 0, Qt::AlignHCenter);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  m_cameraButton = outlinedButton(QStringLiteral("photo_camera"), QStringLiteral("كاميرا"));
+  m_galleryButton = outlinedButton(QStringLiteral("image"), QStringLiteral("معرض"));
+  buttons->addWidget(m_cameraButton);
+  buttons->addWidget(m_galleryButton);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  connect(m_cameraButton, &QPushButton::clicked, this, [this] { _pickFromCamera(); });
+  connect(m_galleryButton, &QPushButton::clicked, this, [this] { _pickFromGallery(); });
+
+  m_noCamera = plainLabel(QStringLiteral("لا توجد كاميرا متاحة على هذا الجهاز"));
+  m_noCamera->setObjectName(QStringLiteral("noCamera"));
+  m_noCamera->setAlignment(Qt::AlignCenter);
+  m_noCamera->setFont(TextStyle::font(12.5, 700));
+  m_noCamera->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Palette::css(Palette::muted)));
+  column->addWidget(m_noCamera);
+  const bool camera = ImagePicker::instance().hasCamera();
+  m_cameraButton->setEnabled(camera);
+  m_noCamera->setVisible(!camera);
+  return glassCard(column);
+}
+
+QWidget* EditProfileScreen::buildAccountCard() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->addWidget(heading(QStringLiteral("بيانات الحساب")));
+  column->addSpacing(12);
+  m_name = new FormField(QStringLiteral("الاسم"), QStringLiteral("person"));
+  m_name->setObjectName(QStringLiteral("nameField"));
+  column->addWidget(m_name);
+  column->addSpacing(12);
+  m_email = new FormField(QStringLiteral("البريد الإلكتروني"), QStringLiteral("email"));
+  m_email->setObjectName(QStringLiteral("emailField"));
+  m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  column->addWidget(m_email);
+  column->addSpacing(14);
+
+  m_saveSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
+  column->addWidget(m_saveSpinner, 0, Qt::AlignHCenter);
+  m_saveButton = new QPushButton(appIcon(QStringLiteral("save"), Qt::white), QStringLiteral("حفظ التعديلات"));
+  m_saveButton->setIconSize(QSize(18, 18));
+  m_saveButton->setCursor(Qt::PointingHandCursor);
+  // Keeps icon and label together in the middle of a full-width button.
+  m_saveButton->setStyleSheet(QStringLiteral("QPushButton { text-align: center; }"));
+  column->addWidget(m_saveButton);
+  connect(m_saveButton, &QPushButton::clicked, this, [this] { _saveProfile(); });
+  return glassCard(column);
+}
+
+QWidget* EditProfileScreen::buildPasswordCard() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->addWidget(heading(QStringLiteral("تغيير كلمة المرور")));
+  column->addSpacing(12);
+  m_currentPassword = new FormField(QStringLiteral("كلمة المرور الحالية"), QStringLiteral("lock"));
+  m_currentPassword->setObjectName(QStringLiteral("currentPasswordField"));
+  m_currentPassword->edit()->setEchoMode(QLineEdit::Password);
+  column->addWidget(m_currentPassword);
+  column->addSpacing(12);
+  m_newPassword = new FormField(QStringLiteral("كلمة المرور الجديدة"), QStringLiteral("lock_reset"));
+  if (!hasAppIcon(QStringLiteral("lock_reset")))
+    m_newPassword->edit()->actions().value(0)->setIcon(appIcon(QStringLiteral("lock"), Palette::muted));
+  m_newPassword->setObjectName(QStringLiteral("newPasswordField"));
+  m_newPassword->edit()->setEchoMode(QLineEdit::Password);
+  column->addWidget(m_newPassword);
+  column->addSpacing(14);
+
+  m_passwordSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
+  column->addWidget(m_passwordSpinner, 0, Qt::AlignHCenter);
+  const QString key = hasAppIcon(QStringLiteral("key")) ? QStringLiteral("key") : QStringLiteral("lock");
+  m_passwordButton = new QPushButton(appIcon(key, Qt::white), QStringLiteral("تغيير كلمة المرور"));
+  m_passwordButton->setIconSize(QSize(18, 18));
+  m_passwordButton->setCursor(Qt::PointingHandCursor);
+  m_passwordButton->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 14px; font-weight: 900; text-align: center; }"));
+  column->addWidget(m_passwordButton);
+  connect(m_passwordButton, &QPushButton::clicked, this, [this] { _changePassword(); });
+  return glassCard(column);
+}
+
+void EditProfileScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  m_backRow->setVisible(Navigator::isPushed(this));
+}
+
+void EditProfileScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && Navigator::isPushed(this)) {
+    Navigator::closeScreen(this);
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+// --- rendering -----------------------------------------------------------------------------------
+
+void EditProfileScreen::renderLoading() { m_stack->setCurrentIndex(m_loading ? 0 : 1); }
+
+void EditProfileScreen::renderPicture() {
+  if (m_pickedPicture) m_avatar->showFile(*m_pickedPicture);
+  else if (m_storedPicture) m_avatar->showUrl(*m_storedPicture);
+  else m_avatar->showNone();
+}
+
+void EditProfileScreen::renderBusy() {
+  m_saveButton->setVisible(!m_saving);
+  m_saveSpinner->setVisible(m_saving);
+  m_passwordButton->setVisible(!m_changingPassword);
+  m_passwordSpinner->setVisible(m_changingPassword);
+}
+
+// --- steps ---------------------------------------------------------------------------------------
+
+QCoro::Task<> EditProfileScreen::_loadProfile() {
+  QPointer<EditProfileScreen> self(this);
+  m_loading = true;
+  renderLoading();
+
+  const auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
+  if (!self) co_return;
+
+  if (result.ok()) {
+    const Json data = envelope::payloadObject(result.response().body);
+    m_name->setText(json::text(json::at(data, "name")));
+    m_email->setText(json::text(json::at(data, "email")));
+    m_storedPicture = pictureFrom(data);
+    renderPicture();
+  } else {
+    qCWarning(lcProfile) << "profile load failed" << result.error().detail;
+    showToast(this, kLoadFailed, false);
+  }
+  m_loading = false;
+  renderLoading();
+}
+
+QCoro::Task<> EditProfileScreen::_pickFromGallery() { return pick(false); }
+
+QCoro::Task<> EditProfileScreen::_pickFromCamera() { return pick(true); }
+
+QCoro::Task<> EditProfileScreen::pick(bool camera) {
+  QPointer<EditProfileScreen> self(this);
+  ImagePicker& picker = ImagePicker::instance();
+  std::optional<QString> path;
+  if (camera) path = co_await picker.pickFromCamera(this, kPickQuality);
+  else path = co_await picker.pickFromGallery(this, kPickQuality);
+  if (!self || !path) co_return;
+  // Shown at once; sent only with the next save.
+  m_pickedPicture = *path;
+  m_storedPicture.reset();
+  renderPicture();
+}
+
+QCoro::Task<> EditProfileScreen::_saveProfile() {
+  const bool nameOk = m_name->validate(validateName);
+  const bool emailOk = m_email->validate(validateEmail);
+  if (!nameOk || !emailOk || m_saving) co_return;
+
+  QPointer<EditProfileScreen> self(this);
+  m_saving = true;
+  renderBusy();
+
+  MultipartForm form;
+  form.add(QStringLiteral("name"), m_name->text().trimmed());
+  form.add(QStringLiteral("email"), m_email->text().trimmed());
+  if (m_pickedPicture) form.addFile(QStringLiteral("image"), *m_pickedPicture, QStringLiteral("profile.jpg"));
+
+  const auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->postMultipart(QStringLiteral("/v1/store/profile"), form);
+  if (!self) co_return;
+
+  if (result.ok() && envelope::statusS1(result.response().body)) {
+    const Json& body = result.response().body;
+    m_storedPicture = pictureFrom(envelope::payloadObject(body));
+    m_pickedPicture.reset();
+    renderPicture();
+    showToast(this, messageOr(body, QStringLiteral("تم حفظ التعديلات")));
+  } else {
+    // The picked picture stays, so the next save sends it again.
+    if (!result.ok()) qCWarning(lcProfile) << "profile save failed" << result.error().detail;
+    showToast(this, kSaveFailed, false);
+  }
+  m_saving = false;
+  renderBusy();
+}
+
+QCoro::Task<> EditProfileScreen::_changePassword() {
+  const bool currentOk = m_currentPassword->validate(validateCurrentPassword);
+  const bool nextOk = m_newPassword->validate(validateNewPassword);
+  if (!currentOk || !nextOk || m_changingPassword) co_return;
+
+  QPointer<EditProfileScreen> self(this);
+  m_changingPassword = true;
+  renderBusy();
+
+  Json body = Json::object();
+  body["current_password"] = m_currentPassword->text().trimmed().toStdString();
+  body["password"] = m_newPassword->text().trimmed().toStdString();
+  const auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->post(QStringLiteral("/v1/store/profile/change-password"), body);
+  if (!self) co_return;
+
+  if (!result.ok()) {
+    qCWarning(lcProfile) << "password change failed" << result.error().detail;
+    showToast(this, kPasswordFailed, false);
+  } else if (envelope::statusS1(result.response().body)) {
+    showToast(this, messageOr(result.response().body, QStringLiteral("تم تغيير كلمة المرور")));
+    m_currentPassword->setText({});
+    m_newPassword->setText({});
+  } else {
+    showToast(this, messageOr(result.response().body, kPasswordFailed), false);
+  }
+  m_changingPassword = false;
+  renderBusy();
+}

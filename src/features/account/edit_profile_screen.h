@@ -1,0 +1,74 @@
+#pragma once
+// The signed-in user's name, e-mail, picture and password. Shown in the shell's panel on wide
+// windows; pushed as a page on narrow ones, where it shows a way back.
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class Spinner;
+
+namespace profile {
+class AvatarView;
+class FormField;
+}  // namespace profile
+
+class EditProfileScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit EditProfileScreen(QWidget* parent = nullptr);
+  ~EditProfileScreen() override;
+
+  QCoro::Task<> _loadProfile();
+  QCoro::Task<> _pickFromGallery();
+  QCoro::Task<> _pickFromCamera();
+  QCoro::Task<> _saveProfile();
+  QCoro::Task<> _changePassword();
+
+  bool loading() const { return m_loading; }
+  bool saving() const { return m_saving; }
+  bool changingPassword() const { return m_changingPassword; }
+  std::optional<QString> storedPicture() const { return m_storedPicture; }
+  std::optional<QString> pickedPicture() const { return m_pickedPicture; }
+
+  static constexpr int kPickQuality = 80;
+
+ protected:
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+
+ private:
+  void buildUi();
+  QWidget* buildPictureCard();
+  QWidget* buildAccountCard();
+  QWidget* buildPasswordCard();
+  void renderLoading();
+  void renderPicture();
+  void renderBusy();
+  QCoro::Task<> pick(bool camera);
+
+  bool m_loading = true;
+  bool m_saving = false;
+  bool m_changingPassword = false;
+  std::optional<QString> m_storedPicture;
+  std::optional<QString> m_pickedPicture;
+
+  QStackedWidget* m_stack = nullptr;
+  QWidget* m_backRow = nullptr;
+  profile::AvatarView* m_avatar = nullptr;
+  QPushButton* m_cameraButton = nullptr;
+  QPushButton* m_galleryButton = nullptr;
+  QLabel* m_noCamera = nullptr;
+  profile::FormField* m_name = nullptr;
+  profile::FormField* m_email = nullptr;
+  profile::FormField* m_currentPassword = nullptr;
+  profile::FormField* m_newPassword = nullptr;
+  QPushButton* m_saveButton = nullptr;
+  Spinner* m_saveSpinner = nullptr;
+  QPushButton* m_passwordButton = nullptr;
+  Spinner* m_passwordSpinner = nullptr;
+};

@@ -1,0 +1,159 @@
+#include "features/shell/shell_dialogs.h"
+
+#include "core/theme.h"
+#include "core/ui_components.h"
+
+#include <QComboBox>
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void styleDialog(QDialog* d, const QString& title) {
+  d->setWindowTitle(title);
+  d->setLayoutDirection(Qt::RightToLeft);
+  d->setModal(true);
+  d->setObjectName(QStringLiteral("shellDialog"));
+  d->setStyleSheet(QStringLiteral("#shellDialog{background:white;}"));
+}
+
+QLabel* dialogTitle(const QString& text) {
+  auto* l = new QLabel(text);
+  l->setFont(TextStyle::font(16, 900));
+  l->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::text)));
+  return l;
+}
+
+QCoro::Task<int> runDialog(QDialog* dialog) {
+  QPointer<QDialog> d(dialog);
+  d->open();
+  co_await qCoro(dialog, &QDialog::finished);
+  if (!d) co_return QDialog::Rejected;
+  const int result = d->result();
+  d->deleteLater();
+  co_return result;
+}
+
+}  // namespace
+
+QList<BranchChoice> branchChoices(const Json& branches) {
+  QList<BranchChoice> out{{std::nullopt, QStringLiteral("عام (بدون فرع)")}};
+  if (!branches.is_array()) return out;
+  for (const Json& b : branches) {
+    // A branch without an id cannot be chosen: sending it would ask for the general mode.
+    const std::optional<qint64> id = lenient::n2(json::at(b, "id"));
+    if (!b.is_object() || !id) continue;
+    const QString name = json::text(json::at(b, "name"));
+    out.append({id, name.isEmpty() ? QStringLiteral("#%1").arg(*id) : name});
+  }
+  return out;
+}
+
+BranchSwitchDialog::BranchSwitchDialog(QWidget* parent, const Json& branches, bool loading,
+                                       std::optional<qint64> current)
+    : QDialog(parent), m_choices(branchChoices(branches)) {
+  styleDialog(this, QStringLiteral("تبديل الفرع"));
+  setMinimumWidth(360);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(20, 18, 20, 14);
+  col->setSpacing(0);
+  col->addWidget(dialogTitle(QStringLiteral("تبديل الفرع")));
+  col->addSpacing(14);
+
+  // Start at the active branch when it is listed; otherwise at the general mode, so the
+  // line below always names what "تطبيق" will send.
+  int start = 0;
+  for (int i = 0; i < m_choices.size(); ++i)
+    if (m_choices[i].id == current) start = i;
+  m_selection = m_choices[start].id;
+
+  if (loading) {
+    col->addWidget(new Spinner, 0, Qt::AlignHCenter);
+  } else {
+    auto* caption = new QLabel(QStringLiteral("اختر الفرع"));
+    caption->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(Palette::css(Palette::muted)));
+    col->addWidget(caption);
+    col->addSpacing(4);
+    m_combo = new QComboBox;
+    m_combo->setObjectName(QStringLiteral("branchCombo"));
+    m_combo->setAccessibleName(QStringLiteral("اختر الفرع"));
+    for (const BranchChoice& c : m_choices) m_combo->addItem(c.label);
+    m_combo->setCurrentIndex(start);
+    m_combo->setMinimumHeight(40);
+    connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int i) {
+      if (i >= 0 && i < m_choices.size()) m_selection = m_choices[i].id;
+      syncLine();
+    });
+    col->addWidget(m_combo);
+  }
+  col->addSpacing(10);
+  m_line = plainLabel();
+  m_line->setObjectName(QStringLiteral("branchSelectionLine"));
+  m_line->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(Palette::css(Palette::muted)));
+  col->addWidget(m_line);
+  syncLine();
+
+  col->addSpacing(16);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
+  cancel->setProperty("kind", QStringLiteral("outlined"));
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* apply = new QPushButton(QStringLiteral("تطبيق"));
+  
+  apply->setEnabled(!loading);
+  apply->setDefault(true);
+  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+  actions->addWidget(cancel);
+  actions->addWidget(apply);
+  col->addLayout(actions);
+}
+
+void BranchSwitchDialog::syncLine() {
+  m_line->setText(m_selection ? QStringLiteral("سيتم التبديل للفرع رقم: %1").arg(*m_selection)
+                              : QStringLiteral("الوضع العام"));
+}
+
+QCoro::Task<std::optional<std::optional<qint64>>> runBranchSwitchDialog(QWidget* parent, Json branches, bool loading,
+                                                                         std::optional<qint64> current) {
+  auto* dialog = new BranchSwitchDialog(parent, branches, loading, current);
+  QPointer<BranchSwitchDialog> d(dialog);
+  const int result = co_await runDialog(dialog);
+  if (result != QDialog::Accepted || !d) co_return std::nullopt;
+  co_return std::optional<std::optional<qint64>>(d->selection());
+}
+
+QCoro::Task<bool> runLogoutConfirm(QWidget* parent) {
+  auto* dialog = new QDialog(parent);
+  styleDialog(dialog, QStringLiteral("تأكيد تسجيل الخروج"));
+  dialog->setMinimumWidth(340);
+  auto* col = new QVBoxLayout(dialog);
+  col->setContentsMargins(20, 18, 20, 14);
+  col->setSpacing(0);
+  col->addWidget(dialogTitle(QStringLiteral("تأكيد تسجيل الخروج")));
+  col->addSpacing(12);
+  auto* text = new QLabel(QStringLiteral("هل تريد تسجيل الخروج من التطبيق؟"));
+  text->setWordWrap(true);
+  text->setFont(TextStyle::font(14.5, 500));
+  text->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::muted)));
+  col->addWidget(text);
+  col->addSpacing(18);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
+  cancel->setProperty("kind", QStringLiteral("outlined"));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  auto* confirm = new QPushButton(QStringLiteral("تسجيل الخروج"));
+  confirm->setObjectName(QStringLiteral("confirmLogout"));
+  confirm->setProperty("kind", QStringLiteral("danger"));
+  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+  actions->addWidget(cancel);
+  actions->addWidget(confirm);
+  col->addLayout(actions);
+  const int result = co_await runDialog(dialog);
+  co_return result == QDialog::Accepted;
+}

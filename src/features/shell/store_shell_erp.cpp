@@ -1,0 +1,471 @@
+#include "features/shell/store_shell_erp.h"
+
+#include "core/api_client.h"
+#include "core/navigator.h"
+#include "core/preferences.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/auth/login_screen.h"
+#include "features/shell/shell_dialogs.h"
+#include "features/shell/shell_realtime.h"
+#include "features/shell/shell_registry.h"
+#include "features/shell/shell_sidebar.h"
+#include "features/shell/shell_widgets.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcShell, "kestrova.shell")
+
+static RouteRegistrar shellRoute(QStringLiteral("/shell"), [](const QVariant&) { return new StoreShellERP(0); });
+
+namespace {
+
+const QString kCollapsedKey = QStringLiteral("erp.shell.sidebarCollapsed");
+const QString kOpenSectionsKey = QStringLiteral("erp.shell.openSections");
+const QString kBranchIdKey = QStringLiteral("active_branch_id");
+const QString kBranchNameKey = QStringLiteral("active_branch_name");
+
+// An id sent as an integer or as integer text; anything else is none.
+std::optional<qint64> readBranchId(const Json& value) {
+  if (value.is_number_integer()) return lenient::n3(value);
+  if (value.is_null()) return std::nullopt;
+  bool ok = false;
+  const qint64 id = json::text(value).toLongLong(&ok);
+  return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+std::optional<QString> trimmedOrNone(const Json& value) {
+  const QString t = json::text(value).trimmed();
+  return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+// The payload of an answer: `data` when it is an object, {} when absent; nullopt for any other type.
+std::optional<Json> objectPayload(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  if (data.is_null()) return Json::object();
+  if (!data.is_object()) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+StoreShellERP::LayoutKind StoreShellERP::kindForWidth(int width) {
+  if (width >= kDesktopMin) return LayoutKind::Desktop;
+  if (width >= kTabletMin) return LayoutKind::Tablet;
+  return LayoutKind::Mobile;
+}
+
+StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("StoreShellERP"));
+  setLayoutDirection(Qt::RightToLeft);
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  setPalette(pal);
+
+  m_tabIndex = qBound(0, initialTab, ShellTable::kTabCount - 1);
+  m_primaryItems = ShellTable::primaryItems();
+  m_sections = ShellTable::sections();
+  m_editProfile = ShellTable::editProfileItem();
+  for (const ShellSection& s : m_sections) m_openSections.append({s.key, s.initiallyOpen});
+
+  // Row: sidebar at the start edge, then the content column.
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  m_sidebar = new ShellSidebar(this, ShellSidebar::Form::Fixed);
+  row->addWidget(m_sidebar);
+
+  auto* column = new QWidget;
+  auto* colLayout = new QVBoxLayout(column);
+  colLayout->setContentsMargins(0, 0, 0, 0);
+  colLayout->setSpacing(0);
+  m_appBar = new ShellAppBar(this);
+  colLayout->addWidget(m_appBar);
+
+  m_panelArea = new QWidget;
+  m_panelRow = new QHBoxLayout(m_panelArea);
+  m_panelRow->setContentsMargins(12, 10, 12, 12);
+  m_panel = new QFrame;
+  m_panel->setObjectName(QStringLiteral("shellPanel"));
+  m_panel->setStyleSheet(QStringLiteral("#shellPanel{background:white;border:1px solid %1;border-radius:14px;}")
+                             .arg(Palette::css(Palette::border)));
+  m_panel->setMaximumWidth(kPanelMaxWidth);
+  auto* panelCol = new QVBoxLayout(m_panel);
+  panelCol->setContentsMargins(1, 1, 1, 1);
+  panelCol->setSpacing(0);
+  m_topBar = new ShellTopBar(this);
+  panelCol->addWidget(m_topBar);
+  m_topBarGap = new QWidget;
+  m_topBarGap->setFixedHeight(10);
+  panelCol->addWidget(m_topBarGap);
+  m_content = new ShellContentHost;
+  panelCol->addWidget(m_content, 1);
+  m_panelRow->addWidget(m_panel);
+  colLayout->addWidget(m_panelArea, 1);
+
+  auto* bottomWrap = new QWidget;
+  bottomWrap->setObjectName(QStringLiteral("bottomWrap"));
+  auto* bottomLayout = new QVBoxLayout(bottomWrap);
+  bottomLayout->setContentsMargins(12, 0, 12, 12);
+  m_bottomNav = new ShellBottomNav(this);
+  bottomLayout->addWidget(m_bottomNav);
+  colLayout->addWidget(bottomWrap);
+  m_bottomNav->setProperty("wrap", QVariant::fromValue<QObject*>(bottomWrap));
+  row->addWidget(column, 1);
+
+  m_drawer = new ShellDrawer(this);
+
+  m_kind = kindForWidth(windowWidth());
+  initPrefs();
+  loadProfile();
+  initRealtimeChat();
+  refresh();
+}
+
+StoreShellERP::~StoreShellERP() = default;
+
+int StoreShellERP::windowWidth() const {
+  const QWidget* w = window();
+  return w ? w->width() : width();
+}
+
+QString StoreShellERP::pageTitle() const { return m_openItem ? m_openItem->title : ShellTable::tabTitle(m_tabIndex); }
+
+QString StoreShellERP::contentKey() const { return m_content->key(); }
+QWidget* StoreShellERP::contentWidget() const { return m_content->screen(); }
+
+bool StoreShellERP::isSectionOpen(const QString& key) const {
+  for (const auto& [k, open] : m_openSections)
+    if (k == key) return open;
+  return false;
+}
+
+QString StoreShellERP::userNameText() const {
+  const QString n = m_userName.trimmed();
+  return n.isEmpty() || n == QStringLiteral("—") ? QStringLiteral("اسم المستخدم") : m_userName;
+}
+
+QString StoreShellERP::userRoleText() const {
+  const QString r = m_userRole.trimmed();
+  return r.isEmpty() || r == QStringLiteral("—") ? QStringLiteral("—") : m_userRole;
+}
+
+QString StoreShellERP::userInitial() const {
+  return m_userName.isEmpty() ? QStringLiteral("؟") : m_userName.left(m_userName.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+QString StoreShellERP::branchLabel() const {
+  if (!m_activeBranchId) return QStringLiteral("عام");
+  if (m_activeBranchName && !m_activeBranchName->isEmpty()) return *m_activeBranchName;
+  return QStringLiteral("#%1").arg(*m_activeBranchId);
+}
+
+bool StoreShellERP::drawerOpen() const { return m_drawer->isOpen(); }
+
+// ---- navigation ----
+
+void StoreShellERP::selectPrimary(int index) {
+  if (index < 0 || index >= ShellTable::kTabCount) return;
+  m_openItem.reset();
+  m_tabIndex = index;
+  refresh();
+}
+
+void StoreShellERP::openSecondary(const ShellItem& item, int width) {
+  if (!item.builder) return;
+  if (width >= kTabletMin) {
+    m_openItem = item;
+    refresh();
+    return;
+  }
+  if (Navigator* nav = Navigator::of(this)) {
+    if (QWidget* screen = item.builder()) nav->pushPage(screen);
+  }
+}
+
+void StoreShellERP::backToTabs() {
+  if (!m_openItem) return;
+  m_openItem.reset();
+  refresh();
+}
+
+void StoreShellERP::toggleSection(const QString& key) {
+  for (auto& entry : m_openSections)
+    if (entry.first == key) entry.second = !entry.second;
+  persistOpenSections();
+  refresh();
+}
+
+void StoreShellERP::setSidebarCollapsed(bool collapsed) {
+  m_sidebarCollapsed = collapsed;
+  persistSidebarCollapsed();
+  refresh();
+}
+
+void StoreShellERP::openDrawer() {
+  if (m_kind != LayoutKind::Mobile) return;
+  m_drawer->sidebar()->sync();
+  m_drawer->open();
+}
+
+void StoreShellERP::closeDrawer() { m_drawer->close(); }
+
+void StoreShellERP::keyPressEvent(QKeyEvent* e) {
+  if (m_kind == LayoutKind::Mobile) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+    backToTabs();
+    e->accept();
+    return;
+  }
+  if (mods == Qt::ControlModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5) {
+    selectPrimary(e->key() - Qt::Key_1);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void StoreShellERP::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  applyLayout();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void StoreShellERP::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  applyLayout();
+}
+
+// ---- preferences ----
+
+void StoreShellERP::initPrefs() {
+  auto& prefs = Preferences::instance();
+  m_prefsLoaded = true;
+  m_sidebarCollapsed = prefs.flag(kCollapsedKey, false);
+  const QStringList open = prefs.textList(kOpenSectionsKey);
+  for (int i = 0; i < m_openSections.size(); ++i)
+    m_openSections[i].second = open.contains(m_openSections[i].first) || m_sections[i].initiallyOpen;
+  if (prefs.contains(kBranchIdKey)) {
+    m_activeBranchId = prefs.integer(kBranchIdKey);
+    const QString name = prefs.text(kBranchNameKey).trimmed();
+    m_activeBranchName = name.isEmpty() ? std::nullopt : std::optional<QString>(prefs.text(kBranchNameKey));
+  }
+}
+
+void StoreShellERP::persistSidebarCollapsed() {
+  if (!m_prefsLoaded) return;
+  Preferences::instance().setFlag(kCollapsedKey, m_sidebarCollapsed);
+}
+
+void StoreShellERP::persistOpenSections() {
+  if (!m_prefsLoaded) return;
+  QStringList open;
+  for (const auto& [key, isOpen] : m_openSections)
+    if (isOpen) open.append(key);
+  Preferences::instance().setTextList(kOpenSectionsKey, open);
+}
+
+// ---- server state ----
+
+QCoro::Task<> StoreShellERP::loadProfile() {
+  QPointer<StoreShellERP> self(this);
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
+  if (!result.ok()) {
+    qCInfo(lcShell) << "profile not loaded:" << result.error().detail;
+    co_return;
+  }
+  const std::optional<Json> data = objectPayload(result.body());
+  if (!data) {
+    qCInfo(lcShell) << "profile payload is not an object";
+    co_return;
+  }
+  const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));
+  const std::optional<QString> name = trimmedOrNone(json::at(*data, "active_branch_name"));
+  auto& prefs = Preferences::instance();
+  if (!id) {
+    prefs.remove(kBranchIdKey);
+    prefs.remove(kBranchNameKey);
+  } else {
+    prefs.setInteger(kBranchIdKey, int(*id));
+    if (name) prefs.setText(kBranchNameKey, *name);
+  }
+  if (!self) co_return;
+  m_activeBranchId = id;
+  m_activeBranchName = name;
+  if (data->contains("name")) m_userName = json::text(json::at(*data, "name"));
+  if (data->contains("role")) m_userRole = json::text(json::at(*data, "role"));
+  m_avatarUrl = trimmedOrNone(json::at(*data, "image"));
+  refresh();
+}
+
+QCoro::Task<> StoreShellERP::loadBranches() {
+  QPointer<StoreShellERP> self(this);
+  m_loadingBranches = true;
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/branches"));
+  if (!self) co_return;
+  if (result.ok()) {
+    const Json& data = json::at(result.body(), "data");
+    if (data.is_null()) {
+      m_branches = Json::array();
+    } else if (data.is_array()) {
+      Json list = Json::array();
+      for (const Json& b : data)
+        if (b.is_object()) list.push_back(b);
+      m_branches = std::move(list);
+    }
+  }
+  m_loadingBranches = false;
+}
+
+QCoro::Task<> StoreShellERP::openSwitchBranchDialog() {
+  QPointer<StoreShellERP> self(this);
+  co_await loadBranches();
+  if (!self) co_return;
+  const auto choice = co_await runBranchSwitchDialog(this, m_branches, m_loadingBranches, m_activeBranchId);
+  if (!self || !choice) co_return;
+  co_await switchBranch(*choice);
+}
+
+QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
+  QPointer<StoreShellERP> self(this);
+  Json body = Json::object();
+  body["branch_id"] = branchId ? Json(*branchId) : Json(nullptr);
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->post(QStringLiteral("/v1/store/profile/switch"), body);
+  std::optional<Json> data;
+  if (result.ok()) data = objectPayload(result.body());
+  if (!data) {
+    qCInfo(lcShell) << "branch switch failed";
+    if (self) showToast(window(), QStringLiteral("❌ فشل تبديل الفرع"), false);
+    co_return;
+  }
+  const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));
+  const Json& branch = json::at(*data, "active_branch");
+  const std::optional<QString> name =
+      branch.is_object() ? trimmedOrNone(json::at(branch, "name")) : std::optional<QString>();
+  auto& prefs = Preferences::instance();
+  if (!id) {
+    prefs.remove(kBranchIdKey);
+    prefs.remove(kBranchNameKey);
+  } else {
+    prefs.setInteger(kBranchIdKey, int(*id));
+    // A name stored earlier stays when the answer carries none.
+    if (name) prefs.setText(kBranchNameKey, *name);
+  }
+  if (!self) co_return;
+  m_activeBranchId = id;
+  m_activeBranchName = name;
+  refresh();
+  showToast(window(), id ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"),
+            true);
+}
+
+void StoreShellERP::initRealtimeChat() {
+  auto& prefs = Preferences::instance();
+  if (!prefs.contains(QStringLiteral("user_id"))) return;
+  const qint64 userId = prefs.integer(QStringLiteral("user_id"));
+  QPointer<StoreShellERP> self(this);
+  ShellRealtime::subscribeToUserMessages(this, [self](const Json& message) {
+    if (self) self->onUserMessage(message);
+  }, userId);
+}
+
+void StoreShellERP::onUserMessage(const Json&) {
+  m_hasUnread = true;
+  m_unreadBadge = qBound(0, m_unreadBadge + 1, 999);
+  refresh();
+  showToast(window(), QStringLiteral("💬 رسالة جديدة من زبون"), true);
+}
+
+void StoreShellERP::openChat() {
+  m_hasUnread = false;
+  m_unreadBadge = 0;
+  refresh();
+  // The chat list belongs to the messaging area; without it there is nothing to open.
+  if (QWidget* chat = ShellRegistry::build(QStringLiteral("chat_list"))) {
+    if (Navigator* nav = Navigator::of(this))
+      nav->pushPage(chat);
+    else
+      delete chat;
+  }
+}
+
+QCoro::Task<> StoreShellERP::confirmLogout() {
+  QPointer<StoreShellERP> self(this);
+  const bool yes = co_await runLogoutConfirm(this);
+  if (!self || !yes) co_return;
+  co_await logout();
+}
+
+QCoro::Task<> StoreShellERP::logout() {
+  QPointer<StoreShellERP> self(this);
+  // Signing out always completes locally, whatever the server answers.
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->post(QStringLiteral("/v1/sign-out"));
+  if (!result.ok()) qCInfo(lcShell) << "sign-out request failed; signing out locally";
+  co_await ShellRealtime::dispose();
+  Preferences::instance().clear();
+  if (!self) co_return;
+  if (Navigator* nav = Navigator::of(this)) nav->replaceAll(new LoginScreen);
+}
+
+// ---- layout ----
+
+void StoreShellERP::applyLayout() {
+  const LayoutKind kind = kindForWidth(windowWidth());
+  const bool changed = kind != m_kind || !m_kindApplied;
+  m_kind = kind;
+  m_kindApplied = true;
+  // Centre the panel once the window is wider than its maximum.
+  const int free = m_panelArea->width() - kPanelMaxWidth - 24;
+  const int side = 12 + qMax(0, free / 2);
+  m_panelRow->setContentsMargins(side, 10, side, m_kind == LayoutKind::Mobile ? 10 : 12);
+  if (changed) refresh();
+}
+
+void StoreShellERP::refresh() {
+  const bool mobile = m_kind == LayoutKind::Mobile;
+  m_sidebar->setVisible(!mobile);
+  if (m_kind == LayoutKind::Desktop)
+    m_sidebar->setFixedWidth(m_sidebarCollapsed ? 86 : 300);
+  else
+    m_sidebar->setFixedWidth(290);
+  m_topBar->setVisible(!mobile);
+  m_topBarGap->setVisible(!mobile);
+  m_appBar->setVisible(mobile);
+  if (auto* wrap = qobject_cast<QWidget*>(m_bottomNav->property("wrap").value<QObject*>())) wrap->setVisible(mobile);
+  if (!mobile && m_drawer->isOpen()) m_drawer->close();
+
+  m_sidebar->sync();
+  if (m_drawer->isOpen()) m_drawer->sidebar()->sync();
+  m_topBar->sync();
+  m_appBar->sync();
+  m_bottomNav->sync();
+  syncContent();
+  Q_EMIT stateChanged();
+}
+
+void StoreShellERP::syncContent() {
+  if (m_openItem && m_openItem->builder) {
+    m_content->show(m_openItem->key, m_openItem->builder, false);
+    return;
+  }
+  const int tab = m_tabIndex;
+  const QString registryKey = ShellTable::tabKey(tab);
+  const ShellItem& primary = m_primaryItems[tab];
+  m_content->show(QStringLiteral("tab_%1").arg(tab), [registryKey, primary]() -> QWidget* {
+    if (QWidget* screen = ShellRegistry::build(registryKey)) return screen;
+    return makeTabPlaceholder(primary.title, primary.icon);
+  }, true);
+}

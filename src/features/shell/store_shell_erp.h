@@ -1,0 +1,133 @@
+#pragma once
+// The main window after sign-in: a dark sidebar with the navigation table, a content panel
+// showing a primary tab or one sidebar entry, and a top bar. Lays itself out as desktop,
+// tablet or mobile by window width.
+
+#include "core/json.h"
+#include "features/shell/shell_items.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QFrame;
+class QVBoxLayout;
+class QHBoxLayout;
+class ShellSidebar;
+class ShellDrawer;
+class ShellTopBar;
+class ShellAppBar;
+class ShellBottomNav;
+class ShellContentHost;
+
+class StoreShellERP final : public QWidget {
+  Q_OBJECT
+ public:
+  enum class LayoutKind { Desktop, Tablet, Mobile };
+  static constexpr int kDesktopMin = 1120;
+  static constexpr int kTabletMin = 720;
+  static constexpr int kPanelMaxWidth = 1320;
+  static LayoutKind kindForWidth(int width);
+
+  explicit StoreShellERP(int initialTab = 0, QWidget* parent = nullptr);
+  ~StoreShellERP() override;
+
+  // State, read by the shell's own pieces.
+  LayoutKind layoutKind() const { return m_kind; }
+  int windowWidth() const;
+  int tabIndex() const { return m_tabIndex; }
+  const ShellItem* openItem() const { return m_openItem ? &*m_openItem : nullptr; }
+  QString pageTitle() const;
+  QString contentKey() const;
+  QWidget* contentWidget() const;
+  bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+  bool isSectionOpen(const QString& key) const;
+  const QList<ShellItem>& primaryItems() const { return m_primaryItems; }
+  const QList<ShellSection>& sections() const { return m_sections; }
+  const ShellItem& editProfileItem() const { return m_editProfile; }
+  QString userNameText() const;  // with the header's fallbacks
+  QString userRoleText() const;
+  QString userInitial() const;
+  QString avatarUrl() const { return m_avatarUrl.value_or(QString()); }
+  std::optional<qint64> activeBranchId() const { return m_activeBranchId; }
+  QString branchLabel() const;
+  bool hasUnread() const { return m_hasUnread; }
+  int unreadBadge() const { return m_unreadBadge; }
+  const Json& branches() const { return m_branches; }
+  bool loadingBranches() const { return m_loadingBranches; }
+  bool drawerOpen() const;
+
+  // Navigation.
+  void selectPrimary(int index);
+  void openSecondary(const ShellItem& item, int width);
+  void backToTabs();
+  void toggleSection(const QString& key);
+  void setSidebarCollapsed(bool collapsed);
+  void openDrawer();
+  void closeDrawer();
+
+  // Header actions.
+  void openChat();
+  QCoro::Task<> openSwitchBranchDialog();
+  QCoro::Task<> confirmLogout();
+  QCoro::Task<> switchBranch(std::optional<qint64> branchId);
+  QCoro::Task<> logout();
+  // One new customer message on the user's channel.
+  void onUserMessage(const Json& message);
+
+ Q_SIGNALS:
+  void stateChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void initPrefs();
+  void persistSidebarCollapsed();
+  void persistOpenSections();
+  QCoro::Task<> loadProfile();
+  QCoro::Task<> loadBranches();
+  void initRealtimeChat();
+  void refresh();
+  void applyLayout();
+  void syncContent();
+
+  int m_tabIndex = 0;
+  std::optional<ShellItem> m_openItem;
+  bool m_sidebarCollapsed = false;
+  QList<QPair<QString, bool>> m_openSections;
+  bool m_prefsLoaded = false;
+  QList<ShellItem> m_primaryItems;
+  QList<ShellSection> m_sections;
+  ShellItem m_editProfile;
+
+  QString m_userName = QStringLiteral("—");
+  QString m_userRole = QStringLiteral("—");
+  std::optional<QString> m_avatarUrl;
+  std::optional<qint64> m_activeBranchId;
+  std::optional<QString> m_activeBranchName;
+  Json m_branches = Json::array();
+  bool m_loadingBranches = false;
+  bool m_hasUnread = false;
+  int m_unreadBadge = 0;
+
+  LayoutKind m_kind = LayoutKind::Desktop;
+  bool m_kindApplied = false;
+
+  ShellSidebar* m_sidebar = nullptr;
+  ShellDrawer* m_drawer = nullptr;
+  ShellAppBar* m_appBar = nullptr;
+  ShellTopBar* m_topBar = nullptr;
+  QWidget* m_topBarGap = nullptr;
+  QFrame* m_panel = nullptr;
+  QWidget* m_panelArea = nullptr;
+  QHBoxLayout* m_panelRow = nullptr;
+  ShellContentHost* m_content = nullptr;
+  ShellBottomNav* m_bottomNav = nullptr;
+};

@@ -1,0 +1,143 @@
+#include "platform/image_picker.h"
+
+#include <QCamera>
+#include <QCameraDevice>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageCapture>
+#include <QImageReader>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+Q_LOGGING_CATEGORY(lcImagePicker, "kestrova.platform.imagepicker")
+
+namespace {
+
+std::unique_ptr<ImagePicker>& slot() {
+  static std::unique_ptr<ImagePicker> picker;
+  return picker;
+}
+
+// Picked pictures live until the app ends; they are only read when a form is sent.
+QString scratchFile() {
+  static QTemporaryDir dir;
+  if (!dir.isValid()) return {};
+  return dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
+}
+
+std::optional<QString> saveJpeg(const QImage& image, int quality) {
+  if (image.isNull()) return std::nullopt;
+  const QString path = scratchFile();
+  if (path.isEmpty() || !image.save(path, "JPEG", std::clamp(quality, 1, 100))) {
+    qCWarning(lcImagePicker) << "could not write the picked picture";
+    return std::nullopt;
+  }
+  return path;
+}
+
+QCameraDevice preferredCamera() {
+  const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+  for (const QCameraDevice& camera : cameras)
+    if (camera.position() == QCameraDevice::BackFace) return camera;
+  return QMediaDevices::defaultVideoInput();
+}
+
+// A live view with "التقاط" and "إلغاء"; the captured frame is kept as the dialog's image.
+class CaptureDialog final : public QDialog {
+ public:
+  explicit CaptureDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("الكاميرا"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(640, 520);
+    auto* column = new QVBoxLayout(this);
+    auto* view = new QVideoWidget;
+    column->addWidget(view, 1);
+    auto* status = new QLabel;
+    status->setTextFormat(Qt::PlainText);
+    column->addWidget(status);
+    auto* row = new QHBoxLayout;
+    auto* take = new QPushButton(QStringLiteral("التقاط"));
+    auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
+    row->addWidget(take);
+    row->addWidget(cancel);
+    column->addLayout(row);
+
+    m_camera = new QCamera(preferredCamera(), this);
+    m_capture = new QImageCapture(this);
+    m_session.setCamera(m_camera);
+    m_session.setImageCapture(m_capture);
+    m_session.setVideoOutput(view);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(take, &QPushButton::clicked, this, [this, take] {
+      take->setEnabled(false);
+      m_capture->capture();
+    });
+    connect(m_capture, &QImageCapture::imageCaptured, this, [this](int, const QImage& image) {
+      m_image = image;
+      accept();
+    });
+    connect(m_capture, &QImageCapture::errorOccurred, this, [status, take](int, QImageCapture::Error, const QString&) {
+      status->setText(QStringLiteral("تعذر التقاط الصورة"));
+      take->setEnabled(true);
+    });
+    connect(m_camera, &QCamera::errorOccurred, this, [status](QCamera::Error error, const QString&) {
+      if (error != QCamera::NoError) status->setText(QStringLiteral("تعذر تشغيل الكاميرا"));
+    });
+    m_camera->start();
+  }
+  ~CaptureDialog() override { m_camera->stop(); }
+  QImage image() const { return m_image; }
+
+ private:
+  QMediaCaptureSession m_session;
+  QCamera* m_camera;
+  QImageCapture* m_capture;
+  QImage m_image;
+};
+
+}  // namespace
+
+ImagePicker& ImagePicker::instance() {
+  if (!slot()) slot() = std::make_unique<QtImagePicker>();
+  return *slot();
+}
+
+void ImagePicker::setInstance(std::unique_ptr<ImagePicker> picker) { slot() = std::move(picker); }
+
+bool QtImagePicker::hasCamera() const { return !QMediaDevices::videoInputs().isEmpty(); }
+
+std::optional<QString> QtImagePicker::reencode(const QString& path, int quality) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  return saveJpeg(reader.read(), quality);
+}
+
+QCoro::Task<std::optional<QString>> QtImagePicker::pickFromGallery(QWidget* parent, int quality) {
+  const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("اختيار صورة"), start,
+                                                    QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.webp)"));
+  if (path.isEmpty()) co_return std::nullopt;
+  co_return reencode(path, quality);
+}
+
+QCoro::Task<std::optional<QString>> QtImagePicker::pickFromCamera(QWidget* parent, int quality) {
+  if (!hasCamera()) co_return std::nullopt;
+  QPointer<CaptureDialog> dialog = new CaptureDialog(parent);
+  const int result = dialog->exec();
+  if (!dialog) co_return std::nullopt;
+  const QImage image = dialog->image();
+  delete dialog.data();
+  if (result != QDialog::Accepted) co_return std::nullopt;
+  co_return saveJpeg(image, quality);
+}

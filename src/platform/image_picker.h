@@ -1,0 +1,37 @@
+#pragma once
+// One picture from the gallery (a file dialog) or the camera. The result is the path of an image
+// file, or nothing when the user cancels or the source fails.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+class ImagePicker {
+ public:
+  virtual ~ImagePicker() = default;
+  // Whether a camera can be offered on this machine.
+  virtual bool hasCamera() const = 0;
+  // `quality`: JPEG quality of the file handed back (1..100).
+  virtual QCoro::Task<std::optional<QString>> pickFromGallery(QWidget* parent, int quality) = 0;
+  virtual QCoro::Task<std::optional<QString>> pickFromCamera(QWidget* parent, int quality) = 0;
+
+  // The process-wide picker: the Qt one unless a test put another in place.
+  static ImagePicker& instance();
+  // Takes ownership; nullptr restores the Qt picker.
+  static void setInstance(std::unique_ptr<ImagePicker> picker);
+};
+
+// The desktop picker: QFileDialog for the gallery, a small capture dialog for the camera (the
+// rear one when the machine says which is which).
+class QtImagePicker final : public ImagePicker {
+ public:
+  bool hasCamera() const override;
+  QCoro::Task<std::optional<QString>> pickFromGallery(QWidget* parent, int quality) override;
+  QCoro::Task<std::optional<QString>> pickFromCamera(QWidget* parent, int quality) override;
+
+  // Re-encodes an image file as JPEG at `quality` into the run's scratch folder.
+  static std::optional<QString> reencode(const QString& path, int quality);
+};

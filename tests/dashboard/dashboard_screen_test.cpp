@@ -1,0 +1,291 @@
+// The dashboard through its real widgets against a loopback server.
+
+#include "core/api_client.h"
+#include "core/ui_components.h"
+#include "features/dashboard/dashboard_screen.h"
+#include "features/dashboard/dashboard_widgets.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <memory>
+
+using namespace dashboard;
+
+namespace {
+
+Json statsAnswer(int lowStockRows = 2) {
+  Json lowStock = Json::array();
+  for (int i = 0; i < lowStockRows; ++i) lowStock.push_back({{"productName", "منتج " + std::to_string(i)}, {"qty", i}});
+  return {{"status", true},
+          {"data",
+           {{"orders", {{"total_orders", 120}, {"pending", 7}, {"confirmed", 12.0}, {"canceled", 3}}},
+            {"parties", {{"customers", 80}, {"suppliers", 9}, {"total_parties", 89}}},
+            {"stock", {{"products", 340}, {"stock_qty", 5120}, {"stock_value", 98450.5}}},
+            {"sales", {{"today_sales", 1500}}},
+            {"today_income", "250.75"},
+            {"today_expense", {{"raw", 10}, {"formatted", "10.00 ر.س"}}},
+            {"currency", {{"symbol", "$"}}},
+            {"top_products", {{{"productName", "قهوة"}, {"total_value", 900}}}},
+            {"latest_orders",
+             {{{"id", 1001}, {"customer", "أحمد"}, {"total", 45.5}, {"date", "2024-05-01"}, {"status", "canceled"}},
+              {{"id", "1002"}, {"total", 10}, {"status", "Delivered"}}}},
+            {"low_stock", lowStock}}}};
+}
+
+Json bannersAnswer() {
+  return {{"status", true},
+          {"data",
+           {{{"imageUrl", "http://127.0.0.1:9/a.png"}},
+            {{"imageUrl", ""}, {"image_url", "http://127.0.0.1:9/dropped.png"}},
+            {{"image_url", "http://127.0.0.1:9/b.png"}}}}};
+}
+
+QStringList tileValues(QWidget* root) {
+  QStringList out;
+  for (KpiTile* tile : root->findChildren<KpiTile*>()) out << tile->title() + "=" + tile->value();
+  return out;
+}
+
+ListCard* card(QWidget* root, const char* name) { return root->findChild<ListCard*>(QString::fromLatin1(name)); }
+
+}  // namespace
+
+class DashboardScreenTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<DashboardScreen> screen;
+
+  void open(int width = 1280) {
+    screen = std::make_unique<DashboardScreen>();
+    screen->setLayoutDirection(Qt::RightToLeft);
+    screen->resize(width, 900);
+    screen->show();
+  }
+  // Scripts the four loads afresh (earlier scripts are dropped, not queued behind).
+  void serve(const Json& stats, const Json& banners,
+             const Json& currencies = {{"status", true}, {"data", {{"current", {{"symbol", "C"}}}}}}) {
+    server->clearScripts();
+    server->onJson("GET", "/v1/store-dashboard", stats);
+    server->onJson("GET", "/v1/banners", banners);
+    server->onJson("GET", "/v1/store/business", {{"status", true}, {"data", {{"business_currency", {{"symbol", "B"}}}}}});
+    server->onJson("GET", "/v1/store/currencies", currencies);
+  }
+  bool settled() {
+    return testutil::waitUntil([&] { return !screen->statsLoading() && !screen->bannersLoading(); });
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    serve(statsAnswer(), bannersAnswer());
+  }
+  void cleanup() {
+    screen.reset();
+    server.reset();
+  }
+
+  void showsLoadedFigures() {
+    open();
+    QVERIFY(settled());
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 1; }));
+    const QStringList tiles = tileValues(screen.get());
+    QVERIFY(tiles.contains("إجمالي الطلبات=120"));
+    QVERIFY(tiles.contains("تم التأكيد=12.0"));   // counts as sent
+    QVERIFY(tiles.contains("مكتملة=0"));          // missing count
+    QVERIFY(tiles.contains("ملغاة=3"));
+    QVERIFY(tiles.contains("الأطراف=89"));
+    // The statistics' own currency wins over current and business, the stock value included.
+    QVERIFY(tiles.contains("قيمة المخزون=$98450.50"));
+    QVERIFY(testutil::hasText(screen.get(), "$1500"));
+    QVERIFY(testutil::hasText(screen.get(), "$250.75"));
+    QVERIFY(testutil::hasText(screen.get(), "10.00 ر.س"));
+    QVERIFY(testutil::hasText(screen.get(), "$900"));
+
+    // Orders: the dashboard's own status labels; missing customer and date.
+    QVERIFY(testutil::hasText(screen.get(), "ملغي"));
+    QVERIFY(testutil::hasText(screen.get(), "غير معروف"));
+    QVERIFY(testutil::hasText(screen.get(), "#1002"));
+    QVERIFY(testutil::hasText(screen.get(), "$10 • "));
+    QVERIFY(testutil::hasText(screen.get(), "$45.50 • 2024-05-01"));
+
+    // The banner with an empty imageUrl is dropped.
+    QCOMPARE(screen->banners(), (QStringList{"http://127.0.0.1:9/a.png", "http://127.0.0.1:9/b.png"}));
+    QCOMPARE(screen->findChild<PageDots*>()->count(), 2);
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+
+  void currencyFallsBackToStoreSettings() {
+    Json stats = statsAnswer();
+    stats["data"].erase("currency");
+    serve(stats, bannersAnswer());
+    open();
+    QVERIFY(settled());
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen.get(), "C1500"); }));
+
+    // A refused currencies answer leaves the business currency in charge on the next load.
+    serve(stats, bannersAnswer(), {{"status", false}, {"data", {{"current", {{"symbol", "C"}}}}}});
+    screen.reset();
+    open();
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen.get(), "B1500"); }));
+  }
+
+  void answerWithoutDataShowsZerosAndEmptyTexts() {
+    serve({{"status", true}}, {{"status", true}, {"data", Json::array()}});
+    open();
+    QVERIFY(settled());
+    QVERIFY(!screen->statsFailed());
+    QVERIFY(tileValues(screen.get()).contains("إجمالي الطلبات=0"));
+    QVERIFY(testutil::hasText(screen.get(), "لا توجد منتجات قليلة المخزون"));
+    QVERIFY(testutil::hasText(screen.get(), "لا توجد طلبات حديثة"));
+    QVERIFY(testutil::hasText(screen.get(), "لا توجد بيانات"));
+    QVERIFY(screen->findChild<QWidget*>("bannerEmpty")->isVisibleTo(screen.get()));
+  }
+
+  void listsStopAtFiftyRows() {
+    serve(statsAnswer(80), bannersAnswer());
+    open();
+    QVERIFY(settled());
+    QCOMPARE(card(screen.get(), "lowStockCard")->rowCount(), 50);
+    QVERIFY(testutil::hasText(screen.get(), "منتج 49"));
+    QVERIFY(!testutil::hasText(screen.get(), "منتج 50"));
+  }
+
+  void failedReloadKeepsFiguresAndShowsPanels() {
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/business", {{"status", true}});
+    server->onJson("GET", "/v1/store/currencies", {{"status", true}});
+    server->on("GET", "/v1/store-dashboard", ScriptedAnswer::json(statsAnswer()));
+    server->on("GET", "/v1/store-dashboard", ScriptedAnswer::json({{"message", "boom"}}, 500));
+    server->on("GET", "/v1/banners", ScriptedAnswer::json(bannersAnswer()));
+    server->on("GET", "/v1/banners", ScriptedAnswer::raw("nope", 502));
+    open();
+    QVERIFY(settled());
+
+    server->defer("GET", "/v1/store-dashboard");
+    screen->refreshAction()->trigger();
+    QVERIFY(server->waitFor("GET", "/v1/store-dashboard", 2));
+    // While reloading: skeletons in the list cards, tiles keep their values.
+    QCOMPARE(card(screen.get(), "lowStockCard")->mode(), ListCard::Mode::Loading);
+    QVERIFY(tileValues(screen.get()).contains("إجمالي الطلبات=120"));
+    server->release(ScriptedAnswer::json({{"message", "boom"}}, 500));
+    QVERIFY(settled());
+
+    QVERIFY(screen->statsFailed());
+    QVERIFY(screen->bannersFailed());
+    for (const char* name : {"lowStockCard", "latestOrdersCard", "topProductsCard"})
+      QCOMPARE(card(screen.get(), name)->mode(), ListCard::Mode::Failed);
+    QVERIFY(tileValues(screen.get()).contains("إجمالي الطلبات=120"));
+    QVERIFY(testutil::hasText(screen.get(), "$1500"));
+    QVERIFY(testutil::hasText(screen.get(), "تعذر تحميل البانرات"));
+    QCOMPARE(screen->banners().size(), 2);
+    // The two failures arrive in either order.
+    QStringList toasts = testutil::toastTexts();
+    toasts.sort();
+    QCOMPARE(toasts, (QStringList{"⚠️ فشل تحميل الإحصائيات", "⚠️ فشل تحميل البانرات"}));
+    QCOMPARE(testutil::toastKinds(), (QList<bool>{false, false}));
+  }
+
+  void malformedAnswersFail() {
+    serve({{"status", true}, {"data", Json::array()}}, {{"status", true}, {"data", {{"imageUrl", "x"}}}});
+    open();
+    QVERIFY(settled());
+    QVERIFY(screen->statsFailed());
+    QVERIFY(screen->bannersFailed());
+  }
+
+  void eachRetryReloadsOnlyItsCard() {
+    server->clearScripts();
+    server->onJson("GET", "/v1/store-dashboard", {{"message", "down"}}, 500);
+    server->onJson("GET", "/v1/banners", {{"message", "down"}}, 500);
+    open();
+    QVERIFY(settled());
+    serve(statsAnswer(), bannersAnswer());
+    server->clearRequests();
+
+    auto* lowStock = card(screen.get(), "lowStockCard");
+    testutil::click(lowStock->findChild<ErrorState*>()->retryButton());
+    QVERIFY(testutil::waitUntil([&] { return !screen->statsLoading(); }));
+    QCOMPARE(server->count("GET", "/v1/store-dashboard"), 1);
+    QCOMPARE(server->count("GET", "/v1/banners"), 0);
+    QCOMPARE(server->count("GET", "/v1/store/business"), 0);
+    QCOMPARE(lowStock->mode(), ListCard::Mode::Rows);
+    QVERIFY(screen->bannersFailed());
+
+    auto* bannerError = screen->findChild<ErrorState*>("bannerError");
+    testutil::click(bannerError->retryButton());
+    QVERIFY(testutil::waitUntil([&] { return !screen->bannersLoading(); }));
+    QCOMPARE(server->count("GET", "/v1/banners"), 1);
+    QCOMPARE(server->count("GET", "/v1/store-dashboard"), 1);
+    QVERIFY(!screen->bannersFailed());
+  }
+
+  void widthClasses_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("banner");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<bool>("sideBySide");
+    QTest::newRow("699") << 699 << 160 << 200 << false;
+    QTest::newRow("700") << 700 << 240 << 230 << false;
+    QTest::newRow("1099") << 1099 << 240 << 230 << false;
+    QTest::newRow("1100") << 1100 << 240 << 260 << true;
+  }
+  void widthClasses() {
+    QFETCH(int, width);
+    QFETCH(int, banner);
+    QFETCH(int, tile);
+    QFETCH(bool, sideBySide);
+    open(width);
+    QVERIFY(settled());
+    QCOMPARE(screen->width(), width);
+    QCOMPARE(screen->findChild<BannerCarousel*>()->height(), banner);
+    for (KpiTile* t : screen->findChildren<KpiTile*>()) QCOMPARE(t->width(), tile);
+
+    auto* lowStock = card(screen.get(), "lowStockCard");
+    auto* orders = card(screen.get(), "latestOrdersCard");
+    QTRY_VERIFY(lowStock->width() > 0);
+    if (sideBySide) {
+      QCOMPARE(lowStock->y(), orders->y());
+      // Low stock at the start side: the right in a right-to-left page.
+      QVERIFY(lowStock->x() > orders->x());
+      QCOMPARE(lowStock->heightLimit(), 360);
+    } else {
+      QVERIFY(orders->y() > lowStock->y());
+      QCOMPARE(lowStock->heightLimit(), 0);
+    }
+
+    // The class follows the dashboard's own width as it changes.
+    screen->resize(sideBySide ? 1099 : 1100, 900);
+    QCOMPARE(screen->layoutClass(), sideBySide ? LayoutClass::Middle : LayoutClass::Wide);
+  }
+
+  void f5RefreshesEverything() {
+    open();
+    QVERIFY(settled());
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 1; }));
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    QTest::keyClick(screen.get(), Qt::Key_F5);
+    for (const char* path : {"/v1/store-dashboard", "/v1/banners", "/v1/store/business", "/v1/store/currencies"})
+      QVERIFY2(server->waitFor("GET", path, 2), path);
+  }
+
+  void answersAfterCloseChangeNothing() {
+    server->defer("GET", "/v1/store-dashboard");
+    server->defer("GET", "/v1/banners");
+    open();
+    QVERIFY(server->waitFor("GET", "/v1/store-dashboard"));
+    QVERIFY(server->waitFor("GET", "/v1/banners"));
+    screen.reset();
+    server->release(ScriptedAnswer::json({{"message", "x"}}, 500));
+    server->release(ScriptedAnswer::json({{"message", "x"}}, 500));
+    QTest::qWait(100);
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+};
+
+KESTROVA_TEST(DashboardScreenTest)
+#include "dashboard_screen_test.moc"

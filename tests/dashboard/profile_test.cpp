@@ -1,0 +1,242 @@
+// The profile screen: its checks, loading, saving with and without a picked picture, and the
+// password change, against a loopback server and a scripted image picker.
+
+#include "core/navigator.h"
+#include "core/ui_components.h"
+#include "features/account/edit_profile_screen.h"
+#include "features/account/profile_rules.h"
+#include "features/account/profile_widgets.h"
+#include "support/fake_image_picker.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace profile;
+
+class ProfileTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<EditProfileScreen> screen;
+  FakeImagePicker* picker = nullptr;
+  QTemporaryDir dir;
+  QString picture;
+
+  void open() {
+    screen = std::make_unique<EditProfileScreen>();
+    screen->resize(900, 900);
+    screen->show();
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  QLineEdit* field(const char* label) { return testutil::findField(screen.get(), QString::fromUtf8(label)); }
+  void click(const char* text) { testutil::click(testutil::findButton(screen.get(), QString::fromUtf8(text))); }
+  AvatarView* avatar() { return screen->findChild<AvatarView*>(); }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    picture = dir.filePath("picked.jpg");
+    QVERIFY(image.save(picture, "JPEG"));
+  }
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    picker = FakeImagePicker::install();
+    server->onJson("GET", "/v1/store/profile",
+                   {{"status", true}, {"data", {{"name", "سارة"}, {"email", "sara@example.com"}, {"image", ""}}}});
+  }
+  void cleanup() {
+    screen.reset();
+    server.reset();
+    ImagePicker::setInstance(nullptr);
+  }
+
+  void validators_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name blank") << "name" << "   " << "الاسم مطلوب";
+    QTest::newRow("name ok") << "name" << " سارة " << "";
+    QTest::newRow("email blank") << "email" << " " << "البريد مطلوب";
+    QTest::newRow("email without dot") << "email" << "a@b" << "بريد غير صحيح";
+    QTest::newRow("email without at") << "email" << "a.b" << "بريد غير صحيح";
+    QTest::newRow("email dot before at") << "email" << "a.b@c" << "";
+    QTest::newRow("email ok") << "email" << " a@b.c " << "";
+    QTest::newRow("current blank") << "current" << "  " << "كلمة المرور الحالية مطلوبة";
+    QTest::newRow("current ok") << "current" << "x" << "";
+    QTest::newRow("new blank") << "new" << "" << "كلمة المرور الجديدة مطلوبة";
+    QTest::newRow("new five") << "new" << "12345" << "على الأقل 6 أحرف";
+    QTest::newRow("new five padded") << "new" << "  12345  " << "على الأقل 6 أحرف";
+    QTest::newRow("new six padded") << "new" << "  123456  " << "";
+  }
+  void validators() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    const auto check = field == "name"      ? validateName
+                       : field == "email"   ? validateEmail
+                       : field == "current" ? validateCurrentPassword
+                                            : validateNewPassword;
+    QCOMPARE(check(value), message);
+  }
+
+  void loadsTheProfile() {
+    open();
+    QCOMPARE(field("الاسم")->text(), QStringLiteral("سارة"));
+    QCOMPARE(field("البريد الإلكتروني")->text(), QStringLiteral("sara@example.com"));
+    QVERIFY(!screen->storedPicture());
+    QVERIFY(!avatar()->showsPicture());
+  }
+
+  void loadFailureLeavesUsableForms() {
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/profile", {{"message", "down"}}, 500);
+    open();
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل البيانات"});
+    QCOMPARE(field("الاسم")->text(), QString());
+    QVERIFY(testutil::findButton(screen.get(), "حفظ التعديلات")->isEnabled());
+    QVERIFY(testutil::findButton(screen.get(), "تغيير كلمة المرور")->isEnabled());
+  }
+
+  void invalidFormSendsNothing() {
+    open();
+    field("الاسم")->setText("  ");
+    field("البريد الإلكتروني")->setText("a@b");
+    click("حفظ التعديلات");
+    QVERIFY(testutil::hasText(screen.get(), "الاسم مطلوب"));
+    QVERIFY(testutil::hasText(screen.get(), "بريد غير صحيح"));
+    QCOMPARE(server->count("POST", "/v1/store/profile"), 0);
+  }
+
+  void saveWithoutPictureSendsTwoFields() {
+    server->onJson("POST", "/v1/store/profile",
+                   {{"status", true}, {"message", "تم التحديث"}, {"data", {{"name", "x"}}}});
+    open();
+    field("الاسم")->setText("  سارة علي ");
+    click("حفظ التعديلات");
+    QVERIFY(server->waitFor("POST", "/v1/store/profile"));
+    const RecordedRequest request = server->requestsTo("POST", "/v1/store/profile").first();
+    QCOMPARE(request.parts.size(), 2);
+    QCOMPARE(request.parts[0].name, QStringLiteral("name"));
+    QCOMPARE(QString::fromUtf8(request.parts[0].data), QStringLiteral("سارة علي"));
+    QCOMPARE(request.parts[1].name, QStringLiteral("email"));
+    QCOMPARE(QString::fromUtf8(request.parts[1].data), QStringLiteral("sara@example.com"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم التحديث"});
+    // No image in the answer: the circle shows the person icon.
+    QVERIFY(!avatar()->showsPicture());
+  }
+
+  void refusedSaveKeepsThePickedPicture() {
+    server->onJson("POST", "/v1/store/profile", {{"status", false}, {"message", "رفض الخادم"}});
+    picker->results = {picture, std::nullopt};
+    open();
+    click("معرض");
+    QVERIFY(testutil::waitUntil([&] { return screen->pickedPicture().has_value(); }));
+    QVERIFY(avatar()->showsPicture());
+    QCOMPARE(picker->qualities, QList<int>{80});
+    // A cancelled second pick keeps the first.
+    click("معرض");
+    QVERIFY(testutil::waitUntil([&] { return picker->calls.size() == 2; }));
+    QCOMPARE(screen->pickedPicture(), std::optional<QString>(picture));
+
+    click("حفظ التعديلات");
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/profile") == 1 && !screen->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحفظ"});
+    QCOMPARE(screen->pickedPicture(), std::optional<QString>(picture));
+
+    // The next save sends the picture again, under its fixed file name.
+    server->clearScripts();
+    server->onJson("POST", "/v1/store/profile",
+                   {{"status", true}, {"data", {{"image", "http://127.0.0.1:9/p.jpg"}}}});
+    click("حفظ التعديلات");
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/profile") == 2 && !screen->saving(); }));
+    const RecordedRequest second = server->requestsTo("POST", "/v1/store/profile").last();
+    QCOMPARE(second.parts.size(), 3);
+    const RecordedPart* image = second.part("image");
+    QVERIFY(image);
+    QCOMPARE(image->fileName, QStringLiteral("profile.jpg"));
+    QCOMPARE(image->data.size(), QFile(picture).size());
+    QVERIFY(!screen->pickedPicture());
+    QCOMPARE(screen->storedPicture(), std::optional<QString>("http://127.0.0.1:9/p.jpg"));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم حفظ التعديلات"));
+  }
+
+  void saveFailureKeepsTheForm() {
+    server->onJson("POST", "/v1/store/profile", {{"message", "bad"}}, 422);
+    open();
+    field("الاسم")->setText("اسم جديد");
+    click("حفظ التعديلات");
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/profile") == 1 && !screen->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحفظ"});
+    QCOMPARE(field("الاسم")->text(), QStringLiteral("اسم جديد"));
+  }
+
+  void noCameraDisablesTheChoice() {
+    picker = FakeImagePicker::install(false);
+    open();
+    QVERIFY(!testutil::findButton(screen.get(), "كاميرا")->isEnabled());
+    QVERIFY(testutil::hasText(screen.get(), "لا توجد كاميرا"));
+  }
+
+  void pushedPageHasAWayBack() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* nav = new Navigator;
+    layout->addWidget(nav);
+    nav->pushPage(new QWidget);
+    auto* pushed = new EditProfileScreen;
+    nav->pushPage(pushed);
+    window.resize(400, 800);
+    window.show();
+    QVERIFY(testutil::waitUntil([&] { return !pushed->loading(); }));
+    QAbstractButton* back = testutil::findButton(pushed, "رجوع");
+    QVERIFY(back && back->isVisible());
+    testutil::click(back);
+    QVERIFY(testutil::waitUntil([&] { return nav->depth() == 1; }));
+
+    // Embedded (not a page of the stack): no back row.
+    open();
+    QVERIFY(!testutil::findButton(screen.get(), "رجوع"));
+  }
+
+  void changePassword_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("done") << QByteArray(R"({"status":true})") << 200 << "تم تغيير كلمة المرور" << true;
+    QTest::newRow("refused with message") << QByteArray(R"({"status":false,"message":"كلمة المرور الحالية غير صحيحة"})")
+                                          << 200 << "كلمة المرور الحالية غير صحيحة" << false;
+    QTest::newRow("refused bare") << QByteArray(R"({"status":false})") << 200 << "⚠️ فشل تغيير كلمة المرور" << false;
+    QTest::newRow("server error") << QByteArray(R"({"message":"x"})") << 500 << "⚠️ فشل تغيير كلمة المرور" << false;
+  }
+  void changePassword() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QString, toast);
+    QFETCH(bool, cleared);
+    server->on("POST", "/v1/store/profile/change-password", ScriptedAnswer::raw(answer, status, "application/json"));
+    open();
+    field("كلمة المرور الحالية")->setText(" old-pass ");
+    field("كلمة المرور الجديدة")->setText("  123456  ");
+    click("تغيير كلمة المرور");
+    QVERIFY(testutil::waitUntil([&] {
+      return server->count("POST", "/v1/store/profile/change-password") == 1 && !screen->changingPassword();
+    }));
+    QCOMPARE(server->requestsTo("POST", "/v1/store/profile/change-password").first().body,
+             QByteArray(R"({"current_password":"old-pass","password":"123456"})"));
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    QCOMPARE(field("كلمة المرور الجديدة")->text().isEmpty(), cleared);
+  }
+};
+
+KESTROVA_TEST(ProfileTest)
+#include "profile_test.moc"

@@ -1,0 +1,128 @@
+#include "printing_test_util.h"
+#include "services/escpos_raster.h"
+#include "services/invoice_image_builder.h"
+#include "support/test_main.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using printtest::toPng;
+
+class EscPosRasterTest final : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void pixelThreshold_data() {
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("white") << QColor(255, 255, 255) << 0x00;
+    QTest::newRow("black") << QColor(0, 0, 0) << 0xFF;
+    QTest::newRow("grey 140 is white") << QColor(140, 140, 140) << 0x00;
+    QTest::newRow("grey 139 is a dot") << QColor(139, 139, 139) << 0xFF;
+    QTest::newRow("pure green is white") << QColor(0, 255, 0) << 0x00;
+    QTest::newRow("pure red is a dot") << QColor(255, 0, 0) << 0xFF;
+    QTest::newRow("pure blue is a dot") << QColor(0, 0, 255) << 0xFF;
+    QTest::newRow("transparent black is a dot") << QColor(0, 0, 0, 0) << 0xFF;
+    QTest::newRow("transparent white is white") << QColor(255, 255, 255, 0) << 0x00;
+    // 0.3*140 + 0.59*139 + 0.11*140 = 139.41: rounds to 139, a dot.
+    QTest::newRow("weighted 139.41 is a dot") << QColor(140, 139, 140) << 0xFF;
+    // 0.3*140 + 0.59*140 + 0.11*135 = 139.45 rounds to 139; 0.3*141+0.59*139+0.11*140 = 139.71 to 140.
+    QTest::newRow("weighted 139.45 is a dot") << QColor(140, 140, 135) << 0xFF;
+    QTest::newRow("weighted 139.71 is white") << QColor(141, 139, 140) << 0x00;
+  }
+
+  void pixelThreshold() {
+    QFETCH(QColor, colour);
+    QFETCH(int, expected);
+    QImage image(580, 20, QImage::Format_ARGB32);
+    image.fill(colour);
+    const QByteArray job = EscPosRaster::fromPng(toPng(image), 384);
+    const QByteArray data = job.mid(8, job.size() - 9);
+    QCOMPARE(data.size(), 48 * EscPosRaster::scaledHeight(580, 20, 384));
+    QCOMPARE(data.count(char(expected)), data.size());
+  }
+
+  void headerAndTrailer_data() {
+    QTest::addColumn<QString>("paperSize");
+    QTest::addColumn<int>("xL");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("58mm") << "58mm" << 0x30 << 662;  // 384 * 1000 / 580 = 662.07
+    QTest::newRow("80mm") << "80mm" << 0x48 << 993;  // 576 * 1000 / 580 = 993.10
+    QTest::newRow("none") << "" << 0x30 << 662;
+    QTest::newRow("other text") << "80" << 0x30 << 662;
+  }
+
+  void headerAndTrailer() {
+    QFETCH(QString, paperSize);
+    QFETCH(int, xL);
+    QFETCH(int, rows);
+    QImage image(580, 1000, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const int dots = EscPosRaster::widthDotsFor(paperSize);
+    const QByteArray job = EscPosRaster::fromPng(toPng(image), dots);
+    const QByteArray header = QByteArray::fromHex("1d763000") + char(xL) + char(0) + char(rows % 256) + char(rows / 256);
+    QCOMPARE(job.left(8).toHex(), header.toHex());
+    QCOMPARE(job.size(), 8 + xL * rows + 1);
+    QCOMPARE(job.back(), char(0x0A));
+    if (paperSize == "58mm") {
+      QCOMPARE(uchar(job[6]), uchar(0x96));
+      QCOMPARE(uchar(job[7]), uchar(0x02));
+    }
+  }
+
+  void nearestNeighbourAndBitOrder() {
+    // Left half black, right half white: each row is 24 bytes of dots then 24 of none.
+    QImage halves(2, 4, QImage::Format_ARGB32);
+    halves.fill(Qt::white);
+    for (int y = 0; y < 4; ++y) halves.setPixel(0, y, qRgb(0, 0, 0));
+    const QByteArray job = EscPosRaster::fromImage(halves, 384);
+    QCOMPARE(EscPosRaster::scaledHeight(2, 4, 384), 768);
+    const QByteArray row = job.mid(8, 48);
+    QCOMPARE(row, QByteArray(24, char(0xFF)) + QByteArray(24, char(0x00)));
+
+    // A single dark column at the far left of a 580-wide image sets only bit 7 of the first byte.
+    QImage column(580, 10, QImage::Format_ARGB32);
+    column.fill(Qt::white);
+    for (int y = 0; y < 10; ++y) {
+      column.setPixel(0, y, qRgb(0, 0, 0));
+      column.setPixel(1, y, qRgb(0, 0, 0));
+    }
+    const QByteArray job2 = EscPosRaster::fromImage(column, 384);
+    QCOMPARE(uchar(job2[8]), uchar(0x80));
+    QCOMPARE(uchar(job2[9]), uchar(0x00));
+  }
+
+  void undecodableBytesFail() {
+    try {
+      EscPosRaster::fromPng(QByteArray("not a picture"), 384);
+      QFAIL("no failure");
+    } catch (const PrintFailure& e) {
+      QCOMPARE(e.message(), printmsg::kDecodeFailed);
+      QCOMPARE(e.text(), QStringLiteral("Exception: Decode image failed"));
+    }
+  }
+
+  // The job of a fixed receipt picture, byte for byte (the picture is committed, so fonts do not
+  // enter into it).
+  void goldenJob_data() {
+    QTest::addColumn<int>("dots");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("384") << 384 << "receipt_small_384.bin";
+    QTest::newRow("576") << 576 << "receipt_small_576.bin";
+  }
+
+  void goldenJob() {
+    QFETCH(int, dots);
+    QFETCH(QString, golden);
+    QFile png(printtest::fixturePath("receipt_small.png"));
+    QVERIFY2(png.open(QIODevice::ReadOnly), qPrintable(png.fileName()));
+    QFile expected(printtest::fixturePath(golden));
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expected.fileName()));
+    const QByteArray job = EscPosRaster::fromPng(png.readAll(), dots);
+    QCOMPARE(job.size(), expected.size());
+    QVERIFY(job == expected.readAll());
+  }
+};
+
+KESTROVA_TEST(EscPosRasterTest)
+#include "test_escpos_raster.moc"

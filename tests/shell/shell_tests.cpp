@@ -1,0 +1,393 @@
+// The shell driven through its widgets: layouts, navigation, keyboard, header actions, sign-out.
+
+#include "core/api_client.h"
+#include "core/navigator.h"
+#include "core/preferences.h"
+#include "features/auth/login_screen.h"
+#include "features/shell/shell_dialogs.h"
+#include "features/shell/shell_registry.h"
+#include "features/shell/shell_sidebar.h"
+#include "features/shell/store_shell_erp.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace testutil;
+
+namespace {
+
+// A stand-in screen with a field, to see whether the panel kept or rebuilt it.
+QWidget* probe(const QString& key) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("probe_") + key);
+  auto* field = new QLineEdit(w);
+  field->setObjectName(QStringLiteral("probeField"));
+  return w;
+}
+
+const QStringList kProbeKeys = {"home", "products_tab", "pos_tab", "create_order", "create_installment",
+                                "orders", "sale_report", "sale_report2", "edit_profile"};
+
+struct ShellFixture {
+  TestServer server;
+  Navigator nav;
+  QPointer<StoreShellERP> shell;
+  explicit ShellFixture(int width = 1280, bool reset = true) {
+    if (reset) resetApp(&server);
+    ApiClient::setBaseUrl(server.apiUrl());
+    server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
+    server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
+    nav.resize(width, 800);
+    shell = new StoreShellERP(0);
+    nav.replaceAll(shell);
+    nav.QWidget::show();
+    QCoreApplication::processEvents();
+  }
+  void resize(int width) {
+    nav.resize(width, 800);
+    QCoreApplication::processEvents();
+  }
+  QAbstractButton* tile(const QString& name, bool drawer = false) {
+    auto* bar = shell->findChild<ShellSidebar*>(drawer ? QStringLiteral("shellDrawerSidebar")
+                                                       : QStringLiteral("shellSidebar"));
+    return bar ? bar->findChild<QAbstractButton*>(name) : nullptr;
+  }
+  QString chip() const {
+    auto* l = shell->findChild<QLabel*>(QStringLiteral("branchChip"));
+    return l ? l->text() : QString();
+  }
+  template <typename T>
+  T* waitDialog() {
+    T* d = nullptr;
+    waitUntil([&] {
+      for (T* c : shell->findChildren<T*>())
+        if (c->isVisible()) d = c;
+      return d != nullptr;
+    });
+    return d;
+  }
+};
+
+}  // namespace
+
+class ShellTests : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() {
+    for (const QString& key : kProbeKeys) ShellRegistry::registerScreen(key, [key] { return probe(key); });
+  }
+
+  void layoutByWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("1120") << 1120 << int(StoreShellERP::LayoutKind::Desktop);
+    QTest::newRow("1119") << 1119 << int(StoreShellERP::LayoutKind::Tablet);
+    QTest::newRow("720") << 720 << int(StoreShellERP::LayoutKind::Tablet);
+    QTest::newRow("719") << 719 << int(StoreShellERP::LayoutKind::Mobile);
+  }
+  void layoutByWidth() {
+    QFETCH(int, width);
+    QFETCH(int, kind);
+    ShellFixture f(width);
+    QCOMPARE(int(f.shell->layoutKind()), kind);
+    const bool mobile = kind == int(StoreShellERP::LayoutKind::Mobile);
+    auto* sidebar = f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"));
+    QCOMPARE(sidebar->isVisible(), !mobile);
+    if (!mobile) QCOMPARE(sidebar->width(), kind == int(StoreShellERP::LayoutKind::Desktop) ? 300 : 290);
+    QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar"))->isVisible(), !mobile);
+    QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellAppBar"))->isVisible(), mobile);
+    QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellBottomNav"))->isVisible(), mobile);
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_0"));
+  }
+
+  void entryOpenedWideSurvivesNarrowing() {
+    ShellFixture f(1280);
+    click(f.tile(QStringLiteral("entry_orders")));
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
+    QCOMPARE(f.shell->contentWidget()->objectName(), QStringLiteral("probe_orders"));
+    QVERIFY(findLabel(f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar")), QStringLiteral("لوحة التحكم / الطلبات")));
+    QWidget* screen = f.shell->contentWidget();
+
+    f.resize(600);
+    QCOMPARE(f.shell->layoutKind(), StoreShellERP::LayoutKind::Mobile);
+    QCOMPARE(f.shell->contentWidget(), screen);
+    QCOMPARE(f.shell->findChild<QLabel*>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("الطلبات"));
+    // Escape does nothing on a narrow window; the bottom bar's tabs close the entry.
+    QTest::keyClick(f.shell, Qt::Key_Escape);
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
+    click(qobject_cast<QAbstractButton*>(f.shell->findChild<QWidget*>(QStringLiteral("bottomNav1"))));
+    QVERIFY(!f.shell->openItem());
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_1"));
+  }
+
+  void keyboard() {
+    ShellFixture f(900);
+    click(f.tile(QStringLiteral("entry_orders")));
+    auto* field = f.shell->contentWidget()->findChild<QLineEdit*>(QStringLiteral("probeField"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_7, Qt::ControlModifier);
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
+    QTest::keyClick(field, Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(!f.shell->openItem());
+    QCOMPARE(f.shell->tabIndex(), 2);
+    QCOMPARE(f.shell->contentWidget()->objectName(), QStringLiteral("probe_pos_tab"));
+    // A tab change builds the tab's screen afresh.
+    QWidget* pos = f.shell->contentWidget();
+    QTest::keyClick(f.shell, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(f.shell, Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(f.shell->contentWidget() != pos);
+    click(f.tile(QStringLiteral("entry_sale_report")));
+    QTest::keyClick(f.shell, Qt::Key_Escape);
+    QVERIFY(!f.shell->openItem());
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
+  }
+
+  void twinEntriesHighlightByKey() {
+    ShellFixture f(1280);
+    click(f.tile(QStringLiteral("section_sales")));
+    click(f.tile(QStringLiteral("section_reports")));
+    auto* first = qobject_cast<SideSubTile*>(f.tile(QStringLiteral("entry_sale_report")));
+    auto* twin = qobject_cast<SideSubTile*>(f.tile(QStringLiteral("entry_sale_report2")));
+    click(first);
+    QVERIFY(first->selected() && !twin->selected());
+    click(twin);
+    QVERIFY(!first->selected() && twin->selected());
+    QVERIFY(qobject_cast<SideTile*>(f.tile(QStringLiteral("section_reports")))->selected());
+    QVERIFY(!qobject_cast<SideTile*>(f.tile(QStringLiteral("section_sales")))->selected());
+  }
+
+  void panelKeepsItsScreenAcrossRepaints() {
+    ShellFixture f(1280);
+    f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", 2}}}});
+    click(f.tile(QStringLiteral("entry_orders")));
+    QPointer<QWidget> screen = f.shell->contentWidget();
+    screen->findChild<QLineEdit*>()->setText(QStringLiteral("نص مكتوب"));
+    f.shell->onUserMessage(Json::object());
+    f.shell->switchBranch(2);
+    QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: #2"); }));
+    f.resize(900);
+    QCOMPARE(f.shell->contentWidget(), screen.data());
+    QCOMPARE(screen->findChild<QLineEdit*>()->text(), QStringLiteral("نص مكتوب"));
+  }
+
+  void narrowWindowPushesEntries() {
+    ShellFixture f(400);
+    click(qobject_cast<QAbstractButton*>(f.shell->findChild<QWidget*>(QStringLiteral("bottomNav5"))));
+    QVERIFY(f.shell->drawerOpen());
+    click(f.tile(QStringLiteral("entry_orders"), true));
+    QVERIFY(!f.shell->drawerOpen());
+    QVERIFY(waitUntil([&] { return f.nav.depth() == 2; }));
+    QCOMPARE(f.nav.top()->objectName(), QStringLiteral("probe_orders"));
+    QVERIFY(!f.shell->openItem());
+    f.nav.pop();
+    QVERIFY(waitUntil([&] { return f.nav.top() == f.shell.data(); }));
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_0"));
+  }
+
+  void sidebarStateIsKept() {
+    {
+      ShellFixture f(1280);
+      QVERIFY(f.shell->isSectionOpen(QStringLiteral("store")));
+      click(f.tile(QStringLiteral("section_store")));
+      click(f.tile(QStringLiteral("section_reports")));
+      click(findButton(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar")), QStringLiteral("تصغير")));
+      QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 86);
+      // Collapsed: section headers are inert.
+      click(f.tile(QStringLiteral("section_sales")));
+      QVERIFY(!f.shell->isSectionOpen(QStringLiteral("sales")));
+    }
+    ShellFixture again(900, false);
+    QVERIFY(again.shell->isSectionOpen(QStringLiteral("store")));  // starts open whatever was stored
+    QVERIFY(again.shell->isSectionOpen(QStringLiteral("reports")));
+    QVERIFY(again.shell->sidebarCollapsed());
+    QCOMPARE(again.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 290);  // never on tablets
+    again.resize(1280);
+    QCOMPARE(again.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 86);
+  }
+
+  void profile_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<int>("storedBranch");  // -1: removed
+    const QByteArray full =
+        R"({"data":{"name":"سارة","role":"مدير","image":" ","active_branch_id":"3","active_branch_name":" الكرادة "}})";
+    QTest::newRow("text id") << 200 << full << "سارة" << "مدير" << "الفرع: الكرادة" << 3;
+    QTest::newRow("no branch") << 200 << QByteArray(R"({"data":{"role":null}})") << "اسم المستخدم" << "—"
+                               << "الفرع: عام" << -1;
+    QTest::newRow("no data") << 200 << QByteArray(R"({"status":true})") << "اسم المستخدم" << "—" << "الفرع: عام" << -1;
+    QTest::newRow("data a list") << 200 << QByteArray(R"({"data":[1,2]})") << "اسم المستخدم" << "—"
+                                 << "الفرع: قديم" << 8;
+    QTest::newRow("refused") << 500 << QByteArray(R"({"message":"x"})") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << "اسم المستخدم" << "—" << "الفرع: عام" << -1;
+  }
+  void profile() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, name);
+    QFETCH(QString, role);
+    QFETCH(QString, chip);
+    QFETCH(int, storedBranch);
+    TestServer server;
+    resetApp(&server);
+    Preferences::instance().setInteger(QStringLiteral("active_branch_id"), 8);
+    Preferences::instance().setText(QStringLiteral("active_branch_name"), QStringLiteral("قديم"));
+    server.on("GET", "/v1/store/profile", ScriptedAnswer::raw(body, status, "application/json"));
+    Navigator nav;
+    nav.resize(1280, 800);
+    auto* shell = new StoreShellERP(0);
+    nav.replaceAll(shell);
+    nav.QWidget::show();
+    QVERIFY(server.waitFor("GET", "/v1/store/profile"));
+    QTest::qWait(50);
+    auto* sidebar = shell->findChild<QWidget*>(QStringLiteral("shellSidebar"));
+    QCOMPARE(sidebar->findChild<QLabel*>(QStringLiteral("sidebarUserName"))->text(), name);
+    QCOMPARE(sidebar->findChild<QLabel*>(QStringLiteral("sidebarUserRole"))->text(), role);
+    QCOMPARE(shell->findChild<QLabel*>(QStringLiteral("branchChip"))->text(), chip);
+    auto& prefs = Preferences::instance();
+    QCOMPARE(prefs.contains(QStringLiteral("active_branch_id")), storedBranch >= 0);
+    if (storedBranch >= 0) QCOMPARE(prefs.integer(QStringLiteral("active_branch_id")), storedBranch);
+    QVERIFY(toastTexts().isEmpty());
+  }
+
+  void branchSwitch() {
+    ShellFixture f(1280);
+    f.server.clearScripts();
+    const Json branches = Json{{"data", Json::array({Json{{"id", 3}, {"name", "فرع الكرادة"}}, Json{{"id", 4}, {"name", ""}},
+                                                     Json{{"name", "بلا رقم"}}, "x"})}};
+    f.server.onJson("GET", "/v1/store/branches", branches);
+    f.server.onHandler("POST", "/v1/store/profile/switch", [](const RecordedRequest& r) {
+      const Json body = r.json();
+      const Json id = json::at(body, "branch_id");
+      if (id.is_null()) return ScriptedAnswer::json(Json{{"status", true}, {"data", Json::object()}});
+      return ScriptedAnswer::json(
+          Json{{"data", Json{{"active_branch_id", id}, {"active_branch", Json{{"id", id}, {"name", "فرع الكرادة"}}}}}});
+    });
+    auto choose = [&](int index) {
+      click(findButton(f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar")), QStringLiteral("تبديل الفرع")));
+      auto* dialog = f.waitDialog<BranchSwitchDialog>();
+      QVERIFY(dialog);
+      QComboBox* combo = dialog->combo();
+      QCOMPARE(combo->count(), 3);
+      QCOMPARE(combo->itemText(0), QStringLiteral("عام (بدون فرع)"));
+      QCOMPARE(combo->itemText(1), QStringLiteral("فرع الكرادة"));
+      QCOMPARE(combo->itemText(2), QStringLiteral("#4"));
+      combo->setCurrentIndex(index);
+      QVERIFY(findLabel(dialog, index == 0 ? QStringLiteral("الوضع العام") : QStringLiteral("سيتم التبديل للفرع رقم: ")));
+      click(findButton(dialog, QStringLiteral("تطبيق")));
+    };
+
+    choose(1);
+    QVERIFY(waitUntil([&] { return toastTexts().size() == 1; }));
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/profile/switch").last().body, QByteArray(R"({"branch_id":3})"));
+    QCOMPARE(toastTexts().last(), QStringLiteral("✅ تم تبديل الفرع بنجاح"));
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: فرع الكرادة"));
+    QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), 3);
+    QCOMPARE(Preferences::instance().text(QStringLiteral("active_branch_name")), QStringLiteral("فرع الكرادة"));
+
+    choose(0);
+    QVERIFY(waitUntil([&] { return toastTexts().size() == 2; }));
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/profile/switch").last().body, QByteArray(R"({"branch_id":null})"));
+    QCOMPARE(toastTexts().last(), QStringLiteral("✅ تم الرجوع للوضع العام"));
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+    QVERIFY(!Preferences::instance().contains(QStringLiteral("active_branch_id")));
+
+    // Refused: the failure notice, nothing changes.
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/branches", branches);
+    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "x"}}, 422));
+    choose(1);
+    QVERIFY(waitUntil([&] { return toastTexts().size() == 3; }));
+    QCOMPARE(toastTexts().last(), QStringLiteral("❌ فشل تبديل الفرع"));
+    QCOMPARE(toastKinds().last(), false);
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+
+    // Cancelled: nothing is sent.
+    const int sent = f.server.count("POST", "/v1/store/profile/switch");
+    click(findButton(f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar")), QStringLiteral("تبديل الفرع")));
+    auto* dialog = f.waitDialog<BranchSwitchDialog>();
+    QVERIFY(dialog);
+    click(findButton(dialog, QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), sent);
+  }
+
+  void branchListFailsOffersGeneralOnly() {
+    ShellFixture f(1280);
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/branches", Json{{"data", "nope"}});
+    f.shell->openSwitchBranchDialog();
+    auto* dialog = f.waitDialog<BranchSwitchDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->combo()->count(), 1);
+    dialog->reject();
+  }
+
+  void unreadBadge() {
+    ShellFixture f(1280);
+    auto* badge = f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar"))->findChild<QLabel*>(QStringLiteral("chatBadge"));
+    QVERIFY(!badge->isVisible());
+    f.shell->onUserMessage(Json::object());
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), QStringLiteral("1"));
+    QCOMPARE(toastTexts().first(), QStringLiteral("💬 رسالة جديدة من زبون"));
+    for (int i = 1; i < 99; ++i) f.shell->onUserMessage(Json::object());
+    QCOMPARE(badge->text(), QStringLiteral("99"));
+    f.shell->onUserMessage(Json::object());
+    QCOMPARE(badge->text(), QStringLiteral("99+"));
+    for (int i = 100; i < 1005; ++i) f.shell->onUserMessage(Json::object());
+    QCOMPARE(f.shell->unreadBadge(), 999);
+    click(findButton(f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar")), QStringLiteral("المحادثات")));
+    QVERIFY(!badge->isVisible());
+    QCOMPARE(f.shell->unreadBadge(), 0);
+  }
+
+  void signOutWithoutServer() {
+    ShellFixture f(1280);
+    resetApp(nullptr);  // nothing listens at the API address any more
+    auto& prefs = Preferences::instance();
+    prefs.setText(Preferences::kToken, QStringLiteral("tok"));
+    prefs.setInteger(QStringLiteral("user_id"), 7);
+    prefs.setFlag(QStringLiteral("erp.shell.sidebarCollapsed"), true);
+    prefs.setText(QStringLiteral("pos_print_size"), QStringLiteral("80"));
+
+    // Cancelling keeps everything.
+    click(f.tile(QStringLiteral("logoutTile")));
+    auto* dialog = f.waitDialog<QDialog>();
+    QVERIFY(dialog);
+    QVERIFY(findLabel(dialog, QStringLiteral("هل تريد تسجيل الخروج من التطبيق؟")));
+    click(findButton(dialog, QStringLiteral("إلغاء")));
+    QTest::qWait(30);
+    QCOMPARE(prefs.text(Preferences::kToken), QStringLiteral("tok"));
+
+    click(f.tile(QStringLiteral("logoutTile")));
+    dialog = f.waitDialog<QDialog>();
+    QVERIFY(dialog);
+    click(findButton(dialog, QStringLiteral("confirmLogout")));
+    QVERIFY(waitUntil([&] { return qobject_cast<LoginScreen*>(f.nav.top()) != nullptr; }, 10000));
+    QCOMPARE(f.nav.depth(), 1);
+    QVERIFY(prefs.text(Preferences::kToken).isEmpty());
+    for (const char* key : {"user_id", "erp.shell.sidebarCollapsed", "pos_print_size"})
+      QVERIFY2(!prefs.contains(QString::fromLatin1(key)), key);
+  }
+
+  void signOutPostsAndClears() {
+    ShellFixture f(400);
+    f.server.onJson("POST", "/v1/sign-out", Json{{"status", true}});
+    Preferences::instance().setText(Preferences::kToken, QStringLiteral("tok"));
+    f.shell->logout();
+    QVERIFY(waitUntil([&] { return qobject_cast<LoginScreen*>(f.nav.top()) != nullptr; }));
+    QCOMPARE(f.server.count("POST", "/v1/sign-out"), 1);
+    QVERIFY(Preferences::instance().text(Preferences::kToken).isEmpty());
+  }
+};
+
+KESTROVA_TEST(ShellTests)
+#include "shell_tests.moc"

@@ -173,11 +173,6 @@ class CreateOrderTest : public QObject {
       return ScriptedAnswer::json(Json{{"status", true}, {"data", Json{{"stocks", Json::array()}}}});
     });
     server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 77.0}});
-    bool printed = false;
-    CreateOrderScreen::setOrderPrinter([&printed](qint64 id) -> QCoro::Task<std::optional<QString>> {
-      printed = id == 77;
-      return okPrint(id);
-    });
     Window w(1300, 900);
     auto* screen = w.open(new CreateOrderScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
@@ -231,6 +226,17 @@ class CreateOrderTest : public QObject {
     QCOMPARE(screen->saveButton()->text(), QStringLiteral("جارٍ الحفظ..."));
     QVERIFY(!screen->saveButton()->isEnabled());
 
+    // No printer saved yet: the failure shows and the dialog stays for another try.
+    testutil::click(testutil::findButton(dialog, QStringLiteral("طباعة صامتة")));
+    QVERIFY(testutil::waitUntil([&] {
+      return testutil::toastTexts().contains(QStringLiteral("🔴 فشلت الطباعة: Exception: لا توجد طابعة محفوظة"));
+    }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::findButton(dialog, QStringLiteral("طباعة صامتة"))->isEnabled(); }));
+    bool printed = false;
+    CreateOrderScreen::setOrderPrinter([&printed](qint64 id) -> QCoro::Task<std::optional<QString>> {
+      printed = id == 77;
+      return okPrint(id);
+    });
     testutil::click(testutil::findButton(dialog, QStringLiteral("طباعة صامتة")));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("🟢 تمت الطباعة")); }));
     QVERIFY(printed);

@@ -4,6 +4,7 @@
 #include "features/drivers/driver_record.h"
 #include "features/drivers/drivers_screen.h"
 #include "features/drivers/labeled_field.h"
+#include "support/fake_image_picker.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 
@@ -38,21 +39,6 @@ QStringList partNames(const RecordedRequest& r) {
   return out;
 }
 
-// A scripted picker: each pick answers with the next queued path.
-struct ScriptedPicker {
-  QList<std::optional<QString>> results;
-  QStringList calls;
-  QList<int> qualities;
-  void install() {
-    driver_platform::setPhotoPicker([this](QWidget*, driver_platform::PhotoSource s, int quality) -> QCoro::Task<std::optional<QString>> {
-      calls << (s == driver_platform::PhotoSource::Camera ? "camera" : "gallery");
-      qualities << quality;
-      co_return results.isEmpty() ? std::nullopt : results.takeFirst();
-    });
-  }
-  ~ScriptedPicker() { driver_platform::setPhotoPicker({}); }
-};
-
 QCoro::Task<> sendForm(std::optional<ApiResult>* out, QString path) {
   MultipartForm form;
   form.add(QStringLiteral("name"), QStringLiteral("x"));
@@ -79,7 +65,10 @@ class DriversTest : public QObject {
     testutil::resetApp(server);
     server->onJson("GET", kList, driversAnswer());
   }
-  void cleanup() { delete server; }
+  void cleanup() {
+    delete server;
+    ImagePicker::setInstance(nullptr);
+  }
 
   void gridColumnsByWidth_data() {
     QTest::addColumn<int>("width");
@@ -172,9 +161,8 @@ class DriversTest : public QObject {
     QImage img(40, 40, QImage::Format_RGB32);
     img.fill(Qt::red);
     QVERIFY(img.save(picture, "JPEG", 80));
-    ScriptedPicker picker;
+    FakeImagePicker& picker = *FakeImagePicker::install();
     picker.results = {std::nullopt, picture};
-    picker.install();
     server->onJson("POST", kList, Json{{"status", true}}, 201);
 
     Window w(1000);
@@ -269,9 +257,8 @@ class DriversTest : public QObject {
   }
 
   void unreadablePictureIsALocalFailure() {
-    ScriptedPicker picker;
+    FakeImagePicker& picker = *FakeImagePicker::install();
     picker.results = {QStringLiteral("/nonexistent/gone.jpg")};
-    picker.install();
     Window w(1000);
     auto* screen = w.open(new DriversScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));

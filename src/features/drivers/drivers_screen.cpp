@@ -6,10 +6,10 @@
 #include "core/theme.h"
 #include "core/ui_components.h"
 #include "features/drivers/driver_details_screen.h"
-#include "features/drivers/driver_platform.h"
 #include "features/drivers/driver_record.h"
 #include "features/drivers/labeled_field.h"
 #include "features/shell/shell_registry.h"
+#include "platform/image_picker.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -548,8 +548,13 @@ QCoro::Task<> DriverForm::pickFromGallery() { return pick(false); }
 
 QCoro::Task<> DriverForm::pick(bool camera) {
   QPointer<DriverForm> self(this);
-  const std::optional<QString> path = co_await driver_platform::pickPhoto(
-      this, camera ? driver_platform::PhotoSource::Camera : driver_platform::PhotoSource::Gallery, 80);
+  ImagePicker& picker = ImagePicker::instance();
+  // Two awaits in one conditional expression are miscompiled by GCC 12: keep them apart.
+  std::optional<QString> path;
+  if (camera)
+    path = co_await picker.pickFromCamera(this, 80);
+  else
+    path = co_await picker.pickFromGallery(this, 80);
   if (!self || !path || path->isEmpty()) co_return;
   m_newImage = *path;
   m_photoUrl.clear();

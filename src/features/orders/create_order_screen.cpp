@@ -6,6 +6,8 @@
 #include "core/theme.h"
 #include "core/ui_components.h"
 #include "features/orders/barcode_scan_screen.h"
+#include "features/orders/order_silent_printer.h"
+#include "services/print_failure.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/shell/shell_registry.h"
 
@@ -40,9 +42,16 @@ CreateOrderScreen::OrderPrinter& printerHook() {
   return p;
 }
 
-// Until the silent order printer is part of the build, a print reports why it cannot run.
-QCoro::Task<std::optional<QString>> defaultOrderPrint(qint64) {
-  co_return QStringLiteral("Exception: الطباعة الصامتة للطلبات غير متاحة في هذا الإصدار");
+// The saved Bluetooth printer; its failures are shown by their text.
+QCoro::Task<std::optional<QString>> defaultOrderPrint(qint64 orderId) {
+  try {
+    co_await OrderSilentPrinter::printOrder(orderId);
+  } catch (const PrintFailure& e) {
+    co_return e.text();
+  } catch (const std::exception& e) {
+    co_return QString::fromUtf8(e.what());
+  }
+  co_return std::nullopt;
 }
 
 // A tap outside does not close it and Escape does nothing: only its buttons do.

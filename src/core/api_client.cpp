@@ -1,5 +1,7 @@
 #include "core/api_client.h"
 
+#include <QMimeDatabase>
+
 #include "core/preferences.h"
 
 #include <QCache>
@@ -288,7 +290,10 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
                              QStringLiteral("cannot read file %1").arg(QFileInfo(part.filePath).fileName())};
         }
         disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
-        p.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        // The content type follows from the file name the server sees (driver_1.jpg: image/jpeg).
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(part.fileName, QMimeDatabase::MatchExtension);
+        p.setHeader(QNetworkRequest::ContentTypeHeader,
+                    mime.isDefault() ? QByteArrayLiteral("application/octet-stream") : mime.name().toLatin1());
         p.setBody(file.readAll());
       } else {
         p.setBody(part.value.toUtf8());

@@ -60,10 +60,20 @@ ChatBubble::ChatBubble(const Json& message, bool own, QWidget* parent)
   dashboard::styleLabel(body, TextStyle::font(14, 700), Palette::text);
   body->setAlignment(align);
   column->addWidget(body);
+  m_bodyLabel = body;
   auto* time = plainLabel(m_time);
   time->setObjectName(QStringLiteral("chatBubbleTime"));
   dashboard::styleLabel(time, TextStyle::font(11, 500), Palette::muted);
   time->setAlignment(align);
   time->setVisible(!m_time.isEmpty());
   column->addWidget(time);
+}
+
+void ChatBubble::setCap(int cap) {
+  setMaximumWidth(cap);
+  const QFontMetrics fm(m_bodyLabel->font());
+  int natural = 0;
+  for (const QString& line : m_body.split(u'\n')) natural = std::max(natural, fm.horizontalAdvance(line));
+  natural = std::max(natural, fm.horizontalAdvance(m_time));
+  m_bodyLabel->setFixedWidth(std::max(1, std::min(natural + 4, cap - 26)));
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class NetworkImage;
+class QLabel;
 
 // A round avatar: the picture at `url` when there is one, else a person icon.
 class ChatAvatar final : public QWidget {
@@ -44,8 +45,11 @@ class ChatBubble final : public QFrame {
   bool isOwn() const { return m_own; }
   QString body() const { return m_body; }
   QString time() const { return m_time; }
+  // Wraps the text within `cap` pixels; short texts keep a snug bubble.
+  void setCap(int cap);
 
  private:
+  QLabel* m_bodyLabel = nullptr;
   bool m_own;
   QString m_body;
   QString m_time;

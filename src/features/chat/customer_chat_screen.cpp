@@ -327,7 +327,7 @@ void CustomerChatScreen::rebuildBubbles() {
 
 void CustomerChatScreen::fitBubbles() {
   const int cap = std::max(120, int(window()->width() * 0.78));
-  for (ChatBubble* b : bubbles()) b->setMaximumWidth(cap);
+  for (ChatBubble* b : bubbles()) b->setCap(cap);
 }
 
 void CustomerChatScreen::resizeEvent(QResizeEvent* e) {

@@ -58,6 +58,12 @@ module.exports = (httpServer, ctx = {}) => {
     });
   });
 
+  // A message sent over REST goes to everyone in its conversation's channel, its sender included.
+  ctx.broadcastChat = (conversationId, message) => {
+    const room = `private-chat.${conversationId}`;
+    io.to(room).emit(MESSAGE_EVENT, room, message);
+  };
+
   // Every so often a customer writes: to every joined store user channel, and to the channel of
   // the conversation it belongs to when someone has it open.
   let nextId = 5000;

@@ -1,0 +1,336 @@
+#include "features/chat/customer_chat_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/preferences.h"
+#include "core/realtime_service.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/chat/chat_rules.h"
+#include "features/chat/chat_widgets.h"
+#include "features/dashboard/dashboard_widgets.h"
+
+#include <QDateTime>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+// Ids and counts only: message texts never reach the log.
+Q_LOGGING_CATEGORY(lcChat, "kestrova.chat")
+
+namespace {
+
+QToolButton* barButton(const QString& icon, const QString& tip, const QColor& color) {
+  auto* b = new QToolButton;
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(22, 22));
+  b->setAutoRaise(true);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+// The composer grows with its text from one line to four.
+void fitComposer(QPlainTextEdit* field) {
+  int lines = 0;
+  for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
+    lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
+  }
+  lines = std::clamp(lines, 1, 4);
+  const int lineHeight = field->fontMetrics().lineSpacing();
+  field->setFixedHeight(lineHeight * lines + 22);
+}
+
+// Built outside the coroutine: GCC 12 miscompiles braced literals inside one.
+Json sendBody(const QString& text) { return Json{{"body", text.toStdString()}}; }
+
+}  // namespace
+
+CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWidget* parent)
+    : QWidget(parent), m_customer(std::move(customer)), m_conversationId(conversationId) {
+  setObjectName(QStringLiteral("CustomerChatScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#CustomerChatScreen { background: %1; }").arg(Palette::css(Palette::page)));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // App bar: white and flat.
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("chatBar"));
+  bar->setStyleSheet(QStringLiteral("QFrame#chatBar { background: white; border: none; }"));
+  bar->setFixedHeight(58);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(10, 6, 10, 6);
+  barRow->setSpacing(10);
+  auto* back = barButton(QStringLiteral("arrow_forward"), QStringLiteral("رجوع"), Palette::text);
+  back->setObjectName(QStringLiteral("chatBack"));
+  connect(back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(this); });
+  barRow->addWidget(back);
+  auto* avatar = new QLabel;
+  avatar->setObjectName(QStringLiteral("chatBarAvatar"));
+  avatar->setFixedSize(36, 36);
+  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setPixmap(appIconPixmap(QStringLiteral("person"), 20, Palette::primary));
+  avatar->setStyleSheet(QStringLiteral("QLabel#chatBarAvatar { background: %1; border-radius: 18px; }")
+                            .arg(Palette::css(Palette::tint(Palette::primary, 0.12))));
+  barRow->addWidget(avatar);
+  QString title = json::text(json::at(m_customer, "name"));
+  if (!json::has(m_customer, "name")) title = QStringLiteral("العميل");
+  auto* name = new dashboard::ElidedLabel(title, TextStyle::font(16, 800), Palette::text);
+  name->setObjectName(QStringLiteral("chatTitle"));
+  name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  barRow->addWidget(name, 1);
+  auto* refresh = barButton(QStringLiteral("refresh"), QStringLiteral("تحديث"), Palette::primary);
+  refresh->setObjectName(QStringLiteral("refreshAction"));
+  connect(refresh, &QToolButton::clicked, this, [this] { _refresh(); });
+  auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  f5->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(f5, &QShortcut::activated, this, [this] { _refresh(); });
+  barRow->addWidget(refresh);
+  outer->addWidget(bar);
+  // The back button only makes sense on a pushed page.
+  QTimer::singleShot(0, back, [this, back] { back->setVisible(Navigator::isPushed(this)); });
+
+  // Messages.
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* spinnerLayout = new QVBoxLayout(spinnerPage);
+  spinnerLayout->addWidget(new Spinner(spinnerPage, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+  auto* empty = plainLabel(QStringLiteral("لا توجد رسائل بعد"));
+  empty->setObjectName(QStringLiteral("chatEmpty"));
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+  m_body->addWidget(empty);
+  m_scroll = new QScrollArea;
+  m_scroll->setObjectName(QStringLiteral("chatMessages"));
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* host = new QWidget;
+  host->setObjectName(QStringLiteral("chatMessageHost"));
+  host->setStyleSheet(QStringLiteral("QWidget#chatMessageHost { background: %1; }").arg(Palette::css(Palette::page)));
+  m_list = new QVBoxLayout(host);
+  m_list->setContentsMargins(12, 7, 12, 7);
+  m_list->setSpacing(10);
+  m_list->addStretch(1);
+  m_scroll->setWidget(host);
+  m_body->addWidget(m_scroll);
+  outer->addWidget(m_body, 1);
+
+  // Composer.
+  auto* composer = new QFrame;
+  composer->setObjectName(QStringLiteral("chatComposer"));
+  composer->setStyleSheet(QStringLiteral("QFrame#chatComposer { background: white; border-top: 1px solid %1; }")
+                              .arg(Palette::css(Palette::border)));
+  auto* composerRow = new QHBoxLayout(composer);
+  composerRow->setContentsMargins(12, 10, 12, 10);
+  composerRow->setSpacing(10);
+  m_field = new QPlainTextEdit;
+  m_field->setObjectName(QStringLiteral("chatField"));
+  m_field->setPlaceholderText(QStringLiteral("اكتب رسالة..."));
+  m_field->setTabChangesFocus(true);
+  m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#chatField { background: %1; border: 1px solid %2; border-radius: 12px;"
+                                        " padding: 4px 8px; }"
+                                        "QPlainTextEdit#chatField:focus { border: 1px solid %3; }")
+                             .arg(Palette::css(Palette::page), Palette::css(Palette::border), Palette::css(Palette::primary)));
+  connect(m_field->document(), &QTextDocument::contentsChanged, m_field, [this] { fitComposer(m_field); });
+  fitComposer(m_field);
+  composerRow->addWidget(m_field, 1, Qt::AlignBottom);
+  m_send = new QPushButton;
+  m_send->setObjectName(QStringLiteral("chatSend"));
+  m_send->setFixedSize(46, 46);
+  m_send->setCursor(Qt::PointingHandCursor);
+  m_send->setToolTip(QStringLiteral("إرسال"));
+  m_send->setAccessibleName(QStringLiteral("إرسال"));
+  // The arrow points the way the text runs.
+  m_send->setIcon(QIcon(appIconPixmap(QStringLiteral("send"), 22, Qt::white).transformed(QTransform().scale(-1, 1))));
+  m_send->setIconSize(QSize(22, 22));
+  m_send->setStyleSheet(QStringLiteral("QPushButton#chatSend { background: %1; border: none; border-radius: 12px; }"
+                                       "QPushButton#chatSend:pressed { background: %2; }")
+                            .arg(Palette::css(Palette::primary), Palette::css(Palette::primary.darker(120))));
+  connect(m_send, &QPushButton::clicked, this, [this] { _sendMessage(); });
+  composerRow->addWidget(m_send, 0, Qt::AlignBottom);
+  outer->addWidget(composer);
+
+  m_scrollAnimation = new QVariantAnimation(this);
+  m_scrollAnimation->setDuration(kScrollAnimationMs);
+  m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { m_scroll->verticalScrollBar()->setValue(v.toInt()); });
+
+  redraw();
+  _initAndLoad();
+}
+
+CustomerChatScreen::~CustomerChatScreen() {
+  // From here on no live message reaches this page; errors are the service's own to swallow.
+  try {
+    RealtimeService::instance().unlistenChat(m_conversationId);
+  } catch (...) {
+  }
+}
+
+QString CustomerChatScreen::path(const char* last) const {
+  return QStringLiteral("/v1/store/chats/%1/%2").arg(m_conversationId).arg(QLatin1String(last));
+}
+
+QCoro::Task<> CustomerChatScreen::_initAndLoad() {
+  QPointer<CustomerChatScreen> self(this);
+  m_ownUserId = Preferences::instance().integer(QString::fromUtf8("user_id"), 0);
+  co_await _loadMessages();
+  if (!self) co_return;
+  co_await _markRead();
+  // A page closed meanwhile registers nothing: its listener would hold the channel for good.
+  if (!self || m_listening) co_return;
+  m_listening = true;
+  RealtimeService::instance().listenChat(m_conversationId, this, [this](const Json& payload) { onMessage(payload); });
+}
+
+QCoro::Task<> CustomerChatScreen::_refresh() {
+  QPointer<CustomerChatScreen> self(this);
+  co_await _loadMessages();
+  if (!self) co_return;
+  co_await _markRead();
+}
+
+QCoro::Task<> CustomerChatScreen::_loadMessages() {
+  QPointer<CustomerChatScreen> self(this);
+  m_loading = true;
+  redraw();
+  const auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(path("messages"));
+  if (!self) co_return;
+  if (!result.ok()) {
+    qCInfo(lcChat) << "history load failed for conversation" << m_conversationId << result.error().detail;
+  } else if (envelope::statusS1(result.response().body)) {
+    const Json& data = json::at(result.response().body, "data");
+    if (data.is_array() || data.is_null()) {
+      m_messages = data.is_array() ? data : Json::array();
+      rebuildBubbles();
+      // The list shows before the scroll fires.
+      m_loading = false;
+      redraw();
+      _scrollToEnd();
+    } else {
+      qCInfo(lcChat) << "history of conversation" << m_conversationId << "is not a list";
+    }
+  }
+  m_loading = false;
+  redraw();
+}
+
+QCoro::Task<> CustomerChatScreen::_markRead() {
+  // The page may be gone when the answer comes: keep what the log line needs.
+  const qint64 id = m_conversationId;
+  const auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->post(path("read"), nullptr);
+  if (!result.ok()) qCInfo(lcChat) << "read mark failed for conversation" << id;
+}
+
+QCoro::Task<> CustomerChatScreen::_sendMessage() {
+  const QString text = m_field->toPlainText().trimmed();
+  if (text.isEmpty()) co_return;
+  QPointer<CustomerChatScreen> self(this);
+  m_field->clear();
+  Json message = Json::object();
+  message["sender_id"] = m_ownUserId;
+  message["body"] = text.toStdString();
+  message["created_at"] = QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+  m_messages.push_back(message);
+  appendBubble(message);
+  redraw();
+  _scrollToEnd();
+  qCInfo(lcChat) << "sending a message in conversation" << m_conversationId;
+
+  const auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->post(path("send"), sendBody(text));
+  if (!self) co_return;
+  if (!result.ok()) {
+    qCInfo(lcChat) << "send failed for conversation" << m_conversationId << result.error().detail;
+    showToast(this, QString::fromUtf8("فشل إرسال الرسالة"), false);
+    co_return;
+  }
+  co_await _markRead();
+}
+
+void CustomerChatScreen::_scrollToEnd() {
+  QTimer::singleShot(kScrollDelayMs, this, [this] {
+    // Only the list scrolls: nothing to do while the spinner or the empty text shows.
+    if (m_body->currentWidget() != m_scroll) return;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(bar->maximum());
+    m_scrollAnimation->start();
+  });
+}
+
+void CustomerChatScreen::onMessage(const Json& payload) {
+  // Appended whoever wrote it: the list is not searched for the same id.
+  const Json message = chat::liveMessage(payload);
+  m_messages.push_back(message);
+  appendBubble(message);
+  redraw();
+  _scrollToEnd();
+}
+
+QList<ChatBubble*> CustomerChatScreen::bubbles() const {
+  QList<ChatBubble*> out;
+  for (int i = 0; i < m_list->count(); ++i) {
+    if (auto* b = qobject_cast<ChatBubble*>(m_list->itemAt(i)->widget())) out << b;
+  }
+  return out;
+}
+
+void CustomerChatScreen::appendBubble(const Json& message) {
+  const bool own = chat::isOwnMessage(message, m_ownUserId);
+  auto* bubble = new ChatBubble(message, own);
+  // Physical sides, whatever the reading direction.
+  m_list->addWidget(bubble, 0, (own ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+  fitBubbles();
+}
+
+void CustomerChatScreen::redraw() {
+  if (m_loading) {
+    m_body->setCurrentIndex(0);
+    return;
+  }
+  m_body->setCurrentIndex(m_messages.empty() ? 1 : 2);
+}
+
+void CustomerChatScreen::rebuildBubbles() {
+  for (ChatBubble* b : bubbles()) {
+    m_list->removeWidget(b);
+    b->hide();
+    b->deleteLater();
+  }
+  for (const Json& message : m_messages) appendBubble(message);
+}
+
+void CustomerChatScreen::fitBubbles() {
+  const int cap = std::max(120, int(window()->width() * 0.78));
+  for (ChatBubble* b : bubbles()) b->setCap(cap);
+}
+
+void CustomerChatScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  fitBubbles();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// One conversation with an online-shop customer: the history over REST, the user's messages
+// (shown at once), and the customer's new ones live on the conversation's realtime channel
+// for as long as the page is open.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class ChatBubble;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVariantAnimation;
+class QVBoxLayout;
+
+class CustomerChatScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  CustomerChatScreen(Json customer, qint64 conversationId, QWidget* parent = nullptr);
+  ~CustomerChatScreen() override;
+
+  QCoro::Task<> _initAndLoad();
+  // The refresh action: the history, then the read mark.
+  QCoro::Task<> _refresh();
+  QCoro::Task<> _loadMessages();
+  QCoro::Task<> _markRead();
+  QCoro::Task<> _sendMessage();
+  void _scrollToEnd();
+  // A "message.sent" payload of the conversation's channel.
+  void onMessage(const Json& payload);
+
+  qint64 conversationId() const { return m_conversationId; }
+  bool loading() const { return m_loading; }
+  bool listening() const { return m_listening; }
+  qint64 ownUserId() const { return m_ownUserId; }
+  const Json& messages() const { return m_messages; }
+  QList<ChatBubble*> bubbles() const;
+  QScrollArea* messageScroll() const { return m_scroll; }
+
+  static constexpr int kScrollDelayMs = 120;
+  static constexpr int kScrollAnimationMs = 220;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QString path(const char* last) const;
+  void redraw();
+  void appendBubble(const Json& message);
+  void rebuildBubbles();
+  void fitBubbles();
+
+  Json m_customer;
+  qint64 m_conversationId;
+  Json m_messages = Json::array();
+  bool m_loading = true;
+  qint64 m_ownUserId = 0;
+  bool m_listening = false;
+
+  QStackedWidget* m_body = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  QVBoxLayout* m_list = nullptr;
+  QPlainTextEdit* m_field = nullptr;
+  QPushButton* m_send = nullptr;
+  QVariantAnimation* m_scrollAnimation = nullptr;
+};

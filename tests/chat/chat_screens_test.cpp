@@ -1,0 +1,377 @@
+// The chat list and the customer chat through their real widgets against a loopback server, and
+// the live side against the real Socket.IO peer.
+
+#include "core/api_client.h"
+#include "core/navigator.h"
+#include "core/preferences.h"
+#include "core/realtime_service.h"
+#include "features/chat/chat_list_screen.h"
+#include "features/chat/chat_widgets.h"
+#include "features/chat/customer_chat_screen.h"
+#include "features/dashboard/dashboard_widgets.h"
+#include "realtime/socketio_peer.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <memory>
+
+using testutil::waitUntil;
+
+namespace {
+
+const QString kEvent = QStringLiteral("App\\Events\\message\\sent");
+
+Json conversation(Json id, Json customer, const char* last, Json unread, const char* updated = "2024-05-01 14:07:00") {
+  return {{"id", id}, {"customer", customer}, {"last_message", last}, {"updated_at", updated}, {"unread", unread}};
+}
+
+Json listAnswer() {
+  return {{"status", true},
+          {"data",
+           {conversation(11, {{"id", 31}, {"name", "أحمد الشمري"}, {"phone", "0551112233"}, {"user_id", 101}}, "هل الطلب جاهز؟",
+                         100),
+            conversation("12", nullptr, "Hello ABC", false, ""),
+            conversation("x", {{"name", "نورة"}}, "", 2.0)}}};
+}
+
+// Visible texts of one kind of labelled piece, in order.
+QStringList texts(QWidget* root, const char* objectName) {
+  QStringList out;
+  for (QLabel* l : root->findChildren<QLabel*>(QString::fromLatin1(objectName))) out << l->text();
+  return out;
+}
+
+QList<ClickableTile*> tiles(QWidget* root) {
+  return root->findChildren<ClickableTile*>();
+}
+
+void clickTile(ClickableTile* tile) { QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center()); }
+
+Json history() {
+  return {{"status", true},
+          {"data",
+           {{{"id", 1}, {"sender_id", 101}, {"body", "السلام عليكم"}, {"created_at", "2024-05-01 14:07:00"}},
+            {{"id", 2}, {"sender_id", 7}, {"body", "وعليكم السلام"}, {"created_at", "2024-05-01T14:09:00.000000Z"}},
+            {{"id", 3}, {"sender_id", "7"}, {"body", "نص"}, {"created_at", "short"}}}}};
+}
+
+bool flushDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return true;
+}
+
+}  // namespace
+
+class ChatScreensTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Navigator> nav;
+  SocketIoPeer peer;
+  bool peerUp = false;
+
+  ChatListScreen* openList() {
+    auto* list = new ChatListScreen;
+    nav->replaceAll(list);
+    return list;
+  }
+  CustomerChatScreen* openChat(qint64 id = 11, Json customer = {{"name", "أحمد"}}) {
+    auto* chat = new CustomerChatScreen(customer, id);
+    nav->pushPage(chat);
+    return chat;
+  }
+  // History and read mark; sends are scripted by the tests that send.
+  void serveChat(qint64 id, const Json& messages, int status = 200) {
+    const QString base = QStringLiteral("/v1/store/chats/%1/").arg(id);
+    server->on("GET", base + "messages", ScriptedAnswer::json(messages, status));
+    server->onJson("POST", base + "read", {{"status", true}});
+  }
+  bool closed(QPointer<QWidget> w) {
+    return waitUntil([&] { return flushDeletes() && !w; });
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    const QString error = peer.start();
+    peerUp = error.isEmpty();
+    if (!peerUp) qWarning("realtime peer not started: %s", qPrintable(error));
+    else RealtimeService::setUrl(peer.url());
+  }
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    Preferences::instance().setInteger(QStringLiteral("user_id"), 7);
+    if (peerUp) QVERIFY(peer.reset());
+    nav = std::make_unique<Navigator>();
+    nav->setLayoutDirection(Qt::RightToLeft);
+    nav->resize(900, 700);
+    nav->replaceAll(new QWidget);
+    static_cast<QWidget*>(nav.get())->show();
+  }
+  void cleanup() {
+    nav.reset();
+    flushDeletes();
+    RealtimeService::instance().disposeRealtime();
+    server.reset();
+  }
+
+  // ---- chat list ----
+
+  void listShowsTilesAndFilters() {
+    server->onJson("GET", "/v1/store/chats", listAnswer());
+    ChatListScreen* list = openList();
+    QVERIFY(waitUntil([&] { return !list->loading(); }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/chats").at(0).rawQuery, QString());
+    QCOMPARE(tiles(list).size(), 3);
+    QCOMPARE(texts(list, "chatTime"), (QStringList{"14:07", "--:--", "14:07"}));
+    QCOMPARE(list->findChildren<dashboard::PillFrame*>(QStringLiteral("chatUnread")).size(), 1);
+    QVERIFY(testutil::hasText(list, "99+"));
+    QVERIFY(testutil::hasText(list, "— لا توجد رسائل —"));
+    QVERIFY(testutil::hasText(list, "0551112233"));
+    // A null customer: the fallback name, no phone line, the person icon.
+    QVERIFY(testutil::hasText(list, "مستخدم"));
+    QCOMPARE(texts(list, "chatPhone"), QStringList{"0551112233"});
+    QVERIFY(!tiles(list).at(1)->findChild<ChatAvatar*>()->hasPicture());
+
+    auto* search = list->findChild<QLineEdit*>(QStringLiteral("chatSearch"));
+    search->setText("abc");
+    QCOMPARE(list->shown().size(), 1u);
+    QCOMPARE(tiles(list).size(), 1);
+    search->setText("مستخدم");
+    QVERIFY(testutil::hasText(list, "لا توجد محادثات"));
+    search->setText("");
+    QCOMPARE(tiles(list).size(), 3);
+    QCOMPARE(server->count("GET", "/v1/store/chats"), 1);  // searching asks nothing
+
+    // A reload keeps the search text and filters the new rows by it.
+    search->setText("نورة");
+    server->onJson("GET", "/v1/store/chats", Json{{"conversations", listAnswer()["data"]}, {"data", Json::array()}});
+    testutil::click(testutil::findButton(list, "تحديث"));
+    QVERIFY(waitUntil([&] { return server->count("GET", "/v1/store/chats") == 2 && !list->loading(); }));
+    QCOMPARE(list->conversations().size(), 3u);
+    QCOMPARE(list->shown().size(), 1u);
+  }
+
+  void listFailuresKeepRows() {
+    server->onJson("GET", "/v1/store/chats", listAnswer());
+    ChatListScreen* list = openList();
+    QVERIFY(waitUntil([&] { return !list->loading(); }));
+
+    struct Case {
+      ScriptedAnswer answer;
+      QString toast;  // empty: no notice, rows replaced
+    };
+    const QList<Case> cases = {
+        {ScriptedAnswer::json({{"status", false}, {"message", "غير مصرح"}}), "غير مصرح"},
+        {ScriptedAnswer::json({{"status", false}}), "فشل تحميل المحادثات"},
+        {ScriptedAnswer::json({{"message", "x"}}, 500), "فشل تحميل المحادثات"},
+        {ScriptedAnswer::raw("<html>", 200, "text/html"), ""},               // an unexpected shape: empty list
+    };
+    for (const Case& c : cases) {
+      testutil::clearToasts();
+      server->clearScripts();
+      server->on("GET", "/v1/store/chats", c.answer);
+      const int before = server->count("GET", "/v1/store/chats");
+      list->loadConversations();
+      QVERIFY(waitUntil([&] { return server->count("GET", "/v1/store/chats") == before + 1 && !list->loading(); }));
+      if (c.toast.isEmpty()) {
+        QVERIFY(testutil::toastTexts().isEmpty());
+        QVERIFY(testutil::hasText(list, "لا توجد محادثات"));
+      } else {
+        QCOMPARE(testutil::toastTexts(), QStringList{c.toast});
+        QCOMPARE(tiles(list).size(), 3);
+      }
+    }
+  }
+
+  void tileOpensChatAndReloadsOnClose() {
+    server->onJson("GET", "/v1/store/chats", listAnswer());
+    serveChat(12, {{"status", true}, {"data", Json::array()}});
+    ChatListScreen* list = openList();
+    QVERIFY(waitUntil([&] { return !list->loading(); }));
+
+    // An id that holds no whole number opens nothing.
+    clickTile(tiles(list).at(2));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠ رقم المحادثة غير صالح"});
+    QCOMPARE(nav->depth(), 1);
+
+    // The text "12" opens conversation 12, with the five-key customer.
+    clickTile(tiles(list).at(1));
+    QVERIFY(waitUntil([&] { return nav->depth() == 2; }));
+    auto* chat = qobject_cast<CustomerChatScreen*>(nav->top());
+    QVERIFY(chat);
+    QCOMPARE(chat->conversationId(), 12);
+    QVERIFY(testutil::hasText(chat, "مستخدم"));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/12/read"));
+
+    // Closing it, with nothing changed, loads the list again.
+    QPointer<QWidget> page(chat);
+    Navigator::closeScreen(chat);
+    QVERIFY(closed(page));
+    QVERIFY(server->waitFor("GET", "/v1/store/chats", 2));
+  }
+
+  // ---- customer chat ----
+
+  void chatLoadsHistoryMarksReadAndPlacesBubbles() {
+    serveChat(11, history());
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    QVERIFY(!chat->loading());
+    // The read mark comes after the history and carries no body.
+    const auto& reqs = server->requests();
+    QCOMPARE(reqs.at(0).path, QStringLiteral("/api/v1/store/chats/11/messages"));
+    QCOMPARE(reqs.at(1).body, QByteArray());
+    QVERIFY(testutil::hasText(chat, "أحمد"));
+
+    const QList<ChatBubble*> bubbles = chat->bubbles();
+    QCOMPARE(bubbles.size(), 3);
+    QCOMPARE(bubbles.at(0)->time(), QStringLiteral("14:07"));
+    QCOMPARE(bubbles.at(1)->time(), QStringLiteral("14:09"));
+    QCOMPARE(bubbles.at(2)->time(), QString());
+    QVERIFY(!bubbles.at(0)->isOwn());
+    QVERIFY(bubbles.at(1)->isOwn());
+    QVERIFY(!bubbles.at(2)->isOwn());  // the text "7" is not the id 7
+    // Own bubbles at the right edge, the customer's at the left, in this right-to-left page.
+    QVERIFY(waitUntil([&] { return bubbles.at(1)->geometry().right() > bubbles.at(0)->geometry().right(); }));
+    QVERIFY(bubbles.at(0)->geometry().left() < 40);
+    QVERIFY(bubbles.at(1)->maximumWidth() <= int(nav->width() * 0.78));
+  }
+
+  void chatHistoryRefusedOrMissing_data() {
+    QTest::addColumn<Json>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("status false") << Json{{"status", false}, {"data", history()["data"]}} << 200;
+    QTest::newRow("no status") << Json{{"data", history()["data"]}} << 200;
+    QTest::newRow("status 1") << Json{{"status", 1}, {"data", history()["data"]}} << 200;
+    QTest::newRow("data not a list") << Json{{"status", true}, {"data", {{"id", 1}}}} << 200;
+    QTest::newRow("refused") << Json{{"message", "x"}} << 500;
+  }
+  void chatHistoryRefusedOrMissing() {
+    QFETCH(Json, answer);
+    QFETCH(int, status);
+    serveChat(11, answer, status);
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(waitUntil([&] { return !chat->loading(); }));
+    QVERIFY(testutil::hasText(chat, "لا توجد رسائل بعد"));
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+
+  void sendShowsAtOnceAndPostsTrimmed() {
+    serveChat(11, {{"status", true}, {"data", Json::array()}});
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    auto* field = chat->findChild<QPlainTextEdit*>(QStringLiteral("chatField"));
+    auto* send = chat->findChild<QPushButton*>(QStringLiteral("chatSend"));
+
+    // Blanks send nothing and stay in the field.
+    field->setPlainText("   ");
+    testutil::click(send);
+    QCOMPARE(field->toPlainText(), QStringLiteral("   "));
+    QCOMPARE(chat->bubbles().size(), 0);
+
+    server->defer("POST", "/v1/store/chats/11/send");
+    field->setPlainText("  مرحبا بك\n ");
+    testutil::click(send);
+    QCOMPARE(field->toPlainText(), QString());
+    // Shown before the server answers, as the own message, now.
+    QCOMPARE(chat->bubbles().size(), 1);
+    QVERIFY(chat->bubbles().at(0)->isOwn());
+    QCOMPARE(chat->bubbles().at(0)->body(), QStringLiteral("مرحبا بك"));
+    QCOMPARE(chat->bubbles().at(0)->time(), QTime::currentTime().toString("HH:mm"));
+    const Json appended = chat->messages().back();
+    QCOMPARE(appended["sender_id"], Json(7));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send"));
+    QCOMPARE(server->requestsTo("POST", "/v1/store/chats/11/send").at(0).body,
+             QByteArray(R"({"body":"مرحبا بك"})"));
+    server->release(ScriptedAnswer::json({{"status", true}}));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 2));  // each send is followed by a read mark
+
+    // A failed send: the notice, the message stays, the text is not put back.
+    field->setPlainText("ثانية");
+    testutil::click(send);
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send", 2));
+    server->release(ScriptedAnswer::json({{"message", "x"}}, 500));
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل إرسال الرسالة"});
+    QCOMPARE(chat->bubbles().size(), 2);
+    QCOMPARE(field->toPlainText(), QString());
+  }
+
+  void scrollsToNewestAfterDelay() {
+    Json many = Json::array();
+    for (int i = 0; i < 40; ++i) many.push_back({{"id", i}, {"sender_id", 101}, {"body", "رسالة"}, {"created_at", ""}});
+    serveChat(11, {{"status", true}, {"data", many}});
+    CustomerChatScreen* chat = openChat();
+    QScrollBar* bar = chat->messageScroll()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    bar->setValue(0);
+    chat->onMessage({{"id", 99}, {"sender_id", 101}, {"body", "جديدة"}});
+    QCOMPARE(bar->value(), 0);  // not before the pause
+    QVERIFY(waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
+  }
+
+  void answersAfterCloseAreDropped() {
+    Preferences::instance().setText(Preferences::kToken, "tok-1");
+    serveChat(11, history());
+    server->defer("GET", "/v1/store/chats/11/messages");
+    QPointer<QWidget> chat(openChat());
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    Navigator::closeScreen(chat);
+    QVERIFY(closed(chat));
+    server->release(ScriptedAnswer::json(history()));
+    // The opening sequence stops: no read mark, and no listener for the closed page.
+    QTest::qWait(100);
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 0);
+    QVERIFY(!RealtimeService::instance().isConnected());
+  }
+
+  void liveMessagesWhileOpenOnly() {
+    if (!peerUp) QSKIP("the realtime peer did not start");
+    Preferences::instance().setText(Preferences::kToken, "tok-1");
+    serveChat(11, history());
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(waitUntil([&] { return chat->listening(); }));
+    QVERIFY(waitUntil([&] { return peer.channelNames("subscribe") == QStringList{"private-chat.11"}; }));
+
+    const Json payload{{"id", 500}, {"sender_id", 7}, {"body", "وصلت"}, {"created_at", "2024-05-01T15:30:00Z"}, {"x", 1}};
+    QVERIFY(peer.broadcast("private-chat.11", kEvent, payload));
+    QVERIFY(waitUntil([&] { return chat->bubbles().size() == 4; }));
+    QCOMPARE(chat->messages().back().dump(),
+             std::string(R"({"id":500,"sender_id":7,"body":"وصلت","image":null,"created_at":"2024-05-01T15:30:00Z"})"));
+    QVERIFY(chat->bubbles().back()->isOwn());
+    QCOMPARE(chat->bubbles().back()->time(), QStringLiteral("15:30"));
+    // The same message again (the server echoing a send) shows twice; no read mark for it.
+    const int reads = server->count("POST", "/v1/store/chats/11/read");
+    QVERIFY(peer.broadcast("private-chat.11", kEvent, payload));
+    QVERIFY(waitUntil([&] { return chat->bubbles().size() == 5; }));
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), reads);
+
+    // Refresh: the server's history replaces what came live; the listener is not registered again.
+    testutil::click(testutil::findButton(chat, "تحديث"));
+    QVERIFY(waitUntil([&] { return server->count("POST", "/v1/store/chats/11/read") == reads + 1; }));
+    QCOMPARE(chat->bubbles().size(), 3);
+    QCOMPARE(peer.channelRequests("subscribe").size(), 1u);
+
+    // Closing leaves the channel; opening again joins it again.
+    QPointer<QWidget> page(chat);
+    Navigator::closeScreen(chat);
+    QVERIFY(closed(page));
+    QVERIFY(waitUntil([&] { return peer.channelNames("unsubscribe") == QStringList{"private-chat.11"}; }));
+    CustomerChatScreen* again = openChat();
+    QVERIFY(waitUntil([&] { return peer.channelRequests("subscribe").size() == 2; }));
+    QVERIFY(waitUntil([&] { return again->listening(); }));
+    QVERIFY(peer.broadcast("private-chat.11", kEvent, payload));
+    QVERIFY(waitUntil([&] { return again->bubbles().size() == 4; }));
+  }
+};
+
+KESTROVA_TEST(ChatScreensTest)
+#include "chat_screens_test.moc"

@@ -1,0 +1,167 @@
+// The reviews screen through its real widgets against a loopback server.
+
+#include "core/navigator.h"
+#include "features/reviews/reviews_screen.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <memory>
+
+using testutil::waitUntil;
+
+namespace {
+
+Json reviewsAnswer() {
+  return {{"status", true},
+          {"data",
+           {{{"id", 1}, {"user", {{"name", "أحمد"}}}, {"product", {{"name", "عسل"}}}, {"rating", 5}, {"comment", "ممتاز"}, {"approved", true}},
+            {{"id", "x"}, {"product", {{"name", "   "}}}, {"comment", "  "}, {"approved", "1"}},
+            {{"id", "3"}, {"user", {{"name", "نورة"}}}, {"rating", 4.5}, {"approved", 1}},
+            {{"id", 4}, {"user", {{"name", "ريم"}}}, {"approved", 0}}}}};
+}
+
+QList<QCheckBox*> switches(QWidget* root) { return root->findChildren<QCheckBox*>(QStringLiteral("reviewApprove")); }
+
+QList<QToolButton*> deletes(QWidget* root) { return root->findChildren<QToolButton*>(QStringLiteral("reviewDelete")); }
+
+QDialog* openDialog() {
+  QDialog* found = nullptr;
+  waitUntil([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) found = d;
+    return found != nullptr;
+  });
+  return found;
+}
+
+}  // namespace
+
+class ReviewsScreenTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<ReviewsScreen> screen;
+  int patchStatus = 200;
+  int deleteStatus = 200;
+
+  void open() {
+    screen = std::make_unique<ReviewsScreen>();
+    screen->resize(900, 800);
+    screen->show();
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+  }
+  int gets() const { return server->count("GET", "/v1/store/reviews"); }
+  QString lastQuery() const { return server->requestsTo("GET", "/v1/store/reviews").last().rawQuery; }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    server->onJson("GET", "/v1/store/reviews", reviewsAnswer());
+    patchStatus = deleteStatus = 200;
+    server->onPrefix("PATCH", "/v1/store/reviews/",
+                     [this](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}, patchStatus); });
+    server->onPrefix("DELETE", "/v1/store/reviews/",
+                     [this](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}, deleteStatus); });
+  }
+  void cleanup() {
+    screen.reset();
+    server.reset();
+  }
+
+  void cardsReadEveryShape() {
+    open();
+    QCOMPARE(lastQuery(), QStringLiteral("q="));
+    const QList<QCheckBox*> sw = switches(screen.get());
+    QCOMPARE(sw.size(), 4);
+    // Approved only for true and 1; the text "1" and 0 are pending.
+    QCOMPARE((QList<bool>{sw[0]->isChecked(), sw[1]->isChecked(), sw[2]->isChecked(), sw[3]->isChecked()}),
+             (QList<bool>{true, false, true, false}));
+    QCOMPARE(testutil::labelsContaining(screen.get(), "معلق").size(), 2);
+    QVERIFY(testutil::hasText(screen.get(), "مستخدم"));      // no user
+    QVERIFY(testutil::hasText(screen.get(), "المنتج: عسل"));
+    QCOMPARE(testutil::labelsContaining(screen.get(), "المنتج:").size(), 1);  // blank product hidden
+    QVERIFY(testutil::hasText(screen.get(), "4.5"));
+    QStringList ratings;  // a missing rating shows 0
+    for (QWidget* chip : screen->findChildren<QWidget*>(QStringLiteral("reviewRating")))
+      for (QLabel* l : chip->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) ratings << l->text();
+    QCOMPARE(ratings, (QStringList{"5", "0", "4.5", "0"}));
+  }
+
+  void searchSendsAsTypedRefreshTrimmed() {
+    open();
+    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("reviewsSearch"));
+    search->setText("عسل ");
+    QVERIFY(waitUntil([&] { return gets() == 2 && !screen->loading(); }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/reviews").last().query.queryItemValue("q", QUrl::FullyDecoded),
+             QStringLiteral("عسل "));
+    testutil::click(testutil::findButton(screen.get(), "تحديث"));
+    QVERIFY(waitUntil([&] { return gets() == 3 && !screen->loading(); }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/reviews").last().query.queryItemValue("q", QUrl::FullyDecoded),
+             QStringLiteral("عسل"));
+
+    server->clearScripts();
+    server->on("GET", "/v1/store/reviews", ScriptedAnswer::json({{"message", "x"}}, 500));
+    search->setText("x");
+    QVERIFY(waitUntil([&] { return gets() == 4 && !screen->loading(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التقييمات"});
+    QCOMPARE(switches(screen.get()).size(), 4);  // the rows stay
+  }
+
+  void toggleFlipsOnServerAndReloads() {
+    open();
+    QCheckBox* pending = switches(screen.get()).at(3);
+    pending->click();
+    QVERIFY(!pending->isChecked());  // the old state until the reload
+    QVERIFY(server->waitFor("PATCH", "/v1/store/reviews/4/toggle"));
+    QCOMPARE(server->requestsTo("PATCH", "/v1/store/reviews/4/toggle").at(0).body, QByteArray());
+    QVERIFY(waitUntil([&] { return gets() == 2; }));
+
+    // An id that holds no whole number goes as 0; a refused toggle reloads nothing.
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    patchStatus = 500;
+    switches(screen.get()).at(1)->click();
+    QVERIFY(server->waitFor("PATCH", "/v1/store/reviews/0/toggle"));
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحديث الحالة"});
+    QCOMPARE(gets(), 2);
+  }
+
+  void deleteAsksFirst() {
+    open();
+    // Cancelled: nothing is sent.
+    deletes(screen.get()).at(0)->click();
+    QDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(testutil::hasText(dialog, "هل أنت متأكد من حذف التقييم؟"));
+    testutil::click(dialog->findChild<QPushButton*>(QStringLiteral("reviewDeleteCancel")));
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(server->requestsTo("DELETE", "/v1/store/reviews/1").size(), 0);
+
+    deletes(screen.get()).at(0)->click();
+    dialog = openDialog();
+    testutil::click(dialog->findChild<QPushButton*>(QStringLiteral("reviewDeleteConfirm")));
+    QVERIFY(server->waitFor("DELETE", "/v1/store/reviews/1"));
+    QVERIFY(waitUntil([&] { return gets() == 2; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"✅ تم الحذف بنجاح"});
+
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    deleteStatus = 404;
+    testutil::clearToasts();
+    deletes(screen.get()).at(1)->click();
+    testutil::click(openDialog()->findChild<QPushButton*>(QStringLiteral("reviewDeleteConfirm")));
+    QVERIFY(server->waitFor("DELETE", "/v1/store/reviews/0"));
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحذف"});
+  }
+};
+
+KESTROVA_TEST(ReviewsScreenTest)
+#include "reviews_screen_test.moc"

@@ -103,8 +103,11 @@ void PosSalesModel::setLoadingMore(bool on) {
 // ---- delegate
 
 QSize PosSaleCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (index.data(PosSalesModel::SpinnerRole).toBool()) return {option.rect.width(), 70};
-  return {option.rect.width(), 124 + kCardGap};
+  // Cards take the list's whole width.
+  int w = option.rect.width();
+  if (auto* view = qobject_cast<QAbstractItemView*>(parent())) w = view->viewport()->width();
+  if (index.data(PosSalesModel::SpinnerRole).toBool()) return {w, 70};
+  return {w, 124 + kCardGap};
 }
 
 void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -252,6 +255,8 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   m_list->setMouseTracking(true);
   m_list->setSelectionMode(QAbstractItemView::NoSelection);
   m_list->setUniformItemSizes(false);
+  m_list->setResizeMode(QListView::Adjust);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   m_list->viewport()->setAutoFillBackground(false);
   m_list->viewport()->setCursor(Qt::PointingHandCursor);
@@ -521,7 +526,7 @@ QWidget* PosSalesIndexScreen::_dateBox(bool from, QWidget* sheetContent) {
   box->setCursor(Qt::PointingHandCursor);
   box->setMinimumHeight(44);
   box->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E6E8EC; border-radius: 12px;"
-                                    " font-weight: 700; padding: 0 10px; text-align: right; }"));
+                                    " font-weight: 700; padding: 0 10px; }"));
   auto refreshText = [this, box, from] {
     const std::optional<QDate>& d = from ? m_from : m_to;
     box->setText(d ? dayText(*d) : (from ? QStringLiteral("من تاريخ") : QStringLiteral("إلى تاريخ")));

@@ -80,7 +80,10 @@ class PosSalesIndexScreen final : public QWidget {
   const std::optional<QString>& message() const { return m_message; }
   const QString& searchText() const { return m_search; }
   const std::optional<QString>& paymentFilter() const { return m_payment; }
-  void setPaymentFilter(const std::optional<QString>& p) { m_payment = p; }
+  void setPaymentFilter(const std::optional<QString>& p) {
+    m_payment = p;
+    redraw();
+  }
   const std::optional<QDate>& dateFrom() const { return m_from; }
   const std::optional<QDate>& dateTo() const { return m_to; }
   QString filtersSummary() const;

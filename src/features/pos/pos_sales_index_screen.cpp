@@ -525,7 +525,7 @@ QWidget* PosSalesIndexScreen::_dateBox(bool from, QWidget* sheetContent) {
   box->setIcon(appIcon(QStringLiteral("calendar_today"), Palette::primary));
   box->setCursor(Qt::PointingHandCursor);
   box->setMinimumHeight(44);
-  box->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E6E8EC; border-radius: 12px;"
+  box->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1F2937; border: 1px solid #E6E8EC; border-radius: 12px;"
                                     " font-weight: 700; padding: 0 10px; }"));
   auto refreshText = [this, box, from] {
     const std::optional<QDate>& d = from ? m_from : m_to;

@@ -13,7 +13,8 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   QWidget* parent = context ? context->window() : nullptr;
   QPointer<QDialog> dialog = new QDialog(parent);
   dialog->setObjectName(QStringLiteral("date_picker_dialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Not deleted on close: the awaited finished() is delivered queued through the dialog, and a
+  // dialog already deleted would never deliver it. It is deleted once the result is in.
   dialog->setLocale(locale);
   dialog->setLayoutDirection(locale.textDirection());
   dialog->setWindowTitle(locale.language() == QLocale::Arabic ? QStringLiteral("اختر التاريخ")
@@ -39,6 +40,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   QObject::connect(dialog, &QDialog::accepted, dialog, [&picked, calendar] { picked = calendar->selectedDate(); });
   dialog->open();
   const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  if (dialog) dialog->deleteLater();
   if (code != QDialog::Accepted || !picked.isValid()) co_return std::nullopt;
   co_return picked;
 }

@@ -1,0 +1,625 @@
+#include "features/pos/pos_sales_index_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/pos/page_app_bar.h"
+#include "features/pos/pos_details_screen.h"
+#include "features/pos/pos_sale_record.h"
+#include "features/shell/shell_registry.h"
+#include "platform/date_picker.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+const QColor kBorder(0xE6, 0xE8, 0xEC);
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kGreen(0x16, 0xA3, 0x4A);
+constexpr int kCardGap = 12;
+constexpr int kNearEnd = 220;
+constexpr int kSearchPauseMs = 450;
+
+QString dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString listField(const Json& row, const char* key) {
+  return PosSaleRecord::field(SaleReader::List, row, key).value_or(QString());
+}
+}  // namespace
+
+// ---- model
+
+int PosSalesModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return saleCount() + (m_loadingMore ? 1 : 0);
+}
+
+QVariant PosSalesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  if (index.row() >= saleCount()) return role == SpinnerRole ? QVariant(true) : QVariant();
+  const Json& row = m_rows[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case SpinnerRole: return false;
+    case RowJsonRole: return QString::fromUtf8(json::dump(row));
+    case Qt::DisplayRole:
+    case InvoiceRole: return QStringLiteral("فاتورة: ") + listField(row, "invoiceNumber");
+    case TotalRole: return listField(row, "totalAmount") + QStringLiteral(" د.ع");
+    case CustomerRole: return listField(row, "customer_name");
+    case DateRole: return listField(row, "saleDate");
+    case PaymentRole: return listField(row, "payment_type");
+    case OwingRole: return PosSaleRecord::isOwing(row);
+    case StatusRole:
+      return PosSaleRecord::isOwing(row) ? QStringLiteral("باقي: ") + listField(row, "dueAmount")
+                                         : QStringLiteral("مدفوع");
+    default: return {};
+  }
+}
+
+void PosSalesModel::clear() {
+  beginResetModel();
+  m_rows = Json::array();
+  m_loadingMore = false;
+  endResetModel();
+}
+
+void PosSalesModel::append(const Json& rows) {
+  if (!rows.is_array() || rows.empty()) return;
+  const int first = saleCount();
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  for (const Json& r : rows) m_rows.push_back(r);
+  endInsertRows();
+}
+
+void PosSalesModel::setLoadingMore(bool on) {
+  if (on == m_loadingMore) return;
+  const int at = saleCount();
+  if (on) {
+    beginInsertRows({}, at, at);
+    m_loadingMore = true;
+    endInsertRows();
+  } else {
+    beginRemoveRows({}, at, at);
+    m_loadingMore = false;
+    endRemoveRows();
+  }
+}
+
+// ---- delegate
+
+QSize PosSaleCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // Cards take the list's whole width.
+  int w = option.rect.width();
+  if (auto* view = qobject_cast<QAbstractItemView*>(parent())) w = view->viewport()->width();
+  if (index.data(PosSalesModel::SpinnerRole).toBool()) return {w, 70};
+  return {w, 124 + kCardGap};
+}
+
+void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect cell = option.rect;
+  if (index.data(PosSalesModel::SpinnerRole).toBool()) {
+    // A still arc: the list repaints rarely enough that a moving one is not worth a timer.
+    const QRect c(cell.center().x() - 12, cell.center().y() - 12, 24, 24);
+    p->setPen(QPen(Palette::primary, 2.8, Qt::SolidLine, Qt::RoundCap));
+    p->drawArc(c, 90 * 16, -270 * 16);
+    p->restore();
+    return;
+  }
+  const QRectF card = QRectF(cell.adjusted(1, 0, -1, -kCardGap)).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath path;
+  path.addRoundedRect(card, 12, 12);
+  const bool hover = option.state & QStyle::State_MouseOver;
+  p->fillPath(path, hover ? QColor(0xFA, 0xFA, 0xFB) : Qt::white);
+  p->setPen(QPen(kBorder, 1));
+  p->drawPath(path);
+
+  const bool rtl = option.direction == Qt::RightToLeft;
+  const QRect inner = card.toRect().adjusted(14, 14, -14, -14);
+  // Places a box of width w at the start (right in RTL) or end of a line.
+  auto atStart = [&](int y, int w, int h, int offset = 0) {
+    return rtl ? QRect(inner.right() - offset - w + 1, y, w, h) : QRect(inner.left() + offset, y, w, h);
+  };
+  auto atEnd = [&](int y, int w, int h, int offset = 0) {
+    return rtl ? QRect(inner.left() + offset, y, w, h) : QRect(inner.right() - offset - w + 1, y, w, h);
+  };
+  const Qt::Alignment startAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+
+  // Line 1: invoice number, total.
+  QFont big;
+  big.setPixelSize(16);
+  big.setWeight(QFont::Black);
+  p->setFont(big);
+  const QString total = index.data(PosSalesModel::TotalRole).toString();
+  const int totalW = QFontMetrics(big).horizontalAdvance(total) + 4;
+  const int y1 = inner.top();
+  p->setPen(Palette::primary);
+  p->drawText(atEnd(y1, totalW, 24), Qt::AlignVCenter | Qt::AlignHCenter, total);
+  p->setPen(Palette::text);
+  const QRect inv = atStart(y1, inner.width() - totalW - 10, 24);
+  p->drawText(inv, startAlign, QFontMetrics(big).elidedText(index.data(PosSalesModel::InvoiceRole).toString(),
+                                                             Qt::ElideRight, inv.width()));
+
+  // Line 2: customer, date.
+  QFont mid;
+  mid.setPixelSize(14);
+  mid.setWeight(QFont::Bold);
+  QFont small = mid;
+  small.setPixelSize(13);
+  const int y2 = y1 + 24 + 10;
+  const QString date = index.data(PosSalesModel::DateRole).toString();
+  const int dateW = QFontMetrics(small).horizontalAdvance(date) + 4;
+  p->setFont(small);
+  p->setPen(Palette::muted);
+  p->drawText(atEnd(y2, dateW, 22), Qt::AlignCenter, date);
+  p->drawPixmap(atEnd(y2 + 3, 16, 16, dateW + 4), appIcon(QStringLiteral("event"), Palette::muted).pixmap(16, 16));
+  p->drawPixmap(atStart(y2 + 3, 16, 16), appIcon(QStringLiteral("person"), Palette::muted).pixmap(16, 16));
+  p->setFont(mid);
+  const QRect cust = atStart(y2, inner.width() - dateW - 20 - 24 - 12, 22, 22);
+  p->drawText(cust, startAlign, QFontMetrics(mid).elidedText(index.data(PosSalesModel::CustomerRole).toString(),
+                                                              Qt::ElideRight, cust.width()));
+
+  // Line 3: payment chip, status pill.
+  const int y3 = y2 + 22 + 12;
+  const QString pay = index.data(PosSalesModel::PaymentRole).toString();
+  const int payW = QFontMetrics(mid).horizontalAdvance(pay) + 16 + 6 + 20;
+  const QRect chip = atStart(y3, payW, 28);
+  QPainterPath chipPath;
+  chipPath.addRoundedRect(QRectF(chip), 10, 10);
+  p->fillPath(chipPath, QColor(0xF3, 0xF4, 0xF6));
+  p->setPen(Palette::text);
+  const QRect chipInner = chip.adjusted(10, 0, -10, 0);
+  const QRect payIcon = rtl ? QRect(chipInner.right() - 15, chip.top() + 6, 16, 16) : QRect(chipInner.left(), chip.top() + 6, 16, 16);
+  p->drawPixmap(payIcon, appIcon(QStringLiteral("payments"), Palette::muted).pixmap(16, 16));
+  p->drawText(chipInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, pay);
+
+  const bool owing = index.data(PosSalesModel::OwingRole).toBool();
+  const QColor c = owing ? kAmber : kGreen;
+  const QString status = index.data(PosSalesModel::StatusRole).toString();
+  QFont pillFont;
+  pillFont.setPixelSize(13);
+  pillFont.setWeight(QFont::Black);
+  const int pillW = QFontMetrics(pillFont).horizontalAdvance(status) + 16 + 6 + 22;
+  const QRect pill = atEnd(y3, pillW, 28);
+  QPainterPath pillPath;
+  pillPath.addRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  p->fillPath(pillPath, Palette::tint(c, 0.12));
+  p->setPen(QPen(Palette::tint(c, 0.22), 1));
+  p->drawPath(pillPath);
+  const QRect pillInner = pill.adjusted(11, 0, -11, 0);
+  const QRect pillIcon = rtl ? QRect(pillInner.right() - 15, pill.top() + 6, 16, 16) : QRect(pillInner.left(), pill.top() + 6, 16, 16);
+  p->drawPixmap(pillIcon, appIcon(owing ? QStringLiteral("error") : QStringLiteral("check_circle"), c).pixmap(16, 16));
+  p->setFont(pillFont);
+  p->setPen(c);
+  p->drawText(pillInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, status);
+  p->restore();
+}
+
+// ---- screen
+
+PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  setObjectName(QStringLiteral("PosSalesIndexScreen"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  setPalette(pal);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new PageAppBar(this, QStringLiteral("فواتير نقطة البيع"));
+  QToolButton* filter = m_bar->addAction(QStringLiteral("filter_list"), QStringLiteral("فلترة"));
+  connect(filter, &QToolButton::clicked, this, [this] { _openFilterSheet(); });
+  QToolButton* refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث"));
+  connect(refresh, &QToolButton::clicked, this, [this] { _loadSales(true); });
+  root->addWidget(m_bar);
+
+  m_searchPause = new QTimer(this);
+  m_searchPause->setSingleShot(true);
+  m_searchPause->setInterval(kSearchPauseMs);
+  connect(m_searchPause, &QTimer::timeout, this, [this] { _loadSales(true); });
+
+  root->addWidget(_headerBar());
+
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+
+  m_model = new PosSalesModel(this);
+  m_list = new QListView;
+  m_list->setObjectName(QStringLiteral("pos_sales_list"));
+  m_list->setModel(m_model);
+  m_list->setItemDelegate(new PosSaleCardDelegate(m_list));
+  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_list->verticalScrollBar()->setSingleStep(24);
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setMouseTracking(true);
+  m_list->setSelectionMode(QAbstractItemView::NoSelection);
+  m_list->setUniformItemSizes(false);
+  m_list->setResizeMode(QListView::Adjust);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  m_list->viewport()->setAutoFillBackground(false);
+  m_list->viewport()->setCursor(Qt::PointingHandCursor);
+  connect(m_list, &QListView::clicked, this, &PosSalesIndexScreen::openRow);
+  connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
+  auto* listPage = new QWidget;
+  auto* lp = new QVBoxLayout(listPage);
+  lp->setContentsMargins(16, 12, 16, 0);
+  lp->addWidget(m_list);
+  m_body->addWidget(listPage);
+  m_body->addWidget(_errorState());
+  root->addWidget(m_body, 1);
+
+  redraw();
+  _loadSales(true);
+}
+
+PosSalesIndexScreen::~PosSalesIndexScreen() { m_searchPause->stop(); }
+
+QWidget* PosSalesIndexScreen::_headerBar() {
+  auto* w = new QWidget;
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(16, 12, 16, 0);
+  col->setSpacing(10);
+  col->addWidget(_searchBar());
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  row->addWidget(_activeFiltersPill(), 1);
+  auto* filter = new QPushButton(appIcon(QStringLiteral("tune"), Qt::white), QStringLiteral("فلترة"));
+  filter->setObjectName(QStringLiteral("pos_sales_filter_button"));
+  filter->setCursor(Qt::PointingHandCursor);
+  filter->setMinimumHeight(40);
+  filter->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                       " font-weight: 800; padding: 0 16px; }")
+                            .arg(Palette::css(Palette::primary)));
+  connect(filter, &QPushButton::clicked, this, [this] { _openFilterSheet(); });
+  row->addWidget(filter);
+  col->addLayout(row);
+  return w;
+}
+
+QWidget* PosSalesIndexScreen::_searchBar() {
+  m_searchBox = new QLineEdit;
+  m_searchBox->setObjectName(QStringLiteral("pos_sales_search"));
+  m_searchBox->setPlaceholderText(QStringLiteral("بحث برقم الفاتورة / اسم الزبون..."));
+  m_searchBox->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
+  m_searchBox->setMinimumHeight(44);
+  m_searchBox->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E6E8EC; border-radius: 12px;"
+                                            " padding: 0 8px; font-size: 14px; }"));
+  connect(m_searchBox, &QLineEdit::textChanged, this, [this](const QString& t) {
+    m_search = t.trimmed();
+    m_searchPause->stop();
+    m_searchPause->start();
+  });
+  return m_searchBox;
+}
+
+QWidget* PosSalesIndexScreen::_activeFiltersPill() {
+  auto* box = new QFrame;
+  box->setObjectName(QStringLiteral("pos_sales_filters_pill"));
+  box->setStyleSheet(QStringLiteral("QFrame#pos_sales_filters_pill { background: white; border: 1px solid #E6E8EC;"
+                                    " border-radius: 12px; }"));
+  box->setMinimumHeight(40);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(10, 4, 10, 4);
+  row->setSpacing(6);
+  auto* icon = new QLabel;
+  icon->setPixmap(appIcon(QStringLiteral("info"), Palette::muted).pixmap(18, 18));
+  row->addWidget(icon);
+  m_summary = plainLabel();
+  m_summary->setObjectName(QStringLiteral("pos_sales_filters_summary"));
+  m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(Palette::css(Palette::muted)));
+  m_summary->setMinimumWidth(40);
+  m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(m_summary, 1);
+  m_clearLink = new QPushButton(QStringLiteral("مسح"));
+  m_clearLink->setObjectName(QStringLiteral("pos_sales_clear_filters"));
+  m_clearLink->setFlat(true);
+  m_clearLink->setCursor(Qt::PointingHandCursor);
+  m_clearLink->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 800; border: none; background: transparent;"
+                                            " padding: 0 4px; }")
+                                 .arg(Palette::css(Palette::primary)));
+  connect(m_clearLink, &QPushButton::clicked, this, [this] {
+    m_payment.reset();
+    m_from.reset();
+    m_to.reset();
+    redraw();
+    _loadSales(true);
+  });
+  row->addWidget(m_clearLink);
+  return box;
+}
+
+QWidget* PosSalesIndexScreen::_errorState() {
+  auto* page = new QWidget;
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(24, 24, 24, 24);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(10);
+  auto* icon = new QLabel;
+  icon->setPixmap(appIcon(QStringLiteral("warning"), Palette::muted).pixmap(28, 28));
+  icon->setAlignment(Qt::AlignCenter);
+  col->addWidget(icon);
+  m_errorText = plainLabel();
+  m_errorText->setObjectName(QStringLiteral("pos_sales_error"));
+  m_errorText->setAlignment(Qt::AlignCenter);
+  m_errorText->setWordWrap(true);
+  m_errorText->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::muted)));
+  col->addWidget(m_errorText);
+  auto* retry = new QPushButton(appIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("إعادة المحاولة"));
+  retry->setCursor(Qt::PointingHandCursor);
+  retry->setMinimumHeight(40);
+  retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                      " font-weight: 800; padding: 0 18px; }")
+                           .arg(Palette::css(Palette::primary)));
+  connect(retry, &QPushButton::clicked, this, [this] { _loadSales(true); });
+  col->addWidget(retry, 0, Qt::AlignCenter);
+  QFrame* card = glassCard(col, std::nullopt, QMargins(16, 16, 16, 16));
+  card->setMaximumWidth(420);
+  outer->addStretch(1);
+  outer->addWidget(card, 0, Qt::AlignCenter);
+  outer->addStretch(1);
+  return page;
+}
+
+QString PosSalesIndexScreen::filtersSummary() const {
+  QStringList parts;
+  if (m_payment) parts << QStringLiteral("الدفع: ") + *m_payment;
+  if (m_from) parts << QStringLiteral("من: ") + dayText(*m_from);
+  if (m_to) parts << QStringLiteral("إلى: ") + dayText(*m_to);
+  return parts.isEmpty() ? QStringLiteral("لا توجد فلاتر مفعلة") : parts.join(QStringLiteral(" • "));
+}
+
+void PosSalesIndexScreen::redraw() {
+  // Rows added or removed here move the scroll range; that is not the user scrolling.
+  const QScopedValueRollback<bool> quiet(m_redrawing, true);
+  const bool active = m_payment || m_from || m_to;
+  const QString summary = filtersSummary();
+  m_summary->setText(m_summary->fontMetrics().elidedText(summary, Qt::ElideRight, std::max(40, m_summary->width())));
+  m_summary->setToolTip(summary);
+  m_clearLink->setVisible(active);
+  m_model->setLoadingMore(m_loadingMore && m_model->saleCount() > 0);
+  if (m_loading)
+    m_body->setCurrentIndex(0);
+  else if (!m_message || m_model->saleCount() > 0)
+    m_body->setCurrentIndex(1);
+  else
+    m_body->setCurrentIndex(2);
+  m_errorText->setText(m_message.value_or(QStringLiteral("فشل التحميل")));
+}
+
+QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
+  QPointer<PosSalesIndexScreen> self(this);
+  if (refresh) {
+    ++m_generation;
+    m_loading = true;
+    m_loadingMore = false;
+    m_model->clear();
+    m_page = 1;
+    m_lastPage = 1;
+    m_hasMore = true;
+    m_message.reset();
+    redraw();
+  } else {
+    if (!m_hasMore || m_loadingMore) co_return;
+    // The flag is set before the request either way so that a second scroll cannot ask again.
+    m_loadingMore = true;
+    if (m_model->saleCount() > 0) redraw();
+  }
+  const int generation = m_generation;
+  const int asked = m_page;
+  QueryItems query{{QStringLiteral("page"), QString::number(asked)}};
+  if (!m_search.isEmpty()) query.append({QStringLiteral("search"), m_search});
+  if (m_payment) query.append({QStringLiteral("payment_type"), *m_payment});
+  if (m_from) query.append({QStringLiteral("date_from"), dayText(*m_from)});
+  if (m_to) query.append({QStringLiteral("date_to"), dayText(*m_to)});
+
+  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales"), query);
+  if (!self) co_return;
+  if (generation != m_generation) {
+    // A later refresh owns the list now; this answer only releases its own flag.
+    if (!refresh) {
+      m_loadingMore = false;
+      redraw();
+    }
+    co_return;
+  }
+  const QString connectionError = QStringLiteral("خطأ في الاتصال بالسيرفر");
+  if (!r.ok()) {
+    m_message = connectionError;
+  } else {
+    const Json& body = r.body();
+    if (!envelope::statusS1(body)) {
+      const Json& msg = json::at(body, "message");
+      m_message = msg.is_null() ? QStringLiteral("فشل التحميل") : saletext::valueText(msg);
+    } else {
+      const Json& data = json::at(body, "data");
+      const Json& pagination = json::at(body, "pagination");
+      bool ok = true;
+      if (!data.is_null() && !data.is_array()) ok = false;
+      if (!pagination.is_null() && !pagination.is_object()) ok = false;
+      const std::optional<qint64> current = lenient::n4(json::at(pagination, "current_page"), &ok);
+      const std::optional<qint64> last = lenient::n4(json::at(pagination, "last_page"), &ok);
+      if (!ok) {
+        m_message = connectionError;
+      } else {
+        const qint64 cur = current.value_or(asked);
+        const qint64 lst = last.value_or(1);
+        if (data.is_array()) m_model->append(data);
+        m_lastPage = static_cast<int>(lst);
+        m_page = static_cast<int>(cur + 1);
+        m_hasMore = cur + 1 <= lst;
+        m_message.reset();
+      }
+    }
+  }
+  m_loading = false;
+  m_loadingMore = false;
+  redraw();
+}
+
+void PosSalesIndexScreen::_onScroll() {
+  QScrollBar* bar = m_list->verticalScrollBar();
+  // Moving up never needs more rows; it is also how the list clamps when the spinner row or a
+  // failed page shrinks it, which must not ask again by itself.
+  const int previous = std::exchange(m_lastScrollValue, bar->value());
+  if (m_redrawing || bar->value() < previous) return;
+  if (bar->maximum() <= 0 && bar->value() == 0) return;
+  if (bar->value() < bar->maximum() - kNearEnd) return;
+  if (!m_hasMore || m_loading || m_loadingMore) return;
+  _loadSales();
+}
+
+void PosSalesIndexScreen::openRow(const QModelIndex& index) {
+  if (!index.isValid() || index.row() >= m_model->saleCount()) return;
+  const Json& row = m_model->rows()[static_cast<std::size_t>(index.row())];
+  bool ok = true;
+  const std::optional<qint64> id = lenient::n4(json::at(row, "id"), &ok);
+  if (!ok || !id) return;
+  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(*id));
+}
+
+QCoro::Task<> PosSalesIndexScreen::_pickDate(bool from) {
+  QPointer<PosSalesIndexScreen> self(this);
+  const QDate today = QDate::currentDate();
+  const std::optional<QDate> picked =
+      co_await pickDate(this, today, QDate(2020, 1, 1), QDate(today.year() + 1, 1, 1), QLocale(QLocale::Arabic));
+  if (!self || !picked) co_return;
+  if (from)
+    m_from = *picked;
+  else
+    m_to = *picked;
+  redraw();
+  co_await _loadSales(true);
+}
+
+// Captures of a connected lambda die with the connection, so the coroutine takes copies.
+QCoro::Task<> PosSalesIndexScreen::pickFromSheet(bool from, QPointer<QWidget> content, std::function<void()> refreshText) {
+  co_await _pickDate(from);
+  if (content) refreshText();
+}
+
+QWidget* PosSalesIndexScreen::_dateBox(bool from, QWidget* sheetContent) {
+  auto* box = new QPushButton;
+  box->setObjectName(from ? QStringLiteral("pos_sales_date_from") : QStringLiteral("pos_sales_date_to"));
+  box->setIcon(appIcon(QStringLiteral("calendar_today"), Palette::primary));
+  box->setCursor(Qt::PointingHandCursor);
+  box->setMinimumHeight(44);
+  box->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1F2937; border: 1px solid #E6E8EC; border-radius: 12px;"
+                                    " font-weight: 700; padding: 0 10px; }"));
+  auto refreshText = [this, box, from] {
+    const std::optional<QDate>& d = from ? m_from : m_to;
+    box->setText(d ? dayText(*d) : (from ? QStringLiteral("من تاريخ") : QStringLiteral("إلى تاريخ")));
+  };
+  refreshText();
+  QPointer<QWidget> content(sheetContent);
+  connect(box, &QPushButton::clicked, this, [this, from, refreshText, content] { pickFromSheet(from, content, refreshText); });
+  return box;
+}
+
+QCoro::Task<> PosSalesIndexScreen::_openFilterSheet() {
+  QPointer<PosSalesIndexScreen> self(this);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("pos_sales_filter_sheet"));
+  content->setLayoutDirection(Qt::RightToLeft);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(14, 14, 14, 14);
+  col->setSpacing(14);
+
+  auto* head = new QHBoxLayout;
+  auto* title = new QLabel(QStringLiteral("الفلترة"));
+  title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 900;"));
+  head->addWidget(title, 1);
+  auto* close = new QToolButton;
+  close->setObjectName(QStringLiteral("pos_sales_filter_close"));
+  close->setIcon(appIcon(QStringLiteral("close"), Palette::text));
+  close->setAutoRaise(true);
+  head->addWidget(close);
+  col->addLayout(head);
+
+  auto* payLabel = new QLabel(QStringLiteral("طريقة الدفع"));
+  payLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  col->addWidget(payLabel);
+  auto* payment = new QComboBox;
+  payment->setObjectName(QStringLiteral("pos_sales_payment_filter"));
+  payment->setMinimumHeight(42);
+  const QIcon payIcon = appIcon(QStringLiteral("payments"), Palette::muted);
+  payment->addItem(payIcon, QStringLiteral("الكل"));
+  payment->addItem(payIcon, QStringLiteral("نقد"), QStringLiteral("نقد"));
+  payment->addItem(payIcon, QStringLiteral("بطاقة"), QStringLiteral("بطاقة"));
+  payment->setCurrentIndex(!m_payment ? 0 : (*m_payment == QStringLiteral("نقد") ? 1 : 2));
+  connect(payment, &QComboBox::activated, this, [this, payment](int i) {
+    const QVariant v = payment->itemData(i);
+    if (v.isValid())
+      m_payment = v.toString();
+    else
+      m_payment.reset();
+    redraw();
+  });
+  col->addWidget(payment);
+
+  auto* dates = new QHBoxLayout;
+  dates->setSpacing(10);
+  QWidget* fromBox = _dateBox(true, content);
+  QWidget* toBox = _dateBox(false, content);
+  dates->addWidget(fromBox, 1);
+  dates->addWidget(toBox, 1);
+  col->addLayout(dates);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  auto* clear = new QPushButton(appIcon(QStringLiteral("cancel"), Palette::primary), QStringLiteral("مسح الفلاتر"));
+  clear->setMinimumHeight(44);
+  clear->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 12px;"
+                                      " font-weight: 800; }")
+                           .arg(Palette::css(Palette::primary)));
+  auto* apply = new QPushButton(appIcon(QStringLiteral("done"), Qt::white), QStringLiteral("تطبيق"));
+  apply->setMinimumHeight(44);
+  apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                      " font-weight: 800; }")
+                           .arg(Palette::css(Palette::primary)));
+  buttons->addWidget(clear, 1);
+  buttons->addWidget(apply, 1);
+  col->addLayout(buttons);
+
+  connect(clear, &QPushButton::clicked, this, [this, payment, fromBox, toBox] {
+    m_payment.reset();
+    m_from.reset();
+    m_to.reset();
+    payment->setCurrentIndex(0);
+    static_cast<QPushButton*>(fromBox)->setText(QStringLiteral("من تاريخ"));
+    static_cast<QPushButton*>(toBox)->setText(QStringLiteral("إلى تاريخ"));
+    redraw();
+  });
+
+  auto* sheet = new BottomSheet(this, content);
+  connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->close(QVariant()); });
+  connect(apply, &QPushButton::clicked, sheet, [sheet] { sheet->close(QStringLiteral("apply")); });
+  const QVariant result = co_await sheet->exec();
+  if (!self) co_return;
+  if (result.toString() == QStringLiteral("apply")) co_await _loadSales(true);
+}
+
+void PosSalesIndexScreen::clearFilters() { m_clearLink->click(); }
+
+static ShellScreenRegistrar reg("pos_sales_index", [] { return new PosSalesIndexScreen; });

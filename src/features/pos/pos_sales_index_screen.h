@@ -1,0 +1,128 @@
+#pragma once
+// The saved counter sales, page by page, with search, payment and day filters; a tap opens the
+// sale's details.
+
+#include "core/json.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QPointer>
+#include <functional>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class PageAppBar;
+
+// One row per loaded sale plus, while a further page loads, a spinner row at the end.
+class PosSalesModel final : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  enum Role {
+    RowJsonRole = Qt::UserRole + 1,
+    InvoiceRole,   // "فاتورة: " + number
+    TotalRole,     // total + " د.ع"
+    CustomerRole,
+    DateRole,
+    PaymentRole,
+    OwingRole,     // bool
+    StatusRole,    // "مدفوع" or "باقي: " + due
+    SpinnerRole,   // bool: the loading-more row
+  };
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void clear();
+  void append(const Json& rows);
+  void setLoadingMore(bool on);
+  int saleCount() const { return static_cast<int>(m_rows.size()); }
+  const Json& rows() const { return m_rows; }
+
+ private:
+  Json m_rows = Json::array();
+  bool m_loadingMore = false;
+};
+
+class PosSaleCardDelegate final : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class PosSalesIndexScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PosSalesIndexScreen(QWidget* parent = nullptr);
+  ~PosSalesIndexScreen() override;
+
+  QCoro::Task<> _loadSales(bool refresh = false);
+  void _onScroll();
+  QCoro::Task<> _pickDate(bool from);
+  QCoro::Task<> _openFilterSheet();
+  void clearFilters();
+
+  // State, for the tests.
+  bool loading() const { return m_loading; }
+  bool loadingMore() const { return m_loadingMore; }
+  bool hasMore() const { return m_hasMore; }
+  int page() const { return m_page; }
+  int lastPage() const { return m_lastPage; }
+  const std::optional<QString>& message() const { return m_message; }
+  const QString& searchText() const { return m_search; }
+  const std::optional<QString>& paymentFilter() const { return m_payment; }
+  void setPaymentFilter(const std::optional<QString>& p) {
+    m_payment = p;
+    redraw();
+  }
+  const std::optional<QDate>& dateFrom() const { return m_from; }
+  const std::optional<QDate>& dateTo() const { return m_to; }
+  QString filtersSummary() const;
+  PosSalesModel* model() const { return m_model; }
+  QListView* list() const { return m_list; }
+  QLineEdit* searchBox() const { return m_searchBox; }
+
+ private:
+  void redraw();
+  void openRow(const QModelIndex& index);
+  QWidget* _headerBar();
+  QWidget* _searchBar();
+  QWidget* _activeFiltersPill();
+  QWidget* _errorState();
+  QWidget* _dateBox(bool from, QWidget* sheetContent);
+  QCoro::Task<> pickFromSheet(bool from, QPointer<QWidget> content, std::function<void()> refreshText);
+
+  bool m_loading = true;
+  bool m_loadingMore = false;
+  bool m_hasMore = true;
+  int m_page = 1;
+  int m_lastPage = 1;
+  std::optional<QString> m_message;
+  QString m_search;
+  std::optional<QString> m_payment;
+  std::optional<QDate> m_from;
+  std::optional<QDate> m_to;
+  // Each refresh starts a new generation; answers of an older one are dropped.
+  int m_generation = 0;
+  bool m_redrawing = false;
+  int m_lastScrollValue = 0;
+
+  PageAppBar* m_bar;
+  QLineEdit* m_searchBox;
+  QTimer* m_searchPause;
+  QLabel* m_summary;
+  QPushButton* m_clearLink;
+  QStackedWidget* m_body;
+  QListView* m_list;
+  PosSalesModel* m_model;
+  QLabel* m_errorText;
+};

@@ -1,0 +1,235 @@
+// The party statement: its lines from a statement answer, and the screen's load and print paths
+// against a loopback server and the fake printer link.
+
+#include "core/navigator.h"
+#include "core/preferences.h"
+#include "core/ui_components.h"
+#include "features/dues/due_statement_print_screen.h"
+#include "services/print_failure.h"
+#include "support/fake_printer_link.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+const QString kPath = QStringLiteral("/v1/store/dues/print-statement/42");
+
+Json statement() {
+  return Json::parse(R"({
+    "now": "2024-05-10 14:30:00", "printed_by": "مدير",
+    "party": {"name": "أحمد", "phone": "0770", "type": "Retailer", "due": 35.5},
+    "invoices": [
+      {"invoiceNumber": "inv-12 a", "date": "2024-05-01", "total": 100, "paid": "40", "due": 60},
+      {"invoiceNumber": "B-2", "date": "2024-05-02"}
+    ],
+    "collections": [
+      {"invoiceNumber": "INV12A", "amount": 40, "remaining": 60, "payment_type": "نقد", "date": "2024-05-10 09:00", "user": "سعد", "notes": "  "},
+      {"invoiceNumber": "ZZ-9", "amount": 7, "remaining": 0, "payment_type": "نقد", "date": "2024-05-03"},
+      {"amount": 5, "remaining": 55, "payment_type": "بطاقة", "date": "2024-05-09 10:00", "notes": " عربون "}
+    ]})");
+}
+
+QStringList texts(const ReceiptDocument& doc) {
+  QStringList out;
+  for (const ReceiptLine& l : doc.lines()) out << l.text;
+  return out;
+}
+
+const ReceiptLine* lineWith(const ReceiptDocument& doc, const QString& text) {
+  for (const ReceiptLine& l : doc.lines())
+    if (l.text == text) return &l;
+  return nullptr;
+}
+
+const Json kBusiness = Json{{"name", "متجر الاختبار"}, {"phone", "07800"}};
+
+struct Screen {
+  TestServer server;
+  FakePrinterLink printer;
+  std::unique_ptr<Navigator> window;
+  QPointer<DueStatementPrintScreen> screen;
+
+  explicit Screen(bool savedPrinter = true,
+                  ScriptedAnswer answer = ScriptedAnswer::json(Json{{"status", true}, {"data", statement()}}),
+                  bool holdStatement = false, const QString& paper = QStringLiteral("58mm")) {
+    testutil::resetApp(&server);
+    testutil::clearToasts();
+    Preferences::instance().setText(QStringLiteral("pos_print_size"), paper);
+    if (savedPrinter) Preferences::instance().setText(QStringLiteral("preferred_printer_mac"), QStringLiteral("AA:BB"));
+    server.onJson("GET", "/store/config", Json{{"status", true}, {"business", kBusiness}});
+    if (holdStatement)
+      server.defer("GET", kPath);
+    else
+      server.on("GET", kPath, answer);
+    window = std::make_unique<Navigator>();
+    window->resize(900, 800);
+    screen = new DueStatementPrintScreen(42);
+    window->replaceAll(screen);
+    window->QWidget::show();
+  }
+  bool loaded() { return testutil::waitUntil([this] { return screen && !screen->loading(); }); }
+  void print() { testutil::click(screen->printButton()); }
+  bool toastSeen(const QString& t) {
+    return testutil::waitUntil([&] { return testutil::toastTexts().contains(t); });
+  }
+};
+}  // namespace
+
+class StatementPrintTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void groupsCollectionsUnderNormalizedInvoices() {
+    const ReceiptDocument doc = DueStatement::document(statement(), kBusiness, "Tajawal", ReceiptAlign::Right);
+    const QStringList t = texts(doc);
+    const int first = t.indexOf(QStringLiteral("فاتورة: INV12A"));
+    const int second = t.indexOf(QStringLiteral("فاتورة: B2"));
+    QVERIFY(first > 0 && second > first);
+    // The first invoice's collection sits between the two invoices; the second has none.
+    const int own = t.indexOf(QStringLiteral("⚡ تحصيل: 40 | متبقي: 60"));
+    QVERIFY(own > first && own < second);
+    QCOMPARE(t.at(first + 2), QStringLiteral("الإجمالي: 100 | مدفوع: 40 | متبقي: 60"));
+    QCOMPARE(t.at(second + 2), QStringLiteral("الإجمالي: 0 | مدفوع: 0 | متبقي: 0"));
+    QCOMPARE(t.at(second + 3), QStringLiteral("لا توجد تحصيلات لهذه الفاتورة"));
+    QVERIFY(t.contains(QStringLiteral("المستخدم: سعد")));
+    // A note of blanks only is left out; one with text is printed as received.
+    QVERIFY(!t.contains(QStringLiteral("ملاحظة:   ")));
+    QVERIFY(t.contains(QStringLiteral("ملاحظة:  عربون ")));
+    // A collection of an invoice that is not listed is printed nowhere.
+    QVERIFY(!t.join('\n').contains(QStringLiteral("تحصيل: 7")));
+    QVERIFY(t.contains(QStringLiteral("💰 تحصيلات بدون فاتورة")));
+    QVERIFY(t.contains(QStringLiteral("• تحصيل: 5 | متبقي: 55")));
+    QVERIFY(t.contains(QStringLiteral("النوع: بطاقة | التاريخ: 2024-05-09")));
+    QVERIFY(t.contains(QStringLiteral("النوع: عميل")));
+    QVERIFY(t.contains(QStringLiteral("الرصيد الحالي: 35.5")));
+    QVERIFY(t.contains(QStringLiteral("تاريخ الطباعة: 2024-05-10")));
+    QCOMPARE(t.first(), QStringLiteral("متجر الاختبار"));
+    QCOMPARE(t.last(), QStringLiteral("شكراً لثقتكم ❤️"));
+
+    const ReceiptLine* today = lineWith(doc, QStringLiteral("⚡ تحصيل: 40 | متبقي: 60"));
+    QVERIFY(today && today->bold && today->size == 25);
+    const ReceiptLine* other = lineWith(doc, QStringLiteral("• تحصيل: 5 | متبقي: 55"));
+    QVERIFY(other && !other->bold && other->size == 23);
+    QCOMPARE(doc.style().pageHeight, 9000);
+    QCOMPARE(doc.style().defaultSize, 26.0);
+  }
+
+  void emptyAndOddStatements() {
+    // No lists at all, no `now`: "لا توجد فواتير", no loose block, print date "-".
+    Json s = Json{{"party", {{"name", "مورد"}, {"type", "Supplier"}}}};
+    ReceiptDocument doc = DueStatement::document(s, kBusiness, "Tajawal", ReceiptAlign::Left);
+    QStringList t = texts(doc);
+    QVERIFY(t.contains(QStringLiteral("لا توجد فواتير")));
+    QVERIFY(!t.contains(QStringLiteral("💰 تحصيلات بدون فاتورة")));
+    QVERIFY(t.contains(QStringLiteral("تاريخ الطباعة: -")));
+    QVERIFY(t.contains(QStringLiteral("تم بواسطة: -")));
+    QVERIFY(t.contains(QStringLiteral("النوع: مورد")));
+    QVERIFY(t.contains(QStringLiteral("الرصيد الحالي: 0")));
+    QVERIFY(t.contains(QStringLiteral("الهاتف: -")));
+    QCOMPARE(doc.lines().at(t.indexOf(QStringLiteral("النوع: مورد"))).align, ReceiptAlign::Left);
+
+    // Without `now`, a collection without a date is today's.
+    s["collections"] = Json::parse(R"([{"amount": 3}])");
+    t = texts(DueStatement::document(s, kBusiness, "Tajawal", ReceiptAlign::Right));
+    QVERIFY(t.contains(QStringLiteral("⚡ تحصيل: 3 | متبقي: 0")));
+    QVERIFY(t.contains(QStringLiteral("النوع: - | التاريخ: -")));
+
+    // Wrong forms fail the drawing.
+    for (const char* bad : {R"({"invoices": [{"invoiceNumber": 12}]})", R"({"collections": {"a": 1}})",
+                            R"({"collections": [{"invoiceNumber": true}]})"}) {
+      QVERIFY_THROWS_EXCEPTION(PrintFailure, DueStatement::document(Json::parse(bad), kBusiness, "Tajawal", ReceiptAlign::Right));
+    }
+  }
+
+  void printsOneRasterJob() {
+    Screen s;
+    QVERIFY(s.loaded());
+    QVERIFY(!s.screen->preview().isEmpty());
+    QCOMPARE(s.printer.connectCalls, QStringList{"AA:BB"});
+    QVERIFY(s.screen->connected());
+    const QImage img = QImage::fromData(s.screen->preview(), "PNG");
+    QCOMPARE(img.width(), 580);
+    s.print();
+    QVERIFY(s.toastSeen(QStringLiteral("🟢 تمت الطباعة")));
+    QCOMPARE(s.printer.jobs.size(), 1);
+    const QByteArray job = s.printer.jobs.first();
+    QCOMPARE(job.left(6), QByteArray("\x1D\x76\x30\x00\x30\x00", 6));  // 384 dots: 48 bytes a row
+    QCOMPARE(s.printer.connectCalls.size(), 1);  // still connected: no second connect
+    QVERIFY(!s.screen->printing());
+    QCOMPARE(s.screen->printButton()->text(), QStringLiteral("طباعة"));
+    QVERIFY(testutil::hasText(s.window.get(), QStringLiteral("أحمد")));
+  }
+
+  void wideRollAndConnectAtPrint() {
+    {
+      Screen s(false);
+      QVERIFY(s.loaded());
+      // No printer at start-up: no connect, and printing says where to go.
+      QVERIFY(s.printer.connectCalls.isEmpty());
+      s.print();
+      QVERIFY(s.toastSeen(QStringLiteral("⚠️ لا توجد طابعة محفوظة — اذهب للإعدادات")));
+      QVERIFY(s.printer.jobs.isEmpty());
+    }
+    Screen t(true, ScriptedAnswer::json(Json{{"status", true}, {"data", statement()}}), false, QStringLiteral("80mm"));
+    t.printer.connectResults = {false, false, true};
+    QVERIFY(t.loaded());
+    QVERIFY(!t.screen->connected());
+    t.print();
+    QVERIFY(t.toastSeen(QStringLiteral("❌ فشل الاتصال بالطابعة")));
+    QVERIFY(t.printer.jobs.isEmpty());
+    t.printer.writeResults = {false};
+    t.print();
+    QVERIFY(t.toastSeen(QStringLiteral("🔴 فشلت الطباعة")));
+    QCOMPARE(t.printer.connectCalls.size(), 3);
+    QCOMPARE(t.printer.jobs.size(), 1);
+    QCOMPARE(t.printer.jobs.first().mid(4, 2), QByteArray("\x48\x00", 2));  // 576 dots: 72 bytes a row
+  }
+
+  void failedLoads_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("refused") << QByteArray(R"({"status": false, "message": "x"})") << 200
+                             << QStringLiteral("⚠️ خطأ: Exception: Statement Load Failed");
+    QTest::newRow("bad invoice number") << QByteArray(R"({"status": true, "data": {"invoices": [{"invoiceNumber": 5}]}})")
+                                        << 200 << QStringLiteral("⚠️ خطأ: Exception: invoiceNumber is not a text");
+    QTest::newRow("server error") << QByteArray("{}") << 500 << QStringLiteral("⚠️ خطأ: Exception: ");
+    QTest::newRow("without data") << QByteArray(R"({"status": true})") << 200 << QString();
+  }
+  void failedLoads() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, toast);
+    Screen s(true, ScriptedAnswer::raw(body, status, "application/json"));
+    QVERIFY(s.loaded());
+    if (!toast.isEmpty())
+      QVERIFY(testutil::waitUntil([&] {
+        for (const QString& t : testutil::toastTexts())
+          if (t.startsWith(toast)) return true;
+        return false;
+      }));
+    else
+      QVERIFY(testutil::toastTexts().isEmpty());
+    QVERIFY(s.screen->preview().isEmpty());
+    QVERIFY(testutil::hasText(s.window.get(), QStringLiteral("جارٍ تجهيز كشف الحساب...")));
+    s.print();
+    QVERIFY(s.toastSeen(QStringLiteral("⛔ لا توجد بيانات للطباعة")));
+    QVERIFY(s.printer.jobs.isEmpty());
+  }
+
+  void printWhileLoading() {
+    Screen s(true, ScriptedAnswer::json(Json::object()), true);
+    QVERIFY(s.server.waitFor("GET", kPath));
+    s.print();
+    QVERIFY(s.toastSeen(QStringLiteral("⛔ لا توجد بيانات للطباعة")));
+    s.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", statement()}}));
+    QVERIFY(s.loaded());
+    QVERIFY(!s.screen->preview().isEmpty());
+  }
+};
+
+KESTROVA_TEST(StatementPrintTest)
+#include "test_statement_print.moc"

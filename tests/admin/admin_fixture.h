@@ -32,6 +32,11 @@ struct Window {
   }
 };
 
+// The answer for method + path from now on, replacing any earlier one.
+inline void setAnswer(TestServer& server, const QByteArray& method, const QString& path, const Json& body, int status = 200) {
+  server.onHandler(method, path, [body, status](const RecordedRequest&) { return ScriptedAnswer::json(body, status); });
+}
+
 // The option menu of the card that shows `name`.
 inline QMenu* menuOf(QWidget* root, const QString& name) {
   for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("cardName"))) {

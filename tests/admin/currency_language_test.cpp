@@ -73,8 +73,8 @@ class CurrenciesTest : public QObject {
   void currentResolvesToASelection() {
     QFETCH(QString, current);
     QFETCH(QString, marked);
-    server->onJson("GET", "/v1/store/currencies", currencies(json::parse(current.toUtf8())));
-    server->onJson("POST", "/v1/store/currencies/switch", {{"status", false}});
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(json::parse(current.toUtf8())));
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", false}});
     open();
     for (const QString name : {"دولار", "درهم", "دينار", "يورو"}) QCOMPARE(::marked(cardOf(name)), name == marked);
     testutil::click(testutil::findButton(screen, "حفظ"));
@@ -84,7 +84,7 @@ class CurrenciesTest : public QObject {
   }
 
   void onlyActiveCardsTakeATapAndChipsFollowFlags() {
-    server->onJson("GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
     open();
     QVERIFY(testutil::hasText(cardOf("درهم"), "افتراضية"));
     QVERIFY(testutil::hasText(cardOf("درهم"), "غير فعالة"));
@@ -100,8 +100,8 @@ class CurrenciesTest : public QObject {
   }
 
   void switchRefusedKeepsChoiceAcceptedReloads() {
-    server->onJson("GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
-    server->onJson("POST", "/v1/store/currencies/switch", {{"status", false}, {"message", "غير مسموح"}});
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", false}, {"message", "غير مسموح"}});
     open();
     tap(cardOf("يورو"));
     testutil::click(testutil::findButton(screen, "حفظ"));
@@ -111,8 +111,8 @@ class CurrenciesTest : public QObject {
     QCOMPARE(server->count("GET", "/v1/store/currencies"), 1);
     QVERIFY(::marked(cardOf("يورو")));
 
-    server->onJson("POST", "/v1/store/currencies/switch", {{"status", true}});
-    server->onJson("GET", "/v1/store/currencies", currencies(Json{{"currency_id", 9}}));
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", true}});
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"currency_id", 9}}));
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 2 && !screen->saving(); }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم تغيير العملة"));
@@ -120,15 +120,15 @@ class CurrenciesTest : public QObject {
   }
 
   void refusedLoadIsSilentMalformedLoadIsTold() {
-    server->onJson("GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
     open();
-    server->onJson("GET", "/v1/store/currencies", {{"status", 1}, {"data", {{"currencies", Json::array()}}}});
+    setAnswer(*server, "GET", "/v1/store/currencies", {{"status", 1}, {"data", {{"currencies", Json::array()}}}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 2 && !screen->loading(); }));
     QVERIFY(testutil::toastTexts().isEmpty());
     QVERIFY(::marked(cardOf("دولار")));
 
-    server->onJson("GET", "/v1/store/currencies", currencies("USD"));  // current is not an object
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies("USD"));  // current is not an object
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 3 && !screen->loading(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل العملات"});
@@ -165,7 +165,7 @@ class LanguagesTest : public QObject {
     server = std::make_unique<TestServer>();
     testutil::resetApp(server.get());
     testutil::clearToasts();
-    server->onJson("GET", "/v1/store/languages", languages("ar"));
+    setAnswer(*server, "GET", "/v1/store/languages", languages("ar"));
   }
   void cleanup() {
     window.reset();
@@ -189,7 +189,7 @@ class LanguagesTest : public QObject {
   }
 
   void switchMovesTheCurrentChipOnlyWhenAccepted() {
-    server->onJson("POST", "/v1/store/languages", {{"status", false}});
+    setAnswer(*server, "POST", "/v1/store/languages", {{"status", false}});
     open();
     QVERIFY(testutil::hasText(cardOf("العربية"), "الحالية"));
     tap(cardOf("English"));
@@ -201,8 +201,8 @@ class LanguagesTest : public QObject {
     QVERIFY(testutil::hasText(cardOf("العربية"), "الحالية"));
     QVERIFY(::marked(cardOf("English")));
 
-    server->onJson("POST", "/v1/store/languages", {{"status", true}, {"message", "تم"}});
-    server->onJson("GET", "/v1/store/languages", languages("en"));
+    setAnswer(*server, "POST", "/v1/store/languages", {{"status", true}, {"message", "تم"}});
+    setAnswer(*server, "GET", "/v1/store/languages", languages("en"));
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/languages") == 2 && !screen->saving(); }));
     QVERIFY(testutil::hasText(cardOf("English"), "الحالية"));
@@ -210,13 +210,13 @@ class LanguagesTest : public QObject {
   }
 
   void refusedLoadIsToldAndBlankCurrentSendsNothing() {
-    server->onJson("GET", "/v1/store/languages", languages("  "));
+    setAnswer(*server, "GET", "/v1/store/languages", languages("  "));
     open();
     QVERIFY(!screen->currentCode());
     testutil::click(testutil::findButton(screen, "حفظ"));
     QTest::qWait(30);
     QCOMPARE(server->count("POST", "/v1/store/languages"), 0);
-    server->onJson("GET", "/v1/store/languages", {{"status", false}});
+    setAnswer(*server, "GET", "/v1/store/languages", {{"status", false}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل اللغات"});

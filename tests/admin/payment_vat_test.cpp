@@ -37,7 +37,7 @@ class PaymentTypesTest : public QObject {
     server = std::make_unique<TestServer>();
     testutil::resetApp(server.get());
     testutil::clearToasts();
-    server->onJson("GET", "/v1/store/payment-types",
+    setAnswer(*server, "GET", "/v1/store/payment-types",
                    ok(Json::array({{{"id", 7}, {"name", "نقداً"}, {"status", true}},
                                    {{"id", 8}, {"name", "بطاقة"}, {"status", 1}}})));
   }
@@ -60,13 +60,13 @@ class PaymentTypesTest : public QObject {
   void refusedLoadEmptiesSilentlyFailedLoadKeepsRows() {
     open();
     QVERIFY(testutil::hasText(screen, "نقداً"));
-    server->onJson("GET", "/v1/store/payment-types", {{"status", 500}, {"data", Json::array()}}, 500);
+    setAnswer(*server, "GET", "/v1/store/payment-types", {{"status", 500}, {"data", Json::array()}}, 500);
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
     QVERIFY(testutil::hasText(screen, "نقداً"));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل طرق الدفع"});
 
-    server->onJson("GET", "/v1/store/payment-types", {{"status", false}, {"data", Json::array({{{"id", 1}}})}});
+    setAnswer(*server, "GET", "/v1/store/payment-types", {{"status", false}, {"data", Json::array({{{"id", 1}}})}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
     QVERIFY(testutil::hasText(screen, "لا توجد طرق دفع"));
@@ -74,7 +74,7 @@ class PaymentTypesTest : public QObject {
   }
 
   void statusTrueReadsInactiveAndSwitchesOn() {
-    server->onJson("POST", "/v1/store/payment-types/status", {{"status", true}});
+    setAnswer(*server, "POST", "/v1/store/payment-types/status", {{"status", true}});
     open();
     QCOMPARE(menuTexts(menuOf(screen, "نقداً")), (QStringList{"تعديل", "تفعيل", "حذف"}));
     QCOMPARE(menuTexts(menuOf(screen, "بطاقة")), (QStringList{"تعديل", "تعطيل", "حذف"}));
@@ -86,7 +86,7 @@ class PaymentTypesTest : public QObject {
   }
 
   void refusedSwitchTellsAndKeepsRows() {
-    server->onJson("POST", "/v1/store/payment-types/status", {{"status", false}, {"message", "مستخدمة في فواتير"}});
+    setAnswer(*server, "POST", "/v1/store/payment-types/status", {{"status", false}, {"message", "مستخدمة في فواتير"}});
     open();
     QVERIFY(trigger(screen, "بطاقة", "تعطيل"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
@@ -97,7 +97,7 @@ class PaymentTypesTest : public QObject {
   }
 
   void deleteAsksFirst() {
-    server->onJson("DELETE", "/v1/store/payment-types/8", {{"status", true}});
+    setAnswer(*server, "DELETE", "/v1/store/payment-types/8", {{"status", true}});
     open();
     QVERIFY(trigger(screen, "بطاقة", "حذف"));
     QDialog* dialog = confirmDialog();
@@ -129,7 +129,7 @@ class PaymentTypesTest : public QObject {
     QCOMPARE(server->count("POST", "/v1/store/payment-types"), 0);
 
     // A refusal keeps the form open with what was typed.
-    server->onJson("POST", "/v1/store/payment-types", {{"status", false}});
+    setAnswer(*server, "POST", "/v1/store/payment-types", {{"status", false}});
     name->setText("  تحويل  ");
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("POST", "/v1/store/payment-types"));
@@ -138,7 +138,7 @@ class PaymentTypesTest : public QObject {
     QCOMPARE(name->text(), QStringLiteral("  تحويل  "));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types").first()), QStringLiteral(R"({"name":"تحويل","status":1})"));
 
-    server->onJson("POST", "/v1/store/payment-types", {{"status", true}, {"message", "تمت الإضافة"}});
+    setAnswer(*server, "POST", "/v1/store/payment-types", {{"status", true}, {"message", "تمت الإضافة"}});
     form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
@@ -148,7 +148,7 @@ class PaymentTypesTest : public QObject {
   }
 
   void editSendsPutAndBackDoesNotReload() {
-    server->onJson("PUT", "/v1/store/payment-types/7", {{"status", true}});
+    setAnswer(*server, "PUT", "/v1/store/payment-types/7", {{"status", true}});
     open();
     QVERIFY(trigger(screen, "نقداً", "تعديل"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
@@ -165,7 +165,7 @@ class PaymentTypesTest : public QObject {
     QVERIFY(trigger(screen, "بطاقة", "تعديل"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
     form = window->nav->top();
-    server->onJson("PUT", "/v1/store/payment-types/8", {{"status", true}});
+    setAnswer(*server, "PUT", "/v1/store/payment-types/8", {{"status", true}});
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/payment-types/8"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));
@@ -252,7 +252,7 @@ class VatsTest : public QObject {
   }
 
   void refusedSwitchIsTold() {
-    server->onJson("POST", "/v1/store/vats/status", {{"status", false}});
+    setAnswer(*server, "POST", "/v1/store/vats/status", {{"status", false}});
     open();
     QVERIFY(trigger(screen, "بلا نسبة", "تفعيل"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
@@ -262,7 +262,7 @@ class VatsTest : public QObject {
   }
 
   void deleteUsesItsQuestion() {
-    server->onJson("DELETE", "/v1/store/vats/5", {{"status", false}, {"message", "مستخدمة في منتجات"}});
+    setAnswer(*server, "DELETE", "/v1/store/vats/5", {{"status", false}, {"message", "مستخدمة في منتجات"}});
     open();
     QVERIFY(trigger(screen, "مجمعة", "حذف"));
     QDialog* dialog = confirmDialog();
@@ -274,7 +274,7 @@ class VatsTest : public QObject {
   }
 
   void singleRateIsSentAsTextAndValidated() {
-    server->onJson("POST", "/v1/store/vats", {{"status", true}});
+    setAnswer(*server, "POST", "/v1/store/vats", {{"status", true}});
     open();
     VatFormScreen* form = openForm();
     QVERIFY(form);
@@ -298,7 +298,7 @@ class VatsTest : public QObject {
   }
 
   void groupNeedsAMemberAndKeepsTickOrder() {
-    server->onJson("POST", "/v1/store/vats", {{"status", true}});
+    setAnswer(*server, "POST", "/v1/store/vats", {{"status", true}});
     open();
     VatFormScreen* form = openForm();
     QLineEdit* rate = testutil::findField(form, "النسبة (%)");
@@ -326,7 +326,7 @@ class VatsTest : public QObject {
   }
 
   void editedGroupKeepsAMemberNoLongerOffered() {
-    server->onJson("PUT", "/v1/store/vats/5", {{"status", false}, {"message", "الاسم مستخدم"}});
+    setAnswer(*server, "PUT", "/v1/store/vats/5", {{"status", false}, {"message", "الاسم مستخدم"}});
     open();
     VatFormScreen* form = openForm("مجمعة");
     QVERIFY(form);

@@ -240,7 +240,7 @@ SaveButton::SaveButton(const QString& text, QWidget* parent) : QWidget(parent) {
   m_button->setCursor(Qt::PointingHandCursor);
   m_button->setMinimumHeight(44);
   m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                         " font-weight: 800; padding: 0 18px; }")
+                                         " font-weight: 800; padding: 0 18px; text-align: center; }")
                               .arg(Palette::css(Palette::primary)));
   row->addWidget(m_button, 1);
   m_spinner = new Spinner(nullptr, 30, 2.8, Palette::primary);

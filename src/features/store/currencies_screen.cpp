@@ -70,7 +70,7 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   metaRow->addWidget(_meta(QStringLiteral("qr_code"), QStringLiteral("Code: ") + json::text(json::at(currency, "code"))));
   metaRow->addWidget(_meta(QStringLiteral("swap_horiz"), QStringLiteral("Rate: ") + json::text(json::at(currency, "rate"))));
   metaRow->addWidget(_meta(QStringLiteral("straighten"), QStringLiteral("Pos: ") + json::text(json::at(currency, "position"))));
-  metaRow->addWidget(_meta(QStringLiteral("attach_money"), QStringLiteral("Symbol: ") + json::text(json::at(currency, "symbol"))));
+  metaRow->addWidget(_meta(QStringLiteral("sell"), QStringLiteral("Symbol: ") + json::text(json::at(currency, "symbol"))));
   metaRow->addStretch(1);
   column->addLayout(metaRow);
   content->addLayout(column, 1);

@@ -7,11 +7,13 @@ const crypto = require('crypto');
 module.exports = (router, ctx) => {
   const { db } = ctx;
 
-  const sar = { id: 1, name: 'ريال سعودي', code: 'SAR', symbol: 'ر.س', position: 'right' };
+  const sar = { id: 1, name: 'ريال سعودي', code: 'SAR', symbol: 'ر.س', position: 'right', rate: 1, status: 1, is_default: 1 };
+  // The switch and the currency screen (admin.js) read rate, status and is_default too.
   db.currencies = [
     sar,
-    { id: 2, name: 'دولار أمريكي', code: 'USD', symbol: '$', position: 'left' },
-    { id: 3, name: 'درهم إماراتي', code: 'AED', symbol: 'د.إ', position: 'right' },
+    { id: 2, name: 'دولار أمريكي', code: 'USD', symbol: '$', position: 'left', rate: 0.2667, status: 1, is_default: 0 },
+    { id: 3, name: 'درهم إماراتي', code: 'AED', symbol: 'د.إ', position: 'right', rate: 0.9793, status: 1, is_default: 0 },
+    { id: 4, name: 'دينار عراقي', code: 'IQD', symbol: 'د.ع', position: 'right', rate: 349.3, status: 0, is_default: 0 },
   ];
   db.currentCurrencyId = 1;
 

@@ -1,0 +1,229 @@
+// The currency and language choice: which card is marked, which can be picked, what "حفظ"
+// sends, and what a refused or accepted switch leaves on screen.
+
+#include "admin_fixture.h"
+#include "features/store/admin_widgets.h"
+#include "features/store/currencies_screen.h"
+#include "features/store/languages_screen.h"
+#include "support/test_main.h"
+
+#include <QLineEdit>
+
+using namespace admintest;
+
+namespace {
+QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
+
+// The card (of `objectName`) that shows `name`, and whether its mark is filled.
+admin::ChoiceCard* card(QWidget* root, const char* objectName, const QString& name) {
+  for (auto* c : root->findChildren<admin::ChoiceCard*>(objectName))
+    if (c->isVisible() && testutil::hasText(c, name)) return c;
+  return nullptr;
+}
+bool marked(admin::ChoiceCard* c) { return c && c->findChild<admin::RadioMark*>()->isSelected(); }
+void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
+
+Json currencies(const Json& current) {
+  return {{"status", true},
+          {"data",
+           {{"currencies", Json::array({
+                               {{"id", 2}, {"name", "دولار"}, {"code", "USD"}, {"symbol", "$"}, {"rate", 0.27}, {"status", 1}},
+                               {{"id", 3}, {"name", "درهم"}, {"code", "AED"}, {"status", 0}, {"is_default", true}},
+                               {{"id", 4}, {"name", "دينار"}, {"code", "IQD"}, {"status", "1"}},
+                               {{"id", 9}, {"name", "يورو"}, {"code", "EUR"}, {"status", true}},
+                           })},
+            {"current", current}}}};
+}
+}  // namespace
+
+class CurrenciesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  CurrenciesScreen* screen = nullptr;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new CurrenciesScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  admin::ChoiceCard* cardOf(const QString& name) { return card(screen, "currencyCard", name); }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void currentResolvesToASelection_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("marked");  // empty: none
+    QTest::newRow("currency_id before id") << R"({"currency_id":3,"id":9})" << "درهم";
+    QTest::newRow("id") << R"({"id":9})" << "يورو";
+    QTest::newRow("code") << R"({"code":"USD"})" << "دولار";
+    QTest::newRow("no match") << R"({"code":"XXX"})" << "";
+    QTest::newRow("null") << "null" << "";
+  }
+  void currentResolvesToASelection() {
+    QFETCH(QString, current);
+    QFETCH(QString, marked);
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(json::parse(current.toUtf8())));
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", false}});
+    open();
+    for (const QString name : {"دولار", "درهم", "دينار", "يورو"}) QCOMPARE(::marked(cardOf(name)), name == marked);
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QTest::qWait(30);
+    // The current currency is sent again even when it is inactive; nothing is sent without one.
+    QCOMPARE(server->count("POST", "/v1/store/currencies/switch"), marked.isEmpty() ? 0 : 1);
+  }
+
+  void onlyActiveCardsTakeATapAndChipsFollowFlags() {
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    open();
+    QVERIFY(testutil::hasText(cardOf("درهم"), "افتراضية"));
+    QVERIFY(testutil::hasText(cardOf("درهم"), "غير فعالة"));
+    QVERIFY(testutil::hasText(cardOf("دينار"), "غير فعالة"));  // the text "1" is not active
+    QVERIFY(!testutil::hasText(cardOf("يورو"), "غير فعالة"));
+    QVERIFY(testutil::hasText(cardOf("دولار"), "Rate: 0.27"));
+    QVERIFY(testutil::hasText(cardOf("دولار"), "Symbol: $"));
+    tap(cardOf("دينار"));
+    QCOMPARE(screen->selectedId(), std::optional<qint64>(2));
+    tap(cardOf("يورو"));
+    QCOMPARE(screen->selectedId(), std::optional<qint64>(9));
+    QVERIFY(testutil::waitUntil([&] { return ::marked(cardOf("يورو")) && !::marked(cardOf("دولار")); }));
+  }
+
+  void switchRefusedKeepsChoiceAcceptedReloads() {
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", false}, {"message", "غير مسموح"}});
+    open();
+    tap(cardOf("يورو"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving() && !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/currencies/switch").first()), QStringLiteral(R"({"currency_id":9})"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تغيير العملة"});
+    QCOMPARE(server->count("GET", "/v1/store/currencies"), 1);
+    QVERIFY(::marked(cardOf("يورو")));
+
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", true}});
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"currency_id", 9}}));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 2 && !screen->saving(); }));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم تغيير العملة"));
+    QVERIFY(::marked(cardOf("يورو")));
+  }
+
+  void refusedLoadIsSilentMalformedLoadIsTold() {
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    open();
+    setAnswer(*server, "GET", "/v1/store/currencies", {{"status", 1}, {"data", {{"currencies", Json::array()}}}});
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 2 && !screen->loading(); }));
+    QVERIFY(testutil::toastTexts().isEmpty());
+    QVERIFY(::marked(cardOf("دولار")));
+
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies("USD"));  // current is not an object
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 3 && !screen->loading(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل العملات"});
+    QCOMPARE(screen->selectedId(), std::optional<qint64>(2));
+    QVERIFY(cardOf("يورو"));
+  }
+};
+
+class LanguagesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  LanguagesScreen* screen = nullptr;
+
+  static Json languages(const Json& current) {
+    return {{"status", true},
+            {"data",
+             {{"languages", Json::array({{{"code", "ar"}, {"name", "العربية"}},
+                                         {{"code", "en"}, {"name", "English"}},
+                                         {{"lang", "fr"}, {"label", "Français"}}})},
+              {"current", current}}}};
+  }
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new LanguagesScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  admin::ChoiceCard* cardOf(const QString& name) { return card(screen, "languageCard", name); }
+  int shown() { return static_cast<int>(screen->shown().size()); }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/languages", languages("ar"));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void searchMatchesCodeOrName() {
+    open();
+    QLineEdit* search = testutil::findField(screen, "بحث عن لغة (اسم أو كود)");
+    search->setText("  EN ");
+    QCOMPARE(shown(), 1);
+    QVERIFY(cardOf("English"));
+    search->setText("franç");  // only the label holds it
+    QCOMPARE(shown(), 1);
+    QVERIFY(testutil::hasText(cardOf("Français"), "Code: fr"));
+    search->setText("zz");
+    QVERIFY(testutil::hasText(screen, "لا توجد نتائج"));
+    QVERIFY(search->isVisible());
+    search->clear();
+    QCOMPARE(shown(), 3);
+  }
+
+  void switchMovesTheCurrentChipOnlyWhenAccepted() {
+    setAnswer(*server, "POST", "/v1/store/languages", {{"status", false}});
+    open();
+    QVERIFY(testutil::hasText(cardOf("العربية"), "الحالية"));
+    tap(cardOf("English"));
+    QVERIFY(testutil::waitUntil([&] { return ::marked(cardOf("English")); }));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !screen->saving(); }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/languages").first()), QStringLiteral(R"({"lang":"en"})"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحديث اللغة"});
+    QVERIFY(testutil::hasText(cardOf("العربية"), "الحالية"));
+    QVERIFY(::marked(cardOf("English")));
+
+    setAnswer(*server, "POST", "/v1/store/languages", {{"status", true}, {"message", "تم"}});
+    setAnswer(*server, "GET", "/v1/store/languages", languages("en"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/languages") == 2 && !screen->saving(); }));
+    QVERIFY(testutil::hasText(cardOf("English"), "الحالية"));
+    QVERIFY(!testutil::hasText(cardOf("العربية"), "الحالية"));
+  }
+
+  void refusedLoadIsToldAndBlankCurrentSendsNothing() {
+    setAnswer(*server, "GET", "/v1/store/languages", languages("  "));
+    open();
+    QVERIFY(!screen->currentCode());
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QTest::qWait(30);
+    QCOMPARE(server->count("POST", "/v1/store/languages"), 0);
+    setAnswer(*server, "GET", "/v1/store/languages", {{"status", false}});
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل اللغات"});
+    QCOMPARE(shown(), 3);
+  }
+};
+
+KESTROVA_TEST(CurrenciesTest)
+KESTROVA_TEST(LanguagesTest)
+#include "currency_language_test.moc"

@@ -1,0 +1,358 @@
+// Payment types and VAT rates: list loads and filters, the status switch, delete confirmation,
+// the forms' exact request bodies, validation, and reloads only after a save.
+
+#include "admin_fixture.h"
+#include "features/store/payment_type_form_screen.h"
+#include "features/store/payment_types_screen.h"
+#include "features/store/vat_form_screen.h"
+#include "features/store/vats_screen.h"
+#include "support/test_main.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace admintest;
+
+namespace {
+Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
+QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
+}  // namespace
+
+class PaymentTypesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  PaymentTypesScreen* screen = nullptr;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new PaymentTypesScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  int loads() { return server->count("GET", "/v1/store/payment-types"); }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/payment-types",
+                   ok(Json::array({{{"id", 7}, {"name", "نقداً"}, {"status", true}},
+                                   {{"id", 8}, {"name", "بطاقة"}, {"status", 1}}})));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void filterSendsStatusOnlyWhenChosen() {
+    open();
+    QCOMPARE(server->requests().first().rawQuery, QString());
+    QVERIFY(choose(screen, "الحالة", "مفعل"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
+    QCOMPARE(server->requests().last().rawQuery, QStringLiteral("status=active"));
+    QVERIFY(choose(screen, "الحالة", "الكل"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
+    QCOMPARE(server->requests().last().rawQuery, QString());
+  }
+
+  void refusedLoadEmptiesSilentlyFailedLoadKeepsRows() {
+    open();
+    QVERIFY(testutil::hasText(screen, "نقداً"));
+    setAnswer(*server, "GET", "/v1/store/payment-types", {{"status", 500}, {"data", Json::array()}}, 500);
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, "نقداً"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل طرق الدفع"});
+
+    setAnswer(*server, "GET", "/v1/store/payment-types", {{"status", false}, {"data", Json::array({{{"id", 1}}})}});
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, "لا توجد طرق دفع"));
+    QCOMPARE(int(testutil::toastTexts().size()), 1);
+  }
+
+  void statusTrueReadsInactiveAndSwitchesOn() {
+    setAnswer(*server, "POST", "/v1/store/payment-types/status", {{"status", true}});
+    open();
+    QCOMPARE(menuTexts(menuOf(screen, "نقداً")), (QStringList{"تعديل", "تفعيل", "حذف"}));
+    QCOMPARE(menuTexts(menuOf(screen, "بطاقة")), (QStringList{"تعديل", "تعطيل", "حذف"}));
+    QVERIFY(trigger(screen, "نقداً", "تفعيل"));
+    QVERIFY(server->waitFor("POST", "/v1/store/payment-types/status"));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":7,"status":1})"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QCOMPARE(testutil::toastTexts().first(), QStringLiteral("تم تحديث الحالة"));
+  }
+
+  void refusedSwitchTellsAndKeepsRows() {
+    setAnswer(*server, "POST", "/v1/store/payment-types/status", {{"status", false}, {"message", "مستخدمة في فواتير"}});
+    open();
+    QVERIFY(trigger(screen, "بطاقة", "تعطيل"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":8,"status":0})"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"مستخدمة في فواتير"});
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});
+    QCOMPARE(loads(), 1);
+  }
+
+  void deleteAsksFirst() {
+    setAnswer(*server, "DELETE", "/v1/store/payment-types/8", {{"status", true}});
+    open();
+    QVERIFY(trigger(screen, "بطاقة", "حذف"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog);
+    QVERIFY(testutil::hasText(dialog, "هل تريد حذف طريقة الدفع؟"));
+    dialog->reject();
+    QTest::qWait(50);
+    QCOMPARE(server->count("DELETE", "/v1/store/payment-types/8"), 0);
+
+    QVERIFY(trigger(screen, "بطاقة", "حذف"));
+    dialog = confirmDialog();
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(server->waitFor("DELETE", "/v1/store/payment-types/8"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم الحذف"});
+  }
+
+  void newTypeFormValidatesTrimsAndReloadsOnSave() {
+    open();
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
+    QWidget* form = window->nav->top();
+    QVERIFY(testutil::hasText(form, "إضافة طريقة دفع"));
+    QLineEdit* name = testutil::findField(form, "الاسم");
+    name->setText("   ");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::hasText(form, "الاسم مطلوب"));
+    QCOMPARE(server->count("POST", "/v1/store/payment-types"), 0);
+
+    // A refusal keeps the form open with what was typed.
+    setAnswer(*server, "POST", "/v1/store/payment-types", {{"status", false}});
+    name->setText("  تحويل  ");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(server->waitFor("POST", "/v1/store/payment-types"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
+    QCOMPARE(window->nav->top(), form);
+    QCOMPARE(name->text(), QStringLiteral("  تحويل  "));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types").first()), QStringLiteral(R"({"name":"تحويل","status":1})"));
+
+    setAnswer(*server, "POST", "/v1/store/payment-types", {{"status", true}, {"message", "تمت الإضافة"}});
+    form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types").last()), QStringLiteral(R"({"name":"تحويل","status":0})"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::toastTexts().contains("تمت الإضافة"));
+  }
+
+  void editSendsPutAndBackDoesNotReload() {
+    setAnswer(*server, "PUT", "/v1/store/payment-types/7", {{"status", true}});
+    open();
+    QVERIFY(trigger(screen, "نقداً", "تعديل"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
+    QWidget* form = window->nav->top();
+    QVERIFY(testutil::hasText(form, "تعديل طريقة دفع"));
+    // status true is not the number 1: the switch starts off.
+    QVERIFY(!form->findChild<QCheckBox*>("activeSwitch")->isChecked());
+    QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("نقداً"));
+    testutil::click(form->findChild<QAbstractButton*>("appBarBack"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QTest::qWait(50);
+    QCOMPARE(loads(), 1);
+
+    QVERIFY(trigger(screen, "بطاقة", "تعديل"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
+    form = window->nav->top();
+    setAnswer(*server, "PUT", "/v1/store/payment-types/8", {{"status", true}});
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/payment-types/8"));
+    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+  }
+};
+
+class VatsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  VatsScreen* screen = nullptr;
+
+  const Json singles = Json::array({{{"id", 1}, {"name", "أساسية"}, {"rate", 15}, {"status", 1}},
+                                    {{"id", 2}, {"name", "مخفضة"}, {"rate", 5.0}, {"status", 1}}});
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new VatsScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  VatFormScreen* openForm(const QString& card = {}) {
+    if (card.isEmpty()) testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    else trigger(screen, card, "تعديل");
+    testutil::waitUntil([&] { return window->nav->top() != screen; });
+    auto* form = qobject_cast<VatFormScreen*>(window->nav->top());
+    if (form) testutil::waitUntil([&] { return !form->loading(); });
+    return form;
+  }
+  QCheckBox* tick(QWidget* form, const QString& name) {
+    for (auto* box : form->findChildren<QCheckBox*>("singleTick"))
+      if (box->accessibleName() == name && box->isVisible()) return box;
+    return nullptr;
+  }
+  QString lastBody(const QByteArray& method, const QString& path) { return body(server->requestsTo(method, path).last()); }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    server->onHandler("GET", "/v1/store/vats", [this](const RecordedRequest& r) {
+      if (r.rawQuery == "type=single") return ScriptedAnswer::json(ok(singles));
+      return ScriptedAnswer::json(ok(Json::array({
+          {{"id", 1}, {"name", "أساسية"}, {"rate", 15}, {"status", 1}, {"sub_vat", nullptr}},
+          {{"id", 3}, {"name", "بلا نسبة"}, {"status", 0}},
+          {{"id", 4}, {"name", "فارغة"}, {"rate", 0}, {"status", 1}, {"sub_vat", Json::array()}},
+          {{"id", 5}, {"name", "مجمعة"}, {"rate", 20}, {"status", 1}, {"sub_vat", Json::array({{{"id", 9}}, {{"id", 1}}})}},
+      })));
+    });
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void isGroup_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("group");
+    QTest::newRow("no key") << R"({"id":1})" << false;
+    QTest::newRow("null") << R"({"sub_vat":null})" << false;
+    QTest::newRow("empty list") << R"({"sub_vat":[]})" << true;
+    QTest::newRow("members") << R"({"sub_vat":[{"id":2}]})" << true;
+  }
+  void isGroup() {
+    QFETCH(QString, row);
+    QFETCH(bool, group);
+    QCOMPARE(VatsScreen::isGroup(json::parse(row.toUtf8())), group);
+  }
+
+  void cardsShowRateAndTypeAndFiltersQuery() {
+    open();
+    QCOMPARE(server->requests().first().rawQuery, QString());
+    QVERIFY(testutil::hasText(screen, "النسبة: 15%"));
+    QVERIFY(testutil::hasText(screen, "النسبة: 0%"));  // missing rate
+    QCOMPARE(int(testutil::labelsContaining(screen, "نوع: مجموعة").size()), 2);
+    QCOMPARE(int(testutil::labelsContaining(screen, "نوع: مفرد").size()), 2);
+    QVERIFY(choose(screen, "النوع", "مجموعة"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/vats") == 2 && !screen->loading(); }));
+    QVERIFY(choose(screen, "الحالة", "غير مفعل"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/vats") == 3 && !screen->loading(); }));
+    QCOMPARE(server->requests().last().rawQuery, QStringLiteral("type=group&status=inactive"));
+  }
+
+  void refusedSwitchIsTold() {
+    setAnswer(*server, "POST", "/v1/store/vats/status", {{"status", false}});
+    open();
+    QVERIFY(trigger(screen, "بلا نسبة", "تفعيل"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(lastBody("POST", "/v1/store/vats/status"), QStringLiteral(R"({"id":3,"status":1})"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحديث الحالة"});
+    QCOMPARE(server->count("GET", "/v1/store/vats"), 1);
+  }
+
+  void deleteUsesItsQuestion() {
+    setAnswer(*server, "DELETE", "/v1/store/vats/5", {{"status", false}, {"message", "مستخدمة في منتجات"}});
+    open();
+    QVERIFY(trigger(screen, "مجمعة", "حذف"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذه الضريبة؟"));
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"مستخدمة في منتجات"});
+    QCOMPARE(server->count("GET", "/v1/store/vats"), 1);
+  }
+
+  void singleRateIsSentAsTextAndValidated() {
+    setAnswer(*server, "POST", "/v1/store/vats", {{"status", true}});
+    open();
+    VatFormScreen* form = openForm();
+    QVERIFY(form);
+    QCOMPARE(server->requests().last().rawQuery, QStringLiteral("type=single"));
+    QLineEdit* name = testutil::findField(form, "اسم الضريبة");
+    QLineEdit* rate = testutil::findField(form, "النسبة (%)");
+    name->setText(" سياحية ");
+    rate->setText("abc");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
+    rate->setText(" ");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::hasText(form, "النسبة مطلوبة"));
+    QCOMPARE(server->count("POST", "/v1/store/vats"), 0);
+
+    rate->setText(" 7.5 ");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(lastBody("POST", "/v1/store/vats"), QStringLiteral(R"({"name":"سياحية","status":1,"rate":"7.5"})"));
+    QVERIFY(testutil::waitUntil([&] { return server->requests().last().rawQuery.isEmpty() && !screen->loading(); }));
+  }
+
+  void groupNeedsAMemberAndKeepsTickOrder() {
+    setAnswer(*server, "POST", "/v1/store/vats", {{"status", true}});
+    open();
+    VatFormScreen* form = openForm();
+    QLineEdit* rate = testutil::findField(form, "النسبة (%)");
+    rate->setText("9");
+    QVERIFY(choose(form, "نوع الضريبة", "مجموعة"));
+    QVERIFY(testutil::hasText(form, "⚠️ اختر عنصر واحد على الأقل"));
+    // Refused before the fields are checked: the empty name is not reported.
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"اختر ضرائب للمجموعة"});
+    QVERIFY(!testutil::hasText(form, "الاسم مطلوب"));
+
+    testutil::findField(form, "اسم الضريبة")->setText("مجموعة جديدة");
+    tick(form, "مخفضة")->setChecked(true);
+    tick(form, "أساسية")->setChecked(true);
+    QVERIFY(!testutil::hasText(form, "⚠️ اختر عنصر واحد على الأقل"));
+    QVERIFY(choose(form, "نوع الضريبة", "مفرد"));
+    QCOMPARE(rate->text(), QString());  // the type switch emptied the rate
+    QVERIFY(choose(form, "نوع الضريبة", "مجموعة"));
+    QVERIFY(form->ticked().isEmpty());
+    tick(form, "مخفضة")->setChecked(true);
+    tick(form, "أساسية")->setChecked(true);
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(server->waitFor("POST", "/v1/store/vats"));
+    QCOMPARE(lastBody("POST", "/v1/store/vats"), QStringLiteral(R"({"name":"مجموعة جديدة","status":1,"vat_ids":[2,1]})"));
+  }
+
+  void editedGroupKeepsAMemberNoLongerOffered() {
+    setAnswer(*server, "PUT", "/v1/store/vats/5", {{"status", false}, {"message", "الاسم مستخدم"}});
+    open();
+    VatFormScreen* form = openForm("مجمعة");
+    QVERIFY(form);
+    QCOMPARE(form->type(), QStringLiteral("group"));
+    QVERIFY(tick(form, "أساسية")->isChecked());
+    tick(form, "مخفضة")->setChecked(true);
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/vats/5"));
+    QCOMPARE(lastBody("PUT", "/v1/store/vats/5"), QStringLiteral(R"({"name":"مجمعة","status":1,"vat_ids":[9,1,2]})"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الاسم مستخدم"); }));
+    QVERIFY(window->nav->top() == form);
+  }
+
+  void singlesThatFailToLoadLeaveNothingToPick() {
+    open();
+    server->onHandler("GET", "/v1/store/vats", [](const RecordedRequest&) { return ScriptedAnswer::json({{"message", "x"}}, 500); });
+    VatFormScreen* form = openForm();
+    QVERIFY(choose(form, "نوع الضريبة", "مجموعة"));
+    QVERIFY(testutil::hasText(form, "لا توجد ضرائب مفردة"));
+    QVERIFY(testutil::toastTexts().isEmpty());
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"اختر ضرائب للمجموعة"});
+    QCOMPARE(server->count("POST", "/v1/store/vats"), 0);
+  }
+};
+
+KESTROVA_TEST(PaymentTypesTest)
+KESTROVA_TEST(VatsTest)
+#include "payment_vat_test.moc"

@@ -53,7 +53,11 @@ class UnitsTest : public QObject {
     QVERIFY(loaded(1));
   }
   bool loaded(int loads) {
-    return server->waitFor("GET", "/v1/store/units", loads) && testutil::waitUntil([&] { return !screen->loading(); });
+    const bool ok =
+        server->waitFor("GET", "/v1/store/units", loads) && testutil::waitUntil([&] { return !screen->loading(); });
+    // Let the new rows be shown and laid out before they are clicked.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return ok;
   }
   QWidget* row(const QString& name) {
     for (QWidget* r : screen->findChildren<QWidget*>("unitRow"))
@@ -85,6 +89,7 @@ class UnitsTest : public QObject {
   }
 
   void switchSendsTheOppositeAsInteger() {
+    server->onPrefix("PUT", "/v1/store/units/", [](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}); });
     open();
     testutil::click(testutil::findButton(row("كرتون"), "تعطيل"));
     QVERIFY(server->waitFor("PUT", "/v1/store/units/2"));

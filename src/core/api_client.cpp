@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 
+#include <QMimeDatabase>
 #include <QCache>
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,15 @@ class RefreshGate final : public QObject {
 };
 
 QString methodText(const QByteArray& m) { return QString::fromLatin1(m); }
+
+// A part's name or file name inside its Content-Disposition: quotes and line breaks would let a
+// picked file's name break out of the header.
+QString dispositionValue(QString v) {
+  v.replace(QLatin1Char('"'), QStringLiteral("%22"));
+  v.remove(QLatin1Char('\r'));
+  v.remove(QLatin1Char('\n'));
+  return v;
+}
 
 }  // namespace
 
@@ -279,7 +289,7 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
     multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const FormPart& part : request.form->parts()) {
       QHttpPart p;
-      QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
+      QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(dispositionValue(part.name));
       if (part.isFile()) {
         QFile file(part.filePath);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -287,8 +297,11 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
           co_return ApiError{ApiError::Kind::Network, 0, nullptr,
                              QStringLiteral("cannot read file %1").arg(QFileInfo(part.filePath).fileName())};
         }
-        disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
-        p.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        disposition += QStringLiteral("; filename=\"%1\"").arg(dispositionValue(part.fileName));
+        // The content type follows from the file name the server sees (driver_1.jpg: image/jpeg).
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(part.fileName, QMimeDatabase::MatchExtension);
+        p.setHeader(QNetworkRequest::ContentTypeHeader,
+                    mime.isDefault() ? QByteArrayLiteral("application/octet-stream") : mime.name().toLatin1());
         p.setBody(file.readAll());
       } else {
         p.setBody(part.value.toUtf8());

@@ -82,6 +82,7 @@ QLineEdit[error="true"] { border: 1.2px solid %DANGER%; }
 QLineEdit[error="true"]:focus { border: 1.4px solid %DANGER%; }
 QLineEdit:disabled, QComboBox:disabled { background: #f3f4f6; color: #9ca3af; }
 QComboBox::drop-down { border: none; width: 26px; }
+QComboBox::down-arrow { image: url(:/icons/expand_more.svg); width: 18px; height: 18px; }
 QComboBox QAbstractItemView { background: white; border: 1px solid %BORDER%; selection-background-color: rgba(113,75,103,0.12); selection-color: %TEXT%; }
 QCheckBox, QRadioButton { color: %TEXT%; spacing: 8px; }
 QScrollArea { background: transparent; border: none; }

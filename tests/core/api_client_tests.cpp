@@ -120,17 +120,20 @@ class ApiClientTest : public QObject {
     nested["active"] = true;
     MultipartForm form = MultipartForm::fromJson(nested);
     form.add("_method", "PUT").add("empty", QString()).addFile("image", file, "profile.jpg");
+    form.addFile("odd", file, "a\"b\r\nX-Evil: 1.jpg");
     QVERIFY(run(ApiClient::postForm("/v1/form", form)).ok());
     const auto r = server->requests().last();
     QStringList names;
     for (const auto& p : r.parts) names << p.name;
     QCOMPARE(names, QStringList({"shipping[city]", "shipping[zip]", "items[0][id]", "items[0][qty]", "active",
-                                 "_method", "empty", "image"}));
+                                 "_method", "empty", "image", "odd"}));
+    QCOMPARE(r.part("odd")->fileName, QString("a%22bX-Evil: 1.jpg"));  // stays inside its header
     QCOMPARE(r.part("shipping[city]")->data, QString("بغداد").toUtf8());
     QCOMPARE(r.part("shipping[zip]")->data, QByteArray());
     QCOMPARE(r.part("items[0][qty]")->data, QByteArray("1.5"));
     QCOMPARE(r.part("active")->data, QByteArray("1"));
     QCOMPARE(r.part("image")->fileName, QString("profile.jpg"));
+    QCOMPARE(r.part("image")->contentType, QByteArray("image/jpeg"));
     QCOMPARE(r.part("image")->data, QByteArray("JPEGDATA"));
 
     // The recipe is sent again after a refresh: the body is rebuilt, not reused.

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         if (shot.ready && shot.ready(window)) break;
         if (!shot.ready && t.elapsed() > 1200) break;
       }
-      settle(400);  // pictures and fades
+      settle(1200);  // pictures, fades and entrance animations
       if (shot.after) {
         shot.after(g);
         settle(700);

@@ -1,0 +1,282 @@
+#include "features/drivers/driver_details_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/drivers/driver_platform.h"
+#include "features/drivers/driver_record.h"
+#include "features/drivers/drivers_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString css(const QColor& c) { return Palette::css(c); }
+
+class TapCard final : public QFrame {
+ public:
+  std::function<void()> onTap;
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
+    QFrame::mouseReleaseEvent(e);
+  }
+};
+
+// Numbers and Latin text keep to the right edge of a right-to-left column.
+QLabel* rightLabel(const QString& t) {
+  auto* l = plainLabel(t);
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  return l;
+}
+
+QLabel* heading(const QString& t) {
+  auto* l = plainLabel(t);
+  l->setFont(TextStyle::font(15, 800));
+  return l;
+}
+}  // namespace
+
+DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget(parent), m_driver(std::move(driver)) {
+  setObjectName(QStringLiteral("DriverDetailsScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("QWidget#DriverDetailsScreen { background: %1; }").arg(css(Palette::page)));
+  const QString name = json::text(json::at(m_driver, "name"));
+  const QString phone = json::text(json::at(m_driver, "phone"));
+  const QString photo = json::text(json::at(m_driver, "photo"));
+  const QString vehicle = json::text(json::at(m_driver, "vehicle_number"));
+  const QString license = json::text(json::at(m_driver, "license_number"));
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new AppBar(this, name.isEmpty() ? QStringLiteral("تفاصيل السائق") : name);
+  root->addWidget(m_bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("driverDetailsBody"));
+  body->setStyleSheet(QStringLiteral("QWidget#driverDetailsBody { background: %1; }").arg(css(Palette::page)));
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->setSpacing(12);
+
+  // Header card.
+  auto* hl = new QHBoxLayout;
+  hl->setSpacing(14);
+  hl->addWidget(driverAvatar(photo, 34), 0, Qt::AlignVCenter);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  auto* nameLabel = plainLabel(name);
+  nameLabel->setObjectName(QStringLiteral("detailsName"));
+  nameLabel->setFont(TextStyle::font(18, 800));
+  names->addWidget(nameLabel);
+  if (!phone.isEmpty()) {
+    auto* p = rightLabel(phone);
+    p->setObjectName(QStringLiteral("detailsPhone"));
+    p->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+    names->addWidget(p);
+  }
+  hl->addLayout(names, 1);
+  col->addWidget(glassCard(hl));
+
+  // Information card.
+  auto* il = new QVBoxLayout;
+  il->setSpacing(10);
+  il->addWidget(heading(QStringLiteral("معلومات السائق")));
+  il->addWidget(_infoRow(QStringLiteral("local_shipping"), QStringLiteral("رقم المركبة"), vehicle.isEmpty() ? QStringLiteral("غير محدد") : vehicle));
+  il->addWidget(_infoRow(QStringLiteral("credit_card"), QStringLiteral("رقم الرخصة"), license.isEmpty() ? QStringLiteral("غير مدخل") : license));
+  col->addWidget(glassCard(il));
+
+  col->addWidget(heading(QStringLiteral("طلبات السائق")));
+  m_ordersState = new QStackedWidget(body);
+  auto* spinnerPage = new QWidget;
+  auto* sl = new QVBoxLayout(spinnerPage);
+  sl->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  auto* emptyPage = new QWidget;
+  auto* el = new QVBoxLayout(emptyPage);
+  auto* empty = plainLabel(QStringLiteral("لا توجد طلبات مسندة"));
+  empty->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  el->addWidget(empty, 0, Qt::AlignCenter);
+  auto* listPage = new QWidget;
+  m_orderList = new QVBoxLayout(listPage);
+  m_orderList->setContentsMargins(0, 0, 0, 0);
+  m_orderList->setSpacing(10);
+  m_ordersState->addWidget(spinnerPage);
+  m_ordersState->addWidget(emptyPage);
+  m_ordersState->addWidget(listPage);
+  col->addWidget(m_ordersState);
+  col->addStretch(1);
+  scroll->setWidget(body);
+  root->addWidget(scroll, 1);
+
+  if (!phone.isEmpty()) {
+    m_contactBar = new QFrame(this);
+    m_contactBar->setObjectName(QStringLiteral("contactBar"));
+    m_contactBar->setStyleSheet(QStringLiteral("QFrame#contactBar { background: white; border-top: 1px solid %1; }").arg(css(Palette::border)));
+    auto* bl = new QHBoxLayout(m_contactBar);
+    bl->setContentsMargins(12, 10, 12, 10);
+    bl->setSpacing(10);
+    bl->addWidget(_actionBtn(QColor(0x16A34A), QStringLiteral("phone"), QStringLiteral("اتصال"), [this, phone] { callPhone(phone); }), 1);
+    bl->addWidget(_actionBtn(QColor(0x4CAF50), QStringLiteral("chat"), QStringLiteral("واتساب"), [this, phone] { callWhatsApp(phone); }), 1);
+    bl->addWidget(_actionBtn(Palette::primary, QStringLiteral("email"), QStringLiteral("مراسلة"), [this, phone] { chatWhatsApp(phone); }), 1);
+    root->addWidget(m_contactBar);
+  }
+  renderOrders();
+  _fetchDriverOrders();
+}
+
+QString DriverDetailsScreen::_statusLabel(const QString& status) { return drivers::deliveryStatusLabel(status); }
+QColor DriverDetailsScreen::_statusColor(const QString& status) { return drivers::deliveryStatusColor(status); }
+
+QWidget* DriverDetailsScreen::_infoRow(const QString& icon, const QString& label, const QString& value) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  auto* box = new QLabel;
+  box->setFixedSize(36, 36);
+  box->setAlignment(Qt::AlignCenter);
+  box->setPixmap(appIconPixmap(icon, 20, Palette::primary));
+  box->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(css(Palette::tint(Palette::primary, 0.10))));
+  h->addWidget(box);
+  auto* v = new QVBoxLayout;
+  v->setSpacing(1);
+  auto* l = plainLabel(label);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(Palette::muted)));
+  auto* val = rightLabel(value);
+  val->setFont(TextStyle::font(14, 800));
+  v->addWidget(l);
+  v->addWidget(val);
+  h->addLayout(v, 1);
+  return w;
+}
+
+QWidget* DriverDetailsScreen::_actionBtn(const QColor& colour, const QString& icon, const QString& label, std::function<void()> onTap) {
+  auto* b = new QPushButton(this);
+  b->setObjectName(QStringLiteral("contactButton"));
+  b->setAccessibleName(label);
+  b->setMinimumHeight(60);
+  b->setStyleSheet(QStringLiteral("QPushButton#contactButton { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px; }"
+                                  "QPushButton#contactButton:hover { background: %3; }")
+                       .arg(css(Palette::tint(colour, 0.08)), css(Palette::tint(colour, 0.30)), css(Palette::tint(colour, 0.16))));
+  auto* v = new QVBoxLayout(b);
+  v->setContentsMargins(4, 6, 4, 6);
+  v->setSpacing(3);
+  auto* i = new QLabel(b);
+  i->setPixmap(appIconPixmap(icon, 22, colour));
+  i->setAlignment(Qt::AlignCenter);
+  i->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* t = plainLabel(label, b);
+  t->setAlignment(Qt::AlignCenter);
+  t->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; background: transparent;").arg(css(colour)));
+  t->setAttribute(Qt::WA_TransparentForMouseEvents);
+  v->addWidget(i);
+  v->addWidget(t);
+  connect(b, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+  return b;
+}
+
+namespace {
+void launch(const QUrl& url) {
+  if (driver_platform::canOpenLink(url)) driver_platform::openLink(url);
+}
+}  // namespace
+
+void DriverDetailsScreen::callPhone(const QString& phone) { launch(drivers::callPhoneUrl(phone)); }
+void DriverDetailsScreen::callWhatsApp(const QString& phone) { launch(drivers::whatsAppUrl(phone)); }
+void DriverDetailsScreen::chatWhatsApp(const QString& phone) { launch(drivers::chatWhatsAppUrl(phone)); }
+
+QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders() {
+  QPointer<DriverDetailsScreen> self(this);
+  m_loading = true;
+  renderOrders();
+  const std::optional<qint64> id = lenient::n2(json::at(m_driver, "id"));
+  ApiResult answer = ApiError{};
+  if (id) answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/drivers/%1/orders").arg(*id));
+  if (!self) co_return;
+  bool ok = answer.ok();
+  if (ok) {
+    const Json& data = json::at(answer.response().body, "data");
+    if (data.is_null())
+      m_orders = Json::array();
+    else if (data.is_array())
+      m_orders = data;
+    else
+      ok = false;
+  }
+  if (!ok) {
+    m_orders = Json::array();
+    showToast(this, QStringLiteral("⚠️ فشل تحميل طلبات السائق"), false);
+  }
+  m_loading = false;
+  renderOrders();
+}
+
+void DriverDetailsScreen::renderOrders() {
+  if (m_loading) {
+    m_ordersState->setCurrentIndex(0);
+    return;
+  }
+  while (QLayoutItem* item = m_orderList->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  if (m_orders.empty()) {
+    m_ordersState->setCurrentIndex(1);
+    return;
+  }
+  for (const Json& row : m_orders) m_orderList->addWidget(orderCard(row));
+  m_ordersState->setCurrentIndex(2);
+}
+
+QWidget* DriverDetailsScreen::orderCard(const Json& row) {
+  auto* card = new TapCard;
+  card->setObjectName(QStringLiteral("driverOrder"));
+  card->setCursor(Qt::PointingHandCursor);
+  card->setStyleSheet(QStringLiteral("QFrame#driverOrder { background: white; border: 1px solid %1; border-radius: 12px; }").arg(css(Palette::border)));
+  auto* h = new QHBoxLayout(card);
+  h->setContentsMargins(12, 10, 12, 10);
+  h->setSpacing(12);
+  auto* circle = plainLabel(json::text(json::at(row, "id")));
+  circle->setFixedSize(40, 40);
+  circle->setAlignment(Qt::AlignCenter);
+  circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 800;")
+                            .arg(css(Palette::tint(Palette::primary, 0.12)), css(Palette::primary)));
+  h->addWidget(circle);
+  auto* v = new QVBoxLayout;
+  v->setSpacing(2);
+  auto* number = rightLabel(QStringLiteral("طلب رقم: ") + json::text(json::at(row, "order_number")));
+  number->setFont(TextStyle::font(14, 800));
+  auto* total = rightLabel(QStringLiteral("الإجمالي: ") + json::text(json::at(row, "total")) + QStringLiteral(" د.ع"));
+  auto* created = rightLabel(json::text(json::at(row, "created_at")));
+  created->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(css(Palette::muted)));
+  v->addWidget(number);
+  v->addWidget(total);
+  v->addWidget(created);
+  h->addLayout(v, 1);
+  const QString status = json::text(json::at(row, "status"));
+  const QColor c = _statusColor(status);
+  auto* chip = plainLabel(_statusLabel(status));
+  chip->setObjectName(QStringLiteral("statusChip"));
+  chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 3px 10px; font-weight: 800; font-size: 12px; }")
+                          .arg(c.name(), css(Palette::tint(c, 0.10)), css(Palette::tint(c, 0.45))));
+  h->addWidget(chip, 0, Qt::AlignVCenter);
+  const std::optional<qint64> orderId = lenient::n2(json::at(row, "id"));
+  card->onTap = [this, orderId] {
+    // Coming back does not reload the list.
+    if (!orderId) return;
+    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(QStringLiteral("/order-details"), QVariant::fromValue(*orderId));
+  };
+  return card;
+}

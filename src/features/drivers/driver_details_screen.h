@@ -1,0 +1,45 @@
+#pragma once
+// One driver as the list had it, the store orders assigned to that driver, and three ways to
+// reach the driver by phone.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QStackedWidget;
+class QVBoxLayout;
+class AppBar;
+
+class DriverDetailsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DriverDetailsScreen(Json driver, QWidget* parent = nullptr);
+
+  QCoro::Task<> _fetchDriverOrders();
+  static QString _statusLabel(const QString& status);
+  static QColor _statusColor(const QString& status);
+
+  void callPhone(const QString& phone);
+  void callWhatsApp(const QString& phone);
+  void chatWhatsApp(const QString& phone);
+
+  bool loading() const { return m_loading; }
+  const Json& orders() const { return m_orders; }
+  const Json& driver() const { return m_driver; }
+  QWidget* contactBar() const { return m_contactBar; }
+
+ private:
+  void renderOrders();
+  QWidget* orderCard(const Json& row);
+  QWidget* _infoRow(const QString& icon, const QString& label, const QString& value);
+  QWidget* _actionBtn(const QColor& colour, const QString& icon, const QString& label, std::function<void()> onTap);
+
+  Json m_driver;
+  Json m_orders = Json::array();
+  bool m_loading = true;
+  AppBar* m_bar;
+  QStackedWidget* m_ordersState;
+  QVBoxLayout* m_orderList;
+  QWidget* m_contactBar = nullptr;
+};

@@ -1,0 +1,88 @@
+#include "features/drivers/driver_record.h"
+
+#include <algorithm>
+
+namespace drivers {
+
+std::optional<QString> _nn(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  return t;
+}
+
+MultipartForm driverForm(const DriverFormInput& in) {
+  MultipartForm form;
+  form.add(QStringLiteral("name"), in.name.trimmed());
+  form.add(QStringLiteral("phone"), _nn(in.phone).value_or(QString()));
+  form.add(QStringLiteral("vehicle_number"), _nn(in.vehicleNumber).value_or(QString()));
+  form.add(QStringLiteral("license_number"), _nn(in.licenseNumber).value_or(QString()));
+  if (const auto password = _nn(in.password)) form.add(QStringLiteral("password"), *password);
+  if (in.update) form.add(QStringLiteral("_method"), QStringLiteral("PUT"));
+  if (!in.photoPath.isEmpty())
+    form.addFile(QStringLiteral("photo"), in.photoPath, QStringLiteral("driver_%1.jpg").arg(in.nowMs));
+  return form;
+}
+
+QString _extractServerMessage(const ApiError& error) {
+  const Json& body = error.body;
+  if (body.is_object()) {
+    const Json& message = json::at(body, "message");
+    if (!message.is_null()) return json::text(message);
+    const Json& errors = json::at(body, "errors");
+    if (errors.is_object() && !errors.empty()) {
+      const Json& first = errors.begin().value();
+      if (first.is_array() && !first.empty()) return json::text(first.front());
+      return json::text(first);
+    }
+  }
+  if (error.hasAnswer() && error.status == 413)
+    return QStringLiteral("الصورة كبيرة جداً (Payload Too Large). قلّل حجمها أو ارفع الحد بالسيرفر.");
+  if (!error.hasAnswer()) return QStringLiteral("فشل الاتصال بالخادم");
+  return QStringLiteral("فشل الطلب: (%1)").arg(error.status);
+}
+
+bool isVerified(const Json& row) {
+  const Json& v = json::at(row, "is_verified");
+  return v.is_boolean() && v.get<bool>();
+}
+
+QString shownNumber(const Json& row, const char* key) {
+  const Json& v = json::at(row, key);
+  return v.is_null() ? QStringLiteral("0") : json::text(v);
+}
+
+int gridColumnsFor(int width) {
+  if (width < 900) return 0;
+  return std::clamp(width / 420, 2, 4);
+}
+
+QString deliveryStatusLabel(const QString& status) {
+  if (status == QLatin1String("pending")) return QStringLiteral("قيد الانتظار");
+  if (status == QLatin1String("confirmed")) return QStringLiteral("مؤكد");
+  if (status == QLatin1String("assigned")) return QStringLiteral("مُسند");
+  if (status == QLatin1String("delivered")) return QStringLiteral("مُسلّم");
+  if (status == QLatin1String("canceled")) return QStringLiteral("ملغي");
+  return status;
+}
+
+QColor deliveryStatusColor(const QString& status) {
+  // The toolkit's standard named shades.
+  if (status == QLatin1String("pending")) return QColor(0xFF9800);
+  if (status == QLatin1String("confirmed")) return QColor(0x2196F3);
+  if (status == QLatin1String("assigned")) return QColor(0x009688);
+  if (status == QLatin1String("delivered")) return QColor(0x4CAF50);
+  if (status == QLatin1String("canceled")) return QColor(0xF44336);
+  return QColor(0x2563EB);
+}
+
+QUrl callPhoneUrl(const QString& phone) { return QUrl(QStringLiteral("tel:") + phone, QUrl::TolerantMode); }
+
+QUrl whatsAppUrl(const QString& phone) { return QUrl(QStringLiteral("https://wa.me/") + phone, QUrl::TolerantMode); }
+
+QUrl chatWhatsAppUrl(const QString& phone) {
+  const QByteArray greeting = QUrl::toPercentEncoding(QStringLiteral("مرحباً، لدي استفسار."));
+  return QUrl(QStringLiteral("https://wa.me/") + phone + QStringLiteral("?text=") + QString::fromLatin1(greeting),
+              QUrl::TolerantMode);
+}
+
+}  // namespace drivers

@@ -1,0 +1,349 @@
+#include "features/orders/assign_driver_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/orders/order_record.h"
+#include "features/orders/tile_grid.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
+
+namespace {
+QLabel* textLabel(const QString& text, double size, int weight, const QColor& color) {
+  auto* l = plainLabel(text);
+  l->setFont(TextStyle::font(size, weight));
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
+  return l;
+}
+
+// One line of a card: icon and text, cut with an ellipsis when too long.
+class ElidedLabel final : public QLabel {
+ public:
+  explicit ElidedLabel(const QString& text) : m_full(text) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(10);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Digits alone would otherwise align by their own direction, away from their icon.
+    setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    QLabel::setText(text);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString m_full;
+};
+
+QWidget* iconLine(const QString& icon, const QString& text, double size, int weight, const QColor& color) {
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  auto* i = new QLabel;
+  i->setPixmap(appIconPixmap(icon, 16, color));
+  i->setFixedSize(16, 16);
+  auto* t = new ElidedLabel(text);
+  t->setFont(TextStyle::font(size, weight));
+  t->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
+  h->addWidget(i);
+  h->addWidget(t, 1);
+  return row;
+}
+
+// The filled "إسناد" button; while an assignment runs its icon is a small white spinner.
+class AssignButton final : public QPushButton {
+ public:
+  AssignButton() {
+    setAccessibleName(QStringLiteral("إسناد"));
+    setObjectName(QStringLiteral("assignButton"));
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(96, 40);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; padding: 0 14px; }"
+                                 "QPushButton:disabled { background: %2; }"
+                                 "QLabel { color: white; background: transparent; }")
+                      .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.55))));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(12, 0, 12, 0);
+    h->setSpacing(6);
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(appIconPixmap(QStringLiteral("check_circle"), 18, Qt::white));
+    m_spinner = new Spinner(this, 16, 2.2, Qt::white);
+    m_spinner->hide();
+    auto* text = plainLabel(QStringLiteral("إسناد"), this);
+    text->setFont(TextStyle::font(14, 800));
+    for (QWidget* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(text)})
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(m_icon);
+    h->addWidget(m_spinner);
+    h->addWidget(text);
+  }
+  void setBusy(bool busy) {
+    setEnabled(!busy);
+    m_icon->setVisible(!busy);
+    m_spinner->setVisible(busy);
+  }
+
+ private:
+  QLabel* m_icon;
+  Spinner* m_spinner;
+};
+}  // namespace
+
+int AssignDriverScreen::gridColumns(int width) {
+  if (width >= 1100) return 3;
+  if (width >= 760) return 2;
+  return 1;
+}
+
+QVariant AssignDriverScreen::resultFor(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  if (data.is_null() || data.is_discarded()) return {};
+  return QVariant(QString::fromUtf8(json::dump(data)));
+}
+
+AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
+  setObjectName(QStringLiteral("AssignDriverScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  setPalette(pal);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new AppBar(this, QStringLiteral("تعيين السائق"));
+  QAbstractButton* refresh = m_bar->addRefreshAction();
+  refresh->setToolTip(QStringLiteral("تحديث القائمة"));
+  refresh->setAccessibleName(QStringLiteral("تحديث القائمة"));
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { loadDrivers(); });
+  root->addWidget(m_bar);
+
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+
+  auto* page = new QWidget;
+  m_column = new QVBoxLayout(page);
+  m_column->setSpacing(0);
+  // Header card.
+  auto* head = new QHBoxLayout;
+  head->setSpacing(12);
+  auto* tile = new QLabel;
+  tile->setFixedSize(36, 36);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(appIconPixmap(QStringLiteral("local_shipping"), 20, Palette::primary));
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                          .arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(textLabel(QStringLiteral("قائمة السائقين"), 16, 900, Palette::text));
+  texts->addWidget(textLabel(QStringLiteral("اختر سائقاً لإسناده لهذا الطلب"), 13, 500, Palette::muted));
+  m_count = textLabel(QStringLiteral("0"), 14, 700, Palette::muted);
+  m_count->setObjectName(QStringLiteral("driverCount"));
+  head->addWidget(tile);
+  head->addLayout(texts, 1);
+  head->addWidget(m_count);
+  m_column->addWidget(glassCard(head));
+  m_column->addSpacing(12);
+  // No drivers.
+  auto* emptyText = textLabel(QStringLiteral("لا يوجد سائقين متاحين"), 14, 600, Palette::muted);
+  emptyText->setAlignment(Qt::AlignCenter);
+  m_emptyCard = glassCard(emptyText, std::nullopt, QMargins(16, 22, 16, 22));
+  m_column->addWidget(m_emptyCard);
+  // The grid fills the rest of the page and scrolls.
+  m_scroll = new QScrollArea;
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  m_column->addWidget(m_scroll, 1);
+  m_filler = new QWidget;
+  m_filler->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  m_column->addWidget(m_filler, 1);
+  m_body->addWidget(page);
+  root->addWidget(m_body, 1);
+
+  rebuildList();
+  redraw();
+  loadDrivers();
+}
+
+int AssignDriverScreen::margin() const { return width() < 420 ? 10 : 12; }
+
+void AssignDriverScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int m = margin();
+  m_column->setContentsMargins(m, m, m, m);
+  if (m_grid) m_grid->setSpacing(m);
+}
+
+void AssignDriverScreen::redraw() {
+  m_body->setCurrentIndex(m_loading ? 0 : 1);
+  for (QPushButton* b : m_buttons) static_cast<AssignButton*>(b)->setBusy(m_assigning);
+}
+
+void AssignDriverScreen::rebuildList() {
+  m_buttons.clear();
+  m_count->setText(QString::number(m_drivers.size()));
+  const bool empty = m_drivers.empty();
+  m_emptyCard->setVisible(empty);
+  m_scroll->setVisible(!empty);
+  m_filler->setVisible(empty);
+  QWidget* old = m_scroll->takeWidget();
+  if (old) old->deleteLater();
+  m_grid = nullptr;
+  if (empty) return;
+  QPointer<AssignDriverScreen> self(this);
+  auto* holder = new QWidget;
+  holder->setObjectName(QStringLiteral("driverGridHolder"));
+  holder->setStyleSheet(QStringLiteral("QWidget#driverGridHolder { background: #F6F7F9; }"));
+  auto* hl = new QVBoxLayout(holder);
+  hl->setContentsMargins(0, 0, 0, 0);
+  // The column count follows the body's width; cards are 3.2 (one column) or 2.6 times as wide as high.
+  m_grid = new TileGrid([self](int w) { return gridColumns(self ? self->width() : w); },
+                        [](int cols) { return cols == 1 ? 3.2 : 2.6; }, margin());
+  m_grid->setObjectName(QStringLiteral("driverGrid"));
+  for (const Json& d : m_drivers) m_grid->addTile(_driverCard(d));
+  hl->addWidget(m_grid);
+  hl->addStretch(1);
+  m_scroll->setWidget(holder);
+}
+
+QWidget* AssignDriverScreen::_driverCard(const Json& driver) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  auto* avatar = new NetworkImage;
+  avatar->setFixedSize(52, 52);
+  avatar->setCircle(true);
+  auto* fallback = new QLabel;
+  fallback->setAlignment(Qt::AlignCenter);
+  fallback->setPixmap(appIconPixmap(QStringLiteral("person"), 28, Palette::primary));
+  fallback->setStyleSheet(QStringLiteral("background: %1; border-radius: 26px;").arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
+  avatar->setFallbackWidget(fallback);
+  const QString photo = OrderRecord::valueText(json::at(driver, "photo"));
+  if (!photo.trimmed().isEmpty()) avatar->setUrl(photo);
+  row->addWidget(avatar, 0, Qt::AlignVCenter);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  QString name = OrderRecord::valueText(json::at(driver, "name"));
+  if (name.isEmpty()) name = QStringLiteral("سائق");
+  auto* nameLabel = new ElidedLabel(name);
+  nameLabel->setFont(TextStyle::font(15, 900));
+  nameLabel->setStyleSheet(QStringLiteral("color: #1F2937; background: transparent; border: none;"));
+  texts->addWidget(nameLabel);
+  const Json& phone = json::at(driver, "phone");
+  texts->addWidget(iconLine(QStringLiteral("phone"), phone.is_null() ? QStringLiteral("غير معروف") : OrderRecord::valueText(phone),
+                            13, 500, Palette::muted));
+  const Json& vehicle = json::at(driver, "vehicle");
+  const QString vehicleText = OrderRecord::valueText(vehicle.is_null() ? json::at(driver, "vehicle_number") : vehicle);
+  if (!vehicleText.isEmpty())
+    texts->addWidget(iconLine(QStringLiteral("local_shipping_outlined"), vehicleText, 12.5, 500, Palette::muted));
+  row->addLayout(texts, 1);
+
+  auto* button = new AssignButton;
+  button->setBusy(m_assigning);
+  connect(button, &QPushButton::clicked, this, [this, driver] { assignDriver(driver); });
+  m_buttons.append(button);
+  row->addWidget(button, 0, Qt::AlignVCenter);
+  return glassCard(row, std::nullopt, QMargins(12, 12, 12, 12));
+}
+
+QCoro::Task<> AssignDriverScreen::loadDrivers() {
+  QPointer<AssignDriverScreen> self(this);
+  m_loading = true;
+  redraw();
+  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/drivers"));
+  if (!self) co_return;
+  const Json& data = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
+  if (!r.ok() || !(data.is_null() || data.is_array())) {
+    // The drivers of the last good load stay.
+    showToast(this, QStringLiteral("تعذر تحميل السائقين"), false);
+  } else {
+    m_drivers = data.is_array() ? data : Json::array();
+    rebuildList();
+  }
+  m_loading = false;
+  redraw();
+}
+
+QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* context, QString driverName) {
+  QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+  dialog->setObjectName(QStringLiteral("assignConfirmDialog"));
+  dialog->setWindowTitle(QStringLiteral("تأكيد التعيين"));
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setModal(true);
+  dialog->setMinimumWidth(340);
+  auto* col = new QVBoxLayout(dialog);
+  col->setContentsMargins(22, 20, 22, 14);
+  col->setSpacing(12);
+  col->addWidget(textLabel(QStringLiteral("تأكيد التعيين"), 16, 800, Palette::text));
+  auto* message = textLabel(QStringLiteral("هل تريد تعيين السائق \"") + driverName + QStringLiteral("\" لهذا الطلب؟"), 14.5,
+                            500, Palette::muted);
+  message->setObjectName(QStringLiteral("assignConfirmText"));
+  message->setWordWrap(true);
+  col->addWidget(message);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+  cancel->setProperty("kind", "outlined");
+  auto* confirm = new QPushButton(QStringLiteral("تأكيد"), dialog);
+  actions->addWidget(cancel);
+  actions->addWidget(confirm);
+  col->addLayout(actions);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
+  QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
+  dialog->open();
+  // The dialog is deleted only after its queued result has arrived.
+  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  if (dialog) dialog->deleteLater();
+  if (code == 1) co_return true;
+  if (code == 2) co_return false;
+  co_return std::nullopt;
+}
+
+QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
+  if (m_assigning) co_return;
+  QPointer<AssignDriverScreen> self(this);
+  // The confirmation quotes the `name` key itself, even where the card shows "سائق".
+  const std::optional<bool> yes = co_await confirmAssignment(this, OrderRecord::valueText(json::at(driver, "name")));
+  if (!self || yes != true) co_return;
+  m_assigning = true;
+  redraw();
+  Json body = Json::object();
+  body["driver_id"] = json::at(driver, "id");
+  const ApiResult r = co_await ApiClient::getClient()->post(
+      QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/assign-driver"), body);
+  if (!self) co_return;
+  if (!r.ok()) {
+    showToast(this, QStringLiteral("حدث خطأ أثناء التعيين"), false);
+  } else if (!envelope::statusS1(r.body())) {
+    showToast(this, QStringLiteral("فشل تعيين السائق"), false);
+  } else {
+    showToast(this, QStringLiteral("✅ تم تعيين السائق بنجاح"), true);
+    if (Navigator::isPushed(this)) {
+      Navigator::closeScreen(this, resultFor(r.body()));
+      co_return;
+    }
+  }
+  m_assigning = false;
+  redraw();
+}

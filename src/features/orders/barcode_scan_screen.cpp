@@ -1,0 +1,32 @@
+#include "features/orders/barcode_scan_screen.h"
+
+#include "core/navigator.h"
+#include "features/pos/page_app_bar.h"
+#include "platform/barcode_scanner.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+BarcodeScanScreen::BarcodeScanScreen(QWidget* parent) : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_bar = new PageAppBar(this, QStringLiteral("مسح الباركود"), Qt::black, Qt::white);
+  layout->addWidget(m_bar);
+  // The scanner view starts its camera when shown and stops it when the page leaves.
+  m_scanner = BarcodeScanner::create(this);
+  layout->addWidget(m_scanner, 1);
+  connect(m_scanner, &BarcodeScanner::detected, this, &BarcodeScanScreen::onDetect);
+}
+
+void BarcodeScanScreen::onDetect(const QList<ScannedCode>& codes) {
+  if (m_taken || codes.isEmpty()) return;
+  m_taken = true;
+  Navigator::closeScreen(this, codes.first().rawValue.value_or(QString()));
+}
+
+void BarcodeScanScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+}

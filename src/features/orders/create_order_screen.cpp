@@ -1,0 +1,987 @@
+#include "features/orders/create_order_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/orders/barcode_scan_screen.h"
+#include "features/orders/order_silent_printer.h"
+#include "services/print_failure.h"
+#include "features/pos/pos_product_grid.h"
+#include "features/shell/shell_registry.h"
+
+#include <QAbstractListModel>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
+#include <cmath>
+
+static ShellScreenRegistrar reg("create_order", [] { return new CreateOrderScreen; });
+static RouteRegistrar route("/order-create", [](const QVariant&) { return new CreateOrderScreen; });
+
+namespace {
+QString css(const QColor& c) { return Palette::css(c); }
+QString whole(double v) { return QString::number(v, 'f', 0); }
+
+CreateOrderScreen::OrderPrinter& printerHook() {
+  static CreateOrderScreen::OrderPrinter p;
+  return p;
+}
+
+// The saved Bluetooth printer; its failures are shown by their text.
+QCoro::Task<std::optional<QString>> defaultOrderPrint(qint64 orderId) {
+  try {
+    co_await OrderSilentPrinter::printOrder(orderId);
+  } catch (const PrintFailure& e) {
+    co_return e.text();
+  } catch (const std::exception& e) {
+    co_return QString::fromUtf8(e.what());
+  }
+  co_return std::nullopt;
+}
+
+// A tap outside does not close it and Escape does nothing: only its buttons do.
+class StickyDialog final : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override {}
+};
+
+QLabel* cardTitle(const QString& t) {
+  auto* l = plainLabel(t);
+  l->setFont(TextStyle::font(15, 800));
+  return l;
+}
+
+QWidget* labelled(const QString& label, QWidget* field) {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  auto* l = plainLabel(label);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(css(Palette::muted)));
+  v->addWidget(l);
+  v->addWidget(field);
+  return w;
+}
+
+QComboBox* combo(const QString& name) {
+  auto* c = new QComboBox;
+  c->setAccessibleName(name);
+  c->setMinimumHeight(40);
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(8);
+  return c;
+}
+
+QLineEdit* lineField(const QString& name) {
+  auto* e = new QLineEdit;
+  e->setAccessibleName(name);
+  e->setMinimumHeight(40);
+  return e;
+}
+
+void fillPriceTypes(QComboBox* c) {
+  c->addItem(QStringLiteral("سعر البيع"), QStringLiteral("sale"));
+  c->addItem(QStringLiteral("سعر الجملة"), QStringLiteral("wholesale"));
+  c->addItem(QStringLiteral("سعر التاجر"), QStringLiteral("dealer"));
+}
+
+QVariant idData(const std::optional<qint64>& id) { return id ? QVariant::fromValue(*id) : QVariant(); }
+std::optional<qint64> idFrom(const QVariant& v) {
+  if (!v.isValid()) return std::nullopt;
+  return v.toLongLong();
+}
+int indexOfId(QComboBox* c, const std::optional<qint64>& id, int from = 0) {
+  if (!id) return -1;
+  for (int i = from; i < c->count(); ++i)
+    if (c->itemData(i).isValid() && c->itemData(i).toLongLong() == *id) return i;
+  return -1;
+}
+}  // namespace
+
+void CreateOrderScreen::setOrderPrinter(OrderPrinter printer) { printerHook() = std::move(printer); }
+
+// ----- product grid ------------------------------------------------------------------------------
+
+class OrderProductGrid::Model final : public QAbstractListModel {
+ public:
+  explicit Model(CreateOrderScreen* s) : m_s(s) {}
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_s->m_state.shown.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return product(index.row()).name;
+    return {};
+  }
+  const SaleProductRow& product(int row) const { return m_s->m_state.config.products[size_t(m_s->m_state.shown[size_t(row)])]; }
+  QString photo(int row) const {
+    const size_t i = size_t(m_s->m_state.shown[size_t(row)]);
+    return i < m_s->m_state.config.photos.size() ? m_s->m_state.config.photos[i] : QString();
+  }
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void changed() {
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  }
+  CreateOrderScreen* m_s;
+};
+
+class OrderProductGrid::Delegate final : public QStyledItemDelegate {
+ public:
+  Delegate(Model* model, ProductImageCache* images, QObject* parent) : QStyledItemDelegate(parent), m_model(model), m_images(images) {}
+  QSize cell{200, 240};
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const SaleProductRow& prod = m_model->product(index.row());
+    const CreateOrderState& st = m_model->m_s->m_state;
+    const Geometry g = geometry(option.rect);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const bool low = prod.lowStock();
+    QPainterPath card;
+    card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p->fillPath(card, Qt::white);
+    p->setPen(QPen(low ? Palette::danger : QColor(0xE5E7EB), low ? 1.5 : 1));
+    p->drawPath(card);
+    // Picture, cropped to fill.
+    p->save();
+    QPainterPath top;
+    top.addRoundedRect(QRectF(g.picture), 12, 12);
+    p->setClipPath(top.intersected(card));
+    const QString url = m_model->photo(index.row());
+    const QImage img = url.isEmpty() ? QImage() : m_images->image(url);
+    if (!img.isNull()) {
+      const QSize scaled = img.size().scaled(g.picture.size(), Qt::KeepAspectRatioByExpanding);
+      p->drawImage(QRect(g.picture.center().x() - scaled.width() / 2, g.picture.center().y() - scaled.height() / 2, scaled.width(), scaled.height()), img);
+    } else {
+      p->fillRect(g.picture, QColor(0xF3F4F6));
+      const int s = 40;
+      p->drawPixmap(QRect(g.picture.center().x() - s / 2, g.picture.center().y() - s / 2, s, s), appIconPixmap(QStringLiteral("inventory_2"), s * 2, QColor(0x9CA3AF)));
+    }
+    p->restore();
+    // Texts.
+    const int x = g.card.left() + 10, w = g.card.width() - 20;
+    int y = g.picture.bottom() + 6;
+    QFont bold = TextStyle::font(12.5, 800);
+    p->setFont(bold);
+    p->setPen(Palette::text);
+    const QFontMetrics fm(bold);
+    p->drawText(QRect(x, y, w, fm.height()), Qt::AlignRight | Qt::AlignVCenter, fm.elidedText(prod.name, Qt::ElideRight, w));
+    y += fm.height() + 2;
+    QFont normal = TextStyle::font(12, 700);
+    p->setFont(normal);
+    p->setPen(Palette::primary);
+    const QFontMetrics fn(normal);
+    p->drawText(QRect(x, y, w, fn.height()), Qt::AlignRight | Qt::AlignVCenter,
+                numtext::money2(st._getProductPriceForMode(prod)) + QStringLiteral(" IQD"));
+    y += fn.height() + 1;
+    p->setPen(low ? Palette::danger : Palette::muted);
+    p->setFont(TextStyle::font(11.5, 500));
+    p->drawText(QRect(x, y, w, fn.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("المتوفر: ") + whole(prod.stock));
+    // Quantity strip.
+    p->fillRect(g.qtyBar, QColor(0xF9FAFB));
+    p->setPen(Palette::muted);
+    p->drawText(g.qtyBar.adjusted(10, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("الكمية"));
+    const double q = prod.id ? st.cart._getCartQtyForProduct(*prod.id) : 0;
+    QRect qtyText(g.minus.right() + 1, g.qtyBar.top(), g.plus.left() - g.minus.right() - 1, g.qtyBar.height());
+    if (g.plus.left() < g.minus.left()) qtyText = QRect(g.plus.right() + 1, g.qtyBar.top(), g.minus.left() - g.plus.right() - 1, g.qtyBar.height());
+    p->setPen(Palette::text);
+    p->setFont(bold);
+    p->drawText(qtyText, Qt::AlignCenter, whole(q));
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0xE5E7EB));
+    p->drawEllipse(g.minus);
+    p->setBrush(Palette::primary);
+    p->drawEllipse(g.plus);
+    p->drawPixmap(g.minus.adjusted(4, 4, -4, -4), appIconPixmap(QStringLiteral("remove"), 32, Palette::text));
+    p->drawPixmap(g.plus.adjusted(4, 4, -4, -4), appIconPixmap(QStringLiteral("add"), 32, Qt::white));
+    p->restore();
+  }
+
+ private:
+  Model* m_model;
+  ProductImageCache* m_images;
+};
+
+OrderProductGrid::Geometry OrderProductGrid::geometry(const QRect& cell) {
+  Geometry g;
+  g.card = cell.adjusted(5, 5, -5, -5);  // 10 px between cells
+  const int barH = 38;
+  g.qtyBar = QRect(g.card.left() + 1, g.card.bottom() - barH, g.card.width() - 2, barH);
+  const int textH = 62;
+  g.picture = QRect(g.card.left(), g.card.top(), g.card.width(), std::max(40, g.card.height() - barH - textH - 6));
+  // Right to left: the label sits on the right, then minus, the figure, and plus at the left.
+  const int b = 26;
+  const int cy = g.qtyBar.center().y() - b / 2;
+  g.plus = QRect(g.qtyBar.left() + 8, cy, b, b);
+  g.minus = QRect(g.plus.right() + 36, cy, b, b);
+  return g;
+}
+
+OrderProductGrid::OrderProductGrid(CreateOrderScreen* screen) : m_screen(screen) {
+  setObjectName(QStringLiteral("orderProductGrid"));
+  m_model = new Model(screen);
+  m_images = new ProductImageCache(this);
+  setModel(m_model);
+  setItemDelegate(new Delegate(m_model, m_images, this));
+  setViewMode(QListView::IconMode);
+  setFlow(QListView::LeftToRight);
+  setWrapping(true);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  connect(m_images, &ProductImageCache::imageReady, viewport(), [this] { viewport()->update(); });
+}
+
+void OrderProductGrid::reload() {
+  m_model->reset();
+  relayoutCells();
+}
+
+void OrderProductGrid::refreshCards() { m_model->changed(); }
+
+void OrderProductGrid::setLayoutFor(int windowWidth, bool growToContent) {
+  // The window's width decides, not the card's: the grid keeps its columns beside a sidebar.
+  m_columns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
+  m_cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
+  m_grow = growToContent;
+  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  relayoutCells();
+}
+
+void OrderProductGrid::resizeEvent(QResizeEvent* e) {
+  QListView::resizeEvent(e);
+  relayoutCells();
+}
+
+void OrderProductGrid::relayoutCells() {
+  // Leave room for the scroll bar so the last column never wraps when it appears.
+  const int bar = m_grow ? 0 : verticalScrollBar()->sizeHint().width();
+  const int w = std::max(1, width() - frameWidth() * 2 - bar - 4);
+  const QSize cell(std::max(60, w / m_columns), m_cellHeight);
+  auto* d = static_cast<Delegate*>(itemDelegate());
+  if (d->cell != cell) {
+    d->cell = cell;
+    setGridSize(cell);
+    doItemsLayout();
+  }
+  if (m_grow) {
+    const int rows = (m_model->rowCount() + m_columns - 1) / m_columns;
+    const int h = std::max(1, rows * m_cellHeight + 4);
+    if (minimumHeight() != h || maximumHeight() != h) setFixedHeight(h);
+  } else {
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+}
+
+void OrderProductGrid::mouseReleaseEvent(QMouseEvent* e) {
+  const QModelIndex idx = indexAt(e->position().toPoint());
+  if (idx.isValid() && e->button() == Qt::LeftButton) {
+    const Geometry g = geometry(visualRect(idx));
+    const QPoint pt = e->position().toPoint();
+    if (g.plus.adjusted(-4, -4, 4, 4).contains(pt))
+      Q_EMIT plusTapped(idx.row());
+    else if (g.minus.adjusted(-4, -4, 4, 4).contains(pt))
+      Q_EMIT minusTapped(idx.row());
+    else if (!g.qtyBar.contains(pt))
+      Q_EMIT cardTapped(idx.row());
+  }
+  QListView::mouseReleaseEvent(e);
+}
+
+// ----- screen ------------------------------------------------------------------------------------
+
+CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CreateOrderScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("QWidget#CreateOrderScreen { background: %1; }").arg(css(Palette::page)));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new AppBar(this, QStringLiteral("إنشاء طلب جديد"));
+  auto* scan = new QToolButton;
+  scan->setObjectName(QStringLiteral("barScan"));
+  scan->setIcon(appIcon(QStringLiteral("qr_code_scanner"), Palette::text));
+  scan->setIconSize(QSize(22, 22));
+  scan->setToolTip(QStringLiteral("باركود"));
+  m_bar->addAction(scan);
+  m_bar->addRefreshAction();
+  connect(scan, &QToolButton::clicked, this, [this] { _scanBarcode(); });
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { _loadConfig(); });
+  root->addWidget(m_bar);
+
+  m_body = new QStackedWidget(this);
+  auto* spinnerPage = new QWidget;
+  auto* sl = new QVBoxLayout(spinnerPage);
+  sl->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  m_content = new QWidget;
+  m_body->addWidget(spinnerPage);
+  m_body->addWidget(m_content);
+  root->addWidget(m_body, 1);
+
+  // Bottom bar, shown also while loading.
+  auto* bar = new QFrame(this);
+  bar->setObjectName(QStringLiteral("totalsBar"));
+  bar->setStyleSheet(QStringLiteral("QFrame#totalsBar { background: rgba(255,255,255,0.92); border-top: 1px solid #E5E7EB; }"));
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(12, 8, 12, 8);
+  bl->setSpacing(10);
+  auto* totals = new QVBoxLayout;
+  totals->setSpacing(2);
+  m_total = plainLabel({}, bar);
+  m_total->setObjectName(QStringLiteral("orderTotal"));
+  m_total->setFont(TextStyle::font(16.5, 800));
+  m_subline = plainLabel({}, bar);
+  m_subline->setObjectName(QStringLiteral("orderSubline"));
+  m_subline->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  totals->addWidget(m_total);
+  totals->addWidget(m_subline);
+  bl->addLayout(totals, 1);
+  m_save = new QPushButton(appIcon(QStringLiteral("check_circle"), Qt::white), QStringLiteral("إنشاء الطلب"), bar);
+  m_save->setObjectName(QStringLiteral("orderSave"));
+  m_save->setFixedHeight(44);
+  m_save->setMinimumWidth(150);
+  bl->addWidget(m_save);
+  connect(m_save, &QPushButton::clicked, this, [this] { _saveOrder(); });
+  root->addWidget(bar);
+
+  buildBlocks();
+  arrange(true);
+  redraw();
+  _loadConfig();
+}
+
+void CreateOrderScreen::buildBlocks() {
+  // Customer and payment.
+  auto* cl = new QVBoxLayout;
+  cl->setSpacing(10);
+  cl->addWidget(cardTitle(QStringLiteral("العميل والدفع")));
+  m_customer = combo(QStringLiteral("العميل"));
+  m_payment = combo(QStringLiteral("طريقة الدفع"));
+  cl->addWidget(labelled(QStringLiteral("العميل"), m_customer));
+  cl->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_payment));
+  m_customerCard = glassCard(cl, std::nullopt, QMargins(12, 12, 12, 12));
+  connect(m_customer, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (m_filling || i < 0) return;
+    m_state.chooseCustomer(idFrom(m_customer->itemData(i)));
+    syncFieldsFromState();
+  });
+  connect(m_payment, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (m_filling || i < 0) return;
+    m_state.paymentMethodId = idFrom(m_payment->itemData(i));
+  });
+
+  // Shipping.
+  auto* sl = new QVBoxLayout;
+  sl->setSpacing(10);
+  sl->addWidget(cardTitle(QStringLiteral("الشحن")));
+  m_company = combo(QStringLiteral("شركة الشحن"));
+  m_driver = combo(QStringLiteral("السائق (اختياري)"));
+  m_fee = lineField(QStringLiteral("رسوم الشحن"));
+  m_fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_address = lineField(QStringLiteral("العنوان"));
+  m_city = lineField(QStringLiteral("المدينة"));
+  m_province = lineField(QStringLiteral("المقاطعة"));
+  m_country = lineField(QStringLiteral("الدولة"));
+  m_notes = new QPlainTextEdit;
+  m_notes->setAccessibleName(QStringLiteral("ملاحظات"));
+  m_notes->setFixedHeight(64);
+  sl->addWidget(labelled(QStringLiteral("شركة الشحن"), m_company));
+  sl->addWidget(labelled(QStringLiteral("السائق (اختياري)"), m_driver));
+  sl->addWidget(labelled(QStringLiteral("رسوم الشحن"), m_fee));
+  sl->addWidget(labelled(QStringLiteral("العنوان"), m_address));
+  sl->addWidget(labelled(QStringLiteral("المدينة"), m_city));
+  sl->addWidget(labelled(QStringLiteral("المقاطعة"), m_province));
+  sl->addWidget(labelled(QStringLiteral("الدولة"), m_country));
+  sl->addWidget(labelled(QStringLiteral("ملاحظات"), m_notes));
+  m_shippingCard = glassCard(sl, std::nullopt, QMargins(12, 12, 12, 12));
+  connect(m_company, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (m_filling || i < 0) return;
+    m_state.chooseShippingCompany(idFrom(m_company->itemData(i)));
+    syncFieldsFromState();
+    renderTotals();
+  });
+  connect(m_driver, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (m_filling || i < 0) return;
+    m_state.driverId = idFrom(m_driver->itemData(i));
+  });
+  connect(m_fee, &QLineEdit::textEdited, this, [this](const QString& t) {
+    m_state.shippingFee = t;
+    renderTotals();
+  });
+  connect(m_address, &QLineEdit::textEdited, this, [this](const QString& t) { m_state.address = t; });
+  connect(m_city, &QLineEdit::textEdited, this, [this](const QString& t) { m_state.city = t; });
+  connect(m_province, &QLineEdit::textEdited, this, [this](const QString& t) { m_state.province = t; });
+  connect(m_country, &QLineEdit::textEdited, this, [this](const QString& t) { m_state.country = t; });
+  connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_state.notes = m_notes->toPlainText(); });
+
+  // Products.
+  auto* pl = new QVBoxLayout;
+  pl->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->addWidget(cardTitle(QStringLiteral("المنتجات")), 1);
+  auto* scan = new QToolButton;
+  scan->setObjectName(QStringLiteral("productsScan"));
+  scan->setIcon(appIcon(QStringLiteral("qr_code_scanner"), Palette::primary));
+  scan->setIconSize(QSize(22, 22));
+  scan->setToolTip(QStringLiteral("باركود"));
+  connect(scan, &QToolButton::clicked, this, [this] { _scanBarcode(); });
+  header->addWidget(scan);
+  pl->addLayout(header);
+  auto* filters = new QVBoxLayout;
+  filters->setSpacing(10);
+  m_search = lineField(QStringLiteral("بحث بالاسم أو الكود..."));
+  m_search->setPlaceholderText(QStringLiteral("بحث بالاسم أو الكود..."));
+  m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
+  filters->addWidget(m_search);
+  auto* pair = new QHBoxLayout;
+  pair->setSpacing(10);
+  m_category = combo(QStringLiteral("التصنيف"));
+  m_brand = combo(QStringLiteral("الماركة"));
+  pair->addWidget(labelled(QStringLiteral("التصنيف"), m_category), 1);
+  pair->addWidget(labelled(QStringLiteral("الماركة"), m_brand), 1);
+  filters->addLayout(pair);
+  m_priceMode = combo(QStringLiteral("نوع السعر الافتراضي"));
+  fillPriceTypes(m_priceMode);
+  filters->addWidget(labelled(QStringLiteral("نوع السعر الافتراضي"), m_priceMode));
+  pl->addLayout(filters);
+  pl->addSpacing(4);
+  m_noProducts = plainLabel(QStringLiteral("لا توجد منتجات مطابقة"));
+  m_noProducts->setAlignment(Qt::AlignCenter);
+  m_noProducts->setContentsMargins(0, 30, 0, 30);
+  m_noProducts->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  pl->addWidget(m_noProducts);
+  m_grid = new OrderProductGrid(this);
+  pl->addWidget(m_grid, 1);
+  m_productsCard = glassCard(pl, std::nullopt, QMargins(12, 12, 12, 12));
+  connect(m_search, &QLineEdit::textEdited, this, [this](const QString& t) {
+    m_state._filterProducts(t);
+    m_grid->reload();
+    redraw();
+  });
+  auto onFilter = [this] {
+    if (m_filling) return;
+    m_state.categoryId = idFrom(m_category->currentData());
+    m_state.brandId = idFrom(m_brand->currentData());
+    m_state._filterProducts(m_search->text());
+    m_grid->reload();
+    redraw();
+  };
+  connect(m_category, &QComboBox::currentIndexChanged, this, onFilter);
+  connect(m_brand, &QComboBox::currentIndexChanged, this, onFilter);
+  connect(m_priceMode, &QComboBox::currentIndexChanged, this, [this](int) {
+    m_state.priceMode = priceModeFromKey(m_priceMode->currentData().toString());
+    m_grid->refreshCards();
+  });
+  connect(m_grid, &OrderProductGrid::cardTapped, this, [this](int row) {
+    if (row >= 0 && row < int(m_state.shown.size())) _selectBatchAndAdd(m_state.shown[size_t(row)]);
+  });
+  connect(m_grid, &OrderProductGrid::plusTapped, this, &CreateOrderScreen::productPlus);
+  connect(m_grid, &OrderProductGrid::minusTapped, this, &CreateOrderScreen::productMinus);
+
+  // Cart.
+  auto* kl = new QVBoxLayout;
+  kl->setSpacing(8);
+  kl->addWidget(cardTitle(QStringLiteral("السلة")));
+  m_cartRows = new QVBoxLayout;
+  m_cartRows->setSpacing(0);
+  kl->addLayout(m_cartRows);
+  m_cartCard = glassCard(kl, std::nullopt, QMargins(12, 12, 12, 12));
+  m_cartCard->setObjectName(QStringLiteral("cartCard"));
+  m_cartCard->setStyleSheet(QStringLiteral("QFrame#cartCard { background: white; border: 1px solid #E6E8EC; border-radius: 12px; }"));
+}
+
+void CreateOrderScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  arrange(false);
+}
+
+void CreateOrderScreen::arrange(bool force) {
+  const bool two = width() > 700;
+  const int windowWidth = window() ? window()->width() : width();
+  m_grid->setLayoutFor(windowWidth, !two);
+  if (m_arranged && !force && two == m_twoColumns) return;
+  m_arranged = true;
+  m_twoColumns = two;
+  // Take the blocks out of the old arrangement before it goes.
+  for (QWidget* w : {m_customerCard, m_shippingCard, m_productsCard, m_cartCard}) w->setParent(nullptr);
+  delete m_content->layout();
+  for (QWidget* child : m_content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+  auto* outer = new QHBoxLayout(m_content);
+  outer->setContentsMargins(0, 0, 0, 0);
+  if (two) {
+    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setSpacing(10);
+    outer->addWidget(m_productsCard, 6);
+    auto* side = new QScrollArea;
+    side->setWidgetResizable(true);
+    side->setFrameShape(QFrame::NoFrame);
+    side->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("orderSide"));
+    holder->setStyleSheet(QStringLiteral("QWidget#orderSide { background: %1; }").arg(css(Palette::page)));
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    v->addWidget(m_customerCard);
+    v->addWidget(m_shippingCard);
+    v->addWidget(m_cartCard);
+    v->addSpacing(110);
+    v->addStretch(1);
+    side->setWidget(holder);
+    outer->addWidget(side, 5);
+  } else {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("orderColumn"));
+    holder->setStyleSheet(QStringLiteral("QWidget#orderColumn { background: %1; }").arg(css(Palette::page)));
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(10);
+    v->addWidget(m_customerCard);
+    v->addWidget(m_shippingCard);
+    v->addWidget(m_productsCard);
+    v->addWidget(m_cartCard);
+    v->addSpacing(110);
+    v->addStretch(1);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
+  }
+  for (QWidget* w : {m_customerCard, m_shippingCard, m_productsCard, m_cartCard}) w->show();
+  m_grid->setLayoutFor(windowWidth, !two);
+}
+
+void CreateOrderScreen::syncFieldsFromState() {
+  // Programmatic text changes do not count as typing (textEdited does not fire).
+  auto set = [](QLineEdit* e, const QString& t) {
+    if (e->text() != t) e->setText(t);
+  };
+  set(m_fee, m_state.shippingFee);
+  set(m_address, m_state.address);
+  set(m_city, m_state.city);
+  set(m_province, m_state.province);
+  set(m_country, m_state.country);
+  set(m_search, m_state.search);
+  if (m_notes->toPlainText() != m_state.notes) m_notes->setPlainText(m_state.notes);
+}
+
+void CreateOrderScreen::fillChoices() {
+  m_filling = true;
+  const CheckoutConfig& c = m_state.config;
+  m_customer->clear();
+  for (const LookupItem& it : c.customers)
+    m_customer->addItem(lookupNameWithPhone(it), idData(it.id));
+  m_customer->setCurrentIndex(indexOfId(m_customer, m_state.customerId));
+  m_payment->clear();
+  for (const LookupItem& it : c.paymentMethods) m_payment->addItem(it.name, idData(it.id));
+  m_payment->setCurrentIndex(indexOfId(m_payment, m_state.paymentMethodId));
+  m_company->clear();
+  for (const LookupItem& it : c.shippingCompanies) m_company->addItem(it.name, idData(it.id));
+  m_company->setCurrentIndex(indexOfId(m_company, m_state.shippingCompanyId));
+  m_driver->clear();
+  m_driver->addItem(QStringLiteral("بدون سائق"), QVariant());
+  for (const LookupItem& it : c.drivers) m_driver->addItem(it.name, idData(it.id));
+  if (m_state.driverId && indexOfId(m_driver, m_state.driverId, 1) < 0) m_state.driverId.reset();
+  m_driver->setCurrentIndex(m_state.driverId ? indexOfId(m_driver, m_state.driverId, 1) : 0);
+  m_category->clear();
+  m_category->addItem(QStringLiteral("كل التصنيفات"), QVariant());
+  for (const LookupItem& it : c.categories) m_category->addItem(it.name, idData(it.id));
+  m_brand->clear();
+  m_brand->addItem(QStringLiteral("كل الماركات"), QVariant());
+  for (const LookupItem& it : c.brands) m_brand->addItem(it.name, idData(it.id));
+  // A filter choice the new lists no longer hold goes back to all.
+  bool refilter = false;
+  for (auto [box, id] : {std::pair{m_category, &m_state.categoryId}, std::pair{m_brand, &m_state.brandId}}) {
+    const int i = indexOfId(box, *id, 1);
+    if (*id && i < 0) {
+      id->reset();
+      refilter = true;
+    }
+    box->setCurrentIndex(*id ? i : 0);
+  }
+  if (refilter) m_state._filterProducts(m_state.search);
+  m_filling = false;
+}
+
+void CreateOrderScreen::redraw() {
+  m_body->setCurrentIndex(m_state.loading ? 0 : 1);
+  const bool none = m_state.shown.empty();
+  m_noProducts->setVisible(none);
+  m_grid->setVisible(!none);
+  renderCart();
+  renderTotals();
+  m_save->setEnabled(!m_state.saving);
+  m_save->setText(m_state.saving ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
+  m_save->setIcon(m_state.saving ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
+}
+
+void CreateOrderScreen::renderTotals() {
+  m_total->setText(QStringLiteral("الإجمالي: ") + numtext::money2(m_state.total()));
+  m_subline->setText(QStringLiteral("فرعي: ") + numtext::money2(m_state.subtotal()) + QStringLiteral(" • شحن: ") +
+                     numtext::money2(m_state.shippingCost()));
+}
+
+void CreateOrderScreen::renderCart() {
+  while (QLayoutItem* item = m_cartRows->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  if (m_state.cart.isEmpty()) {
+    auto* empty = plainLabel(QStringLiteral("السلة فارغة"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setFixedHeight(90);
+    empty->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+    m_cartRows->addWidget(empty);
+    return;
+  }
+  for (int i = 0; i < m_state.cart.size(); ++i) {
+    if (i > 0) {
+      auto* line = new QFrame;
+      line->setFixedHeight(1);
+      line->setStyleSheet(QStringLiteral("background: #E5E7EB; border: none;"));
+      m_cartRows->addWidget(line);
+    }
+    m_cartRows->addWidget(_cartRow(i));
+  }
+}
+
+QWidget* CreateOrderScreen::_cartRow(int index) {
+  const Json& line = m_state.cart.lines()[size_t(index)];
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("cartRow"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 8, 0, 8);
+  h->setSpacing(10);
+  auto* v = new QVBoxLayout;
+  v->setSpacing(3);
+  auto* name = plainLabel(json::text(json::at(line, "name")));
+  name->setFont(TextStyle::font(13.5, 800));
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  v->addWidget(name);
+  const double price = OrderCart::linePrice(line), qty = OrderCart::lineQty(line);
+  auto* info = plainLabel(QStringLiteral("السعر: ") + numtext::money2(price) + QStringLiteral(" • كمية: ") + whole(qty) +
+                          QStringLiteral(" • مجموع: ") + numtext::money2(price * qty));
+  info->setObjectName(QStringLiteral("cartRowInfo"));
+  info->setWordWrap(true);
+  info->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  v->addWidget(info);
+  auto* typeRow = new QHBoxLayout;
+  typeRow->addWidget(plainLabel(QStringLiteral("نوع السعر:")));
+  auto* type = combo(QStringLiteral("نوع السعر"));
+  type->setObjectName(QStringLiteral("cartRowType"));
+  type->setMinimumHeight(32);
+  fillPriceTypes(type);
+  type->setCurrentIndex(type->findData(priceModeKey(OrderCart::linePriceType(line))));
+  typeRow->addWidget(type);
+  typeRow->addStretch(1);
+  v->addLayout(typeRow);
+  h->addLayout(v, 1);
+  auto* controls = new QVBoxLayout;
+  controls->setSpacing(4);
+  auto* qtyRow = new QHBoxLayout;
+  qtyRow->setSpacing(4);
+  auto* minus = new QToolButton;
+  minus->setObjectName(QStringLiteral("cartRowMinus"));
+  minus->setIcon(appIcon(QStringLiteral("remove"), Palette::text));
+  auto* figure = plainLabel(whole(qty));
+  figure->setObjectName(QStringLiteral("cartRowQty"));
+  figure->setMinimumWidth(26);
+  figure->setAlignment(Qt::AlignCenter);
+  figure->setFont(TextStyle::font(13.5, 800));
+  auto* plus = new QToolButton;
+  plus->setObjectName(QStringLiteral("cartRowPlus"));
+  plus->setIcon(appIcon(QStringLiteral("add"), Palette::primary));
+  qtyRow->addWidget(minus);
+  qtyRow->addWidget(figure);
+  qtyRow->addWidget(plus);
+  controls->addLayout(qtyRow);
+  auto* del = new QToolButton;
+  del->setObjectName(QStringLiteral("cartRowDelete"));
+  del->setIcon(appIcon(QStringLiteral("delete"), Palette::danger));
+  controls->addWidget(del, 0, Qt::AlignHCenter);
+  h->addLayout(controls);
+  // Handlers run after the click returns: they rebuild the rows, this one included.
+  connect(plus, &QToolButton::clicked, this, [this, index] {
+    QMetaObject::invokeMethod(this, [this, index] { m_state.cart.changeRowQty(index, 1); m_grid->refreshCards(); redraw(); }, Qt::QueuedConnection);
+  });
+  connect(minus, &QToolButton::clicked, this, [this, index] {
+    QMetaObject::invokeMethod(this, [this, index] { m_state.cart.changeRowQty(index, -1); m_grid->refreshCards(); redraw(); }, Qt::QueuedConnection);
+  });
+  connect(del, &QToolButton::clicked, this, [this, index] {
+    QMetaObject::invokeMethod(this, [this, index] { m_state.cart._removeItem(index); m_grid->refreshCards(); redraw(); }, Qt::QueuedConnection);
+  });
+  connect(type, &QComboBox::currentIndexChanged, this, [this, index, type](int) {
+    const PriceMode mode = priceModeFromKey(type->currentData().toString());
+    QMetaObject::invokeMethod(this, [this, index, mode] { m_state.cart.changeRowPriceType(index, mode); redraw(); }, Qt::QueuedConnection);
+  });
+  return row;
+}
+
+void CreateOrderScreen::productPlus(int row) {
+  if (row < 0 || row >= int(m_state.shown.size())) return;
+  const SaleProductRow& p = m_state.config.products[size_t(m_state.shown[size_t(row)])];
+  m_state.cart._changeCartQtyByProductId(p.id.value_or(-1), 1, m_state.config.products, m_state.priceMode);
+  m_grid->refreshCards();
+  redraw();
+}
+
+void CreateOrderScreen::productMinus(int row) {
+  if (row < 0 || row >= int(m_state.shown.size())) return;
+  const SaleProductRow& p = m_state.config.products[size_t(m_state.shown[size_t(row)])];
+  m_state.cart._changeCartQtyByProductId(p.id.value_or(-1), -1, m_state.config.products, m_state.priceMode);
+  m_grid->refreshCards();
+  redraw();
+}
+
+QCoro::Task<> CreateOrderScreen::_loadConfig() {
+  QPointer<CreateOrderScreen> self(this);
+  m_state.loading = true;
+  redraw();
+  const ApiResult answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/admincheckout"));
+  if (!self) co_return;
+  if (!answer.ok()) {
+    showToast(this, QStringLiteral("فشل الاتصال بالخادم"), false);
+  } else if (!envelope::statusS1(answer.response().body)) {
+    showToast(this, QStringLiteral("فشل تحميل بيانات الطلب"), false);
+  } else if (!json::has(answer.response().body, "data")) {
+    showToast(this, QStringLiteral("فشل الاتصال بالخادم"), false);
+  } else {
+    m_state.applyConfig(CheckoutConfig::fromData(json::at(answer.response().body, "data")));
+    fillChoices();
+    syncFieldsFromState();
+    m_grid->reload();
+  }
+  m_state.loading = false;
+  redraw();
+  arrange(false);
+}
+
+QCoro::Task<> CreateOrderScreen::_scanBarcode() {
+  QPointer<CreateOrderScreen> self(this);
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  const QVariant result = co_await nav->push(new BarcodeScanScreen);
+  if (!self) co_return;
+  const QString code = result.toString();
+  if (!result.isValid() || code.isEmpty()) co_return;
+  const int i = findProductByBarcode(m_state.config.products, code);
+  if (i < 0) {
+    showToast(this, QStringLiteral("لم يتم العثور على منتج بهذا الباركود"), false);
+    co_return;
+  }
+  m_state.cart._addToCart(m_state.config.products[size_t(i)], m_state.priceMode);
+  m_grid->refreshCards();
+  redraw();
+  showToast(this, QStringLiteral("تم إضافة المنتج بواسطة الباركود"), true);
+}
+
+QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
+  QPointer<CreateOrderScreen> self(this);
+  if (productIndex < 0 || productIndex >= int(m_state.config.products.size())) co_return;
+  // A copy: a reload while the request runs replaces the list.
+  const SaleProductRow product = m_state.config.products[size_t(productIndex)];
+  if (!product.id) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return;
+  }
+  const ApiResult answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/%1").arg(*product.id));
+  if (!self) co_return;
+  if (!answer.ok()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return;
+  }
+  const Json& body = answer.response().body;
+  if (!envelope::statusS1(body)) {
+    showToast(this, QStringLiteral("فشل جلب دفعات المنتج"), false);
+    co_return;
+  }
+  const Json& data = json::at(body, "data");
+  if (data.is_null()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return;
+  }
+  Json batches = Json::array();
+  const Json& stocks = json::at(data, "stocks");
+  if (stocks.is_array())
+    for (const Json& b : stocks)
+      if (b.is_object()) batches.push_back(b);
+  if (batches.empty()) {
+    m_state.cart._addToCart(product, m_state.priceMode);
+  } else if (batches.size() == 1) {
+    m_state.cart._addBatchToCart(product, batches[0], m_state.priceMode);
+  } else {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("batchSheet"));
+    content->setLayoutDirection(Qt::RightToLeft);
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto* title = plainLabel(QStringLiteral("اختر الدفعة (Batch)"));
+    title->setFont(TextStyle::font(15.5, 800));
+    v->addWidget(title);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(std::max(200, int((window() ? window()->height() : 600) * 0.75) - 80));
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(6);
+    auto* sheet = new BottomSheet(this, content);
+    for (int i = 0; i < int(batches.size()); ++i) {
+      const Json& b = batches[size_t(i)];
+      auto* tile = new QPushButton;
+      tile->setObjectName(QStringLiteral("batchTile"));
+      tile->setProperty("kind", "outlined");
+      tile->setMinimumHeight(52);
+      tile->setText(QStringLiteral("Batch: ") + json::textOr(json::at(b, "batch_no"), QStringLiteral("-")) +
+                    QStringLiteral("\nالكمية المتاحة: ") + whole(lenient::n1(json::at(b, "productStock"))) +
+                    QStringLiteral("  •  Sale: ") + numtext::money2(lenient::n1(json::at(b, "productSalePrice"))));
+      tile->setStyleSheet(QStringLiteral("QPushButton { text-align: right; padding: 6px 12px; }"));
+      connect(tile, &QPushButton::clicked, sheet, [sheet, i] { sheet->close(i); });
+      lv->addWidget(tile);
+    }
+    lv->addStretch(1);
+    scroll->setWidget(list);
+    v->addWidget(scroll);
+    // Waits for the sheet without holding the caller: the tap adds the batch.
+    auto wait = [](QPointer<CreateOrderScreen> self, BottomSheet* sheet, SaleProductRow product, Json batches) -> QCoro::Task<> {
+      const QVariant picked = co_await sheet->exec();
+      if (!self || !picked.isValid()) co_return;
+      const int i = picked.toInt();
+      if (i < 0 || i >= int(batches.size())) co_return;
+      self->m_state.cart._addBatchToCart(product, batches[size_t(i)], self->m_state.priceMode);
+      self->m_grid->refreshCards();
+      self->redraw();
+    };
+    wait(self, sheet, product, batches);
+    co_return;
+  }
+  m_grid->refreshCards();
+  redraw();
+}
+
+QCoro::Task<> CreateOrderScreen::_saveOrder() {
+  if (m_state.saving) co_return;
+  if (const auto blocker = m_state.saveBlocker()) {
+    showToast(this, *blocker, false);
+    co_return;
+  }
+  QPointer<CreateOrderScreen> self(this);
+  m_state.saving = true;
+  redraw();
+  const Json body = m_state.storeOrderRequest();
+  const ApiResult answer = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/admincheckout/submit"), body);
+  if (!self) co_return;
+  if (!answer.ok()) {
+    showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + answer.error().detail, false);
+  } else if (!envelope::statusS1(answer.response().body)) {
+    showToast(this, envelope::refusalM1(answer.response().body, QStringLiteral("فشل الإنشاء")), false);
+  } else {
+    const Json& orderId = json::at(answer.response().body, "order_id");
+    if (!orderId.is_number()) {
+      showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + QStringLiteral("order_id is not a number"), false);
+    } else {
+      const qint64 id = lenient::n2(orderId).value_or(0);
+      m_state._resetAfterSuccess();
+      fillChoices();
+      syncFieldsFromState();
+      m_grid->reload();
+      redraw();
+      co_await _showSuccessDialog(id);
+      if (!self) co_return;
+    }
+  }
+  m_state.saving = false;
+  redraw();
+}
+
+QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {
+  QPointer<CreateOrderScreen> self(this);
+  if (!isVisible()) co_return;
+  // Deleted only after its result was delivered: the awaited signal arrives queued.
+  QPointer<QDialog> dialog = new StickyDialog(window());
+  dialog->setObjectName(QStringLiteral("orderSuccessDialog"));
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setModal(true);
+  dialog->setWindowTitle(QStringLiteral("✅ تم إنشاء الطلب بنجاح"));
+  auto* v = new QVBoxLayout(dialog);
+  v->setContentsMargins(22, 20, 22, 12);
+  v->setSpacing(12);
+  auto* title = plainLabel(QStringLiteral("✅ تم إنشاء الطلب بنجاح"), dialog);
+  title->setFont(TextStyle::font(16, 800));
+  v->addWidget(title);
+  v->addWidget(plainLabel(QStringLiteral("رقم الطلب: ") + QString::number(orderId), dialog));
+  auto* actions = new QHBoxLayout;
+  auto* close = new QPushButton(QStringLiteral("إغلاق"), dialog);
+  close->setProperty("kind", "text");
+  auto* details = new QPushButton(appIcon(QStringLiteral("visibility"), Palette::primary), QStringLiteral("عرض التفاصيل"), dialog);
+  details->setProperty("kind", "outlined");
+  auto* print = new QPushButton(appIcon(QStringLiteral("print"), Qt::white), QStringLiteral("طباعة صامتة"), dialog);
+  print->setObjectName(QStringLiteral("silentPrint"));
+  actions->addWidget(close);
+  actions->addWidget(details);
+  actions->addWidget(print);
+  v->addLayout(actions);
+  bool openDetails = false;
+  connect(close, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(0); });
+  connect(details, &QPushButton::clicked, dialog, [d = dialog.data(), &openDetails] {
+    openDetails = true;
+    d->done(1);
+  });
+  QPointer<QPushButton> printButton = print;
+  connect(print, &QPushButton::clicked, this, [this, orderId, printButton] {
+    auto run = [](QPointer<CreateOrderScreen> self, QPointer<QPushButton> button, qint64 id) -> QCoro::Task<> {
+      if (button) {
+        button->setEnabled(false);
+        button->setText(QStringLiteral("جارٍ الطباعة..."));
+        button->setIcon(QIcon());
+      }
+      const OrderPrinter printer = printerHook() ? printerHook() : OrderPrinter(&defaultOrderPrint);
+      const std::optional<QString> failure = co_await printer(id);
+      if (self) {
+        if (failure)
+          showToast(self, QStringLiteral("🔴 فشلت الطباعة: ") + *failure, false);
+        else
+          showToast(self, QStringLiteral("🟢 تمت الطباعة"), true);
+      }
+      if (button) {
+        button->setEnabled(true);
+        button->setText(QStringLiteral("طباعة صامتة"));
+        button->setIcon(appIcon(QStringLiteral("print"), Qt::white));
+      }
+    };
+    run(QPointer<CreateOrderScreen>(this), printButton, orderId);
+  });
+  dialog->setMinimumWidth(380);
+  dialog->open();
+  co_await qCoro(dialog.data(), &QDialog::finished);
+  if (dialog) dialog->deleteLater();
+  if (!self) co_return;
+  if (openDetails)
+    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(QStringLiteral("/order-details"), QVariant::fromValue(orderId));
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The store enters an online-store order for one of its customers: products with filters and
+// barcode, the cart, customer, payment and shipping choices, totals and the save with its
+// success dialog.
+
+#include "features/orders/create_order_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+
+class AppBar;
+class ProductImageCache;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+class CreateOrderScreen;
+
+// The product grid: one model row per shown product, painted cards.
+class OrderProductGrid final : public QListView {
+  Q_OBJECT
+ public:
+  explicit OrderProductGrid(CreateOrderScreen* screen);
+  void reload();        // the shown list changed
+  void refreshCards();  // prices or quantities changed
+  void setLayoutFor(int windowWidth, bool growToContent);
+  int columns() const { return m_columns; }
+  int cellHeight() const { return m_cellHeight; }
+  // Where a card's parts sit inside its cell (tests click them).
+  struct Geometry {
+    QRect card, picture, qtyBar, minus, plus;
+  };
+  static Geometry geometry(const QRect& cell);
+
+ Q_SIGNALS:
+  void cardTapped(int row);
+  void plusTapped(int row);
+  void minusTapped(int row);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void relayoutCells();
+  class Model;
+  class Delegate;
+  CreateOrderScreen* m_screen;
+  Model* m_model;
+  ProductImageCache* m_images;
+  int m_columns = 2;
+  int m_cellHeight = 240;
+  bool m_grow = false;
+};
+
+class CreateOrderScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CreateOrderScreen(QWidget* parent = nullptr);
+
+  // The silent order print: resolves with nothing on success, or the failure's text.
+  using OrderPrinter = std::function<QCoro::Task<std::optional<QString>>(qint64 orderId)>;
+  static void setOrderPrinter(OrderPrinter printer);  // empty: the saved Bluetooth printer
+
+  QCoro::Task<> _loadConfig();
+  QCoro::Task<> _scanBarcode();
+  QCoro::Task<> _selectBatchAndAdd(int productIndex);
+  QCoro::Task<> _saveOrder();
+  QCoro::Task<> _showSuccessDialog(qint64 orderId);
+
+  const CreateOrderState& state() const { return m_state; }
+  OrderProductGrid* grid() const { return m_grid; }
+  QComboBox* customerBox() const { return m_customer; }
+  QComboBox* paymentBox() const { return m_payment; }
+  QComboBox* companyBox() const { return m_company; }
+  QComboBox* driverBox() const { return m_driver; }
+  QComboBox* categoryBox() const { return m_category; }
+  QComboBox* brandBox() const { return m_brand; }
+  QComboBox* priceModeBox() const { return m_priceMode; }
+  QLineEdit* feeField() const { return m_fee; }
+  QLineEdit* searchField() const { return m_search; }
+  QLineEdit* addressField() const { return m_address; }
+  QLineEdit* cityField() const { return m_city; }
+  QLineEdit* provinceField() const { return m_province; }
+  QLineEdit* countryField() const { return m_country; }
+  QPlainTextEdit* notesField() const { return m_notes; }
+  QPushButton* saveButton() const { return m_save; }
+  QWidget* cartBlock() const { return m_cartCard; }
+  bool twoColumns() const { return m_twoColumns; }
+
+  // The product card's controls, by row of the shown list.
+  void productPlus(int row);
+  void productMinus(int row);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  friend class OrderProductGrid;
+  void buildBlocks();
+  void arrange(bool force);
+  void redraw();            // everything that follows the state
+  void fillChoices();       // the drop-downs from the configuration
+  void renderCart();
+  void renderTotals();
+  void syncFieldsFromState();
+  QWidget* _cartRow(int index);
+
+  CreateOrderState m_state;
+  bool m_twoColumns = false;
+  bool m_arranged = false;
+  bool m_filling = false;  // drop-downs being refilled: their signals are not choices
+  AppBar* m_bar;
+  QStackedWidget* m_body;
+  QWidget* m_content;
+  QWidget* m_customerCard;
+  QWidget* m_shippingCard;
+  QWidget* m_productsCard;
+  QWidget* m_cartCard;
+  QVBoxLayout* m_cartRows;
+  OrderProductGrid* m_grid;
+  QLabel* m_noProducts;
+  QComboBox* m_customer;
+  QComboBox* m_payment;
+  QComboBox* m_company;
+  QComboBox* m_driver;
+  QComboBox* m_category;
+  QComboBox* m_brand;
+  QComboBox* m_priceMode;
+  QLineEdit* m_fee;
+  QLineEdit* m_address;
+  QLineEdit* m_city;
+  QLineEdit* m_province;
+  QLineEdit* m_country;
+  QPlainTextEdit* m_notes;
+  QLineEdit* m_search;
+  QLabel* m_total;
+  QLabel* m_subline;
+  QPushButton* m_save;
+};

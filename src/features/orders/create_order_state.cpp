@@ -1,0 +1,256 @@
+#include "features/orders/create_order_state.h"
+
+#include <cmath>
+
+namespace {
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+Json realJson(double v) { return Json(static_cast<double>(v)); }
+}  // namespace
+
+QString orderProductPhoto(const Json& row) {
+  for (const char* key : {"photo", "productPicture", "productPictureUrl"}) {
+    const Json& v = json::at(row, key);
+    if (!v.is_null()) return json::text(v);
+  }
+  return {};
+}
+
+CheckoutConfig CheckoutConfig::fromData(const Json& data) {
+  CheckoutConfig c;
+  c.customers = LookupItem::listFrom(data, "customers");
+  c.paymentMethods = LookupItem::listFrom(data, "payment_methods");
+  c.shippingCompanies = LookupItem::listFrom(data, "shipping_companies");
+  c.drivers = LookupItem::listFrom(data, "drivers");
+  c.categories = LookupItem::listFrom(data, "categories");
+  c.brands = LookupItem::listFrom(data, "brands");
+  const Json& products = json::at(data, "products");
+  if (products.is_array()) {
+    c.products.reserve(products.size());
+    c.photos.reserve(products.size());
+    for (const Json& p : products) {
+      c.products.push_back(SaleProductRow::from(p));
+      c.photos.push_back(orderProductPhoto(p));
+    }
+  }
+  return c;
+}
+
+PriceMode priceModeFromKey(const QString& key) {
+  if (key == QLatin1String("wholesale")) return PriceMode::Wholesale;
+  if (key == QLatin1String("dealer")) return PriceMode::Dealer;
+  return PriceMode::Sale;
+}
+
+// ----- cart --------------------------------------------------------------------------------------
+
+double OrderCart::lineQty(const Json& line) { return lenient::n1(json::at(line, "qty")); }
+double OrderCart::linePrice(const Json& line) { return lenient::n1(json::at(line, "price")); }
+PriceMode OrderCart::linePriceType(const Json& line) { return priceModeFromKey(json::text(json::at(line, "priceType"))); }
+
+void OrderCart::_addToCart(const SaleProductRow& product, PriceMode mode, double qty) {
+  const ModePrice mp = priceForMode(product.salePrice, product.wholesalePrice, product.dealerPrice, mode);
+  for (Json& line : m_lines) {
+    if (lenient::n2(json::at(line, "product_id")) == product.id && json::at(line, "stock_id").is_null()) {
+      line["qty"] = realJson(lineQty(line) + qty);
+      return;
+    }
+  }
+  Json line = Json::object();
+  line["product_id"] = product.idValue();
+  line["stock_id"] = nullptr;
+  line["name"] = json::at(product.raw, "productName");
+  line["salePrice"] = realJson(product.salePrice);
+  line["wholesalePrice"] = realJson(product.wholesalePrice);
+  line["dealerPrice"] = realJson(product.dealerPrice);
+  line["priceType"] = priceModeKey(mp.effective).toStdString();
+  line["price"] = realJson(mp.price);
+  line["qty"] = realJson(qty);
+  m_lines.push_back(std::move(line));
+}
+
+void OrderCart::_addBatchToCart(const SaleProductRow& product, const Json& batch, PriceMode mode) {
+  const Json& stockId = json::at(batch, "id");
+  for (Json& line : m_lines) {
+    const Json& lineStock = json::at(line, "stock_id");
+    if (lenient::n2(json::at(line, "product_id")) == product.id && !lineStock.is_null() && lineStock == stockId) {
+      line["qty"] = realJson(lineQty(line) + 1);
+      return;
+    }
+  }
+  const double s = lenient::n1(json::at(batch, "productSalePrice"));
+  const double w = lenient::n1(json::at(batch, "productWholeSalePrice"));
+  const double d = lenient::n1(json::at(batch, "productDealerPrice"));
+  Json line = Json::object();
+  line["product_id"] = product.idValue();
+  line["stock_id"] = stockId;
+  line["name"] = json::at(product.raw, "productName");
+  line["salePrice"] = realJson(s);
+  line["wholesalePrice"] = realJson(w);
+  line["dealerPrice"] = realJson(d);
+  // A batch line keeps the chosen mode even when its price fell back to the sale price.
+  line["priceType"] = priceModeKey(mode).toStdString();
+  line["price"] = realJson(priceForMode(s, w, d, mode).price);
+  line["qty"] = realJson(1);
+  m_lines.push_back(std::move(line));
+}
+
+int OrderCart::firstLineOf(qint64 productId) const {
+  for (int i = 0; i < size(); ++i)
+    if (lenient::n2(json::at(m_lines[size_t(i)], "product_id")) == productId) return i;
+  return -1;
+}
+
+void OrderCart::_changeCartQtyByProductId(qint64 productId, double delta, const std::vector<SaleProductRow>& products,
+                                          PriceMode mode) {
+  const int i = firstLineOf(productId);
+  if (i >= 0) {
+    changeRowQty(i, delta);
+    return;
+  }
+  if (delta <= 0) return;
+  for (const SaleProductRow& p : products) {
+    if (p.id == productId) {
+      _addToCart(p, mode, delta);
+      return;
+    }
+  }
+}
+
+double OrderCart::_getCartQtyForProduct(qint64 productId) const {
+  const int i = firstLineOf(productId);
+  return i >= 0 ? lineQty(m_lines[size_t(i)]) : 0.0;
+}
+
+void OrderCart::changeRowQty(int index, double delta) {
+  if (index < 0 || index >= size()) return;
+  Json& line = m_lines[size_t(index)];
+  const double q = lineQty(line) + delta;
+  if (q > 0)
+    line["qty"] = realJson(q);
+  else
+    m_lines.erase(m_lines.begin() + index);
+}
+
+double OrderCart::_getPriceByTypeFromCartItem(const Json& line, PriceMode type) {
+  return priceForMode(lenient::n1(json::at(line, "salePrice")), lenient::n1(json::at(line, "wholesalePrice")),
+                      lenient::n1(json::at(line, "dealerPrice")), type)
+      .price;
+}
+
+void OrderCart::changeRowPriceType(int index, PriceMode type) {
+  if (index < 0 || index >= size()) return;
+  Json& line = m_lines[size_t(index)];
+  line["priceType"] = priceModeKey(type).toStdString();
+  line["price"] = realJson(_getPriceByTypeFromCartItem(line, type));
+}
+
+void OrderCart::_removeItem(int index) {
+  if (index >= 0 && index < size()) m_lines.erase(m_lines.begin() + index);
+}
+
+double OrderCart::subtotal() const {
+  double sum = 0;
+  for (const Json& l : m_lines) sum += linePrice(l) * lineQty(l);
+  return sum;
+}
+
+// ----- state -------------------------------------------------------------------------------------
+
+void CreateOrderState::applyConfig(CheckoutConfig c) {
+  config = std::move(c);
+  // The search and filters in force still apply, so the grid matches what the controls show.
+  shown = filterProducts(config.products, search, categoryId, brandId);
+  if (!config.customers.isEmpty()) customerId = config.customers.first().id;
+  if (!config.paymentMethods.isEmpty()) paymentMethodId = config.paymentMethods.first().id;
+  if (!config.shippingCompanies.isEmpty()) chooseShippingCompany(config.shippingCompanies.first().id);
+}
+
+void CreateOrderState::chooseCustomer(std::optional<qint64> id) {
+  customerId = id;
+  if (!id) return;
+  for (const LookupItem& c : config.customers) {
+    if (c.id != id) continue;
+    const Json& a = c.shippingAddress;
+    if (!a.is_object()) return;
+    address = json::text(json::at(a, "address"));
+    city = json::text(json::at(a, "city"));
+    province = json::text(json::at(a, "state"));
+    const Json& country_ = json::at(a, "country");
+    country = country_.is_null() ? QStringLiteral("العراق") : json::text(country_);
+    return;
+  }
+}
+
+void CreateOrderState::chooseShippingCompany(std::optional<qint64> id) {
+  shippingCompanyId = id;
+  if (!id) return;
+  for (const LookupItem& c : config.shippingCompanies) {
+    if (c.id == id) {
+      shippingFee = numtext::money2(finiteOrZero(lenient::n1(c.cost)));
+      return;
+    }
+  }
+}
+
+void CreateOrderState::_filterProducts(const QString& text) {
+  search = text;
+  shown = filterProducts(config.products, text, categoryId, brandId);
+}
+
+const SaleProductRow* CreateOrderState::productById(qint64 id) const {
+  for (const SaleProductRow& p : config.products)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+double CreateOrderState::shippingCost() const {
+  return finiteOrZero(lenient::n1(Json(shippingFee.toStdString())));
+}
+
+std::optional<QString> CreateOrderState::saveBlocker() const {
+  if (cart.isEmpty()) return QStringLiteral("أضف منتجات أولاً");
+  if (!customerId) return QStringLiteral("اختر العميل");
+  if (!paymentMethodId) return QStringLiteral("اختر طريقة الدفع");
+  return std::nullopt;
+}
+
+Json CreateOrderState::storeOrderRequest() const {
+  auto idOrNull = [](const std::optional<qint64>& id) { return id ? Json(static_cast<std::int64_t>(*id)) : Json(nullptr); };
+  Json body = Json::object();
+  body["customer_id"] = idOrNull(customerId);
+  body["payment_method_id"] = idOrNull(paymentMethodId);
+  body["shipping_company_id"] = idOrNull(shippingCompanyId);
+  body["driver_id"] = idOrNull(driverId);
+  body["address"] = address.toStdString();
+  body["city"] = city.toStdString();
+  body["province"] = province.toStdString();
+  body["country"] = country.toStdString();
+  body["notes"] = notes.toStdString();
+  body["shipping_cost"] = realJson(shippingCost());
+  Json items = Json::array();
+  for (const Json& line : cart.lines()) {
+    Json item = Json::object();
+    item["product_id"] = json::at(line, "product_id");
+    item["stock_id"] = json::at(line, "stock_id");
+    item["qty"] = realJson(OrderCart::lineQty(line));
+    item["price"] = realJson(OrderCart::linePrice(line));
+    item["price_type"] = json::text(json::at(line, "priceType")).toStdString();
+    items.push_back(std::move(item));
+  }
+  body["items"] = std::move(items);
+  return body;
+}
+
+void CreateOrderState::_resetAfterSuccess() {
+  cart.clear();
+  address.clear();
+  city.clear();
+  province.clear();
+  notes.clear();
+  search.clear();
+  categoryId.reset();
+  brandId.reset();
+  shippingFee = QStringLiteral("0");
+  shown.clear();
+  for (int i = 0; i < int(config.products.size()); ++i) shown.push_back(i);
+}

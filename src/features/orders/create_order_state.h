@@ -1,0 +1,106 @@
+#pragma once
+// The order entry without widgets: the checkout configuration, the choices and typed texts, the
+// order cart with its own line keys, the totals, the checks and the request body.
+
+#include "core/json.h"
+#include "features/pos/pos_cart.h"
+#include "features/pos/pos_config.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// `data` of "/v1/store/admincheckout"; a missing or null list counts as empty.
+struct CheckoutConfig {
+  QList<LookupItem> customers;
+  QList<LookupItem> paymentMethods;
+  QList<LookupItem> shippingCompanies;
+  QList<LookupItem> drivers;
+  QList<LookupItem> categories;
+  QList<LookupItem> brands;
+  std::vector<SaleProductRow> products;
+  std::vector<QString> photos;  // per product: photo, else productPicture, else productPictureUrl
+
+  static CheckoutConfig fromData(const Json& data);
+};
+
+// The picture of a product row: the first of its three picture keys that is not null, as text.
+QString orderProductPhoto(const Json& row);
+
+// OrderCartLine objects: product_id, stock_id, name, salePrice, wholesalePrice, dealerPrice,
+// priceType, price, qty.
+class OrderCart final {
+ public:
+  const std::vector<Json>& lines() const { return m_lines; }
+  bool isEmpty() const { return m_lines.empty(); }
+  int size() const { return int(m_lines.size()); }
+
+  // A batch-less line at the price-mode price (effective mode as its type), or more of the one
+  // that exists.
+  void _addToCart(const SaleProductRow& product, PriceMode mode, double qty = 1);
+  // A batch line at the batch's price for the mode (the chosen mode as its type), or one more.
+  void _addBatchToCart(const SaleProductRow& product, const Json& batch, PriceMode mode);
+  // The product card's buttons: the product's first line, whatever its batch; a plus without
+  // a line adds a batch-less line of that product.
+  void _changeCartQtyByProductId(qint64 productId, double delta, const std::vector<SaleProductRow>& products, PriceMode mode);
+  double _getCartQtyForProduct(qint64 productId) const;
+  // A cart row's own buttons.
+  void changeRowQty(int index, double delta);
+  void changeRowPriceType(int index, PriceMode type);
+  static double _getPriceByTypeFromCartItem(const Json& line, PriceMode type);
+  void _removeItem(int index);
+  void clear() { m_lines.clear(); }
+
+  double subtotal() const;
+  static double lineQty(const Json& line);
+  static double linePrice(const Json& line);
+  static PriceMode linePriceType(const Json& line);
+
+ private:
+  int firstLineOf(qint64 productId) const;
+  std::vector<Json> m_lines;
+};
+
+PriceMode priceModeFromKey(const QString& key);  // "sale" for anything unknown
+
+struct CreateOrderState {
+  bool loading = true;
+  bool saving = false;
+  CheckoutConfig config;
+  std::vector<int> shown;  // indices into config.products
+
+  std::optional<qint64> customerId;
+  std::optional<qint64> paymentMethodId;
+  std::optional<qint64> shippingCompanyId;
+  std::optional<qint64> driverId;
+  std::optional<qint64> categoryId;
+  std::optional<qint64> brandId;
+  PriceMode priceMode = PriceMode::Sale;
+
+  QString address, city, province, country = QStringLiteral("العراق"), notes;
+  QString shippingFee = QStringLiteral("0");
+  QString search;
+  OrderCart cart;
+
+  // A successful load: new lists, the whole product list shown, the first customer, payment
+  // method and company (an empty list keeps its choice) and the company's cost as the fee.
+  void applyConfig(CheckoutConfig c);
+  // Fills the address fields from the customer's shipping address, when it has one.
+  void chooseCustomer(std::optional<qint64> id);
+  void chooseShippingCompany(std::optional<qint64> id);
+  void _filterProducts(const QString& text);
+  double _getProductPriceForMode(const SaleProductRow& product) const { return productPriceForMode(product, priceMode); }
+  // The whole list's product with this id, or nullptr.
+  const SaleProductRow* productById(qint64 id) const;
+
+  double subtotal() const { return cart.subtotal(); }
+  double shippingCost() const;
+  double total() const { return subtotal() + shippingCost(); }
+
+  // The first failing check before a save, or none.
+  std::optional<QString> saveBlocker() const;
+  // StoreOrderRequest, built from the state at this moment.
+  Json storeOrderRequest() const;
+  void _resetAfterSuccess();
+};

@@ -1,0 +1,461 @@
+#include "features/orders/order_details_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/orders/assign_driver_screen.h"
+#include "features/orders/order_print_screen.h"
+#include "features/orders/order_record.h"
+#include "features/orders/tile_grid.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
+
+static RouteRegistrar orderDetailsRoute("/order-details",
+                                        [](const QVariant& id) { return new OrderDetailsScreen(id.toLongLong()); });
+
+namespace {
+const OrderReader D = OrderReader::Details;
+
+QString field(const Json& order, const char* key) { return OrderRecord::field(D, order, key).value_or(QString()); }
+
+QLabel* textLabel(const QString& text, double size, int weight, const QColor& color) {
+  auto* l = plainLabel(text);
+  l->setFont(TextStyle::font(size, weight));
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
+  return l;
+}
+
+// A square tile with an icon in the primary colour on 10 % primary.
+QLabel* iconTile(const QString& icon, int size) {
+  auto* tile = new QLabel;
+  tile->setFixedSize(size, size);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(appIconPixmap(icon, size * 11 / 20, Palette::primary));
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                          .arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
+  return tile;
+}
+
+QWidget* sectionCard(QWidget* child, const QString& icon, const QString& title) {
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(iconTile(icon, 34));
+  head->addWidget(textLabel(title, 15.5, 900, Palette::text), 1);
+  col->addLayout(head);
+  col->addSpacing(12);
+  col->addWidget(child);
+  return glassCard(col);
+}
+
+QWidget* infoRow(const QString& label, const QString& value, const QColor& valueColor = Palette::text) {
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 6, 0, 6);
+  h->setSpacing(8);
+  auto* l = textLabel(label, 13.5, 700, Palette::muted);
+  l->setWordWrap(true);
+  auto* v = textLabel(value, 14, 800, valueColor);
+  v->setWordWrap(true);
+  v->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  h->addWidget(l, 4);
+  h->addWidget(v, 7);
+  return row;
+}
+
+QWidget* totalRow(const QString& label, const QString& value, bool bold, const QColor& color) {
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 4, 0, 4);
+  h->addWidget(textLabel(label, 13.5, 700, Palette::muted), 1);
+  h->addWidget(textLabel(value, bold ? 16 : 14.5, bold ? 900 : 700, color));
+  return row;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: #E6E8EC; border: none;"));
+  return line;
+}
+
+QWidget* itemTile(const Json& item) {
+  auto* tile = new QFrame;
+  tile->setObjectName(QStringLiteral("orderItemTile"));
+  tile->setStyleSheet(QStringLiteral("QFrame#orderItemTile { background: white; border: 1px solid #E6E8EC; border-radius: 12px; }"));
+  auto* col = new QVBoxLayout(tile);
+  col->setContentsMargins(1, 1, 1, 8);
+  col->setSpacing(3);
+  auto* picture = new NetworkImage;
+  picture->setRounded(11);
+  picture->setMinimumHeight(40);
+  picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* placeholder = new QLabel;
+  placeholder->setAlignment(Qt::AlignCenter);
+  placeholder->setPixmap(appIconPixmap(QStringLiteral("image"), 34, Palette::muted));
+  placeholder->setStyleSheet(QStringLiteral("background: #F6F7F9; border-top-left-radius: 11px; border-top-right-radius: 11px;"));
+  picture->setFallbackWidget(placeholder);
+  const QString photo = OrderRecord::itemField(D, item, "photo").value_or(QString());
+  if (!photo.trimmed().isEmpty()) picture->setUrl(photo);
+  col->addWidget(picture, 1);
+  auto* text = new QVBoxLayout;
+  text->setContentsMargins(8, 4, 8, 0);
+  text->setSpacing(2);
+  auto* name = textLabel(OrderRecord::itemField(D, item, "product").value_or(QString()), 12.5, 900, Palette::text);
+  name->setWordWrap(true);
+  // Two lines at most, and always room for two, so the pictures of a row line up.
+  name->setFixedHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
+  name->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
+  text->addWidget(name);
+  const auto mini = [&](const QString& label, const char* key, const QColor& color, int weight) {
+    auto* l = textLabel(label + QStringLiteral(": ") + OrderRecord::itemField(D, item, key).value_or(QString()), 12,
+                        weight, color);
+    l->setObjectName(QStringLiteral("itemLine"));
+    text->addWidget(l);
+  };
+  mini(QStringLiteral("السعر"), "price", Palette::muted, 500);
+  mini(QStringLiteral("الكمية"), "qty", Palette::muted, 500);
+  mini(QStringLiteral("المجموع"), "total", Palette::success, 800);
+  col->addLayout(text);
+  return tile;
+}
+}  // namespace
+
+int OrderDetailsScreen::gridColumns(int width) {
+  if (width >= 900) return 4;
+  if (width >= 650) return 3;
+  return 2;
+}
+
+OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
+  setObjectName(QStringLiteral("OrderDetailsScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  setPalette(pal);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new AppBar(this, QStringLiteral("تفاصيل الطلب"));
+  m_bar->addRefreshAction();
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { _loadOrder(); });
+  auto* print = new QToolButton;
+  print->setObjectName(QStringLiteral("printAction"));
+  print->setIcon(appIcon(QStringLiteral("print"), Palette::text));
+  print->setIconSize(QSize(22, 22));
+  print->setToolTip(QStringLiteral("طباعة"));
+  print->setAccessibleName(QStringLiteral("طباعة"));
+  connect(print, &QToolButton::clicked, this, [this] { _openPrint(); });
+  m_bar->addAction(print);
+  m_printAction = print;
+  root->addWidget(m_bar);
+
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+  auto* empty = textLabel(QStringLiteral("لا توجد بيانات"), 14.5, 600, Palette::muted);
+  empty->setAlignment(Qt::AlignCenter);
+  m_body->addWidget(empty);
+  m_scroll = new QScrollArea;
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  m_body->addWidget(m_scroll);
+  root->addWidget(m_body, 1);
+
+  redraw();
+  _loadOrder();
+}
+
+void OrderDetailsScreen::redraw() {
+  m_printAction->setEnabled(m_order.has_value());
+  if (m_loading) {
+    m_body->setCurrentIndex(0);
+    return;
+  }
+  if (!m_order) {
+    m_body->setCurrentIndex(1);
+    return;
+  }
+  const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+  QWidget* old = m_scroll->takeWidget();
+  if (old) old->deleteLater();
+  m_scroll->setWidget(_buildContent());
+  m_body->setCurrentIndex(2);
+  m_scroll->verticalScrollBar()->setValue(scroll);
+}
+
+QCoro::Task<> OrderDetailsScreen::_loadOrder() {
+  QPointer<OrderDetailsScreen> self(this);
+  m_loading = true;
+  redraw();
+  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
+  if (!self) co_return;
+  if (!r.ok()) {
+    showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
+  } else {
+    const Json& data = json::at(r.body(), "data");
+    if (envelope::statusS1(r.body()) && !data.is_null()) {
+      try {
+        if (!data.is_object()) throw OrderFormError(QStringLiteral("data: not a Map"));
+        Json items = OrderRecord::items(D, data);
+        m_order = data;
+        m_items = std::move(items);
+      } catch (const OrderFormError&) {
+        // A malformed record counts as a failed request; the last good order stays.
+        showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
+      }
+    } else {
+      showToast(this, QStringLiteral("فشل تحميل البيانات"), false);
+    }
+  }
+  m_loading = false;
+  redraw();
+}
+
+QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* context, std::optional<QString> current) {
+  QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+  dialog->setObjectName(QStringLiteral("orderStatusDialog"));
+  dialog->setWindowTitle(QStringLiteral("تغيير حالة الطلب"));
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setModal(true);
+  dialog->setMinimumWidth(340);
+  auto* col = new QVBoxLayout(dialog);
+  col->setContentsMargins(22, 20, 22, 14);
+  col->setSpacing(10);
+  col->addWidget(textLabel(QStringLiteral("تغيير حالة الطلب"), 16, 800, Palette::text));
+  col->addWidget(textLabel(QStringLiteral("اختر الحالة"), 13, 700, Palette::muted));
+  auto* combo = new QComboBox(dialog);
+  combo->setObjectName(QStringLiteral("statusBox"));
+  combo->setPlaceholderText(QStringLiteral("اختر الحالة"));
+  for (const auto& s : OrderStatus::all()) combo->addItem(s.label, s.key);
+  // A key outside the five shows no selection.
+  combo->setCurrentIndex(current ? combo->findData(*current) : -1);
+  col->addWidget(combo);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+  cancel->setProperty("kind", "outlined");
+  auto* save = new QPushButton(QStringLiteral("حفظ"), dialog);
+  actions->addWidget(cancel);
+  actions->addWidget(save);
+  col->addLayout(actions);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
+  QObject::connect(save, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
+  dialog->open();
+  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  std::optional<QString> chosen;
+  if (code == 1 && dialog) {
+    const int i = combo->currentIndex();
+    // Nothing picked: the current key goes back unchanged.
+    if (i >= 0)
+      chosen = combo->itemData(i).toString();
+    else
+      chosen = current;
+  }
+  if (dialog) dialog->deleteLater();
+  co_return chosen;
+}
+
+QCoro::Task<> OrderDetailsScreen::_changeStatus() {
+  if (!m_order) co_return;
+  QPointer<OrderDetailsScreen> self(this);
+  const Json& status = json::at(*m_order, "status");
+  std::optional<QString> current;
+  if (!status.is_null()) current = OrderRecord::valueText(status);
+  const std::optional<QString> chosen = co_await askStatus(this, current);
+  if (!self || !chosen) co_return;
+  co_await _saveStatus(*chosen);
+}
+
+QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
+  QPointer<OrderDetailsScreen> self(this);
+  Json body = Json::object();
+  body["status"] = status.toStdString();
+  const ApiResult r = co_await ApiClient::getClient()->post(
+      QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/status"), body);
+  if (!self) co_return;
+  if (!r.ok()) {
+    showToast(this, QStringLiteral("خطأ أثناء التحديث"), false);
+    co_return;
+  }
+  if (!envelope::statusS1(r.body())) {
+    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحديث")), false);
+    co_return;
+  }
+  showToast(this, QStringLiteral("تم تحديث حالة الطلب ✔️"), true);
+  co_await _loadOrder();
+}
+
+QCoro::Task<> OrderDetailsScreen::_assignDriver() {
+  QPointer<OrderDetailsScreen> self(this);
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  const QVariant result = co_await nav->push(new AssignDriverScreen(m_orderId));
+  // Only an assignment that answered with data reloads; leaving the page does not.
+  if (!self || !result.isValid() || result.isNull()) co_return;
+  co_await _loadOrder();
+}
+
+QCoro::Task<> OrderDetailsScreen::_openPrint() {
+  if (!m_order) co_return;
+  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new OrderPrintScreen(m_orderId));
+  co_return;
+}
+
+QWidget* OrderDetailsScreen::_buildContent() {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("orderDetailsContent"));
+  content->setStyleSheet(QStringLiteral("QWidget#orderDetailsContent { background: #F6F7F9; }"));
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(14, 14, 14, 30);
+  col->setSpacing(12);
+  col->addWidget(_headerCard());
+  col->addWidget(_customerCard());
+  col->addWidget(_shippingCard());
+  col->addWidget(_itemsCard());
+  col->addWidget(_totalsCard());
+  col->addSpacing(4);
+  col->addWidget(_actions());
+  col->addStretch(1);
+  return content;
+}
+
+QWidget* OrderDetailsScreen::_headerCard() {
+  const Json& order = *m_order;
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row->addWidget(iconTile(QStringLiteral("receipt_long"), 42));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* number = textLabel(QStringLiteral("طلب #: ") + field(order, "order_number"), 16, 900, Palette::text);
+  number->setObjectName(QStringLiteral("orderNumber"));
+  auto* total = textLabel(QStringLiteral("الإجمالي: ") + field(order, "total"), 13.5, 500, Palette::muted);
+  total->setObjectName(QStringLiteral("orderTotal"));
+  texts->addWidget(number);
+  texts->addWidget(total);
+  row->addLayout(texts, 1);
+  auto* pill = textLabel(field(order, "status"), 12.5, 800, Palette::primary);
+  pill->setObjectName(QStringLiteral("statusPill"));
+  pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 13px; padding: 4px 12px; border: none; }")
+                          .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.10))));
+  row->addWidget(pill, 0, Qt::AlignVCenter);
+  return glassCard(row);
+}
+
+QWidget* OrderDetailsScreen::_customerCard() {
+  const Json& order = *m_order;
+  auto* box = new QWidget;
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(infoRow(QStringLiteral("الاسم"), field(order, "customer_name")));
+  col->addWidget(infoRow(QStringLiteral("الهاتف"), field(order, "customer_phone")));
+  if (auto a = OrderRecord::field(D, order, "shipping_address")) col->addWidget(infoRow(QStringLiteral("العنوان"), *a));
+  return sectionCard(box, QStringLiteral("person"), QStringLiteral("معلومات العميل"));
+}
+
+QWidget* OrderDetailsScreen::_shippingCard() {
+  const Json& order = *m_order;
+  auto* box = new QWidget;
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(infoRow(QStringLiteral("شركة الشحن"), field(order, "shipping_company")));
+  col->addWidget(infoRow(QStringLiteral("رسوم التوصيل"), field(order, "shipping_cost")));
+  col->addWidget(infoRow(QStringLiteral("طريقة الدفع"), field(order, "payment_method")));
+  if (auto d = OrderRecord::field(D, order, "driver"))
+    col->addWidget(infoRow(QStringLiteral("السائق"), *d, Palette::primary));
+  if (auto n = OrderRecord::field(D, order, "notes")) {
+    auto* note = textLabel(QStringLiteral("📝 ملاحظات: ") + *n, 13.5, 500, Palette::muted);
+    note->setObjectName(QStringLiteral("orderNotes"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("QLabel { color: #6B7280; background: #F6F7F9; border: 1px solid #E6E8EC;"
+                                       " border-radius: 12px; padding: 10px; }"));
+    col->addSpacing(8);
+    col->addWidget(note);
+  }
+  return sectionCard(box, QStringLiteral("local_shipping"), QStringLiteral("الشحن والدفع"));
+}
+
+QWidget* OrderDetailsScreen::_itemsCard() {
+  QWidget* inner;
+  if (m_items.empty()) {
+    inner = textLabel(QStringLiteral("لا توجد أصناف في هذا الطلب"), 13.5, 700, Palette::muted);
+  } else {
+    // Tiles are 0.78 as wide as they are high.
+    auto* grid = new TileGrid(&OrderDetailsScreen::gridColumns, [](int) { return 0.78; }, 10);
+    grid->setObjectName(QStringLiteral("orderItemsGrid"));
+    for (const Json& item : m_items) grid->addTile(itemTile(item));
+    inner = grid;
+  }
+  return sectionCard(inner, QStringLiteral("inventory_2"), QStringLiteral("الأصناف"));
+}
+
+QWidget* OrderDetailsScreen::_totalsCard() {
+  const OrderTotals t = OrderRecord::totals(D, *m_order);
+  auto* box = new QWidget;
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(totalRow(QStringLiteral("الإجمالي الفرعي"), numtext::money2(t.subtotal), false, Palette::text));
+  col->addWidget(totalRow(QStringLiteral("الشحن"), numtext::money2(t.shipping), false, Palette::text));
+  col->addSpacing(4);
+  col->addWidget(divider());
+  col->addSpacing(4);
+  col->addWidget(totalRow(QStringLiteral("الإجمالي النهائي"), numtext::money2(t.finalTotal), true, Palette::primary));
+  return sectionCard(box, QStringLiteral("attach_money"), QStringLiteral("الإجماليات"));
+}
+
+QWidget* OrderDetailsScreen::_actions() {
+  // A wide button keeps its icon beside its text, both centred.
+  const auto button = [](const QString& icon, const QString& text, bool outlined) {
+    auto* b = new QPushButton;
+    b->setAccessibleName(text);
+    b->setMinimumHeight(46);
+    if (outlined) b->setProperty("kind", "outlined");
+    auto* h = new QHBoxLayout(b);
+    h->setContentsMargins(12, 0, 12, 0);
+    h->setSpacing(8);
+    auto* i = new QLabel;
+    i->setPixmap(appIconPixmap(icon, 20, outlined ? Palette::primary : QColor(Qt::white)));
+    auto* t = textLabel(text, 14, 800, outlined ? Palette::text : QColor(Qt::white));
+    for (QWidget* w : {static_cast<QWidget*>(i), static_cast<QWidget*>(t)}) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addStretch(1);
+    h->addWidget(i);
+    h->addWidget(t);
+    h->addStretch(1);
+    return b;
+  };
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  auto* status = button(QStringLiteral("swap_horiz"), QStringLiteral("تغيير الحالة"), false);
+  auto* driver = button(QStringLiteral("local_shipping"), QStringLiteral("تعيين سائق"), true);
+  connect(status, &QPushButton::clicked, this, [this] { _changeStatus(); });
+  connect(driver, &QPushButton::clicked, this, [this] { _assignDriver(); });
+  h->addWidget(status, 1);
+  h->addWidget(driver, 1);
+  return row;
+}

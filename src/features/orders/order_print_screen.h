@@ -1,0 +1,81 @@
+#pragma once
+// The receipt of one store order as a preview, printed on the saved printer on demand. It loads
+// the store profile and the order itself, draws once when it opens, and takes its printer, paper
+// width, font and alignment from the print settings, which it can open.
+
+#include "core/json.h"
+#include "services/receipt_renderer.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
+class AppBar;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+class OrderPrintScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OrderPrintScreen(qint64 orderId, QWidget* parent = nullptr);
+
+  QCoro::Task<> _initAll();
+  QCoro::Task<> _loadStoreData();
+  QCoro::Task<> _loadOrder();
+  void _loadSavedSettings();
+  QCoro::Task<> _generateInvoiceImage();
+  QCoro::Task<> _connectTo(QString address);
+  QCoro::Task<> _printNow();
+  QCoro::Task<> _openSettings();
+  void _toast(const QString& message);
+
+  // The receipt's lines (the logo, when given, goes above them). Throws OrderFormError when a
+  // value has a form the receipt cannot print (a shipping cost that is not a number...).
+  static ReceiptDocument document(const Json& order, const Json& business, const QString& fontFamily,
+                                  ReceiptAlign align, const QImage& logo = {});
+  // The store's logo through the shared client, scaled to 180 px wide; a null image when it
+  // cannot be fetched or decoded.
+  static QCoro::Task<QImage> fetchLogo(QString logo);
+
+  // State, for tests and the gallery.
+  qint64 orderId() const { return m_orderId; }
+  bool loading() const { return m_loading; }
+  bool printing() const { return m_printing; }
+  bool connected() const { return m_connected; }
+  const QByteArray& preview() const { return m_preview; }
+  int printWidth() const { return m_printWidth; }
+  const QString& fontFamily() const { return m_fontFamily; }
+  ReceiptAlign alignment() const { return m_align; }
+  QPushButton* printButton() const { return m_printButton; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void redraw();
+  void placePrintButton();
+
+  const qint64 m_orderId;
+  bool m_loading = true;
+  bool m_printing = false;
+  bool m_connected = false;
+  std::optional<Json> m_order;
+  std::optional<Json> m_business;
+  std::optional<QString> m_printerAddress;
+  std::optional<QString> m_printerName;
+  QByteArray m_preview;
+  int m_printWidth = 384;
+  QString m_fontFamily = QStringLiteral("Tajawal");
+  ReceiptAlign m_align = ReceiptAlign::Right;
+
+  AppBar* m_bar = nullptr;
+  QStackedWidget* m_body = nullptr;
+  QLabel* m_title = nullptr;
+  QFrame* m_printerChip = nullptr;
+  QFrame* m_connectionChip = nullptr;
+  QLabel* m_previewLabel = nullptr;
+  QPushButton* m_printButton = nullptr;
+};

@@ -1,0 +1,310 @@
+#include "features/orders/orders_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/orders/order_details_screen.h"
+#include "features/orders/order_record.h"
+#include "features/orders/orders_list_model.h"
+#include "features/shell/shell_registry.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+static ShellScreenRegistrar reg("orders", [] { return new OrdersScreen; });
+
+namespace {
+constexpr int kLoadMoreDistance = 220;
+const QString kConnectionError = QStringLiteral("خطأ في الاتصال بالسيرفر");
+const QString kLoadFailed = QStringLiteral("فشل التحميل");
+
+QToolButton* iconButton(const QString& icon, const QString& tooltip, const QColor& color, int size = 22) {
+  auto* b = new QToolButton;
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(size, size));
+  b->setToolTip(tooltip);
+  b->setAccessibleName(tooltip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setAutoRaise(true);
+  return b;
+}
+}  // namespace
+
+OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("OrdersScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  setPalette(pal);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  m_bar = new AppBar(this, QStringLiteral("الطلبات"));
+  auto* filter = iconButton(QStringLiteral("filter_list"), QStringLiteral("فلترة"), Palette::text);
+  connect(filter, &QToolButton::clicked, this, [this] { _openFilterSheet(); });
+  m_bar->addAction(filter);
+  m_bar->addRefreshAction();
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { _loadOrders(true); });
+  root->addWidget(m_bar);
+
+  // Search bar.
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(8);
+  auto* searchIcon = new QLabel;
+  searchIcon->setPixmap(appIconPixmap(QStringLiteral("search"), 22, Palette::muted));
+  m_search = new QLineEdit;
+  m_search->setObjectName(QStringLiteral("ordersSearch"));
+  m_search->setPlaceholderText(QStringLiteral("بحث برقم الطلب / اسم العميل..."));
+  m_search->setFrame(false);
+  m_search->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; font-size: 14px; }"));
+  m_clearSearch = iconButton(QStringLiteral("close"), QStringLiteral("مسح"), Palette::muted, 20);
+  m_clearSearch->hide();
+  searchRow->addWidget(searchIcon);
+  searchRow->addWidget(m_search, 1);
+  searchRow->addWidget(m_clearSearch);
+  root->addWidget(glassCard(searchRow, QMargins(14, 12, 14, 6), QMargins(12, 6, 8, 6)));
+  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // Every keystroke starts a refresh at once.
+    m_searchText = text;
+    _loadOrders(true);
+  });
+  connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
+
+  // Filter bar: the active status pill, or a small gap.
+  m_filterBar = new QWidget;
+  auto* fb = new QHBoxLayout(m_filterBar);
+  fb->setContentsMargins(14, 4, 14, 6);
+  auto* pill = new QFrame;
+  pill->setObjectName(QStringLiteral("statusPill"));
+  pill->setStyleSheet(QStringLiteral("QFrame#statusPill { background: %1; border-radius: 15px; }"
+                                     "QLabel { color: white; font-weight: 700; }")
+                          .arg(Palette::css(Palette::primary)));
+  auto* pl = new QHBoxLayout(pill);
+  pl->setContentsMargins(12, 3, 4, 3);
+  pl->setSpacing(4);
+  m_filterPillText = plainLabel();
+  auto* pillClose = iconButton(QStringLiteral("close"), QStringLiteral("إزالة الفلتر"), Qt::white, 16);
+  pillClose->setObjectName(QStringLiteral("statusPillClose"));
+  connect(pillClose, &QToolButton::clicked, this, [this] { clearFilter(); });
+  pl->addWidget(m_filterPillText);
+  pl->addWidget(pillClose);
+  fb->addWidget(pill);
+  fb->addStretch(1);
+  root->addWidget(m_filterBar);
+  m_filterSpacer = new QWidget;
+  m_filterSpacer->setFixedHeight(4);
+  root->addWidget(m_filterSpacer);
+
+  // Body: spinner, list, error state.
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+
+  m_model = new OrdersListModel(this);
+  m_list = new QListView;
+  m_list->setObjectName(QStringLiteral("ordersList"));
+  m_list->setModel(m_model);
+  m_list->setItemDelegate(new OrderCardDelegate(m_list));
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setMouseTracking(true);
+  m_list->setSelectionMode(QAbstractItemView::NoSelection);
+  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_list->setUniformItemSizes(false);
+  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; } QListView::item { border: none; }"));
+  m_list->viewport()->setAutoFillBackground(false);
+  m_list->verticalScrollBar()->setSingleStep(24);
+  m_list->setCursor(Qt::PointingHandCursor);
+  connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
+  connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value >= m_list->verticalScrollBar()->maximum() - kLoadMoreDistance) _onScrollLoadMore();
+  });
+  m_body->addWidget(m_list);
+
+  auto* errorPage = new QWidget;
+  auto* ep = new QVBoxLayout(errorPage);
+  m_error = new ErrorPanel(kLoadFailed);
+  connect(m_error, &ErrorPanel::retry, this, [this] { _loadOrders(true); });
+  ep->addStretch(1);
+  ep->addWidget(glassCard(m_error, QMargins(24, 0, 24, 0), QMargins(24, 24, 24, 24)), 0, Qt::AlignHCenter);
+  ep->addStretch(2);
+  m_body->addWidget(errorPage);
+  root->addWidget(m_body, 1);
+
+  redraw();
+  _loadOrders(true);
+}
+
+OrdersScreen::~OrdersScreen() = default;
+
+QString OrdersScreen::_statusLabel(const QString& key) { return OrderStatus::label(key).value_or(QStringLiteral("-")); }
+
+QColor OrdersScreen::_statusColor(const QString& key) { return OrderStatus::color(key); }
+
+void OrdersScreen::redraw() {
+  m_clearSearch->setVisible(!m_search->text().trimmed().isEmpty());
+  m_filterBar->setVisible(m_statusFilter.has_value());
+  m_filterSpacer->setVisible(!m_statusFilter.has_value());
+  if (m_statusFilter) m_filterPillText->setText(QStringLiteral("الحالة: ") + _statusLabel(*m_statusFilter));
+  m_model->setLoadingMore(m_loadingMore);
+  if (m_loadingMore) {
+    const QModelIndex footer = m_model->index(m_model->orderCount());
+    if (!m_list->indexWidget(footer)) {
+      auto* holder = new QWidget;
+      auto* hl = new QHBoxLayout(holder);
+      hl->addWidget(new Spinner(holder, 26), 0, Qt::AlignCenter);
+      m_list->setIndexWidget(footer, holder);
+    }
+  }
+  if (m_loading)
+    m_body->setCurrentIndex(0);
+  else if (!m_message || m_model->orderCount() > 0)
+    m_body->setCurrentIndex(1);
+  else {
+    m_error->setMessage(m_message->isEmpty() ? kLoadFailed : *m_message);
+    m_body->setCurrentIndex(2);
+  }
+}
+
+QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
+  QPointer<OrdersScreen> self(this);
+  if (refresh) {
+    ++m_generation;
+    m_loading = true;
+    m_loadingMore = false;
+    m_model->clear();
+    m_page = 1;
+    m_hasMore = true;
+    m_message.reset();
+    redraw();
+  } else {
+    if (m_loadingMore || !m_hasMore) co_return;
+    m_loadingMore = true;
+    redraw();
+  }
+  const int generation = m_generation;
+  const int asked = m_page;
+  QueryItems query{{QStringLiteral("page"), QString::number(asked)}};
+  const QString search = m_searchText.trimmed();
+  if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
+  if (m_statusFilter) query.append({QStringLiteral("status"), *m_statusFilter});
+
+  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders"), query);
+  // A newer refresh owns the list now; this answer belongs to a list that is gone.
+  if (!self || generation != m_generation) co_return;
+
+  bool appended = false;
+  if (!r.ok()) {
+    m_message = kConnectionError;
+  } else if (!envelope::statusS1(r.body())) {
+    m_message = envelope::refusalM1(r.body(), kLoadFailed);
+    m_hasMore = false;
+  } else {
+    const Json& data = json::at(r.body(), "data");
+    bool ok = data.is_null() || data.is_array();
+    PagedList paging;
+    paging.page = m_page;
+    paging.hasMore = m_hasMore;
+    Json rows = Json::array();
+    if (ok) rows = paging.applyP1(r.body(), asked, PagedList::LastPageDefault::L2, false, &ok);
+    if (ok) {
+      m_model->append(rows);
+      m_page = paging.page;
+      m_hasMore = paging.hasMore;
+      m_message.reset();
+      appended = true;
+    } else {
+      // Page and has-more stay: the next scroll to the end asks for the same page again.
+      m_message = kConnectionError;
+    }
+  }
+  m_loading = false;
+  m_loadingMore = false;
+  redraw();
+  // A page that does not fill the list leaves its end in view: that counts as scrolled there.
+  if (appended) QTimer::singleShot(0, this, [this] { checkListEnd(); });
+}
+
+void OrdersScreen::checkListEnd() {
+  if (m_loading || m_loadingMore || !m_hasMore || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
+  m_list->doItemsLayout();
+  QScrollBar* bar = m_list->verticalScrollBar();
+  if (bar->value() >= bar->maximum() - kLoadMoreDistance) _onScrollLoadMore();
+}
+
+void OrdersScreen::_onScrollLoadMore() {
+  if (m_loading || m_loadingMore || !m_hasMore) return;
+  _loadOrders(false);
+}
+
+void OrdersScreen::openOrder(int row) {
+  if (row < 0 || row >= m_model->orderCount()) return;
+  const auto id = OrderRecord::rowId(m_model->order(row));
+  if (!id) return;  // a row without an integer id cannot open the details
+  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new OrderDetailsScreen(*id));
+}
+
+void OrdersScreen::clearFilter() {
+  m_statusFilter.reset();
+  _loadOrders(true);
+}
+
+QCoro::Task<> OrdersScreen::_openFilterSheet() {
+  QPointer<OrdersScreen> self(this);
+  auto* content = new QWidget;
+  content->setLayoutDirection(Qt::RightToLeft);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(4, 0, 4, 8);
+  col->setSpacing(10);
+  auto* label = plainLabel(QStringLiteral("حالة الطلب"));
+  label->setFont(TextStyle::font(13.5, 700));
+  label->setStyleSheet(QStringLiteral("color: #6B7280;"));
+  auto* combo = new QComboBox;
+  combo->setObjectName(QStringLiteral("statusFilterBox"));
+  combo->setPlaceholderText(QStringLiteral("حالة الطلب"));
+  for (const auto& s : OrderStatus::all()) combo->addItem(s.label, s.key);
+  combo->setCurrentIndex(m_statusFilter ? combo->findData(*m_statusFilter) : -1);
+  col->addWidget(label);
+  col->addWidget(combo);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  auto* clear = new QPushButton(QStringLiteral("مسح الفلتر"));
+  clear->setProperty("kind", "outlined");
+  auto* apply = new QPushButton(QStringLiteral("تطبيق"));
+  buttons->addWidget(clear, 1);
+  buttons->addWidget(apply, 1);
+  col->addLayout(buttons);
+
+  auto* sheet = new BottomSheet(this, content, QStringLiteral("الفلترة"));
+  // The pick is kept at once; only "تطبيق" reloads.
+  connect(combo, &QComboBox::activated, this, [this, combo](int i) {
+    if (i >= 0) m_statusFilter = combo->itemData(i).toString();
+  });
+  connect(clear, &QPushButton::clicked, this, [this, combo] {
+    m_statusFilter.reset();
+    combo->setCurrentIndex(-1);
+  });
+  connect(apply, &QPushButton::clicked, sheet, [sheet] { sheet->close(true); });
+  const QVariant result = co_await sheet->exec();
+  if (!self) co_return;
+  if (result.toBool())
+    _loadOrders(true);
+  else
+    redraw();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The online store's orders, page by page in the server's order, with a text search, a status
+// filter and a card per order; a card opens the order's details.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <optional>
+
+class AppBar;
+class ErrorPanel;
+class OrdersListModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+class OrdersScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OrdersScreen(QWidget* parent = nullptr);
+  ~OrdersScreen() override;
+
+  QCoro::Task<> _loadOrders(bool refresh = false);
+  void _onScrollLoadMore();
+  QCoro::Task<> _openFilterSheet();
+  static QString _statusLabel(const QString& key);
+  static QColor _statusColor(const QString& key);
+
+  // State, for tests and the gallery.
+  bool loading() const { return m_loading; }
+  bool loadingMore() const { return m_loadingMore; }
+  bool hasMore() const { return m_hasMore; }
+  int page() const { return m_page; }
+  const std::optional<QString>& message() const { return m_message; }
+  const std::optional<QString>& statusFilter() const { return m_statusFilter; }
+  OrdersListModel* model() const { return m_model; }
+  QListView* listView() const { return m_list; }
+  QLineEdit* searchField() const { return m_search; }
+
+ private:
+  void redraw();
+  void openOrder(int row);
+  void clearFilter();
+  void checkListEnd();
+
+  bool m_loading = true;
+  bool m_loadingMore = false;
+  bool m_hasMore = true;
+  int m_page = 1;
+  std::optional<QString> m_message;
+  QString m_searchText;
+  std::optional<QString> m_statusFilter;
+  // Bumped by every refresh: the answer of a load started before it is dropped.
+  int m_generation = 0;
+
+  AppBar* m_bar = nullptr;
+  QLineEdit* m_search = nullptr;
+  QToolButton* m_clearSearch = nullptr;
+  QWidget* m_filterBar = nullptr;
+  QWidget* m_filterSpacer = nullptr;
+  QLabel* m_filterPillText = nullptr;
+  QStackedWidget* m_body = nullptr;
+  QListView* m_list = nullptr;
+  OrdersListModel* m_model = nullptr;
+  ErrorPanel* m_error = nullptr;
+};

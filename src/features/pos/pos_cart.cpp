@@ -1,0 +1,110 @@
+#include "features/pos/pos_cart.h"
+
+QString priceModeKey(PriceMode mode) {
+  switch (mode) {
+    case PriceMode::Wholesale: return QStringLiteral("wholesale");
+    case PriceMode::Dealer: return QStringLiteral("dealer");
+    case PriceMode::Sale: break;
+  }
+  return QStringLiteral("sale");
+}
+
+QString priceModeChipText(PriceMode mode) {
+  switch (mode) {
+    case PriceMode::Wholesale: return QStringLiteral("جملة");
+    case PriceMode::Dealer: return QStringLiteral("تاجر");
+    case PriceMode::Sale: break;
+  }
+  return QStringLiteral("بيع");
+}
+
+ModePrice priceForMode(double sale, double wholesale, double dealer, PriceMode mode) {
+  if (mode == PriceMode::Wholesale && wholesale > 0) return {wholesale, PriceMode::Wholesale};
+  if (mode == PriceMode::Dealer && dealer > 0) return {dealer, PriceMode::Dealer};
+  return {sale, PriceMode::Sale};
+}
+
+double PosCart::lineQty(const Json& line) { return lenient::n1(json::at(line, "qty")); }
+double PosCart::linePrice(const Json& line) { return lenient::n1(json::at(line, "price")); }
+
+double PosCart::totalQty() const {
+  double sum = 0;
+  for (const Json& l : m_lines) sum += lineQty(l);
+  return sum;
+}
+
+void PosCart::addLine(const Json& productId, const Json& stockId, const Json& name, double sale,
+                      double wholesale, double dealer, PriceMode mode, bool keepChosenMode,
+                      double purchasePrice) {
+  for (Json& line : m_lines) {
+    if (json::at(line, "product_id") == productId && json::at(line, "stock_id") == stockId) {
+      line["qty"] = lineQty(line) + 1;
+      return;
+    }
+  }
+  const ModePrice mp = priceForMode(sale, wholesale, dealer, mode);
+  Json line = Json::object();
+  line["product_id"] = productId;
+  line["stock_id"] = stockId;
+  line["name"] = name;
+  line["sale_price"] = sale;
+  line["wholesale_price"] = wholesale;
+  line["dealer_price"] = dealer;
+  line["price_type"] = priceModeKey(keepChosenMode ? mode : mp.effective).toStdString();
+  line["price"] = mp.price;
+  line["purchase_price"] = purchasePrice;
+  line["qty"] = 1.0;
+  m_lines.push_back(std::move(line));
+}
+
+void PosCart::addProduct(const SaleProductRow& p, PriceMode mode) {
+  addLine(p.idValue(), p.stockId(), json::at(p.raw, "productName"), p.salePrice, p.wholesalePrice,
+          p.dealerPrice, mode, false, 0.0);
+}
+
+void PosCart::addBatch(const SaleProductRow& p, const Json& batch, PriceMode mode) {
+  addLine(p.idValue(), json::at(batch, "id"), json::at(p.raw, "productName"),
+          lenient::n1(json::at(batch, "productSalePrice")),
+          lenient::n1(json::at(batch, "productWholeSalePrice")),
+          lenient::n1(json::at(batch, "productDealerPrice")), mode, true,
+          lenient::n1(json::at(batch, "productPurchasePrice")));
+}
+
+void PosCart::changeQty(int index, double delta) {
+  if (index < 0 || index >= lineCount()) return;
+  Json& line = m_lines[size_t(index)];
+  const double next = lineQty(line) + delta;
+  if (next > 0)
+    line["qty"] = next;
+  else
+    m_lines.erase(m_lines.begin() + index);
+}
+
+void PosCart::removeItem(int index) {
+  if (index < 0 || index >= lineCount()) return;
+  m_lines.erase(m_lines.begin() + index);
+}
+
+void PosCart::lowerLastLineOf(const Json& productId) {
+  for (int i = lineCount() - 1; i >= 0; --i) {
+    if (json::at(m_lines[size_t(i)], "product_id") == productId) {
+      changeQty(i, -1);
+      return;
+    }
+  }
+}
+
+double PosCart::qtyForProduct(const Json& productId) const {
+  double sum = 0;
+  for (const Json& l : m_lines)
+    if (json::at(l, "product_id") == productId) sum += lineQty(l);
+  return sum;
+}
+
+QString PosCart::priceTypeLabel(const Json& line) {
+  const Json& t = json::at(line, "price_type");
+  const QString key = t.is_string() ? json::text(t) : QString();
+  if (key == QLatin1String("wholesale")) return QStringLiteral("سعر جملة");
+  if (key == QLatin1String("dealer")) return QStringLiteral("سعر تاجر");
+  return QStringLiteral("سعر بيع");
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The counter sale's configuration: one answer of "/v1/store/pos/config" with every list the
+// screen shows, and the product rows with their search keys prepared once.
+
+#include "core/json.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One product of a sale configuration. The record stays as sent; the fields the counter reads
+// on every keystroke or paint are taken out once.
+struct SaleProductRow {
+  Json raw;
+  std::optional<qint64> id;  // the id as an integer, for request paths
+  QString name;
+  QString code;
+  QString nameLower;  // search keys
+  QString codeLower;
+  std::optional<qint64> categoryId;
+  std::optional<qint64> brandId;
+  double salePrice = 0;
+  double wholesalePrice = 0;
+  double dealerPrice = 0;
+  double stock = 0;
+  QString photo;
+
+  static SaleProductRow from(const Json& record);
+  const Json& idValue() const { return json::at(raw, "id"); }
+  const Json& stockId() const { return json::at(raw, "stock_id"); }
+  bool lowStock() const { return stock > 0 && stock <= 5; }
+};
+
+struct PosConfig {
+  QList<LookupItem> customers;
+  QList<LookupItem> paymentTypes;
+  QList<LookupItem> vats;
+  QList<LookupItem> shippingCompanies;
+  QList<LookupItem> drivers;
+  QList<LookupItem> categories;
+  QList<LookupItem> brands;
+  std::vector<SaleProductRow> products;
+  std::optional<QString> invoiceNo;
+  QString today;
+
+  // `data` of a successful answer; a missing or null list counts as empty.
+  static PosConfig fromData(const Json& data);
+};
+
+// The walk-in entry ("زبون نقدي", no id) followed by the configuration's customers.
+QList<LookupItem> customersWithCash(const QList<LookupItem>& customers);
+QString cashCustomerName();
+// "name (phone)" when the phone is not empty, else the name.
+QString lookupNameWithPhone(const LookupItem& item);
+
+// Rows (indices into `products`, in server order) that match the search text and the chosen
+// category and brand. The text is trimmed and compared in lower case as a substring of the
+// name or the code.
+std::vector<int> filterProducts(const std::vector<SaleProductRow>& products, const QString& text,
+                                std::optional<qint64> categoryId, std::optional<qint64> brandId);
+
+// The first product whose code equals `code` exactly (no trimming, case kept); -1 when none.
+int findProductByBarcode(const std::vector<SaleProductRow>& products, const QString& code);

@@ -1,0 +1,43 @@
+#pragma once
+// One saved counter sale: header, buyer, delivery, item lines and totals, with a print action.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <optional>
+
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class PageAppBar;
+
+class PosDetailsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PosDetailsScreen(qint64 saleId, QWidget* parent = nullptr);
+
+  QCoro::Task<> loadDetails();
+  qint64 saleId() const { return m_saleId; }
+  bool loading() const { return m_loading; }
+  const std::optional<Json>& data() const { return m_data; }
+
+ private:
+  void redraw();
+  QWidget* _buildContent();
+  QWidget* _headerCard();
+  QWidget* _customerCard();
+  QWidget* _shippingCard();
+  QWidget* _itemsCard();
+  QWidget* _itemRow(const Json& item);
+  QWidget* _totalsCard();
+
+  qint64 m_saleId;
+  bool m_loading = true;
+  std::optional<Json> m_data;
+  Json m_items = Json::array();
+
+  PageAppBar* m_bar;
+  QStackedWidget* m_body;
+  QScrollArea* m_scroll;
+};

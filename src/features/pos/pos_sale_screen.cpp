@@ -1,0 +1,1228 @@
+#include "features/pos/pos_sale_screen.h"
+
+#include "core/api_client.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/searchable_picker.h"
+#include "core/theme.h"
+#include "core/ui_components.h"
+#include "features/orders/barcode_scan_screen.h"
+#include "features/pos/page_app_bar.h"
+#include "features/pos/pos_details_screen.h"
+#include "features/pos/pos_product_grid.h"
+#include "features/pos/sale_invoice_request.h"
+#include "features/shell/shell_registry.h"
+#include "platform/date_picker.h"
+#include "services/invoice_image_builder.h"
+#include "services/silent_pos_printer.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcPos, "kestrova.pos")
+
+static ShellScreenRegistrar reg("pos_tab", [] { return new PosSaleScreen; });
+
+namespace {
+
+const QString kMoneyStyle = QStringLiteral("color: %1; font-weight: %2; font-size: %3px;");
+
+QString qtyText(double q) { return QString::number(std::llround(q)); }
+
+QLabel* mutedLabel(const QString& text, int px = 12, int weight = 600) {
+  QLabel* l = plainLabel(text);
+  l->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::muted)).arg(weight).arg(px));
+  return l;
+}
+
+QLabel* titleLabel(const QString& text, int px = 16) {
+  QLabel* l = plainLabel(text);
+  l->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::text)).arg(900).arg(px));
+  return l;
+}
+
+// A caption over an editor, the way every field of the form is labelled; `hint` goes under it.
+QWidget* labelled(const QString& caption, QWidget* editor, QLabel* hint = nullptr) {
+  auto* w = new QWidget;
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(3);
+  col->addWidget(mutedLabel(caption, 12, 700));
+  col->addWidget(editor);
+  if (hint) col->addWidget(hint);
+  return w;
+}
+
+QLineEdit* field(const QString& label, const QString& icon = {}, const QString& text = {}) {
+  auto* e = new QLineEdit(text);
+  e->setObjectName(label);
+  e->setAccessibleName(label);
+  e->setMinimumHeight(40);
+  if (!icon.isEmpty()) e->addAction(appIcon(icon), QLineEdit::LeadingPosition);
+  return e;
+}
+
+QComboBox* dropDown(const QString& label) {
+  auto* c = new QComboBox;
+  c->setObjectName(label);
+  c->setAccessibleName(label);
+  c->setMinimumHeight(40);
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(6);
+  return c;
+}
+
+QVariant idVariant(const std::optional<qint64>& id) { return id ? QVariant(qlonglong(*id)) : QVariant(); }
+std::optional<qint64> idFrom(const QVariant& v) {
+  if (!v.isValid()) return std::nullopt;
+  return qint64(v.toLongLong());
+}
+
+void selectId(QComboBox* box, const std::optional<qint64>& id) {
+  const int i = box->findData(idVariant(id));
+  box->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+QPushButton* filledButton(const QString& text, const QString& icon, const QColor& color = Palette::primary) {
+  auto* b = new QPushButton(appIcon(icon, Qt::white), text);
+  b->setMinimumHeight(46);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                  " font-weight: 800; font-size: 14px; padding: 0 14px; }"
+                                  "QPushButton:pressed { background: %2; }")
+                       .arg(Palette::css(color), Palette::css(color.darker(115))));
+  return b;
+}
+
+QPushButton* outlinedButton(const QString& text, const QString& icon, const QColor& color) {
+  auto* b = new QPushButton(icon.isEmpty() ? QIcon() : appIcon(icon, color), text);
+  b->setMinimumHeight(46);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                  " border-radius: 12px; font-weight: 800; font-size: 14px; padding: 0 14px; }")
+                       .arg(Palette::css(color)));
+  return b;
+}
+
+QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip) {
+  auto* b = new QToolButton;
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(22, 22));
+  b->setAutoRaise(true);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+// A label that cuts its text with an ellipsis instead of growing.
+class ElidedLabel final : public QLabel {
+ public:
+  explicit ElidedLabel(const QString& text) : m_full(text) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(10);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(text);
+  }
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+  }
+ private:
+  QString m_full;
+};
+
+QFrame* card(QLayout* layout, int padding) {
+  return glassCard(layout, QMargins(), QMargins(padding, padding, padding, padding), 12);
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (item->widget()) item->widget()->setParent(nullptr);
+    delete item;
+  }
+}
+
+
+// The alert shown after a saved sale, drawn over the window: a tap outside or Escape closes it
+// like "إغلاق".
+class PosResultDialog final : public QWidget {
+ public:
+  explicit PosResultDialog(QWidget* context) : QWidget(context->window()) {
+    setObjectName(QStringLiteral("pos_result_dialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(Qt::RightToLeft);
+    setFocusPolicy(Qt::StrongFocus);
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("pos_result_card"));
+    m_card->setStyleSheet(QStringLiteral("QFrame#pos_result_card { background: white; border-radius: 18px; }"));
+    parentWidget()->installEventFilter(this);
+  }
+  QFrame* card() const { return m_card; }
+  std::function<void(int)> onFinished;
+  void open() {
+    place();
+    show();
+    raise();
+    setFocus();
+  }
+  void done(int action) {
+    if (m_done) return;
+    m_done = true;
+    hide();
+    if (onFinished) onFinished(action);
+    close();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 110));
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!m_card->geometry().contains(e->position().toPoint())) done(0);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) done(0);
+    else QWidget::keyPressEvent(e);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == parentWidget() && e->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(o, e);
+  }
+
+ private:
+  void place() {
+    setGeometry(parentWidget()->rect());
+    const int w = std::min(width() - 32, 520);
+    m_card->setFixedWidth(w);
+    m_card->adjustSize();
+    m_card->move((width() - w) / 2, (height() - m_card->height()) / 2);
+  }
+  QFrame* m_card;
+  bool m_done = false;
+};
+
+}  // namespace
+
+PosSaleScreen::PosSaleScreen(QWidget* parent) : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  setObjectName(QStringLiteral("PosSaleScreen"));
+  buildUi();
+  redrawLoading();
+  _loadConfig();
+}
+
+PosSaleScreen::~PosSaleScreen() {
+  // Parts not in a layout right now are not children of the screen.
+  for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader,
+                     static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_cartCard),
+                     static_cast<QWidget*>(m_paymentCard), m_actions}) {
+    if (w && !w->parent()) delete w;
+  }
+}
+
+// ---------------------------------------------------------------- building
+
+void PosSaleScreen::buildUi() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new PageAppBar(this, QStringLiteral("فاتورة نقطة البيع"));
+  QToolButton* refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث البيانات"));
+  connect(refresh, &QToolButton::clicked, this, [this] { _loadConfig(); });
+  root->addWidget(m_bar);
+
+  m_body = new QStackedWidget(this);
+  root->addWidget(m_body, 1);
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+
+  m_content = new QWidget;
+  m_content->setObjectName(QStringLiteral("pos_body"));
+  m_content->setStyleSheet(QStringLiteral("#pos_body { background: %1; }").arg(Palette::css(Palette::page)));
+  auto* col = new QVBoxLayout(m_content);
+  col->setContentsMargins(12, 12, 12, 12);
+  col->setSpacing(10);
+  col->addWidget(buildTopBar());
+  m_layouts = new QStackedWidget;
+  col->addWidget(m_layouts, 1);
+  m_body->addWidget(m_content);
+
+  // The parts; applyLayout() places them.
+  m_headerCard = buildHeaderCard();
+  m_totalsRow = buildTotalsRow();
+  m_productsHeader = buildProductsHeader();
+  m_grid = new PosProductGrid(&m_state);
+  m_grid->setObjectName(QStringLiteral("pos_product_grid"));
+  m_noProducts = mutedLabel(QStringLiteral("لا توجد منتجات مطابقة"), 13, 700);
+  m_noProducts->setAlignment(Qt::AlignCenter);
+  m_noProducts->setFixedHeight(120);
+  m_cartCard = buildCartCard();
+  m_paymentCard = buildPaymentCard();
+  m_actions = buildActions();
+  connect(m_grid->productDelegate(), &PosProductDelegate::cardTapped, this,
+          [this](int row) { _changeQtyForProductCard(row, +1); });
+  connect(m_grid->productDelegate(), &PosProductDelegate::plusTapped, this,
+          [this](int row) { _changeQtyForProductCard(row, +1); });
+  connect(m_grid->productDelegate(), &PosProductDelegate::minusTapped, this,
+          [this](int row) { _changeQtyForProductCard(row, -1); });
+
+  // Two panels.
+  m_widePage = new QWidget;
+  auto* wideRow = new QHBoxLayout(m_widePage);
+  wideRow->setContentsMargins(0, 0, 0, 0);
+  wideRow->setSpacing(12);
+  auto* left = new QWidget;
+  m_wideLeft = new QVBoxLayout(left);
+  m_wideLeft->setContentsMargins(0, 0, 0, 0);
+  m_wideLeft->setSpacing(10);
+  auto* productsLayout = new QVBoxLayout;
+  productsLayout->setSpacing(10);
+  m_productsCardLayout = productsLayout;
+  m_productsCard = card(productsLayout, 12);
+  auto* rightScroll = new QScrollArea;
+  rightScroll->setWidgetResizable(true);
+  rightScroll->setFrameShape(QFrame::NoFrame);
+  rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* rightInner = new QWidget;
+  rightInner->setObjectName(QStringLiteral("pos_right_inner"));
+  rightInner->setStyleSheet(QStringLiteral("#pos_right_inner { background: transparent; }"));
+  m_wideRight = new QVBoxLayout(rightInner);
+  m_wideRight->setContentsMargins(0, 0, 0, 0);
+  m_wideRight->setSpacing(0);
+  rightScroll->setWidget(rightInner);
+  rightScroll->viewport()->setAutoFillBackground(false);
+  auto* rightLayout = new QVBoxLayout;
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(rightScroll);
+  QFrame* rightCard = card(rightLayout, 12);
+  wideRow->addWidget(left, 6);
+  wideRow->addWidget(rightCard, 4);
+  wideRow->setAlignment(Qt::AlignTop);
+  m_layouts->addWidget(m_widePage);
+
+  // One scrolling column.
+  m_mobileScroll = new QScrollArea;
+  m_mobileScroll->setWidgetResizable(true);
+  m_mobileScroll->setFrameShape(QFrame::NoFrame);
+  m_mobileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* mobileInner = new QWidget;
+  mobileInner->setObjectName(QStringLiteral("pos_mobile_inner"));
+  mobileInner->setStyleSheet(QStringLiteral("#pos_mobile_inner { background: transparent; }"));
+  m_mobileColumn = new QVBoxLayout(mobileInner);
+  m_mobileColumn->setContentsMargins(0, 0, 0, 0);
+  m_mobileColumn->setSpacing(0);
+  m_mobileScroll->setWidget(mobileInner);
+  m_mobileScroll->viewport()->setAutoFillBackground(false);
+  m_layouts->addWidget(m_mobileScroll);
+
+  applyLayout(true, true);
+}
+
+QWidget* PosSaleScreen::buildTopBar() {
+  m_topBar = new QWidget;
+  m_topBarLayout = new QBoxLayout(QBoxLayout::RightToLeft, m_topBar);
+  m_topBarLayout->setContentsMargins(0, 0, 0, 0);
+  m_topBarLayout->setSpacing(10);
+  auto* chips = new QWidget;
+  chips->setMinimumWidth(280);
+  auto* chipRow = new QHBoxLayout(chips);
+  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->setSpacing(8);
+  for (PriceMode mode : {PriceMode::Sale, PriceMode::Wholesale, PriceMode::Dealer}) {
+    auto* chip = new QPushButton(priceModeChipText(mode));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setMinimumHeight(34);
+    chip->setMinimumWidth(72);
+    connect(chip, &QPushButton::clicked, this, [this, mode] { _setPriceMode(mode); });
+    chipRow->addWidget(chip);
+    m_modeChips.append(chip);
+  }
+  chipRow->addStretch();
+  m_topBarLayout->addWidget(chips);
+  m_topBarLayout->addStretch();
+  m_cartSummary = plainLabel();
+  m_cartSummary->setObjectName(QStringLiteral("pos_cart_summary"));
+  m_cartSummary->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid %1; border-radius: 12px;"
+                                              " padding: 8px 12px; font-weight: 800; color: %2; }")
+                                   .arg(Palette::css(Palette::border), Palette::css(Palette::text)));
+  m_topBarLayout->addWidget(m_cartSummary);
+  m_topBar->installEventFilter(this);
+  redrawPriceChips();
+  return m_topBar;
+}
+
+QFrame* PosSaleScreen::buildHeaderCard() {
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+
+  auto readOnlyBox = [](const QString& caption, const QString& icon, QLabel** value) {
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("pos_readonly_box"));
+    box->setAccessibleName(caption);
+    box->setStyleSheet(QStringLiteral("QFrame#pos_readonly_box { background: white; border: 1px solid %1; border-radius: 12px; }")
+                           .arg(Palette::css(Palette::border)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 6, 12, 6);
+    auto* ic = new QLabel;
+    ic->setPixmap(appIconPixmap(icon, 20, Palette::muted));
+    row->addWidget(ic);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(mutedLabel(caption, 11, 600));
+    *value = plainLabel(QStringLiteral("-"));
+    (*value)->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    texts->addWidget(*value);
+    row->addLayout(texts, 1);
+    box->setMinimumHeight(52);
+    return box;
+  };
+  auto* firstRow = new QHBoxLayout;
+  firstRow->setSpacing(10);
+  QFrame* dateBox = readOnlyBox(QStringLiteral("تاريخ الفاتورة"), QStringLiteral("calendar_today"), &m_dateValue);
+  dateBox->setCursor(Qt::PointingHandCursor);
+  dateBox->installEventFilter(this);
+  m_dateBox = dateBox;
+  firstRow->addWidget(dateBox, 1);
+  firstRow->addWidget(readOnlyBox(QStringLiteral("رقم الفاتورة"), QStringLiteral("receipt_long"), &m_invoiceValue), 1);
+  col->addLayout(firstRow);
+  col->addSpacing(12);
+
+  auto* secondRowHost = new QWidget;
+  auto* secondRow = new QBoxLayout(QBoxLayout::RightToLeft, secondRowHost);
+  secondRow->setContentsMargins(0, 0, 0, 0);
+  secondRow->setSpacing(10);
+  m_pickerRow = secondRow;
+  m_customerPicker = new SearchablePicker(QStringLiteral("العميل"), QStringLiteral("people"),
+                                          QStringLiteral("ابحث عن عميل بالاسم أو الهاتف..."));
+  connect(m_customerPicker, &SearchablePicker::picked, this, [this](int i) { _setCustomerFromSelection(i); });
+  secondRow->addWidget(m_customerPicker, 1);
+  m_paymentBox = dropDown(QStringLiteral("طريقة الدفع"));
+  connect(m_paymentBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m_state.paymentTypeId = idFrom(m_paymentBox->currentData());
+  });
+  auto* payWrap = new QWidget;
+  auto* payRow = new QHBoxLayout(payWrap);
+  payRow->setContentsMargins(0, 0, 0, 0);
+  auto* payIcon = new QLabel;
+  payIcon->setPixmap(appIconPixmap(QStringLiteral("payments"), 20, Palette::muted));
+  payRow->addWidget(payIcon);
+  payRow->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
+  secondRow->addWidget(payWrap, 1);
+  col->addWidget(secondRowHost);
+  col->addSpacing(10);
+
+  m_nameField = field(QStringLiteral("اسم الزبون (اختياري)"), QStringLiteral("person"));
+  m_phoneField = field(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone"));
+  m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  m_nameHint = mutedLabel(QStringLiteral("زبون نقدي: الاسم اختياري"), 11, 600);
+  m_phoneHint = mutedLabel(QStringLiteral("زبون نقدي: الهاتف اختياري"), 11, 600);
+  connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!m_syncing) m_state.customerName = t;
+  });
+  connect(m_phoneField, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!m_syncing) m_state.customerPhone = t;
+  });
+  auto* nameRowHost = new QWidget;
+  m_nameRow = new QBoxLayout(QBoxLayout::RightToLeft, nameRowHost);
+  m_nameRow->setContentsMargins(0, 0, 0, 0);
+  m_nameRow->setSpacing(10);
+  m_nameRow->addWidget(labelled(QStringLiteral("اسم الزبون (اختياري)"), m_nameField, m_nameHint), 1);
+  m_nameRow->addWidget(labelled(QStringLiteral("هاتف الزبون (اختياري)"), m_phoneField, m_phoneHint), 1);
+  col->addWidget(nameRowHost);
+
+  QFrame* c = card(col, 12);
+  c->installEventFilter(this);
+  return c;
+}
+
+QWidget* PosSaleScreen::buildTotalsRow() {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  auto tile = [&](const QString& caption, const QColor& color, QLabel** value) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    col->addWidget(mutedLabel(caption, 12, 600));
+    *value = plainLabel(QStringLiteral("0.00"));
+    (*value)->setStyleSheet(kMoneyStyle.arg(Palette::css(color)).arg(900).arg(17));
+    col->addWidget(*value);
+    row->addWidget(card(col, 10), 1);
+  };
+  tile(QStringLiteral("الإجمالي"), Palette::primary, &m_tileTotal);
+  tile(QStringLiteral("المدفوع"), Palette::success, &m_tilePaid);
+  tile(QStringLiteral("الباقي"), Palette::warning, &m_tileDue);
+  return w;
+}
+
+QWidget* PosSaleScreen::buildProductsHeader() {
+  auto* w = new QWidget;
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(titleLabel(QStringLiteral("قائمة المنتجات")), 1);
+  m_scanButton = new QToolButton;
+  m_scanButton->setIcon(appIcon(QStringLiteral("qr_code_scanner"), Palette::primary));
+  m_scanButton->setIconSize(QSize(28, 28));
+  m_scanButton->setAutoRaise(true);
+  m_scanButton->setToolTip(QStringLiteral("Scan Barcode"));
+  m_scanButton->setAccessibleName(QStringLiteral("Scan Barcode"));
+  m_scanButton->setObjectName(QStringLiteral("Scan Barcode"));
+  m_scanButton->setCursor(Qt::PointingHandCursor);
+  connect(m_scanButton, &QToolButton::clicked, this, [this] { _scanBarcode(); });
+  titleRow->addWidget(m_scanButton);
+  col->addLayout(titleRow);
+  col->addSpacing(8);
+  m_searchField = field(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."), QStringLiteral("search"));
+  m_searchField->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."));
+  m_searchField->setClearButtonEnabled(true);
+  connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!m_syncing) _filterProducts(t);
+  });
+  col->addWidget(m_searchField);
+  col->addSpacing(10);
+  auto* filterHost = new QWidget;
+  m_filterRow = new QBoxLayout(QBoxLayout::RightToLeft, filterHost);
+  m_filterRow->setContentsMargins(0, 0, 0, 0);
+  m_filterRow->setSpacing(10);
+  m_categoryBox = dropDown(QStringLiteral("التصنيف"));
+  m_brandBox = dropDown(QStringLiteral("الماركة"));
+  m_filterRow->addWidget(labelled(QStringLiteral("التصنيف"), m_categoryBox), 1);
+  m_filterRow->addWidget(labelled(QStringLiteral("الماركة"), m_brandBox), 1);
+  connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m_state.categoryId = idFrom(m_categoryBox->currentData());
+    _filterProducts(m_searchField->text());
+  });
+  connect(m_brandBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m_state.brandId = idFrom(m_brandBox->currentData());
+    _filterProducts(m_searchField->text());
+  });
+  col->addWidget(filterHost);
+  w->installEventFilter(this);
+  return w;
+}
+
+QFrame* PosSaleScreen::buildCartCard() {
+  auto* col = new QVBoxLayout;
+  col->setSpacing(8);
+  col->addWidget(titleLabel(QStringLiteral("السلة")));
+  m_cartEmpty = mutedLabel(QStringLiteral("السلة فارغة"), 13, 700);
+  m_cartEmpty->setAlignment(Qt::AlignCenter);
+  m_cartEmpty->setFixedHeight(80);
+  col->addWidget(m_cartEmpty);
+  m_cartScroll = new QScrollArea;
+  m_cartScroll->setWidgetResizable(true);
+  m_cartScroll->setFrameShape(QFrame::NoFrame);
+  m_cartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_cartRows = new QWidget;
+  m_cartRows->setObjectName(QStringLiteral("pos_cart_rows"));
+  m_cartRows->setStyleSheet(QStringLiteral("#pos_cart_rows { background: white; }"));
+  auto* rows = new QVBoxLayout(m_cartRows);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  m_cartScroll->setWidget(m_cartRows);
+  col->addWidget(m_cartScroll);
+  m_cartScroll->hide();
+  return card(col, 12);
+}
+
+QFrame* PosSaleScreen::buildPaymentCard() {
+  auto* col = new QVBoxLayout;
+  col->setSpacing(10);
+  col->addWidget(titleLabel(QStringLiteral("الضريبة / الخصم / الشحن / المبلغ"), 15));
+
+  auto pairRow = [this, col](QWidget* a, QWidget* b) {
+    auto* host = new QWidget;
+    auto* row = new QBoxLayout(QBoxLayout::RightToLeft, host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(a, 1);
+    row->addWidget(b, 1);
+    m_paymentRows.append(row);
+    col->addWidget(host);
+  };
+
+  m_discountField = field(QStringLiteral("الخصم"), {}, QStringLiteral("0"));
+  m_discountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_discountTypeBox = dropDown(QStringLiteral("نوع الخصم"));
+  m_discountTypeBox->addItem(QStringLiteral("مبلغ ثابت"), QStringLiteral("flat"));
+  m_discountTypeBox->addItem(QStringLiteral("نسبة %"), QStringLiteral("percent"));
+  pairRow(labelled(QStringLiteral("الخصم"), m_discountField), labelled(QStringLiteral("نوع الخصم"), m_discountTypeBox));
+  m_vatBox = dropDown(QStringLiteral("الضريبة"));
+  col->addWidget(labelled(QStringLiteral("الضريبة"), m_vatBox));
+  m_shippingBox = dropDown(QStringLiteral("شركة الشحن"));
+  m_feeField = field(QStringLiteral("رسوم التوصيل"), {}, QStringLiteral("0"));
+  m_feeField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  pairRow(labelled(QStringLiteral("شركة الشحن"), m_shippingBox), labelled(QStringLiteral("رسوم التوصيل"), m_feeField));
+  m_driverBox = dropDown(QStringLiteral("السائق"));
+  col->addWidget(labelled(QStringLiteral("السائق"), m_driverBox));
+  m_receivedField = field(QStringLiteral("المبلغ المستلم"), {}, QStringLiteral("0"));
+  m_receivedField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  col->addWidget(labelled(QStringLiteral("المبلغ المستلم"), m_receivedField));
+  m_noteField = new QPlainTextEdit;
+  m_noteField->setObjectName(QStringLiteral("ملاحظات"));
+  m_noteField->setAccessibleName(QStringLiteral("ملاحظات"));
+  m_noteField->setTabChangesFocus(true);
+  m_noteField->setFixedHeight(m_noteField->fontMetrics().lineSpacing() * 2 + 18);
+  col->addWidget(labelled(QStringLiteral("ملاحظات"), m_noteField));
+
+  connect(m_discountField, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (m_syncing) return;
+    m_state.discountText = t;
+    redrawTotals();
+  });
+  connect(m_feeField, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (m_syncing) return;
+    m_state.shippingText = t;
+    redrawTotals();
+  });
+  connect(m_receivedField, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (m_syncing) return;
+    m_state.receivedText = t;
+    redrawTotals();
+  });
+  connect(m_noteField, &QPlainTextEdit::textChanged, this, [this] {
+    if (!m_syncing) m_state.note = m_noteField->toPlainText();
+  });
+  connect(m_discountTypeBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    const QString type = m_discountTypeBox->currentData().toString();
+    m_state.discountType = type.isEmpty() ? QStringLiteral("flat") : type;
+    redrawTotals();
+  });
+  connect(m_vatBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m_state.vatId = idFrom(m_vatBox->currentData());
+    redrawTotals();
+  });
+  connect(m_shippingBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m_state.shippingCompanyId = idFrom(m_shippingBox->currentData());
+    if (m_state.shippingCompanyId) {
+      for (const LookupItem& c : m_state.config.shippingCompanies) {
+        if (c.id == m_state.shippingCompanyId) {
+          m_state.shippingText = numtext::decimal(lenient::n1(c.cost));
+          m_syncing = true;
+          m_feeField->setText(m_state.shippingText);
+          m_syncing = false;
+          break;
+        }
+      }
+    }
+    redrawTotals();
+  });
+  connect(m_driverBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m_state.driverId = idFrom(m_driverBox->currentData());
+    redrawTotals();
+  });
+
+  // Totals column.
+  auto* sums = new QVBoxLayout;
+  sums->setSpacing(2);
+  auto sumLine = [sums](QLabel** l) {
+    *l = plainLabel();
+    (*l)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    (*l)->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::muted)).arg(600).arg(13));
+    sums->addWidget(*l);
+  };
+  sumLine(&m_sumSubtotal);
+  sumLine(&m_sumVat);
+  sumLine(&m_sumDiscount);
+  sumLine(&m_sumShipping);
+  sums->addSpacing(4);
+  sumLine(&m_sumTotal);
+  m_sumTotal->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::primary)).arg(900).arg(16));
+  sumLine(&m_sumPaid);
+  sumLine(&m_sumDue);
+  sumLine(&m_sumChange);
+  col->addLayout(sums);
+  QFrame* c = card(col, 12);
+  c->installEventFilter(this);
+  return c;
+}
+
+QWidget* PosSaleScreen::buildActions() {
+  auto* w = new QWidget;
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(10);
+  QPushButton* payAll = filledButton(QStringLiteral("دفع كامل المبلغ"), QStringLiteral("payments"));
+  connect(payAll, &QPushButton::clicked, this, [this] {
+    m_state.receivedText = numtext::money2(m_state.totals().total);
+    m_syncing = true;
+    m_receivedField->setText(m_state.receivedText);
+    m_syncing = false;
+    redrawTotals();
+  });
+  col->addWidget(payAll);
+  m_saveSlot = new QStackedWidget;
+  m_saveButton = filledButton(QStringLiteral("حفظ الفاتورة"), QStringLiteral("check"));
+  connect(m_saveButton, &QPushButton::clicked, this, [this] { _saveSale(); });
+  m_saveSlot->addWidget(m_saveButton);
+  auto* spinHost = new QWidget;
+  auto* spinRow = new QHBoxLayout(spinHost);
+  spinRow->addWidget(new Spinner(spinHost), 0, Qt::AlignCenter);
+  m_saveSlot->addWidget(spinHost);
+  m_saveSlot->setFixedHeight(46);
+  col->addWidget(m_saveSlot);
+  QPushButton* cancel = outlinedButton(QStringLiteral("إلغاء"), QStringLiteral("close"), Palette::danger);
+  connect(cancel, &QPushButton::clicked, this, [this] { _clearAll(); });
+  col->addWidget(cancel);
+  return w;
+}
+
+void PosSaleScreen::applyLayout(bool wide, bool force) {
+  if (!force && wide == m_wide) return;
+  m_wide = wide;
+  clearLayout(m_wideLeft);
+  clearLayout(m_productsCardLayout);
+  clearLayout(m_wideRight);
+  clearLayout(m_mobileColumn);
+  if (wide) {
+    m_wideLeft->addWidget(m_headerCard);
+    m_wideLeft->addWidget(m_totalsRow);
+    m_productsCardLayout->addWidget(m_productsHeader);
+    m_productsCardLayout->addWidget(m_noProducts);
+    m_productsCardLayout->addWidget(m_grid, 1);
+    m_wideLeft->addWidget(m_productsCard, 1);
+    m_wideRight->addWidget(m_cartCard);
+    m_wideRight->addSpacing(10);
+    m_wideRight->addWidget(m_paymentCard);
+    m_wideRight->addSpacing(14);
+    m_wideRight->addWidget(m_actions);
+    m_wideRight->addSpacing(10);
+    m_wideRight->addStretch(1);
+    m_grid->setGrowToContent(false);
+    m_cartLimit = 420;
+    m_layouts->setCurrentWidget(m_widePage);
+  } else {
+    for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader, static_cast<QWidget*>(m_noProducts),
+                       static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_cartCard),
+                       static_cast<QWidget*>(m_paymentCard)}) {
+      m_mobileColumn->addWidget(w);
+      m_mobileColumn->addSpacing(10);
+    }
+    m_mobileColumn->addSpacing(4);
+    m_mobileColumn->addWidget(m_actions);
+    m_mobileColumn->addSpacing(20);
+    m_mobileColumn->addStretch(1);
+    m_grid->setColumns(2, 2);
+    m_grid->setGrowToContent(true);
+    m_cartLimit = 340;
+    m_layouts->setCurrentWidget(m_mobileScroll);
+  }
+  redrawCart();
+}
+
+// ---------------------------------------------------------------- redraws
+
+void PosSaleScreen::redrawLoading() { m_body->setCurrentIndex(m_state.loading ? 0 : 1); }
+
+void PosSaleScreen::redrawAfterConfig() {
+  m_syncing = true;
+  const PosConfig& c = m_state.config;
+  QStringList customerTexts;
+  for (const LookupItem& e : m_state.customersWithCash()) customerTexts << lookupNameWithPhone(e);
+  m_customerPicker->setEntries(customerTexts);
+
+  auto fill = [](QComboBox* box, const QString& none, const QList<LookupItem>& items, auto text) {
+    box->clear();
+    if (!none.isNull()) box->addItem(none, QVariant());
+    for (const LookupItem& i : items) box->addItem(text(i), idVariant(i.id));
+  };
+  auto byName = [](const LookupItem& i) { return i.name; };
+  fill(m_paymentBox, QString(), c.paymentTypes, byName);
+  fill(m_vatBox, QStringLiteral("بدون ضريبة"), c.vats, [](const LookupItem& i) {
+    return i.name + QStringLiteral(" (") + json::text(json::at(i.raw, "rate")) + QStringLiteral("%)");
+  });
+  fill(m_shippingBox, QStringLiteral("بدون شحن"), c.shippingCompanies, byName);
+  fill(m_driverBox, QStringLiteral("بدون سائق"), c.drivers, lookupNameWithPhone);
+  fill(m_categoryBox, QStringLiteral("كل التصنيفات"), c.categories, byName);
+  fill(m_brandBox, QStringLiteral("كل الماركات"), c.brands, byName);
+  m_syncing = false;
+  syncFieldsFromState();
+  redrawProducts();
+  cartChanged();
+}
+
+void PosSaleScreen::syncFieldsFromState() {
+  m_syncing = true;
+  m_dateValue->setText(m_state.dateText.isEmpty() ? QStringLiteral("-") : m_state.dateText);
+  const QString invoice = m_state.invoiceNo.value_or(QString());
+  m_invoiceValue->setText(invoice.isEmpty() ? QStringLiteral("-") : invoice);
+  m_customerPicker->setCurrentIndex(m_state.customerPickerIndex());
+  {
+    const int i = m_paymentBox->findData(idVariant(m_state.paymentTypeId));
+    m_paymentBox->setCurrentIndex(i);
+  }
+  selectId(m_vatBox, m_state.vatId);
+  selectId(m_shippingBox, m_state.shippingCompanyId);
+  selectId(m_driverBox, m_state.driverId);
+  selectId(m_categoryBox, m_state.categoryId);
+  selectId(m_brandBox, m_state.brandId);
+  m_discountTypeBox->setCurrentIndex(m_state.discountType == QLatin1String("percent") ? 1 : 0);
+  if (m_nameField->text() != m_state.customerName) m_nameField->setText(m_state.customerName);
+  if (m_phoneField->text() != m_state.customerPhone) m_phoneField->setText(m_state.customerPhone);
+  if (m_noteField->toPlainText() != m_state.note) m_noteField->setPlainText(m_state.note);
+  if (m_discountField->text() != m_state.discountText) m_discountField->setText(m_state.discountText);
+  if (m_feeField->text() != m_state.shippingText) m_feeField->setText(m_state.shippingText);
+  if (m_receivedField->text() != m_state.receivedText) m_receivedField->setText(m_state.receivedText);
+  if (m_searchField->text() != m_state.searchText) m_searchField->setText(m_state.searchText);
+  m_syncing = false;
+  redrawCustomerHints();
+}
+
+void PosSaleScreen::redrawCustomerHints() {
+  m_nameHint->setVisible(!m_state.partyId);
+  m_phoneHint->setVisible(!m_state.partyId);
+}
+
+void PosSaleScreen::redrawPriceChips() {
+  const PriceMode modes[] = {PriceMode::Sale, PriceMode::Wholesale, PriceMode::Dealer};
+  for (int i = 0; i < m_modeChips.size(); ++i) {
+    const bool on = modes[i] == m_state.priceMode;
+    m_modeChips[i]->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 17px;"
+                            " font-weight: 800; padding: 0 16px; }")
+                 .arg(Palette::css(Palette::tint(Palette::primary, 0.10)), Palette::css(Palette::primary))
+           : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 17px;"
+                            " font-weight: 700; padding: 0 16px; }")
+                 .arg(Palette::css(Palette::muted), Palette::css(Palette::border)));
+  }
+}
+
+void PosSaleScreen::redrawTotals() {
+  const InvoiceTotals t = m_state.totals();
+  m_cartSummary->setText(QStringLiteral("سلة: ") + QString::number(m_state.cart.lineCount()) +
+                         QStringLiteral(" • Qty: ") + qtyText(m_state.cart.totalQty()) +
+                         QStringLiteral(" • الإجمالي: ") + numtext::money2(t.total));
+  m_tileTotal->setText(numtext::money2(t.total));
+  m_tilePaid->setText(numtext::money2(t.receiveAmount));
+  m_tileDue->setText(numtext::money2(t.due));
+  m_sumSubtotal->setText(QStringLiteral("الإجمالي الفرعي: ") + numtext::money2(t.subtotal));
+  m_sumVat->setText(QStringLiteral("الضريبة: ") + numtext::money2(t.vatAmount));
+  m_sumDiscount->setText(QStringLiteral("الخصم: ") + numtext::money2(t.discountValue));
+  m_sumShipping->setText(QStringLiteral("الشحن: ") + numtext::money2(t.shippingCharge));
+  m_sumTotal->setText(QStringLiteral("الإجمالي المستحق: ") + numtext::money2(t.total));
+  m_sumPaid->setText(QStringLiteral("المدفوع: ") + numtext::money2(t.receiveAmount));
+  m_sumDue->setText(QStringLiteral("الباقي: ") + numtext::money2(t.due));
+  m_sumDue->setStyleSheet(
+      kMoneyStyle.arg(Palette::css(t.due > 0 ? Palette::warning : Palette::success)).arg(900).arg(14));
+  m_sumChange->setText(QStringLiteral("الترجيع: ") + numtext::money2(t.change));
+}
+
+void PosSaleScreen::redrawCart() {
+  QLayout* rows = m_cartRows->layout();
+  clearLayout(rows);
+  const auto& lines = m_state.cart.lines();
+  m_cartEmpty->setVisible(lines.empty());
+  m_cartScroll->setVisible(!lines.empty());
+  int height = 0;
+  for (int i = 0; i < int(lines.size()); ++i) {
+    const Json& line = lines[size_t(i)];
+    if (i > 0) {
+      auto* divider = new QFrame;
+      divider->setFixedHeight(1);
+      divider->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
+      rows->addWidget(divider);
+    }
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("pos_cart_line"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(4, 8, 4, 8);
+    h->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new ElidedLabel(json::text(json::at(line, "name")));
+    name->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 14px;"));
+    texts->addWidget(name);
+    const double price = PosCart::linePrice(line);
+    const double qty = PosCart::lineQty(line);
+    QLabel* detail = mutedLabel(PosCart::priceTypeLabel(line) + QStringLiteral(": ") + numtext::money2(price) +
+                                    QStringLiteral(" • كمية: ") + qtyText(qty) + QStringLiteral(" • المجموع: ") +
+                                    numtext::money2(price * qty),
+                                11, 600);
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    const Json& stockId = json::at(line, "stock_id");
+    if (!stockId.is_null()) texts->addWidget(mutedLabel(QStringLiteral("Batch/Stock ID: ") + json::text(stockId), 11, 600));
+    h->addLayout(texts, 1);
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(0);
+    auto* qtyRow = new QHBoxLayout;
+    qtyRow->setSpacing(2);
+    QToolButton* minus = iconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
+    QToolButton* plus = iconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
+    QLabel* q = plainLabel(qtyText(qty));
+    q->setObjectName(QStringLiteral("pos_cart_qty"));
+    q->setAlignment(Qt::AlignCenter);
+    q->setMinimumWidth(24);
+    q->setStyleSheet(QStringLiteral("font-weight: 900; font-size: 14px;"));
+    qtyRow->addWidget(minus);
+    qtyRow->addWidget(q);
+    qtyRow->addWidget(plus);
+    controls->addLayout(qtyRow);
+    QToolButton* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    controls->addWidget(del, 0, Qt::AlignHCenter);
+    h->addLayout(controls);
+    connect(minus, &QToolButton::clicked, this, [this, i] { _changeQty(i, -1); });
+    connect(plus, &QToolButton::clicked, this, [this, i] { _changeQty(i, +1); });
+    connect(del, &QToolButton::clicked, this, [this, i] { _removeItem(i); });
+    rows->addWidget(row);
+    height += row->sizeHint().height() + (i > 0 ? 1 : 0);
+  }
+  m_cartScroll->setFixedHeight(std::min(height + 2, m_cartLimit));
+}
+
+void PosSaleScreen::redrawSaving() { m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0); }
+
+void PosSaleScreen::cartChanged() {
+  redrawCart();
+  redrawTotals();
+  m_grid->productModel()->refreshCards();
+}
+
+// ---------------------------------------------------------------- events
+
+void PosSaleScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int bodyWidth = width() - 24;
+  applyLayout(bodyWidth >= 700);
+  if (m_wide) m_grid->setColumns(0, bodyWidth >= 1100 ? 5 : 4);
+}
+
+bool PosSaleScreen::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize) {
+    auto* w = static_cast<QWidget*>(o);
+    const bool narrow = w->width() < 520;
+    const auto dir = narrow ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft;
+    if (o == m_headerCard) {
+      m_nameRow->setDirection(dir);
+      // The picker and the payment drop-down share a row as long as both fit their texts.
+      m_pickerRow->setDirection(w->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+    }
+    if (o == m_productsHeader) m_filterRow->setDirection(dir);
+    if (o == m_paymentCard)
+      for (QBoxLayout* row : m_paymentRows) row->setDirection(dir);
+    if (o == m_topBar) m_topBarLayout->setDirection(w->width() < 560 ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+  } else if (o == m_dateBox && e->type() == QEvent::MouseButtonRelease) {
+    _pickDate();
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- configuration
+
+QCoro::Task<> PosSaleScreen::_loadConfig() {
+  QPointer<PosSaleScreen> self(this);
+  m_state.loading = true;
+  redrawLoading();
+  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/config"));
+  if (!self) co_return;
+  if (r.ok() && envelope::statusS1(r.body())) {
+    m_state.applyConfig(PosConfig::fromData(json::at(r.body(), "data")));
+    redrawAfterConfig();
+  } else if (r.ok()) {
+    showToast(this, QStringLiteral("فشل تحميل بيانات المبيعات"), false);
+  } else {
+    showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
+  }
+  m_state.loading = false;
+  redrawLoading();
+}
+
+void PosSaleScreen::_setCustomerFromSelection(int pickerIndex) {
+  const QList<LookupItem> entries = m_state.customersWithCash();
+  const LookupItem* entry = pickerIndex >= 0 && pickerIndex < entries.size() ? &entries[pickerIndex] : nullptr;
+  m_state.setCustomerFromSelection(entry);
+  syncFieldsFromState();
+}
+
+void PosSaleScreen::_filterProducts(const QString& text) {
+  m_state.filterProducts(text);
+  redrawProducts();
+}
+
+void PosSaleScreen::redrawProducts() {
+  m_grid->productModel()->reload();
+  m_noProducts->setVisible(m_state.shown.empty());
+  m_grid->setVisible(!m_state.shown.empty());
+}
+
+void PosSaleScreen::_setPriceMode(PriceMode mode) {
+  m_state.priceMode = mode;
+  redrawPriceChips();
+  m_grid->productModel()->refreshCards();
+}
+
+QCoro::Task<> PosSaleScreen::_pickDate() {
+  QPointer<PosSaleScreen> self(this);
+  const QDate today = QDate::currentDate();
+  QDate initial = QDate::fromString(m_state.dateText, Qt::ISODate);
+  if (!initial.isValid()) initial = today;
+  const std::optional<QDate> picked =
+      co_await pickDate(this, initial, QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1), QLocale(QLocale::Arabic));
+  if (!self || !picked) co_return;
+  m_state.dateText = picked->toString(QStringLiteral("yyyy-MM-dd"));
+  syncFieldsFromState();
+}
+
+// ---------------------------------------------------------------- cart
+
+QCoro::Task<bool> PosSaleScreen::_selectBatchAndAddToCart(SaleProductRow product) {
+  QPointer<PosSaleScreen> self(this);
+  if (!product.id) {
+    // Without an integer id there is no batch path to ask for.
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return false;
+  }
+  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/") + QString::number(*product.id));
+  if (!self) co_return false;
+  if (!r.ok()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return false;
+  }
+  if (!envelope::statusS1(r.body())) {
+    showToast(this, QStringLiteral("فشل جلب الدفعات"), false);
+    co_return false;
+  }
+  const Json& stocks = json::at(json::at(r.body(), "data"), "stocks");
+  const Json rows = stocks.is_array() ? stocks : Json::array();
+  if (rows.empty()) {
+    m_state.cart.addProduct(product, m_state.priceMode);
+  } else if (rows.size() == 1) {
+    m_state.cart.addBatch(product, rows[0], m_state.priceMode);
+  } else {
+    const std::optional<int> chosen = co_await showBatchSheet(product, rows);
+    if (!self || !chosen) co_return false;
+    m_state.cart.addBatch(product, rows[size_t(*chosen)], m_state.priceMode);
+  }
+  cartChanged();
+  co_return true;
+}
+
+QCoro::Task<std::optional<int>> PosSaleScreen::showBatchSheet(const SaleProductRow&, const Json& rows) {
+  QPointer<PosSaleScreen> self(this);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("pos_batch_sheet"));
+  content->setLayoutDirection(Qt::RightToLeft);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(10);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget;
+  auto* listCol = new QVBoxLayout(list);
+  listCol->setContentsMargins(0, 0, 0, 0);
+  listCol->setSpacing(10);
+  BottomSheet* sheet = nullptr;
+  QList<QPushButton*> buttons;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Json& b = rows[i];
+    const QString text = QStringLiteral("Batch No: ") + json::textOr(json::at(b, "batch_no"), QStringLiteral("-")) +
+                         QStringLiteral("\nالكمية المتاحة: ") + json::textOr(json::at(b, "productStock"), QStringLiteral("0")) +
+                         QStringLiteral("\nسعر البيع: ") + json::textOr(json::at(b, "productSalePrice"), QStringLiteral("0"));
+    auto* row = new QPushButton(text);
+    row->setObjectName(QStringLiteral("pos_batch_row"));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: right; background: white; color: #1F2937; border: 1px solid %1;"
+                                      " border-radius: 12px; padding: 10px 12px; font-size: 13px; font-weight: 600; }"
+                                      "QPushButton:hover { border-color: %2; }")
+                           .arg(Palette::css(Palette::border), Palette::css(Palette::primary)));
+    listCol->addWidget(row);
+    buttons.append(row);
+  }
+  listCol->addStretch(1);
+  scroll->setWidget(list);
+  col->addWidget(scroll, 1);
+  const int screenH = window() ? window()->height() : 800;
+  content->setFixedHeight(int(screenH * 0.75) - 60);
+  sheet = new BottomSheet(this, content, QStringLiteral("اختر الدفعة (Batch)"));
+  for (int i = 0; i < buttons.size(); ++i)
+    connect(buttons[i], &QPushButton::clicked, sheet, [sheet, i] { sheet->close(i); });
+  const QVariant result = co_await sheet->exec();
+  if (!self || !result.isValid()) co_return std::nullopt;
+  const int index = result.toInt();
+  if (index < 0 || index >= int(rows.size())) co_return std::nullopt;
+  co_return index;
+}
+
+void PosSaleScreen::_changeQty(int index, double delta) {
+  m_state.cart.changeQty(index, delta);
+  cartChanged();
+}
+
+void PosSaleScreen::_removeItem(int index) {
+  m_state.cart.removeItem(index);
+  cartChanged();
+}
+
+QCoro::Task<> PosSaleScreen::_changeQtyForProductCard(int shownRow, int delta) {
+  if (shownRow < 0 || shownRow >= int(m_state.shown.size())) co_return;
+  SaleProductRow product = m_state.shownProduct(shownRow);
+  if (delta > 0) {
+    co_await _selectBatchAndAddToCart(std::move(product));
+  } else {
+    m_state.cart.lowerLastLineOf(product.idValue());
+    cartChanged();
+  }
+}
+
+void PosSaleScreen::_clearAll() {
+  m_state.clearForm();
+  syncFieldsFromState();
+  redrawProducts();
+  cartChanged();
+}
+
+QCoro::Task<> PosSaleScreen::_scanBarcode() {
+  QPointer<PosSaleScreen> self(this);
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  const QVariant result = co_await nav->push(new BarcodeScanScreen);
+  if (!self) co_return;
+  const QString code = result.isValid() ? result.toString() : QString();
+  if (code.isEmpty()) co_return;
+  const int index = findProductByBarcode(m_state.config.products, code);
+  if (index < 0) {
+    showToast(this, QStringLiteral("لم يتم العثور على منتج بهذا الباركود"), false);
+    co_return;
+  }
+  const bool added = co_await _selectBatchAndAddToCart(m_state.config.products[size_t(index)]);
+  if (!self) co_return;
+  // Only a line that went into the cart earns the notice; failures showed their own.
+  if (added) showToast(this, QStringLiteral("تم إضافة المنتج بواسطة الباركود"), true);
+}
+
+// ---------------------------------------------------------------- saving
+
+QCoro::Task<> PosSaleScreen::_saveSale() {
+  if (m_state.saving) co_return;
+  if (const std::optional<QString> blocker = m_state.saveBlocker()) {
+    showToast(this, *blocker, false);
+    co_return;
+  }
+  QPointer<PosSaleScreen> self(this);
+  m_state.saving = true;
+  redrawSaving();
+  m_state.trimStoredTexts();
+  const Json body = SaleInvoiceRequest::build(m_state);
+  ApiResult r = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/pos/sales"), body);
+  if (!self) co_return;
+  if (r.ok() && envelope::statusS1(r.body())) {
+    const std::optional<qint64> saleId = lenient::n2(json::at(json::at(r.body(), "data"), "sale_id"));
+    const bool printed = saleId ? co_await _silentPrintSale(*saleId) : false;
+    if (!self) co_return;
+    co_await _resetAfterSuccess();
+    if (!self) co_return;
+    m_state.saving = false;
+    redrawSaving();
+    if (printed)
+      showToast(this, QStringLiteral("تم الحفظ والطباعة ✅"), true);
+    else
+      showToast(this, QStringLiteral("تم الحفظ ✅ (تعذر الطباعة الصامتة)"), false);
+    openResultDialog(saleId.value_or(0), saleId.has_value());
+    co_return;
+  }
+  if (r.ok())
+    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الحفظ")), false);
+  else
+    showToast(this, QStringLiteral("حدث خطأ أثناء الحفظ: ") + r.error().detail, false);
+  m_state.saving = false;
+  redrawSaving();
+}
+
+QCoro::Task<bool> PosSaleScreen::_silentPrintSale(qint64 saleId) {
+  try {
+    auto client = ApiClient::getClient();
+    ApiResult saleAnswer = co_await client->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(saleId));
+    if (!saleAnswer.ok()) throw std::runtime_error("sale request failed: " + saleAnswer.error().detail.toStdString());
+    ApiResult storeAnswer = co_await client->get(QStringLiteral("/store/config"));
+    if (!storeAnswer.ok()) throw std::runtime_error("store request failed: " + storeAnswer.error().detail.toStdString());
+    const Json& sale = json::at(saleAnswer.body(), "data");
+    const Json& business = json::at(storeAnswer.body(), "business");
+    if (!sale.is_object()) throw std::runtime_error("sale answer without data");
+    if (!business.is_object()) throw std::runtime_error("store answer without business");
+    const QByteArray png = co_await InvoiceImageBuilder::build(sale, business);
+    co_await SilentPosPrinter::printInvoice(png);
+    co_return true;
+  } catch (const std::exception& e) {
+    qCDebug(lcPos).noquote() << "SILENT PRINT ERROR:" << QString::fromUtf8(e.what());
+  }
+  co_return false;
+}
+
+QCoro::Task<> PosSaleScreen::_resetAfterSuccess() {
+  QPointer<PosSaleScreen> self(this);
+  _clearAll();
+  co_await _loadConfig();
+  if (!self) co_return;
+}
+
+void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
+  auto* dialog = new PosResultDialog(this);
+  auto* col = new QVBoxLayout(dialog->card());
+  col->setContentsMargins(22, 20, 22, 18);
+  col->setSpacing(14);
+  col->addWidget(titleLabel(QStringLiteral("تم إنشاء الفاتورة ✔️"), 18));
+  col->addWidget(plainLabel(QStringLiteral("ماذا تريد أن تفعل الآن؟")));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  QPushButton* close = outlinedButton(QStringLiteral("إغلاق"), {}, Palette::primary);
+  QPushButton* details = filledButton(QStringLiteral("فتح التفاصيل"), QStringLiteral("receipt_long"));
+  QPushButton* print = filledButton(QStringLiteral("طباعة صامتة"), QStringLiteral("print"));
+  row->addWidget(close);
+  row->addWidget(details);
+  row->addWidget(print);
+  col->addLayout(row);
+  connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
+  connect(details, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
+  connect(print, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+  QPointer<PosSaleScreen> self(this);
+  dialog->onFinished = [self, saleId, hasId](int action) {
+    if (!self || !hasId) return;
+    PosSaleScreen* screen = self.data();
+    if (action == 1) {
+      if (Navigator* nav = Navigator::of(screen)) nav->pushPage(new PosDetailsScreen(saleId));
+    } else if (action == 2) {
+      [](QPointer<PosSaleScreen> self, qint64 id) -> QCoro::Task<> {
+        const bool ok = co_await _silentPrintSale(id);
+        if (!self) co_return;
+        if (ok)
+          showToast(self, QStringLiteral("تمت إعادة الطباعة ✅"), true);
+        else
+          showToast(self, QStringLiteral("فشلت إعادة الطباعة ❌"), false);
+      }(self, saleId);
+    }
+  };
+  m_resultDialog = dialog;
+  dialog->open();
+}

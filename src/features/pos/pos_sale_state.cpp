@@ -1,0 +1,77 @@
+#include "features/pos/pos_sale_state.h"
+
+void PosSaleState::applyConfig(PosConfig c) {
+  config = std::move(c);
+  invoiceNo = config.invoiceNo;
+  dateText = config.today;
+  if (!config.paymentTypes.isEmpty()) paymentTypeId = config.paymentTypes.first().id;
+  partyId.reset();
+  shown = ::filterProducts(config.products, searchText, categoryId, brandId);
+}
+
+void PosSaleState::setCustomerFromSelection(const LookupItem* entry) {
+  if (entry && entry->id) {
+    partyId = entry->id;
+    customerName = entry->name;
+    customerPhone = entry->phone;
+  } else {
+    partyId.reset();
+  }
+}
+
+int PosSaleState::customerPickerIndex() const {
+  if (!partyId) return 0;
+  for (int i = 0; i < config.customers.size(); ++i)
+    if (config.customers[i].id == partyId) return i + 1;
+  return 0;
+}
+
+void PosSaleState::filterProducts(const QString& text) {
+  searchText = text;
+  shown = ::filterProducts(config.products, text, categoryId, brandId);
+}
+
+void PosSaleState::clearForm() {
+  cart.clear();
+  discountText = QStringLiteral("0");
+  receivedText = QStringLiteral("0");
+  shippingText = QStringLiteral("0");
+  vatId.reset();
+  shippingCompanyId.reset();
+  driverId.reset();
+  note.clear();
+  partyId.reset();
+  customerName.clear();
+  customerPhone.clear();
+  categoryId.reset();
+  brandId.reset();
+  searchText.clear();
+  shown.resize(config.products.size());
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = int(i);
+}
+
+InvoiceTotals PosSaleState::totals() const {
+  InvoiceInputs in;
+  in.cart = &cart;
+  in.vatId = vatId;
+  in.vats = &config.vats;
+  in.discountText = discountText;
+  in.discountType = discountType;
+  in.shippingText = shippingText;
+  in.receivedText = receivedText;
+  return InvoiceTotals::compute(in);
+}
+
+std::optional<QString> PosSaleState::saveBlocker() const {
+  if (cart.isEmpty()) return QStringLiteral("أضف منتجات أولاً");
+  if (!paymentTypeId) return QStringLiteral("اختر طريقة الدفع");
+  if (!partyId && totals().due > 0)
+    return QStringLiteral("لا يمكن إنشاء متبقي لزبون نقدي. اختر عميل أو ادفع كامل المبلغ.");
+  return std::nullopt;
+}
+
+void PosSaleState::trimStoredTexts() {
+  customerName = customerName.trimmed();
+  customerPhone = customerPhone.trimmed();
+  note = note.trimmed();
+}

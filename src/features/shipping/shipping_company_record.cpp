@@ -1,0 +1,35 @@
+#include "features/shipping/shipping_company_record.h"
+
+#include <cmath>
+
+namespace shipping {
+
+Json companyBody(const QString& name, const QString& city, const QString& costText, const QString& daysText) {
+  // Typed text reads by the strict number rules: "1,000" or other digits than ASCII give 0.
+  double cost = lenient::n1(Json(costText.trimmed().toStdString()));
+  if (!std::isfinite(cost)) cost = 0;
+  const qint64 days = lenient::n2(Json(daysText.trimmed().toStdString())).value_or(0);
+  Json body = Json::object();
+  body["name"] = name.trimmed().toStdString();
+  body["city"] = city.trimmed().toStdString();
+  body["cost"] = static_cast<double>(cost);  // a float member: 5000 goes out as 5000.0
+  body["days"] = static_cast<std::int64_t>(days);
+  return body;
+}
+
+std::optional<Json> rowsFromAnswer(const Json& body) {
+  if (body.is_null() || (body.is_string() && body.get_ref<const std::string&>().empty())) return Json::array();
+  if (body.is_array()) return body;
+  if (body.is_object()) {
+    const Json& data = json::at(body, "data");
+    if (data.is_array()) return data;
+  }
+  return std::nullopt;
+}
+
+QString shownNumber(const Json& row, const char* key) {
+  const Json& v = json::at(row, key);
+  return v.is_null() ? QStringLiteral("0") : json::text(v);
+}
+
+}  // namespace shipping

@@ -1,0 +1,282 @@
+#include "delivery_test_util.h"
+#include "features/orders/create_order_screen.h"
+#include "features/orders/create_order_state.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace delivery_test;
+
+namespace {
+const QString kConfig = QStringLiteral("/v1/store/admincheckout");
+const QString kSubmit = QStringLiteral("/v1/store/admincheckout/submit");
+
+Json product(int id, const char* name, const char* code, double sale, double wholesale, double dealer, double stock = 10) {
+  return Json{{"id", id}, {"productName", name}, {"productCode", code}, {"category_id", id % 2 ? 1 : 2}, {"brand_id", 5},
+              {"productSalePrice", sale}, {"productWholeSalePrice", wholesale}, {"productDealerPrice", dealer}, {"productStock", stock}};
+}
+
+Json configData() {
+  return Json{
+      {"customers", Json::array({Json{{"id", 11}, {"name", "مريم"}, {"phone", "0771"},
+                                      {"shipping_address", Json{{"address", "شارع فلسطين"}, {"city", "بغداد"}, {"state", "الرصافة"}}}},
+                                 Json{{"id", 12}, {"name", "زيد"}}})},
+      {"payment_methods", Json::array({Json{{"id", 1}, {"name", "نقداً عند الاستلام"}}})},
+      {"shipping_companies", Json::array({Json{{"id", 4}, {"name", "النسر"}, {"cost", 25}}, Json{{"id", 5}, {"name", "البرق"}, {"cost", "30"}}})},
+      {"drivers", Json::array({Json{{"id", 8}, {"name", "علي"}}})},
+      {"categories", Json::array({Json{{"id", 1}, {"name", "مشروبات"}}})},
+      {"brands", Json::array()},
+      {"products", Json::array({product(101, "عصير برتقال", "ABC", 10.5, 9, 0, 3), product(102, "ماء", "W-1", 4, 0, 3.5)})}};
+}
+
+CreateOrderState loadedState() {
+  CreateOrderState s;
+  s.applyConfig(CheckoutConfig::fromData(configData()));
+  return s;
+}
+const SaleProductRow& juice(const CreateOrderState& s) { return s.config.products[0]; }
+Json batch(int id, double sale, double dealer = 0) {
+  return Json{{"id", id}, {"batch_no", "B" + std::to_string(id)}, {"productStock", 7}, {"productSalePrice", sale},
+              {"productWholeSalePrice", 0}, {"productDealerPrice", dealer}};
+}
+
+// Types text as the user would (QTest's key clicks know only ASCII).
+void type(QLineEdit* field, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QApplication::sendEvent(field, &press);
+}
+
+QCoro::Task<std::optional<QString>> okPrint(qint64) { co_return std::nullopt; }
+}  // namespace
+
+class CreateOrderTest : public QObject {
+  Q_OBJECT
+  TestServer* server = nullptr;
+
+ private Q_SLOTS:
+  void init() {
+    server = new TestServer;
+    testutil::resetApp(server);
+    server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
+  }
+  void cleanup() {
+    delete server;
+    CreateOrderScreen::setOrderPrinter({});
+  }
+
+  void loadChoosesFirstEntriesAndCompanyCost() {
+    CreateOrderState s = loadedState();
+    QCOMPARE(s.customerId, std::optional<qint64>(11));
+    QCOMPARE(s.paymentMethodId, std::optional<qint64>(1));
+    QCOMPARE(s.shippingFee, QStringLiteral("25.00"));
+    QVERIFY(s.address.isEmpty());  // the first customer's address is not copied
+    s.chooseShippingCompany(5);
+    QCOMPARE(s.shippingFee, QStringLiteral("30.00"));
+
+    s.chooseCustomer(11);
+    QCOMPARE(s.address, QStringLiteral("شارع فلسطين"));
+    QCOMPARE(s.province, QStringLiteral("الرصافة"));
+    QCOMPARE(s.country, QStringLiteral("العراق"));
+    s.country = QStringLiteral("الأردن");
+    s.chooseCustomer(12);  // no shipping address: the fields stay
+    QCOMPARE(s.address, QStringLiteral("شارع فلسطين"));
+    QCOMPARE(s.country, QStringLiteral("الأردن"));
+    // A refresh chooses the first customer again and keeps the fields.
+    s.applyConfig(CheckoutConfig::fromData(configData()));
+    QCOMPARE(s.customerId, std::optional<qint64>(11));
+    QCOMPARE(s.address, QStringLiteral("شارع فلسطين"));
+
+    CreateOrderState empty;
+    empty.applyConfig(CheckoutConfig::fromData(Json{{"customers", nullptr}}));
+    QVERIFY(!empty.customerId);
+    QCOMPARE(empty.shippingFee, QStringLiteral("0"));
+  }
+
+  void cartLinesKeepTheirPriceTypes() {
+    CreateOrderState s = loadedState();
+    s.priceMode = PriceMode::Dealer;
+    s.cart._addToCart(juice(s), s.priceMode);  // dealer 0: the sale price, type "sale"
+    s.cart._addBatchToCart(juice(s), batch(900, 11), s.priceMode);  // batch dealer 0: sale price, type "dealer"
+    s.cart._addBatchToCart(juice(s), batch(900, 11), s.priceMode);
+    QCOMPARE(s.cart.size(), 2);
+    QCOMPARE(json::dump(s.cart.lines()[0]),
+             QByteArray(R"({"product_id":101,"stock_id":null,"name":"عصير برتقال","salePrice":10.5,"wholesalePrice":9.0,"dealerPrice":0.0,"priceType":"sale","price":10.5,"qty":1.0})"));
+    QCOMPARE(json::text(json::at(s.cart.lines()[1], "priceType")), QStringLiteral("dealer"));
+    QCOMPARE(OrderCart::linePrice(s.cart.lines()[1]), 11.0);
+    QCOMPARE(OrderCart::lineQty(s.cart.lines()[1]), 2.0);
+    s.cart.changeRowPriceType(0, PriceMode::Dealer);
+    QCOMPARE(json::text(json::at(s.cart.lines()[0], "priceType")), QStringLiteral("dealer"));
+    QCOMPARE(OrderCart::linePrice(s.cart.lines()[0]), 10.5);
+    s.cart.changeRowPriceType(0, PriceMode::Wholesale);
+    QCOMPARE(OrderCart::linePrice(s.cart.lines()[0]), 9.0);
+  }
+
+  void productCardActsOnTheFirstLine() {
+    CreateOrderState s = loadedState();
+    const auto& products = s.config.products;
+    s.cart._changeCartQtyByProductId(102, -1, products, s.priceMode);  // no line: nothing
+    QVERIFY(s.cart.isEmpty());
+    s.cart._changeCartQtyByProductId(101, 1, products, s.priceMode);  // a batch-less line
+    s.cart._addBatchToCart(juice(s), batch(900, 11), s.priceMode);
+    s.cart.changeRowQty(1, 1);
+    QCOMPARE(s.cart._getCartQtyForProduct(101), 1.0);
+    s.cart._changeCartQtyByProductId(101, 1, products, s.priceMode);
+    QCOMPARE(s.cart._getCartQtyForProduct(101), 2.0);
+    QCOMPARE(OrderCart::lineQty(s.cart.lines()[1]), 2.0);
+    s.cart._changeCartQtyByProductId(101, -1, products, s.priceMode);
+    s.cart._changeCartQtyByProductId(101, -1, products, s.priceMode);
+    // The first line went; the card now shows the batch line.
+    QCOMPARE(s.cart.size(), 1);
+    QCOMPARE(s.cart._getCartQtyForProduct(101), 2.0);
+  }
+
+  void filterAndTotals() {
+    CreateOrderState s = loadedState();
+    s._filterProducts(QStringLiteral("  ab "));
+    QCOMPARE(s.shown, (std::vector<int>{0}));
+    s.categoryId = 2;
+    s._filterProducts(QString());
+    QCOMPARE(s.shown, (std::vector<int>{1}));
+
+    s.cart._addToCart(juice(s), PriceMode::Sale, 2);
+    s.cart._addToCart(s.config.products[1], PriceMode::Sale);
+    s.shippingFee = QStringLiteral("5");
+    QCOMPARE(s.subtotal(), 25.0);
+    QCOMPARE(s.total(), 30.0);
+    s.shippingFee = QStringLiteral("abc");
+    QCOMPARE(s.shippingCost(), 0.0);
+    s.shippingFee = QStringLiteral("-5");
+    QCOMPARE(s.total(), 20.0);
+  }
+
+  void checksComeInOrder() {
+    CreateOrderState s;
+    QCOMPARE(s.saveBlocker(), std::optional<QString>(QStringLiteral("أضف منتجات أولاً")));
+    s = loadedState();
+    s.cart._addToCart(juice(s), s.priceMode);
+    s.customerId.reset();
+    QCOMPARE(s.saveBlocker(), std::optional<QString>(QStringLiteral("اختر العميل")));
+    s.customerId = 11;
+    s.paymentMethodId.reset();
+    QCOMPARE(s.saveBlocker(), std::optional<QString>(QStringLiteral("اختر طريقة الدفع")));
+  }
+
+  // Through the widgets: load, batch sheet, card plus, save with its exact body, the dialog,
+  // the silent print and the reset.
+  void enterAndSaveAnOrder() {
+    server->onPrefix("GET", "/v1/store/stocks/", [](const RecordedRequest& r) {
+      if (r.path.endsWith("/101"))
+        return ScriptedAnswer::json(Json{{"status", true}, {"data", Json{{"stocks", Json::array({batch(1, 10), batch(2, 12), batch(3, 13)})}}}});
+      return ScriptedAnswer::json(Json{{"status", true}, {"data", Json{{"stocks", Json::array()}}}});
+    });
+    server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 77.0}});
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    QVERIFY(screen->twoColumns());
+    QCOMPARE(screen->grid()->columns(), 4);
+    QCOMPARE(screen->grid()->cellHeight(), 270);
+    QCOMPARE(screen->customerBox()->itemText(0), QStringLiteral("مريم (0771)"));
+    QCOMPARE(screen->customerBox()->itemText(1), QStringLiteral("زيد"));
+    QCOMPARE(screen->feeField()->text(), QStringLiteral("25.00"));
+    QCOMPARE(screen->driverBox()->itemText(0), QStringLiteral("بدون سائق"));
+
+    testutil::click(screen->saveButton());
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("أضف منتجات أولاً")});
+
+    // A tap on the juice card: three batches, the sheet lists them in order.
+    const QRect cell0 = screen->grid()->visualRect(screen->grid()->model()->index(0, 0));
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell0).picture.center());
+    BottomSheet* sheet = openSheet(&w.widget);
+    QVERIFY(sheet);
+    const auto tiles = sheet->findChildren<QPushButton*>(QStringLiteral("batchTile"));
+    QCOMPARE(tiles.size(), 3);
+    QVERIFY(tiles.at(1)->text().startsWith(QStringLiteral("Batch: B2")));
+    testutil::click(tiles.at(1));
+    QVERIFY(testutil::waitUntil([&] { return screen->state().cart.size() == 1; }));
+
+    // The water card's plus adds a batch-less line.
+    const QRect cell1 = screen->grid()->visualRect(screen->grid()->model()->index(1, 0));
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell1).plus.center());
+    QCOMPARE(screen->state().cart.size(), 2);
+
+    screen->driverBox()->setCurrentIndex(1);
+    type(screen->addressField(), QStringLiteral(" حي الجامعة "));
+    screen->feeField()->clear();
+    QTest::keyClicks(screen->feeField(), QStringLiteral("5"));
+    testutil::click(screen->saveButton());
+    QVERIFY(server->waitFor("POST", kSubmit, 1));
+    QCOMPARE(server->requestsTo("POST", kSubmit).at(0).body,
+             QByteArray(R"({"customer_id":11,"payment_method_id":1,"shipping_company_id":4,"driver_id":8,)"
+                        R"("address":" حي الجامعة ","city":"","province":"","country":"العراق","notes":"","shipping_cost":5.0,)"
+                        R"("items":[{"product_id":101,"stock_id":2,"qty":1.0,"price":12.0,"price_type":"sale"},)"
+                        R"({"product_id":102,"stock_id":null,"qty":1.0,"price":4.0,"price_type":"sale"}]})"));
+
+    QDialog* dialog = openDialog(QStringLiteral("orderSuccessDialog"));
+    QVERIFY(dialog);
+    QVERIFY(testutil::hasText(dialog, QStringLiteral("رقم الطلب: 77")));
+    // Reset behind the dialog; the button still reads "saving".
+    QVERIFY(screen->state().cart.isEmpty());
+    QVERIFY(screen->addressField()->text().isEmpty());
+    QCOMPARE(screen->feeField()->text(), QStringLiteral("0"));
+    QCOMPARE(screen->state().driverId, std::optional<qint64>(8));
+    QCOMPARE(screen->saveButton()->text(), QStringLiteral("جارٍ الحفظ..."));
+    QVERIFY(!screen->saveButton()->isEnabled());
+
+    // No printer saved yet: the failure shows and the dialog stays for another try.
+    testutil::click(testutil::findButton(dialog, QStringLiteral("طباعة صامتة")));
+    QVERIFY(testutil::waitUntil([&] {
+      return testutil::toastTexts().contains(QStringLiteral("🔴 فشلت الطباعة: Exception: لا توجد طابعة محفوظة"));
+    }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::findButton(dialog, QStringLiteral("طباعة صامتة"))->isEnabled(); }));
+    bool printed = false;
+    CreateOrderScreen::setOrderPrinter([&printed](qint64 id) -> QCoro::Task<std::optional<QString>> {
+      printed = id == 77;
+      return okPrint(id);
+    });
+    testutil::click(testutil::findButton(dialog, QStringLiteral("طباعة صامتة")));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("🟢 تمت الطباعة")); }));
+    QVERIFY(printed);
+    QVERIFY(dialog->isVisible());
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+    QCOMPARE(screen->saveButton()->text(), QStringLiteral("إنشاء الطلب"));
+  }
+
+  void refusalsAndFailuresKeepTheForm_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("status 1 with message") << 200 << QByteArray(R"({"status":1,"message":"المخزون غير كاف"})") << "المخزون غير كاف";
+    QTest::newRow("false without message") << 200 << QByteArray(R"({"status":false})") << "فشل الإنشاء";
+    QTest::newRow("order id not a number") << 200 << QByteArray(R"({"status":true,"order_id":"x"})") << "خطأ أثناء إنشاء الطلب: ";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message":"boom"})") << "خطأ أثناء إنشاء الطلب: ";
+  }
+  void refusalsAndFailuresKeepTheForm() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, toast);
+    server->on("POST", kSubmit, ScriptedAnswer::raw(answer, status, "application/json"));
+    Window w(700, 800);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    QVERIFY(!screen->twoColumns());
+    QCOMPARE(screen->grid()->columns(), 2);
+    QCOMPARE(screen->grid()->cellHeight(), 240);
+    screen->productPlus(0);
+    type(screen->cityField(), QStringLiteral("أربيل"));
+    testutil::click(screen->saveButton());
+    QVERIFY(server->waitFor("POST", kSubmit, 1));
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().saving; }));
+    QVERIFY(testutil::toastTexts().value(0).startsWith(toast));
+    QCOMPARE(screen->state().cart.size(), 1);
+    QCOMPARE(screen->cityField()->text(), QStringLiteral("أربيل"));
+    QVERIFY(screen->saveButton()->isEnabled());
+  }
+};
+
+KESTROVA_TEST(CreateOrderTest)
+#include "create_order_tests.moc"

@@ -1,0 +1,346 @@
+#include "delivery_test_util.h"
+#include "features/drivers/driver_details_screen.h"
+#include "features/drivers/driver_platform.h"
+#include "features/drivers/driver_record.h"
+#include "features/drivers/drivers_screen.h"
+#include "features/drivers/labeled_field.h"
+#include "support/fake_image_picker.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace delivery_test;
+
+namespace {
+const QString kList = QStringLiteral("/v1/store/drivers");
+
+Json driversAnswer() {
+  return Json{{"status", true},
+              {"data", Json::array({Json{{"id", 3},
+                                         {"name", "علي حسن"},
+                                         {"phone", "07701234567"},
+                                         {"vehicle_number", "بغداد 12345"},
+                                         {"license_number", "L-998"},
+                                         {"photo", "http://127.0.0.1:1/none.jpg"},
+                                         {"is_verified", true},
+                                         {"rating_avg", 4.5},
+                                         {"rating_count", 12}},
+                                    Json{{"id", 4}, {"name", "كرار"}, {"phone", "0780"}, {"is_verified", 1}}})}};
+}
+
+QStringList partNames(const RecordedRequest& r) {
+  QStringList out;
+  for (const RecordedPart& p : r.parts) out << p.name;
+  return out;
+}
+
+QCoro::Task<> sendForm(std::optional<ApiResult>* out, QString path) {
+  MultipartForm form;
+  form.add(QStringLiteral("name"), QStringLiteral("x"));
+  *out = co_await ApiClient::postForm(path, form);
+}
+
+DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
+  if (edit)
+    testutil::click(screen->area()->findChildren<QToolButton*>(QStringLiteral("editButton")).value(0));
+  else
+    testutil::click(screen->addButton());
+  BottomSheet* sheet = openSheet(&w.widget);
+  return sheet ? sheet->findChild<DriverForm*>() : nullptr;
+}
+}  // namespace
+
+class DriversTest : public QObject {
+  Q_OBJECT
+  TestServer* server = nullptr;
+
+ private Q_SLOTS:
+  void init() {
+    server = new TestServer;
+    testutil::resetApp(server);
+    server->onJson("GET", kList, driversAnswer());
+  }
+  void cleanup() {
+    delete server;
+    ImagePicker::setInstance(nullptr);
+  }
+
+  void gridColumnsByWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("899 list") << 899 << 0;
+    QTest::newRow("900") << 900 << 2;
+    QTest::newRow("1259") << 1259 << 2;
+    QTest::newRow("1260") << 1260 << 3;
+    QTest::newRow("1680") << 1680 << 4;
+    QTest::newRow("3000") << 3000 << 4;
+  }
+  void gridColumnsByWidth() {
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    QCOMPARE(drivers::gridColumnsFor(width), columns);
+  }
+
+  void serverMessage_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("message first") << 422 << QByteArray(R"({"message":"الهاتف مستخدم","errors":{"phone":["x"]}})") << "الهاتف مستخدم";
+    QTest::newRow("first error of first field") << 422 << QByteArray(R"({"errors":{"name":["الاسم مطلوب","ب"],"phone":["ج"]}})") << "الاسم مطلوب";
+    QTest::newRow("error not a list") << 422 << QByteArray(R"({"errors":{"name":"خطأ"}})") << "خطأ";
+    QTest::newRow("413 without message") << 413 << QByteArray("<html>too large</html>")
+                                         << "الصورة كبيرة جداً (Payload Too Large). قلّل حجمها أو ارفع الحد بالسيرفر.";
+    QTest::newRow("other status") << 500 << QByteArray(R"({"errors":{}})") << "فشل الطلب: (500)";
+  }
+  void serverMessage() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    server->on("POST", kList, ScriptedAnswer::raw(body, status, "application/json"));
+    std::optional<ApiResult> r;
+    sendForm(&r, kList);
+    QVERIFY(testutil::waitUntil([&] { return r.has_value(); }));
+    QVERIFY(!r->ok());
+    QCOMPARE(drivers::_extractServerMessage(r->error()), text);
+    ApiError offline;  // no answer at all
+    QCOMPARE(drivers::_extractServerMessage(offline), QStringLiteral("فشل الاتصال بالخادم"));
+  }
+
+  void cardsAndTilesShowTheRow() {
+    Window w(1300);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(server->requestsTo("GET", kList).at(0).query.queryItemValue("q"), QString());
+    QVERIFY(screen->area()->columns() >= 2);
+    QCOMPARE(screen->area()->findChildren<QWidget*>(QStringLiteral("driverCard")).size(), 2);
+    // Only boolean true is verified; missing ratings show 0 (0).
+    QCOMPARE(screen->findChildren<QLabel*>(QStringLiteral("verifiedBadge")).size(), 1);
+    QVERIFY(testutil::hasText(screen, QStringLiteral("4.5 (12)")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("0 (0)")));
+    auto verify = screen->area()->findChildren<QToolButton*>(QStringLiteral("verifyButton"));
+    QCOMPARE(verify.at(0)->toolTip(), QStringLiteral("إلغاء التوثيق"));
+    QCOMPARE(verify.at(1)->toolTip(), QStringLiteral("توثيق"));
+
+    w.widget.resize(700, 700);
+    QVERIFY(testutil::waitUntil([&] { return screen->area()->columns() == 0; }));
+    QCOMPARE(screen->area()->findChildren<QWidget*>(QStringLiteral("driverTile")).size(), 2);
+    QVERIFY(testutil::hasText(screen, QStringLiteral("🚗 بغداد 12345")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("🔖 رخصة: L-998")));
+    QCOMPARE(testutil::labelsContaining(screen, QStringLiteral("🚗")).size(), 1);
+  }
+
+  void loadFailuresKeepRowsAndNullDataIsEmpty() {
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    server->clearScripts();
+    server->onJson("GET", kList, Json{{"data", "oops"}});
+    screen->searchBox()->setText(QStringLiteral("   "));
+    QVERIFY(server->waitFor("GET", kList, 2));
+    QCOMPARE(server->requestsTo("GET", kList).at(1).query.queryItemValue("q"), QString());
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(int(screen->rows().size()), 2);
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحميل السائقين")});
+
+    server->clearScripts();
+    server->onJson("GET", kList, Json{{"status", true}, {"data", nullptr}});
+    screen->reload();
+    QVERIFY(server->waitFor("GET", kList, 3));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->rows().empty(); }));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("لا يوجد سائقون حالياً")));
+  }
+
+  void createSendsEveryTextPartAndThePicture() {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("pick.jpg");
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(picture, "JPEG", 80));
+    FakeImagePicker& picker = *FakeImagePicker::install();
+    picker.results = {std::nullopt, picture};
+    server->onJson("POST", kList, Json{{"status", true}}, 201);
+
+    Window w(1000);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    screen->searchBox()->setText(QStringLiteral(" علي "));
+    QVERIFY(server->waitFor("GET", kList, 2));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, false);
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, QStringLiteral("إضافة سائق")));
+    QVERIFY(!form->removeButton()->isVisible());
+
+    // A cancelled camera pick changes nothing; a gallery pick shows the remove button.
+    testutil::click(form->cameraButton());
+    QVERIFY(testutil::waitUntil([&] { return picker.calls.size() == 1; }));
+    QVERIFY(form->newImage().isEmpty());
+    testutil::click(form->galleryButton());
+    QVERIFY(testutil::waitUntil([&] { return !form->newImage().isEmpty(); }));
+    QCOMPARE(picker.calls, (QStringList{"camera", "gallery"}));
+    QCOMPARE(picker.qualities, (QList<int>{80, 80}));
+    QVERIFY(form->removeButton()->isVisible());
+
+    testutil::click(form->saveButton());
+    QCOMPARE(form->nameField()->error(), QStringLiteral("مطلوب"));
+    QCOMPARE(server->count("POST", kList), 0);
+
+    form->nameField()->setText(QStringLiteral("  حيدر  "));
+    form->phoneField()->setText(QStringLiteral(" 0770 "));
+    form->passwordField()->setText(QStringLiteral("  sec ret "));
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kList, 1));
+    const RecordedRequest r = server->requestsTo("POST", kList).at(0);
+    QCOMPARE(partNames(r), (QStringList{"name", "phone", "vehicle_number", "license_number", "password", "photo"}));
+    QCOMPARE(r.part("name")->data, QByteArray("حيدر"));
+    QCOMPARE(r.part("phone")->data, QByteArray("0770"));
+    QCOMPARE(r.part("vehicle_number")->data, QByteArray());
+    QCOMPARE(r.part("password")->data, QByteArray("sec ret"));
+    QVERIFY(QRegularExpression("^driver_\\d+\\.jpg$").match(r.part("photo")->fileName).hasMatch());
+    QCOMPARE(r.part("photo")->contentType, QByteArray("image/jpeg"));
+    QVERIFY(r.part("photo")->data.startsWith("\xFF\xD8"));
+
+    QVERIFY(noSheet(&w.widget));
+    QVERIFY(server->waitFor("GET", kList, 3));
+    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QStringLiteral("علي"));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تمت إضافة السائق ✅")});
+  }
+
+  void editSendsPutMethodAndNoPhotoUnlessPicked() {
+    server->onJson("POST", kList + "/3", Json{{"status", true}});
+    Window w(1000);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, true);
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, QStringLiteral("تعديل السائق")));
+    QCOMPARE(form->phoneField()->text(), QStringLiteral("07701234567"));
+    QVERIFY(form->passwordField()->text().isEmpty());
+    // The saved photo shows; removing it only forgets it in the sheet.
+    QVERIFY(form->removeButton()->isVisible());
+    testutil::click(form->removeButton());
+    QVERIFY(!form->removeButton()->isVisible());
+    form->phoneField()->setText(QString());
+    form->passwordField()->setText(QStringLiteral("   "));
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kList + "/3", 1));
+    const RecordedRequest r = server->requestsTo("POST", kList + "/3").at(0);
+    QCOMPARE(partNames(r), (QStringList{"name", "phone", "vehicle_number", "license_number", "_method"}));
+    QCOMPARE(r.part("phone")->data, QByteArray());
+    QCOMPARE(r.part("license_number")->data, QByteArray("L-998"));
+    QCOMPARE(r.part("_method")->data, QByteArray("PUT"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 1; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تم تعديل السائق ✅")});
+  }
+
+  void refusedSaveKeepsTheSheet() {
+    server->onJson("POST", kList + "/3", Json{{"errors", Json{{"phone", Json::array({"رقم الهاتف مستخدم"})}}}}, 422);
+    Window w(1000);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, true);
+    QVERIFY(form);
+    form->vehicleField()->setText(QStringLiteral("كربلاء 1"));
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kList + "/3", 1));
+    QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("رقم الهاتف مستخدم")});
+    QVERIFY(BottomSheet::of(form)->isVisible());
+    QCOMPARE(form->vehicleField()->text(), QStringLiteral("كربلاء 1"));
+    QVERIFY(form->cancelButton()->isEnabled());
+    QCOMPARE(server->count("GET", kList), 1);
+  }
+
+  void unreadablePictureIsALocalFailure() {
+    FakeImagePicker& picker = *FakeImagePicker::install();
+    picker.results = {QStringLiteral("/nonexistent/gone.jpg")};
+    Window w(1000);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, false);
+    form->nameField()->setText(QStringLiteral("حيدر"));
+    testutil::click(form->cameraButton());
+    QVERIFY(testutil::waitUntil([&] { return !form->newImage().isEmpty(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ حدث خطأ أثناء الحفظ")});
+    QCOMPARE(server->count("POST", kList), 0);
+  }
+
+  void deleteAndVerify() {
+    server->onJson("DELETE", kList + "/4", Json{{"status", true}});
+    server->onJson("POST", kList + "/4/toggle-verify", Json::object(), 500);
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(screen->area()->findChildren<QToolButton*>(QStringLiteral("deleteButton")).at(1));
+    QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+    QVERIFY(d);
+    QVERIFY(testutil::hasText(d, QStringLiteral("هل تريد حذف هذا السائق؟")));
+    testutil::click(testutil::findButton(d, QStringLiteral("تأكيد")));
+    QVERIFY(server->waitFor("DELETE", kList + "/4", 1));
+    QVERIFY(server->waitFor("GET", kList, 2));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تم حذف السائق بنجاح")});
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    // The switch asks nothing; a failure does not reload.
+    testutil::click(screen->area()->findChildren<QToolButton*>(QStringLiteral("verifyButton")).at(1));
+    QVERIFY(server->waitFor("POST", kList + "/4/toggle-verify", 1));
+    QVERIFY(server->requestsTo("POST", kList + "/4/toggle-verify").at(0).body.isEmpty());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠️ فشل تحديث التوثيق"));
+    QCOMPARE(server->count("GET", kList), 2);
+  }
+
+  void detailsShowsDriverOrdersAndLinks() {
+    server->onJson("GET", kList + "/3/orders",
+                   Json{{"status", true},
+                        {"data", Json::array({Json{{"id", 51}, {"order_number", "ORD-51"}, {"total", 25000.0}, {"created_at", "2024-05-01"}, {"status", "delivered"}},
+                                              Json{{"id", 52}, {"order_number", "ORD-52"}, {"total", "1500"}, {"status", "processing"}}})}});
+    QList<QUrl> opened;
+    driver_platform::setLinkOpener({[](const QUrl& u) { return u.scheme() != "tel"; }, [&](const QUrl& u) { opened << u; }});
+    Window w(900);
+    Json driver = json::at(driversAnswer(), "data")[0];
+    driver["phone"] = "+964 770";
+    auto* screen = w.open(new DriverDetailsScreen(driver));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(int(screen->orders().size()), 2);
+    QVERIFY(testutil::hasText(screen, QStringLiteral("الإجمالي: 25000.0 د.ع")));
+    const auto chips = screen->findChildren<QLabel*>(QStringLiteral("statusChip"));
+    QCOMPARE(chips.at(0)->text(), QStringLiteral("مُسلّم"));
+    QCOMPARE(chips.at(1)->text(), QStringLiteral("processing"));
+    QCOMPARE(DriverDetailsScreen::_statusColor("processing"), QColor(0x2563EB));
+
+    testutil::click(testutil::findButton(screen, QStringLiteral("اتصال")));  // cannot be opened: nothing
+    testutil::click(testutil::findButton(screen, QStringLiteral("واتساب")));
+    testutil::click(testutil::findButton(screen, QStringLiteral("مراسلة")));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0).toEncoded(), QByteArray("https://wa.me/+964%20770"));
+    QCOMPARE(opened.at(1).toEncoded(),
+             QByteArray("https://wa.me/+964%20770?text=") + QUrl::toPercentEncoding(QStringLiteral("مرحباً، لدي استفسار.")));
+    QCOMPARE(drivers::callPhoneUrl("+964 770").toEncoded(), QByteArray("tel:+964%20770"));
+    driver_platform::setLinkOpener({});
+  }
+
+  void detailsWithoutPhoneNameOrNumbers() {
+    server->onJson("GET", kList + "/9/orders", Json::object(), 500);
+    Window w(900);
+    auto* screen = w.open(new DriverDetailsScreen(Json{{"id", 9}}));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(!screen->contactBar());
+    QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("detailsPhone")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("تفاصيل السائق")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("غير محدد")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("غير مدخل")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("لا توجد طلبات مسندة")));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحميل طلبات السائق")});
+  }
+};
+
+KESTROVA_TEST(DriversTest)
+#include "drivers_tests.moc"

@@ -1,0 +1,205 @@
+#include "delivery_test_util.h"
+#include "features/drivers/labeled_field.h"
+#include "features/shipping/shipping_companies_screen.h"
+#include "features/shipping/shipping_company_record.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace delivery_test;
+
+namespace {
+const QString kList = QStringLiteral("/v1/store/shipping-companies");
+Json twoRows() {
+  return Json{{"status", true},
+              {"data",
+               Json::array({Json{{"id", 7}, {"name", "شركة النسر"}, {"city", "بغداد"}, {"cost", 5000}, {"days", 2}},
+                            Json{{"id", 8}, {"name", "البرق"}, {"city", "  "}}})}};
+}
+}  // namespace
+
+class ShippingTest : public QObject {
+  Q_OBJECT
+  TestServer* server = nullptr;
+
+ private Q_SLOTS:
+  void init() {
+    server = new TestServer;
+    testutil::resetApp(server);
+    server->onJson("GET", kList, twoRows());
+  }
+  void cleanup() { delete server; }
+
+  void bodyReadsTypedNumbersStrictly_data() {
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("whole cost keeps a fraction") << "الكرخ" << "5000" << "3"
+                                                 << QByteArray(R"({"name":"ن","city":"الكرخ","cost":5000.0,"days":3})");
+    QTest::newRow("decimal cost, fractional days") << "" << "12.5" << "3.5" << QByteArray(R"({"name":"ن","city":"","cost":12.5,"days":0})");
+    QTest::newRow("thousands comma") << "  " << "1,000" << " 4 " << QByteArray(R"({"name":"ن","city":"","cost":0.0,"days":4})");
+    QTest::newRow("arabic-indic digits") << "" << "١٠٠٠" << "٣" << QByteArray(R"({"name":"ن","city":"","cost":0.0,"days":0})");
+    QTest::newRow("not a number") << "" << "abc" << "" << QByteArray(R"({"name":"ن","city":"","cost":0.0,"days":0})");
+  }
+  void bodyReadsTypedNumbersStrictly() {
+    QFETCH(QString, city);
+    QFETCH(QString, cost);
+    QFETCH(QString, days);
+    QFETCH(QByteArray, body);
+    QCOMPARE(json::dump(shipping::companyBody(QStringLiteral(" ن "), city, cost, days)), body);
+  }
+
+  void loadAnswers_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("empty answer") << QByteArray() << 0 << false;
+    QTest::newRow("bare array") << QByteArray(R"([{"id":1,"name":"أ"},{"id":2,"name":"ب"}])") << 2 << false;
+    QTest::newRow("data null") << QByteArray(R"({"status":true,"data":null})") << 2 << true;
+    QTest::newRow("data missing") << QByteArray(R"({"status":true})") << 2 << true;
+    QTest::newRow("data not a list") << QByteArray(R"({"data":{"id":1}})") << 2 << true;
+    QTest::newRow("server error") << QByteArray("oops") << 2 << true;
+  }
+  // The first load shows two rows; the next answer, after a refresh, either replaces them or
+  // fails and keeps them.
+  void loadAnswers() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, rows);
+    QFETCH(bool, failed);
+    Window w;
+    auto* screen = w.open(new ShippingCompaniesScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(int(screen->rows().size()), 2);
+    server->clearScripts();
+    server->on("GET", kList, ScriptedAnswer::raw(answer, answer == "oops" ? 500 : 200, "application/json"));
+    screen->reload();
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kList) == 2 && !screen->loading(); }));
+    QCOMPARE(int(screen->rows().size()), rows);
+    QCOMPARE(testutil::toastTexts().contains(QStringLiteral("⚠️ فشل تحميل شركات الشحن")), failed);
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("لا توجد شركات شحن حالياً")), rows == 0);
+  }
+
+  void rowsShowValuesAsSentAndHideBlankCity() {
+    Window w;
+    auto* screen = w.open(new ShippingCompaniesScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("المدينة: بغداد")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("التكلفة: 5000 د.ع  •  المدة: 2 يوم")));
+    // The second company has a city of blanks and no cost or days.
+    QVERIFY(testutil::hasText(screen, QStringLiteral("التكلفة: 0 د.ع  •  المدة: 0 يوم")));
+    QCOMPARE(testutil::labelsContaining(screen, QStringLiteral("المدينة: ")).size(), 1);
+  }
+
+  void searchIsSentAsTypedAndRefreshTrims() {
+    Window w;
+    auto* screen = w.open(new ShippingCompaniesScreen);
+    QVERIFY(server->waitFor("GET", kList, 1));
+    QCOMPARE(server->requestsTo("GET", kList).at(0).query.queryItemValue("q"), QString());
+    screen->searchBox()->setText(QStringLiteral(" نسر"));
+    QVERIFY(server->waitFor("GET", kList, 2));
+    QCOMPARE(server->requestsTo("GET", kList).at(1).query.queryItemValue("q"), QStringLiteral(" نسر"));
+    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
+    QVERIFY(server->waitFor("GET", kList, 3));
+    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QStringLiteral("نسر"));
+  }
+
+  void createSendsJsonWithFractionAndReloads() {
+    server->onJson("POST", kList, Json{{"status", true}}, 201);
+    Window w;
+    auto* screen = w.open(new ShippingCompaniesScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(screen->addButton());
+    BottomSheet* sheet = openSheet(&w.widget);
+    QVERIFY(sheet);
+    auto* form = sheet->findChild<ShippingCompanyForm*>();
+    QVERIFY(testutil::hasText(form, QStringLiteral("إنشاء شركة شحن")));
+    QCOMPARE(form->costField()->text(), QStringLiteral("0"));
+    QCOMPARE(form->daysField()->text(), QStringLiteral("0"));
+
+    // A blank name stops at the check.
+    form->nameField()->setText(QStringLiteral("   "));
+    testutil::click(form->saveButton());
+    QCOMPARE(form->nameField()->error(), QStringLiteral("مطلوب"));
+    QCOMPARE(server->count("POST", kList), 0);
+
+    form->nameField()->setText(QStringLiteral(" شركة الصقر "));
+    form->cityField()->setText(QStringLiteral("البصرة"));
+    form->costField()->setText(QStringLiteral("5000"));
+    form->daysField()->setText(QStringLiteral("3"));
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kList, 1));
+    QCOMPARE(server->requestsTo("POST", kList).at(0).body,
+             QByteArray(R"({"name":"شركة الصقر","city":"البصرة","cost":5000.0,"days":3})"));
+    QCOMPARE(server->requestsTo("POST", kList).at(0).header("content-type"), QByteArray("application/json"));
+    QVERIFY(noSheet(&w.widget));
+    QVERIFY(server->waitFor("GET", kList, 2));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("✔ تمت إضافة الشركة")});
+  }
+
+  void editFailureKeepsTheSheetAndTyping() {
+    server->onJson("PUT", kList + "/7", Json{{"message", "الاسم مستخدم"}}, 422);
+    Window w;
+    auto* screen = w.open(new ShippingCompaniesScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(testutil::findButton(screen, QStringLiteral("تعديل")));
+    BottomSheet* sheet = openSheet(&w.widget);
+    QVERIFY(sheet);
+    auto* form = sheet->findChild<ShippingCompanyForm*>();
+    QVERIFY(testutil::hasText(form, QStringLiteral("تعديل شركة الشحن")));
+    QCOMPARE(form->costField()->text(), QStringLiteral("5000"));
+    form->costField()->setText(QStringLiteral("7500.5"));
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("PUT", kList + "/7", 1));
+    QCOMPARE(server->requestsTo("PUT", kList + "/7").at(0).json(),
+             (Json{{"name", "شركة النسر"}, {"city", "بغداد"}, {"cost", 7500.5}, {"days", 2}}));
+    QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
+    // The server's own message is not shown.
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
+    QVERIFY(form->saveButton()->isEnabled());
+    QCOMPARE(server->count("GET", kList), 1);
+  }
+
+  void deleteAsksThenReloadsOnlyOnSuccess() {
+    server->on("DELETE", kList + "/7", ScriptedAnswer::json(Json{{"status", true}}));
+    Window w;
+    auto* screen = w.open(new ShippingCompaniesScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    // "إلغاء" sends nothing.
+    testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
+    QDialog* d = openDialog(QStringLiteral("deleteDialog"));
+    QVERIFY(d);
+    QVERIFY(testutil::hasText(d, QStringLiteral("هل أنت متأكد من حذف شركة الشحن؟")));
+    testutil::click(testutil::findButton(d, QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(server->count("DELETE", kList + "/7"), 0);
+
+    testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
+    d = openDialog(QStringLiteral("deleteDialog"));
+    testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
+    QVERIFY(server->waitFor("DELETE", kList + "/7", 1));
+    QVERIFY(server->waitFor("GET", kList, 2));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("✔ تم حذف الشركة")});
+
+    server->clearScripts();
+    server->onJson("GET", kList, twoRows());
+    server->on("DELETE", kList + "/7", ScriptedAnswer::json(Json::object(), 500));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
+    d = openDialog(QStringLiteral("deleteDialog"));
+    testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
+    QVERIFY(server->waitFor("DELETE", kList + "/7", 2));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", kList), 2);
+  }
+};
+
+KESTROVA_TEST(ShippingTest)
+#include "shipping_tests.moc"

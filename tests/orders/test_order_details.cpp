@@ -1,0 +1,412 @@
+#include "core/navigator.h"
+#include "features/orders/assign_driver_screen.h"
+#include "features/orders/order_details_screen.h"
+#include "features/orders/order_print_screen.h"
+#include "features/orders/tile_grid.h"
+#include "orders_test_util.h"
+#include "support/fake_printer_link.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace ordertest;
+
+namespace {
+const QString kOrder = QStringLiteral("/v1/store/orders/1042");
+const QString kStatus = QStringLiteral("/v1/store/orders/1042/status");
+const QString kAssign = QStringLiteral("/v1/store/orders/1042/assign-driver");
+const QString kDrivers = QStringLiteral("/v1/store/drivers");
+
+QDialog* openDialog(const QString& name) {
+  QDialog* found = nullptr;
+  testutil::waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
+    return found != nullptr;
+  });
+  return found;
+}
+
+Json drivers() {
+  return json::parse(R"({"status": true, "data": [
+      {"id": 1, "name": "علي حسين", "phone": "0770", "vehicle": "بغداد 1"},
+      {"id": 2, "name": "مصطفى", "phone": null, "vehicle_number": "البصرة 2"},
+      {"id": 3, "phone": "0750"}]})");
+}
+}  // namespace
+
+class OrderDetailsTest final : public QObject {
+  Q_OBJECT
+  TestServer* m_server = nullptr;
+  Navigator* m_nav = nullptr;
+
+  OrderDetailsScreen* open(int width = 1000) {
+    m_nav = new Navigator;
+    m_nav->resize(width, 800);
+    m_nav->QWidget::show();
+    auto* screen = new OrderDetailsScreen(1042);
+    m_nav->replaceAll(screen);
+    if (!testutil::waitUntil([screen] { return !screen->loading(); })) return nullptr;
+    return screen;
+  }
+  // The assignment page, opened from the details and loaded.
+  AssignDriverScreen* openAssign(OrderDetailsScreen* screen) {
+    testutil::click(testutil::findButton(screen, QStringLiteral("تعيين سائق")));
+    AssignDriverScreen* page = nullptr;
+    testutil::waitUntil([&] {
+      page = qobject_cast<AssignDriverScreen*>(m_nav->top());
+      return page && !page->loading();
+    });
+    return page;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    m_server = new TestServer(this);
+    testutil::resetApp(m_server);
+  }
+  void cleanup() {
+    delete m_nav;
+    m_nav = nullptr;
+    delete m_server;
+    m_server = nullptr;
+  }
+
+  void showsTheOrder() {
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    for (const char* text : {"طلب #: ORD-1042", "الإجمالي: 100", "تم الشحن", "زينب علي", "بغداد، الكرادة",
+                             "شركة البرق", "الدفع عند الاستلام", "علي حسين (07701234567)", "📝 ملاحظات: اتصل قبل الوصول",
+                             "90.00", "5.00", "100.00", "سماعة", "السعر: 30", "الكمية: 2", "المجموع: 60"})
+      QVERIFY2(testutil::hasText(screen, QString::fromUtf8(text)), text);
+    QVERIFY(screen->printAction()->isEnabled());
+    QCOMPARE(screen->findChild<TileGrid*>("orderItemsGrid")->tiles().size(), 2);
+  }
+
+  // The shipping card shows the cost as sent; the totals count only a numeric one.
+  void textShippingCost() {
+    Json order = sampleOrder();
+    order["shipping"]["cost"] = "25 ألف";
+    order.erase("total");
+    order["items"] = Json::array();
+    order["status"] = "assigned";
+    m_server->onJson("GET", kOrder, envelopeOf(order));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    QVERIFY(testutil::hasText(screen, "25 ألف"));
+    QVERIFY(testutil::hasText(screen, "لا توجد أصناف في هذا الطلب"));
+    QVERIFY(testutil::hasText(screen, "الإجمالي: --"));
+    QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("—"));
+    QCOMPARE(testutil::labelsContaining(screen, "0.00").size(), 3);
+  }
+
+  void loadFailures_data() {
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status": false, "message": "x"})") << "فشل تحميل البيانات";
+    QTest::newRow("no data") << 200 << QByteArray(R"({"status": true})") << "فشل تحميل البيانات";
+    QTest::newRow("server error") << 500 << QByteArray("{}") << "خطأ في الاتصال بالخادم";
+    QTest::newRow("items not a list") << 200 << QByteArray(R"({"status": true, "data": {"items": 5}})")
+                                      << "خطأ في الاتصال بالخادم";
+  }
+
+  // With no order yet: "لا توجد بيانات"; after a good load, a failed reload keeps the order.
+  void loadFailures() {
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    m_server->on("GET", kOrder, ScriptedAnswer::raw(body, httpStatus, "application/json"));
+    m_server->on("GET", kOrder, ScriptedAnswer::json(envelopeOf(sampleOrder())));
+    m_server->on("GET", kOrder, ScriptedAnswer::raw(body, httpStatus, "application/json"));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});
+    QVERIFY(testutil::hasText(screen, "لا توجد بيانات"));
+    QVERIFY(!screen->printAction()->isEnabled());
+    for (int load = 2; load <= 3; ++load) {
+      testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
+      QVERIFY(m_server->waitFor("GET", kOrder, load));
+      QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+      QVERIFY(testutil::hasText(screen, "طلب #: ORD-1042"));
+    }
+    QCOMPARE(testutil::toastTexts(), (QStringList{toast, toast}));
+  }
+
+  // "حفظ" without a change posts the current key and reloads on success.
+  void statusSaveWithoutChange() {
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->onJson("POST", kStatus, json::parse(R"({"status": true, "message": "ok"})"));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    auto* box = dialog->findChild<QComboBox*>("statusBox");
+    QCOMPARE(box->currentText(), QStringLiteral("تم الشحن"));
+    QCOMPARE(box->count(), 5);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(m_server->waitFor("POST", kStatus));
+    QCOMPARE(m_server->requestsTo("POST", kStatus).first().body, QByteArray(R"({"status":"shipped"})"));
+    QVERIFY(m_server->waitFor("GET", kOrder, 2));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم تحديث حالة الطلب ✔️"});
+    QCOMPARE(testutil::toastKinds(), QList<bool>{true});
+  }
+
+  void statusSaveFailures_data() {
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("refused with message") << 200 << QByteArray(R"({"status": false, "message": "لا يمكن"})") << "لا يمكن";
+    QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})") << "فشل التحديث";
+    QTest::newRow("server error") << 422 << QByteArray(R"({"message": "invalid"})") << "خطأ أثناء التحديث";
+  }
+
+  void statusSaveFailures() {
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    Json order = sampleOrder();
+    order["status"] = "assigned";
+    m_server->onJson("GET", kOrder, envelopeOf(order));
+    m_server->on("POST", kStatus, ScriptedAnswer::raw(body, httpStatus, "application/json"));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    // A key outside the five shows no selection and goes back unchanged.
+    QCOMPARE(dialog->findChild<QComboBox*>("statusBox")->currentIndex(), -1);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(m_server->waitFor("POST", kStatus));
+    QCOMPARE(m_server->requestsTo("POST", kStatus).first().json(), json::parse(R"({"status": "assigned"})"));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    QCOMPARE(m_server->count("GET", kOrder), 1);
+  }
+
+  void statusPickAndCancel() {
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->onJson("POST", kStatus, json::parse(R"({"status": true})"));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إلغاء")));
+    QTest::qWait(30);
+    QCOMPARE(m_server->count("POST", kStatus), 0);
+
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(4);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(m_server->waitFor("POST", kStatus));
+    QCOMPARE(m_server->requestsTo("POST", kStatus).first().json(), json::parse(R"({"status": "canceled"})"));
+  }
+
+  // The grid counts columns by its own width inside the card, not the window's.
+  void gridColumnsFollowTheGridWidth_data() {
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("700 window, narrower grid") << 700 << 2;
+    QTest::newRow("760 window") << 760 << 3;
+    QTest::newRow("1000 window") << 1000 << 4;
+  }
+
+  void gridColumnsFollowTheGridWidth() {
+    QFETCH(int, window);
+    QFETCH(int, columns);
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    OrderDetailsScreen* screen = open(window);
+    QVERIFY(screen);
+    auto* grid = screen->findChild<TileGrid*>("orderItemsGrid");
+    QVERIFY(testutil::waitUntil([&] { return grid->width() > 0; }));
+    QCOMPARE(grid->columns(), columns);
+    QCOMPARE(OrderDetailsScreen::gridColumns(grid->width()), columns);
+    // Two tiles side by side, each 0.78 as wide as high.
+    const QRect a = grid->tiles()[0]->geometry(), b = grid->tiles()[1]->geometry();
+    QCOMPARE(a.top(), b.top());
+    QVERIFY(a.left() > b.left());
+    QVERIFY(qAbs(a.width() / 0.78 - a.height()) <= 1);
+  }
+
+  void printOpensThePrintScreen() {
+    FakePrinterLink link;
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->onJson("GET", "/store/config", json::parse(R"({"business": {"name": "متجر"}})"));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(screen->printAction());
+    QVERIFY(m_server->waitFor("GET", kOrder, 2));
+    QVERIFY(testutil::waitUntil([&] { return qobject_cast<OrderPrintScreen*>(m_nav->top()) != nullptr; }));
+    QCOMPARE(qobject_cast<OrderPrintScreen*>(m_nav->top())->orderId(), 1042);
+    m_nav->pop();
+    QTest::qWait(30);
+    QCOMPARE(m_server->count("GET", kOrder), 2);  // one by each screen; the details do not reload
+  }
+
+  // ----- driver assignment -------------------------------------------------------------------
+
+  void assignmentReloadRule_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("orderLoads");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("with data: reload") << QByteArray(R"({"status": true, "data": {"order_id": 1042}})") << true << 2
+                                       << "✅ تم تعيين السائق بنجاح";
+    QTest::newRow("without data: no reload") << QByteArray(R"({"status": true})") << true << 1
+                                             << "✅ تم تعيين السائق بنجاح";
+    QTest::newRow("refused") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 1
+                             << "فشل تعيين السائق";
+    QTest::newRow("server error") << QByteArray("<500>") << false << 1 << "حدث خطأ أثناء التعيين";
+  }
+
+  void assignmentReloadRule() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, closes);
+    QFETCH(int, orderLoads);
+    QFETCH(QString, toast);
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->onJson("GET", kDrivers, drivers());
+    if (answer == "<500>")
+      m_server->on("POST", kAssign, ScriptedAnswer::raw("{}", 500, "application/json"));
+    else
+      m_server->on("POST", kAssign, ScriptedAnswer::raw(answer, 200, "application/json"));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    AssignDriverScreen* page = openAssign(screen);
+    QVERIFY(page);
+    QCOMPARE(m_server->requestsTo("GET", kDrivers).first().rawQuery, QString());
+    QCOMPARE(page->assignButtons().size(), 3);
+
+    testutil::click(page->assignButtons()[1]);
+    QDialog* confirm = openDialog("assignConfirmDialog");
+    QVERIFY(confirm);
+    QCOMPARE(confirm->findChild<QLabel*>("assignConfirmText")->text(),
+             QStringLiteral("هل تريد تعيين السائق \"مصطفى\" لهذا الطلب؟"));
+    testutil::click(testutil::findButton(confirm, QStringLiteral("تأكيد")));
+    QVERIFY(m_server->waitFor("POST", kAssign));
+    QCOMPARE(m_server->requestsTo("POST", kAssign).first().body, QByteArray(R"({"driver_id":2})"));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    if (closes) {
+      QVERIFY(testutil::waitUntil([&] { return m_nav->top() == screen; }));
+    } else {
+      QVERIFY(testutil::waitUntil([&] { return !page->assigning(); }));
+      QCOMPARE(m_nav->top(), page);
+      for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
+    }
+    QTest::qWait(50);
+    QCOMPARE(m_server->count("GET", kOrder), orderLoads);
+  }
+
+  void assignmentAsksFirst() {
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->onJson("GET", kDrivers, drivers());
+    m_server->defer("POST", kAssign);
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    AssignDriverScreen* page = openAssign(screen);
+    QVERIFY(page);
+    // A driver without a name shows "سائق"; the question quotes the name key itself.
+    QVERIFY(testutil::hasText(page, "سائق"));
+    QVERIFY(testutil::hasText(page, "غير معروف"));
+    QVERIFY(testutil::hasText(page, "بغداد 1"));
+    testutil::click(page->assignButtons()[2]);
+    QDialog* confirm = openDialog("assignConfirmDialog");
+    QVERIFY(confirm);
+    QCOMPARE(confirm->findChild<QLabel*>("assignConfirmText")->text(), QStringLiteral("هل تريد تعيين السائق \"\" لهذا الطلب؟"));
+    testutil::click(testutil::findButton(confirm, QStringLiteral("إلغاء")));
+    QTest::qWait(30);
+    QCOMPARE(m_server->count("POST", kAssign), 0);
+    for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
+
+    // While an assignment runs every button is disabled.
+    testutil::click(page->assignButtons()[0]);
+    confirm = openDialog("assignConfirmDialog");
+    QVERIFY(confirm);
+    testutil::click(testutil::findButton(confirm, QStringLiteral("تأكيد")));
+    QVERIFY(m_server->waitFor("POST", kAssign));
+    QVERIFY(page->assigning());
+    for (QPushButton* b : page->assignButtons()) QVERIFY(!b->isEnabled());
+    QCOMPARE(m_server->requestsTo("POST", kAssign).first().json(), json::parse(R"({"driver_id": 1})"));
+    m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true, "data": {"ok": 1}})")));
+    QVERIFY(testutil::waitUntil([&] { return m_nav->top() == screen; }));
+    QVERIFY(m_server->waitFor("GET", kOrder, 2));
+  }
+
+  void leavingTheDriverPageDoesNotReload() {
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->onJson("GET", kDrivers, drivers());
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    QVERIFY(openAssign(screen));
+    m_nav->pop();
+    QTest::qWait(50);
+    QCOMPARE(m_nav->top(), screen);
+    QCOMPARE(m_server->count("GET", kOrder), 1);
+  }
+
+  void driverListFailures() {
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->on("GET", kDrivers, ScriptedAnswer::raw("{}", 500, "application/json"));
+    m_server->on("GET", kDrivers, ScriptedAnswer::json(drivers()));
+    m_server->on("GET", kDrivers, ScriptedAnswer::json(json::parse(R"({"data": "none"})")));
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    AssignDriverScreen* page = openAssign(screen);
+    QVERIFY(page);
+    QCOMPARE(testutil::toastTexts(), QStringList{"تعذر تحميل السائقين"});
+    QVERIFY(testutil::hasText(page, "لا يوجد سائقين متاحين"));
+    for (int load = 2; load <= 3; ++load) {
+      testutil::click(testutil::findButton(page, QStringLiteral("تحديث القائمة")));
+      QVERIFY(m_server->waitFor("GET", kDrivers, load));
+      QVERIFY(testutil::waitUntil([&] { return !page->loading(); }));
+      // The list of the last good load stays.
+      QCOMPARE(page->assignButtons().size(), 3);
+    }
+    QCOMPARE(testutil::toastTexts().size(), 2);
+  }
+
+  void driverGridColumns_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("400: one column") << 400 << 1 << 10;
+    QTest::newRow("800: two columns") << 800 << 2 << 12;
+    QTest::newRow("1200: three columns") << 1200 << 3 << 12;
+  }
+
+  void driverGridColumns() {
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    QFETCH(int, gap);
+    m_server->onJson("GET", kDrivers, drivers());
+    m_nav = new Navigator;
+    m_nav->resize(width, 800);
+    m_nav->QWidget::show();
+    auto* page = new AssignDriverScreen(1042);
+    m_nav->replaceAll(page);
+    QVERIFY(testutil::waitUntil([&] { return !page->loading(); }));
+    auto* grid = page->findChild<TileGrid*>("driverGrid");
+    QVERIFY(grid);
+    QVERIFY(testutil::waitUntil([&] { return grid->width() > 0; }));
+    QCOMPARE(grid->columns(), columns);
+    QCOMPARE(grid->spacing(), gap);
+    const QRect card = grid->tiles()[0]->geometry();
+    QVERIFY(qAbs(card.width() / (columns == 1 ? 3.2 : 2.6) - card.height()) <= 1);
+  }
+};
+
+KESTROVA_TEST(OrderDetailsTest)
+#include "test_order_details.moc"

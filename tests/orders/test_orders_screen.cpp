@@ -1,0 +1,304 @@
+#include "core/navigator.h"
+#include "features/orders/order_details_screen.h"
+#include "features/orders/orders_list_model.h"
+#include "features/orders/orders_screen.h"
+#include "orders_test_util.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace ordertest;
+
+namespace {
+const QString kList = QStringLiteral("/v1/store/orders");
+
+// One page of `count` rows numbered from `first`.
+Json pageAnswer(int first, int count, std::optional<int> current, std::optional<int> last) {
+  Json rows = Json::array();
+  for (int i = 0; i < count; ++i) {
+    Json row = Json::object();
+    row["id"] = first + i;
+    row["order_number"] = "ORD-" + std::to_string(first + i);
+    row["total"] = 45000;
+    row["customer"] = "زبون";
+    row["phone"] = "0770";
+    row["status"] = "pending";
+    rows.push_back(row);
+  }
+  Json answer = envelopeOf(rows);
+  if (current || last) {
+    Json p = Json::object();
+    if (current) p["current_page"] = *current;
+    if (last) p["last_page"] = *last;
+    answer["pagination"] = p;
+  }
+  return answer;
+}
+
+QStringList queries(const TestServer* s) {
+  QStringList out;
+  for (const RecordedRequest& r : s->requestsTo("GET", kList)) out << r.query.toString(QUrl::FullyDecoded);
+  return out;
+}
+
+void scrollToEnd(OrdersScreen* screen) {
+  screen->listView()->doItemsLayout();
+  QScrollBar* bar = screen->listView()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+}  // namespace
+
+class OrdersScreenTest final : public QObject {
+  Q_OBJECT
+  TestServer* m_server = nullptr;
+  Navigator* m_nav = nullptr;
+
+  OrdersScreen* open(int height = 520) {
+    m_nav = new Navigator;
+    m_nav->resize(900, height);
+    m_nav->QWidget::show();
+    auto* screen = new OrdersScreen;
+    m_nav->replaceAll(screen);
+    if (!testutil::waitUntil([screen] { return !screen->loading(); })) return nullptr;
+    return screen;
+  }
+  // Pages of ten rows, three pages in all, answered by the page asked for.
+  void serveThreePages() {
+    m_server->onHandler("GET", kList, [](const RecordedRequest& r) {
+      const int page = r.query.queryItemValue("page").toInt();
+      return ScriptedAnswer::json(pageAnswer(page * 100, 10, page, 3));
+    });
+  }
+
+ private Q_SLOTS:
+  void init() {
+    m_server = new TestServer(this);
+    testutil::resetApp(m_server);
+  }
+  void cleanup() {
+    delete m_nav;
+    m_nav = nullptr;
+    delete m_server;
+    m_server = nullptr;
+  }
+
+  void pagesUntilTheLastOne() {
+    serveThreePages();
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    QCOMPARE(screen->model()->orderCount(), 10);
+    QCOMPARE(m_server->requestsTo("GET", kList).first().rawQuery, QStringLiteral("page=1"));
+    for (int page = 2; page <= 3; ++page) {
+      scrollToEnd(screen);
+      QVERIFY(m_server->waitFor("GET", kList, page));
+      QVERIFY(testutil::waitUntil([&] { return screen->model()->orderCount() == page * 10; }));
+    }
+    QVERIFY(!screen->hasMore());
+    scrollToEnd(screen);
+    QTest::qWait(50);
+    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=2", "page=3"}));
+    // Rows in order of arrival.
+    QCOMPARE(screen->model()->order(10)["id"].get<int>(), 200);
+  }
+
+  void answerWithoutPaginationEndsPaging() {
+    m_server->onJson("GET", kList, pageAnswer(1, 10, std::nullopt, std::nullopt));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    QVERIFY(!screen->hasMore());
+    QCOMPARE(screen->page(), 2);
+    scrollToEnd(screen);
+    QTest::qWait(50);
+    QCOMPARE(m_server->count("GET", kList), 1);
+  }
+
+  // A page that leaves the end of the list in view asks for the next one, as a scroll there would.
+  void shortPageFillsTheList() {
+    m_server->onHandler("GET", kList, [](const RecordedRequest& r) {
+      const int page = r.query.queryItemValue("page").toInt();
+      return ScriptedAnswer::json(pageAnswer(page * 100, 2, page, 2));
+    });
+    OrdersScreen* screen = open(900);
+    QVERIFY(screen);
+    QVERIFY(testutil::waitUntil([&] { return screen->model()->orderCount() == 4; }));
+    QTest::qWait(50);
+    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=2"}));
+  }
+
+  void searchIsTrimmedAndSentOnEveryChange() {
+    m_server->onJson("GET", kList, pageAnswer(1, 3, 1, 1));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    QAbstractButton* clear = nullptr;
+    screen->searchField()->setText(QStringLiteral("   "));
+    QVERIFY(m_server->waitFor("GET", kList, 2));
+    QVERIFY(!testutil::findButton(screen, QStringLiteral("مسح")));
+    screen->searchField()->setText(QStringLiteral(" زينب "));
+    QVERIFY(m_server->waitFor("GET", kList, 3));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    clear = testutil::findButton(screen, QStringLiteral("مسح"));
+    QVERIFY(clear);
+    testutil::click(clear);
+    QVERIFY(m_server->waitFor("GET", kList, 4));
+    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=1", "page=1&search=زينب", "page=1"}));
+    QCOMPARE(screen->searchField()->text(), QString());
+  }
+
+  void statusFilterFromTheSheet() {
+    m_server->onJson("GET", kList, pageAnswer(1, 3, 1, 1));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    screen->searchField()->setText(QStringLiteral("ORD"));
+    QVERIFY(m_server->waitFor("GET", kList, 2));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    testutil::click(testutil::findButton(screen, QStringLiteral("فلترة")));
+    QComboBox* box = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return (box = m_nav->window()->findChild<QComboBox*>("statusFilterBox")); }));
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->itemText(4), QStringLiteral("ملغي"));
+    box->setCurrentIndex(4);
+    Q_EMIT box->activated(4);
+    auto* apply = qobject_cast<QPushButton*>(testutil::findButton(m_nav->window(), QStringLiteral("تطبيق")));
+    QVERIFY(apply);
+    testutil::click(apply);
+    QVERIFY(m_server->waitFor("GET", kList, 3));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1&search=ORD&status=canceled"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, QStringLiteral("الحالة: ملغي")); }));
+
+    auto* close = screen->findChild<QAbstractButton*>("statusPillClose");
+    QVERIFY(close);
+    testutil::click(close);
+    QVERIFY(m_server->waitFor("GET", kList, 4));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1&search=ORD"));
+    QVERIFY(!screen->statusFilter());
+    QVERIFY(!testutil::hasText(screen, QStringLiteral("الحالة: ")));
+  }
+
+  void pickWithoutApplyKeepsTheFilterForTheNextRefresh() {
+    m_server->onJson("GET", kList, pageAnswer(1, 3, 1, 1));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(testutil::findButton(screen, QStringLiteral("فلترة")));
+    QComboBox* box = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return (box = m_nav->window()->findChild<QComboBox*>("statusFilterBox")); }));
+    box->setCurrentIndex(1);
+    Q_EMIT box->activated(1);
+    QTest::keyClick(box->window()->findChild<QWidget*>("bottomSheet"), Qt::Key_Escape);
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, QStringLiteral("الحالة: قيد التجهيز")); }));
+    QCOMPARE(m_server->count("GET", kList), 1);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
+    QVERIFY(m_server->waitFor("GET", kList, 2));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1&status=processing"));
+  }
+
+  void firstPageFailures_data() {
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("hasMore");
+    QTest::newRow("refused with message") << 200 << QByteArray(R"({"status": false, "message": "غير مصرح"})")
+                                          << "غير مصرح" << false;
+    QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})") << "فشل التحميل" << false;
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message": "x"})") << "خطأ في الاتصال بالسيرفر" << true;
+    QTest::newRow("data not a list") << 200 << QByteArray(R"({"status": true, "data": {"a": 1}})")
+                                     << "خطأ في الاتصال بالسيرفر" << true;
+    QTest::newRow("page not an integer")
+        << 200 << QByteArray(R"({"status": true, "data": [], "pagination": {"current_page": "1"}})")
+        << "خطأ في الاتصال بالسيرفر" << true;
+  }
+
+  void firstPageFailures() {
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    QFETCH(bool, hasMore);
+    m_server->on("GET", kList, ScriptedAnswer::raw(body, httpStatus, "application/json"));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    QVERIFY(testutil::hasText(screen, shown));
+    QCOMPARE(screen->hasMore(), hasMore);
+    // The retry button starts again at page 1.
+    m_server->clearScripts();
+    m_server->onJson("GET", kList, pageAnswer(1, 2, 1, 1));
+    testutil::click(testutil::findButton(screen, QStringLiteral("إعادة المحاولة")));
+    QVERIFY(testutil::waitUntil([&] { return screen->model()->orderCount() == 2; }));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1"));
+    QVERIFY(!testutil::hasText(screen, shown));
+  }
+
+  void nextPageFailuresKeepTheRows() {
+    m_server->on("GET", kList, ScriptedAnswer::json(pageAnswer(100, 10, 1, 3)));
+    m_server->on("GET", kList, ScriptedAnswer::raw("{}", 500, "application/json"));
+    m_server->on("GET", kList, ScriptedAnswer::json(json::parse(R"({"status": false, "message": "توقف"})")));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    // Thrown: rows stay, no failure shown, and the same page is asked for again.
+    scrollToEnd(screen);
+    QVERIFY(m_server->waitFor("GET", kList, 2));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loadingMore(); }));
+    QCOMPARE(screen->model()->orderCount(), 10);
+    QVERIFY(screen->hasMore());
+    QVERIFY(!testutil::hasText(screen, QStringLiteral("خطأ في الاتصال بالسيرفر")));
+    screen->listView()->verticalScrollBar()->setValue(0);
+    scrollToEnd(screen);
+    QVERIFY(m_server->waitFor("GET", kList, 3));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loadingMore(); }));
+    // Refused: rows stay, paging ends.
+    QCOMPARE(screen->model()->orderCount(), 10);
+    QVERIFY(!screen->hasMore());
+    QVERIFY(!testutil::hasText(screen, QStringLiteral("توقف")));
+    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=2", "page=2"}));
+  }
+
+  // A refresh that starts while an older load is under way owns the list: the old rows stay out.
+  void supersededLoadIsDropped() {
+    m_server->defer("GET", kList);
+    m_nav = new Navigator;
+    m_nav->resize(900, 520);
+    m_nav->QWidget::show();
+    auto* screen = new OrdersScreen;
+    m_nav->replaceAll(screen);
+    QVERIFY(m_server->waitFor("GET", kList, 1));
+    screen->searchField()->setText(QStringLiteral("x"));
+    QVERIFY(m_server->waitFor("GET", kList, 2));
+    m_server->release(ScriptedAnswer::json(pageAnswer(1, 10, 1, 1)));
+    QTest::qWait(50);
+    QVERIFY(screen->loading());
+    QCOMPARE(screen->model()->orderCount(), 0);
+    m_server->release(ScriptedAnswer::json(pageAnswer(500, 1, 1, 1)));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(screen->model()->orderCount(), 1);
+    QCOMPARE(screen->model()->order(0)["id"].get<int>(), 500);
+  }
+
+  void tappingACardOpensTheDetails() {
+    Json answer = pageAnswer(1, 2, 1, 1);
+    answer["data"][1]["id"] = "2";
+    m_server->onJson("GET", kList, answer);
+    m_server->onJson("GET", "/v1/store/orders/1", envelopeOf(sampleOrder()));
+    OrdersScreen* screen = open();
+    QVERIFY(screen);
+    QListView* list = screen->listView();
+    // The row with a text id opens nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(1)).center());
+    QTest::qWait(30);
+    QCOMPARE(m_nav->depth(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(0)).center());
+    QVERIFY(testutil::waitUntil([&] { return m_nav->depth() == 2; }));
+    auto* details = qobject_cast<OrderDetailsScreen*>(m_nav->top());
+    QVERIFY(details);
+    QCOMPARE(details->orderId(), 1);
+    QVERIFY(m_server->waitFor("GET", "/v1/store/orders/1"));
+  }
+};
+
+KESTROVA_TEST(OrdersScreenTest)
+#include "test_orders_screen.moc"

@@ -1,0 +1,316 @@
+// The counter sale through its real widgets against a loopback server, a fake printer link and
+// a fake scanner.
+
+#include "features/orders/barcode_scan_screen.h"
+#include "core/ui_components.h"
+#include "features/pos/page_app_bar.h"
+#include "features/pos/pos_details_screen.h"
+#include "features/pos/pos_product_grid.h"
+#include "pos_fixture.h"
+#include "support/test_main.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+
+using namespace posfixture;
+using testutil::click;
+using testutil::findButton;
+using testutil::waitUntil;
+
+namespace {
+
+// Clicks the product card of a shown row: its body, its "+" or its "-".
+void clickCard(PosProductGrid* grid, int row, const char* part) {
+  const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+  const auto g = PosProductDelegate::geometry(cell, grid->layoutDirection() == Qt::RightToLeft);
+  const QString p = QString::fromLatin1(part);
+  const QPoint at = p == "plus" ? g.plus.center() : p == "minus" ? g.minus.center() : g.picture.center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->selectAll();
+  e->insert(text);  // as an input method delivers it (Arabic digits included)
+}
+
+bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+
+}  // namespace
+
+class PosScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() { testutil::clearToasts(); }
+
+  void roadOfOneSale() {
+    Fixture f;
+    f.savePrinter();
+    QVERIFY(f.loaded());
+    QVERIFY(testutil::hasText(f.root(), "INV-0042"));
+    QVERIFY(testutil::hasText(f.root(), "2024-05-01"));
+    QVERIFY(testutil::hasText(f.root(), "السلة فارغة"));
+
+    // Scan a product with two batches and choose the second.
+    click(findButton(f.root(), "Scan Barcode"));
+    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+    FakeBarcodeScanner::last()->captureText("333");
+    QVERIFY(waitUntil([&] { return findButton(f.root(), "Batch No: B-32"); }));
+    QVERIFY(findButton(f.root(), "Batch No: B-31")->text().contains("الكمية المتاحة: 4"));
+    click(findButton(f.root(), "Batch No: B-32"));
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
+    QVERIFY(waitUntil([] { return toastShown("تم إضافة المنتج بواسطة الباركود"); }));
+    QCOMPARE(f.server.requestsTo("GET", "/v1/store/stocks/3").size(), 1);
+
+    // Raise it from its cart row, then add and drop another product from its card.
+    QVERIFY(waitUntil([&] { return findButton(f.root(), "زيادة"); }));
+    click(findButton(f.root(), "زيادة"));
+    QCOMPARE(PosCart::lineQty(f.screen->state().cart.lines()[0]), 2.0);
+    clickCard(f.screen->productGrid(), 0, "card");
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 2; }));
+    clickCard(f.screen->productGrid(), 0, "minus");
+    QCOMPARE(f.screen->state().cart.lineCount(), 1);
+
+    // Discount typed on an Arabic keyboard, then pay the total.
+    typeInto(testutil::findField(f.root(), "الخصم"), "٢");
+    click(findButton(f.root(), "دفع كامل المبلغ"));
+    QCOMPARE(testutil::findField(f.root(), "المبلغ المستلم")->text(), QString("43.00"));
+    QVERIFY(testutil::hasText(f.root(), "الإجمالي المستحق: 43.00"));
+
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
+    const auto posts = f.server.requestsTo("POST", "/v1/store/pos/sales");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(QString::fromUtf8(posts[0].body),
+             QString(R"({"invoiceNumber":"INV-0042","customer_name":null,"customer_phone":null,"receive_amount":43.0,)"
+                     R"("vat_id":null,"payment_type_id":1,"discountAmount":2.0,"discount_type":"flat","shipping_charge":0.0,)"
+                     R"("saleDate":"2024-05-01","note":null,"shipping_company_id":null,"driver_id":null,)"
+                     R"("items":[{"product_id":3,"stock_id":32,"qty":2.0,"price":22.5,"purchase_price":13.0}]})"));
+    // One raster job, 384 dots (48 bytes) wide.
+    QCOMPARE(f.printer.jobs.size(), 1);
+    QCOMPARE(f.printer.jobs[0].left(6), QByteArray("\x1D\x76\x30\x00\x30\x00", 6));
+    QVERIFY(toastShown("تم الحفظ والطباعة ✅"));
+    // The form is reset and the configuration loaded again.
+    QCOMPARE(f.server.count("GET", "/v1/store/pos/config"), 2);
+    QVERIFY(f.screen->state().cart.isEmpty());
+    QCOMPARE(testutil::findField(f.root(), "الخصم")->text(), QString("0"));
+    QCOMPARE(testutil::findField(f.root(), "المبلغ المستلم")->text(), QString("0"));
+
+    click(findButton(f.screen->resultDialog(), "فتح التفاصيل"));
+    QVERIFY(waitUntil([&] { return qobject_cast<PosDetailsScreen*>(f.window->top()); }));
+    QVERIFY(waitUntil([&] { return testutil::hasText(f.window->top(), "فاتورة #: INV-0042"); }));
+  }
+
+  void savedWithoutPrinter() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    clickCard(f.screen->productGrid(), 0, "plus");
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
+    click(findButton(f.root(), "دفع كامل المبلغ"));
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
+    QVERIFY(toastShown("تم الحفظ ✅ (تعذر الطباعة الصامتة)"));
+    QCOMPARE(testutil::toastKinds().last(), false);
+    QVERIFY(f.printer.jobs.isEmpty());
+    click(findButton(f.screen->resultDialog(), "طباعة صامتة"));
+    QVERIFY(waitUntil([] { return toastShown("فشلت إعادة الطباعة ❌"); }));
+  }
+
+  void saveRefusedOrBlocked() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(toastShown("أضف منتجات أولاً"));
+    clickCard(f.screen->productGrid(), 0, "card");
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
+    typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "9.99");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(toastShown("لا يمكن إنشاء متبقي لزبون نقدي. اختر عميل أو ادفع كامل المبلغ."));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 0);
+
+    f.saleAnswer = ScriptedAnswer::json(Json{{"status", false}, {"message", "المخزون غير كاف"}});
+    typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    typeInto(testutil::findField(f.root(), "اسم الزبون (اختياري)"), "  سعد ");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([] { return toastShown("المخزون غير كاف"); }));
+    QVERIFY(waitUntil([&] { return !f.screen->state().saving; }));
+    QCOMPARE(f.screen->state().cart.lineCount(), 1);
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[0].json()["customer_name"], Json("سعد"));
+    QCOMPARE(testutil::findField(f.root(), "اسم الزبون (اختياري)")->text(), QString("  سعد "));
+  }
+
+  void barcodeNotices_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("stocksAnswer");  // empty: the fixture's
+    QTest::addColumn<bool>("dismissSheet");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("unknown code") << "999" << "" << false << "لم يتم العثور على منتج بهذا الباركود" << 0;
+    QTest::newRow("case differs") << "abc" << "" << false << "لم يتم العثور على منتج بهذا الباركود" << 0;
+    QTest::newRow("batches refused") << "111" << R"({"status": false})" << false << "فشل جلب الدفعات" << 0;
+    QTest::newRow("batch request fails") << "111" << "500" << false << "خطأ أثناء تحميل الدفعات" << 0;
+    QTest::newRow("sheet dismissed") << "333" << "" << true << "" << 0;
+    QTest::newRow("one batch") << "222" << "" << false << "تم إضافة المنتج بواسطة الباركود" << 1;
+  }
+  void barcodeNotices() {
+    QFETCH(QString, code);
+    QFETCH(QString, stocksAnswer);
+    QFETCH(bool, dismissSheet);
+    QFETCH(QString, notice);
+    QFETCH(int, lines);
+    Fixture f;
+    if (stocksAnswer == "500")
+      f.stocksAnswer = [](int) { return ScriptedAnswer::raw("x", 500); };
+    else if (!stocksAnswer.isEmpty())
+      f.stocksAnswer = [a = stocksAnswer](int) { return ScriptedAnswer::json(Json::parse(a.toStdString())); };
+    QVERIFY(f.loaded());
+    click(findButton(f.root(), "Scan Barcode"));
+    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+    FakeBarcodeScanner::last()->captureText(code);
+    if (dismissSheet) {
+      QVERIFY(waitUntil([&] { return findButton(f.root(), "Batch No: B-31"); }));
+      auto* sheet = f.root()->findChild<BottomSheet*>();
+      QVERIFY(sheet);
+      sheet->close(QVariant());
+    }
+    const bool expectStocks = code != "999" && code != "abc";
+    if (expectStocks) QVERIFY(f.server.waitFor("GET", "/v1/store/stocks/" + QString(code == "111" ? "1" : code == "222" ? "2" : "3")));
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    if (!notice.isEmpty()) QVERIFY(waitUntil([&] { return toastShown(notice); }));
+    QCOMPARE(f.screen->state().cart.lineCount(), lines);
+    if (lines == 0) QVERIFY(!toastShown("تم إضافة المنتج بواسطة الباركود"));
+    if (lines == 1) QCOMPARE(f.screen->state().cart.lines()[0]["stock_id"], Json(21));
+  }
+
+  void scanPageOneShot() {
+    FakeBarcodeScanner::install();
+    Navigator nav;
+    nav.resize(400, 700);
+    auto* base = new QWidget;
+    nav.replaceAll(base);
+    nav.QWidget::show();
+    // An empty capture changes nothing; two captures close the page once, with the first code.
+    QVariant result;
+    int resolved = 0;
+    auto run = [&](BarcodeScanScreen* page) -> QCoro::Task<> {
+      result = co_await nav.push(page);
+      ++resolved;
+    };
+    auto* page = new BarcodeScanScreen;
+    run(page);
+    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+    QPointer<FakeBarcodeScanner> scanner = FakeBarcodeScanner::last();
+    scanner->capture({});
+    QVERIFY(!page->taken());
+    scanner->capture({ScannedCode{QString("A-1")}, ScannedCode{QString("B")}});
+    scanner->captureText("C");
+    QVERIFY(waitUntil([&] { return resolved == 1; }));
+    QCOMPARE(result.toString(), QString("A-1"));
+    QVERIFY(waitUntil([&] { return !scanner || !scanner->running(); }));  // the camera stops with the page
+
+    // A code without text closes with the empty text.
+    auto* second = new BarcodeScanScreen;
+    run(second);
+    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+    FakeBarcodeScanner::last()->capture({ScannedCode{std::nullopt}});
+    QVERIFY(waitUntil([&] { return resolved == 2; }));
+    QVERIFY(result.isValid());
+    QCOMPARE(result.toString(), QString());
+
+    // Back before any code: no result.
+    auto* third = new BarcodeScanScreen;
+    run(third);
+    QVERIFY(waitUntil([&] { return third->isVisible(); }));
+    click(third->appBar()->backButton());
+    QVERIFY(waitUntil([&] { return resolved == 3; }));
+    QVERIFY(!result.isValid());
+    FakeBarcodeScanner::uninstall();
+  }
+
+  void customerShippingAndFields() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    QVERIFY(testutil::hasText(f.root(), "زبون نقدي: الاسم اختياري"));
+    f.screen->_setCustomerFromSelection(1);  // علي حسن
+    QCOMPARE(testutil::findField(f.root(), "اسم الزبون (اختياري)")->text(), QString("علي حسن"));
+    QCOMPARE(testutil::findField(f.root(), "هاتف الزبون (اختياري)")->text(), QString("0770111"));
+    QVERIFY(!testutil::hasText(f.root(), "زبون نقدي: الاسم اختياري"));
+    f.screen->_setCustomerFromSelection(0);
+    QVERIFY(!f.screen->state().partyId);
+    QCOMPARE(testutil::findField(f.root(), "اسم الزبون (اختياري)")->text(), QString("علي حسن"));
+
+    auto* shipping = f.root()->findChild<QComboBox*>("شركة الشحن");
+    shipping->setCurrentIndex(1);
+    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
+    QVERIFY(testutil::hasText(f.root(), "الشحن: 250.00"));
+    shipping->setCurrentIndex(0);  // "بدون شحن" keeps the fee
+    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
+
+    auto* vat = f.root()->findChild<QComboBox*>("الضريبة");
+    QCOMPARE(vat->itemText(1), QString("ضريبة (10%)"));
+
+    // Filter by category, then search text with spaces.
+    f.root()->findChild<QComboBox*>("التصنيف")->setCurrentIndex(1);
+    QCOMPARE(f.screen->productGrid()->model()->rowCount(), 2);
+    typeInto(testutil::findField(f.root(), "ابحث عن منتج بالاسم أو الكود..."), "  zzz ");
+    QVERIFY(testutil::hasText(f.root(), "لا توجد منتجات مطابقة"));
+    click(findButton(f.root(), "إلغاء"));
+    QCOMPARE(f.screen->productGrid()->model()->rowCount(), 3);
+    QCOMPARE(f.root()->findChild<QComboBox*>("التصنيف")->currentIndex(), 0);
+  }
+
+  void configFailures_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("status false") << true << "فشل تحميل بيانات المبيعات";
+    QTest::newRow("http error") << false << "خطأ في الاتصال بالخادم";
+  }
+  void configFailures() {
+    QFETCH(bool, refused);
+    QFETCH(QString, notice);
+    Fixture f;
+    QVERIFY(f.loaded());
+    f.screen->_changeQtyForProductCard(1, +1);
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
+    f.configAnswer = refused ? ScriptedAnswer::json(Json{{"status", false}}) : ScriptedAnswer::raw("oops", 500);
+    click(findButton(f.root(), "تحديث البيانات"));
+    QVERIFY(waitUntil([&] { return toastShown(notice); }));
+    QVERIFY(waitUntil([&] { return !f.screen->state().loading; }));
+    QCOMPARE(f.screen->state().config.products.size(), size_t(3));
+    QCOMPARE(f.screen->state().cart.lineCount(), 1);
+  }
+
+  void layouts_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<int>("maxColumns");
+    // The body is the window less 12 px on each side.
+    QTest::newRow("699 body: one column") << 723 << false << 2;
+    QTest::newRow("700 body: two panels") << 724 << true << 4;
+    QTest::newRow("1280: two panels, up to 5") << 1280 << true << 5;
+  }
+  void layouts() {
+    QFETCH(int, windowWidth);
+    QFETCH(bool, wide);
+    QFETCH(int, maxColumns);
+    Fixture f(windowWidth, 800);
+    QVERIFY(f.loaded());
+    QCOMPARE(f.screen->wideLayout(), wide);
+    const int columns = f.screen->productGrid()->columns();
+    QVERIFY(columns >= 2 && columns <= maxColumns);
+    if (!wide) QCOMPARE(columns, 2);
+  }
+
+  void columnsForWidth() {
+    QCOMPARE(PosProductGrid::columnsFor(500, 5), 2);
+    QCOMPARE(PosProductGrid::columnsFor(1000, 5), 4);
+    QCOMPARE(PosProductGrid::columnsFor(1200, 5), 5);
+    QCOMPARE(PosProductGrid::columnsFor(1200, 4), 4);
+    QCOMPARE(PosProductGrid::columnsFor(100, 4), 2);
+  }
+};
+
+KESTROVA_TEST(PosScreenTest)
+#include "test_pos_screen.moc"

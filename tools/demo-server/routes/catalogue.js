@@ -94,22 +94,22 @@ module.exports = (router, ctx) => {
     res.type(item.type).send(item.bytes);
   });
 
-  // Categories and brands share their handlers; `spec` says what differs.
-  const classification = (base, list, spec) => {
+  // Categories and brands share their handlers; `kind` says what differs.
+  const classification = (base, list, kind) => {
     const validationError = (res, field, message) =>
       ctx.fail(res, 422, message, { errors: { [field]: [message] } });
 
     const apply = (record, body, creating) => {
-      if (creating || body[spec.nameField] !== undefined) {
-        const name = text(body[spec.nameField]);
-        if (!name) return { field: spec.nameField, message: spec.nameRequired };
+      if (creating || body[kind.nameField] !== undefined) {
+        const name = text(body[kind.nameField]);
+        if (!name) return { field: kind.nameField, message: kind.nameRequired };
         record.name = name;
       }
-      if (spec.description && (creating || body.description !== undefined)) record.description = text(body.description);
+      if (kind.description && (creating || body.description !== undefined)) record.description = text(body.description);
       const status = flag(body.status);
       if (status !== undefined) record.status = status;
       else if (creating) record.status = true;
-      if (spec.variations) {
+      if (kind.variations) {
         for (const key of VARIATIONS) {
           const v = flag(body[key]);
           if (v !== undefined) record[key] = v;
@@ -129,12 +129,12 @@ module.exports = (router, ctx) => {
       if (icon && icon.error) return validationError(res, 'icon', icon.error);
       if (icon) record.icon = icon.url;
       list().push(record);
-      return ctx.ok(res, record, { message: spec.created });
+      return ctx.ok(res, record, { message: kind.created });
     });
 
     const update = (req, res) => {
       const record = findById(list(), req.params.id);
-      if (!record) return ctx.fail(res, 404, spec.notFound);
+      if (!record) return ctx.fail(res, 404, kind.notFound);
       const draft = { ...record };
       const problem = apply(draft, req.body || {}, false);
       if (problem) return validationError(res, problem.field, problem.message);
@@ -142,7 +142,7 @@ module.exports = (router, ctx) => {
       if (icon && icon.error) return validationError(res, 'icon', icon.error);
       if (icon) draft.icon = icon.url;
       Object.assign(record, draft);
-      return ctx.ok(res, record, { message: spec.updated });
+      return ctx.ok(res, record, { message: kind.updated });
     };
     router.put(`${base}/:id`, ctx.requireAuth, update);
     // The form override: a multipart update arrives as POST with "_method=PUT" in the query.
@@ -157,9 +157,9 @@ module.exports = (router, ctx) => {
     router.delete(`${base}/:id`, ctx.requireAuth, (req, res) => {
       const all = list();
       const record = findById(all, req.params.id);
-      if (!record) return ctx.fail(res, 404, spec.notFound);
+      if (!record) return ctx.fail(res, 404, kind.notFound);
       all.splice(all.indexOf(record), 1);
-      return ctx.ok(res, null, { message: spec.deleted });
+      return ctx.ok(res, null, { message: kind.deleted });
     });
   };
 

@@ -184,61 +184,46 @@ QCoro::Task<ApiResult> HttpClient::send(ApiRequest request) {
   co_return co_await sendWithRefresh(std::move(request));
 }
 
-QCoro::Task<ApiResult> HttpClient::get(QString path, QueryItems query) {
+namespace {
+ApiRequest recipe(QByteArray method, QString path, QueryItems query = {}, Json body = nullptr,
+                  std::optional<MultipartForm> form = std::nullopt) {
   ApiRequest r;
-  r.method = "GET";
+  r.method = std::move(method);
   r.path = std::move(path);
   r.query = std::move(query);
-  co_return co_await send(std::move(r));
+  if (!body.is_null()) r.json = std::move(body);  // null: no body at all
+  r.form = std::move(form);
+  return r;
+}
+}  // namespace
+
+// send() takes the recipe by value, so these need no coroutine frame of their own.
+QCoro::Task<ApiResult> HttpClient::get(QString path, QueryItems query) {
+  return send(recipe("GET", std::move(path), std::move(query)));
 }
 
 QCoro::Task<ApiResult> HttpClient::post(QString path, Json body) {
-  ApiRequest r;
-  r.method = "POST";
-  r.path = std::move(path);
-  if (!body.is_null()) r.json = std::move(body);
-  co_return co_await send(std::move(r));
+  return send(recipe("POST", std::move(path), {}, std::move(body)));
 }
 
 QCoro::Task<ApiResult> HttpClient::put(QString path, Json body) {
-  ApiRequest r;
-  r.method = "PUT";
-  r.path = std::move(path);
-  if (!body.is_null()) r.json = std::move(body);
-  co_return co_await send(std::move(r));
+  return send(recipe("PUT", std::move(path), {}, std::move(body)));
 }
 
 QCoro::Task<ApiResult> HttpClient::patch(QString path, Json body) {
-  ApiRequest r;
-  r.method = "PATCH";
-  r.path = std::move(path);
-  if (!body.is_null()) r.json = std::move(body);
-  co_return co_await send(std::move(r));
+  return send(recipe("PATCH", std::move(path), {}, std::move(body)));
 }
 
 QCoro::Task<ApiResult> HttpClient::del(QString path, QueryItems query) {
-  ApiRequest r;
-  r.method = "DELETE";
-  r.path = std::move(path);
-  r.query = std::move(query);
-  co_return co_await send(std::move(r));
+  return send(recipe("DELETE", std::move(path), std::move(query)));
 }
 
 QCoro::Task<ApiResult> HttpClient::postMultipart(QString path, MultipartForm form, QueryItems query) {
-  ApiRequest r;
-  r.method = "POST";
-  r.path = std::move(path);
-  r.query = std::move(query);
-  r.form = std::move(form);
-  co_return co_await send(std::move(r));
+  return send(recipe("POST", std::move(path), std::move(query), nullptr, std::move(form)));
 }
 
 QCoro::Task<ApiResult> HttpClient::putMultipart(QString path, MultipartForm form) {
-  ApiRequest r;
-  r.method = "PUT";
-  r.path = std::move(path);
-  r.form = std::move(form);
-  co_return co_await send(std::move(r));
+  return send(recipe("PUT", std::move(path), {}, nullptr, std::move(form)));
 }
 
 QCoro::Task<ApiResult> HttpClient::sendWithRefresh(ApiRequest request) {

@@ -1,6 +1,6 @@
 #include "services/receipt_renderer.h"
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "services/print_failure.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 // Shared driving of the store-administration screens: a window with a page stack, the cards'
 // option menus, the confirmation dialog and the filter drop-downs.
 
-#include "core/navigator.h"
-#include "core/ui_components.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 

@@ -1,6 +1,6 @@
 // Categories and brands through their real widgets against a loopback server.
 
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/brands/brands_screen.h"
 #include "features/categories/catalogue_widgets.h"
 #include "features/categories/categories_screen.h"

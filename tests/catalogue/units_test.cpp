@@ -1,6 +1,6 @@
 // The units list and its dialog through the real widgets against a loopback server.
 
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/categories/catalogue_widgets.h"
 #include "features/units/units_screen.h"
 #include "support/test_main.h"

@@ -2,7 +2,7 @@
 // the live side against the real Socket.IO peer.
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "core/realtime_service.h"
 #include "features/chat/chat_list_screen.h"

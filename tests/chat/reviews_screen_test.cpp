@@ -1,6 +1,6 @@
 // The reviews screen through its real widgets against a loopback server.
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/reviews/reviews_screen.h"
 #include "support/test_main.h"
 #include "support/test_server.h"

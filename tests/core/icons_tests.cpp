@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QtTest>
 
-#include "core/icons.h"
+#include "ui/icons.h"
 #include "test_main.h"
 
 namespace {

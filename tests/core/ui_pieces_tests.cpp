@@ -1,6 +1,6 @@
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/startup/splash_screen.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"

@@ -1,7 +1,7 @@
 // The dashboard through its real widgets against a loopback server.
 
 #include "core/api_client.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "support/test_main.h"

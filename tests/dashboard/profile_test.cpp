@@ -1,8 +1,8 @@
 // The profile screen: its checks, loading, saving with and without a picked picture, and the
 // password change, against a loopback server and a scripted image picker.
 
-#include "core/navigator.h"
-#include "core/ui_components.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
 #include "features/account/edit_profile_screen.h"
 #include "features/account/profile_rules.h"
 #include "features/account/profile_widgets.h"

@@ -2,8 +2,8 @@
 // A window with a page stack for the delivery screens, and small finders for their sheets and
 // dialogs.
 
-#include "core/navigator.h"
-#include "core/ui_components.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>

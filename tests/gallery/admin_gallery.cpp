@@ -2,7 +2,7 @@
 
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/store/currencies_screen.h"
 #include "features/store/languages_screen.h"
 #include "features/store/payment_types_screen.h"

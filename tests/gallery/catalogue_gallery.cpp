@@ -2,7 +2,7 @@
 
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/brands/brands_screen.h"
 #include "features/categories/catalogue_widgets.h"
 #include "features/categories/categories_screen.h"

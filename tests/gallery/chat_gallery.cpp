@@ -2,7 +2,7 @@
 
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/chat/chat_list_screen.h"
 #include "features/chat/customer_chat_screen.h"
 

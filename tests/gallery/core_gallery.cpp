@@ -1,6 +1,6 @@
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/startup/splash_screen.h"
 
 static GalleryRegistrar coreShots({

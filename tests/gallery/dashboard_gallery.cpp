@@ -3,7 +3,7 @@
 #include "gallery/gallery.h"
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/account/edit_profile_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_widgets.h"

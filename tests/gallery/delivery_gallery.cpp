@@ -1,6 +1,6 @@
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/drivers_screen.h"
 #include "features/orders/create_order_screen.h"

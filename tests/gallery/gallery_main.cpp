@@ -4,9 +4,9 @@
 #include "gallery/gallery.h"
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/startup/store_manager_app.h"
 #include "support/demo_backend.h"
 #include "support/widget_helpers.h"

@@ -1,6 +1,6 @@
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/order_print_screen.h"

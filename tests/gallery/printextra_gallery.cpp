@@ -1,6 +1,6 @@
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/dues/due_statement_print_screen.h"
 #include "features/pos/pos_sales_index_screen.h"

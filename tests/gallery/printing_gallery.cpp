@@ -1,6 +1,6 @@
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/pos/pos_print_settings_screen.h"
 #include "services/invoice_image_builder.h"

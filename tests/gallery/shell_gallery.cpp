@@ -1,6 +1,6 @@
 #include "gallery/gallery.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/store_shell_erp.h"
 

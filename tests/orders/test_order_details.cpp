@@ -1,4 +1,4 @@
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/order_print_screen.h"

@@ -1,5 +1,5 @@
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/orders/order_invoice_image_builder.h"
 #include "features/orders/order_print_screen.h"

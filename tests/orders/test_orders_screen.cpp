@@ -1,4 +1,4 @@
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/orders_list_model.h"
 #include "features/orders/orders_screen.h"

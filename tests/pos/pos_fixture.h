@@ -1,7 +1,7 @@
 #pragma once
 // A counter sale in a window against a loopback server, with a fake printer and scanner.
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/pos/pos_sale_screen.h"
 #include "support/fake_barcode_scanner.h"

@@ -2,7 +2,7 @@
 // every key of the configuration, the batches, the saved sale and its record.
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_sale_screen.h"

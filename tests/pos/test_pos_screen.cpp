@@ -2,7 +2,7 @@
 // a fake scanner.
 
 #include "features/orders/barcode_scan_screen.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/pos/page_app_bar.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"

@@ -1,7 +1,7 @@
 // The server's receipt page inside the app: which links it opens, its bar, and (when the web
 // engine can start here) that the page loads without the sign-in headers.
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/reports/invoice_print_web_view.h"
 #include "support/test_main.h"
 #include "support/test_server.h"

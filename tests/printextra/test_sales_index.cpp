@@ -1,6 +1,6 @@
 // The sales list through its real widgets against a loopback server.
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_sales_index_screen.h"
 #include "support/test_main.h"

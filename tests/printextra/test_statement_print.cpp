@@ -1,9 +1,9 @@
 // The party statement: its lines from a statement answer, and the screen's load and print paths
 // against a loopback server and the fake printer link.
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/dues/due_statement_print_screen.h"
 #include "services/print_failure.h"
 #include "support/fake_printer_link.h"

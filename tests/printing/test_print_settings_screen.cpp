@@ -1,6 +1,6 @@
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "features/pos/pos_print_settings_screen.h"
 #include "services/print_settings.h"
 #include "support/fake_printer_link.h"

@@ -1,7 +1,7 @@
 // Sign-in screen driven through its widgets against the loopback server.
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/store_shell_erp.h"

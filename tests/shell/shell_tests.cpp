@@ -1,7 +1,7 @@
 // The shell driven through its widgets: layouts, navigation, keyboard, header actions, sign-out.
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/shell_dialogs.h"

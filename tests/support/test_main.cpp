@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "features/startup/store_manager_app.h"
 
 #include <QApplication>

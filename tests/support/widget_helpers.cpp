@@ -2,7 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/preferences.h"
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 #include "support/test_server.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "features/account/profile_widgets.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QImageReader>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "features/auth/login_screen.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
+#include "ui/icons.h"
 #include "core/json.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/shell/store_shell_erp.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "features/categories/catalogue_widgets.h"
 
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/categories/classification_screen.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "features/categories/classification_screen.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/categories/catalogue_widgets.h"
 #include "platform/image_picker.h"
 

@@ -1,9 +1,9 @@
 #include "features/dashboard/dashboard_screen.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/shell/shell_registry.h"
 

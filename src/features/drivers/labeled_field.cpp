@@ -1,7 +1,7 @@
 #include "features/drivers/labeled_field.h"
 
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QLabel>
 #include <QStyle>

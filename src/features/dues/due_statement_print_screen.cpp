@@ -1,9 +1,9 @@
 #include "features/dues/due_statement_print_screen.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/pos/page_app_bar.h"
 #include "features/pos/pos_sale_record.h"
 #include "platform/printer_link.h"

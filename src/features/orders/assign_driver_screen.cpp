@@ -1,10 +1,10 @@
 #include "features/orders/assign_driver_screen.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/navigator.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/orders/order_record.h"
 #include "features/orders/tile_grid.h"
 

@@ -1,6 +1,6 @@
 #include "features/orders/barcode_scan_screen.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "features/pos/page_app_bar.h"
 #include "platform/barcode_scanner.h"
 

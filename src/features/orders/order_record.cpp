@@ -1,6 +1,6 @@
 #include "features/orders/order_record.h"
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 #include <cstring>
 

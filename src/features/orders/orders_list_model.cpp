@@ -1,7 +1,7 @@
 #include "features/orders/orders_list_model.h"
 
-#include "core/icons.h"
-#include "core/theme.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 #include "features/orders/order_record.h"
 
 #include <QPainter>

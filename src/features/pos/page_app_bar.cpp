@@ -1,8 +1,8 @@
 #include "features/pos/page_app_bar.h"
 
-#include "core/icons.h"
-#include "core/navigator.h"
-#include "core/theme.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "features/pos/pos_details_screen.h"
 
 #include "core/api_client.h"
-#include "core/navigator.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/pos/page_app_bar.h"
 #include "features/pos/pos_print_screen.h"
 #include "features/pos/pos_sale_record.h"

@@ -1,10 +1,10 @@
 #include "features/pos/pos_print_settings_screen.h"
 
-#include "core/icons.h"
-#include "core/navigator.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
 #include "services/print_settings.h"
 

@@ -1,8 +1,8 @@
 #include "features/pos/pos_product_grid.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/theme.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 #include "features/pos/pos_cart.h"
 #include "features/pos/pos_sale_state.h"
 

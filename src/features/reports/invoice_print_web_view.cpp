@@ -1,7 +1,7 @@
 #include "features/reports/invoice_print_web_view.h"
 
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/pos/page_app_bar.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "features/shell/shell_dialogs.h"
 
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroSignal>

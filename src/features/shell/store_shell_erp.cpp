@@ -1,10 +1,10 @@
 #include "features/shell/store_shell_erp.h"
 
 #include "core/api_client.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/shell_dialogs.h"
 #include "features/shell/shell_realtime.h"

@@ -1,9 +1,9 @@
 #include "features/startup/splash_screen.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/preferences.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "features/startup/store_manager_app.h"
 
-#include "core/navigator.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 #include "features/startup/splash_screen.h"
 
 #include <QApplication>

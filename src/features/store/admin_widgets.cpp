@@ -1,8 +1,8 @@
 #include "features/store/admin_widgets.h"
 
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QCheckBox>
 #include <QComboBox>

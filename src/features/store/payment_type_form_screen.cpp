@@ -1,8 +1,8 @@
 #include "features/store/payment_type_form_screen.h"
 
 #include "core/api_client.h"
-#include "core/navigator.h"
-#include "core/ui_components.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
 #include "features/store/admin_widgets.h"
 
 #include <QPointer>

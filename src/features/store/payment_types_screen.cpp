@@ -1,9 +1,9 @@
 #include "features/store/payment_types_screen.h"
 
 #include "core/api_client.h"
-#include "core/navigator.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
 #include "features/store/admin_widgets.h"
 #include "features/store/payment_type_form_screen.h"

@@ -1,10 +1,10 @@
 #include "features/store/vat_form_screen.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/navigator.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 #include "features/store/admin_widgets.h"
 
 #include <QCheckBox>

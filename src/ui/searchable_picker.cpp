@@ -1,8 +1,8 @@
-#include "core/searchable_picker.h"
+#include "ui/searchable_picker.h"
 
-#include "core/icons.h"
-#include "core/theme.h"
-#include "core/ui_components.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

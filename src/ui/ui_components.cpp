@@ -1,8 +1,8 @@
-#include "core/ui_components.h"
+#include "ui/ui_components.h"
 
 #include "core/api_client.h"
-#include "core/icons.h"
-#include "core/theme.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -450,7 +450,7 @@ void NetworkImage::paintEvent(QPaintEvent* e) {
 
 // ----- AppBar ------------------------------------------------------------------------------------
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 #include <QShortcut>
 #include <QToolButton>

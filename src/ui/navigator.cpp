@@ -1,4 +1,4 @@
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

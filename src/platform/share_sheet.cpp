@@ -35,3 +35,7 @@ QCoro::Task<bool> ClipboardShareSheet::shareFiles(QWidget*, QStringList files, Q
   QGuiApplication::clipboard()->setMimeData(data);
   co_return true;
 }
+
+QString ClipboardShareSheet::doneNotice() const {
+  return QStringLiteral("تم نسخ صورة المنشور والكابتشن إلى الحافظة ✅");
+}

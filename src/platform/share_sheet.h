@@ -14,6 +14,8 @@ class ShareSheet {
   virtual ~ShareSheet() = default;
   // false when nothing could be shared (an unreadable file).
   virtual QCoro::Task<bool> shareFiles(QWidget* context, QStringList files, QString text) = 0;
+  // What the screen tells the user after a share, where the platform itself shows nothing.
+  virtual QString doneNotice() const { return {}; }
 
   static ShareSheet& instance();
   static void setInstance(std::unique_ptr<ShareSheet> sheet);  // nullptr restores the desktop one
@@ -22,4 +24,5 @@ class ShareSheet {
 class ClipboardShareSheet final : public ShareSheet {
  public:
   QCoro::Task<bool> shareFiles(QWidget* context, QStringList files, QString text) override;
+  QString doneNotice() const override;
 };

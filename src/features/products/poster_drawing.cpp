@@ -123,7 +123,7 @@ PosterInputs PosterInputs::from(const PosterProduct& p, const PosterOptions& o) 
   in.headline = o.headline.trimmed();
   in.name = p.name();
   in.code = p.code();
-  in.priceLabel = priceLabel(o.priceType);
+  in.priceLabel = ::priceLabel(o.priceType);
   in.priceText = p.priceText(o.priceType);
   in.stockText = p.stockText();
   in.brand = p.brand();

@@ -172,7 +172,8 @@ ProductPosterScreen::ProductPosterScreen(Json product, QWidget* parent) : QWidge
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QScroller::grabGesture(m_scroll->viewport(), QScroller::LeftMouseButtonGesture);
+  // By finger; a mouse press stays a click on the buttons of the page.
+  QScroller::grabGesture(m_scroll->viewport(), QScroller::TouchGesture);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("posterContent"));
   content->setStyleSheet(QStringLiteral("#posterContent { background: %1; }").arg(Palette::css(Palette::page)));

@@ -7,7 +7,7 @@
 #include "ui/ui_components.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
-#include "features/drivers/labeled_field.h"
+#include "ui/kit/fields.h"
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 

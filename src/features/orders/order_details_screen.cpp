@@ -8,7 +8,7 @@
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_print_screen.h"
 #include "features/orders/order_record.h"
-#include "features/orders/tile_grid.h"
+#include "ui/tile_grid.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/pos/sale_invoice_request.h"

@@ -2,7 +2,7 @@
 
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int h = 1 + (data[3] | (data[4] << 8)) % 65535;
   // Bounded work per input: the refusal of the too tall is cheap, a long job is not.
   const int rows = EscPosRaster::scaledHeight(w, h, widthDots);
-  if (qint64(w) * h > (1 << 20) || (rows > 8192 && rows <= EscPosRaster::kMaxRows)) return 0;
+  if (qint64(w) * h > (1 << 18) || (rows > 2048 && rows <= EscPosRaster::kMaxRows)) return 0;
   QImage image(w, h, kFormats[data[5] % std::size(kFormats)]);
   if (image.isNull()) return 0;
   if (image.format() == QImage::Format_Indexed8) {

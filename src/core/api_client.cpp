@@ -121,6 +121,12 @@ QString dispositionValue(QString v) {
 
 // ----- MultipartForm ---------------------------------------------------------------------------
 
+QByteArray FormPart::disposition() const {
+  QString out = QStringLiteral("form-data; name=\"%1\"").arg(dispositionValue(name));
+  if (isFile()) out += QStringLiteral("; filename=\"%1\"").arg(dispositionValue(fileName));
+  return out.toUtf8();
+}
+
 MultipartForm& MultipartForm::add(const QString& name, const QString& value) {
   m_parts.append(FormPart{name, value, {}, {}});
   return *this;
@@ -274,7 +280,6 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
     multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const FormPart& part : request.form->parts()) {
       QHttpPart p;
-      QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(dispositionValue(part.name));
       if (part.isFile()) {
         QFile file(part.filePath);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -282,7 +287,6 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
           co_return ApiError{ApiError::Kind::Network, 0, nullptr,
                              QStringLiteral("cannot read file %1").arg(QFileInfo(part.filePath).fileName())};
         }
-        disposition += QStringLiteral("; filename=\"%1\"").arg(dispositionValue(part.fileName));
         // The content type follows from the file name the server sees (driver_1.jpg: image/jpeg).
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(part.fileName, QMimeDatabase::MatchExtension);
         p.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -291,7 +295,7 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
       } else {
         p.setBody(part.value.toUtf8());
       }
-      p.setRawHeader("Content-Disposition", disposition.toUtf8());
+      p.setRawHeader("Content-Disposition", part.disposition());
       multi->append(p);
     }
   } else if (request.json) {

@@ -327,8 +327,10 @@ Json PagedList::applyP1(const Json& answer, int askedPage, LastPageDefault def, 
       case LastPageDefault::L3: break;
     }
   }
-  page = cur + 1;  // cur < INT_MAX by pageNumber
-  hasMore = page <= lastPage;
+  // The page counter cannot step past INT_MAX (the asked page may be INT_MAX when no number
+  // came back); no page after it can be asked for.
+  page = cur < INT_MAX ? cur + 1 : cur;
+  hasMore = cur < INT_MAX && page <= lastPage;
   return envelope::payloadList(answer);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -13,7 +14,8 @@ int EscPosRaster::widthDotsFor(const QString& paperSize) {
 
 int EscPosRaster::scaledHeight(int srcWidth, int srcHeight, int widthDots) {
   if (srcWidth <= 0) return 0;
-  return static_cast<int>(std::round(widthDots * (static_cast<double>(srcHeight) / srcWidth)));
+  const double rows = std::round(widthDots * (static_cast<double>(srcHeight) / srcWidth));
+  return rows >= double(INT_MAX) ? INT_MAX : static_cast<int>(rows);
 }
 
 QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
@@ -35,6 +37,8 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
   const int width = widthDots;
   const int height = scaledHeight(srcW, srcH, width);
   const int rowBytes = bytesPerRow(width);
+  // More rows would wrap the header's row count and the printer would read picture bytes as commands.
+  if (height > kMaxRows) throw PrintFailure(printmsg::kImageTooTall);
 
   QByteArray job;
   job.reserve(8 + rowBytes * height + 1);

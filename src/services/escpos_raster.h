@@ -14,14 +14,18 @@ class EscPosRaster final {
   // 576 when the paper size is "80mm", else 384 (absent included).
   static int widthDotsFor(const QString& paperSize);
   static int bytesPerRow(int widthDots) { return (widthDots + 7) / 8; }
-  // Height after the proportional resize, to the nearest integer.
+  // Height after the proportional resize, to the nearest integer (INT_MAX when it does not fit).
   static int scaledHeight(int srcWidth, int srcHeight, int widthDots);
+  // The header carries the row count in two bytes.
+  static constexpr int kMaxRows = 65535;
 
   // Decodes the PNG (format from the bytes) and converts it; throws
   // PrintFailure(printmsg::kDecodeFailed) when the bytes hold no image.
   static QByteArray fromPng(const QByteArray& png, int widthDots);
   // Resizes (nearest neighbour) to exactly widthDots and thresholds each pixel:
   // 0.3 R + 0.59 G + 0.11 B, rounded half away from zero, below 140 prints a dot; alpha unread.
+  // Throws PrintFailure(printmsg::kImageTooTall) when the resized image has more rows than the
+  // header can carry.
   static QByteArray fromImage(const QImage& image, int widthDots);
 };
 
@@ -33,6 +37,7 @@ inline const QString kConnectFailed = QStringLiteral("فشل الاتصال با
 inline const QString kWriteFailed = QStringLiteral("فشلت الكتابة إلى الطابعة");
 inline const QString kOrderFetchFailed = QStringLiteral("فشل جلب الطلب");
 inline const QString kDecodeFailed = QStringLiteral("Decode image failed");
+inline const QString kImageTooTall = QStringLiteral("Image too tall to print");
 // Print screens: their notices.
 inline const QString kScreenNoPrinter = QStringLiteral("⚠️ لا توجد طابعة محفوظة — اذهب للإعدادات");
 inline const QString kOrderScreenNoPrinter =

@@ -259,6 +259,13 @@ class JsonReadersTest : public QObject {
                                             << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
     QTest::newRow("strict huge page fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483647,"last_page":1}})")
                                             << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
+    // The highest page numbers: the counter stops at INT_MAX instead of overflowing.
+    QTest::newRow("highest page a server can name") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483646,"last_page":2147483646}})")
+                                                    << 1 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
+    QTest::newRow("asked the last int, no current") << QByteArray(R"({"data":[{}],"pagination":{"last_page":2147483646}})")
+                                                    << 2147483647 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
+    QTest::newRow("asked the last int, no pagination L2") << QByteArray(R"({"data":[{}]})")
+                                                          << 2147483647 << 2 << false << 1 << true << 1 << 2147483647 << 2147483647 << false;
     // P1-T: integer text accepted, unreadable keeps the earlier number.
     QTest::newRow("lenient text numbers") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":"5"}})")
                                           << 2 << 1 << true << 1 << true << 1 << 3 << 5 << true;

@@ -102,6 +102,46 @@ class EscPosRasterTest final : public QObject {
     }
   }
 
+  // The height travels in two bytes: a taller job is refused instead of wrapping them.
+  void heightLimit_data() {
+    QTest::addColumn<int>("srcHeight");
+    QTest::addColumn<bool>("refused");
+    // 3 px wide at 384 dots: each source row becomes 128 rows.
+    QTest::newRow("65408 rows") << 511 << false;
+    QTest::newRow("65536 rows") << 512 << true;
+    QTest::newRow("far beyond") << 5000 << true;
+  }
+  void heightLimit() {
+    QFETCH(int, srcHeight);
+    QFETCH(bool, refused);
+    QImage image(3, srcHeight, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    try {
+      const QByteArray job = EscPosRaster::fromImage(image, 384);
+      QVERIFY(!refused);
+      QCOMPARE(uchar(job[6]) + 256 * uchar(job[7]), EscPosRaster::scaledHeight(3, srcHeight, 384));
+    } catch (const PrintFailure& e) {
+      QVERIFY(refused);
+      QCOMPARE(e.message(), printmsg::kTooTall);
+    }
+  }
+
+  // The print paths convert from the rendered picture on a worker; the job is the one its PNG
+  // (at the faster compression) gives, and the one the golden file holds.
+  void jobFromPictureMatchesJobFromPng() {
+    QFile png(printtest::fixturePath("receipt_small.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    const QByteArray bytes = png.readAll();
+    QImage picture;
+    QVERIFY(picture.loadFromData(bytes, "PNG"));
+    QFile golden(printtest::fixturePath("receipt_small_576.bin"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    const QByteArray expected = golden.readAll();
+    QVERIFY(QCoro::waitFor(EscPosRaster::convertOffThread(RenderedReceipt(picture), 576)) == expected);
+    QVERIFY(QCoro::waitFor(EscPosRaster::convertOffThread(RenderedReceipt(bytes), 576)) == expected);
+    QVERIFY(EscPosRaster::fromPng(ReceiptRenderer::encodePng(picture), 576) == expected);
+  }
+
   // The job of a fixed receipt picture, byte for byte (the picture is committed, so fonts do not
   // enter into it).
   void goldenJob_data() {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the registered benchmarks, then prints the ratios between pairs of them measured in the
-// same run: absolute times move with the machine's load, their ratios much less.
+// same run, from processor time: on a shared, loaded machine wall time mostly measures the wait
+// for a core, and absolute times move with the load where their ratios move much less.
 
 #include <benchmark/benchmark.h>
 
@@ -23,11 +24,11 @@ class Recorder final : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
-      times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      times[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;  // seconds per iteration
+  std::map<std::string, double> times;  // processor seconds per iteration
 };
 
 inline int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios) {

@@ -192,9 +192,15 @@ Json fromElement(simdjson::dom::element e) {
       Json out(Json::value_t::object);
       auto& members = out.get_ref<Json::object_t&>();
       members.reserve(object.size());
+      // Key lengths seen so far: a key of a new length cannot repeat one, so most members skip the search.
+      std::uint64_t lengths = 0;
       for (simdjson::dom::key_value_pair field : object) {
-        auto same = std::find_if(members.begin(), members.end(),
-                                 [&](const auto& m) { return std::string_view(m.first) == field.key; });
+        const std::uint64_t bit = std::uint64_t(1) << (field.key.size() & 63);
+        auto same = members.end();
+        if (lengths & bit)
+          same = std::find_if(members.begin(), members.end(),
+                              [&](const auto& m) { return std::string_view(m.first) == field.key; });
+        lengths |= bit;
         if (same != members.end())
           same->second = fromElement(field.value);
         else
@@ -226,18 +232,14 @@ Json fromElement(simdjson::dom::element e) {
 enum class FastOutcome { Decoded, TooDeep, NotDecoded };
 
 FastOutcome parseFast(const QByteArray& bytes, Json* out) {
-  // A parser keeps buffers sized to its largest document: small answers reuse one per thread,
-  // a large one gets its own so its buffers go with it.
-  constexpr qsizetype kReusedCapacity = 256 * 1024;
-  thread_local simdjson::dom::parser reused;
-  std::optional<simdjson::dom::parser> own;
-  simdjson::dom::parser* parser = &reused;
-  if (bytes.size() > kReusedCapacity) parser = &own.emplace();
-  const std::size_t capacity = std::max<std::size_t>(std::size_t(bytes.size()), kReusedCapacity);
-  if (parser->capacity() < capacity || parser->max_depth() != std::size_t(kMaxDepth)) {
-    if (parser->allocate(capacity, kMaxDepth) != simdjson::SUCCESS) return FastOutcome::NotDecoded;
+  // One parser per thread keeps its buffers warm. Large answers are decoded on pool threads, which
+  // end after a while idle and free what their parser grew to.
+  thread_local simdjson::dom::parser parser;
+  const std::size_t capacity = std::max<std::size_t>(std::size_t(bytes.size()), 64 * 1024);
+  if (parser.capacity() < capacity || parser.max_depth() != std::size_t(kMaxDepth)) {
+    if (parser.allocate(capacity, kMaxDepth) != simdjson::SUCCESS) return FastOutcome::NotDecoded;
   }
-  const auto root = parser->parse(bytes.constData(), std::size_t(bytes.size()), true);
+  const auto root = parser.parse(bytes.constData(), std::size_t(bytes.size()), true);
   if (root.error() == simdjson::DEPTH_ERROR) return FastOutcome::TooDeep;
   if (root.error() != simdjson::SUCCESS) return FastOutcome::NotDecoded;
   *out = fromElement(root.value_unsafe());

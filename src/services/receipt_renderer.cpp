@@ -163,9 +163,10 @@ QByteArray ReceiptRenderer::encodePng(const QImage& image) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "PNG");
-  // A receipt is mostly white: the fastest deflate level is nearly as small and several times
-  // quicker than the default. The pixels, and so every job made from them, are the same.
-  writer.setCompression(1);
+  // A receipt is mostly white: the fastest deflate level is as small as the default and about
+  // twice as quick. Qt's scale runs from 0 to 100, about 11 to a deflate level (0 to 10 store
+  // the pixels uncompressed). The pixels, and so every job made from them, are the same.
+  writer.setCompression(11);
   if (!writer.write(image)) throw PrintFailure(QStringLiteral("Receipt image could not be encoded"));
   return png;
 }

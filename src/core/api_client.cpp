@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 
 #include "core/preferences.h"
+#include "core/worker.h"
 
 #include <QMimeDatabase>
 #include <QCache>
@@ -90,6 +91,14 @@ Json decodeBody(const QByteArray& raw) {
   Json parsed = json::parse(raw);
   if (parsed.is_discarded()) return Json(raw.toStdString());
   return parsed;
+}
+
+// Past this size an answer is decoded on a worker: a large catalogue must not freeze the window.
+constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
+
+QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
+  if (raw.size() < kWorkerDecodeBytes) co_return decodeBody(raw);
+  co_return co_await onWorker([raw] { return decodeBody(raw); });
 }
 
 // Coordinates token refreshes: a 401 that arrives while one runs waits for it.
@@ -352,7 +361,7 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   const QByteArray bytes = raw->readAll();
   qCDebug(lcApi).noquote() << methodText(request.method) << request.path << status;
   qCDebug(lcApiBody).noquote() << bytes.left(4000);
-  Json body = decodeBody(bytes);
+  Json body = co_await decodeBodyOffThread(bytes);
   if (status >= 200 && status <= 299) co_return ApiResponse{status, std::move(body), bytes};
   co_return ApiError{ApiError::Kind::Refused, status, std::move(body), QStringLiteral("HTTP %1").arg(status)};
 }

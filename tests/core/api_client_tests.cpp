@@ -5,7 +5,12 @@
 #include "support/widget_helpers.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 // Runs a request task to completion on the test's event loop.
@@ -293,6 +298,45 @@ class ApiClientTest : public QObject {
     wrap(QUrl("file:///etc/passwd"), &out);
     QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));
     QVERIFY(out->isNull());
+  }
+
+  // A catalogue-sized answer is decoded on a worker: the window keeps handling events meanwhile,
+  // and the screen's step resumes on the interface thread with the whole answer.
+  void largeAnswerDecodesOffTheInterfaceThread() {
+    Json rows = Json::array();
+    for (int i = 0; i < 30000; ++i)
+      rows.push_back({{"id", i}, {"productName", "منتج " + std::to_string(i)}, {"productSalePrice", i * 0.5}});
+    server->onJson("GET", "/v1/store/pos/config", ok(Json{{"products", rows}}));
+
+    QWidget screen;
+    screen.show();
+    int ticksWhileDecoding = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, [&] {
+      if (QThreadPool::globalInstance()->activeThreadCount() > 0) ++ticksWhileDecoding;
+    });
+    ticker.start();
+
+    QThread* resumedOn = nullptr;
+    std::size_t products = 0;
+    bool done = false;
+    auto step = [](QPointer<QWidget> self, QThread** thread, std::size_t* count, bool* finished) -> QCoro::Task<> {
+      const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/config"));
+      *finished = true;
+      if (!self) co_return;
+      *thread = QThread::currentThread();
+      *count = json::at(json::at(r.body(), "data"), "products").size();
+    };
+    step(&screen, &resumedOn, &products, &done);
+    QVERIFY(testutil::waitUntil([&] { return done; }, 60000));
+    QCOMPARE(resumedOn, qApp->thread());
+    QCOMPARE(products, std::size_t(30000));
+    QVERIFY2(ticksWhileDecoding > 0, "no event was handled while the answer was decoded");
+
+    // A small answer needs no worker and decodes the same.
+    server->onJson("GET", "/v1/small", ok(Json{{"n", 15.0}}));
+    QCOMPARE(json::dump(run(ApiClient::getClient()->get("/v1/small")).body()), QByteArray(R"({"status":true,"data":{"n":15.0}})"));
   }
 };
 

@@ -126,7 +126,7 @@ class EscPosRasterTest final : public QObject {
         EscPosRaster::fromImage(image, dots);
         QFAIL("no failure");
       } catch (const PrintFailure& e) {
-        QCOMPARE(e.message(), printmsg::kImageTooTall);
+        QCOMPARE(e.message(), printmsg::kTooTall);
       }
       return;
     }
@@ -140,6 +140,22 @@ class EscPosRasterTest final : public QObject {
   void scaledHeightSaturates() {
     QCOMPARE(EscPosRaster::scaledHeight(1, 10'000'000, 576), INT_MAX);
     QCOMPARE(EscPosRaster::scaledHeight(580, 1000, 384), 662);
+  }
+
+  // The print paths convert from the rendered picture on a worker; the job is the one its PNG
+  // (at the faster compression) gives, and the one the golden file holds.
+  void jobFromPictureMatchesJobFromPng() {
+    QFile png(printtest::fixturePath("receipt_small.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    const QByteArray bytes = png.readAll();
+    QImage picture;
+    QVERIFY(picture.loadFromData(bytes, "PNG"));
+    QFile golden(printtest::fixturePath("receipt_small_576.bin"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    const QByteArray expected = golden.readAll();
+    QVERIFY(QCoro::waitFor(EscPosRaster::convertOffThread(RenderedReceipt(picture), 576)) == expected);
+    QVERIFY(QCoro::waitFor(EscPosRaster::convertOffThread(RenderedReceipt(bytes), 576)) == expected);
+    QVERIFY(EscPosRaster::fromPng(ReceiptRenderer::encodePng(picture), 576) == expected);
   }
 
   // The job of a fixed receipt picture, byte for byte (the picture is committed, so fonts do not

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(!tooTall, "a job with more rows than its header can say");
     checkJob(job, w, h, widthDots);
   } catch (const PrintFailure& e) {
-    fuzz::check(tooTall && e.message() == printmsg::kImageTooTall, "an image that fits was refused", e.message());
+    fuzz::check(tooTall && e.message() == printmsg::kTooTall, "an image that fits was refused", e.message());
   }
   return 0;
 }

@@ -253,7 +253,6 @@ void DashboardScreen::buildUi() {
   m_refreshButton->setAutoRaise(true);
   m_refreshButton->setCursor(Qt::PointingHandCursor);
   m_refreshButton->setIconSize(QSize(18, 18));
-  m_refreshButton->setToolTip(QStringLiteral("تحديث (F5)"));
   m_refreshButton->setStyleSheet(QStringLiteral("QToolButton#dashboardRefresh { color: %1; font-weight: 800; padding: 4px 8px; }")
                                      .arg(Palette::css(Palette::primary)));
   head->addWidget(m_refreshButton);

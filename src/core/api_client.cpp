@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 
+#include "core/log_redaction.h"
 #include "core/preferences.h"
 #include "core/worker.h"
 
@@ -324,8 +325,12 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
 
   qCDebug(lcApi).noquote() << methodText(request.method) << request.path;
 
-  // Connect time-out until the request is out, then a receive time-out that any progress resets.
-  enum class Phase { Connecting, Receiving } phase = Phase::Connecting;
+  // A connect time-out until the request is on its way. A body keeps the request in its sending
+  // phase, where each bit of upload progress restarts the clock (a slow link may take minutes for
+  // a large picture; only a stalled one ends); the receive time-out starts once the whole body is
+  // out. requestSent fires before the body has gone, so it ends only a bodyless request's connect phase.
+  enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
+  const bool hasBody = multi || !payload.isEmpty();
   std::optional<ApiError::Kind> timedOut;
   QTimer timer;
   timer.setSingleShot(true);
@@ -338,7 +343,18 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
     phase = Phase::Receiving;
     timer.start(m_options.receiveTimeoutMs);
   };
-  QObject::connect(raw, &QNetworkReply::requestSent, raw, toReceiving);
+  QObject::connect(raw, &QNetworkReply::requestSent, raw, [&] {
+    if (!hasBody && phase == Phase::Connecting) toReceiving();
+  });
+  QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [&](qint64 sent, qint64 total) {
+    if (phase == Phase::Receiving || sent <= 0) return;
+    if (total > 0 && sent >= total) {
+      toReceiving();
+    } else {
+      phase = Phase::Sending;
+      timer.start(m_options.receiveTimeoutMs);
+    }
+  });
   QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, toReceiving);
   QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&](qint64, qint64) {
     if (phase == Phase::Receiving) timer.start(m_options.receiveTimeoutMs);
@@ -360,7 +376,8 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   const int status = statusAttr.toInt();
   const QByteArray bytes = raw->readAll();
   qCDebug(lcApi).noquote() << methodText(request.method) << request.path << status;
-  qCDebug(lcApiBody).noquote() << bytes.left(4000);
+  // Redacted before it is cut, so a cut never leaves half a secret in the clear.
+  if (lcApiBody().isDebugEnabled()) qCDebug(lcApiBody).noquote() << redactedForLog(bytes).left(4000);
   Json body = co_await decodeBodyOffThread(bytes);
   if (status >= 200 && status <= 299) co_return ApiResponse{status, std::move(body), bytes};
   co_return ApiError{ApiError::Kind::Refused, status, std::move(body), QStringLiteral("HTTP %1").arg(status)};

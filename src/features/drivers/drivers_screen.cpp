@@ -1,6 +1,7 @@
 #include "features/drivers/drivers_screen.h"
 
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -626,7 +627,7 @@ QCoro::Task<> DriverForm::submit() {
     co_return;
   }
   const ApiError& error = answer.error();
-  qCDebug(lcDrivers).noquote() << "save refused:" << error.status << json::text(error.body);
+  qCDebug(lcDrivers).noquote() << "save refused:" << error.status << redactedForLog(error.body);
   if (!self) co_return;
   showToast(this, drivers::_extractServerMessage(error), false);
   setSaving(false);

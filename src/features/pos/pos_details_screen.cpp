@@ -1,6 +1,7 @@
 #include "features/pos/pos_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -117,7 +118,7 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   redraw();
   ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
   if (!self) co_return;
-  if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << QString::fromUtf8(r.response().raw);
+  if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << redactedForLog(r.response().raw);
   bool failed = !r.ok();
   if (!failed && envelope::statusS1(r.body())) {
     const Json& data = json::at(r.body(), "data");

@@ -44,6 +44,8 @@ Json recordAnswer(int kind) {
 
 const Json kConfigAnswer = Json{{"business", {{"name", "متجر الاختبار"}, {"phone", "07800"}}}};
 
+const std::pair<int, const char*> kKinds[] = {{Sale, "sale"}, {Order, "order"}, {Statement, "statement"}};
+
 QWidget* makeScreen(int kind) {
   switch (kind) {
     case Sale: return new PosPrintScreen(118);
@@ -77,9 +79,9 @@ class PrintScreenFrameTest : public QObject {
   void closedWhileLoading_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("holdRecord");  // else the store profile is held
-    for (auto [kind, name] : {std::pair{Sale, "sale"}, {Order, "order"}, {Statement, "statement"}}) {
-      QTest::newRow(QByteArray(name).append(" / profile held").constData()) << int(kind) << false;
-      QTest::newRow(QByteArray(name).append(" / record held").constData()) << int(kind) << true;
+    for (auto [kind, name] : kKinds) {
+      QTest::newRow(QByteArray(name).append(" / profile held").constData()) << kind << false;
+      QTest::newRow(QByteArray(name).append(" / record held").constData()) << kind << true;
     }
   }
   // Run under the address sanitizer: a write to the closed screen is a use-after-free.
@@ -106,9 +108,9 @@ class PrintScreenFrameTest : public QObject {
   void noSidewaysScroll_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("width");
-    for (auto [kind, name] : {std::pair{Sale, "sale"}, {Order, "order"}, {Statement, "statement"}})
+    for (auto [kind, name] : kKinds)
       for (int width : {400, 900, 1280})
-        QTest::newRow(QByteArray(name).append(" ").append(QByteArray::number(width)).constData()) << int(kind) << width;
+        QTest::newRow(QByteArray(name).append(" ").append(QByteArray::number(width)).constData()) << kind << width;
   }
   void noSidewaysScroll() {
     QFETCH(int, kind);

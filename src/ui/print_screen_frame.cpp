@@ -110,9 +110,12 @@ PrintPreview::PrintPreview(const QString& waitingText, bool spinner, QColor bord
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   col->addWidget(text);
-  auto* own = new QVBoxLayout(this);
-  own->setContentsMargins(0, 0, 0, 0);
-  own->addWidget(m_waiting);
+  // No layout of its own: a layout would answer heightForWidth in its place.
+}
+
+void PrintPreview::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  m_waiting->setGeometry(rect());
 }
 
 void PrintPreview::setPng(const QByteArray& png) {
@@ -133,7 +136,10 @@ QRect PrintPreview::imageRect() const {
 }
 
 int PrintPreview::heightForWidth(int w) const {
-  if (m_image.isNull()) return m_waiting->sizeHint().height();
+  if (m_image.isNull()) {
+    const int h = m_waiting->heightForWidth(w);
+    return h < 0 ? m_waiting->sizeHint().height() : h;
+  }
   const int frame = m_border.isValid() ? 1 : 0;
   const int inner = std::max(1, std::min(w - 2 * frame, m_image.width()));
   return int(std::lround(double(inner) * m_image.height() / m_image.width())) + 2 * frame;
@@ -145,7 +151,7 @@ QSize PrintPreview::sizeHint() const {
   return m_image.size() + QSize(frame, frame);
 }
 
-QSize PrintPreview::minimumSizeHint() const { return {80, m_image.isNull() ? m_waiting->minimumSizeHint().height() : 40}; }
+QSize PrintPreview::minimumSizeHint() const { return {80, m_image.isNull() ? m_waiting->minimumSizeHint().height() : 0}; }
 
 void PrintPreview::paintEvent(QPaintEvent*) {
   if (m_image.isNull()) return;

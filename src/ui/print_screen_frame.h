@@ -78,6 +78,7 @@ class PrintPreview final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   QWidget* m_waiting;

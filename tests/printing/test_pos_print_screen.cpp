@@ -233,6 +233,8 @@ class PosPrintScreenTest : public QObject {
     QCOMPARE(s.printer.connectCalls, (QStringList{"AA:BB", "AA:BB"}));
 
     const QByteArray second = s.screen->preview();
+    s.server.clearScripts();
+    s.server.onJson("GET", "/store/config", Json{{"business", kBusiness}});
     s.server.onJson("GET", kSalePath, Json{{"status", false}});
     openAndClose();
     QVERIFY(testutil::waitUntil([&] { return s.server.count("GET", kSalePath) == 3 && !s.screen->loading(); }));

@@ -96,7 +96,10 @@ class PrintScreenFrameTest : public QObject {
     w.nav->pushPage(screen);
     QVERIFY(w.server.waitFor("GET", held));
     w.nav->pop();
-    QVERIFY(testutil::waitUntil([&] { return screen.isNull(); }));
+    QVERIFY(testutil::waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return screen.isNull();
+    }));
     w.server.release(ScriptedAnswer::json(holdRecord ? recordAnswer(kind) : kConfigAnswer));
     QTest::qWait(150);
     // Nothing follows the answer: no further request, no connect, no notice.

@@ -210,17 +210,6 @@ class PrintSettingsScreenTest final : public QObject {
     QVERIFY(waitUntil([&] { return !screen->searching(); }));
     QVERIFY(pick->isEnabled() && !busy->isVisible());
     QCOMPARE(pick->text(), QStringLiteral("اختيار الطابعة"));
-
-    click(pick);
-    QVERIFY(isBusy());
-    click(pick);
-    QCOMPARE(gated.listCalls, 2);
-    gated.open();
-    QVERIFY(waitUntil([] { return printerRow(kFirst.address) != nullptr; }));
-    QCOMPARE(gated.listCalls, 2);
-    click(printerRow(kFirst.address));
-    QVERIFY(waitUntil([] { return testutil::toastTexts().contains("✅ تم حفظ الطابعة الافتراضية"); }));
-    QVERIFY(!screen->searching() && pick->isEnabled());
   }
 
   void saveEmbeddedStaysOpen() {

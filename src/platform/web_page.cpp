@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcWebPage, "kestrova.webpage")
 
 namespace {
 using OpenFn = QWidget* (*)(QWidget*, const QUrl&, std::function<void(bool)>);
+using PrintFn = bool (*)(QWidget*, QPrinter*);
 
 QLibrary* engineModule = nullptr;
 
@@ -36,6 +37,12 @@ namespace webpage {
 QWidget* open(QWidget* parent, const QUrl& url, std::function<void(bool)> onLoaded) {
   const OpenFn fn = resolveOpen();
   return fn ? fn(parent, url, std::move(onLoaded)) : nullptr;
+}
+
+bool print(QWidget* view, QPrinter* printer) {
+  if (!engineModule || !view || !printer) return false;
+  static const auto fn = reinterpret_cast<PrintFn>(engineModule->resolve("kestrovaPrintWebPage"));
+  return fn && fn(view, printer);
 }
 
 bool engineLoaded() { return engineModule != nullptr; }

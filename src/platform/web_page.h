@@ -6,12 +6,16 @@
 #include <QUrl>
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace webpage {
 // A view child of `parent` loading `url`; `onLoaded` gets whether the page loaded. nullptr when the
 // engine module cannot be loaded (the caller says so to the user).
 QWidget* open(QWidget* parent, const QUrl& url, std::function<void(bool)> onLoaded);
+// Prints the page of a view that `open` made; the view reports the end with its
+// printFinished(bool) signal. False when the view is no page of the engine.
+bool print(QWidget* view, QPrinter* printer);
 // Whether the engine module has been loaded in this run.
 bool engineLoaded();
 }  // namespace webpage

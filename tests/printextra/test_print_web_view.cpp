@@ -8,6 +8,8 @@
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QDialog>
+#include <QToolButton>
 #include <memory>
 
 class PrintWebViewTest : public QObject {
@@ -42,6 +44,11 @@ class PrintWebViewTest : public QObject {
     QVERIFY(testutil::hasText(&window, QStringLiteral("طباعة السند")));
     QVERIFY(testutil::hasText(&window, QStringLiteral("رابط الطباعة غير صالح")));
     QCOMPARE(page->printUrl(), QStringLiteral("file:///etc/passwd"));
+    // Nothing to print: the bar's print action is there but off.
+    QVERIFY(page->printAction()->isVisibleTo(page));
+    QVERIFY(!page->printAction()->isEnabled());
+    page->printPage();
+    QVERIFY(!page->printing());
   }
 
   void loadsThePageWithoutSignInHeaders() {
@@ -62,6 +69,42 @@ class PrintWebViewTest : public QObject {
     QVERIFY(server.waitFor("GET", QStringLiteral("/print/7"), 1, 15000));
     const RecordedRequest r = server.requests().first();
     QVERIFY(!r.hasHeader("authorization"));
+  }
+
+  // The bar's action and the page's own window.print() open the desktop's print dialog, one at
+  // a time.
+  void printsThroughTheDesktopDialog() {
+    if (qEnvironmentVariableIsEmpty("KESTROVA_WEBENGINE_TESTS"))
+      QSKIP("web engine tests run only with KESTROVA_WEBENGINE_TESTS=1");
+    TestServer server;
+    testutil::resetApp(&server);
+    server.serveFile(QStringLiteral("/print/8"), QByteArray("<html><body>سند رقم 8</body></html>"), "text/html; charset=utf-8");
+    Navigator window;
+    window.resize(600, 500);
+    auto* page = new InvoicePrintWebView(server.baseUrl().toString() + QStringLiteral("/print/8"));
+    window.replaceAll(page);
+    window.QWidget::show();
+    QVERIFY(testutil::waitUntil([&] { return page->printAction()->isEnabled(); }, 15000));
+    // The print dialog, when one is open.
+    auto anyDialog = []() -> QDialog* {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QPrintDialog") && w->isVisible()) return static_cast<QDialog*>(w);
+      return nullptr;
+    };
+
+    testutil::click(page->printAction());
+    QVERIFY(testutil::waitUntil([&] { return anyDialog() != nullptr; }));
+    QVERIFY(page->printing() && !page->printAction()->isEnabled());
+    page->printPage();  // a second request while one is open is ignored
+    anyDialog()->reject();
+    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }));
+    QVERIFY(page->printAction()->isEnabled());
+
+    // The page's window.print() reaches the screen as the view's printRequested signal.
+    QMetaObject::invokeMethod(page->view(), "printRequested");
+    QVERIFY(testutil::waitUntil([&] { return anyDialog() != nullptr; }, 10000));
+    anyDialog()->reject();
+    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }));
   }
 };
 

@@ -9,6 +9,7 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QCoro/QCoroSignal>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,6 +51,27 @@ void choose(QComboBox* box, const QString& text) {
   box->setCurrentIndex(i);
   Q_EMIT box->activated(i);
 }
+
+// A link whose listing waits until open() is called, as a slow Bluetooth search does.
+class GatedLink final : public QObject, public PrinterLink {
+  Q_OBJECT
+ public:
+  GatedLink() { PrinterLink::setInstance(this); }
+  ~GatedLink() override { PrinterLink::setInstance(nullptr); }
+  QList<PairedPrinter> printers;
+  int listCalls = 0;
+  void open() { Q_EMIT opened(); }
+  QCoro::Task<QList<PairedPrinter>> pairedPrinters() override {
+    ++listCalls;
+    co_await qCoro(this, &GatedLink::opened);
+    co_return printers;
+  }
+  QCoro::Task<bool> connectTo(QString) override { co_return true; }
+  QCoro::Task<bool> write(QByteArray) override { co_return true; }
+  QCoro::Task<bool> isBluetoothOn() override { co_return true; }
+ Q_SIGNALS:
+  void opened();
+};
 
 const PairedPrinter kFirst{QStringLiteral("XP-58 المطبخ"), QStringLiteral("00:11:22:33:44:55")};
 const PairedPrinter kSecond{QStringLiteral("Counter 80"), QStringLiteral("66:77:88:99:AA:BB")};
@@ -168,6 +190,26 @@ class PrintSettingsScreenTest final : public QObject {
     QVERIFY(waitUntil([] { return testutil::toastTexts().contains("⚠️ لا توجد طابعات مقترنة"); }));
     QVERIFY(openSheet() == nullptr);
     QCOMPARE(m_link->listCalls, 2);
+  }
+
+  // The search takes seconds: the pick button shows it and ignores presses meanwhile.
+  void searchShowsBusyAndIgnoresRepeats() {
+    GatedLink gated;
+    gated.printers = {kFirst};
+    auto* screen = showEmbedded();
+    auto* pick = screen->findChild<QPushButton*>(QStringLiteral("pick_printer"));
+    auto* busy = screen->findChild<QWidget*>(QStringLiteral("printer_search_busy"));
+    QVERIFY(pick && busy);
+    auto isBusy = [&] { return screen->searching() && !pick->isEnabled() && busy->isVisible(); };
+    QVERIFY(isBusy());
+    QCOMPARE(pick->text(), QStringLiteral("جارٍ البحث..."));
+    click(pick);
+    click(pick);
+    QCOMPARE(gated.listCalls, 1);
+    gated.open();
+    QVERIFY(waitUntil([&] { return !screen->searching(); }));
+    QVERIFY(pick->isEnabled() && !busy->isVisible());
+    QCOMPARE(pick->text(), QStringLiteral("اختيار الطابعة"));
   }
 
   void saveEmbeddedStaysOpen() {

@@ -1,29 +1,23 @@
 #include "features/dues/due_statement_print_screen.h"
 
 #include "core/api_client.h"
-#include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "ui/page_app_bar.h"
 #include "features/pos/pos_sale_record.h"
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_screen_printer.h"
 #include "services/print_settings.h"
 #include "services/store_profile.h"
 
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
-const QString kNoData = QStringLiteral("⛔ لا توجد بيانات للطباعة");
-
 // A list that may be absent or null; any other form is a malformed statement.
 Json listOrEmpty(const Json& statement, const char* key) {
   const Json& v = json::at(statement, key);
@@ -159,32 +153,19 @@ ReceiptDocument DueStatement::document(const Json& statement, const Json& busine
 DueStatementPrintScreen::DueStatementPrintScreen(qint64 partyId, QWidget* parent) : QWidget(parent), m_partyId(partyId) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("DueStatementPrintScreen"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("طباعة كشف الحساب"));
-  root->addWidget(m_bar);
+  m_frame = new PrintScreenFrame(this,
+                                 {.title = QStringLiteral("طباعة كشف الحساب"),
+                                  .noPreview = QStringLiteral("⛔ لا توجد بيانات للطباعة"),
+                                  .noPrinter = printmsg::kScreenNoPrinter,
+                                  .busyLabel = true},
+                                 printScreenPrinter());
+  m_frame->printButton()->setObjectName(QStringLiteral("statement_print_button"));
+  connect(m_frame, &PrintScreenFrame::changed, this, &DueStatementPrintScreen::redraw);
+  if (auto* title = m_frame->appBar()->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setAlignment(Qt::AlignCenter);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(16, 16, 16, 90);
+  QVBoxLayout* col = m_frame->column();
   col->setSpacing(14);
   const QString cardCss = QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E6E8EC; border-radius: 16px; }");
-
   auto* header = new QFrame;
   header->setObjectName(QStringLiteral("statement_header"));
   header->setStyleSheet(cardCss.arg(header->objectName()));
@@ -193,13 +174,13 @@ DueStatementPrintScreen::DueStatementPrintScreen(qint64 partyId, QWidget* parent
   hcol->setSpacing(10);
   m_partyName = plainLabel();
   m_partyName->setObjectName(QStringLiteral("statement_party"));
-  m_partyName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 900;"));
+  m_partyName->setWordWrap(true);
+  m_partyName->setFont(TextStyle::font(16, 900));
   hcol->addWidget(m_partyName);
   auto* hrow = new QHBoxLayout;
-  m_chip = plainLabel();
-  m_chip->setObjectName(QStringLiteral("statement_printer_chip"));
-  hrow->addWidget(m_chip);
-  hrow->addStretch(1);
+  m_chip = new PrintChip(QStringLiteral("statement_printer_chip"));
+  hrow->addWidget(m_chip, 1);
+  hrow->addStretch(0);
   m_size = plainLabel();
   m_size->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::muted)));
   hrow->addWidget(m_size);
@@ -211,132 +192,56 @@ DueStatementPrintScreen::DueStatementPrintScreen(qint64 partyId, QWidget* parent
   previewCard->setStyleSheet(cardCss.arg(previewCard->objectName()));
   auto* pcol = new QVBoxLayout(previewCard);
   pcol->setContentsMargins(12, 12, 12, 12);
-  m_previewStack = new QStackedWidget;
-  auto* waiting = new QWidget;
-  auto* wcol = new QVBoxLayout(waiting);
-  wcol->addWidget(new Spinner(waiting), 0, Qt::AlignCenter);
-  auto* waitText = new QLabel(QStringLiteral("جارٍ تجهيز كشف الحساب..."));
-  waitText->setAlignment(Qt::AlignCenter);
-  wcol->addWidget(waitText);
-  m_previewStack->addWidget(waiting);
-  m_previewLabel = new QLabel;
-  m_previewLabel->setObjectName(QStringLiteral("statement_preview"));
-  m_previewLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  m_previewStack->addWidget(m_previewLabel);
-  pcol->addWidget(m_previewStack);
+  PrintPreview* preview = m_frame->makePreview(QStringLiteral("جارٍ تجهيز كشف الحساب..."), true, QColor(), 12);
+  preview->setObjectName(QStringLiteral("statement_preview"));
+  pcol->addWidget(preview);
   col->addWidget(previewCard);
   col->addStretch(1);
-  scroll->setWidget(content);
-  m_body->addWidget(scroll);
-  root->addWidget(m_body, 1);
-
-  m_printButton = new QPushButton(this);
-  m_printButton->setObjectName(QStringLiteral("statement_print_button"));
-  m_printButton->setCursor(Qt::PointingHandCursor);
-  m_printButton->setMinimumHeight(48);
-  m_printButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                              " font-weight: 800; font-size: 15px; padding: 0 20px; }")
-                                   .arg(Palette::css(Palette::primary)));
-  connect(m_printButton, &QPushButton::clicked, this, [this] {
-    if (!m_printing) _printNow();
-  });
   redraw();
   _initAll();
 }
 
-void DueStatementPrintScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  redraw();
-}
-
-void DueStatementPrintScreen::placePrintButton() {
-  const QSize s = m_printButton->sizeHint().expandedTo(QSize(130, 48));
-  m_printButton->resize(s);
-  // The end corner of a right-to-left page is the bottom left.
-  m_printButton->move(16, height() - s.height() - 16);
-  m_printButton->raise();
-}
-
 void DueStatementPrintScreen::redraw() {
-  m_body->setCurrentIndex(m_loading ? 0 : 1);
   const QString name = m_party ? saletext::valueText(json::at(*m_party, "name")) : QString();
   m_partyName->setText(name.isEmpty() ? QStringLiteral("كشف حساب") : name);
-  const QColor c = m_connected ? Palette::success : Palette::danger;
-  const QString chipText = m_printerName ? *m_printerName
-                           : m_printerAddress ? *m_printerAddress
-                                              : QStringLiteral("لا توجد طابعة محفوظة");
-  m_chip->setText(chipText);
-  m_chip->setToolTip(m_connected ? QStringLiteral("متصل") : QStringLiteral("غير متصل"));
-  m_chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; color: %3; border-radius: 12px;"
-                                       " padding: 6px 10px; font-weight: 700; }")
-                            .arg(Palette::css(Palette::tint(c, 0.10)), Palette::css(Palette::tint(c, 0.25)),
-                                 Palette::css(c)));
+  const bool on = m_frame->connected();
+  const QColor c = on ? Palette::success : Palette::danger;
+  const auto& address = m_frame->printerAddress();
+  const auto& printer = m_frame->printerName();
+  const QString chipText = printer ? *printer : address ? *address : QStringLiteral("لا توجد طابعة محفوظة");
+  m_chip->set(on ? QStringLiteral("link") : QStringLiteral("link_off"), chipText, Palette::tint(c, 0.10),
+              Palette::tint(c, 0.25), c, 12);
   m_size->setText(QStringLiteral("الحجم: ") + m_paperSize);
-  if (m_preview.isEmpty()) {
-    m_previewStack->setCurrentIndex(0);
-  } else {
-    QPixmap pm;
-    pm.loadFromData(m_preview, "PNG");
-    const int avail = std::max(100, m_previewStack->width());
-    if (pm.width() > avail) pm = pm.scaledToWidth(avail, Qt::SmoothTransformation);
-    m_previewLabel->setPixmap(pm);
-    m_previewStack->setCurrentIndex(1);
-  }
-  if (m_printing) {
-    m_printButton->setText(QStringLiteral("جارٍ الطباعة..."));
-    m_printButton->setIcon(appIcon(QStringLiteral("sync"), Qt::white));
-  } else {
-    m_printButton->setText(QStringLiteral("طباعة"));
-    m_printButton->setIcon(appIcon(QStringLiteral("print"), Qt::white));
-  }
-  placePrintButton();
 }
 
-void DueStatementPrintScreen::_toast(const QString& message) { showPlainToast(this, message); }
+QCoro::Task<> DueStatementPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
 
-QCoro::Task<> DueStatementPrintScreen::_initAll() {
-  QPointer<DueStatementPrintScreen> self(this);
-  m_loading = true;
-  redraw();
-  try {
-    co_await requestPrinterPermissions();
-    if (!self) co_return;
-    _loadSettings();
-    co_await _loadBusiness();
-    if (!self) co_return;
-    co_await _loadStatement();
-    if (!self) co_return;
-    _generateStatementImage();
-    co_await _autoConnect();
-    if (!self) co_return;
-  } catch (const PrintFailure& e) {
-    if (self) _toast(QStringLiteral("⚠️ خطأ: ") + e.text());
-  } catch (const std::exception& e) {
-    if (self) _toast(QStringLiteral("⚠️ خطأ: ") + QString::fromUtf8(e.what()));
-  }
-  if (!self) co_return;
-  m_loading = false;
-  redraw();
+QCoro::Task<> DueStatementPrintScreen::startUp() {
+  co_await m_frame->guard(requestPrinterPermissions());
+  _loadSettings();
+  co_await _loadBusiness();
+  co_await _loadStatement();
+  _generateStatementImage();
+  co_await m_frame->connectSaved();
 }
 
 void DueStatementPrintScreen::_loadSettings() {
   const PrintSettings s = PrintSettings::load();
-  m_printerAddress = s.printerAddress;
-  m_printerName = s.printerName;
   m_paperSize = s.paperSize;
   m_fontFamily = s.fontFamily;
   m_alignKey = s.alignKey;
+  m_frame->setPrinter(s.printerAddress, s.printerName, widthPx());
 }
 
 QCoro::Task<> DueStatementPrintScreen::_loadBusiness() {
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/store/config"));
+  const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
   if (!r.ok()) throw PrintFailure(r.error().detail);
   m_business = objectOrNone(r.body(), "business");
 }
 
 QCoro::Task<> DueStatementPrintScreen::_loadStatement() {
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/dues/print-statement/") +
-                                                     QString::number(m_partyId));
+  const ApiResult r =
+      co_await m_frame->get(QStringLiteral("/v1/store/dues/print-statement/") + QString::number(m_partyId));
   if (!r.ok()) throw PrintFailure(r.error().detail);
   if (!envelope::statusS1(r.body())) throw PrintFailure(QStringLiteral("Statement Load Failed"));
   m_statement = objectOrNone(r.body(), "data");
@@ -346,55 +251,8 @@ QCoro::Task<> DueStatementPrintScreen::_loadStatement() {
 
 void DueStatementPrintScreen::_generateStatementImage() {
   if (!m_statement || !m_business) return;
-  const QByteArray png =
-      ReceiptRenderer::renderPng(DueStatement::document(*m_statement, *m_business, m_fontFamily, receiptAlignFromKey(m_alignKey)));
+  const QByteArray png = ReceiptRenderer::renderPng(
+      DueStatement::document(*m_statement, *m_business, m_fontFamily, receiptAlignFromKey(m_alignKey)));
   if (png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم كشف الحساب"));
-  m_preview = png;
-  redraw();
-}
-
-QCoro::Task<> DueStatementPrintScreen::_autoConnect() {
-  if (!m_printerAddress) co_return;
-  QPointer<DueStatementPrintScreen> self(this);
-  const bool ok = co_await PrinterLink::instance().connectTo(*m_printerAddress);
-  if (!self) co_return;
-  m_connected = ok;
-  redraw();
-}
-
-QCoro::Task<> DueStatementPrintScreen::_printNow() {
-  QPointer<DueStatementPrintScreen> self(this);
-  if (m_preview.isEmpty()) {
-    _toast(kNoData);
-    co_return;
-  }
-  if (!m_printerAddress) {
-    _toast(printmsg::kScreenNoPrinter);
-    co_return;
-  }
-  if (!m_connected) {
-    const bool ok = co_await PrinterLink::instance().connectTo(*m_printerAddress);
-    if (!self) co_return;
-    m_connected = ok;
-    if (!ok) {
-      _toast(printmsg::kScreenConnectFailed);
-      redraw();
-      co_return;
-    }
-    redraw();
-  }
-  m_printing = true;
-  redraw();
-  try {
-    const QByteArray job = EscPosRaster::fromPng(m_preview, widthPx());
-    const bool written = co_await PrinterLink::instance().write(job);
-    if (self) _toast(written ? printmsg::kScreenPrinted : printmsg::kScreenPrintFailed);
-  } catch (const PrintFailure& e) {
-    if (self) _toast(printmsg::kScreenPrintErrorPrefix + e.text());
-  } catch (const std::exception& e) {
-    if (self) _toast(printmsg::kScreenPrintErrorPrefix + QString::fromUtf8(e.what()));
-  }
-  if (!self) co_return;
-  m_printing = false;
-  redraw();
+  m_frame->setPreview(png);
 }

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "services/receipt_renderer.h"
+#include "ui/print_screen_frame.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -11,8 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
-class PageAppBar;
 
 // How the statement answer reads and groups.
 namespace DueStatement {
@@ -31,48 +30,34 @@ class DueStatementPrintScreen final : public QWidget {
   explicit DueStatementPrintScreen(qint64 partyId, QWidget* parent = nullptr);
 
   QCoro::Task<> _initAll();
-  QCoro::Task<> _printNow();
+  QCoro::Task<> _printNow() { return m_frame->printNow(); }
   int widthPx() const { return m_paperSize == QLatin1String("80mm") ? 576 : 384; }
 
-  bool loading() const { return m_loading; }
-  bool printing() const { return m_printing; }
-  bool connected() const { return m_connected; }
-  const QByteArray& preview() const { return m_preview; }
-  QPushButton* printButton() const { return m_printButton; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
+  bool loading() const { return m_frame->loading(); }
+  bool printing() const { return m_frame->printing(); }
+  bool connected() const { return m_frame->connected(); }
+  const QByteArray& preview() const { return m_frame->preview(); }
+  QPushButton* printButton() const { return m_frame->printButton(); }
 
  private:
+  QCoro::Task<> startUp();
   void _loadSettings();
   QCoro::Task<> _loadBusiness();
   QCoro::Task<> _loadStatement();
   void _generateStatementImage();
-  QCoro::Task<> _autoConnect();
-  void _toast(const QString& message);
+  void _toast(const QString& message) { m_frame->toast(message); }
   void redraw();
-  void placePrintButton();
 
   qint64 m_partyId;
-  bool m_loading = true;
-  bool m_printing = false;
-  bool m_connected = false;
   std::optional<Json> m_statement;
   std::optional<Json> m_party;
   std::optional<Json> m_business;
-  QByteArray m_preview;
-  std::optional<QString> m_printerAddress;
-  std::optional<QString> m_printerName;
   QString m_paperSize = QStringLiteral("58mm");
   QString m_fontFamily = QStringLiteral("Tajawal");
   QString m_alignKey = QStringLiteral("right");
 
-  PageAppBar* m_bar;
-  QStackedWidget* m_body;
+  PrintScreenFrame* m_frame;
   QLabel* m_partyName;
-  QLabel* m_chip;
+  PrintChip* m_chip;
   QLabel* m_size;
-  QStackedWidget* m_previewStack;
-  QLabel* m_previewLabel;
-  QPushButton* m_printButton;
 };

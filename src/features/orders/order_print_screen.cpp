@@ -1,8 +1,6 @@
 #include "features/orders/order_print_screen.h"
 
 #include "core/api_client.h"
-#include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"
@@ -10,15 +8,13 @@
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_screen_printer.h"
 #include "services/print_settings.h"
 #include "services/store_profile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,201 +26,81 @@ QString requestError(const ApiResult& r) {
   return QStringLiteral("Network error");
 }
 
-// A pill with an icon and a text.
-class Chip final : public QFrame {
- public:
-  explicit Chip(const QString& objectName) {
-    setObjectName(objectName);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 5, 10, 5);
-    row->setSpacing(6);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(18, 18);
-    m_text = plainLabel(QString(), this);
-    m_text->setFont(TextStyle::font(13, 600));
-    row->addWidget(m_icon);
-    row->addWidget(m_text);
-  }
-  void set(const QString& icon, const QString& text, const QColor& background, const QColor& foreground) {
-    m_icon->setPixmap(appIconPixmap(icon, 18, foreground));
-    m_text->setText(text);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid #E6E8EC; border-radius: 15px; }"
-                                 "QLabel { color: %3; background: transparent; border: none; }")
-                      .arg(objectName(), Palette::css(background), Palette::css(foreground)));
-  }
-
- private:
-  QLabel* m_icon;
-  QLabel* m_text;
-};
-
 // A failure of the start-up or of the drawing, as "⚠️ خطأ: " shows it.
 QString errorText(const std::exception& e) {
-  if (auto* p = dynamic_cast<const PrintFailure*>(&e)) return p->text();
   if (auto* f = dynamic_cast<const OrderFormError*>(&e)) return f->message();
-  return QString::fromUtf8(e.what());
+  return printErrorText(e);
 }
 }  // namespace
 
 OrderPrintScreen::OrderPrintScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("OrderPrintScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  PrintScreenPrinter printer = printScreenPrinter();
+  printer.errorText = errorText;
+  m_frame = new PrintScreenFrame(this,
+                                 {.title = QStringLiteral("🧾 طباعة طلب"),
+                                  .noPreview = QStringLiteral("⛔ لا توجد معاينة للطباعة"),
+                                  .noPrinter = printmsg::kOrderScreenNoPrinter,
+                                  .emptyAddressIsNone = true},
+                                 printer);
+  m_frame->printButton()->setObjectName(QStringLiteral("orderPrintButton"));
+  connect(m_frame->addSettingsAction(), &QToolButton::clicked, this, [this] { _openSettings(); });
+  connect(m_frame, &PrintScreenFrame::changed, this, &OrderPrintScreen::redraw);
 
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  m_bar = new AppBar(this, QStringLiteral("🧾 طباعة طلب"));
-  auto* settings = new QToolButton;
-  settings->setObjectName(QStringLiteral("printSettingsAction"));
-  settings->setIcon(appIcon(QStringLiteral("settings"), Palette::text));
-  settings->setIconSize(QSize(22, 22));
-  settings->setToolTip(QStringLiteral("إعدادات الطباعة"));
-  settings->setAccessibleName(QStringLiteral("إعدادات الطباعة"));
-  connect(settings, &QToolButton::clicked, this, [this] { _openSettings(); });
-  m_bar->addAction(settings);
-  root->addWidget(m_bar);
-
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("orderPrintContent"));
-  content->setStyleSheet(QStringLiteral("QWidget#orderPrintContent { background: #F6F7F9; }"));
-  auto* col = new QVBoxLayout(content);
-  // Room below for the floating print button.
-  col->setContentsMargins(16, 16, 16, 88);
-  col->setSpacing(0);
+  QVBoxLayout* col = m_frame->column();
   m_title = plainLabel();
+  m_title->setWordWrap(true);
   m_title->setFont(TextStyle::font(18, 700));
   col->addWidget(m_title);
   col->addSpacing(12);
   auto* chips = new QHBoxLayout;
   chips->setSpacing(12);
-  auto* printerChip = new Chip(QStringLiteral("printerChip"));
-  auto* connectionChip = new Chip(QStringLiteral("connectionChip"));
-  chips->addWidget(printerChip);
-  chips->addWidget(connectionChip);
-  chips->addStretch(1);
+  m_printerChip = new PrintChip(QStringLiteral("printerChip"));
+  m_connectionChip = new PrintChip(QStringLiteral("connectionChip"));
+  chips->addWidget(m_printerChip, 1);
+  chips->addWidget(m_connectionChip);
+  chips->addStretch(0);
   col->addLayout(chips);
-  m_printerChip = printerChip;
-  m_connectionChip = connectionChip;
   col->addSpacing(16);
-  m_previewLabel = new QLabel;
-  m_previewLabel->setObjectName(QStringLiteral("orderPrintPreview"));
-  m_previewLabel->setTextFormat(Qt::PlainText);
-  m_previewLabel->setAlignment(Qt::AlignCenter);
-  col->addWidget(m_previewLabel, 0, Qt::AlignHCenter);
+  PrintPreview* preview = m_frame->makePreview(QStringLiteral("⏳ جارٍ تجهيز الفاتورة..."), false, QColor(0xD1, 0xD5, 0xDB), 8);
+  preview->setObjectName(QStringLiteral("orderPrintPreview"));
+  col->addWidget(preview);
   col->addStretch(1);
-  scroll->setWidget(content);
-  m_body->addWidget(scroll);
-  root->addWidget(m_body, 1);
-
-  m_printButton = new QPushButton(appIcon(QStringLiteral("print"), Qt::white), QStringLiteral("طباعة"), this);
-  m_printButton->setObjectName(QStringLiteral("orderPrintButton"));
-  m_printButton->setCursor(Qt::PointingHandCursor);
-  m_printButton->setMinimumHeight(52);
-  m_printButton->setIconSize(QSize(22, 22));
-  m_printButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                              " font-weight: 800; font-size: 15px; padding: 0 22px; }"
-                                              "QPushButton:disabled { background: %2; }")
-                                   .arg(Palette::css(Palette::primary), Palette::css(Palette::muted)));
-  connect(m_printButton, &QPushButton::clicked, this, [this] { _printNow(); });
-
   redraw();
   _initAll();
 }
 
-void OrderPrintScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  redraw();
-}
-
-void OrderPrintScreen::placePrintButton() {
-  const QSize s = m_printButton->sizeHint().expandedTo(QSize(124, 52));
-  m_printButton->resize(s);
-  // The end corner of a right-to-left page is the bottom left.
-  m_printButton->move(16, height() - s.height() - 16);
-  m_printButton->raise();
-}
-
 void OrderPrintScreen::redraw() {
-  m_body->setCurrentIndex(m_loading ? 0 : 1);
   QString number;
   if (m_order) number = OrderRecord::valueText(json::at(*m_order, "order_number"));
   m_title->setText(QStringLiteral("طلب رقم ") + (number.isEmpty() ? QStringLiteral("-") : number));
-
-  auto* printerChip = static_cast<Chip*>(m_printerChip);
-  printerChip->set(QStringLiteral("print"), m_printerName ? *m_printerName : QStringLiteral("لا توجد طابعة مختارة"),
-                   Qt::white, Palette::text);
-  auto* connectionChip = static_cast<Chip*>(m_connectionChip);
-  if (m_connected)
-    connectionChip->set(QStringLiteral("link"), QStringLiteral("متصل"), QColor(0xDC, 0xFC, 0xE7), Palette::success);
+  const auto& name = m_frame->printerName();
+  m_printerChip->set(QStringLiteral("print"), name ? *name : QStringLiteral("لا توجد طابعة مختارة"), Qt::white,
+                     Palette::border, Palette::text, 15);
+  if (m_frame->connected())
+    m_connectionChip->set(QStringLiteral("link"), QStringLiteral("متصل"), QColor(0xDC, 0xFC, 0xE7), Palette::border,
+                          Palette::success, 15);
   else
-    connectionChip->set(QStringLiteral("link_off"), QStringLiteral("غير متصل"), QColor(0xFE, 0xE2, 0xE2), Palette::danger);
-
-  if (m_preview.isEmpty()) {
-    m_previewLabel->setPixmap(QPixmap());
-    m_previewLabel->setText(QStringLiteral("⏳ جارٍ تجهيز الفاتورة..."));
-    m_previewLabel->setStyleSheet(QStringLiteral("QLabel { color: #6B7280; }"));
-  } else {
-    QPixmap pm;
-    pm.loadFromData(m_preview, "PNG");
-    // Its own size, scaled down in proportion on a narrower page.
-    const int avail = std::max(100, width() - 32 - 2);
-    if (pm.width() > avail) pm = pm.scaledToWidth(avail, Qt::SmoothTransformation);
-    m_previewLabel->setText(QString());
-    m_previewLabel->setPixmap(pm);
-    m_previewLabel->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid #D1D5DB; border-radius: 8px; }"));
-  }
-  m_printButton->setEnabled(!m_printing);
-  placePrintButton();
+    m_connectionChip->set(QStringLiteral("link_off"), QStringLiteral("غير متصل"), QColor(0xFE, 0xE2, 0xE2),
+                          Palette::border, Palette::danger, 15);
 }
 
-void OrderPrintScreen::_toast(const QString& message) { showPlainToast(this, message); }
+QCoro::Task<> OrderPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
 
-QCoro::Task<> OrderPrintScreen::_initAll() {
-  QPointer<OrderPrintScreen> self(this);
-  m_loading = true;
-  redraw();
-  try {
-    co_await requestPrinterPermissions();
-    if (!self) co_return;
-    co_await _loadStoreData();
-    if (!self) co_return;
-    co_await _loadOrder();
-    if (!self) co_return;
-    _loadSavedSettings();
-    co_await _generateInvoiceImage();
-    if (!self) co_return;
-    const bool on = co_await PrinterLink::instance().isBluetoothOn();
-    if (!self) co_return;
-    if (!on) _toast(QStringLiteral("⚠️ Bluetooth غير مفعّل"));
-    if (m_printerAddress && !m_printerAddress->isEmpty()) co_await _connectTo(*m_printerAddress);
-    if (!self) co_return;
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    _toast(QStringLiteral("⚠️ خطأ: ") + errorText(e));
-  }
-  if (!self) co_return;
-  m_loading = false;
-  redraw();
+QCoro::Task<> OrderPrintScreen::startUp() {
+  co_await m_frame->guard(requestPrinterPermissions());
+  co_await _loadStoreData();
+  co_await _loadOrder();
+  _loadSavedSettings();
+  co_await _generateInvoiceImage();
+  const bool on = co_await m_frame->guard(PrinterLink::instance().isBluetoothOn());
+  if (!on) _toast(QStringLiteral("⚠️ Bluetooth غير مفعّل"));
+  co_await m_frame->connectSaved();
 }
 
 QCoro::Task<> OrderPrintScreen::_loadStoreData() {
-  QPointer<OrderPrintScreen> self(this);
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/store/config"));
-  if (!self) co_return;
+  const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
   if (!r.ok()) throw PrintFailure(requestError(r));
   const Json& business = json::at(r.body(), "business");
   if (!business.is_null() && !business.is_object()) throw OrderFormError(QStringLiteral("business: not a Map"));
@@ -232,9 +108,7 @@ QCoro::Task<> OrderPrintScreen::_loadStoreData() {
 }
 
 QCoro::Task<> OrderPrintScreen::_loadOrder() {
-  QPointer<OrderPrintScreen> self(this);
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
-  if (!self) co_return;
+  const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
   if (!r.ok()) throw PrintFailure(requestError(r));
   if (!envelope::statusS1(r.body())) {
     _toast(QStringLiteral("فشل جلب بيانات الطلب"));
@@ -247,12 +121,9 @@ QCoro::Task<> OrderPrintScreen::_loadOrder() {
 
 void OrderPrintScreen::_loadSavedSettings() {
   const PrintSettings s = PrintSettings::load();
-  m_printerAddress = s.printerAddress;
-  m_printerName = s.printerName;
-  m_printWidth = s.widthDots();
   m_fontFamily = s.fontFamily;
   m_align = s.align();
-  redraw();
+  m_frame->setPrinter(s.printerAddress, s.printerName, s.widthDots());
 }
 
 QCoro::Task<QImage> OrderPrintScreen::fetchLogo(QString logo) {
@@ -265,7 +136,6 @@ QCoro::Task<QImage> OrderPrintScreen::fetchLogo(QString logo) {
 
 QCoro::Task<> OrderPrintScreen::_generateInvoiceImage() {
   if (!m_order || !m_business) co_return;
-  QPointer<OrderPrintScreen> self(this);
   // Read before the logo request, so that a form error fails the drawing without a fetch.
   const Json order = *m_order;
   const Json business = *m_business;
@@ -273,11 +143,9 @@ QCoro::Task<> OrderPrintScreen::_generateInvoiceImage() {
   QImage logo;
   const QString logoUrl = StoreProfile::logo(business);
   if (!logoUrl.isEmpty()) {
-    logo = co_await fetchLogo(logoUrl);
-    if (!self) co_return;
+    logo = co_await m_frame->guard(fetchLogo(logoUrl));
   }
-  m_preview = ReceiptRenderer::renderPng(document(order, business, m_fontFamily, m_align, logo));
-  redraw();
+  m_frame->setPreview(ReceiptRenderer::renderPng(document(order, business, m_fontFamily, m_align, logo)));
 }
 
 ReceiptDocument OrderPrintScreen::document(const Json& order, const Json& business, const QString& fontFamily,
@@ -325,56 +193,7 @@ ReceiptDocument OrderPrintScreen::document(const Json& order, const Json& busine
   return doc;
 }
 
-QCoro::Task<> OrderPrintScreen::_connectTo(QString address) {
-  QPointer<OrderPrintScreen> self(this);
-  const bool ok = co_await PrinterLink::instance().connectTo(address);
-  if (!self) co_return;
-  m_connected = ok;
-  redraw();
-}
-
-QCoro::Task<> OrderPrintScreen::_printNow() {
-  // The button is disabled while printing; a second start is refused here too.
-  if (m_printing) co_return;
-  QPointer<OrderPrintScreen> self(this);
-  if (m_preview.isEmpty()) {
-    _toast(QStringLiteral("⛔ لا توجد معاينة للطباعة"));
-    co_return;
-  }
-  if (!m_printerAddress || m_printerAddress->isEmpty()) {
-    _toast(printmsg::kOrderScreenNoPrinter);
-    co_return;
-  }
-  if (!m_connected) {
-    co_await _connectTo(*m_printerAddress);
-    if (!self) co_return;
-    if (!m_connected) {
-      _toast(printmsg::kScreenConnectFailed);
-      co_return;
-    }
-  }
-  m_printing = true;
-  redraw();
-  try {
-    const QByteArray job = EscPosRaster::fromPng(m_preview, m_printWidth);
-    const bool written = co_await PrinterLink::instance().write(job);
-    if (!self) co_return;
-    _toast(written ? printmsg::kScreenPrinted : printmsg::kScreenPrintFailed);
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    _toast(printmsg::kScreenPrintErrorPrefix + errorText(e));
-  }
-  if (!self) co_return;
-  m_printing = false;
-  redraw();
-}
-
 QCoro::Task<> OrderPrintScreen::_openSettings() {
-  QPointer<OrderPrintScreen> self(this);
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  co_await nav->push(new PosPrintSettingsScreen);
-  if (!self) co_return;
   // The preview stays as drawn: new font and alignment show only when the screen opens again.
-  _loadSavedSettings();
+  return m_frame->openPage(new PosPrintSettingsScreen, [this] { _loadSavedSettings(); });
 }

@@ -5,17 +5,15 @@
 
 #include "core/json.h"
 #include "services/receipt_renderer.h"
+#include "ui/print_screen_frame.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QWidget>
 #include <optional>
 
-class AppBar;
-class QFrame;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 class OrderPrintScreen final : public QWidget {
   Q_OBJECT
@@ -27,10 +25,9 @@ class OrderPrintScreen final : public QWidget {
   QCoro::Task<> _loadOrder();
   void _loadSavedSettings();
   QCoro::Task<> _generateInvoiceImage();
-  QCoro::Task<> _connectTo(QString address);
-  QCoro::Task<> _printNow();
+  QCoro::Task<> _printNow() { return m_frame->printNow(); }
   QCoro::Task<> _openSettings();
-  void _toast(const QString& message);
+  void _toast(const QString& message) { m_frame->toast(message); }
 
   // The receipt's lines (the logo, when given, goes above them). Throws OrderFormError when a
   // value has a form the receipt cannot print (a shipping cost that is not a number...).
@@ -42,40 +39,27 @@ class OrderPrintScreen final : public QWidget {
 
   // State, for tests and the gallery.
   qint64 orderId() const { return m_orderId; }
-  bool loading() const { return m_loading; }
-  bool printing() const { return m_printing; }
-  bool connected() const { return m_connected; }
-  const QByteArray& preview() const { return m_preview; }
-  int printWidth() const { return m_printWidth; }
+  bool loading() const { return m_frame->loading(); }
+  bool printing() const { return m_frame->printing(); }
+  bool connected() const { return m_frame->connected(); }
+  const QByteArray& preview() const { return m_frame->preview(); }
+  int printWidth() const { return m_frame->widthDots(); }
   const QString& fontFamily() const { return m_fontFamily; }
   ReceiptAlign alignment() const { return m_align; }
-  QPushButton* printButton() const { return m_printButton; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
+  QPushButton* printButton() const { return m_frame->printButton(); }
 
  private:
+  QCoro::Task<> startUp();
   void redraw();
-  void placePrintButton();
 
   const qint64 m_orderId;
-  bool m_loading = true;
-  bool m_printing = false;
-  bool m_connected = false;
   std::optional<Json> m_order;
   std::optional<Json> m_business;
-  std::optional<QString> m_printerAddress;
-  std::optional<QString> m_printerName;
-  QByteArray m_preview;
-  int m_printWidth = 384;
   QString m_fontFamily = QStringLiteral("Tajawal");
   ReceiptAlign m_align = ReceiptAlign::Right;
 
-  AppBar* m_bar = nullptr;
-  QStackedWidget* m_body = nullptr;
-  QLabel* m_title = nullptr;
-  QFrame* m_printerChip = nullptr;
-  QFrame* m_connectionChip = nullptr;
-  QLabel* m_previewLabel = nullptr;
-  QPushButton* m_printButton = nullptr;
+  PrintScreenFrame* m_frame;
+  QLabel* m_title;
+  PrintChip* m_printerChip;
+  PrintChip* m_connectionChip;
 };

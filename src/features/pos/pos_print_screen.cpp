@@ -1,24 +1,18 @@
 #include "features/pos/pos_print_screen.h"
 
 #include "core/api_client.h"
-#include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "ui/page_app_bar.h"
 #include "features/pos/pos_print_settings_screen.h"
 #include "features/pos/pos_sale_record.h"
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_screen_printer.h"
 #include "services/print_settings.h"
 #include "services/store_profile.h"
 
 #include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,142 +33,71 @@ QString requestError(const ApiResult& r) {
 PosPrintScreen::PosPrintScreen(qint64 saleId, QWidget* parent) : QWidget(parent), m_saleId(saleId) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosPrintScreen"));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("🧾 طباعة فاتورة POS"));
-  QToolButton* settings = m_bar->addAction(QStringLiteral("settings"), QStringLiteral("إعدادات الطباعة"));
-  connect(settings, &QToolButton::clicked, this, [this] { openSettings(); });
-  root->addWidget(m_bar);
+  m_frame = new PrintScreenFrame(this,
+                                 {.title = QStringLiteral("🧾 طباعة فاتورة POS"),
+                                  .noPreview = QStringLiteral("⛔ لا توجد فاتورة للطباعة"),
+                                  .noPrinter = printmsg::kScreenNoPrinter},
+                                 printScreenPrinter());
+  connect(m_frame->addSettingsAction(), &QToolButton::clicked, this, [this] {
+    // Every way the settings page closes starts the screen over.
+    m_frame->openPage(new PosPrintSettingsScreen, [this] { _initAll(); });
+  });
+  connect(m_frame, &PrintScreenFrame::changed, this, &PosPrintScreen::redraw);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(16, 16, 16, 80);
-  col->setSpacing(0);
+  QVBoxLayout* col = m_frame->column();
   m_title = plainLabel();
-  m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  m_title->setObjectName(QStringLiteral("pos_print_title"));
+  m_title->setWordWrap(true);
+  m_title->setFont(TextStyle::font(18, 700));
   col->addWidget(m_title);
   col->addSpacing(12);
-  m_chip = new QLabel;
-  m_chip->setTextFormat(Qt::PlainText);
-  col->addWidget(m_chip, 0, Qt::AlignRight);
+  m_chip = new PrintChip(QStringLiteral("pos_print_chip"));
+  col->addWidget(m_chip, 0, Qt::AlignLeft);  // the start of the reading direction
   col->addSpacing(20);
-  m_previewLabel = new QLabel;
-  m_previewLabel->setObjectName(QStringLiteral("pos_print_preview"));
-  m_previewLabel->setTextFormat(Qt::PlainText);
-  m_previewLabel->setAlignment(Qt::AlignCenter);
-  col->addWidget(m_previewLabel, 0, Qt::AlignHCenter);
+  col->addWidget(m_frame->makePreview(QStringLiteral("⏳ جارٍ تجهيز الفاتورة..."), false, QColor(0xE0, 0xE0, 0xE0), 8));
   col->addStretch(1);
-  scroll->setWidget(content);
-  m_body->addWidget(scroll);
-  root->addWidget(m_body, 1);
-
-  m_printButton = new QPushButton(appIcon(QStringLiteral("print"), Qt::white), QStringLiteral("طباعة"), this);
-  m_printButton->setCursor(Qt::PointingHandCursor);
-  m_printButton->setMinimumHeight(48);
-  m_printButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                              " font-weight: 800; font-size: 15px; padding: 0 20px; }"
-                                              "QPushButton:disabled { background: %2; }")
-                                   .arg(Palette::css(Palette::primary), Palette::css(Palette::muted)));
-  connect(m_printButton, &QPushButton::clicked, this, [this] { _printNow(); });
-  m_printButton->raise();
   redraw();
   _initAll();
 }
 
-void PosPrintScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  placePrintButton();
-  redraw();
-}
-
-void PosPrintScreen::placePrintButton() {
-  m_printButton->adjustSize();
-  const QSize s = m_printButton->sizeHint().expandedTo(QSize(120, 48));
-  m_printButton->resize(s);
-  // The end corner of a right-to-left page is the bottom left.
-  m_printButton->move(16, height() - s.height() - 16);
-  m_printButton->raise();
-}
-
 void PosPrintScreen::redraw() {
-  m_body->setCurrentIndex(m_loading ? 0 : 1);
   const QString number = m_sale ? saletext::valueOr(json::at(*m_sale, "invoiceNumber"), QStringLiteral("-")) : QString();
   m_title->setText(QStringLiteral("فاتورة رقم ") + (number.isEmpty() ? QStringLiteral("-") : number));
-  const QString chipText = m_printerAddress ? (m_printerName ? *m_printerName : *m_printerAddress)
-                                            : QStringLiteral("لا توجد طابعة محفوظة");
-  m_chip->setText(QStringLiteral("  ") + chipText + QStringLiteral("  "));
-  m_chip->setObjectName(QStringLiteral("pos_print_chip"));
-  m_chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 14px; padding: 6px 10px;"
-                                       " font-weight: 700; }")
-                            .arg(Palette::css(m_connected ? Palette::success : Palette::danger)));
-  m_chip->setToolTip(m_connected ? QStringLiteral("متصل") : QStringLiteral("غير متصل"));
-  if (m_preview.isEmpty()) {
-    m_previewLabel->setPixmap(QPixmap());
-    m_previewLabel->setText(QStringLiteral("⏳ جارٍ تجهيز الفاتورة..."));
-    m_previewLabel->setStyleSheet(QString());
-  } else {
-    QPixmap pm;
-    pm.loadFromData(m_preview, "PNG");
-    const int avail = std::max(100, width() - 32 - 2);
-    if (pm.width() > avail) pm = pm.scaledToWidth(avail, Qt::SmoothTransformation);
-    m_previewLabel->setPixmap(pm);
-    m_previewLabel->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
-  }
-  m_printButton->setEnabled(!m_printing);
-  placePrintButton();
+  const auto& address = m_frame->printerAddress();
+  const auto& name = m_frame->printerName();
+  const QString chipText = address ? (name ? *name : *address) : QStringLiteral("لا توجد طابعة محفوظة");
+  const bool on = m_frame->connected();
+  const QColor fill = on ? Palette::success : Palette::danger;
+  m_chip->set(on ? QStringLiteral("link") : QStringLiteral("link_off"), chipText, fill, fill, Qt::white, 14);
 }
 
-QCoro::Task<> PosPrintScreen::_initAll() {
-  QPointer<PosPrintScreen> self(this);
-  m_loading = true;
-  redraw();
-  try {
-    co_await requestPrinterPermissions();
-    if (!self) co_return;
-    _loadSettings();
-    co_await _loadStoreData();
-    if (!self) co_return;
-    co_await _loadPosSale();
-    if (!self) co_return;
-    _generateInvoiceImage();
-    co_await _autoConnect();
-    if (!self) co_return;
-  } catch (const PrintFailure& e) {
-    if (self) showPlainToast(this, QStringLiteral("⚠️ خطأ: ") + e.text());
-  } catch (const std::exception& e) {
-    if (self) showPlainToast(this, QStringLiteral("⚠️ خطأ: ") + QString::fromUtf8(e.what()));
-  }
-  if (!self) co_return;
-  m_loading = false;
-  redraw();
+QCoro::Task<> PosPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
+
+QCoro::Task<> PosPrintScreen::startUp() {
+  co_await m_frame->guard(requestPrinterPermissions());
+  _loadSettings();
+  co_await _loadStoreData();
+  co_await _loadPosSale();
+  _generateInvoiceImage();
+  co_await m_frame->connectSaved();
 }
 
 void PosPrintScreen::_loadSettings() {
   const PrintSettings s = PrintSettings::load();
-  m_printerAddress = s.printerAddress;
-  m_printerName = s.printerName;
   m_paperSize = s.paperSize;
   m_fontFamily = s.fontFamily;
   m_align = s.align();
+  m_frame->setPrinter(s.printerAddress, s.printerName, widthPx());
 }
 
 QCoro::Task<> PosPrintScreen::_loadStoreData() {
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/store/config"));
+  const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
   if (!r.ok()) throw PrintFailure(requestError(r));
   m_business = objectOrNone(r.body(), "business", "business");
 }
 
 QCoro::Task<> PosPrintScreen::_loadPosSale() {
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
+  const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
   if (!r.ok()) throw PrintFailure(requestError(r));
   m_sale = objectOrNone(r.body(), "data", "data");
 }
@@ -183,16 +106,7 @@ void PosPrintScreen::_generateInvoiceImage() {
   if (!m_sale || !m_business) return;
   const QByteArray png = ReceiptRenderer::renderPng(document(*m_sale, *m_business, m_fontFamily, m_align));
   if (png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم الفاتورة"));
-  m_preview = png;
-}
-
-QCoro::Task<> PosPrintScreen::_autoConnect() {
-  if (!m_printerAddress) co_return;
-  QPointer<PosPrintScreen> self(this);
-  const bool ok = co_await PrinterLink::instance().connectTo(*m_printerAddress);
-  if (!self) co_return;
-  m_connected = ok;
-  redraw();
+  m_frame->setPreview(png);
 }
 
 ReceiptDocument PosPrintScreen::document(const Json& sale, const Json& business, const QString& font, ReceiptAlign align) {
@@ -243,50 +157,4 @@ ReceiptDocument PosPrintScreen::document(const Json& sale, const Json& business,
   separator();
   doc.add(QStringLiteral("شكراً لزيارتكم ❤️"), true, 26, center);
   return doc;
-}
-
-QCoro::Task<> PosPrintScreen::_printNow() {
-  if (m_printing) co_return;
-  QPointer<PosPrintScreen> self(this);
-  if (m_preview.isEmpty()) {
-    showPlainToast(this, QStringLiteral("⛔ لا توجد فاتورة للطباعة"));
-    co_return;
-  }
-  if (!m_printerAddress) {
-    showPlainToast(this, printmsg::kScreenNoPrinter);
-    co_return;
-  }
-  if (!m_connected) {
-    const bool ok = co_await PrinterLink::instance().connectTo(*m_printerAddress);
-    if (!self) co_return;
-    m_connected = ok;
-    redraw();
-    if (!ok) {
-      showPlainToast(this, printmsg::kScreenConnectFailed);
-      co_return;
-    }
-  }
-  m_printing = true;
-  redraw();
-  try {
-    const QByteArray job = EscPosRaster::fromPng(m_preview, widthPx());
-    const bool written = co_await PrinterLink::instance().write(job);
-    if (self) showPlainToast(this, written ? printmsg::kScreenPrinted : printmsg::kScreenPrintFailed);
-  } catch (const PrintFailure& e) {
-    if (self) showPlainToast(this, printmsg::kScreenPrintErrorPrefix + e.text());
-  } catch (const std::exception& e) {
-    if (self) showPlainToast(this, printmsg::kScreenPrintErrorPrefix + QString::fromUtf8(e.what()));
-  }
-  if (!self) co_return;
-  m_printing = false;
-  redraw();
-}
-
-QCoro::Task<> PosPrintScreen::openSettings() {
-  QPointer<PosPrintScreen> self(this);
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  co_await nav->push(new PosPrintSettingsScreen);
-  if (!self) co_return;
-  co_await _initAll();
 }

@@ -127,10 +127,19 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   printerTexts->addWidget(m_printerTitle);
   printerTexts->addWidget(m_printerSubtitle);
   printerRowLayout->addLayout(printerTexts, 1);
-  auto* pick = new QPushButton(appIcon(QStringLiteral("search"), Qt::white), QStringLiteral("اختيار الطابعة"));
-  pick->setCursor(Qt::PointingHandCursor);
-  connect(pick, &QPushButton::clicked, this, [this] { _pickPrinter(); });
-  printerRowLayout->addWidget(pick);
+  // The search takes seconds: a spinner shows while it runs.
+  m_busy = new Spinner(nullptr, 20, 2.4);
+  m_busy->setObjectName(QStringLiteral("printer_search_busy"));
+  m_busy->setToolTip(QStringLiteral("جارٍ البحث عن الطابعات..."));
+  m_busy->hide();
+  printerRowLayout->addWidget(m_busy);
+  m_pick = new QPushButton(appIcon(QStringLiteral("search"), Qt::white), QStringLiteral("اختيار الطابعة"));
+  m_pick->setObjectName(QStringLiteral("pick_printer"));
+  m_pick->setCursor(Qt::PointingHandCursor);
+  connect(m_pick, &QPushButton::clicked, this, [this] {
+    if (!searching()) _pickPrinter();
+  });
+  printerRowLayout->addWidget(m_pick);
   col->addWidget(glassCard(printerRowLayout));
 
   auto* divider = new QFrame;
@@ -207,24 +216,38 @@ QCoro::Task<> PosPrintSettingsScreen::_loadSettings() {
 
 QCoro::Task<> PosPrintSettingsScreen::_loadPrinters() {
   QPointer<PosPrintSettingsScreen> self(this);
+  ++m_listings;
+  showBusy();
   co_await requestPrinterPermissions();
   if (!self) co_return;
-  QList<PairedPrinter> printers;
+  std::optional<QList<PairedPrinter>> printers;
   try {
     printers = co_await PrinterLink::instance().pairedPrinters();
   } catch (const std::exception&) {
     // A failed listing keeps the last list; the picker reports an empty one.
-    co_return;
   }
   if (!self) co_return;
-  m_printers = printers;
+  --m_listings;
+  if (printers) m_printers = *printers;
+  showBusy();
   redraw();
+}
+
+void PosPrintSettingsScreen::showBusy() {
+  const bool busy = searching();
+  m_busy->setVisible(busy);
+  m_pick->setEnabled(!busy);
+  m_pick->setText(busy ? QStringLiteral("جارٍ البحث...") : QStringLiteral("اختيار الطابعة"));
 }
 
 QCoro::Task<> PosPrintSettingsScreen::_pickPrinter() {
   QPointer<PosPrintSettingsScreen> self(this);
+  if (m_picking) co_return;
+  m_picking = true;
   co_await _loadPrinters();
   if (!self) co_return;
+  m_picking = false;
+  showBusy();
   if (m_printers.isEmpty()) {
     _toast(QStringLiteral("⚠️ لا توجد طابعات مقترنة"));
     co_return;

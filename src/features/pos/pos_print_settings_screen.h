@@ -12,8 +12,10 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QToolButton;
+class Spinner;
 
 class PosPrintSettingsScreen final : public QWidget {
   Q_OBJECT
@@ -32,12 +34,15 @@ class PosPrintSettingsScreen final : public QWidget {
   const QString& fontFamily() const { return m_fontFamily; }
   const QString& alignment() const { return m_alignment; }
   const QList<PairedPrinter>& pairedPrinters() const { return m_printers; }
+  // A printer search (or a pick) is under way: the pick button is busy and ignores presses.
+  bool searching() const { return m_listings > 0 || m_picking; }
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
   void redraw();
+  void showBusy();
 
   QString m_paperSize = QStringLiteral("58mm");
   QString m_fontFamily = QStringLiteral("Tajawal");
@@ -45,6 +50,8 @@ class PosPrintSettingsScreen final : public QWidget {
   std::optional<QString> m_printerAddress;
   std::optional<QString> m_printerName;
   QList<PairedPrinter> m_printers;
+  int m_listings = 0;
+  bool m_picking = false;
 
   QLabel* m_printerTitle = nullptr;
   QLabel* m_printerSubtitle = nullptr;
@@ -54,4 +61,6 @@ class PosPrintSettingsScreen final : public QWidget {
   QComboBox* m_fontBox = nullptr;
   QComboBox* m_alignBox = nullptr;
   QToolButton* m_back = nullptr;
+  QPushButton* m_pick = nullptr;
+  Spinner* m_busy = nullptr;
 };

@@ -1,12 +1,16 @@
 #include "features/reports/invoice_print_web_view.h"
 
+#include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "ui/page_app_bar.h"
 
 #include <QLabel>
-#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QPointer>
+
 #include "platform/web_page.h"
 
 bool InvoicePrintWebView::isLoadable(const QUrl& url) {
@@ -22,7 +26,18 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("طباعة السند"));
+  m_bar = new AppBar(this, QStringLiteral("طباعة السند"));
+  m_printAction = new QToolButton;
+  m_printAction->setObjectName(QStringLiteral("print_page_action"));
+  m_printAction->setIcon(appIcon(QStringLiteral("print"), Palette::text));
+  m_printAction->setIconSize(QSize(22, 22));
+  m_printAction->setAutoRaise(true);
+  m_printAction->setCursor(Qt::PointingHandCursor);
+  m_printAction->setToolTip(QStringLiteral("طباعة"));
+  m_printAction->setAccessibleName(QStringLiteral("طباعة"));
+  m_printAction->setShortcut(QKeySequence::Print);
+  connect(m_printAction, &QToolButton::clicked, this, &InvoicePrintWebView::printPage);
+  m_bar->addAction(m_printAction);
   root->addWidget(m_bar);
 
   m_notice = plainLabel();
@@ -32,6 +47,7 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   m_notice->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; padding: 8px;").arg(Palette::css(Palette::muted)));
   m_notice->hide();
   root->addWidget(m_notice);
+  updateAction();
 
   const QUrl url(printUrl.trimmed(), QUrl::StrictMode);
   if (!isLoadable(url)) {
@@ -42,11 +58,13 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   }
 
   // No sign-in headers: the link is the server's own public print page.
-  QPointer<QLabel> notice = m_notice;
-  m_view = webpage::open(this, url, [notice](bool ok) {
-    if (!notice) return;
-    notice->setVisible(!ok);
-    if (!ok) notice->setText(QStringLiteral("تعذر تحميل صفحة الطباعة"));
+  QPointer<InvoicePrintWebView> self(this);
+  m_view = webpage::open(this, url, [self](bool ok) {
+    if (!self) return;
+    self->m_loaded = ok;
+    self->m_notice->setVisible(!ok);
+    if (!ok) self->m_notice->setText(QStringLiteral("تعذر تحميل صفحة الطباعة"));
+    self->updateAction();
   });
   if (!m_view) {
     m_notice->setText(QStringLiteral("تعذر تحميل صفحة الطباعة"));
@@ -56,4 +74,39 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   }
   m_view->setObjectName(QStringLiteral("print_page_view"));
   root->addWidget(m_view, 1);
+  // The engine lives in a module, so its signals are joined by name. The page's own print button
+  // (window.print()) takes the same path as the bar's action.
+  connect(m_view, SIGNAL(printRequested()), this, SLOT(printPage()));
+  connect(m_view, SIGNAL(printFinished(bool)), this, SLOT(printFinished(bool)));
+}
+
+InvoicePrintWebView::~InvoicePrintWebView() = default;
+
+void InvoicePrintWebView::updateAction() { m_printAction->setEnabled(m_view && m_loaded && !m_printer); }
+
+void InvoicePrintWebView::printPage() {
+  if (!m_view || !m_loaded || m_printer) return;
+  m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  updateAction();
+  auto* dialog = new QPrintDialog(m_printer.get(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("طباعة السند"));
+  connect(dialog, &QDialog::finished, this, [this](int result) {
+    if (result == QDialog::Accepted && m_view) {
+      if (webpage::print(m_view, m_printer.get())) return;
+      m_printer.reset();
+      updateAction();
+      showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
+      return;
+    }
+    m_printer.reset();
+    updateAction();
+  });
+  dialog->open();
+}
+
+void InvoicePrintWebView::printFinished(bool ok) {
+  m_printer.reset();
+  updateAction();
+  if (!ok) showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
 }

@@ -1,28 +1,50 @@
 #pragma once
-// A printable receipt page that the server builds, shown inside the app under its own bar.
+// A printable receipt page that the server builds, shown inside the app under its own bar. The
+// bar's print action and the page's own window.print() both open the desktop's print dialog.
 
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
-class PageAppBar;
+class QPrinter;
+class QToolButton;
+class AppBar;
 
 class InvoicePrintWebView final : public QWidget {
   Q_OBJECT
  public:
   explicit InvoicePrintWebView(const QString& printUrl, QWidget* parent = nullptr);
+  ~InvoicePrintWebView() override;
 
   // Only http(s) pages with a host are opened; anything else (file:, javascript:, data:, junk)
   // is refused and the page says so.
   static bool isLoadable(const QUrl& url);
 
+public Q_SLOTS:
+  // Opens the print dialog for the loaded page; ignored while a print is under way.
+  void printPage();
+
+ public:
+
   const QString& printUrl() const { return m_printUrl; }
   QWidget* view() const { return m_view; }
   QLabel* notice() const { return m_notice; }
+  QToolButton* printAction() const { return m_printAction; }
+  bool printing() const { return m_printer != nullptr; }
+
+ private Q_SLOTS:
+  void printFinished(bool ok);
 
  private:
+  void updateAction();
+
   const QString m_printUrl;
-  PageAppBar* m_bar;
+  AppBar* m_bar;
+  QToolButton* m_printAction;
   QWidget* m_view = nullptr;
   QLabel* m_notice;
+  bool m_loaded = false;
+  // The printer of the print under way; the engine paints into it until printFinished.
+  std::unique_ptr<QPrinter> m_printer;
 };

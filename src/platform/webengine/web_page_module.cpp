@@ -1,5 +1,6 @@
 // The web engine's side of the web page view, built as a module the app loads on first use.
 
+#include <QPrinter>
 #include <QUrl>
 #include <QWebEngineView>
 #include <functional>
@@ -10,4 +11,11 @@ extern "C" Q_DECL_EXPORT QWidget* kestrovaOpenWebPage(QWidget* parent, const QUr
   QObject::connect(view, &QWebEngineView::loadFinished, view, std::move(onLoaded));
   view->load(url);
   return view;
+}
+
+extern "C" Q_DECL_EXPORT bool kestrovaPrintWebPage(QWidget* view, QPrinter* printer) {
+  auto* page = qobject_cast<QWebEngineView*>(view);
+  if (!page) return false;
+  page->print(printer);
+  return true;
 }

@@ -1,0 +1,175 @@
+#pragma once
+// What the sale, order and statement print screens share: the app bar, a spinner while loading,
+// a scrolling column whose preview follows the column's width (never wider, so no sideways
+// scroll), the floating print button with its busy state, the printer state, and the print flow
+// with its notices. Every await of a screen goes through the frame: once the screen is gone the
+// frame throws PrintScreenGone instead of handing back a result, and runStartUp swallows it, so a
+// closed screen is never touched.
+
+#include "core/api_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppBar;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// Thrown by PrintScreenFrame's awaits when the screen closed while they waited.
+struct PrintScreenGone {};
+
+// The printer side of a print screen. The services layer gives the real one (printer link and
+// raster conversion); the ui layer knows no Bluetooth.
+struct PrintScreenPrinter {
+  std::function<QCoro::Task<bool>(QString address)> connect;
+  // Converts the PNG to the printer's job at `widthDots` and writes it: true when written. May throw.
+  std::function<QCoro::Task<bool>(QByteArray png, int widthDots)> write;
+  // The text a thrown failure shows after its notice's prefix.
+  std::function<QString(const std::exception&)> errorText;
+};
+
+struct PrintScreenTexts {
+  QString title;
+  QString noPreview;  // printing before the preview exists
+  QString noPrinter;  // printing without a saved printer
+  bool emptyAddressIsNone = false;
+  // While printing the button reads "جارٍ الطباعة..." and ignores presses (else it is disabled).
+  bool busyLabel = false;
+};
+
+// A chip: an icon and a text on a rounded fill; the text elides to the room it gets.
+class PrintChip final : public QFrame {
+  Q_OBJECT
+ public:
+  explicit PrintChip(const QString& objectName, QWidget* parent = nullptr);
+  void set(const QString& icon, const QString& text, const QColor& fill, const QColor& border, const QColor& foreground,
+           int radius);
+  QString text() const;
+  QSize minimumSizeHint() const override;
+
+ private:
+  QLabel* m_icon;
+  QLabel* m_text;
+};
+
+// The document preview: its own size, scaled down in proportion to the width it gets; while
+// there is none, a waiting text (and a spinner when asked).
+class PrintPreview final : public QWidget {
+  Q_OBJECT
+ public:
+  PrintPreview(const QString& waitingText, bool spinner, QColor border, int radius, QWidget* parent = nullptr);
+  void setPng(const QByteArray& png);
+  bool hasImage() const { return !m_image.isNull(); }
+  QSize imageSize() const { return m_image.size(); }
+  // The rectangle the picture is painted in.
+  QRect imageRect() const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QWidget* m_waiting;
+  QPixmap m_image;
+  QPixmap m_scaled;
+  QColor m_border;
+  int m_radius;
+};
+
+class PrintScreenFrame final : public QWidget {
+  Q_OBJECT
+ public:
+  PrintScreenFrame(QWidget* screen, PrintScreenTexts texts, PrintScreenPrinter printer);
+  ~PrintScreenFrame() override;
+
+  AppBar* appBar() const { return m_bar; }
+  // The settings icon "إعدادات الطباعة" at the bar's end.
+  QToolButton* addSettingsAction();
+  // The scrolling column (16 px margins, room below for the print button).
+  QVBoxLayout* column() const { return m_column; }
+  QWidget* content() const { return m_content; }
+  // A preview to place in the column (the frame keeps it current).
+  PrintPreview* makePreview(const QString& waitingText, bool spinner, QColor border, int radius);
+  QPushButton* printButton() const { return m_printButton; }
+
+  // State.
+  bool loading() const { return m_loading; }
+  bool printing() const { return m_printing; }
+  bool connected() const { return m_connected; }
+  const QByteArray& preview() const { return m_preview; }
+  const std::optional<QString>& printerAddress() const { return m_address; }
+  const std::optional<QString>& printerName() const { return m_name; }
+  int widthDots() const { return m_widthDots; }
+  bool hasPrinter() const;
+
+  void setPrinter(std::optional<QString> address, std::optional<QString> name, int widthDots);
+  void setPreview(const QByteArray& png);
+
+  // Loading on, `steps`, loading off. A failure they throw shows "⚠️ خطأ: " and its text; once
+  // the screen is gone nothing more happens.
+  QCoro::Task<> runStartUp(std::function<QCoro::Task<>()> steps);
+  // Awaits `task` and throws PrintScreenGone when the screen closed meanwhile.
+  template <typename T>
+  QCoro::Task<T> guard(QCoro::Task<T> task) {
+    QPointer<PrintScreenFrame> self(this);
+    T value = co_await std::move(task);
+    if (!self) throw PrintScreenGone{};
+    co_return value;
+  }
+  QCoro::Task<> guard(QCoro::Task<> task);
+  // GET through the shared client, guarded.
+  QCoro::Task<ApiResult> get(QString path);
+
+  // Connects to the saved printer (when there is one) and keeps the answer.
+  QCoro::Task<> connectSaved();
+  // The print button: checks, connects when not connected, converts and writes, notices.
+  QCoro::Task<> printNow();
+  // Pushes `page` and runs `then` once it closes (however it closes), while the screen lives.
+  QCoro::Task<> openPage(QWidget* page, std::function<void()> then);
+
+  void toast(const QString& message);
+
+ Q_SIGNALS:
+  // Any state changed: the screen redraws its own parts.
+  void changed();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+
+ private:
+  void redraw();
+  void placePrintButton();
+
+  QWidget* m_screen;
+  PrintScreenTexts m_texts;
+  PrintScreenPrinter m_printer;
+  bool m_loading = true;
+  bool m_printing = false;
+  bool m_connected = false;
+  QByteArray m_preview;
+  std::optional<QString> m_address;
+  std::optional<QString> m_name;
+  int m_widthDots = 384;
+
+  AppBar* m_bar;
+  QStackedWidget* m_body;
+  QWidget* m_content;
+  QVBoxLayout* m_column;
+  QList<QPointer<PrintPreview>> m_previews;
+  QPushButton* m_printButton;
+  int m_spinTimer = 0;
+  int m_spinAngle = 0;
+};

@@ -1,6 +1,7 @@
 #include "features/pos/pos_purchase_create_screen.h"
 
 #include "core/api_client.h"
+#include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
 #include "features/pos/page_app_bar.h"
 #include "features/pos/purchase_product_grid.h"

@@ -2,6 +2,7 @@
 
 #include "features/pos/pos_purchase_create_screen.h"
 #include "features/pos/pos_purchase_details_screen.h"
+#include "features/pos/pos_purchases_list_screen.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
@@ -57,9 +58,28 @@ void saveAndShowResult(GalleryContext& g) {
   testutil::waitUntil([s] { return s->resultDialog() && s->resultDialog()->isVisible() && !s->state().loading; }, 4000);
 }
 
+bool listReady(QWidget* window) {
+  auto* l = window->findChild<PosPurchasesListScreen*>();
+  return l && !l->loading() && !l->rows().empty();
+}
+
+QWidget* openList(GalleryContext& g) {
+  g.navigator->replaceAll(new QWidget);
+  g.navigator->pushPage(new PosPurchasesListScreen);
+  return nullptr;
+}
+
 }  // namespace
 
 static GalleryRegistrar purchaseShots({
+    {QStringLiteral("purchases_list"), openList, {1280, 900, 400}, listReady},
+    {QStringLiteral("purchases_filter_sheet"), openList, {1280, 900, 400}, listReady,
+     [](GalleryContext& g) {
+       auto* l = g.window->findChild<PosPurchasesListScreen*>();
+       if (!l) return;
+       l->_openFilters();
+       testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }, 2000);
+     }},
     {QStringLiteral("purchase_create"), openEntry, {1280, 900, 400}, entryReady, fillCart},
     {QStringLiteral("purchase_line_sheet"), openEntry, {1280, 900, 400}, entryReady, openLineSheet},
     {QStringLiteral("purchase_result_dialog"), openEntry, {1280, 900, 400}, entryReady, saveAndShowResult},

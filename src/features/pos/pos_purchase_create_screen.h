@@ -4,6 +4,7 @@
 // starts the next invoice.
 
 #include "features/pos/purchase_entry.h"
+#include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -19,7 +20,6 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class BottomSheet;
 class PageAppBar;
 class PurchaseProductGrid;
 

@@ -3,13 +3,13 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <optional>
 
-class BottomSheet;
 
 struct PurchaseListFilters {
   std::optional<qint64> supplierId;

@@ -1,5 +1,6 @@
 // Writes PNGs of the screens, rendered against the demo backend.
-//   kestrova_gallery [--out DIR] [--only NAME]
+//   kestrova_gallery [--out DIR] [--only NAME] [--part K/N]
+// --part renders every N-th shot starting at K, so CTest can run the parts side by side.
 
 #include "gallery/gallery.h"
 
@@ -12,6 +13,7 @@
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -47,10 +49,18 @@ int main(int argc, char** argv) {
 
   QString outDir = QStringLiteral("gallery");
   QString only;
+  int part = 0, parts = 1;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--out") && i + 1 < args.size()) outDir = args[++i];
     if (args[i] == QLatin1String("--only") && i + 1 < args.size()) only = args[++i];
+    if (args[i] == QLatin1String("--part") && i + 1 < args.size()) {
+      const QStringList kn = args[++i].split(QLatin1Char('/'));
+      if (kn.size() == 2) {
+        part = kn[0].toInt();
+        parts = std::max(1, kn[1].toInt());
+      }
+    }
   }
   QDir().mkpath(outDir);
   QTextStream out(stdout);
@@ -65,8 +75,10 @@ int main(int argc, char** argv) {
   ApiClient::setBaseUrl(backend.apiUrl());
 
   int written = 0;
+  int index = -1;
   for (const GalleryShot& shot : shots()) {
     if (!only.isEmpty() && !shot.name.startsWith(only)) continue;
+    if (++index % parts != part) continue;
     for (int width : shot.widths) {
       Preferences::instance().clear();
       if (shot.signedIn && !backend.signIn()) {

@@ -593,7 +593,12 @@ void PosPurchaseCreateScreen::redrawProducts() {
 void PosPurchaseCreateScreen::redrawCart() {
   QLayout* rows = m_cartRows->layout();
   while (QLayoutItem* item = rows->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    // Later: a row's own button may be the one whose click led here.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   const auto& lines = m_state.cart.lines();

@@ -80,10 +80,11 @@ class PurchaseDemoTest : public QObject {
     QVERIFY(testutil::hasText(&window, product.name));
 
     // The goods became a stock batch of the product.
-    const ApiResult stock = QCoro::waitFor(
-        ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/") + QString::number(*product.id)));
-    QVERIFY(stock.ok());
-    QVERIFY(json::dump(stock.body()).contains("\"batch_no\":\"DEMO-B1\""));
+    auto stockOf = [](qint64 id) -> QCoro::Task<QByteArray> {
+      const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/") + QString::number(id));
+      co_return r.ok() ? json::dump(r.body()) : QByteArray();
+    };
+    QVERIFY(QCoro::waitFor(stockOf(*product.id)).contains("\"batch_no\":\"DEMO-B1\""));
     FakeBarcodeScanner::uninstall();
   }
 };

@@ -5,6 +5,7 @@
 #include "features/pos/pos_purchases_list_screen.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
+#include "ui/theme.h"
 #include "ui/ui_components.h"
 
 #include <QAbstractButton>
@@ -62,7 +63,7 @@ class PurchaseListTest : public QObject {
     // The filter lists come first, then page 1.
     QCOMPARE(f.server.requests().first().path, QStringLiteral("/api/v1/store/pos/purchases/config"));
     QCOMPARE(queryOf(f.pages().first()), QStringLiteral("page=1"));
-    QVERIFY(testutil::hasText(f.root(), "فاتورة #: PUR-1"));
+    QVERIFY(waitUntil([&] { return testutil::hasText(f.root(), "فاتورة #: PUR-1"); }));
     QVERIFY(testutil::hasText(f.root(), "1500.00 IQD"));
     QVERIFY(testutil::hasText(f.root(), "المورد: شركة الرافدين"));
     const QList<QLabel*> dues = f.list->findChildren<QLabel*>(QStringLiteral("purchase_due"));
@@ -115,7 +116,12 @@ class PurchaseListTest : public QObject {
     click(findButton(f.list->filterSheet(), "تطبيق"));
     QVERIFY(waitUntil([&] { return queryOf(f.pages().last()).contains("supplier_id"); }));
     QCOMPARE(queryOf(f.pages().last()), QStringLiteral("page=1&search=PUR+7&supplier_id=31&payment_type=1"));
-    const int sent = f.pages().size();
+    auto firstPages = [&] {
+      int n = 0;
+      for (const RecordedRequest& r : f.pages()) n += r.query.queryItemValue("page") == "1";
+      return n;
+    };
+    const int sent = firstPages();
 
     click(findButton(f.root(), "فلاتر"));
     QVERIFY(waitUntil([&] { return f.list->filterSheet() && f.list->filterSheet()->isVisible(); }));
@@ -125,13 +131,14 @@ class PurchaseListTest : public QObject {
     QVERIFY(waitUntil([&] { return !f.list->filterSheet(); }));
     QCOMPARE(f.list->filters().supplierId, std::optional<qint64>(31));
     QTest::qWait(50);
-    QCOMPARE(f.pages().size(), sent);
+    QCOMPARE(firstPages(), sent);  // no reload
   }
 
   void opensDetailsAndEntryWithoutReload() {
     ListFixture f;
     f.server.onJson("GET", "/v1/store/pos/purchases/3", envelopeOf(row(3, "0")));
     QVERIFY(waitUntil([&] { return int(f.list->rows().size()) == 12; }));
+    QVERIFY(waitUntil([&] { return testutil::findLabel(f.root(), "فاتورة #: PUR-3"); }));
     QLabel* third = testutil::findLabel(f.root(), "فاتورة #: PUR-3");
     QVERIFY(third);
     QTest::mouseClick(third, Qt::LeftButton);

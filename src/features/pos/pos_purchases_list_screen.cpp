@@ -252,11 +252,10 @@ bool PosPurchasesListScreen::eventFilter(QObject* o, QEvent* e) {
     m_add->raise();
   } else if (o == m_scroll->viewport()) {
     // Pull-to-refresh: a drag down that starts with the list at its top.
-    auto* me = static_cast<QMouseEvent*>(e);
     if (e->type() == QEvent::MouseButtonPress && m_scroll->verticalScrollBar()->value() == 0) {
-      m_pullStart = int(me->position().y());
+      m_pullStart = int(static_cast<QMouseEvent*>(e)->position().y());
     } else if (e->type() == QEvent::MouseButtonRelease && m_pullStart >= 0) {
-      const bool pulled = me->position().y() - m_pullStart >= kPullDistance;
+      const bool pulled = static_cast<QMouseEvent*>(e)->position().y() - m_pullStart >= kPullDistance;
       m_pullStart = -1;
       if (pulled) {
         _loadPurchases(true);

@@ -1,12 +1,14 @@
 // The counter sale's hot paths: decoding a 20,000-product configuration into the screen's
 // model, and one filter keystroke over it.
 
+#include "bench_ratios.h"
 #include "features/pos/pos_config.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/pos/pos_sale_state.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 namespace {
 
@@ -40,6 +42,17 @@ const QByteArray& body20k() {
   static const QByteArray b = configBody(20000);
   return b;
 }
+
+// The limit: simdjson's DOM parse of the same bytes.
+void BM_SimdjsonDomParse(benchmark::State& state) {
+  const QByteArray& body = body20k();
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto root = parser.parse(body.constData(), std::size_t(body.size()), true);
+    benchmark::DoNotOptimize(root.error());
+  }
+}
+BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 
 // Answer bytes to the model the grid shows: parse, read every row, apply, reset the model.
 void BM_DecodeConfigIntoModel(benchmark::State& state) {
@@ -76,8 +89,8 @@ BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::runAndReport(
+      argc, argv,
+      {{"BM_DecodeConfigIntoModel", "BM_SimdjsonDomParse", 12, "configuration bytes to the grid's model / simdjson DOM"},
+       {"BM_FilterKeystroke", "BM_SimdjsonDomParse", 0, "one filter keystroke / simdjson DOM"}});
 }

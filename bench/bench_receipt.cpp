@@ -1,12 +1,14 @@
 // Receipt rendering and raster conversion: one 40-item counter-sale receipt drawn to PNG, and
 // that PNG converted into a 576-dot printer job.
 
+#include "bench_ratios.h"
 #include "core/json.h"
 #include "services/escpos_raster.h"
 #include "services/invoice_image_builder.h"
 #include "services/receipt_renderer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -68,13 +70,59 @@ void BM_ConvertDecodedAt576(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConvertDecodedAt576)->Unit(benchmark::kMillisecond);
+
+// What the silent paths do now: draw, then convert the picture; no PNG at all.
+void BM_SilentReceipt40At576(benchmark::State& state) {
+  const ReceiptDocument doc = InvoiceImageBuilder::document(demoSale(40), demoBusiness());
+  for (auto _ : state) {
+    const QByteArray job = EscPosRaster::fromImage(ReceiptRenderer::render(doc), 576);
+    benchmark::DoNotOptimize(job.constData());
+  }
+}
+BENCHMARK(BM_SilentReceipt40At576)->Unit(benchmark::kMillisecond);
+
+// What they did before: draw, encode PNG at the default level, decode it, convert.
+void BM_PngRoundTripReceipt40At576(benchmark::State& state) {
+  const ReceiptDocument doc = InvoiceImageBuilder::document(demoSale(40), demoBusiness());
+  for (auto _ : state) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ReceiptRenderer::render(doc).save(&buffer, "PNG");
+    const QByteArray job = EscPosRaster::fromPng(png, 576);
+    benchmark::DoNotOptimize(job.constData());
+  }
+}
+BENCHMARK(BM_PngRoundTripReceipt40At576)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePngDefaultLevel(benchmark::State& state) {
+  const QImage image = ReceiptRenderer::render(InvoiceImageBuilder::document(demoSale(40), demoBusiness()));
+  for (auto _ : state) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    benchmark::DoNotOptimize(png.constData());
+  }
+}
+BENCHMARK(BM_EncodePngDefaultLevel)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePngFast(benchmark::State& state) {
+  const QImage image = ReceiptRenderer::render(InvoiceImageBuilder::document(demoSale(40), demoBusiness()));
+  for (auto _ : state) {
+    const QByteArray png = ReceiptRenderer::encodePng(image);
+    benchmark::DoNotOptimize(png.constData());
+  }
+  state.counters["png_KiB"] = double(ReceiptRenderer::encodePng(image).size()) / 1024;
+}
+BENCHMARK(BM_EncodePngFast)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::runAndReport(
+      argc, argv,
+      {{"BM_SilentReceipt40At576", "BM_PngRoundTripReceipt40At576", 0, "silent receipt now / with the PNG round trip"},
+       {"BM_EncodePngFast", "BM_EncodePngDefaultLevel", 0, "PNG encoding, fast level / default level"}});
 }

@@ -1,8 +1,12 @@
-// Decoding the sale configuration (20,000 products) and reading every product row leniently.
+// Decoding the sale configuration (20,000 products) and reading every product row leniently,
+// beside the two parsers it is measured against.
 
+#include "bench_ratios.h"
 #include "core/json.h"
+#include "features/pos/pos_config.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QFile>
 #include <QList>
@@ -59,45 +63,6 @@ const QByteArray& configText() {
   return text;
 }
 
-struct ProductRow {
-  std::optional<qint64> id;
-  std::optional<qint64> stockId;
-  QString name;
-  QString code;
-  std::optional<qint64> categoryId;
-  std::optional<qint64> brandId;
-  double salePrice = 0;
-  double wholesalePrice = 0;
-  double dealerPrice = 0;
-  double purchasePrice = 0;
-  double stock = 0;
-  QString photo;
-};
-
-QList<ProductRow> readProducts(const Json& answer) {
-  const Json& products = json::at(json::at(answer, "data"), "products");
-  QList<ProductRow> rows;
-  if (!products.is_array()) return rows;
-  rows.reserve(static_cast<qsizetype>(products.size()));
-  for (const Json& p : products) {
-    ProductRow r;
-    r.id = lenient::n2(json::at(p, "id"));
-    r.stockId = lenient::n2(json::at(p, "stock_id"));
-    r.name = json::text(json::at(p, "productName"));
-    r.code = json::text(json::at(p, "productCode"));
-    r.categoryId = lenient::n2(json::at(p, "category_id"));
-    r.brandId = lenient::n2(json::at(p, "brand_id"));
-    r.salePrice = lenient::n1(json::at(p, "productSalePrice"));
-    r.wholesalePrice = lenient::n1(json::at(p, "productWholeSalePrice"));
-    r.dealerPrice = lenient::n1(json::at(p, "productDealerPrice"));
-    r.purchasePrice = lenient::n1(json::at(p, "productPurchasePrice"));
-    r.stock = lenient::n1(json::at(p, "productStock"));
-    r.photo = json::text(json::at(p, "photo"));
-    rows.append(std::move(r));
-  }
-  return rows;
-}
-
 // Peak resident memory of the whole process so far, in MiB.
 double peakMemoryMiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -113,6 +78,28 @@ void setCounters(benchmark::State& state) {
   state.counters["peak_MiB"] = benchmark::Counter(peakMemoryMiB());
 }
 
+// The parsers on the same bytes: nlohmann's own, simdjson's DOM (the limit), and ours.
+void BM_NlohmannParse(benchmark::State& state) {
+  const QByteArray& text = configText();
+  for (auto _ : state) {
+    Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    benchmark::DoNotOptimize(answer);
+  }
+  setCounters(state);
+}
+BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonDomParse(benchmark::State& state) {
+  const QByteArray& text = configText();
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto root = parser.parse(text.constData(), std::size_t(text.size()), true);
+    benchmark::DoNotOptimize(root.error());
+  }
+  setCounters(state);
+}
+BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeSaleConfig(benchmark::State& state) {
   const QByteArray& text = configText();
   for (auto _ : state) {
@@ -123,17 +110,14 @@ void BM_DecodeSaleConfig(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSaleConfig)->Unit(benchmark::kMillisecond);
 
+// Bytes to the counter's configuration, through the screen's own code.
 void BM_DecodeAndReadSaleConfig(benchmark::State& state) {
   const QByteArray& text = configText();
-  qsizetype rows = 0;
+  std::size_t rows = 0;
   for (auto _ : state) {
     const Json answer = json::parse(text);
-    const QList<ProductRow> products = readProducts(answer);
-    const Json data = envelope::payloadObject(answer);
-    const auto customers = LookupItem::listFrom(data, "customers");
-    const auto paymentTypes = LookupItem::listFrom(data, "payment_types");
-    const auto vats = LookupItem::listFrom(data, "vats");
-    rows = products.size() + customers.size() + paymentTypes.size() + vats.size();
+    const PosConfig config = PosConfig::fromData(json::at(answer, "data"));
+    rows = config.products.size() + std::size_t(config.customers.size());
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows));
@@ -144,8 +128,8 @@ BENCHMARK(BM_DecodeAndReadSaleConfig)->Unit(benchmark::kMillisecond);
 void BM_ReadProductRows(benchmark::State& state) {
   const Json answer = json::parse(configText());
   for (auto _ : state) {
-    const QList<ProductRow> products = readProducts(answer);
-    benchmark::DoNotOptimize(products.constData());
+    const PosConfig config = PosConfig::fromData(json::at(answer, "data"));
+    benchmark::DoNotOptimize(config.products.data());
   }
   setCounters(state);
 }
@@ -153,4 +137,10 @@ BENCHMARK(BM_ReadProductRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchratio::runAndReport(
+      argc, argv,
+      {{"BM_DecodeSaleConfig", "BM_NlohmannParse", 0.4, "json::parse / nlohmann parse"},
+       {"BM_DecodeSaleConfig", "BM_SimdjsonDomParse", 0, "json::parse / simdjson DOM parse (the limit)"},
+       {"BM_DecodeAndReadSaleConfig", "BM_SimdjsonDomParse", 0, "bytes to configuration / simdjson DOM parse"}});
+}

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  StoreManagerApp::prepareProcess();
   QApplication app(argc, argv);
   StoreManagerApp::configureApplication();
   StoreManagerApp window;

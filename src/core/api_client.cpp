@@ -1,6 +1,8 @@
 #include "core/api_client.h"
 
+#include "core/log_redaction.h"
 #include "core/preferences.h"
+#include "core/worker.h"
 
 #include <QMimeDatabase>
 #include <QCache>
@@ -92,6 +94,14 @@ Json decodeBody(const QByteArray& raw) {
   return parsed;
 }
 
+// Past this size an answer is decoded on a worker: a large catalogue must not freeze the window.
+constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
+
+QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
+  if (raw.size() < kWorkerDecodeBytes) co_return decodeBody(raw);
+  co_return co_await onWorker([raw] { return decodeBody(raw); });
+}
+
 // Coordinates token refreshes: a 401 that arrives while one runs waits for it.
 class RefreshGate final : public QObject {
   Q_OBJECT
@@ -120,6 +130,12 @@ QString dispositionValue(QString v) {
 }  // namespace
 
 // ----- MultipartForm ---------------------------------------------------------------------------
+
+QByteArray FormPart::disposition() const {
+  QString out = QStringLiteral("form-data; name=\"%1\"").arg(dispositionValue(name));
+  if (isFile()) out += QStringLiteral("; filename=\"%1\"").arg(dispositionValue(fileName));
+  return out.toUtf8();
+}
 
 MultipartForm& MultipartForm::add(const QString& name, const QString& value) {
   m_parts.append(FormPart{name, value, {}, {}});
@@ -274,7 +290,6 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
     multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const FormPart& part : request.form->parts()) {
       QHttpPart p;
-      QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(dispositionValue(part.name));
       if (part.isFile()) {
         QFile file(part.filePath);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -282,7 +297,6 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
           co_return ApiError{ApiError::Kind::Network, 0, nullptr,
                              QStringLiteral("cannot read file %1").arg(QFileInfo(part.filePath).fileName())};
         }
-        disposition += QStringLiteral("; filename=\"%1\"").arg(dispositionValue(part.fileName));
         // The content type follows from the file name the server sees (driver_1.jpg: image/jpeg).
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(part.fileName, QMimeDatabase::MatchExtension);
         p.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -291,7 +305,7 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
       } else {
         p.setBody(part.value.toUtf8());
       }
-      p.setRawHeader("Content-Disposition", disposition.toUtf8());
+      p.setRawHeader("Content-Disposition", part.disposition());
       multi->append(p);
     }
   } else if (request.json) {
@@ -311,8 +325,12 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
 
   qCDebug(lcApi).noquote() << methodText(request.method) << request.path;
 
-  // Connect time-out until the request is out, then a receive time-out that any progress resets.
-  enum class Phase { Connecting, Receiving } phase = Phase::Connecting;
+  // A connect time-out until the request is on its way. A body keeps the request in its sending
+  // phase, where each bit of upload progress restarts the clock (a slow link may take minutes for
+  // a large picture; only a stalled one ends); the receive time-out starts once the whole body is
+  // out. requestSent fires before the body has gone, so it ends only a bodyless request's connect phase.
+  enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
+  const bool hasBody = multi || !payload.isEmpty();
   std::optional<ApiError::Kind> timedOut;
   QTimer timer;
   timer.setSingleShot(true);
@@ -325,7 +343,18 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
     phase = Phase::Receiving;
     timer.start(m_options.receiveTimeoutMs);
   };
-  QObject::connect(raw, &QNetworkReply::requestSent, raw, toReceiving);
+  QObject::connect(raw, &QNetworkReply::requestSent, raw, [&] {
+    if (!hasBody && phase == Phase::Connecting) toReceiving();
+  });
+  QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [&](qint64 sent, qint64 total) {
+    if (phase == Phase::Receiving || sent <= 0) return;
+    if (total > 0 && sent >= total) {
+      toReceiving();
+    } else {
+      phase = Phase::Sending;
+      timer.start(m_options.receiveTimeoutMs);
+    }
+  });
   QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, toReceiving);
   QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&](qint64, qint64) {
     if (phase == Phase::Receiving) timer.start(m_options.receiveTimeoutMs);
@@ -347,8 +376,9 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   const int status = statusAttr.toInt();
   const QByteArray bytes = raw->readAll();
   qCDebug(lcApi).noquote() << methodText(request.method) << request.path << status;
-  qCDebug(lcApiBody).noquote() << bytes.left(4000);
-  Json body = decodeBody(bytes);
+  // Redacted before it is cut, so a cut never leaves half a secret in the clear.
+  if (lcApiBody().isDebugEnabled()) qCDebug(lcApiBody).noquote() << redactedForLog(bytes).left(4000);
+  Json body = co_await decodeBodyOffThread(bytes);
   if (status >= 200 && status <= 299) co_return ApiResponse{status, std::move(body), bytes};
   co_return ApiError{ApiError::Kind::Refused, status, std::move(body), QStringLiteral("HTTP %1").arg(status)};
 }

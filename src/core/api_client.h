@@ -24,6 +24,9 @@ struct FormPart {
   QString filePath;   // file parts: read at send time
   QString fileName;   // file parts: the name the server sees
   bool isFile() const { return !filePath.isEmpty(); }
+  // The part's Content-Disposition value: `form-data; name="..."` (and `; filename="..."` for a
+  // file); no name can break out of its quotes or its header.
+  QByteArray disposition() const;
 };
 
 class MultipartForm {

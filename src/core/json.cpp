@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
+
+#include <simdjson.h>
 
 namespace {
 
@@ -154,12 +157,114 @@ bool nestedTooDeep(const QByteArray& bytes) {
   }
   return false;
 }
+
+// A "-0" number token: the plain parser keeps it a signed integer, the fast one cannot tell it
+// from 0. Texts such as dates ("2024-05-01") have a digit before the sign; a string that merely
+// looks like the token only sends the document down the plain path.
+bool mayHoldNegativeZeroInteger(const QByteArray& bytes) {
+  const char* const begin = bytes.constData();
+  const char* const end = begin + bytes.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '-', std::size_t(end - p)))); ++p) {
+    if (p + 1 == end || p[1] != '0') continue;
+    const char before = p == begin ? ' ' : p[-1];
+    if (!(before == '[' || before == ',' || before == ':' || isBlank(before))) continue;
+    const char after = p + 2 == end ? ' ' : p[2];
+    if (!(after == '.' || after == 'e' || after == 'E' || (after >= '0' && after <= '9'))) return true;
+  }
+  return false;
+}
+
+// Same types as the plain parser: non-negative integers unsigned, negative ones signed, decimals
+// as doubles; object members in their order, a repeated key keeping its first place and its last value.
+Json fromElement(simdjson::dom::element e) {
+  using simdjson::dom::element_type;
+  switch (e.type()) {
+    case element_type::ARRAY: {
+      const simdjson::dom::array list = e.get_array().value_unsafe();
+      Json out(Json::value_t::array);
+      auto& items = out.get_ref<Json::array_t&>();
+      items.reserve(list.size());
+      for (simdjson::dom::element item : list) items.push_back(fromElement(item));
+      return out;
+    }
+    case element_type::OBJECT: {
+      const simdjson::dom::object object = e.get_object().value_unsafe();
+      Json out(Json::value_t::object);
+      auto& members = out.get_ref<Json::object_t&>();
+      members.reserve(object.size());
+      // Key lengths seen so far: a key of a new length cannot repeat one, so most members skip the search.
+      std::uint64_t lengths = 0;
+      for (simdjson::dom::key_value_pair field : object) {
+        const std::uint64_t bit = std::uint64_t(1) << (field.key.size() & 63);
+        auto same = members.end();
+        if (lengths & bit)
+          same = std::find_if(members.begin(), members.end(),
+                              [&](const auto& m) { return std::string_view(m.first) == field.key; });
+        lengths |= bit;
+        if (same != members.end())
+          same->second = fromElement(field.value);
+        else
+          members.emplace_back(std::string(field.key), fromElement(field.value));
+      }
+      return out;
+    }
+    case element_type::INT64: {
+      const std::int64_t i = e.get_int64().value_unsafe();
+      if (i >= 0) return Json(static_cast<Json::number_unsigned_t>(i));
+      return Json(static_cast<Json::number_integer_t>(i));
+    }
+    case element_type::UINT64:
+      return Json(static_cast<Json::number_unsigned_t>(e.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+      return Json(static_cast<Json::number_float_t>(e.get_double().value_unsafe()));
+    case element_type::STRING: {
+      const std::string_view s = e.get_string().value_unsafe();
+      return Json(std::string(s));
+    }
+    case element_type::BOOL:
+      return Json(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+    default:
+      return Json(nullptr);
+  }
+}
+
+enum class FastOutcome { Decoded, TooDeep, NotDecoded };
+
+FastOutcome parseFast(const QByteArray& bytes, Json* out) {
+  // One parser per thread keeps its buffers warm. Large answers are decoded on pool threads, which
+  // end after a while idle and free what their parser grew to.
+  thread_local simdjson::dom::parser parser;
+  const std::size_t capacity = std::max<std::size_t>(std::size_t(bytes.size()), 64 * 1024);
+  if (parser.capacity() < capacity || parser.max_depth() != std::size_t(kMaxDepth)) {
+    if (parser.allocate(capacity, kMaxDepth) != simdjson::SUCCESS) return FastOutcome::NotDecoded;
+  }
+  const auto root = parser.parse(bytes.constData(), std::size_t(bytes.size()), true);
+  if (root.error() == simdjson::DEPTH_ERROR) return FastOutcome::TooDeep;
+  if (root.error() != simdjson::SUCCESS) return FastOutcome::NotDecoded;
+  *out = fromElement(root.value_unsafe());
+  return FastOutcome::Decoded;
+}
 }  // namespace
 
-Json parse(const QByteArray& bytes) {
-  // Non-throwing parse: a bad body comes back discarded.
+Json parsePlain(const QByteArray& bytes) {
   if (nestedTooDeep(bytes)) return Json(Json::value_t::discarded);
   return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+Json parse(const QByteArray& bytes) {
+  // Non-throwing parse: a bad body comes back discarded. What the fast parser refuses (numbers
+  // beyond 64 bits or a double's range, a byte-order mark, text that is not JSON) goes through
+  // the plain parser, which accepts some of it and discards the rest.
+  if (!mayHoldNegativeZeroInteger(bytes)) {
+    Json out;
+    switch (parseFast(bytes, &out)) {
+      case FastOutcome::Decoded: return out;
+      case FastOutcome::TooDeep: return Json(Json::value_t::discarded);
+      case FastOutcome::NotDecoded: break;
+    }
+  }
+  return parsePlain(bytes);
 }
 
 QByteArray dump(const Json& value) {
@@ -327,8 +432,10 @@ Json PagedList::applyP1(const Json& answer, int askedPage, LastPageDefault def, 
       case LastPageDefault::L3: break;
     }
   }
-  page = cur + 1;  // cur < INT_MAX by pageNumber
-  hasMore = page <= lastPage;
+  // The page counter cannot step past INT_MAX (the asked page may be INT_MAX when no number
+  // came back); no page after it can be asked for.
+  page = cur < INT_MAX ? cur + 1 : cur;
+  hasMore = cur < INT_MAX && page <= lastPage;
   return envelope::payloadList(answer);
 }
 

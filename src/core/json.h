@@ -16,6 +16,8 @@ namespace json {
 
 // Parses text into Json; a body that is not JSON gives a discarded value (is_discarded()).
 Json parse(const QByteArray& bytes);
+// The same through the plain parser only: what parse() falls back on, and the reference it matches.
+Json parsePlain(const QByteArray& bytes);
 QByteArray dump(const Json& value);
 
 // Member lookup that never throws: a missing key, or a value that is not an object, gives null.

@@ -57,14 +57,17 @@ void ChannelLayer::listen(const QString& wireName, const QString& event, Callbac
   if (!m_socket || !m_channels.contains(wireName)) return;
   const std::string wire = wireName.toStdString();
   const quint64 id = m_socket->on(socketEventName(m_namespace, event), [wire, callback](const Json& args) {
-    // (channel, data): anything shorter, or another channel's event, is not ours.
-    if (!args.is_array() || args.size() < 2) return;
-    auto it = args.begin();
-    if (!it->is_string() || it->get_ref<const std::string&>() != wire) return;
-    ++it;
-    callback(*it);
+    if (const Json* data = channelData(args, wire)) callback(*data);
   });
   m_channels[wireName][event].append(id);
+}
+
+const Json* ChannelLayer::channelData(const Json& args, const std::string& wireName) {
+  if (!args.is_array() || args.size() < 2) return nullptr;
+  auto it = args.begin();
+  if (!it->is_string() || it->get_ref<const std::string&>() != wireName) return nullptr;
+  ++it;
+  return &*it;
 }
 
 void ChannelLayer::stopListening(const QString& wireName, const QString& event) {

@@ -35,6 +35,9 @@ class ChannelLayer final : public QObject {
   // "message.sent" under "App.Events" -> "App\Events\message\sent".
   static QString socketEventName(const QString& eventNamespace, const QString& event);
   static QString privateName(const QString& name) { return QStringLiteral("private-") + name; }
+  // The data of an event's arguments (channel, data) when they are for `wireName`, else null:
+  // anything shorter, or another channel's event, is not ours.
+  static const Json* channelData(const Json& args, const std::string& wireName);
 
   // Joins "private-<name>" on first use; returns its wire name.
   QString privateChannel(const QString& name);

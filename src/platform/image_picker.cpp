@@ -3,6 +3,8 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageCapture>
@@ -29,15 +31,24 @@ std::unique_ptr<ImagePicker>& slot() {
 }
 
 // Picked pictures live until the app ends; they are only read when a form is sent.
-QString scratchFile() {
+QTemporaryDir& scratchDir() {
   static QTemporaryDir dir;
-  if (!dir.isValid()) return {};
-  return dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
+  return dir;
 }
 
-std::optional<QString> saveJpeg(const QImage& image, int quality) {
+// `baseName`: the picked file's own name, kept in a folder of its own so two picks never clash.
+QString scratchFile(const QString& baseName = {}) {
+  QTemporaryDir& dir = scratchDir();
+  if (!dir.isValid()) return {};
+  const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  if (baseName.isEmpty()) return dir.filePath(unique + QStringLiteral(".jpg"));
+  if (!QDir(dir.path()).mkdir(unique)) return {};
+  return dir.filePath(unique + QLatin1Char('/') + baseName + QStringLiteral(".jpg"));
+}
+
+std::optional<QString> saveJpeg(const QImage& image, int quality, const QString& baseName = {}) {
   if (image.isNull()) return std::nullopt;
-  const QString path = scratchFile();
+  const QString path = scratchFile(baseName);
   if (path.isEmpty() || !image.save(path, "JPEG", std::clamp(quality, 1, 100))) {
     qCWarning(lcImagePicker) << "could not write the picked picture";
     return std::nullopt;
@@ -140,4 +151,17 @@ QCoro::Task<std::optional<QString>> QtImagePicker::pickFromCamera(QWidget* paren
   delete dialog.data();
   if (result != QDialog::Accepted) co_return std::nullopt;
   co_return saveJpeg(image, quality);
+}
+
+QCoro::Task<QStringList> QtImagePicker::pickMultipleFromGallery(QWidget* parent, int quality) {
+  const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("اختيار صور"), start,
+                                                          QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.webp)"));
+  QStringList out;
+  for (const QString& path : paths) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (auto file = saveJpeg(reader.read(), quality, QFileInfo(path).completeBaseName())) out << *file;
+  }
+  co_return out;
 }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,9 @@ class ImagePicker {
   // `quality`: JPEG quality of the file handed back (1..100).
   virtual QCoro::Task<std::optional<QString>> pickFromGallery(QWidget* parent, int quality) = 0;
   virtual QCoro::Task<std::optional<QString>> pickFromCamera(QWidget* parent, int quality) = 0;
+  // Several pictures at once from the gallery, in the order picked; empty when cancelled. Each
+  // file keeps the picked picture's base name.
+  virtual QCoro::Task<QStringList> pickMultipleFromGallery(QWidget* parent, int quality) = 0;
 
   // The process-wide picker: the Qt one unless a test put another in place.
   static ImagePicker& instance();
@@ -31,6 +35,7 @@ class QtImagePicker final : public ImagePicker {
   bool hasCamera() const override;
   QCoro::Task<std::optional<QString>> pickFromGallery(QWidget* parent, int quality) override;
   QCoro::Task<std::optional<QString>> pickFromCamera(QWidget* parent, int quality) override;
+  QCoro::Task<QStringList> pickMultipleFromGallery(QWidget* parent, int quality) override;
 
   // Re-encodes an image file as JPEG at `quality` into the run's scratch folder.
   static std::optional<QString> reencode(const QString& path, int quality);

@@ -1,5 +1,6 @@
 #include "services/escpos_raster.h"
 
+#include "core/worker.h"
 #include "services/print_failure.h"
 
 #include <QBuffer>
@@ -13,7 +14,8 @@ int EscPosRaster::widthDotsFor(const QString& paperSize) {
 
 int EscPosRaster::scaledHeight(int srcWidth, int srcHeight, int widthDots) {
   if (srcWidth <= 0) return 0;
-  return static_cast<int>(std::round(widthDots * (static_cast<double>(srcHeight) / srcWidth)));
+  const double rows = std::round(widthDots * (static_cast<double>(srcHeight) / srcWidth));
+  return rows >= double(INT_MAX) ? INT_MAX : static_cast<int>(rows);
 }
 
 QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
@@ -28,13 +30,15 @@ QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
 }
 
 QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
-  // Straight (not premultiplied) RGBA, so a transparent pixel keeps its colour channels.
-  const QImage src = source.convertToFormat(QImage::Format_RGBA8888);
-  const int srcW = src.width();
-  const int srcH = src.height();
+  const int srcW = source.width();
+  const int srcH = source.height();
   const int width = widthDots;
   const int height = scaledHeight(srcW, srcH, width);
   const int rowBytes = bytesPerRow(width);
+  // Past this the height bytes would wrap and the printer would read the rest as commands.
+  if (height > kMaxRows) throw PrintFailure(printmsg::kTooTall);
+  // Straight (not premultiplied) RGBA, so a transparent pixel keeps its colour channels.
+  const QImage src = source.convertToFormat(QImage::Format_RGBA8888);
 
   QByteArray job;
   job.reserve(8 + rowBytes * height + 1);
@@ -68,4 +72,22 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
   }
   job.append(char(0x0A));
   return job;
+}
+
+QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, int widthDots) {
+  struct Outcome {
+    QByteArray job;
+    std::optional<QString> failure;
+  };
+  Outcome out = co_await onWorker([receipt = std::move(receipt), widthDots] {
+    Outcome o;
+    try {
+      o.job = receipt.image.isNull() ? fromPng(receipt.png, widthDots) : fromImage(receipt.image, widthDots);
+    } catch (const PrintFailure& e) {
+      o.failure = e.message();
+    }
+    return o;
+  });
+  if (out.failure) throw PrintFailure(*out.failure);
+  co_return std::move(out.job);
 }

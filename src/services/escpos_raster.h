@@ -2,7 +2,10 @@
 // A rendered document as one ESC/POS raster bit image (GS v 0) followed by one line feed:
 // the whole job the printer gets, written in a single write.
 
+#include "services/receipt_renderer.h"
+
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
 
@@ -10,6 +13,8 @@ class EscPosRaster final {
  public:
   static constexpr int kDots58 = 384;
   static constexpr int kDots80 = 576;
+  // The command carries the height in two bytes.
+  static constexpr int kMaxRows = 65535;
 
   // 576 when the paper size is "80mm", else 384 (absent included).
   static int widthDotsFor(const QString& paperSize);
@@ -22,7 +27,11 @@ class EscPosRaster final {
   static QByteArray fromPng(const QByteArray& png, int widthDots);
   // Resizes (nearest neighbour) to exactly widthDots and thresholds each pixel:
   // 0.3 R + 0.59 G + 0.11 B, rounded half away from zero, below 140 prints a dot; alpha unread.
+  // Throws PrintFailure(printmsg::kTooTall) when the job would be taller than kMaxRows.
   static QByteArray fromImage(const QImage& image, int widthDots);
+  // The job of a rendered document, from its picture when it has one, else from its bytes,
+  // converted on a worker; throws on the calling thread what fromPng/fromImage would throw.
+  static QCoro::Task<QByteArray> convertOffThread(RenderedReceipt receipt, int widthDots);
 };
 
 // The texts of the write paths.
@@ -33,6 +42,7 @@ inline const QString kConnectFailed = QStringLiteral("فشل الاتصال با
 inline const QString kWriteFailed = QStringLiteral("فشلت الكتابة إلى الطابعة");
 inline const QString kOrderFetchFailed = QStringLiteral("فشل جلب الطلب");
 inline const QString kDecodeFailed = QStringLiteral("Decode image failed");
+inline const QString kTooTall = QStringLiteral("الإيصال أطول مما تطبعه الطابعة في مهمة واحدة");
 // Print screens: their notices.
 inline const QString kScreenNoPrinter = QStringLiteral("⚠️ لا توجد طابعة محفوظة — اذهب للإعدادات");
 inline const QString kOrderScreenNoPrinter =

@@ -34,6 +34,6 @@ ReceiptDocument InvoiceImageBuilder::document(const Json& sale, const Json& busi
   return doc;
 }
 
-QCoro::Task<QByteArray> InvoiceImageBuilder::build(Json sale, Json business) {
-  co_return ReceiptRenderer::renderPng(document(sale, business));
+QCoro::Task<RenderedReceipt> InvoiceImageBuilder::build(Json sale, Json business) {
+  co_return co_await ReceiptRenderer::renderOffThread(document(sale, business), false);
 }

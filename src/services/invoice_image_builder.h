@@ -12,8 +12,9 @@ class InvoiceImageBuilder final {
  public:
   InvoiceImageBuilder() = delete;
 
-  // The receipt of `sale` (a PosSaleRecord) headed by `business` (a StoreProfile), as PNG bytes.
-  static QCoro::Task<QByteArray> build(Json sale, Json business);
+  // The receipt of `sale` (a PosSaleRecord) headed by `business` (a StoreProfile), drawn on a
+  // worker. It goes straight to the printer, so no PNG is encoded.
+  static QCoro::Task<RenderedReceipt> build(Json sale, Json business);
   // The lines it draws.
   static ReceiptDocument document(const Json& sale, const Json& business);
 };

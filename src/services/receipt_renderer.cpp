@@ -1,9 +1,11 @@
 #include "services/receipt_renderer.h"
 
-#include "ui/theme.h"
+#include "core/worker.h"
 #include "services/print_failure.h"
+#include "ui/theme.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -154,11 +156,38 @@ QImage ReceiptRenderer::render(const ReceiptDocument& doc) {
   return image;
 }
 
-QByteArray ReceiptRenderer::renderPng(const ReceiptDocument& doc) {
-  const QImage image = render(doc);
+QByteArray ReceiptRenderer::renderPng(const ReceiptDocument& doc) { return encodePng(render(doc)); }
+
+QByteArray ReceiptRenderer::encodePng(const QImage& image) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw PrintFailure(QStringLiteral("Receipt image could not be encoded"));
+  QImageWriter writer(&buffer, "PNG");
+  // A receipt is mostly white: the fastest deflate level is as small as the default and about
+  // twice as quick. Qt's scale runs from 0 to 100, about 11 to a deflate level (0 to 10 store
+  // the pixels uncompressed). The pixels, and so every job made from them, are the same.
+  writer.setCompression(11);
+  if (!writer.write(image)) throw PrintFailure(QStringLiteral("Receipt image could not be encoded"));
   return png;
+}
+
+QCoro::Task<RenderedReceipt> ReceiptRenderer::renderOffThread(ReceiptDocument doc, bool withPng) {
+  // Fonts are registered with the application on its own thread before any worker lays out text.
+  ensureFonts();
+  struct Outcome {
+    RenderedReceipt receipt;
+    std::optional<QString> failure;
+  };
+  Outcome out = co_await onWorker([doc = std::move(doc), withPng] {
+    Outcome o;
+    try {
+      o.receipt.image = render(doc);
+      if (withPng) o.receipt.png = encodePng(o.receipt.image);
+    } catch (const PrintFailure& e) {
+      o.failure = e.message();
+    }
+    return o;
+  });
+  if (out.failure) throw PrintFailure(*out.failure);
+  co_return std::move(out.receipt);
 }

@@ -4,6 +4,7 @@
 // values); ReceiptRenderer paints it.
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -79,12 +80,27 @@ class ReceiptDocument {
   QImage m_logo;
 };
 
+// A rendered document: its picture, and beside it the PNG bytes where a path shows or keeps
+// them. Printing converts from the picture; bytes alone (a PNG from elsewhere) are decoded first.
+struct RenderedReceipt {
+  QImage image;
+  QByteArray png;
+  RenderedReceipt() = default;
+  RenderedReceipt(QImage picture, QByteArray encoded = {}) : image(std::move(picture)), png(std::move(encoded)) {}
+  RenderedReceipt(QByteArray encoded) : png(std::move(encoded)) {}
+};
+
 class ReceiptRenderer final {
  public:
   // Paints the document; the image is 580 px wide and (cursor + 40) px high, fraction dropped,
   // white all over. Registers the bundled fonts on first use.
   static QImage render(const ReceiptDocument& doc);
   static QByteArray renderPng(const ReceiptDocument& doc);
+  // 8-bit RGBA PNG at a fast compression level; throws PrintFailure when encoding fails.
+  static QByteArray encodePng(const QImage& image);
+  // render() (and encodePng() when asked) on a worker; resumes on the calling thread and throws
+  // there what render() would throw.
+  static QCoro::Task<RenderedReceipt> renderOffThread(ReceiptDocument doc, bool withPng);
   // Height of one line laid out 540 px wide in `family` (wrapping included).
   static double lineHeight(const ReceiptLine& line, const QString& family);
   // Top of every line and the final cursor, as render() places them.

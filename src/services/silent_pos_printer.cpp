@@ -5,18 +5,18 @@
 #include "services/print_failure.h"
 #include "services/print_settings.h"
 
-QCoro::Task<> SilentPosPrinter::printInvoice(QByteArray png) {
+QCoro::Task<> SilentPosPrinter::printInvoice(RenderedReceipt receipt) {
   const PrintSettings settings = PrintSettings::load();
   // Only an absent address counts as "none"; an empty one is handed to the link.
   if (!settings.printerAddress) throw PrintFailure(printmsg::kNoPrinterSaved);
-  co_await connectAndWrite(*settings.printerAddress, std::move(png), settings.widthDots());
+  co_await connectAndWrite(*settings.printerAddress, std::move(receipt), settings.widthDots());
 }
 
-QCoro::Task<> SilentPosPrinter::connectAndWrite(QString address, QByteArray png, int widthDots) {
+QCoro::Task<> SilentPosPrinter::connectAndWrite(QString address, RenderedReceipt receipt, int widthDots) {
   PrinterLink& link = PrinterLink::instance();
   const bool connected = co_await link.connectTo(address);
   if (!connected) throw PrintFailure(printmsg::kConnectFailed);
-  const QByteArray job = EscPosRaster::fromPng(png, widthDots);
+  const QByteArray job = co_await EscPosRaster::convertOffThread(std::move(receipt), widthDots);
   // A write the link reports as failed is a failed print, not a silent success.
   const bool written = co_await PrinterLink::instance().write(job);
   if (!written) throw PrintFailure(printmsg::kWriteFailed);

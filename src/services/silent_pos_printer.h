@@ -2,7 +2,8 @@
 // Sends a rendered receipt to the saved printer with no dialog: read the settings, connect,
 // convert, write. Every failure leaves as a thrown PrintFailure; the caller reports it.
 
-#include <QByteArray>
+#include "services/receipt_renderer.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -13,8 +14,9 @@ class SilentPosPrinter final {
   // Fails with "لا توجد طابعة محفوظة" when no address is stored (an empty one is tried),
   // "فشل الاتصال بالطابعة" when the link refuses, "Decode image failed" for bytes that hold no
   // image, and "فشلت الكتابة إلى الطابعة" when the link reports the write failed.
-  static QCoro::Task<> printInvoice(QByteArray png);
+  // The conversion runs on a worker, from the receipt's picture (PNG bytes alone are decoded).
+  static QCoro::Task<> printInvoice(RenderedReceipt receipt);
 
   // Connect, convert at `widthDots`, write: the shared tail of the silent paths.
-  static QCoro::Task<> connectAndWrite(QString address, QByteArray png, int widthDots);
+  static QCoro::Task<> connectAndWrite(QString address, RenderedReceipt receipt, int widthDots);
 };

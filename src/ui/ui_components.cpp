@@ -179,7 +179,8 @@ QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin, std::optional
 
 // ----- confirmations -----------------------------------------------------------------------------
 
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message) {
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,
+                                                   QString confirmText) {
   // Deleted only after its result has been delivered: the awaited signal arrives queued.
   QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
   dialog->setObjectName(QStringLiteral("confirmDialog"));
@@ -203,7 +204,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
   actions->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
   cancel->setProperty("kind", "outlined");
-  auto* confirm = new QPushButton(QStringLiteral("تأكيد"), dialog);
+  auto* confirm = new QPushButton(confirmText, dialog);
   confirm->setProperty("kind", "danger");
   // Right to left: the first button added sits at the start side; the action row keeps the
   // order "إلغاء" then "تأكيد" towards the end side.

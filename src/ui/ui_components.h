@@ -39,7 +39,9 @@ QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin = std::nullopt
                   std::optional<QMargins> padding = std::nullopt, double radius = 12);
 
 // true on "تأكيد", false on "إلغاء", nullopt when dismissed.
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message);
+// `confirmText`: the red button ("تأكيد" unless a screen names it otherwise, e.g. "حذف").
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,
+                                                   QString confirmText = QStringLiteral("تأكيد"));
 // Title "تأكيد العملية"; dismissed counts as no.
 QCoro::Task<bool> showConfirm(QWidget* context, QString message);
 

@@ -2,7 +2,7 @@
 
 #include "ui/ui_components.h"
 #include "features/brands/brands_screen.h"
-#include "features/categories/catalogue_widgets.h"
+#include "ui/picture_disc.h"
 #include "features/categories/categories_screen.h"
 #include "support/fake_image_picker.h"
 #include "support/test_main.h"

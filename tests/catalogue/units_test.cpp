@@ -1,7 +1,7 @@
 // The units list and its dialog through the real widgets against a loopback server.
 
 #include "ui/ui_components.h"
-#include "features/categories/catalogue_widgets.h"
+#include "ui/toggle_switch.h"
 #include "features/units/units_screen.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -123,11 +123,22 @@ class UnitsTest : public QObject {
     QVERIFY(d->isVisible());
 
     d->nameCtrl()->setText("  صندوق ");
-    // A 2xx answer saying status false still counts as saved.
-    server->onJson("POST", "/v1/store/units", {{"status", false}, {"message", "ignored"}});
+    // A 2xx answer saying status false is a refusal: its message, the dialog stays with its values.
+    server->onHandler("POST", "/v1/store/units", [](const RecordedRequest&) {
+      return ScriptedAnswer::json({{"status", false}, {"message", "الاسم مستخدم"}});
+    });
     testutil::click(d->saveButton());
     QVERIFY(server->waitFor("POST", "/v1/store/units"));
     QCOMPARE(server->requestsTo("POST", "/v1/store/units").first().body, QByteArray(R"({"unitName":"صندوق","status":0})"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts().last(), QString("الاسم مستخدم"));
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->nameCtrl()->text(), QString("  صندوق "));
+
+    // An answer without a status key is a success.
+    server->onHandler("POST", "/v1/store/units", [](const RecordedRequest&) { return ScriptedAnswer::json({{"message", "ok"}}); });
+    testutil::click(d->saveButton());
+    QVERIFY(server->waitFor("POST", "/v1/store/units", 2));
     QVERIFY(loaded(2));
     QCOMPARE(testutil::toastTexts().last(), QString("✔ تمت الإضافة بنجاح"));
   }
@@ -173,7 +184,7 @@ class UnitsTest : public QObject {
   void deleteAsksWithItsOwnButtons() {
     open();
     testutil::click(testutil::findButton(row("قطعة"), "حذف"));
-    QDialog* d = topLevel<QDialog>("unitDeleteDialog");
+    QDialog* d = topLevel<QDialog>("confirmDialog");
     QVERIFY(d);
     QVERIFY(testutil::hasText(d, "هل أنت متأكد من حذف هذه الوحدة؟"));
     d->reject();  // closed from outside: no
@@ -182,7 +193,7 @@ class UnitsTest : public QObject {
 
     server->onJson("DELETE", "/v1/store/units/1", {{"status", true}});
     testutil::click(testutil::findButton(row("قطعة"), "حذف"));
-    testutil::click(testutil::findButton(topLevel<QDialog>("unitDeleteDialog"), "حذف"));
+    testutil::click(testutil::findButton(topLevel<QDialog>("confirmDialog"), "حذف"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/units/1"));
     QVERIFY(loaded(2));
     QCOMPARE(testutil::toastTexts(), QStringList{"✔ تم حذف الوحدة"});

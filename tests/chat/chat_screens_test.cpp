@@ -288,21 +288,100 @@ class ChatScreensTest : public QObject {
     QCOMPARE(chat->bubbles().at(0)->time(), QTime::currentTime().toString("HH:mm"));
     const Json appended = chat->messages().back();
     QCOMPARE(appended["sender_id"], Json(7));
+    // On its way until the server takes it.
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sending);
+    QVERIFY(testutil::hasText(chat->bubbles().at(0), "جارٍ الإرسال…"));
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send"));
     QCOMPARE(server->requestsTo("POST", "/v1/store/chats/11/send").at(0).body,
              QByteArray(R"({"body":"مرحبا بك"})"));
     server->release(ScriptedAnswer::json({{"status", true}}));
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 2));  // each send is followed by a read mark
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sent);
+    QVERIFY(!chat->bubbles().at(0)->findChild<QLabel*>(QStringLiteral("chatBubbleStatus"))->isVisibleTo(chat));
+  }
 
-    // A failed send: the notice, the message stays, the text is not put back.
-    field->setPlainText("ثانية");
-    testutil::click(send);
-    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send", 2));
-    server->release(ScriptedAnswer::json({{"message", "x"}}, 500));
+  // A send that fails, or that the server refuses with "status": false, is never shown as sent:
+  // its bubble says so and its text goes back to the field, ahead of anything typed meanwhile.
+  void failedSendIsMarkedAndGivesTheTextBack_data() {
+    QTest::addColumn<Json>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("typedMeanwhile");
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::newRow("server error") << Json{{"message", "x"}} << 500 << "" << "ثانية";
+    QTest::newRow("status false") << Json{{"status", false}} << 200 << "" << "ثانية";
+    QTest::newRow("typed meanwhile") << Json{{"message", "x"}} << 422 << "وثالثة" << "ثانية\nوثالثة";
+  }
+  void failedSendIsMarkedAndGivesTheTextBack() {
+    QFETCH(Json, answer);
+    QFETCH(int, status);
+    QFETCH(QString, typedMeanwhile);
+    QFETCH(QString, fieldAfter);
+    serveChat(11, {{"status", true}, {"data", Json::array()}});
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    server->defer("POST", "/v1/store/chats/11/send");
+    chat->messageField()->setPlainText("ثانية");
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send"));
+    chat->messageField()->setPlainText(typedMeanwhile);
+    server->release(ScriptedAnswer::json(answer, status));
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل إرسال الرسالة"});
-    QCOMPARE(chat->bubbles().size(), 2);
-    QCOMPARE(field->toPlainText(), QString());
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});
+    QCOMPARE(chat->bubbles().size(), 1);
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Failed);
+    QVERIFY(testutil::hasText(chat->bubbles().at(0), "⚠️ لم تُرسل"));
+    QCOMPARE(chat->messageField()->toPlainText(), fieldAfter);
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 1);  // no read mark after a failed send
+  }
+
+  // Inside a bubble the lines keep to the page's direction, whatever their own text: in a right
+  // to left page own lines end at the left, the customer's start at the right.
+  void bubbleLinesFollowThePageDirection_data() {
+    QTest::addColumn<qint64>("senderId");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("inkAtLeft");
+    // Short bodies, so the time line is the wider one and each line's side shows.
+    QTest::newRow("own, Latin") << qint64(7) << "OK" << true;
+    QTest::newRow("own, Arabic") << qint64(7) << "تم" << true;
+    QTest::newRow("customer, Latin") << qint64(101) << "Hi" << false;
+    QTest::newRow("customer, Arabic") << qint64(101) << "نعم" << false;
+  }
+  void bubbleLinesFollowThePageDirection() {
+    QFETCH(qint64, senderId);
+    QFETCH(QString, body);
+    QFETCH(bool, inkAtLeft);
+    serveChat(11, {{"status", true},
+                   {"data", Json::array({Json{{"id", 1}, {"sender_id", senderId}, {"body", body.toStdString()},
+                                              {"created_at", "2024-05-01 14:07:00"}}})}});
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(waitUntil([&] { return chat->bubbles().size() == 1 && chat->bubbles().at(0)->isVisible(); }));
+    QTest::qWait(20);
+    ChatBubble* bubble = chat->bubbles().at(0);
+    // Where the ink of a label lies within the bubble's inner width.
+    const auto inkSpan = [&](const char* name) {
+      auto* label = bubble->findChild<QLabel*>(QLatin1String(name));
+      const QImage img = label->grab().toImage();
+      int first = img.width(), last = -1;
+      for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+          if (qGray(img.pixel(x, y)) < 200) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
+      const QPoint origin = label->mapTo(bubble, QPoint(0, 0));
+      return QPair<int, int>(origin.x() + first * label->width() / std::max(1, img.width()),
+                             origin.x() + (last + 1) * label->width() / std::max(1, img.width()));
+    };
+    const QRect inner = bubble->contentsRect().marginsRemoved(bubble->layout()->contentsMargins());
+    for (const char* name : {"chatBubbleTime", "chatBubbleBody"}) {
+      const auto [from, to] = inkSpan(name);
+      QVERIFY2(to > from, name);
+      if (inkAtLeft)
+        QVERIFY2(from - inner.left() <= 4, qPrintable(QStringLiteral("%1 starts at %2 of %3").arg(name).arg(from).arg(inner.left())));
+      else
+        QVERIFY2(inner.right() + 1 - to <= 4, qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(name).arg(to).arg(inner.right())));
+    }
   }
 
   void scrollsToNewestAfterDelay() {

@@ -1,11 +1,20 @@
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "core/preferences.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 // Runs a request task to completion on the test's event loop.
@@ -18,6 +27,58 @@ ApiResult run(QCoro::Task<ApiResult> task) {
 }
 
 Json ok(const Json& data = Json::object()) { return Json{{"status", true}, {"data", data}}; }
+
+// A loopback HTTP peer that takes a request body at a set pace (bytes per tick) and answers
+// once it has read all of it: a slow uplink.
+class SlowReader final : public QObject {
+ public:
+  SlowReader(qint64 bytesPerTick, int tickMs, qint64 fastTail) : m_perTick(bytesPerTick), m_fastTail(fastTail) {
+    m_server.listen(QHostAddress::LocalHost);
+    QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      m_socket = m_server.nextPendingConnection();
+      // Qt stops taking bytes from the system once its own buffer is full: the link stalls.
+      m_socket->setReadBufferSize(std::max<qint64>(m_perTick, 1));
+    });
+    QObject::connect(&m_tick, &QTimer::timeout, this, [this] { take(); });
+    m_tick.start(tickMs);
+  }
+  QUrl apiUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort())); }
+  qint64 bodyRead() const { return m_bodyRead; }
+
+ private:
+  void take() {
+    if (!m_socket || m_answered) return;
+    if (m_length < 0) {  // the head first
+      m_head += m_socket->read(m_perTick);
+      const qsizetype end = m_head.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      for (const QByteArray& line : m_head.left(end).split('\n'))
+        if (line.toLower().startsWith("content-length:")) m_length = line.mid(15).trimmed().toLongLong();
+      m_bodyRead = m_head.size() - end - 4;
+      m_head.clear();
+    } else if (m_length - m_bodyRead <= m_fastTail) {
+      // The last stretch at full speed: what sits in the system's buffers goes at once.
+      m_socket->setReadBufferSize(0);
+      m_bodyRead += m_socket->readAll().size();
+    } else {
+      m_bodyRead += m_socket->read(m_perTick).size();
+    }
+    if (m_length >= 0 && m_bodyRead >= m_length) {
+      m_answered = true;
+      m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
+                      "Connection: close\r\n\r\n{\"status\":true}");
+    }
+  }
+  QTcpServer m_server;
+  QPointer<QTcpSocket> m_socket;
+  QTimer m_tick;
+  const qint64 m_perTick;
+  const qint64 m_fastTail;
+  QByteArray m_head;
+  qint64 m_length = -1;
+  qint64 m_bodyRead = 0;
+  bool m_answered = false;
+};
 }  // namespace
 
 class ApiClientTest : public QObject {
@@ -180,6 +241,74 @@ class ApiClientTest : public QObject {
     QCOMPARE(r.error().kind, ApiError::Kind::ReceiveTimeout);
   }
 
+  // A large body on a slow link: the receive time-out waits until the body is out, and a
+  // stalled upload still ends.
+  void slowUploadOutlastsTheReceiveTimeout() {
+    // The system's socket buffers take a few MB at once; the tail past them goes fast, so only
+    // the paced part decides how long the upload takes (about 3.7 s against 1 s).
+    constexpr qint64 kPaced = 12 * 1024 * 1024;
+    constexpr qint64 kTail = 12 * 1024 * 1024;
+    SlowReader peer(128 * 1024, 40, kTail);
+    HttpClient::Options o;
+    o.baseUrl = peer.apiUrl();
+    o.receiveTimeoutMs = 1000;
+    auto client = std::make_shared<HttpClient>(o);
+    QElapsedTimer clock;
+    clock.start();
+    const ApiResult r = run(client->post("/v1/upload", Json(std::string(kPaced + kTail, 'x'))));
+    QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().detail));
+    QVERIFY(clock.elapsed() > 3 * o.receiveTimeoutMs);  // the pace really outlasted it
+    QCOMPARE(peer.bodyRead(), kPaced + kTail + 2);      // the quotes of the JSON string
+
+    // Nobody reads at all: the upload stalls and ends with the time-out.
+    SlowReader stalled(0, 40, 0);
+    o.baseUrl = stalled.apiUrl();
+    auto stalledClient = std::make_shared<HttpClient>(o);
+    const ApiResult dead = run(stalledClient->post("/v1/upload", Json(std::string(kPaced + kTail, 'x'))));
+    QVERIFY(!dead.ok());
+    QCOMPARE(dead.error().kind, ApiError::Kind::ReceiveTimeout);
+  }
+
+  void redactedForLog_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("sign-in answer") << QByteArray(R"({"status":true,"token":"eyJabc","data":{"user_id":5}})")
+                                    << QByteArray(R"({"status":true,"token":"***","data":{"user_id":5}})");
+    QTest::newRow("nested and named alike")
+        << QByteArray(R"({"data":[{"access_token":"a1","new_password":"p","Password_Confirmation":7,"name":"x"}]})")
+        << QByteArray(R"({"data":[{"access_token":"***","new_password":"***","Password_Confirmation":"***","name":"x"}]})");
+    QTest::newRow("null stays null") << QByteArray(R"({"token":null})") << QByteArray(R"({"token":null})");
+    QTest::newRow("nothing secret") << QByteArray(R"({"status":false,"message":"لا"})")
+                                    << QByteArray(R"({"status":false,"message":"لا"})");
+    QTest::newRow("cut JSON") << QByteArray(R"({"token": "eyJ\"abc", "refresh_token":"zz)")
+                              << QByteArray(R"({"token": "***", "refresh_token":"***")");
+    QTest::newRow("form text") << QByteArray("email=a%40b.c&password=hunter2&remember=1")
+                               << QByteArray("email=a%40b.c&password=\"***\"&remember=1");
+  }
+  void redactedForLog() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(::redactedForLog(body), expected);
+  }
+
+  // With the body category on, a sign-in answer reaches the log without its token.
+  void loggedBodiesCarryNoToken() {
+    server->onJson("POST", "/v1/sign-in", Json{{"status", true}, {"token", "tok-SECRET-1"}, {"user_id", 3}});
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.api.body.debug=true"));
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    const ApiResult r = run(ApiClient::getClient()->post("/v1/sign-in", Json{{"email", "a@b.c"}, {"password", "pw"}}));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(r.ok());
+    QCOMPARE(json::text(json::at(r.body(), "token")), QString("tok-SECRET-1"));  // callers still get it
+    const QString all = lines.join('\n');
+    QVERIFY2(all.contains("\"token\":\"***\""), qPrintable(all));
+    QVERIFY(!all.contains("tok-SECRET-1"));
+  }
+
   // The refresh flow on 401.
   void refreshFlow_data() {
     QTest::addColumn<QString>("token");
@@ -293,6 +422,45 @@ class ApiClientTest : public QObject {
     wrap(QUrl("file:///etc/passwd"), &out);
     QVERIFY(testutil::waitUntil([&] { return out.has_value(); }));
     QVERIFY(out->isNull());
+  }
+
+  // A catalogue-sized answer is decoded on a worker: the window keeps handling events meanwhile,
+  // and the screen's step resumes on the interface thread with the whole answer.
+  void largeAnswerDecodesOffTheInterfaceThread() {
+    Json rows = Json::array();
+    for (int i = 0; i < 30000; ++i)
+      rows.push_back({{"id", i}, {"productName", "منتج " + std::to_string(i)}, {"productSalePrice", i * 0.5}});
+    server->onJson("GET", "/v1/store/pos/config", ok(Json{{"products", rows}}));
+
+    QWidget screen;
+    screen.show();
+    int ticksWhileDecoding = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, [&] {
+      if (QThreadPool::globalInstance()->activeThreadCount() > 0) ++ticksWhileDecoding;
+    });
+    ticker.start();
+
+    QThread* resumedOn = nullptr;
+    std::size_t products = 0;
+    bool done = false;
+    auto step = [](QPointer<QWidget> self, QThread** thread, std::size_t* count, bool* finished) -> QCoro::Task<> {
+      const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/config"));
+      *finished = true;
+      if (!self) co_return;
+      *thread = QThread::currentThread();
+      *count = json::at(json::at(r.body(), "data"), "products").size();
+    };
+    step(&screen, &resumedOn, &products, &done);
+    QVERIFY(testutil::waitUntil([&] { return done; }, 60000));
+    QCOMPARE(resumedOn, qApp->thread());
+    QCOMPARE(products, std::size_t(30000));
+    QVERIFY2(ticksWhileDecoding > 0, "no event was handled while the answer was decoded");
+
+    // A small answer needs no worker and decodes the same.
+    server->onJson("GET", "/v1/small", ok(Json{{"n", 15.0}}));
+    QCOMPARE(json::dump(run(ApiClient::getClient()->get("/v1/small")).body()), QByteArray(R"({"status":true,"data":{"n":15.0}})"));
   }
 };
 

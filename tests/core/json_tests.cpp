@@ -3,7 +3,11 @@
 #include "core/json.h"
 #include "support/test_main.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +20,62 @@ Json val(const QByteArray& text) {
 }
 
 QString optText(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("none"); }
+
+// Equal in kind as well as value: 1, 1u and 1.0 differ, so do 0.0 and -0.0, and key order counts.
+bool sameValue(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Json::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i.key() != j.key() || !sameValue(i.value(), j.value())) return false;
+      return true;
+    }
+    case Json::value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameValue(a[i], b[i])) return false;
+      return true;
+    }
+    case Json::value_t::number_float: {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Json::value_t::discarded:
+      return true;
+    default:
+      return a == b;
+  }
+}
+
+// Every JSON text the tests hold: the .json files and the raw string literals of the test sources.
+QList<QPair<QString, QByteArray>> fixtureCorpus() {
+  QList<QPair<QString, QByteArray>> out;
+  const QString root = QString::fromUtf8(KESTROVA_SOURCE_DIR);
+  for (const QString& dir : {root + "/tests", root + "/tools/demo-server"}) {
+    QDirIterator it(dir, {"*.json", "*.cpp", "*.h", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (path.contains("/node_modules/")) continue;
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      const QByteArray text = f.readAll();
+      const QString name = path.mid(root.size() + 1);
+      if (path.endsWith(".json")) {
+        out.append({name, text});
+        continue;
+      }
+      // R"(...)" and R"json(...)json" literals.
+      static const QRegularExpression literal(R"re(R"(\w*)\((.*?)\)\1")re",
+                                              QRegularExpression::DotMatchesEverythingOption);
+      int n = 0;
+      for (auto m = literal.globalMatch(QString::fromUtf8(text)); m.hasNext();)
+        out.append({name + "#" + QString::number(++n), m.next().captured(2).toUtf8()});
+    }
+  }
+  return out;
+}
+
 
 }  // namespace
 
@@ -60,6 +120,68 @@ class JsonReadersTest : public QObject {
     QVERIFY(json::parse(nested).is_array());
     const QByteArray text = "[\"" + QByteArray(1000, '[') + "\"]";
     QCOMPARE(json::text(json::at(json::parse(text), 0)).size(), 1000);
+  }
+
+  void fastParserMatchesPlainParser_data() {
+    QTest::addColumn<QByteArray>("body");
+    const auto corpus = fixtureCorpus();
+    QVERIFY(corpus.size() > 200);
+    for (const auto& [name, body] : corpus) QTest::newRow(qPrintable(name)) << body;
+    const QList<QPair<const char*, QByteArray>> edges = {
+        {"big unsigned", "[18446744073709551615, 9223372036854775808, 9223372036854775807]"},
+        {"beyond 64 bits", "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]"},
+        {"negative", "[-1, -9223372036854775808, -0.5, -1e-5]"},
+        {"zeros", "[0, -0, 0.0, -0.0, 0e0, -0e0, -0E+1, {\"a\":-0}]"},
+        {"negative zero in a text only", "[\"2024-05-01\", \"a,-0 \", 0]"},
+        {"15 and 15.0", "{\"a\":15,\"b\":15.0,\"c\":1.5e1,\"d\":150E-1}"},
+        {"exponents", "[1e2, 1E+2, 1e-2, 2.5e-308, 4.9e-324, 1e-400, 1.7976931348623157e308]"},
+        {"beyond a double", "[1e400]"},
+        {"shortest decimals", "[0.1, 0.2, 0.30000000000000004, 3.141592653589793, 123456.789]"},
+        {"escapes", R"(["\"\\\/\b\f\n\r\t", "\u0041\u00e9\u0627\ud83d\ude00", "\u0000x"])"},
+        {"lone surrogate", R"(["\ud800"])"},
+        {"bad escape", R"(["\x41"])"},
+        {"raw control character", "[\"a\tb\"]"},
+        {"invalid utf-8", "[\"\xc3\x28\"]"},
+        {"overlong utf-8", "[\"\xc0\xaf\"]"},
+        {"utf-8 in keys", "{\"اسم\":\"قهوة\"}"},
+        {"byte-order mark", "\xef\xbb\xbf{\"a\":1}"},
+        {"duplicate keys", R"({"a":1,"b":2,"a":3,"c":{"x":1,"x":[2]}})"},
+        {"empty containers", R"({"a":[],"b":{},"c":[[],{}],"":""})"},
+        {"empty", ""},
+        {"blank", " \n\t "},
+        {"scalars", "  true "},
+        {"null root", "null"},
+        {"string root", "\"x\""},
+        {"leading zero", "[01]"},
+        {"bare point", "[1.]"},
+        {"plus sign", "[+1]"},
+        {"trailing comma", "[1,]"},
+        {"two roots", "{} {}"},
+        {"nested 512", QByteArray(512, '[') + QByteArray(512, ']')},
+        {"nested 513", QByteArray(513, '[') + QByteArray(513, ']')},
+        {"nested 513 invalid", QByteArray(513, '{') + QByteArray(513, '}')},
+        {"deep objects", QByteArray().append(QByteArray("{\"a\":").repeated(300)).append("1").append(QByteArray(300, '}'))},
+    };
+    for (const auto& [name, body] : edges) QTest::newRow(name) << body;
+  }
+  void fastParserMatchesPlainParser() {
+    QFETCH(QByteArray, body);
+    const Json fast = json::parse(body);
+    const Json plain = json::parsePlain(body);
+    QCOMPARE(fast.is_discarded(), plain.is_discarded());
+    QVERIFY2(sameValue(fast, plain), json::dump(fast).left(300).constData());
+  }
+
+  void largeAnswerMatchesPlainParser() {
+    // Past the size where the fast parser stops reusing its buffers.
+    Json rows = Json::array();
+    for (int i = 0; i < 20000; ++i)
+      rows.push_back({{"id", i}, {"name", "منتج " + std::to_string(i)}, {"price", i % 2 ? Json(i * 0.25) : Json(-i)},
+                      {"stock", i % 3 ? Json(nullptr) : Json(std::to_string(i))}});
+    const QByteArray body = json::dump(Json{{"status", true}, {"data", rows}});
+    QVERIFY(body.size() > 512 * 1024);
+    QVERIFY(sameValue(json::parse(body), json::parsePlain(body)));
+    QVERIFY(sameValue(json::parse(body + " x"), json::parsePlain(body + " x")));
   }
 
   void atNeverThrows() {
@@ -259,6 +381,13 @@ class JsonReadersTest : public QObject {
                                             << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
     QTest::newRow("strict huge page fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483647,"last_page":1}})")
                                             << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
+    // The highest page numbers: the counter stops at INT_MAX instead of overflowing.
+    QTest::newRow("highest page a server can name") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483646,"last_page":2147483646}})")
+                                                    << 1 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
+    QTest::newRow("asked the last int, no current") << QByteArray(R"({"data":[{}],"pagination":{"last_page":2147483646}})")
+                                                    << 2147483647 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
+    QTest::newRow("asked the last int, no pagination L2") << QByteArray(R"({"data":[{}]})")
+                                                          << 2147483647 << 2 << false << 1 << true << 1 << 2147483647 << 2147483647 << false;
     // P1-T: integer text accepted, unreadable keeps the earlier number.
     QTest::newRow("lenient text numbers") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":"5"}})")
                                           << 2 << 1 << true << 1 << true << 1 << 3 << 5 << true;

@@ -9,7 +9,12 @@
 #include "support/widget_helpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <memory>
 
 using namespace dashboard;
@@ -271,6 +276,87 @@ class DashboardScreenTest : public QObject {
     QTest::keyClick(screen.get(), Qt::Key_F5);
     for (const char* path : {"/v1/store-dashboard", "/v1/banners", "/v1/store/business", "/v1/store/currencies"})
       QVERIFY2(server->waitFor("GET", path, 2), path);
+  }
+
+  // The visible refresh: everything loads again once, however often it is pressed meanwhile.
+  void refreshButtonReloadsOnce() {
+    open();
+    QVERIFY(settled());
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 1; }));
+    QToolButton* button = screen->refreshButton();
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("تحديث"));
+    server->defer("GET", "/v1/store-dashboard");
+    testutil::click(button);
+    QVERIFY(server->waitFor("GET", "/v1/store-dashboard", 2));
+    QVERIFY(!button->isEnabled());
+    testutil::click(button);
+    screen->_refreshAll();
+    QTest::qWait(100);
+    QCOMPARE(server->count("GET", "/v1/store-dashboard"), 2);
+    server->release(ScriptedAnswer::json(statsAnswer()));
+    QVERIFY(testutil::waitUntil([&] { return button->isEnabled(); }));
+    QCOMPARE(server->count("GET", "/v1/banners"), 2);
+  }
+
+  // A finger pull past the top, let go, refreshes; a short pull does not.
+  void pullPastTheTopRefreshes() {
+    open(900);
+    QVERIFY(settled());
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 1; }));
+    QWidget* viewport = screen->page()->viewport();
+    QPointingDevice* finger = QTest::createTouchDevice();
+    const auto drag = [&](int distance) {
+      QPoint at(viewport->width() / 2, 40);
+      QTest::touchEvent(viewport, finger).press(0, at, viewport);
+      for (int moved = 0; moved < distance; moved += 8) {
+        at.ry() += 8;
+        QTest::qWait(8);
+        QTest::touchEvent(viewport, finger).move(0, at, viewport);
+      }
+      QTest::qWait(8);
+      QTest::touchEvent(viewport, finger).release(0, at, viewport);
+      QTest::qWait(400);  // the bounce back
+    };
+    drag(40);
+    QCOMPARE(server->count("GET", "/v1/store-dashboard"), 1);
+    drag(400);
+    QVERIFY(server->waitFor("GET", "/v1/store-dashboard", 2));
+    QVERIFY(server->waitFor("GET", "/v1/banners", 2));
+  }
+
+  // The figure strips turn with the mouse wheel, show their bar while tiles lie past the edge,
+  // and hand the wheel to the page at their end.
+  void stripsScrollWithTheWheel() {
+    open(900);
+    QVERIFY(settled());
+    auto* strip = qobject_cast<QScrollArea*>(screen->findChildren<QWidget*>(QStringLiteral("kpiStrip")).value(0));
+    QVERIFY(strip);  // the orders strip: six tiles, wider than the page
+    QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(strip->horizontalScrollBar()->isVisible());
+    QVERIFY(strip->height() > 82);  // the tiles keep their height above the bar
+    for (QScrollArea* other : screen->findChildren<QScrollArea*>(QStringLiteral("kpiStrip")))
+      if (other->horizontalScrollBar()->maximum() == 0) QCOMPARE(other->height(), 82);
+
+    // Whether the strip took the wheel; one it leaves travels on to the page.
+    const auto wheel = [&](int dy) {
+      QWidget* target = strip->viewport();
+      const QPointF at(target->width() / 2.0, target->height() / 2.0);
+      QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &e);
+      return e.isAccepted();
+    };
+    QScrollBar* sideways = strip->horizontalScrollBar();
+    QCOMPARE(sideways->value(), 0);
+    QVERIFY(!wheel(120));  // nothing before the start
+    QVERIFY(wheel(-120));
+    QVERIFY(sideways->value() > 0);
+    for (int i = 0; i < 40 && sideways->value() < sideways->maximum(); ++i) QVERIFY(wheel(-120));
+    QCOMPARE(sideways->value(), sideways->maximum());
+    QVERIFY(!wheel(-120));  // at the end the page takes it
+    QVERIFY(wheel(120));
+    QVERIFY(sideways->value() < sideways->maximum());
   }
 
   void answersAfterCloseChangeNothing() {

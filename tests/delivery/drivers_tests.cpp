@@ -3,7 +3,7 @@
 #include "features/drivers/driver_platform.h"
 #include "features/drivers/driver_record.h"
 #include "features/drivers/drivers_screen.h"
-#include "features/drivers/labeled_field.h"
+#include "ui/kit/fields.h"
 #include "support/fake_image_picker.h"
 #include "support/test_main.h"
 #include "support/test_server.h"

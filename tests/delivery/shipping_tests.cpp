@@ -1,5 +1,5 @@
 #include "delivery_test_util.h"
-#include "features/drivers/labeled_field.h"
+#include "ui/kit/fields.h"
 #include "features/shipping/shipping_companies_screen.h"
 #include "features/shipping/shipping_company_record.h"
 #include "support/test_main.h"

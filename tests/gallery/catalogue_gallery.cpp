@@ -4,7 +4,7 @@
 
 #include "ui/navigator.h"
 #include "features/brands/brands_screen.h"
-#include "features/categories/catalogue_widgets.h"
+#include "ui/picture_disc.h"
 #include "features/categories/categories_screen.h"
 #include "features/units/units_screen.h"
 

@@ -2,11 +2,22 @@
 
 #include "gallery/gallery.h"
 
+#include "core/api_client.h"
 #include "ui/navigator.h"
 #include "features/chat/chat_list_screen.h"
+#include "features/chat/chat_widgets.h"
 #include "features/chat/customer_chat_screen.h"
+#include "support/widget_helpers.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+bool chatReady(QWidget* window) {
+  auto* screen = window->findChild<CustomerChatScreen*>();
+  return screen && !screen->loading() && screen->listening();
+}
+}  // namespace
 
 static GalleryRegistrar chatShots({
     {QStringLiteral("chat_list"),
@@ -26,13 +37,29 @@ static GalleryRegistrar chatShots({
        return nullptr;
      },
      {1280, 900, 400},
-     [](QWidget* window) {
-       auto* screen = window->findChild<CustomerChatScreen*>();
-       return screen && !screen->loading() && screen->listening();
-     },
+     chatReady,
      [](GalleryContext& g) {
        // A draft in the composer shows how it grows.
        if (auto* field = g.window->findChild<QPlainTextEdit*>(QStringLiteral("chatField")))
          field->setPlainText(QStringLiteral("تم تعديل العنوان، شكراً لتواصلك معنا"));
+     }},
+    {QStringLiteral("chat_unsent"),
+     [](GalleryContext& g) {
+       g.navigator->pushPage(new CustomerChatScreen({{"id", 33}, {"name", "خالد الدوسري"}}, 13));
+       return nullptr;
+     },
+     {1280, 900, 400},
+     chatReady,
+     [](GalleryContext& g) {
+       // A Latin message that could not go out: its bubble says so and the text is back in the field.
+       auto* screen = g.window->findChild<CustomerChatScreen*>();
+       const QUrl api = ApiClient::baseUrl();
+       ApiClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+       screen->messageField()->setPlainText(QStringLiteral("OK, order #1042 ships today"));
+       testutil::click(screen->findChild<QPushButton*>(QStringLiteral("chatSend")));
+       testutil::waitUntil([&] {
+         return !screen->bubbles().isEmpty() && screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed;
+       });
+       ApiClient::setBaseUrl(api);
      }},
 });

@@ -58,10 +58,9 @@ QCoro::Task<> drawReceipt(QPointer<QLabel> label) {
     business = co_await StoreProfile::fetch();
   } catch (const std::exception&) {
   }
-  const QByteArray png = co_await InvoiceImageBuilder::build(json::parse(QByteArray(kDemoSale)), business);
+  const RenderedReceipt receipt = co_await InvoiceImageBuilder::build(json::parse(QByteArray(kDemoSale)), business);
   if (!label) co_return;
-  QPixmap pixmap;
-  pixmap.loadFromData(png, "PNG");
+  const QPixmap pixmap = QPixmap::fromImage(receipt.image);
   label->setPixmap(pixmap);
   label->setFixedSize(pixmap.size());
   label->setProperty("ready", true);

@@ -2,7 +2,7 @@
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/order_print_screen.h"
-#include "features/orders/tile_grid.h"
+#include "ui/tile_grid.h"
 #include "orders_test_util.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"

@@ -8,7 +8,6 @@
 #include "support/widget_helpers.h"
 
 #include <QLabel>
-#include <QWebEngineView>
 #include <memory>
 
 class PrintWebViewTest : public QObject {

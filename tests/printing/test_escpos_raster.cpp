@@ -4,6 +4,7 @@
 #include "support/test_main.h"
 
 #include <QCryptographicHash>
+#include <climits>
 #include <QFile>
 
 using printtest::toPng;
@@ -100,6 +101,61 @@ class EscPosRasterTest final : public QObject {
       QCOMPARE(e.message(), printmsg::kDecodeFailed);
       QCOMPARE(e.text(), QStringLiteral("Exception: Decode image failed"));
     }
+  }
+
+  // The header counts rows in two bytes: a picture that needs more is refused, never wrapped.
+  void rowLimit_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("dots");
+    QTest::addColumn<int>("rows");  // 0: refused
+    QTest::newRow("1 x 113 at 576 fits") << QSize(1, 113) << 576 << 65088;
+    QTest::newRow("1 x 114 at 576 is too tall") << QSize(1, 114) << 576 << 0;
+    QTest::newRow("3 x 512 at 384 is one row too many") << QSize(3, 512) << 384 << 0;
+    QTest::newRow("1 x 24577 at 576") << QSize(1, 24577) << 576 << 0;
+    QTest::newRow("very wide rounds to no rows") << QSize(20000, 1) << 384 << -1;
+  }
+
+  void rowLimit() {
+    QFETCH(QSize, size);
+    QFETCH(int, dots);
+    QFETCH(int, rows);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (rows == 0) {
+      try {
+        EscPosRaster::fromImage(image, dots);
+        QFAIL("no failure");
+      } catch (const PrintFailure& e) {
+        QCOMPARE(e.message(), printmsg::kTooTall);
+      }
+      return;
+    }
+    const QByteArray job = EscPosRaster::fromImage(image, dots);
+    const int expectedRows = std::max(rows, 0);
+    QCOMPARE(uchar(job[6]) + 256 * uchar(job[7]), expectedRows);
+    QCOMPARE(job.size(), 8 + EscPosRaster::bytesPerRow(dots) * expectedRows + 1);
+    QCOMPARE(job.back(), char(0x0A));
+  }
+
+  void scaledHeightSaturates() {
+    QCOMPARE(EscPosRaster::scaledHeight(1, 10'000'000, 576), INT_MAX);
+    QCOMPARE(EscPosRaster::scaledHeight(580, 1000, 384), 662);
+  }
+
+  // The print paths convert from the rendered picture on a worker; the job is the one its PNG
+  // (at the faster compression) gives, and the one the golden file holds.
+  void jobFromPictureMatchesJobFromPng() {
+    QFile png(printtest::fixturePath("receipt_small.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    const QByteArray bytes = png.readAll();
+    QImage picture;
+    QVERIFY(picture.loadFromData(bytes, "PNG"));
+    QFile golden(printtest::fixturePath("receipt_small_576.bin"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    const QByteArray expected = golden.readAll();
+    QVERIFY(QCoro::waitFor(EscPosRaster::convertOffThread(RenderedReceipt(picture), 576)) == expected);
+    QVERIFY(QCoro::waitFor(EscPosRaster::convertOffThread(RenderedReceipt(bytes), 576)) == expected);
+    QVERIFY(EscPosRaster::fromPng(ReceiptRenderer::encodePng(picture), 576) == expected);
   }
 
   // The job of a fixed receipt picture, byte for byte (the picture is committed, so fonts do not

@@ -136,6 +136,21 @@ class ReceiptRendererTest final : public QObject {
     QVERIFY(!image.hasAlphaChannel() || image.pixelColor(5, image.height() - 1).alpha() == 255);
   }
 
+  // Drawn on a worker, the picture is the one drawn here, and its PNG holds the same pixels.
+  void renderOffThreadMatchesRender() {
+    ReceiptDocument doc(ReceiptStyle::saleScreen(QStringLiteral("Cairo"), ReceiptAlign::Center));
+    doc.add(QStringLiteral("متجر الندى"), true, 32);
+    doc.add(kLong);
+    doc.add(QStringLiteral("الإجمالي: 325.50"), false, 28, ReceiptAlign::Left);
+    const QImage here = ReceiptRenderer::render(doc);
+    const RenderedReceipt there = QCoro::waitFor(ReceiptRenderer::renderOffThread(doc, true));
+    QVERIFY(there.image == here);
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(there.png, "PNG"));
+    QVERIFY(decoded.convertToFormat(QImage::Format_ARGB32) == here);
+    QVERIFY(QCoro::waitFor(ReceiptRenderer::renderOffThread(doc, false)).png.isEmpty());
+  }
+
   void documentsCompareAsData() {
     ReceiptDocument a, b;
     a.add(QStringLiteral("x"), true, 22, ReceiptAlign::Center);

@@ -106,12 +106,20 @@ class SilentPrintingTest final : public QObject {
     QCOMPARE(ReceiptStyle::saleScreen(s.fontFamily, s.align()).fontFamily, QStringLiteral("Roboto"));
   }
 
-  void buildGivesA580WidePng() {
-    const QByteArray png = QCoro::waitFor(
-        InvoiceImageBuilder::build(json::parse(R"({"items": [{"name": "x"}]})"), Json::object()));
-    QImage image;
-    QVERIFY(image.loadFromData(png, "PNG"));
-    QCOMPARE(image.width(), 580);
+  // The silent receipt goes to the printer as a picture: no PNG is encoded for it, and the job is
+  // the one its PNG would have given.
+  void buildGivesA580WidePictureAndTheSameJob() {
+    const Json sale = json::parse(R"({"invoiceNumber": "INV-9", "items": [{"name": "قهوة", "qty": 2, "total": 30}]})");
+    const RenderedReceipt receipt = QCoro::waitFor(InvoiceImageBuilder::build(sale, Json{{"name", "متجر"}}));
+    QCOMPARE(receipt.image.width(), 580);
+    QVERIFY(receipt.png.isEmpty());
+
+    FakePrinterLink link;
+    Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(receipt)), QString());
+    QCOMPARE(link.jobs.size(), 1);
+    QCOMPARE(link.jobs[0], EscPosRaster::fromPng(ReceiptRenderer::renderPng(InvoiceImageBuilder::document(
+                                                     sale, Json{{"name", "متجر"}})), 384));
   }
 
   void noPrinterSavedFailsBeforeConnecting() {
@@ -125,7 +133,7 @@ class SilentPrintingTest final : public QObject {
     link.connectResult = false;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB:CC:00:11:22");
     // Undecodable bytes would fail differently had they been converted first.
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice("not a picture")), printmsg::kConnectFailed);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(QByteArray("not a picture"))), printmsg::kConnectFailed);
     QCOMPARE(link.calls, QStringList{"connect:AA:BB:CC:00:11:22"});
   }
 
@@ -148,7 +156,16 @@ class SilentPrintingTest final : public QObject {
   void undecodableImageFailsWithoutWriting() {
     FakePrinterLink link;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice("not a picture")), printmsg::kDecodeFailed);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(QByteArray("not a picture"))), printmsg::kDecodeFailed);
+    QVERIFY(link.jobs.isEmpty());
+  }
+
+  void tooTallReceiptFailsWithoutWriting() {
+    FakePrinterLink link;
+    Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
+    QImage tall(3, 600, QImage::Format_ARGB32);  // 76,800 rows at 384 dots
+    tall.fill(Qt::white);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(RenderedReceipt(tall))), printmsg::kTooTall);
     QVERIFY(link.jobs.isEmpty());
   }
 

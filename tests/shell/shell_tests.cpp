@@ -4,6 +4,7 @@
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/auth/login_screen.h"
+#include "features/orders/order_details_screen.h"
 #include "features/shell/shell_dialogs.h"
 #include "features/shell/shell_registry.h"
 #include "features/shell/shell_sidebar.h"
@@ -328,6 +329,105 @@ class ShellTests : public QObject {
     QVERIFY(dialog);
     QCOMPARE(dialog->combo()->count(), 1);
     dialog->reject();
+  }
+
+  // The active branch is where the dialog starts, listed or not, so "تطبيق" keeps it.
+  void branchDialogStartsAtTheActiveBranch_data() {
+    QTest::addColumn<QByteArray>("branches");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("listed") << QByteArray(R"({"data":[{"id":3,"name":"الكرادة"},{"id":9,"name":"المنصور"}]})") << "المنصور"
+                            << QStringList{"عام (بدون فرع)", "الكرادة", "المنصور"};
+    QTest::newRow("missing from the list") << QByteArray(R"({"data":[{"id":3,"name":"الكرادة"}]})") << "المنصور"
+                                           << QStringList{"عام (بدون فرع)", "المنصور", "الكرادة"};
+    QTest::newRow("list failed, no name") << QByteArray(R"({"data":"x"})") << ""
+                                          << QStringList{"عام (بدون فرع)", "#9"};
+  }
+  void branchDialogStartsAtTheActiveBranch() {
+    QFETCH(QByteArray, branches);
+    QFETCH(QString, storedName);
+    QFETCH(QStringList, entries);
+    TestServer server;
+    resetApp(&server);
+    Preferences::instance().setInteger(QStringLiteral("active_branch_id"), 9);
+    if (!storedName.isEmpty()) Preferences::instance().setText(QStringLiteral("active_branch_name"), storedName);
+    server.on("GET", "/v1/store/profile", ScriptedAnswer::json(Json::object(), 500));  // keeps the stored branch
+    server.on("GET", "/v1/store/branches", ScriptedAnswer::raw(branches, 200, "application/json"));
+    server.onJson("POST", "/v1/store/profile/switch",
+                  Json{{"data", Json{{"active_branch_id", 9}, {"active_branch", Json{{"name", "المنصور"}}}}}});
+    Navigator nav;
+    nav.resize(1280, 800);
+    auto* shell = new StoreShellERP(0);
+    nav.replaceAll(shell);
+    nav.QWidget::show();
+    QVERIFY(server.waitFor("GET", "/v1/store/profile"));
+    QTest::qWait(50);
+    shell->openSwitchBranchDialog();
+    BranchSwitchDialog* dialog = nullptr;
+    QVERIFY(waitUntil([&] { return (dialog = shell->findChild<BranchSwitchDialog*>()) && dialog->isVisible(); }));
+    QStringList shown;
+    for (int i = 0; i < dialog->combo()->count(); ++i) shown << dialog->combo()->itemText(i);
+    QCOMPARE(shown, entries);
+    QCOMPARE(dialog->combo()->currentText(), storedName.isEmpty() ? QStringLiteral("#9") : storedName);
+    QVERIFY(findLabel(dialog, QStringLiteral("سيتم التبديل للفرع رقم: 9")));
+    click(findButton(dialog, QStringLiteral("تطبيق")));
+    QVERIFY(server.waitFor("POST", "/v1/store/profile/switch"));
+    QCOMPARE(server.requestsTo("POST", "/v1/store/profile/switch").last().body, QByteArray(R"({"branch_id":9})"));
+  }
+
+  // Sign-out against a slow server: the shell is covered while it waits, and neither a second
+  // confirmation nor a second call sends a second request.
+  void signOutIsBusyAndRunsOnce() {
+    ShellFixture f(1280);
+    f.server.defer("POST", "/v1/sign-out");
+    Preferences::instance().setText(Preferences::kToken, QStringLiteral("tok"));
+    click(f.tile(QStringLiteral("logoutTile")));
+    auto* dialog = f.waitDialog<QDialog>();
+    QVERIFY(dialog);
+    click(findButton(dialog, QStringLiteral("confirmLogout")));
+    QVERIFY(f.server.waitFor("POST", "/v1/sign-out"));
+    auto* busy = f.shell->findChild<QWidget*>(QStringLiteral("shellBusy"));
+    QVERIFY(busy && busy->isVisible());
+    QCOMPARE(busy->geometry(), f.shell->rect());
+    QVERIFY(findLabel(busy, QStringLiteral("جارٍ تسجيل الخروج…")));
+    QVERIFY(f.shell->signingOut());
+
+    f.shell->confirmLogout();
+    f.shell->logout();
+    QTest::qWait(150);
+    for (QDialog* d : f.shell->findChildren<QDialog*>()) QVERIFY(!d->isVisible());
+    QCOMPARE(f.server.count("POST", "/v1/sign-out"), 1);
+    QCOMPARE(f.server.deferredCount(), 1);
+
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}}));
+    QVERIFY(waitUntil([&] { return qobject_cast<LoginScreen*>(f.nav.top()) != nullptr; }));
+    QCOMPARE(f.server.count("POST", "/v1/sign-out"), 1);
+    QVERIFY(Preferences::instance().text(Preferences::kToken).isEmpty());
+  }
+
+  // "/order-details" takes a whole number only.
+  void orderDetailsRouteTakesIntegersOnly_data() {
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<qint64>("orderId");  // 0: no page
+    QTest::newRow("int") << QVariant(12) << qint64(12);
+    QTest::newRow("long long") << QVariant::fromValue(qint64(5000000000)) << qint64(5000000000);
+    QTest::newRow("text digits") << QVariant(QStringLiteral("12")) << qint64(0);
+    QTest::newRow("text") << QVariant(QStringLiteral("abc")) << qint64(0);
+    QTest::newRow("fraction") << QVariant(12.5) << qint64(0);
+    QTest::newRow("whole double") << QVariant(12.0) << qint64(0);
+    QTest::newRow("nothing") << QVariant() << qint64(0);
+    QTest::newRow("too large") << QVariant::fromValue(quint64(1) << 63) << qint64(0);
+  }
+  void orderDetailsRouteTakesIntegersOnly() {
+    QFETCH(QVariant, argument);
+    QFETCH(qint64, orderId);
+    TestServer server;
+    resetApp(&server);
+    Navigator nav;
+    nav.replaceAll(new QWidget);
+    QCOMPARE(nav.pushNamed(QStringLiteral("/order-details"), argument), orderId != 0);
+    QCOMPARE(nav.depth(), orderId != 0 ? 2 : 1);
+    if (orderId) QCOMPARE(qobject_cast<OrderDetailsScreen*>(nav.top())->orderId(), orderId);
   }
 
   void unreadBadge() {

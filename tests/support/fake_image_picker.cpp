@@ -21,3 +21,9 @@ QCoro::Task<std::optional<QString>> FakeImagePicker::pickFromGallery(QWidget*, i
 QCoro::Task<std::optional<QString>> FakeImagePicker::pickFromCamera(QWidget*, int quality) {
   co_return next(QStringLiteral("camera"), quality);
 }
+
+QCoro::Task<QStringList> FakeImagePicker::pickMultipleFromGallery(QWidget*, int quality) {
+  calls << QStringLiteral("multiple");
+  qualities << quality;
+  co_return multiResults.isEmpty() ? QStringList() : multiResults.takeFirst();
+}

@@ -16,10 +16,13 @@ class FakeImagePicker final : public ImagePicker {
   QList<std::optional<QString>> results;  // consumed in order
   QStringList calls;                      // "gallery" / "camera"
   QList<int> qualities;
+  QList<QStringList> multiResults;        // several-at-once picks, consumed in order
+
 
   bool hasCamera() const override { return camera; }
   QCoro::Task<std::optional<QString>> pickFromGallery(QWidget* parent, int quality) override;
   QCoro::Task<std::optional<QString>> pickFromCamera(QWidget* parent, int quality) override;
+  QCoro::Task<QStringList> pickMultipleFromGallery(QWidget* parent, int quality) override;
 
  private:
   std::optional<QString> next(const QString& source, int quality);

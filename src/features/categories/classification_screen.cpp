@@ -4,7 +4,8 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/categories/catalogue_widgets.h"
+#include "ui/picture_disc.h"
+#include "ui/toggle_switch.h"
 #include "platform/image_picker.h"
 
 #include <QFileInfo>

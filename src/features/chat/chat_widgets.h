@@ -37,20 +37,35 @@ class ClickableTile final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-// One message of a conversation; own messages sit at the right edge, others at the left.
+// One message of a conversation. The bubble's place in the list is the screen's; inside it the
+// lines keep to the page's reading direction whatever their own text is: own messages at its
+// end, the customer's at its start.
 class ChatBubble final : public QFrame {
   Q_OBJECT
  public:
+  // A message the user sent is on its way until the server takes it; one it refused is not sent.
+  enum class Delivery { Sent, Sending, Failed };
   ChatBubble(const Json& message, bool own, QWidget* parent = nullptr);
   bool isOwn() const { return m_own; }
   QString body() const { return m_body; }
   QString time() const { return m_time; }
+  Delivery delivery() const { return m_delivery; }
+  void setDelivery(Delivery delivery);
   // Wraps the text within `cap` pixels; short texts keep a snug bubble.
   void setCap(int cap);
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
+  void applyAlignment();
+  void applyLook();
   QLabel* m_bodyLabel = nullptr;
+  QLabel* m_timeLabel = nullptr;
+  QLabel* m_statusLabel = nullptr;
   bool m_own;
   QString m_body;
   QString m_time;
+  Delivery m_delivery = Delivery::Sent;
+  int m_cap = 0;
 };

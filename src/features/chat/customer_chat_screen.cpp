@@ -255,7 +255,8 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   message["body"] = text.toStdString();
   message["created_at"] = QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
   m_messages.push_back(message);
-  appendBubble(message);
+  QPointer<ChatBubble> bubble = appendBubble(message);
+  bubble->setDelivery(ChatBubble::Delivery::Sending);
   redraw();
   _scrollToEnd();
   qCInfo(lcChat) << "sending a message in conversation" << m_conversationId;
@@ -263,12 +264,24 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   const auto client = ApiClient::getClient();
   const ApiResult result = co_await client->post(path("send"), sendBody(text));
   if (!self) co_return;
-  if (!result.ok()) {
-    qCInfo(lcChat) << "send failed for conversation" << m_conversationId << result.error().detail;
+  // An explicit "status": false is a refusal too, though it comes as 2xx.
+  if (!result.ok() || json::at(result.body(), "status") == Json(false)) {
+    qCInfo(lcChat) << "send failed for conversation" << m_conversationId
+                   << (result.ok() ? QStringLiteral("refused") : result.error().detail);
+    if (bubble) bubble->setDelivery(ChatBubble::Delivery::Failed);
+    restoreUnsent(text);
     showToast(this, QString::fromUtf8("فشل إرسال الرسالة"), false);
     co_return;
   }
+  if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);
   co_await _markRead();
+}
+
+// The text of a failed send goes back to the field, ahead of anything typed since.
+void CustomerChatScreen::restoreUnsent(const QString& text) {
+  const QString typed = m_field->toPlainText();
+  m_field->setPlainText(typed.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + typed);
+  m_field->moveCursor(QTextCursor::End);
 }
 
 void CustomerChatScreen::_scrollToEnd() {
@@ -300,12 +313,13 @@ QList<ChatBubble*> CustomerChatScreen::bubbles() const {
   return out;
 }
 
-void CustomerChatScreen::appendBubble(const Json& message) {
+ChatBubble* CustomerChatScreen::appendBubble(const Json& message) {
   const bool own = chat::isOwnMessage(message, m_ownUserId);
   auto* bubble = new ChatBubble(message, own);
   // Physical sides, whatever the reading direction.
   m_list->addWidget(bubble, 0, (own ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
   fitBubbles();
+  return bubble;
 }
 
 void CustomerChatScreen::redraw() {

@@ -40,6 +40,7 @@ class CustomerChatScreen final : public QWidget {
   const Json& messages() const { return m_messages; }
   QList<ChatBubble*> bubbles() const;
   QScrollArea* messageScroll() const { return m_scroll; }
+  QPlainTextEdit* messageField() const { return m_field; }
 
   static constexpr int kScrollDelayMs = 120;
   static constexpr int kScrollAnimationMs = 220;
@@ -50,7 +51,8 @@ class CustomerChatScreen final : public QWidget {
  private:
   QString path(const char* last) const;
   void redraw();
-  void appendBubble(const Json& message);
+  ChatBubble* appendBubble(const Json& message);
+  void restoreUnsent(const QString& text);
   void rebuildBubbles();
   void fitBubbles();
 

@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "features/dashboard/dashboard_scrolling.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/shell/shell_registry.h"
 
@@ -14,7 +15,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScroller>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 Q_LOGGING_CATEGORY(lcDashboard, "kestrova.dashboard")
@@ -129,15 +130,21 @@ QCoro::Task<> DashboardScreen::_initAll() {
 }
 
 QCoro::Task<> DashboardScreen::_refreshAll() {
+  // A refresh already running answers a second press, pull or F5.
+  if (m_refreshing > 0) co_return;
   QPointer<DashboardScreen> self(this);
   m_anim->stop();
   m_animStarted = true;
   m_anim->start();
   ++m_refreshing;
   m_refreshSpinner->show();
+  m_refreshAction->setEnabled(false);
   co_await _initAll();
   if (!self) co_return;
-  if (--m_refreshing == 0) m_refreshSpinner->hide();
+  if (--m_refreshing == 0) {
+    m_refreshSpinner->hide();
+    m_refreshAction->setEnabled(true);
+  }
 }
 
 QCoro::Task<> DashboardScreen::_loadStats() {
@@ -232,9 +239,24 @@ void DashboardScreen::buildUi() {
   m_column = new QVBoxLayout(content);
   m_column->setSpacing(10);
 
-  m_refreshSpinner = new Spinner(nullptr, 26, 2.5, Palette::primary);
+  // The page has no bar of its own: its refresh sits at the end of a thin first row.
+  auto* head = new QHBoxLayout;
+  head->setContentsMargins(0, 0, 0, 0);
+  m_refreshSpinner = new Spinner(nullptr, 22, 2.5, Palette::primary);
   m_refreshSpinner->hide();
-  m_column->addWidget(m_refreshSpinner, 0, Qt::AlignHCenter);
+  head->addStretch(1);
+  head->addWidget(m_refreshSpinner, 0, Qt::AlignVCenter);
+  m_refreshButton = new QToolButton;
+  m_refreshButton->setObjectName(QStringLiteral("dashboardRefresh"));
+  m_refreshButton->setDefaultAction(m_refreshAction);
+  m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_refreshButton->setAutoRaise(true);
+  m_refreshButton->setCursor(Qt::PointingHandCursor);
+  m_refreshButton->setIconSize(QSize(18, 18));
+  m_refreshButton->setStyleSheet(QStringLiteral("QToolButton#dashboardRefresh { color: %1; font-weight: 800; padding: 4px 8px; }")
+                                     .arg(Palette::css(Palette::primary)));
+  head->addWidget(m_refreshButton);
+  m_column->addLayout(head);
 
   m_column->addWidget(buildBannerCard());
   m_column->addWidget(buildTodayStrip());
@@ -275,6 +297,8 @@ void DashboardScreen::buildUi() {
   m_column->addStretch(1);
 
   m_scroll->setWidget(content);
+  auto* pull = new PullToRefresh(m_scroll);
+  connect(pull, &PullToRefresh::refreshRequested, this, [this] { _refreshAll(); });
 }
 
 QWidget* DashboardScreen::buildBannerCard() {
@@ -357,21 +381,7 @@ QWidget* DashboardScreen::buildKpiSection(const QString& title, QList<KpiTile*>&
   column->addWidget(sectionTitle(title));
   column->addSpacing(10);
 
-  auto* strip = new QScrollArea;
-  strip->setObjectName(QStringLiteral("kpiStrip"));
-  strip->setFrameShape(QFrame::NoFrame);
-  strip->setFixedHeight(82);
-  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setWidgetResizable(true);
-  strip->setStyleSheet(QStringLiteral("QScrollArea#kpiStrip { background: transparent; }"));
-  strip->viewport()->setAutoFillBackground(false);
-  // Dragged sideways with a bounce at the ends, no glow.
-  QScroller::grabGesture(strip->viewport(), QScroller::LeftMouseButtonGesture);
-  QScrollerProperties props = QScroller::scroller(strip->viewport())->scrollerProperties();
-  props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
-  QScroller::scroller(strip->viewport())->setScrollerProperties(props);
-
+  auto* strip = new KpiStrip(82);
   auto* row = new QWidget;
   row->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QHBoxLayout(row);

@@ -15,6 +15,7 @@ class QAction;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
 class Spinner;
@@ -44,6 +45,8 @@ class DashboardScreen final : public QWidget {
   QString formatMoney(const Json& value) const;
 
   QAction* refreshAction() const { return m_refreshAction; }
+  QToolButton* refreshButton() const { return m_refreshButton; }
+  QScrollArea* page() const { return m_scroll; }
   dashboard::LayoutClass layoutClass() const { return m_layout; }
 
   // State, for tests and the gallery.
@@ -89,6 +92,7 @@ class DashboardScreen final : public QWidget {
   int m_refreshing = 0;
 
   QAction* m_refreshAction = nullptr;
+  QToolButton* m_refreshButton = nullptr;
   QVariantAnimation* m_anim = nullptr;
   bool m_animStarted = false;
   QScrollArea* m_scroll = nullptr;

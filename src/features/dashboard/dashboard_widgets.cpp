@@ -69,67 +69,6 @@ QWidget* sectionTitle(const QString& text) {
 
 // ---------------------------------------------------------------------------------------------
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
-    : ElidedLabel(text, TextStyle::bodyMedium(), Palette::muted, parent) {}
-
-ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-    : QLabel(parent), m_font(font), m_color(color) {
-  setTextFormat(Qt::PlainText);
-  setText(text);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void ElidedLabel::setLook(const QFont& font, const QColor& color) {
-  m_font = font;
-  m_color = color;
-  updateGeometry();
-  update();
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(m_font).height() + 2}; }
-
-QSize ElidedLabel::sizeHint() const {
-  const QFontMetrics fm(m_font);
-  return {fm.horizontalAdvance(text()) + 4, fm.height() + 2};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setFont(m_font);
-  p.setPen(m_color);
-  const QRect r = contentsRect();
-  const QString shown = QFontMetrics(m_font).elidedText(text(), Qt::ElideRight, r.width());
-  Qt::Alignment align = alignment();
-  if (!(align & Qt::AlignHorizontal_Mask) || (align & Qt::AlignLeading))
-    align = (align & ~Qt::AlignHorizontal_Mask) | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-  p.drawText(r, int(align) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
-void styleLabel(QLabel* label, const QFont& font, const QColor& color) {
-  label->setFont(font);
-  label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-family: '%2'; font-size: %3pt; font-weight: %4; "
-                                      "background: transparent; border: none; }")
-                           .arg(Palette::css(color), font.family())
-                           .arg(font.pointSizeF() > 0 ? font.pointSizeF() : 10.0)
-                           .arg(int(font.weight())));
-}
-
-// ---------------------------------------------------------------------------------------------
-
-PillFrame::PillFrame(const QColor& fill, const QColor& border, QWidget* parent)
-    : QFrame(parent), m_fill(fill), m_border(border) {}
-
-void PillFrame::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = r.height() / 2;
-  p.setPen(m_border.alpha() == 0 ? QPen(Qt::NoPen) : QPen(m_border, 1));
-  p.setBrush(m_fill);
-  p.drawRoundedRect(r, radius, radius);
-}
-
 QWidget* skeletonBox(int height, QWidget* parent) {
   auto* box = new QFrame(parent);
   box->setObjectName(QStringLiteral("skeletonBox"));

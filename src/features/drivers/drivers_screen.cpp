@@ -1,13 +1,14 @@
 #include "features/drivers/drivers_screen.h"
 
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
-#include "features/drivers/labeled_field.h"
+#include "ui/kit/fields.h"
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 
@@ -626,7 +627,7 @@ QCoro::Task<> DriverForm::submit() {
     co_return;
   }
   const ApiError& error = answer.error();
-  qCDebug(lcDrivers).noquote() << "save refused:" << error.status << json::text(error.body);
+  qCDebug(lcDrivers).noquote() << "save refused:" << error.status << redactedForLog(error.body);
   if (!self) co_return;
   showToast(this, drivers::_extractServerMessage(error), false);
   setSaving(false);

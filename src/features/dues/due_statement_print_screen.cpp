@@ -4,7 +4,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/pos_sale_record.h"
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"

@@ -6,7 +6,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"
-#include "features/orders/tile_grid.h"
+#include "ui/tile_grid.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

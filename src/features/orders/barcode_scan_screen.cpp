@@ -1,7 +1,7 @@
 #include "features/orders/barcode_scan_screen.h"
 
 #include "ui/navigator.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "platform/barcode_scanner.h"
 
 #include <QPainter>

@@ -58,7 +58,7 @@ void OrderCart::_addToCart(const SaleProductRow& product, PriceMode mode, double
   Json line = Json::object();
   line["product_id"] = product.idValue();
   line["stock_id"] = nullptr;
-  line["name"] = json::at(product.raw, "productName");
+  line["name"] = product.nameValue();
   line["salePrice"] = realJson(product.salePrice);
   line["wholesalePrice"] = realJson(product.wholesalePrice);
   line["dealerPrice"] = realJson(product.dealerPrice);
@@ -83,7 +83,7 @@ void OrderCart::_addBatchToCart(const SaleProductRow& product, const Json& batch
   Json line = Json::object();
   line["product_id"] = product.idValue();
   line["stock_id"] = stockId;
-  line["name"] = json::at(product.raw, "productName");
+  line["name"] = product.nameValue();
   line["salePrice"] = realJson(s);
   line["wholesalePrice"] = realJson(w);
   line["dealerPrice"] = realJson(d);

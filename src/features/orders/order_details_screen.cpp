@@ -8,11 +8,12 @@
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_print_screen.h"
 #include "features/orders/order_record.h"
-#include "features/orders/tile_grid.h"
+#include "ui/tile_grid.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <limits>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -23,8 +24,27 @@
 #include <QVBoxLayout>
 #include <QCoro/QCoroSignal>
 
-static RouteRegistrar orderDetailsRoute("/order-details",
-                                        [](const QVariant& id) { return new OrderDetailsScreen(id.toLongLong()); });
+namespace {
+// Only a whole number names an order: text, a fraction or nothing builds no page (it would
+// otherwise open order 0).
+std::optional<qint64> orderIdArgument(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::Long: case QMetaType::LongLong:
+      return v.toLongLong();
+    case QMetaType::ULong: case QMetaType::ULongLong:
+      if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) return qint64(v.toULongLong());
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+}  // namespace
+
+static RouteRegistrar orderDetailsRoute("/order-details", [](const QVariant& arg) -> QWidget* {
+  const std::optional<qint64> id = orderIdArgument(arg);
+  return id ? new OrderDetailsScreen(*id) : nullptr;
+});
 
 namespace {
 const OrderReader D = OrderReader::Details;

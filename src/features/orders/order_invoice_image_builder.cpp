@@ -33,7 +33,7 @@ ReceiptDocument OrderInvoiceImageBuilder::document(const Json& order, const Json
   return doc;
 }
 
-QCoro::Task<QByteArray> OrderInvoiceImageBuilder::build(Json order, Json business, QString fontFamily,
-                                                        ReceiptAlign align) {
-  co_return ReceiptRenderer::renderPng(document(order, business, fontFamily, align));
+QCoro::Task<RenderedReceipt> OrderInvoiceImageBuilder::build(Json order, Json business, QString fontFamily,
+                                                             ReceiptAlign align) {
+  co_return co_await ReceiptRenderer::renderOffThread(document(order, business, fontFamily, align), false);
 }

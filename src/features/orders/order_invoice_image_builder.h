@@ -12,9 +12,9 @@ class OrderInvoiceImageBuilder final {
  public:
   OrderInvoiceImageBuilder() = delete;
 
-  // The receipt of `order` headed by `business`, as PNG bytes. Throws OrderFormError when a value
-  // the receipt needs has the wrong form.
-  static QCoro::Task<QByteArray> build(Json order, Json business, QString fontFamily, ReceiptAlign align);
+  // The receipt of `order` headed by `business`, drawn on a worker, without PNG (it goes straight to
+  // the printer). Throws OrderFormError when a value the receipt needs has the wrong form.
+  static QCoro::Task<RenderedReceipt> build(Json order, Json business, QString fontFamily, ReceiptAlign align);
   // The lines it draws.
   static ReceiptDocument document(const Json& order, const Json& business, const QString& fontFamily,
                                   ReceiptAlign align);

@@ -31,12 +31,12 @@ QCoro::Task<> OrderSilentPrinter::printOrder(qint64 orderId) {
   if (!order.is_object()) throw PrintFailure(QStringLiteral("data: the order is not an object"));
   if (!business.is_object()) throw PrintFailure(QStringLiteral("business: the store profile is not an object"));
 
-  QByteArray png;
+  RenderedReceipt receipt;
   try {
-    png = co_await OrderInvoiceImageBuilder::build(order, business, settings.fontFamily, settings.align());
+    receipt = co_await OrderInvoiceImageBuilder::build(order, business, settings.fontFamily, settings.align());
   } catch (const OrderFormError& e) {
     throw PrintFailure(e.message());
   }
   // Connects, converts and writes; a write the link reports as failed fails the print too.
-  co_await SilentPosPrinter::connectAndWrite(*settings.printerAddress, png, settings.widthDots());
+  co_await SilentPosPrinter::connectAndWrite(*settings.printerAddress, std::move(receipt), settings.widthDots());
 }

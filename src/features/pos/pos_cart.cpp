@@ -58,12 +58,12 @@ void PosCart::addLine(const Json& productId, const Json& stockId, const Json& na
 }
 
 void PosCart::addProduct(const SaleProductRow& p, PriceMode mode) {
-  addLine(p.idValue(), p.stockId(), json::at(p.raw, "productName"), p.salePrice, p.wholesalePrice,
+  addLine(p.idValue(), p.stockId(), p.nameValue(), p.salePrice, p.wholesalePrice,
           p.dealerPrice, mode, false, 0.0);
 }
 
 void PosCart::addBatch(const SaleProductRow& p, const Json& batch, PriceMode mode) {
-  addLine(p.idValue(), json::at(batch, "id"), json::at(p.raw, "productName"),
+  addLine(p.idValue(), json::at(batch, "id"), p.nameValue(),
           lenient::n1(json::at(batch, "productSalePrice")),
           lenient::n1(json::at(batch, "productWholeSalePrice")),
           lenient::n1(json::at(batch, "productDealerPrice")), mode, true,

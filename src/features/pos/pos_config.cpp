@@ -2,8 +2,10 @@
 
 SaleProductRow SaleProductRow::from(const Json& record) {
   SaleProductRow row;
-  row.raw = record.is_object() ? record : Json::object();
-  const Json& r = row.raw;
+  const Json& r = record;
+  row.m_id = json::at(r, "id");
+  row.m_stockId = json::at(r, "stock_id");
+  row.m_name = json::at(r, "productName");
   row.id = lenient::n2(json::at(r, "id"));
   row.name = json::text(json::at(r, "productName"));
   row.code = json::text(json::at(r, "productCode"));

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-// One product of a sale configuration. The record stays as sent; the fields the counter reads
-// on every keystroke or paint are taken out once.
+// One product of a sale configuration: the fields the counter reads on every keystroke or paint,
+// taken out once, and the three values a cart line sends back as the server sent them. The rest
+// of the record is not kept: a large catalogue would hold every record twice.
 struct SaleProductRow {
-  Json raw;
   std::optional<qint64> id;  // the id as an integer, for request paths
   QString name;
   QString code;
@@ -27,9 +27,15 @@ struct SaleProductRow {
   QString photo;
 
   static SaleProductRow from(const Json& record);
-  const Json& idValue() const { return json::at(raw, "id"); }
-  const Json& stockId() const { return json::at(raw, "stock_id"); }
+  const Json& idValue() const { return m_id; }
+  const Json& stockId() const { return m_stockId; }
+  const Json& nameValue() const { return m_name; }
   bool lowStock() const { return stock > 0 && stock <= 5; }
+
+ private:
+  Json m_id;
+  Json m_stockId;
+  Json m_name;
 };
 
 struct PosConfig {

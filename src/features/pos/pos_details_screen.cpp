@@ -1,10 +1,11 @@
 #include "features/pos/pos_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/pos_print_screen.h"
 #include "features/pos/pos_sale_record.h"
 
@@ -117,7 +118,7 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   redraw();
   ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
   if (!self) co_return;
-  if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << QString::fromUtf8(r.response().raw);
+  if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << redactedForLog(r.response().raw);
   bool failed = !r.ok();
   if (!failed && envelope::statusS1(r.body())) {
     const Json& data = json::at(r.body(), "data");

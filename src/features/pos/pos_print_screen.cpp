@@ -5,7 +5,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/pos_print_settings_screen.h"
 #include "features/pos/pos_sale_record.h"
 #include "platform/printer_link.h"

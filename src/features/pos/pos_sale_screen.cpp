@@ -7,7 +7,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/pos/sale_invoice_request.h"
@@ -1171,8 +1171,8 @@ QCoro::Task<bool> PosSaleScreen::_silentPrintSale(qint64 saleId) {
     const Json& business = json::at(storeAnswer.body(), "business");
     if (!sale.is_object()) throw std::runtime_error("sale answer without data");
     if (!business.is_object()) throw std::runtime_error("store answer without business");
-    const QByteArray png = co_await InvoiceImageBuilder::build(sale, business);
-    co_await SilentPosPrinter::printInvoice(png);
+    RenderedReceipt receipt = co_await InvoiceImageBuilder::build(sale, business);
+    co_await SilentPosPrinter::printInvoice(std::move(receipt));
     co_return true;
   } catch (const std::exception& e) {
     qCDebug(lcPos).noquote() << "SILENT PRINT ERROR:" << QString::fromUtf8(e.what());

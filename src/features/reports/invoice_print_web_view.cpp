@@ -2,11 +2,12 @@
 
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+#include "platform/web_page.h"
 
 bool InvoicePrintWebView::isLoadable(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
@@ -41,12 +42,18 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   }
 
   // No sign-in headers: the link is the server's own public print page.
-  m_view = new QWebEngineView(this);
+  QPointer<QLabel> notice = m_notice;
+  m_view = webpage::open(this, url, [notice](bool ok) {
+    if (!notice) return;
+    notice->setVisible(!ok);
+    if (!ok) notice->setText(QStringLiteral("تعذر تحميل صفحة الطباعة"));
+  });
+  if (!m_view) {
+    m_notice->setText(QStringLiteral("تعذر تحميل صفحة الطباعة"));
+    m_notice->show();
+    root->addStretch(1);
+    return;
+  }
   m_view->setObjectName(QStringLiteral("print_page_view"));
   root->addWidget(m_view, 1);
-  connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    m_notice->setVisible(!ok);
-    if (!ok) m_notice->setText(QStringLiteral("تعذر تحميل صفحة الطباعة"));
-  });
-  m_view->load(url);
 }

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QLabel;
-class QWebEngineView;
 class PageAppBar;
 
 class InvoicePrintWebView final : public QWidget {
@@ -18,12 +17,12 @@ class InvoicePrintWebView final : public QWidget {
   static bool isLoadable(const QUrl& url);
 
   const QString& printUrl() const { return m_printUrl; }
-  QWebEngineView* view() const { return m_view; }
+  QWidget* view() const { return m_view; }
   QLabel* notice() const { return m_notice; }
 
  private:
   const QString m_printUrl;
   PageAppBar* m_bar;
-  QWebEngineView* m_view = nullptr;
+  QWidget* m_view = nullptr;
   QLabel* m_notice;
 };

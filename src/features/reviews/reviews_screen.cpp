@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/dashboard/dashboard_widgets.h"
+#include "ui/toggle_switch.h"
 #include "features/shell/shell_registry.h"
 
 #include <QCheckBox>
@@ -305,7 +306,7 @@ QWidget* ReviewsScreen::card(const Json& review) {
                            .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
   auto* panelRow = new QHBoxLayout(panel);
   panelRow->setContentsMargins(10, 6, 10, 6);
-  auto* toggle = new QCheckBox(QStringLiteral("مقبول"));
+  auto* toggle = new ToggleSwitch(QStringLiteral("مقبول"));
   toggle->setObjectName(QStringLiteral("reviewApprove"));
   toggle->setChecked(approved);
   toggle->setStyleSheet(QStringLiteral("QCheckBox { background: transparent; color: %1; }").arg(Palette::css(Palette::text)));

@@ -4,6 +4,7 @@
 #include "ui/ui_components.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,22 +41,26 @@ QCoro::Task<int> runDialog(QDialog* dialog) {
 
 }  // namespace
 
-QList<BranchChoice> branchChoices(const Json& branches) {
+QList<BranchChoice> branchChoices(const Json& branches, std::optional<qint64> active, const QString& activeName) {
   QList<BranchChoice> out{{std::nullopt, QStringLiteral("عام (بدون فرع)")}};
-  if (!branches.is_array()) return out;
-  for (const Json& b : branches) {
-    // A branch without an id cannot be chosen: sending it would ask for the general mode.
-    const std::optional<qint64> id = lenient::n2(json::at(b, "id"));
-    if (!b.is_object() || !id) continue;
-    const QString name = json::text(json::at(b, "name"));
-    out.append({id, name.isEmpty() ? QStringLiteral("#%1").arg(*id) : name});
+  const auto label = [](qint64 id, const QString& name) { return name.isEmpty() ? QStringLiteral("#%1").arg(id) : name; };
+  if (branches.is_array()) {
+    for (const Json& b : branches) {
+      // A branch without an id cannot be chosen: sending it would ask for the general mode.
+      const std::optional<qint64> id = lenient::n2(json::at(b, "id"));
+      if (!b.is_object() || !id) continue;
+      out.append({id, label(*id, json::text(json::at(b, "name")))});
+    }
   }
+  // Otherwise "تطبيق" would quietly switch the store to the general mode.
+  const bool listed = std::any_of(out.cbegin(), out.cend(), [&](const BranchChoice& c) { return c.id == active; });
+  if (active && !listed) out.insert(1, {active, label(*active, activeName)});
   return out;
 }
 
 BranchSwitchDialog::BranchSwitchDialog(QWidget* parent, const Json& branches, bool loading,
-                                       std::optional<qint64> current)
-    : QDialog(parent), m_choices(branchChoices(branches)) {
+                                       std::optional<qint64> current, const QString& currentName)
+    : QDialog(parent), m_choices(branchChoices(branches, current, currentName)) {
   styleDialog(this, QStringLiteral("تبديل الفرع"));
   setMinimumWidth(360);
   auto* col = new QVBoxLayout(this);
@@ -64,8 +69,8 @@ BranchSwitchDialog::BranchSwitchDialog(QWidget* parent, const Json& branches, bo
   col->addWidget(dialogTitle(QStringLiteral("تبديل الفرع")));
   col->addSpacing(14);
 
-  // Start at the active branch when it is listed; otherwise at the general mode, so the
-  // line below always names what "تطبيق" will send.
+  // Start at the active branch (always among the choices), so the line below names what
+  // "تطبيق" will send.
   int start = 0;
   for (int i = 0; i < m_choices.size(); ++i)
     if (m_choices[i].id == current) start = i;
@@ -104,7 +109,6 @@ BranchSwitchDialog::BranchSwitchDialog(QWidget* parent, const Json& branches, bo
   cancel->setProperty("kind", QStringLiteral("outlined"));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* apply = new QPushButton(QStringLiteral("تطبيق"));
-  
   apply->setEnabled(!loading);
   apply->setDefault(true);
   connect(apply, &QPushButton::clicked, this, &QDialog::accept);
@@ -119,8 +123,9 @@ void BranchSwitchDialog::syncLine() {
 }
 
 QCoro::Task<std::optional<std::optional<qint64>>> runBranchSwitchDialog(QWidget* parent, Json branches, bool loading,
-                                                                         std::optional<qint64> current) {
-  auto* dialog = new BranchSwitchDialog(parent, branches, loading, current);
+                                                                         std::optional<qint64> current,
+                                                                         QString currentName) {
+  auto* dialog = new BranchSwitchDialog(parent, branches, loading, current, currentName);
   QPointer<BranchSwitchDialog> d(dialog);
   const int result = co_await runDialog(dialog);
   if (result != QDialog::Accepted || !d) co_return std::nullopt;

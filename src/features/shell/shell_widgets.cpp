@@ -129,6 +129,46 @@ void ShellAvatar::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(1, 1, 44, 44));
 }
 
+// ---- busy overlay ----
+
+ShellBusyOverlay::ShellBusyOverlay(const QString& text, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("shellBusy"));
+  setAttribute(Qt::WA_NoMousePropagation);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* column = new QVBoxLayout(this);
+  column->addStretch(1);
+  auto* card = new QFrame;
+  card->setObjectName(QStringLiteral("shellBusyCard"));
+  card->setStyleSheet(QStringLiteral("#shellBusyCard{background:white;border:1px solid %1;border-radius:14px;}")
+                          .arg(Palette::css(Palette::border)));
+  auto* inner = new QVBoxLayout(card);
+  inner->setContentsMargins(28, 20, 28, 20);
+  inner->setSpacing(12);
+  inner->addWidget(new Spinner(card), 0, Qt::AlignHCenter);
+  auto* line = plainLabel(text);
+  line->setObjectName(QStringLiteral("shellBusyText"));
+  line->setFont(TextStyle::font(14, 800));
+  line->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::text)));
+  inner->addWidget(line, 0, Qt::AlignHCenter);
+  column->addWidget(card, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  setGeometry(parent->rect());
+  parent->installEventFilter(this);
+  raise();
+  show();
+  setFocus();
+}
+
+void ShellBusyOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(255, 255, 255, 170));
+}
+
+bool ShellBusyOverlay::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return false;
+}
+
 // ---- chat button ----
 
 QToolButton* makeIconButton(const QString& icon, const QString& tooltip, const QColor& color) {

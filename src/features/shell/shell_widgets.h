@@ -73,6 +73,18 @@ class ShellChatButton final : public QWidget {
   QLabel* m_badge;
 };
 
+// Covers the shell while sign-out runs: a spinner and its line over a veil that takes every
+// click and key, so nothing else starts meanwhile.
+class ShellBusyOverlay final : public QWidget {
+  Q_OBJECT
+ public:
+  ShellBusyOverlay(const QString& text, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
 QToolButton* makeIconButton(const QString& icon, const QString& tooltip, const QColor& color);
 
 // Desktop and tablet: back, title with branch chip and breadcrumb, and the action buttons.

@@ -332,7 +332,8 @@ QCoro::Task<> StoreShellERP::openSwitchBranchDialog() {
   QPointer<StoreShellERP> self(this);
   co_await loadBranches();
   if (!self) co_return;
-  const auto choice = co_await runBranchSwitchDialog(this, m_branches, m_loadingBranches, m_activeBranchId);
+  const auto choice = co_await runBranchSwitchDialog(this, m_branches, m_loadingBranches, m_activeBranchId,
+                                                     m_activeBranchName.value_or(QString()));
   if (!self || !choice) co_return;
   co_await switchBranch(*choice);
 }
@@ -402,6 +403,7 @@ void StoreShellERP::openChat() {
 }
 
 QCoro::Task<> StoreShellERP::confirmLogout() {
+  if (m_signingOut) co_return;
   QPointer<StoreShellERP> self(this);
   const bool yes = co_await runLogoutConfirm(this);
   if (!self || !yes) co_return;
@@ -409,7 +411,11 @@ QCoro::Task<> StoreShellERP::confirmLogout() {
 }
 
 QCoro::Task<> StoreShellERP::logout() {
+  // One sign-out at a time: a second confirmation while the first waits on the server is dropped.
+  if (m_signingOut) co_return;
+  m_signingOut = true;
   QPointer<StoreShellERP> self(this);
+  new ShellBusyOverlay(QStringLiteral("جارٍ تسجيل الخروج…"), this);
   // Signing out always completes locally, whatever the server answers.
   auto client = ApiClient::getClient();
   const ApiResult result = co_await client->post(QStringLiteral("/v1/sign-out"));

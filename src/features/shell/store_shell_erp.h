@@ -60,6 +60,7 @@ class StoreShellERP final : public QWidget {
   const Json& branches() const { return m_branches; }
   bool loadingBranches() const { return m_loadingBranches; }
   bool drawerOpen() const;
+  bool signingOut() const { return m_signingOut; }
 
   // Navigation.
   void selectPrimary(int index);
@@ -114,6 +115,7 @@ class StoreShellERP final : public QWidget {
   std::optional<QString> m_activeBranchName;
   Json m_branches = Json::array();
   bool m_loadingBranches = false;
+  bool m_signingOut = false;
   bool m_hasUnread = false;
   int m_unreadBadge = 0;
 

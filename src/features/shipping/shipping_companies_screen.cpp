@@ -4,7 +4,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/drivers/labeled_field.h"
+#include "ui/kit/fields.h"
 #include "features/shell/shell_registry.h"
 #include "features/shipping/shipping_company_record.h"
 

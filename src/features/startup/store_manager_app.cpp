@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+void StoreManagerApp::prepareProcess() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 void StoreManagerApp::configureApplication() {
   QApplication::setApplicationName(QStringLiteral("Kestrova"));
   QApplication::setOrganizationName(QStringLiteral("Kestrova"));

@@ -11,6 +11,9 @@ class StoreManagerApp final : public QWidget {
   explicit StoreManagerApp(QWidget* parent = nullptr);
   Navigator* navigator() const { return m_navigator; }
 
+  // What must be set before the application object exists: the web engine, loaded only when its
+  // page first opens, needs contexts shared from the start.
+  static void prepareProcess();
   // Applies the theme, the right-to-left direction and the locale to the application.
   static void configureApplication();
 

@@ -1,75 +1,49 @@
 #include "features/store/payment_type_form_screen.h"
 
-#include "core/api_client.h"
-#include "ui/navigator.h"
+#include "ui/kit/fields.h"
+#include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 #include "features/store/admin_widgets.h"
 
-#include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+const QString kPath = QStringLiteral("/v1/store/payment-types");
+
+kit::FormTexts formTexts(bool editing) {
+  kit::FormTexts t;
+  t.title = editing ? QStringLiteral("تعديل طريقة دفع") : QStringLiteral("إضافة طريقة دفع");
+  t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
+  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
+  return t;
+}
+}  // namespace
+
 PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget* parent)
-    : QWidget(parent), m_record(std::move(record)) {
-  const bool editing = m_record.has_value();
-  AppBar* bar = nullptr;
-  QStackedWidget* stack = nullptr;
-  QVBoxLayout* column = admin::formFrame(this, editing ? QStringLiteral("تعديل طريقة دفع") : QStringLiteral("إضافة طريقة دفع"),
-                                         &bar, &stack);
-  stack->setCurrentIndex(1);
-
-  auto* cardLayout = new QVBoxLayout;
-  cardLayout->setSpacing(12);
-  cardLayout->addWidget(admin::heading(QStringLiteral("معلومات طريقة الدفع")));
-  m_name = new admin::FormField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
-  cardLayout->addWidget(m_name);
-  m_active = new admin::SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل"));
+    : FormHost(Shown::Page, formTexts(record.has_value()), parent), m_record(std::move(record)) {
+  auto* card = new QVBoxLayout;
+  card->setSpacing(12);
+  card->addWidget(admin::heading(QStringLiteral("معلومات طريقة الدفع")));
+  m_name = new LabeledField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
+  m_name->setValidator([](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("الاسم مطلوب") : QString(); });
+  card->addWidget(m_name);
+  m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل"));
   m_active->setOn(true);
-  cardLayout->addWidget(m_active);
-  column->addWidget(glassCard(cardLayout));
+  card->addWidget(m_active);
+  fields()->addWidget(glassCard(card));
 
-  m_saveButton = new admin::SaveButton(editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ"));
-  connect(m_saveButton, &admin::SaveButton::clicked, this, [this] { _save(); });
-  column->addWidget(m_saveButton);
-  column->addStretch(1);
-
-  if (editing) {
+  if (m_record) {
     m_name->setText(json::text(json::at(*m_record, "name")));
     m_active->setOn(admin::isNumberOne(json::at(*m_record, "status")));
   }
 }
 
-QCoro::Task<> PaymentTypeFormScreen::_save() {
-  if (m_saving) co_return;
-  const bool valid = m_name->validate([](const QString& t) {
-    return t.trimmed().isEmpty() ? QStringLiteral("الاسم مطلوب") : QString();
-  });
-  if (!valid) co_return;
+bool PaymentTypeFormScreen::validate() { return m_name->validate(); }
 
-  QPointer<PaymentTypeFormScreen> self(this);
-  m_saving = true;
-  m_saveButton->setBusy(true);
+std::optional<ApiRequest> PaymentTypeFormScreen::saveRequest() {
   Json body = Json::object();
   body["name"] = m_name->text().trimmed().toStdString();
   body["status"] = lenient::w1(m_active->isOn());
-  const auto client = ApiClient::getClient();
-  const QString path = QStringLiteral("/v1/store/payment-types");
-  ApiResult result = ApiError{};
-  if (m_record) {
-    const qint64 id = admin::idOf(*m_record).value_or(0);
-    result = co_await client->put(path + QLatin1Char('/') + QString::number(id), body);
-  } else {
-    result = co_await client->post(path, body);
-  }
-  if (!self) co_return;
-  m_saving = false;
-  m_saveButton->setBusy(false);
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء الحفظ"), false);
-  } else if (envelope::statusS1(result.response().body)) {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")));
-    Navigator::closeScreen(this, true);
-  } else {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("فشل الحفظ")), false);
-  }
+  if (m_record) return kit::recordRequest("PUT", kPath, *m_record, body);
+  return kit::request("POST", kPath, body);
 }

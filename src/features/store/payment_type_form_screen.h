@@ -2,25 +2,26 @@
 // Adds or edits one payment type; closes with true after a successful save.
 
 #include "core/json.h"
+#include "ui/kit/form_host.h"
 
-#include <QCoro/QCoroTask>
-#include <QWidget>
 #include <optional>
 
-namespace admin { class FormField; class SwitchRow; class SaveButton; }
+class LabeledField;
+class SwitchRow;
 
-class PaymentTypeFormScreen final : public QWidget {
+class PaymentTypeFormScreen final : public kit::FormHost {
   Q_OBJECT
  public:
   explicit PaymentTypeFormScreen(std::optional<Json> record = std::nullopt, QWidget* parent = nullptr);
 
-  QCoro::Task<> _save();
-  bool saving() const { return m_saving; }
+  QCoro::Task<> _save() { return save(); }
+
+ protected:
+  bool validate() override;
+  std::optional<ApiRequest> saveRequest() override;
 
  private:
   const std::optional<Json> m_record;
-  bool m_saving = false;
-  admin::FormField* m_name = nullptr;
-  admin::SwitchRow* m_active = nullptr;
-  admin::SaveButton* m_saveButton = nullptr;
+  LabeledField* m_name = nullptr;
+  SwitchRow* m_active = nullptr;
 };

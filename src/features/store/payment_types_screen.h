@@ -7,30 +7,27 @@
 #include <QWidget>
 
 class QComboBox;
-namespace admin { class ListPage; }
+namespace kit { class ListPage; }
 
 class PaymentTypesScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit PaymentTypesScreen(QWidget* parent = nullptr);
 
-  QCoro::Task<> loadTypes();
-  QCoro::Task<> toggleStatus(qint64 id, bool active);
-  QCoro::Task<> deleteType(qint64 id);
+  void loadTypes();
+  QCoro::Task<> toggleStatus(Json row, bool active);
+  QCoro::Task<> deleteType(Json row);
 
-  bool loading() const { return m_loading; }
+  bool loading() const;
   const QString& filter() const { return m_filter; }
-  const Json& rows() const { return m_rows; }
+  const Json& rows() const;
 
  private:
   QWidget* _filtersBar();
   QWidget* _typeCard(const Json& row);
   QCoro::Task<> openForm(Json record);
-  void render();
 
-  bool m_loading = true;
   QString m_filter = QStringLiteral("all");
-  Json m_rows = Json::array();
-  admin::ListPage* m_page = nullptr;
+  kit::ListPage* m_page = nullptr;
   QComboBox* m_statusBox = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
-#include "ui/navigator.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
 #include "ui/theme.h"
+#include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 #include "features/store/admin_widgets.h"
 
@@ -12,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -33,24 +34,28 @@ QString checkRate(const QString& text) {
   if (!ok || !std::isfinite(value)) return QStringLiteral("رقم غير صحيح");
   return {};
 }
+
+kit::FormTexts formTexts(bool editing) {
+  kit::FormTexts t;
+  t.title = editing ? QStringLiteral("تعديل ضريبة") : QStringLiteral("إضافة ضريبة");
+  t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
+  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
+  return t;
+}
 }  // namespace
 
 VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
-    : QWidget(parent), m_record(std::move(record)) {
-  const bool editing = m_record.has_value();
-  AppBar* bar = nullptr;
-  QVBoxLayout* column =
-      admin::formFrame(this, editing ? QStringLiteral("تعديل ضريبة") : QStringLiteral("إضافة ضريبة"), &bar, &m_stack);
-
+    : FormHost(Shown::Page, formTexts(record.has_value()), parent), m_record(std::move(record)) {
   auto* infoLayout = new QVBoxLayout;
   infoLayout->setSpacing(12);
   infoLayout->addWidget(admin::heading(QStringLiteral("معلومات الضريبة")));
-  m_name = new admin::FormField(QStringLiteral("اسم الضريبة"), QStringLiteral("text_fields"));
+  m_name = new LabeledField(QStringLiteral("اسم الضريبة"), QStringLiteral("text_fields"));
+  m_name->setValidator(checkName);
   infoLayout->addWidget(m_name);
-  QWidget* typeHolder = admin::filterBox(QStringLiteral("نوع الضريبة"),
-                                         {{QStringLiteral("مفرد"), QStringLiteral("single")},
-                                          {QStringLiteral("مجموعة"), QStringLiteral("group")}},
-                                         &m_typeBox);
+  QWidget* typeHolder = kit::filterBox(QStringLiteral("نوع الضريبة"),
+                                       {{QStringLiteral("مفرد"), QStringLiteral("single")},
+                                        {QStringLiteral("مجموعة"), QStringLiteral("group")}},
+                                       &m_typeBox);
   m_typeBox->setItemIcon(0, appIcon(QStringLiteral("layers"), Palette::muted));
   m_typeBox->setItemIcon(1, appIcon(QStringLiteral("layers"), Palette::muted));
   infoLayout->addWidget(typeHolder);
@@ -58,16 +63,16 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
     const QString value = m_typeBox->currentData().toString();
     setType(value.isEmpty() ? QStringLiteral("single") : value);
   });
-  m_active = new admin::SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الضريبة"));
+  m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الضريبة"));
   m_active->setOn(true);
   infoLayout->addWidget(m_active);
-  column->addWidget(glassCard(infoLayout));
+  fields()->addWidget(glassCard(infoLayout));
 
-  m_rate = new admin::FormField(QStringLiteral("النسبة (%)"), QStringLiteral("percent"));
-  m_rate->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_rate = new LabeledField(QStringLiteral("النسبة (%)"), QStringLiteral("percent"));
+  m_rate->setNumeric(true);
+  m_rate->setValidator(checkRate);
   m_rateCard = glassCard(m_rate);
-  column->addWidget(m_rateCard);
-
+  fields()->addWidget(m_rateCard);
   auto* groupLayout = new QVBoxLayout;
   groupLayout->setSpacing(8);
   groupLayout->addWidget(admin::heading(QStringLiteral("اختر ضرائب مفردة داخل المجموعة")));
@@ -81,21 +86,15 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
   m_pickWarning->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::danger)));
   groupLayout->addWidget(m_pickWarning);
   m_groupCard = glassCard(groupLayout);
-  column->addWidget(m_groupCard);
+  fields()->addWidget(m_groupCard);
 
-  m_saveButton = new admin::SaveButton(editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ"));
-  connect(m_saveButton, &admin::SaveButton::clicked, this, [this] { pressSave(); });
-  column->addWidget(m_saveButton);
-  column->addStretch(1);
-
-  m_stack->setCurrentIndex(0);
-  _init();
+  renderType();
 }
 
-QCoro::Task<> VatFormScreen::_init() {
+QCoro::Task<bool> VatFormScreen::loadRecord() {
   QPointer<VatFormScreen> self(this);
   co_await _loadSingles();
-  if (!self) co_return;
+  if (!self) co_return false;
   if (m_record) {
     const Json& record = *m_record;
     m_name->setText(json::text(json::at(record, "name")));
@@ -118,8 +117,7 @@ QCoro::Task<> VatFormScreen::_init() {
   }
   renderSingles();
   renderType();
-  m_loading = false;
-  m_stack->setCurrentIndex(1);
+  co_return true;
 }
 
 QCoro::Task<> VatFormScreen::_loadSingles() {
@@ -188,52 +186,27 @@ void VatFormScreen::renderSingles() {
   }
 }
 
-QCoro::Task<> VatFormScreen::pressSave() {
-  if (m_loading) co_return;
+bool VatFormScreen::validate() {
   if (m_type == QStringLiteral("group") && m_ticked.isEmpty()) {
     showToast(this, QStringLiteral("اختر ضرائب للمجموعة"), false);
-    co_return;
+    return false;
   }
-  co_await _save();
+  const bool nameOk = m_name->validate();
+  const bool rateOk = m_type == QStringLiteral("group") || m_rate->validate();
+  return nameOk && rateOk;
 }
 
-QCoro::Task<> VatFormScreen::_save() {
-  if (m_saving) co_return;
-  const bool group = m_type == QStringLiteral("group");
-  const bool nameOk = m_name->validate(checkName);
-  const bool rateOk = group || m_rate->validate(checkRate);
-  if (!nameOk || !rateOk) co_return;
-
-  QPointer<VatFormScreen> self(this);
-  m_saving = true;
-  m_saveButton->setBusy(true);
+std::optional<ApiRequest> VatFormScreen::saveRequest() {
   Json body = Json::object();
   body["name"] = m_name->text().trimmed().toStdString();
   body["status"] = lenient::w1(m_active->isOn());
-  if (group) {
+  if (m_type == QStringLiteral("group")) {
     Json ids = Json::array();
     for (qint64 id : m_ticked) ids.push_back(id);
     body["vat_ids"] = ids;
   } else {
     body["rate"] = m_rate->text().trimmed().toStdString();
   }
-  const auto client = ApiClient::getClient();
-  ApiResult result = ApiError{};
-  if (m_record) {
-    const qint64 id = admin::idOf(*m_record).value_or(0);
-    result = co_await client->put(kPath + QLatin1Char('/') + QString::number(id), body);
-  } else {
-    result = co_await client->post(kPath, body);
-  }
-  if (!self) co_return;
-  m_saving = false;
-  m_saveButton->setBusy(false);
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء الحفظ"), false);
-  } else if (envelope::statusS1(result.response().body)) {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")));
-    Navigator::closeScreen(this, true);
-  } else {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("فشل الحفظ")), false);
-  }
+  if (m_record) return kit::recordRequest("PUT", kPath, *m_record, body);
+  return kit::request("POST", kPath, body);
 }

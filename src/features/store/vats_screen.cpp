@@ -1,7 +1,7 @@
 #include "features/store/vats_screen.h"
 
-#include "core/api_client.h"
-#include "ui/navigator.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
@@ -11,54 +11,68 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 static ShellScreenRegistrar reg("vats", [] { return new VatsScreen; });
 const QString kPath = QStringLiteral("/v1/store/vats");
+const QString kDeleteQuestion = QStringLiteral("هل تريد حذف هذه الضريبة؟");
+
+QString chosen(QComboBox* box) {
+  const QString value = box->currentData().toString();
+  return value.isEmpty() ? QStringLiteral("all") : value;
+}
+
+QLabel* mutedLine(const QString& text) {
+  auto* line = plainLabel(text);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+  return line;
+}
 }  // namespace
 
 VatsScreen::VatsScreen(QWidget* parent) : QWidget(parent) {
+  kit::ListSpec spec;
+  spec.path = kPath;
+  spec.query = [this] {
+    QueryItems query;
+    if (m_type != QStringLiteral("all")) query.append({QStringLiteral("type"), m_type});
+    if (m_status != QStringLiteral("all")) query.append({QStringLiteral("status"), m_status});
+    return query;
+  };
+  spec.texts = {QStringLiteral("الضرائب"), QStringLiteral("لا توجد ضرائب"), QStringLiteral("فشل تحميل الضرائب"), {}};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new admin::ListPage(QStringLiteral("الضرائب"), QStringLiteral("ضريبة جديدة"), QStringLiteral("لا توجد ضرائب"));
+  m_page = new kit::ListPage(std::move(spec), this);
   outer->addWidget(m_page);
-  m_page->setFilterBar(_filtersBar());
-  connect(m_page, &admin::ListPage::refreshRequested, this, [this] { loadVats(); });
-  connect(m_page, &admin::ListPage::addRequested, this, [this] { openForm(nullptr); });
-  render();
+  m_page->addBar(_filtersBar());
+  m_page->setBarsHiddenWhileLoading(true);
+  m_page->setCard([this](const Json& row, int) { return _vatCard(row); });
+  m_page->setAdd(QStringLiteral("ضريبة جديدة"), [this] { openForm(nullptr); });
   loadVats();
 }
 
+bool VatsScreen::loading() const { return m_page->list()->loading(); }
+const Json& VatsScreen::rows() const { return m_page->list()->rows(); }
+void VatsScreen::loadVats() { m_page->reload(); }
 bool VatsScreen::isGroup(const Json& row) { return json::has(row, "sub_vat"); }
 
 QWidget* VatsScreen::_filtersBar() {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  row->addWidget(admin::filterBox(QStringLiteral("النوع"),
-                                  {{QStringLiteral("الكل"), QStringLiteral("all")},
-                                   {QStringLiteral("مفرد"), QStringLiteral("single")},
-                                   {QStringLiteral("مجموعة"), QStringLiteral("group")}},
-                                  &m_typeBox),
+  row->addWidget(kit::filterBox(QStringLiteral("النوع"),
+                                {{QStringLiteral("الكل"), QStringLiteral("all")},
+                                 {QStringLiteral("مفرد"), QStringLiteral("single")},
+                                 {QStringLiteral("مجموعة"), QStringLiteral("group")}},
+                                &m_typeBox),
                  1);
-  row->addWidget(admin::filterBox(QStringLiteral("الحالة"),
-                                  {{QStringLiteral("الكل"), QStringLiteral("all")},
-                                   {QStringLiteral("مفعل"), QStringLiteral("active")},
-                                   {QStringLiteral("غير مفعل"), QStringLiteral("inactive")}},
-                                  &m_statusBox),
-                 1);
-  auto pick = [](QComboBox* box) {
-    const QString value = box->currentData().toString();
-    return value.isEmpty() ? QStringLiteral("all") : value;
-  };
-  connect(m_typeBox, &QComboBox::activated, this, [this, pick] {
-    m_type = pick(m_typeBox);
+  row->addWidget(admin::statusFilter(&m_statusBox), 1);
+  connect(m_typeBox, &QComboBox::activated, this, [this] {
+    m_type = chosen(m_typeBox);
     loadVats();
   });
-  connect(m_statusBox, &QComboBox::activated, this, [this, pick] {
-    m_status = pick(m_statusBox);
+  connect(m_statusBox, &QComboBox::activated, this, [this] {
+    m_status = chosen(m_statusBox);
     loadVats();
   });
   return glassCard(row, std::nullopt, QMargins(12, 12, 12, 12));
@@ -68,7 +82,7 @@ QWidget* VatsScreen::_vatCard(const Json& row) {
   const bool group = isGroup(row);
   auto* layout = new QHBoxLayout;
   layout->setSpacing(12);
-  layout->addWidget(admin::iconSquare(group ? QStringLiteral("layers") : QStringLiteral("percent")));
+  layout->addWidget(kit::iconSquare(group ? QStringLiteral("layers") : QStringLiteral("percent")));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* name = plainLabel(json::text(json::at(row, "name")));
@@ -77,99 +91,23 @@ QWidget* VatsScreen::_vatCard(const Json& row) {
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(name);
   const Json& rate = json::at(row, "rate");
-  auto* rateLine = plainLabel(QStringLiteral("النسبة: ") + (rate.is_null() ? QStringLiteral("0") : json::text(rate)) +
-                              QStringLiteral("%"));
-  rateLine->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  texts->addWidget(rateLine);
-  auto* typeLine = plainLabel(group ? QStringLiteral("نوع: مجموعة") : QStringLiteral("نوع: مفرد"));
-  typeLine->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  texts->addWidget(typeLine);
+  texts->addWidget(mutedLine(QStringLiteral("النسبة: ") + (rate.is_null() ? QStringLiteral("0") : json::text(rate)) +
+                             QStringLiteral("%")));
+  texts->addWidget(mutedLine(group ? QStringLiteral("نوع: مجموعة") : QStringLiteral("نوع: مفرد")));
   layout->addLayout(texts, 1);
-
-  const std::optional<qint64> id = admin::idOf(row);
-  const bool active = admin::isNumberOne(json::at(row, "status"));
   const Json record = row;
-  QList<admin::MenuEntry> entries;
-  entries.append({QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::primary, [this, record] { openForm(record); }});
-  if (active)
-    entries.append({QStringLiteral("تعطيل"), QStringLiteral("pause"), Palette::danger, [this, id] { toggleStatus(id.value_or(0), false); }});
-  else
-    entries.append({QStringLiteral("تفعيل"), QStringLiteral("play_arrow"), Palette::success, [this, id] { toggleStatus(id.value_or(0), true); }});
-  entries.append({QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger, [this, id] { deleteVat(id.value_or(0)); }});
-  layout->addWidget(admin::optionsButton(this, entries));
+  layout->addWidget(admin::statusMenu(m_page, kPath, row, kDeleteQuestion, [this, record] { openForm(record); }));
   return glassCard(layout);
 }
 
-void VatsScreen::render() {
-  m_page->setLoading(m_loading);
-  if (m_loading) return;
-  QList<QWidget*> cards;
-  for (const Json& row : m_rows) cards.append(_vatCard(row));
-  m_page->setCards(cards);
+QCoro::Task<> VatsScreen::toggleStatus(Json row, bool active) {
+  // A refusal is told, as on the payment types: a silent menu tap would look like it worked.
+  return admin::switchStatus(m_page, kPath, std::move(row), active);
 }
 
-QCoro::Task<> VatsScreen::loadVats() {
-  QPointer<VatsScreen> self(this);
-  m_loading = true;
-  render();
-  QueryItems query;
-  if (m_type != QStringLiteral("all")) query.append({QStringLiteral("type"), m_type});
-  if (m_status != QStringLiteral("all")) query.append({QStringLiteral("status"), m_status});
-  const ApiResult result = co_await ApiClient::getClient()->get(kPath, query);
-  if (!self) co_return;
-  const Json& body = result.ok() ? result.response().body : Json();
-  const Json& data = json::at(body, "data");
-  if (!result.ok() || (!data.is_null() && !data.is_array())) {
-    showToast(this, QStringLiteral("فشل تحميل الضرائب"), false);
-  } else if (envelope::statusS1(body)) {
-    m_rows = data.is_array() ? data : Json::array();
-  } else {
-    m_rows = Json::array();
-  }
-  m_loading = false;
-  render();
-}
-
-QCoro::Task<> VatsScreen::toggleStatus(qint64 id, bool active) {
-  QPointer<VatsScreen> self(this);
-  Json body = Json::object();
-  body["id"] = id;
-  body["status"] = lenient::w1(active);
-  const ApiResult result = co_await ApiClient::getClient()->post(kPath + QStringLiteral("/status"), body);
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء تحديث الحالة"), false);
-  } else if (envelope::statusS1(result.response().body)) {
-    showToast(this, QStringLiteral("تم تحديث الحالة"));
-    co_await loadVats();
-  } else {
-    // A refusal is told, as on the payment types: a silent menu tap would look like it worked.
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("فشل تحديث الحالة")), false);
-  }
-}
-
-QCoro::Task<> VatsScreen::deleteVat(qint64 id) {
-  QPointer<VatsScreen> self(this);
-  const bool confirmed = co_await showConfirm(this, QStringLiteral("هل تريد حذف هذه الضريبة؟"));
-  if (!self || !confirmed) co_return;
-  const ApiResult result = co_await ApiClient::getClient()->del(kPath + QLatin1Char('/') + QString::number(id));
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
-  } else if (envelope::statusS1(result.response().body)) {
-    showToast(this, QStringLiteral("تم الحذف"));
-    co_await loadVats();
-  } else {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("فشل الحذف")), false);
-  }
-}
+QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, kPath, std::move(row), kDeleteQuestion); }
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  QPointer<VatsScreen> self(this);
   auto* form = record.is_null() ? new VatFormScreen : new VatFormScreen(record);
-  const QVariant result = co_await nav->push(form);
-  if (!self) co_return;
-  if (result.toBool()) co_await loadVats();
+  if (co_await kit::openForm(this, form)) loadVats();
 }

@@ -7,32 +7,29 @@
 #include <QWidget>
 
 class QComboBox;
-namespace admin { class ListPage; }
+namespace kit { class ListPage; }
 
 class VatsScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit VatsScreen(QWidget* parent = nullptr);
 
-  QCoro::Task<> loadVats();
-  QCoro::Task<> toggleStatus(qint64 id, bool active);
-  QCoro::Task<> deleteVat(qint64 id);
+  void loadVats();
+  QCoro::Task<> toggleStatus(Json row, bool active);
+  QCoro::Task<> deleteVat(Json row);
   static bool isGroup(const Json& row);
 
-  bool loading() const { return m_loading; }
-  const Json& rows() const { return m_rows; }
+  bool loading() const;
+  const Json& rows() const;
 
  private:
   QWidget* _filtersBar();
   QWidget* _vatCard(const Json& row);
   QCoro::Task<> openForm(Json record);
-  void render();
 
-  bool m_loading = true;
   QString m_type = QStringLiteral("all");
   QString m_status = QStringLiteral("all");
-  Json m_rows = Json::array();
-  admin::ListPage* m_page = nullptr;
+  kit::ListPage* m_page = nullptr;
   QComboBox* m_typeBox = nullptr;
   QComboBox* m_statusBox = nullptr;
 };

@@ -1,33 +1,24 @@
 #include "features/units/units_screen.h"
 
-#include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "ui/theme.h"
+#include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
-#include "features/categories/catalogue_widgets.h"
 #include "features/categories/classification_screen.h"
 #include "features/shell/shell_registry.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QCoro/QCoroSignal>
 
 static ShellScreenRegistrar reg("units", [] { return new UnitsScreen; });
 
 namespace {
-// Built outside the coroutines: GCC 12 rejects literal temporaries in their conditionals.
-QString switchedText(bool wasActive) {
-  return wasActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل");
-}
-
 const QString kUnitsPath = QStringLiteral("/v1/store/units");
 
 QString unitName(const Json& unit) {
@@ -35,13 +26,8 @@ QString unitName(const Json& unit) {
   return v.is_string() || v.is_number() ? json::text(v) : QString();
 }
 
-// Request bodies are built outside the coroutines: GCC 12 miscompiles braced lists there.
-Json unitStatusBody(bool on) {
-  Json body = Json::object();
-  body["status"] = on ? 1 : 0;
-  return body;
-}
-
+// Request bodies, notices and questions are built outside the coroutines: GCC 12 miscompiles
+// braced lists there.
 Json unitBody(const QString& name, bool on) {
   Json body = Json::object();
   body["unitName"] = name.toStdString();
@@ -49,14 +35,42 @@ Json unitBody(const QString& name, bool on) {
   return body;
 }
 
-QString unitPath(qint64 id) { return kUnitsPath + QLatin1Char('/') + QString::number(id); }
+std::optional<ApiRequest> switchRequest(const Json& unit, bool on) {
+  Json body = Json::object();
+  body["status"] = on ? 1 : 0;
+  return kit::recordRequest("PUT", kUnitsPath, unit, body);
+}
 
-QFrame* whiteCard(QWidget* parent = nullptr) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("unitsCard"));
-  card->setStyleSheet(QStringLiteral("QFrame#unitsCard{background:white;border:1px solid %1;border-radius:14px;}")
-                          .arg(Palette::css(Palette::border)));
-  return card;
+// Units accept any 2xx answer but one that says `"status": false`.
+kit::ActTexts switchTexts(bool wasActive) {
+  kit::ActTexts t;
+  t.done = wasActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل");
+  t.refused = t.failed = QStringLiteral("⚠ فشل تحديث الحالة");
+  t.success = kit::Success::NotFalse;
+  return t;
+}
+
+kit::ActTexts deleteTexts() {
+  kit::ActTexts t;
+  t.done = QStringLiteral("✔ تم حذف الوحدة");
+  t.refused = t.failed = QStringLiteral("⚠ فشل الحذف");
+  t.success = kit::Success::NotFalse;
+  return t;
+}
+
+kit::Question deleteQuestion() {
+  return {QStringLiteral("هل أنت متأكد من حذف هذه الوحدة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
+}
+
+kit::FormTexts dialogTexts(bool isNew) {
+  kit::FormTexts t;
+  t.title = isNew ? QStringLiteral("إضافة وحدة") : QStringLiteral("تعديل الوحدة");
+  t.save = isNew ? QStringLiteral("حفظ") : QStringLiteral("تحديث");
+  t.saveIcon = QStringLiteral("done");
+  t.notices.done = isNew ? QStringLiteral("✔ تمت الإضافة بنجاح") : QStringLiteral("✔ تم التحديث");
+  t.notices.refused = t.notices.failed = QStringLiteral("⚠ حدث خطأ أثناء الحفظ");
+  t.notices.success = kit::Success::NotFalse;
+  return t;
 }
 
 QToolButton* iconButton(const QIcon& icon, const QString& tip, const QString& name) {
@@ -69,6 +83,8 @@ QToolButton* iconButton(const QIcon& icon, const QString& tip, const QString& na
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
+
+const QString kWhiteCard = QStringLiteral("background:white;border:1px solid %1;border-radius:14px;");
 }  // namespace
 
 bool unitActive(const Json& unit) { return lenient::f1(json::at(unit, "status")); }
@@ -77,161 +93,59 @@ bool unitActive(const Json& unit) { return lenient::f1(json::at(unit, "status"))
 
 UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("UnitsScreen{background:%1;}").arg(Palette::css(Palette::page)));
+  kit::ListSpec spec;
+  spec.path = kUnitsPath;
+  spec.success = kit::Success::NotFalse;
+  spec.clearRowsOnRefusal = false;
+  spec.onRefusal = kit::Show::Notice;
+  spec.texts = {QStringLiteral("الوحدات"), QStringLiteral("لا توجد وحدات"), QStringLiteral("⚠️ فشل تحميل الوحدات"),
+                QStringLiteral("⚠️ فشل تحميل الوحدات")};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  auto* bar = new AppBar(this, QStringLiteral("الوحدات"));
-  bar->addRefreshAction();
-  connect(bar, &AppBar::refreshRequested, this, [this] { _fetchUnits(); });
-  outer->addWidget(bar);
-
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  (new QVBoxLayout(spinnerPage))->addWidget(new Spinner, 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-
-  auto* emptyPage = new QWidget;
-  auto* emptyLayout = new QVBoxLayout(emptyPage);
-  emptyLayout->setContentsMargins(16, 16, 16, 16);
-  auto* emptyCard = whiteCard();
-  auto* emptyCardLayout = new QVBoxLayout(emptyCard);
-  emptyCardLayout->setContentsMargins(16, 28, 16, 28);
-  auto* emptyText = plainLabel(QStringLiteral("لا توجد وحدات"));
-  emptyText->setObjectName(QStringLiteral("emptyText"));
-  emptyText->setAlignment(Qt::AlignCenter);
-  emptyText->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(Palette::css(Palette::muted)));
-  emptyCardLayout->addWidget(emptyText);
-  emptyLayout->addWidget(emptyCard);
-  emptyLayout->addStretch(1);
-  m_body->addWidget(emptyPage);
-
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* holder = new QWidget;
-  auto* holderLayout = new QVBoxLayout(holder);
-  // Room under the last row for the floating button.
-  holderLayout->setContentsMargins(16, 16, 16, 84);
-  auto* listCard = whiteCard();
-  m_list = new QVBoxLayout(listCard);
-  m_list->setContentsMargins(0, 4, 0, 4);
-  m_list->setSpacing(0);
-  holderLayout->addWidget(listCard);
-  holderLayout->addStretch(1);
-  scroll->setWidget(holder);
-  m_body->addWidget(scroll);
-  outer->addWidget(m_body, 1);
-
-  m_add = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("إضافة"), this);
-  m_add->setObjectName(QStringLiteral("addButton"));
-  m_add->setCursor(Qt::PointingHandCursor);
-  m_add->setStyleSheet(QStringLiteral("QPushButton#addButton{border-radius:16px;padding:12px 20px;}"));
-  connect(m_add, &QPushButton::clicked, this, [this] { _openUnitDialog(); });
-
-  redraw();
+  m_page = new kit::ListPage(std::move(spec), this);
+  outer->addWidget(m_page);
+  m_page->setCard([this](const Json& unit, int index) { return makeRow(unit, index); }, 0);
+  m_page->setBodyMargins(16, 16, 16, 84);
+  // One white bordered card around the rows, and around the empty text.
+  m_page->rowsContainer()->setStyleSheet(QStringLiteral("QWidget#rowsContainer{%1}").arg(kWhiteCard.arg(Palette::css(Palette::border))));
+  m_page->rowsContainer()->setAttribute(Qt::WA_StyledBackground, true);
+  m_page->emptyLabel()->setStyleSheet(QStringLiteral("QLabel{%1color:%2;font-size:15px;padding:28px 16px;}")
+                                          .arg(kWhiteCard.arg(Palette::css(Palette::border)), Palette::css(Palette::muted)));
+  m_page->setAdd(QStringLiteral("إضافة"), [this] { _openUnitDialog(); });
   _fetchUnits();
 }
 
-UnitsScreen::~UnitsScreen() = default;
+bool UnitsScreen::loading() const { return m_page->list()->loading(); }
+const Json& UnitsScreen::rows() const { return m_page->list()->rows(); }
+void UnitsScreen::_fetchUnits() { m_page->reload(); }
 
-void UnitsScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  m_add->adjustSize();
-  m_add->move(16, height() - m_add->height() - 16);
-  m_add->raise();
+QCoro::Task<> UnitsScreen::_toggleStatus(Json unit, bool active) {
+  if (co_await kit::act(this, switchRequest(unit, !active), switchTexts(active))) _fetchUnits();
 }
 
-QCoro::Task<> UnitsScreen::_fetchUnits() {
-  QPointer<UnitsScreen> self(this);
-  m_loading = true;
-  redraw();
-  const ApiResult result = co_await ApiClient::getClient()->get(kUnitsPath);
-  if (!self) co_return;
-  const Json& data = json::at(result.body(), "data");
-  if (result.ok() && (data.is_array() || data.is_null())) {
-    m_rows = data.is_array() ? data : Json::array();
-  } else {
-    showToast(this, QStringLiteral("⚠️ فشل تحميل الوحدات"), false);
-  }
-  m_loading = false;
-  redraw();
-}
-
-QCoro::Task<> UnitsScreen::_toggleStatus(Json idValue, bool active) {
-  QPointer<UnitsScreen> self(this);
-  const std::optional<qint64> id = classificationIdValue(idValue);
-  if (!id) {
-    showToast(this, QStringLiteral("⚠ فشل تحديث الحالة"), false);
-    co_return;
-  }
-  const ApiResult result = co_await ApiClient::getClient()->put(unitPath(*id), unitStatusBody(!active));
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("⚠ فشل تحديث الحالة"), false);
-    co_return;
-  }
-  showToast(this, switchedText(active));
-  _fetchUnits();
-}
-
-QCoro::Task<> UnitsScreen::_deleteUnit(Json idValue) {
-  QPointer<UnitsScreen> self(this);
-  const bool yes = co_await askUnitDelete(this);
-  if (!self || !yes) co_return;
-  const std::optional<qint64> id = classificationIdValue(idValue);
-  if (!id) {
-    showToast(this, QStringLiteral("⚠ فشل الحذف"), false);
-    co_return;
-  }
-  const ApiResult result = co_await ApiClient::getClient()->del(unitPath(*id));
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("⚠ فشل الحذف"), false);
-    co_return;
-  }
-  showToast(this, QStringLiteral("✔ تم حذف الوحدة"));
-  _fetchUnits();
+QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
+  if (!co_await kit::ask(this, deleteQuestion())) co_return;
+  if (co_await kit::act(this, kit::recordRequest("DELETE", kUnitsPath, unit), deleteTexts())) _fetchUnits();
 }
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {
-  QPointer<UnitsScreen> self(this);
-  const bool saved = co_await UnitDialog::ask(std::move(unit), this);
-  if (self && saved) _fetchUnits();
+  if (co_await UnitDialog::ask(std::move(unit), this)) _fetchUnits();
 }
 
-void UnitsScreen::redraw() {
-  if (m_loading) {
-    m_body->setCurrentIndex(0);
-    return;
-  }
-  while (QLayoutItem* item = m_list->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  if (m_rows.empty()) {
-    m_body->setCurrentIndex(1);
-    return;
-  }
-  bool first = true;
-  for (const Json& unit : m_rows) {
-    if (!first) {
-      auto* divider = new QFrame;
-      divider->setProperty("divider", true);
-      m_list->addWidget(divider);
-    }
-    first = false;
-    m_list->addWidget(makeRow(unit));
-  }
-  m_body->setCurrentIndex(2);
-}
-
-QWidget* UnitsScreen::makeRow(const Json& unit) {
+QWidget* UnitsScreen::makeRow(const Json& unit, int index) {
   const bool active = unitActive(unit);
-  const Json id = json::at(unit, "id");
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (index > 0) {
+    auto* divider = new QFrame;
+    divider->setProperty("divider", true);
+    column->addWidget(divider);
+  }
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("unitRow"));
+  column->addWidget(row);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(14, 10, 8, 10);
   h->setSpacing(12);
@@ -242,7 +156,7 @@ QWidget* UnitsScreen::makeRow(const Json& unit) {
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
   tile->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(Palette::css(Palette::tint(tone, 0.10))));
-  tile->setPixmap(active ? appIconPixmap(QStringLiteral("done"), 22, tone) : catalogueGlyph(QStringLiteral("block"), 22, tone));
+  tile->setPixmap(appIconPixmap(active ? QStringLiteral("done") : QStringLiteral("block"), 22, tone));
   h->addWidget(tile);
 
   auto* texts = new QVBoxLayout;
@@ -268,76 +182,29 @@ QWidget* UnitsScreen::makeRow(const Json& unit) {
   h->addWidget(toggle);
   h->addWidget(edit);
   h->addWidget(remove);
-  connect(toggle, &QToolButton::clicked, this, [this, id, active] { _toggleStatus(id, active); });
+  connect(toggle, &QToolButton::clicked, this, [this, unit, active] { _toggleStatus(unit, active); });
   connect(edit, &QToolButton::clicked, this, [this, unit] { _openUnitDialog(unit); });
-  connect(remove, &QToolButton::clicked, this, [this, id] { _deleteUnit(id); });
-  return row;
-}
-
-// ----- delete question ---------------------------------------------------------------------------
-
-QCoro::Task<bool> askUnitDelete(QWidget* context) {
-  // Deleted only after the awaited signal has been delivered (it arrives queued).
-  QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
-  dialog->setObjectName(QStringLiteral("unitDeleteDialog"));
-  dialog->setWindowTitle(QStringLiteral("تأكيد الحذف"));
-  dialog->setLayoutDirection(Qt::RightToLeft);
-  dialog->setModal(true);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->setContentsMargins(22, 20, 22, 12);
-  layout->setSpacing(12);
-  auto* title = plainLabel(QStringLiteral("تأكيد الحذف"), dialog);
-  title->setFont(TextStyle::font(16, 800));
-  auto* text = plainLabel(QStringLiteral("هل أنت متأكد من حذف هذه الوحدة؟"), dialog);
-  text->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::muted)));
-  text->setWordWrap(true);
-  layout->addWidget(title);
-  layout->addWidget(text);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
-  cancel->setProperty("kind", "outlined");
-  auto* confirm = new QPushButton(QStringLiteral("حذف"), dialog);
-  confirm->setProperty("kind", "danger");
-  actions->addWidget(cancel);
-  actions->addWidget(confirm);
-  layout->addLayout(actions);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
-  QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
-  dialog->setMinimumWidth(340);
-  dialog->open();
-  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
-  if (dialog) dialog->deleteLater();
-  co_return code == 1;
+  connect(remove, &QToolButton::clicked, this, [this, unit] { _deleteUnit(unit); });
+  return holder;
 }
 
 // ----- dialog ------------------------------------------------------------------------------------
 
-UnitDialog::UnitDialog(std::optional<Json> unit, QWidget* toastContext)
-    : QDialog(toastContext ? toastContext->window() : nullptr), m_unit(std::move(unit)), m_toastContext(toastContext) {
+UnitDialog::UnitDialog(std::optional<Json> unit)
+    : FormHost(Shown::Dialog, dialogTexts(!unit)), m_unit(std::move(unit)) {
   setObjectName(QStringLiteral("unitDialog"));
-  setLayoutDirection(Qt::RightToLeft);
-  setModal(true);
-  const bool isNew = !m_unit;
-  setWindowTitle(isNew ? QStringLiteral("إضافة وحدة") : QStringLiteral("تعديل الوحدة"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(22, 20, 22, 16);
-  layout->setSpacing(12);
-  auto* title = plainLabel(windowTitle());
-  title->setObjectName(QStringLiteral("dialogTitle"));
-  title->setFont(TextStyle::font(17, 800));
-  layout->addWidget(title);
-
   auto* label = plainLabel(QStringLiteral("اسم الوحدة"));
   label->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(Palette::css(Palette::muted)));
-  layout->addWidget(label);
+  fields()->addWidget(label);
   m_nameCtrl = new QLineEdit(m_unit ? unitName(*m_unit) : QString());
   m_nameCtrl->setObjectName(QStringLiteral("unitName"));
   m_nameCtrl->setAccessibleName(QStringLiteral("اسم الوحدة"));
   m_nameCtrl->setPlaceholderText(QStringLiteral("مثال: كرتون / قطعة / باكيت"));
-  layout->addWidget(m_nameCtrl);
+  fields()->addWidget(m_nameCtrl);
 
-  auto* tile = new QHBoxLayout;
+  auto* tile = new QWidget;
+  auto* tileRow = new QHBoxLayout(tile);
+  tileRow->setContentsMargins(0, 0, 0, 0);
   auto* tileTexts = new QVBoxLayout;
   tileTexts->setSpacing(2);
   auto* tileTitle = plainLabel(QStringLiteral("فعّالة"));
@@ -346,100 +213,27 @@ UnitDialog::UnitDialog(std::optional<Json> unit, QWidget* toastContext)
   tileSubtitle->setStyleSheet(QStringLiteral("color:%1;font-size:12.5px;").arg(Palette::css(Palette::muted)));
   tileTexts->addWidget(tileTitle);
   tileTexts->addWidget(tileSubtitle);
-  tile->addLayout(tileTexts, 1);
+  tileRow->addLayout(tileTexts, 1);
   m_status = new ToggleSwitch;
   m_status->setObjectName(QStringLiteral("statusSwitch"));
   m_status->setAccessibleName(QStringLiteral("فعّالة"));
   m_status->setChecked(m_unit ? unitActive(*m_unit) : false);
-  tile->addWidget(m_status);
-  layout->addLayout(tile);
-
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(10);
-  actions->addStretch(1);
-  m_cancel = new QPushButton(QStringLiteral("إلغاء"));
-  m_cancel->setProperty("kind", "outlined");
-  m_save = new QPushButton(appIcon(QStringLiteral("done"), Qt::white), isNew ? QStringLiteral("حفظ") : QStringLiteral("تحديث"));
-  m_save->setObjectName(QStringLiteral("saveButton"));
-  m_busy = new Spinner(m_save, 16, 2, Qt::white);
-  m_busy->hide();
-  actions->addWidget(m_cancel);
-  actions->addWidget(m_save);
-  layout->addLayout(actions);
-  connect(m_cancel, &QPushButton::clicked, this, [this] { done(0); });
-  connect(m_save, &QPushButton::clicked, this, [this] { _submit(); });
-  setMinimumWidth(380);
-  redraw();
+  tileRow->addWidget(m_status);
+  fields()->addWidget(tile);
 }
 
-void UnitDialog::keyPressEvent(QKeyEvent* e) {
-  // Escape is the cancel button, and like it does nothing while saving.
-  if (e->key() == Qt::Key_Escape && m_saving) return;
-  QDialog::keyPressEvent(e);
+bool UnitDialog::validate() {
+  if (!m_nameCtrl->text().trimmed().isEmpty()) return true;
+  showToast(parentWidget() ? parentWidget() : this, QStringLiteral("❗ الاسم مطلوب"), false);
+  return false;
 }
 
-void UnitDialog::closeEvent(QCloseEvent* e) {
-  if (m_saving) {
-    e->ignore();
-    return;
-  }
-  QDialog::closeEvent(e);
-}
-
-void UnitDialog::redraw() {
-  m_status->setEnabled(!m_saving);
-  m_cancel->setEnabled(!m_saving);
-  m_save->setEnabled(!m_saving);
-  // While saving the check mark gives way to a small spinner.
-  m_save->setIcon(m_saving ? QIcon() : appIcon(QStringLiteral("done"), Qt::white));
-  m_busy->setVisible(m_saving);
-  if (m_saving) m_busy->move(14, (m_save->height() - m_busy->height()) / 2);
-}
-
-QCoro::Task<> UnitDialog::_submit() {
-  if (m_saving) co_return;
-  QPointer<UnitDialog> self(this);
-  QWidget* context = m_toastContext ? m_toastContext.data() : parentWidget();
-  const QString name = m_nameCtrl->text().trimmed();
-  if (name.isEmpty()) {
-    showToast(context, QStringLiteral("❗ الاسم مطلوب"), false);
-    co_return;
-  }
-  std::optional<qint64> id;
-  if (m_unit) {
-    id = classificationId(*m_unit);
-    if (!id) {
-      showToast(context, QStringLiteral("⚠ حدث خطأ أثناء الحفظ"), false);
-      co_return;
-    }
-  }
-  m_saving = true;
-  redraw();
-  const Json body = unitBody(name, m_status->isChecked());
-  ApiResult result = ApiResult(ApiError{});
-  if (id) {
-    result = co_await ApiClient::getClient()->put(unitPath(*id), body);
-  } else {
-    result = co_await ApiClient::getClient()->post(kUnitsPath, body);
-  }
-  if (!self) co_return;
-  context = m_toastContext ? m_toastContext.data() : parentWidget();
-  m_saving = false;
-  redraw();
-  if (!result.ok()) {
-    showToast(context, QStringLiteral("⚠ حدث خطأ أثناء الحفظ"), false);
-    co_return;
-  }
-  QString notice = QStringLiteral("✔ تمت الإضافة بنجاح");
-  if (id) notice = QStringLiteral("✔ تم التحديث");
-  showToast(context, notice);
-  done(1);
+std::optional<ApiRequest> UnitDialog::saveRequest() {
+  const Json body = unitBody(m_nameCtrl->text().trimmed(), m_status->isChecked());
+  if (m_unit) return kit::recordRequest("PUT", kUnitsPath, *m_unit, body);
+  return kit::request("POST", kUnitsPath, body);
 }
 
 QCoro::Task<bool> UnitDialog::ask(std::optional<Json> unit, QWidget* context) {
-  QPointer<UnitDialog> dialog = new UnitDialog(std::move(unit), context);
-  dialog->open();
-  const int code = co_await qCoro(static_cast<QDialog*>(dialog.data()), &QDialog::finished);
-  if (dialog) dialog->deleteLater();
-  co_return code == 1;
+  return kit::openForm(context, new UnitDialog(std::move(unit)));
 }

@@ -1,4 +1,4 @@
-#include "features/orders/tile_grid.h"
+#include "ui/tile_grid.h"
 
 #include <QResizeEvent>
 

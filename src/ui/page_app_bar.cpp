@@ -1,4 +1,4 @@
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 
 #include "ui/icons.h"
 #include "ui/navigator.h"

@@ -1,0 +1,22 @@
+#pragma once
+// Heavy steps (decoding a large answer, drawing a receipt, converting a raster job) run on the
+// thread pool while the window keeps handling events; the awaiting coroutine resumes on its own
+// thread with the result moved back, never copied.
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <type_traits>
+
+// `fn` must not throw: a failure travels back inside its result.
+template <typename F, typename R = std::invoke_result_t<std::decay_t<F>>>
+QCoro::Task<R> onWorker(F fn) {
+  static_assert(!std::is_void_v<R>, "return the outcome so the caller can act on it");
+  QFutureWatcher<R> watcher;
+  QFuture<R> future = QtConcurrent::run(std::move(fn));
+  watcher.setFuture(future);
+  // The watcher reports through events of this thread, so the wait is in place before it can fire.
+  if (!future.isFinished() || !watcher.isFinished()) co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+  co_return future.takeResult();
+}

@@ -1,0 +1,258 @@
+#include "ui/kit/form_host.h"
+
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QCloseEvent>
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kit {
+
+namespace {
+enum Page { LoadingPage, ErrorPage, FormPage };
+}
+
+FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
+    : QWidget(parent), m_shown(shown), m_texts(std::move(texts)) {
+  setObjectName(QStringLiteral("formHost"));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  if (m_shown == Shown::Page) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#formHost { background: %1; }").arg(Palette::css(Palette::page)));
+    m_bar = new AppBar(this, m_texts.title);
+    outer->addWidget(m_bar);
+  } else if (m_shown == Shown::Dialog) {
+    setWindowTitle(m_texts.title);
+    outer->setContentsMargins(22, 20, 22, 16);
+    outer->setSpacing(12);
+    m_title = plainLabel(m_texts.title);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setFont(TextStyle::font(17, 800));
+    outer->addWidget(m_title);
+  }
+
+  m_stack = new QStackedWidget;
+  outer->addWidget(m_stack, 1);
+  auto* loading = new QWidget;
+  (new QVBoxLayout(loading))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_stack->addWidget(loading);
+  m_error = new ErrorPanel(m_texts.loadFailed);
+  connect(m_error, &ErrorPanel::retry, this, [this] { startLoad(); });
+  m_stack->addWidget(m_error);
+
+  auto* form = new QWidget;
+  form->setObjectName(QStringLiteral("formFields"));
+  auto* formColumn = new QVBoxLayout(form);
+  formColumn->setContentsMargins(0, 0, 0, 0);
+  formColumn->setSpacing(12);
+  m_fields = new QVBoxLayout;
+  m_fields->setSpacing(12);
+  formColumn->addLayout(m_fields);
+
+  m_save = new QPushButton(appIcon(m_texts.saveIcon, Qt::white), m_texts.save);
+  m_save->setObjectName(QStringLiteral("saveButton"));
+  m_save->setCursor(Qt::PointingHandCursor);
+  m_save->setMinimumHeight(44);
+  m_save->setStyleSheet(QStringLiteral("QPushButton#saveButton { background: %1; color: white; border: none;"
+                                       " border-radius: 12px; font-weight: 800; padding: 0 18px; }"
+                                       "QPushButton#saveButton:disabled { background: %2; }")
+                            .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.45))));
+  connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+
+  if (m_shown == Shown::Dialog) {
+    // Cancel and save at the end; while saving the save icon becomes a small spinner.
+    m_stack->addWidget(form);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    actions->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("إلغاء"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setProperty("kind", "outlined");
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_save);
+    m_inButtonSpinner = new Spinner(m_save, 16, 2, Qt::white);
+    m_inButtonSpinner->hide();
+    outer->addLayout(actions);
+    setMinimumWidth(380);
+  } else {
+    // The save button under the fields; while saving a spinner stands in its place.
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addWidget(m_save, 1);
+    m_saveSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
+    m_saveSpinner->hide();
+    saveRow->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
+    formColumn->addLayout(saveRow);
+    formColumn->addStretch(1);
+    if (m_shown == Shown::Page) {
+      auto* scroll = new QScrollArea;
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidgetResizable(true);
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      auto* content = new QWidget;
+      auto* centre = new QHBoxLayout(content);
+      centre->setContentsMargins(16, 16, 16, 16);
+      form->setMaximumWidth(760);  // forms read badly across a wide window
+      centre->addWidget(form);
+      scroll->setWidget(content);
+      m_stack->addWidget(scroll);
+    } else {
+      m_stack->addWidget(form);
+    }
+  }
+  redraw();
+  // Loading starts once the subclass is built (its loadRecord is virtual).
+  QTimer::singleShot(0, this, [this] { startLoad(); });
+}
+
+FormHost::~FormHost() {
+  // An opener still waiting learns that nothing was saved.
+  if (!m_finished) {
+    m_finished = true;
+    Q_EMIT closed(false);
+  }
+}
+
+QAbstractButton* FormHost::saveButton() const { return m_save; }
+QAbstractButton* FormHost::cancelButton() const { return m_cancel; }
+
+void FormHost::setTitle(const QString& title) {
+  m_texts.title = title;
+  if (m_bar) m_bar->setTitle(title);
+  if (m_title) m_title->setText(title);
+  setWindowTitle(title);
+}
+
+QCoro::Task<bool> FormHost::loadRecord() { co_return true; }
+
+QCoro::Task<> FormHost::startLoad() {
+  QPointer<FormHost> self(this);
+  m_loaded = false;
+  m_stack->setCurrentIndex(LoadingPage);
+  redraw();
+  const bool ok = co_await loadRecord();
+  if (!self) co_return;
+  m_loaded = ok;
+  m_stack->setCurrentIndex(ok ? FormPage : ErrorPage);
+  redraw();
+}
+
+void FormHost::redraw() {
+  const bool ready = m_loaded && !m_saving;
+  m_save->setEnabled(ready);
+  if (m_cancel) m_cancel->setEnabled(!m_saving);
+  if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
+  for (int i = 0; i < m_fields->count(); ++i)
+    if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!m_saving);
+  if (m_saveSpinner) {
+    m_save->setVisible(!m_saving);
+    m_saveSpinner->setVisible(m_saving);
+  }
+  if (m_inButtonSpinner) {
+    m_save->setIcon(m_saving ? QIcon() : appIcon(m_texts.saveIcon, Qt::white));
+    m_inButtonSpinner->setVisible(m_saving);
+    if (m_saving) m_inButtonSpinner->move(14, (m_save->height() - m_inButtonSpinner->height()) / 2);
+  }
+}
+
+QCoro::Task<> FormHost::save() {
+  if (m_saving || !m_loaded) co_return;
+  if (!validate()) co_return;
+  std::optional<ApiRequest> request = saveRequest();
+  if (!request) {
+    showToast(this, m_texts.notices.failed, false);
+    co_return;
+  }
+  QPointer<FormHost> self(this);
+  m_saving = true;
+  redraw();
+  // Notices go to the opener's window: a dialog's own window closes with it.
+  QWidget* context = parentWidget() ? parentWidget() : this;
+  const ActResult result = co_await act(context, std::move(request), m_texts.notices);
+  if (!self) co_return;
+  m_saving = false;
+  redraw();
+  if (!result.ok) co_return;  // everything typed stays
+  saved(result.answer);
+  finish(true);
+}
+
+void FormHost::finish(bool saved) {
+  if (m_finished) return;
+  m_finished = true;
+  Q_EMIT closed(saved);
+  switch (m_shown) {
+    case Shown::Page: Navigator::closeScreen(this, saved); break;
+    case Shown::Sheet:
+      if (BottomSheet* sheet = BottomSheet::of(this)) sheet->close(saved);
+      break;
+    case Shown::Dialog:
+      hide();
+      deleteLater();
+      break;
+  }
+}
+
+void FormHost::keyPressEvent(QKeyEvent* e) {
+  if (m_shown == Shown::Dialog && e->key() == Qt::Key_Escape) {
+    if (!m_saving) finish(false);  // Escape is the cancel button, and like it waits for a save
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void FormHost::closeEvent(QCloseEvent* e) {
+  if (m_shown == Shown::Dialog) {
+    if (m_saving) {
+      e->ignore();
+      return;
+    }
+    finish(false);
+  }
+  QWidget::closeEvent(e);
+}
+
+QCoro::Task<bool> openForm(QWidget* opener, FormHost* form) {
+  QPointer<QWidget> self(opener);
+  switch (form->shown()) {
+    case FormHost::Shown::Page: {
+      Navigator* nav = opener ? Navigator::of(opener) : nullptr;
+      if (!nav) {
+        delete form;
+        co_return false;
+      }
+      const QVariant result = co_await nav->push(form);
+      co_return self && result.toBool();
+    }
+    case FormHost::Shown::Sheet: {
+      auto* sheet = new BottomSheet(opener, form, form->windowTitle());
+      const QVariant result = co_await sheet->exec();
+      co_return self && result.toBool();
+    }
+    case FormHost::Shown::Dialog: {
+      QPointer<FormHost> dialog(form);
+      form->setParent(opener ? opener->window() : nullptr, Qt::Dialog);
+      form->setWindowModality(Qt::WindowModal);
+      form->adjustSize();
+      form->show();
+      const bool saved = co_await qCoro(form, &FormHost::closed);
+      co_return self && saved;
+    }
+  }
+  co_return false;
+}
+
+}  // namespace kit

@@ -1,0 +1,109 @@
+#pragma once
+// FormHost: one form body shown as a pushed page, a bottom sheet or a dialog. It owns the saving
+// flag (the save shows a spinner and a second press is ignored), keeps save disabled until an
+// edited record has loaded (with retry), keeps everything typed on a refusal or a network failure,
+// and closes with true only after a successful save.
+//
+//   class UnitForm final : public kit::FormHost {
+//    public:
+//     UnitForm(std::optional<Json> unit) : FormHost(Shown::Dialog, texts(unit)) {
+//       fields()->addWidget(m_name = new LabeledField("اسم الوحدة"));
+//       ...
+//     }
+//    protected:
+//     bool validate() override { return m_name->validate(); }
+//     std::optional<ApiRequest> saveRequest() override { return kit::request("POST", path, body()); }
+//   };
+//   if (co_await kit::openForm(this, new UnitForm(row))) m_page->reload();
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "ui/kit/record_actions.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class AppBar;
+class ErrorPanel;
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kit {
+
+struct FormTexts {
+  QString title;
+  QString save = QStringLiteral("حفظ");
+  QString saveIcon = QStringLiteral("save");
+  // Notices of the save: `done` (or the answer's message), `refused`, `failed`; rules as in act().
+  ActTexts notices;
+  // Refusal text rule for forms that show `error` or the first of `errors` (the server's order).
+  QString loadFailed = QStringLiteral("فشل التحميل");
+};
+
+class FormHost : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Shown { Page, Sheet, Dialog };
+  FormHost(Shown shown, FormTexts texts, QWidget* parent = nullptr);
+  ~FormHost() override;
+
+  Shown shown() const { return m_shown; }
+  bool loaded() const { return m_loaded; }
+  bool saving() const { return m_saving; }
+  QAbstractButton* saveButton() const;
+  QAbstractButton* cancelButton() const;  // dialogs only
+  void setTitle(const QString& title);
+
+  // Validates, sends, shows the notices; closes with true on success.
+  QCoro::Task<> save();
+  // Closes the form (a page pops, a sheet or dialog closes) with the result.
+  void finish(bool saved);
+
+ Q_SIGNALS:
+  void closed(bool saved);
+
+ protected:
+  // Where the form's fields go.
+  QVBoxLayout* fields() const { return m_fields; }
+  // Fetches what the form edits before it can be saved; false shows the retry panel.
+  virtual QCoro::Task<bool> loadRecord();
+  // Checks before sending; shows the fields' own lines. false stops the save.
+  virtual bool validate() { return true; }
+  // The save request; nullopt stops the save with the failure notice (a record without an id).
+  virtual std::optional<ApiRequest> saveRequest() = 0;
+  // After a successful save, before the form closes.
+  virtual void saved(const Json& answer) { Q_UNUSED(answer); }
+
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QCoro::Task<> startLoad();
+  void redraw();
+
+  Shown m_shown;
+  FormTexts m_texts;
+  bool m_loaded = false;
+  bool m_saving = false;
+  bool m_finished = false;
+  AppBar* m_bar = nullptr;
+  QLabel* m_title = nullptr;
+  QStackedWidget* m_stack = nullptr;
+  ErrorPanel* m_error = nullptr;
+  QVBoxLayout* m_fields = nullptr;
+  QPushButton* m_save = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QWidget* m_saveSpinner = nullptr;
+  QWidget* m_inButtonSpinner = nullptr;
+};
+
+// Shows the form as it was built to be shown (over `opener`'s window, or pushed onto its
+// navigator) and resolves with true only after a successful save. Takes ownership of `form`.
+QCoro::Task<bool> openForm(QWidget* opener, FormHost* form);
+
+}  // namespace kit

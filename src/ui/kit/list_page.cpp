@@ -1,0 +1,476 @@
+#include "ui/kit/list_page.h"
+
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/tile_grid.h"
+#include "ui/ui_components.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScrollEvent>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kit {
+
+namespace {
+// How far a list must be pulled past its top before letting go refreshes it.
+constexpr double kPullDistance = 60;
+enum Page { LoadingPage, EmptyPage, ErrorPage, RowsPage };
+
+void clearCards(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+// Kinetic finger scrolling that may be pulled past the top (the pull-to-refresh gesture).
+void enableFingerScrolling(QWidget* viewport) {
+  QScroller::grabGesture(viewport, QScroller::TouchGesture);
+  QScroller* scroller = QScroller::scroller(viewport);
+  QScrollerProperties props = scroller->scrollerProperties();
+  props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOn);
+  props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
+  props.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, 0.5);
+  props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
+  scroller->setScrollerProperties(props);
+}
+}  // namespace
+
+// ----- model and delegate ------------------------------------------------------------------------
+
+RowsModel::RowsModel(RemoteList* list, QObject* parent) : QAbstractListModel(parent), m_list(list) {
+  connect(list, &RemoteList::rowsReset, this, [this] {
+    beginResetModel();
+    endResetModel();
+  });
+  connect(list, &RemoteList::rowsAppended, this, [this](int first, int count) {
+    // The rows are already in the list; tell the view which ones are new.
+    beginInsertRows({}, first, first + count - 1);
+    endInsertRows();
+  });
+}
+
+int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_list->count(); }
+
+QVariant RowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  return index.row();
+}
+
+const Json& RowsModel::row(int index) const { return json::at(m_list->rows(), index); }
+
+RowDelegate::RowDelegate(int rowHeight, Paint paint, Click click, QObject* parent)
+    : QStyledItemDelegate(parent), m_height(rowHeight), m_paint(std::move(paint)), m_click(std::move(click)) {}
+
+void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const RowsModel*>(index.model());
+  if (!model || !m_paint) return;
+  p->save();
+  m_paint(p, option.rect, model->row(index.row()), option.state & QStyle::State_MouseOver);
+  p->restore();
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {option.rect.width(), m_height};
+}
+
+bool RowDelegate::editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) {
+  if (e->type() != QEvent::MouseButtonRelease || !m_click) return false;
+  auto* me = static_cast<QMouseEvent*>(e);
+  const auto* rows = qobject_cast<const RowsModel*>(model);
+  if (me->button() != Qt::LeftButton || !rows || !option.rect.contains(me->position().toPoint())) return false;
+  m_click(rows->row(index.row()), index.row(), me->position().toPoint() - option.rect.topLeft(), option.rect);
+  return true;
+}
+
+// ----- page --------------------------------------------------------------------------------------
+
+ListPage::ListPage(ListSpec spec, QWidget* parent) : QWidget(parent) {
+  const QString title = spec.texts.title;
+  const QString empty = spec.texts.empty;
+  m_list = new RemoteList(std::move(spec), this);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setObjectName(QStringLiteral("listPage"));
+  setStyleSheet(QStringLiteral("QWidget#listPage { background: %1; }").arg(Palette::css(Palette::page)));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // The app bar closes the screen that holds this page (the page itself when it is pushed).
+  m_bar = new AppBar(parent ? parent : this, title, this);
+  m_bar->addRefreshAction();
+  connect(m_bar, &AppBar::refreshRequested, this, [this] {
+    Q_EMIT refreshRequested();
+    m_list->reload();
+  });
+  outer->addWidget(m_bar);
+
+  m_barsHolder = new QWidget;
+  m_bars = new QVBoxLayout(m_barsHolder);
+  m_bars->setContentsMargins(12, 12, 12, 0);
+  m_bars->setSpacing(10);
+  m_barsHolder->hide();
+  outer->addWidget(m_barsHolder);
+
+  m_stack = new QStackedWidget;
+  outer->addWidget(m_stack, 1);
+  auto* loading = new QWidget;
+  (new QVBoxLayout(loading))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_stack->addWidget(loading);
+  auto* emptyPage = new QWidget;
+  auto* emptyLayout = new QVBoxLayout(emptyPage);
+  m_empty = plainLabel(empty);
+  m_empty->setObjectName(QStringLiteral("emptyText"));
+  m_empty->setAlignment(Qt::AlignCenter);
+  m_empty->setWordWrap(true);
+  m_empty->setStyleSheet(QStringLiteral("color: %1; padding: 40px;").arg(Palette::css(Palette::muted)));
+  emptyLayout->addWidget(m_empty);
+  emptyLayout->addStretch(1);
+  m_stack->addWidget(emptyPage);
+  m_error = new ErrorPanel(QString());
+  connect(m_error, &ErrorPanel::retry, m_list, &RemoteList::reload);
+  m_stack->addWidget(m_error);
+
+  connect(m_list, &RemoteList::stateChanged, this, &ListPage::updateState);
+  connect(m_list, &RemoteList::notice, this, [this](const QString& text, bool ok) { showToast(this, text, ok); });
+  connect(m_list, &RemoteList::finished, this, [this] { setPulling(false); });
+  connect(m_list, &RemoteList::loadingMoreChanged, this, [this](bool on) {
+    if (m_moreSpinner) m_moreSpinner->setVisible(on);
+    if (m_moreButton) m_moreButton->setVisible(!on && m_useMoreButton && m_list->hasMore());
+  });
+  setCard([](const Json&, int) { return new QWidget; });
+  updateState();
+}
+
+void ListPage::buildBody() {
+  // Replaces the rows page with the body of the kind chosen.
+  if (m_stack->count() > RowsPage) {
+    QWidget* old = m_stack->widget(RowsPage);
+    m_stack->removeWidget(old);
+    delete old;
+  }
+  m_cardsHolder = nullptr;
+  m_cards = nullptr;
+  m_grid = nullptr;
+  m_view = nullptr;
+  m_model = nullptr;
+  m_moreSpinner = nullptr;
+  m_moreButton = nullptr;
+
+  auto makeMore = [this](QVBoxLayout* column) {
+    m_moreSpinner = new Spinner(nullptr, 24, 2.5, Palette::primary);
+    m_moreSpinner->hide();
+    column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
+    m_moreButton = new QPushButton(QStringLiteral("تحميل المزيد"));
+    m_moreButton->setObjectName(QStringLiteral("moreButton"));
+    m_moreButton->setProperty("kind", "outlined");
+    m_moreButton->hide();
+    connect(m_moreButton, &QPushButton::clicked, m_list, &RemoteList::loadMore);
+    column->addWidget(m_moreButton, 0, Qt::AlignHCenter);
+  };
+
+  QWidget* body = nullptr;
+  if (!m_build) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_view = new QListView;
+    m_view->setObjectName(QStringLiteral("rowsView"));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setUniformItemSizes(true);
+    m_view->setMouseTracking(true);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_model = new RowsModel(m_list, m_view);
+    m_view->setModel(m_model);
+    column->addWidget(m_view, 1);
+    makeMore(column);
+    m_scroll = m_view;
+    body = holder;
+  } else {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("rowsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("rowsContent"));
+    m_bodyColumn = new QVBoxLayout(content);
+    m_bodyColumn->setContentsMargins(12, 12, 12, 84);  // room under the last row for the add button
+    m_bodyColumn->setSpacing(12);
+    if (m_columns) {
+      m_grid = new TileGrid(m_columns, m_aspect, m_spacing);
+      m_bodyColumn->addWidget(m_grid);
+    } else {
+      m_cardsHolder = new QWidget;
+      m_cardsHolder->setObjectName(QStringLiteral("rowsContainer"));
+      m_cards = new QVBoxLayout(m_cardsHolder);
+      m_cards->setContentsMargins(0, 0, 0, 0);
+      m_cards->setSpacing(m_spacing);
+      m_bodyColumn->addWidget(m_cardsHolder);
+    }
+    makeMore(m_bodyColumn);
+    m_bodyColumn->addStretch(1);
+    scroll->setWidget(content);
+    m_scroll = scroll;
+    body = scroll;
+  }
+  m_stack->addWidget(body);
+
+  QScrollBar* bar = m_scroll->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, &ListPage::nearEnd);
+  connect(bar, &QScrollBar::rangeChanged, this, &ListPage::nearEnd);
+  enableFingerScrolling(m_scroll->viewport());
+  m_scroll->viewport()->installEventFilter(this);
+  connect(QScroller::scroller(m_scroll->viewport()), &QScroller::stateChanged, this, [this](QScroller::State s) {
+    if (s == QScroller::Inactive && m_pullArmed) startPull();
+  });
+  m_pullIndicator = new Spinner(m_scroll, 26, 2.5, Palette::primary);
+  m_pullIndicator->setObjectName(QStringLiteral("pullIndicator"));
+  m_pullIndicator->hide();
+
+  connect(m_list, &RemoteList::rowsReset, body, [this] { rebuildCards(); });
+  connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) { appendCards(first, count); });
+  rebuildCards();
+  updateState();
+}
+
+void ListPage::setCard(CardBuilder build, int spacing) {
+  m_build = std::move(build);
+  m_columns = {};
+  m_aspect = {};
+  m_spacing = spacing;
+  buildBody();
+}
+
+void ListPage::setGrid(CardBuilder build, std::function<int(int)> columns, std::function<double(int)> aspect,
+                       int spacing) {
+  m_build = std::move(build);
+  m_columns = std::move(columns);
+  m_aspect = std::move(aspect);
+  m_spacing = spacing;
+  buildBody();
+}
+
+void ListPage::setDelegate(RowDelegate* delegate) {
+  m_build = {};
+  m_columns = {};
+  buildBody();
+  delegate->setParent(m_view);
+  m_view->setItemDelegate(delegate);
+}
+
+void ListPage::rebuildCards() {
+  if (m_view) return;  // the model resets the view itself
+  if (m_grid) {
+    // Tiles cannot be taken out of the grid one by one: a new grid replaces it.
+    auto* grid = new TileGrid(m_columns, m_aspect, m_spacing);
+    m_bodyColumn->replaceWidget(m_grid, grid);
+    delete m_grid;
+    m_grid = grid;
+    appendCards(0, m_list->count());
+    return;
+  }
+  if (!m_cards) return;
+  clearCards(m_cards);
+  appendCards(0, m_list->count());
+}
+
+void ListPage::appendCards(int first, int count) {
+  if (m_view || !m_build) return;
+  const Json& rows = m_list->rows();
+  for (int i = first; i < first + count && i < int(rows.size()); ++i) {
+    QWidget* card = m_build(rows[std::size_t(i)], i);
+    if (!card) continue;
+    if (m_grid) m_grid->addTile(card);
+    else m_cards->addWidget(card);
+    card->show();
+  }
+  if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
+}
+
+QLineEdit* ListPage::addSearch(const QString& placeholder) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QStringLiteral("searchField"));
+  edit->setPlaceholderText(placeholder);
+  edit->setAccessibleName(placeholder);
+  edit->setClearButtonEnabled(true);
+  edit->setMinimumHeight(40);
+  edit->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
+  connect(edit, &QLineEdit::textChanged, m_list, &RemoteList::setSearchTerm);
+  connect(edit, &QLineEdit::returnPressed, m_list, &RemoteList::submitSearch);
+  addBar(edit);
+  return edit;
+}
+
+void ListPage::addBar(QWidget* bar) {
+  m_bars->addWidget(bar);
+  m_barsHolder->show();
+  updateState();
+}
+
+QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd) {
+  if (!m_add) {
+    m_add = new QPushButton(this);
+    m_add->setObjectName(QStringLiteral("addButton"));
+    m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setIconSize(QSize(20, 20));
+    m_add->setStyleSheet(QStringLiteral("QPushButton#addButton { background: %1; color: white; border: none;"
+                                        " border-radius: 16px; padding: 12px 20px; font-weight: 800; }")
+                             .arg(Palette::css(Palette::primary)));
+    connect(m_add, &QPushButton::clicked, this, [this] {
+      if (m_onAdd) m_onAdd();
+    });
+  }
+  m_add->setIcon(appIcon(QStringLiteral("add"), Qt::white));
+  m_add->setText(label);
+  m_onAdd = std::move(onAdd);
+  m_add->show();
+  placeAddButton();
+  return m_add;
+}
+
+void ListPage::setMoreButton(bool on) {
+  m_useMoreButton = on;
+  if (m_moreButton) m_moreButton->setVisible(on && m_list->hasMore() && !m_list->loadingMore());
+}
+
+void ListPage::setBodyMargins(int left, int top, int right, int bottom) {
+  if (m_bodyColumn) m_bodyColumn->setContentsMargins(left, top, right, bottom);
+}
+
+void ListPage::updateState() {
+  switch (m_list->state()) {
+    case RemoteList::State::Idle:
+    case RemoteList::State::Loading:
+      // A pull keeps the rows in view with its own indicator.
+      if (!m_pulling) m_stack->setCurrentIndex(LoadingPage);
+      break;
+    case RemoteList::State::Empty: m_stack->setCurrentIndex(EmptyPage); break;
+    case RemoteList::State::Failed:
+      m_error->setMessage(m_list->failureText());
+      m_stack->setCurrentIndex(ErrorPage);
+      break;
+    case RemoteList::State::Rows: m_stack->setCurrentIndex(RowsPage); break;
+  }
+  m_barsHolder->setVisible(m_bars->count() > 0 && !(m_hideBars && m_list->loading()));
+  if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
+}
+
+void ListPage::nearEnd() {
+  if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows) return;
+  const QScrollBar* bar = m_scroll->verticalScrollBar();
+  if (bar->maximum() - bar->value() <= m_endDistance) m_list->loadMore();
+}
+
+bool ListPage::eventFilter(QObject* o, QEvent* e) {
+  if (m_scroll && o == m_scroll->viewport() && e->type() == QEvent::Scroll && m_pullEnabled) {
+    auto* se = static_cast<QScrollEvent*>(e);
+    // Pulled down past the top: the content sits below its resting place.
+    const bool past = se->contentPos().y() <= 0 && -se->overshootDistance().y() >= kPullDistance;
+    if (past && !m_pullArmed && !m_list->loading()) {
+      m_pullArmed = true;
+      m_pullIndicator->move((m_scroll->width() - m_pullIndicator->width()) / 2, 8);
+      m_pullIndicator->show();
+      m_pullIndicator->raise();
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void ListPage::startPull() {
+  m_pullArmed = false;
+  setPulling(true);
+  m_list->reload();
+}
+
+void ListPage::setPulling(bool on) {
+  m_pulling = on;
+  if (m_pullIndicator) m_pullIndicator->setVisible(on || m_pullArmed);
+  if (!on) updateState();
+}
+
+void ListPage::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeAddButton();
+}
+
+void ListPage::placeAddButton() {
+  if (!m_add) return;
+  m_add->adjustSize();
+  const int margin = 18;
+  // The end corner: bottom left in a right-to-left page.
+  const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - m_add->width() - margin;
+  m_add->move(x, height() - m_add->height() - margin);
+  m_add->raise();
+}
+
+// ----- card helpers ------------------------------------------------------------------------------
+
+QWidget* optionsButton(QWidget* owner, const QList<MenuEntry>& entries) {
+  auto* button = new QToolButton;
+  button->setObjectName(QStringLiteral("optionsButton"));
+  button->setToolTip(QStringLiteral("خيارات"));
+  button->setAccessibleName(QStringLiteral("خيارات"));
+  button->setIcon(appIcon(QStringLiteral("more_vert"), Palette::text));
+  button->setIconSize(QSize(22, 22));
+  button->setAutoRaise(true);
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+  auto* menu = new QMenu(button);
+  for (const MenuEntry& entry : entries) {
+    QAction* action = menu->addAction(appIcon(entry.icon, entry.color), entry.text);
+    QObject::connect(action, &QAction::triggered, owner, entry.run);
+  }
+  button->setMenu(menu);
+  return button;
+}
+
+QWidget* iconSquare(const QString& icon) {
+  auto* square = new QLabel;
+  square->setFixedSize(44, 44);
+  square->setAlignment(Qt::AlignCenter);
+  square->setPixmap(appIconPixmap(icon, 24, Palette::primary));
+  square->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 10px;").arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
+  return square;
+}
+
+QWidget* filterBox(const QString& caption, const QList<QPair<QString, QString>>& choices, QComboBox** box) {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* label = plainLabel(caption);
+  label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::muted)));
+  column->addWidget(label);
+  auto* combo = new QComboBox;
+  combo->setAccessibleName(caption);
+  combo->setObjectName(caption);
+  for (const auto& [text, value] : choices) combo->addItem(text, value);
+  combo->setMinimumHeight(36);
+  column->addWidget(combo);
+  *box = combo;
+  return holder;
+}
+
+}  // namespace kit

@@ -1,0 +1,176 @@
+#pragma once
+// ListPage: the frame of every list screen over a RemoteList. App bar (title, "تحديث", F5), bars
+// above the body (search, filters, tabs, chips), a body of cards, tiles or a model with a painting
+// delegate, the loading / empty / error-with-retry states, a floating add button, paging by the
+// end of the list (or a "تحميل المزيد" button), finger scrolling and pull-to-refresh.
+//
+//   kit::ListSpec spec;                      // see remote_list.h
+//   spec.path = "/v1/store/units"; ...
+//   auto* page = new kit::ListPage(std::move(spec), this);
+//   page->setCard([this](const Json& row, int) { return unitCard(row); });
+//   page->setAdd("إضافة", [this] { openForm(); });
+//   page->reload();
+
+#include "core/json.h"
+#include "ui/kit/remote_list.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+
+class AppBar;
+class QAbstractScrollArea;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class ErrorPanel;
+class TileGrid;
+
+namespace kit {
+
+// The rows of a RemoteList as an item model (Qt::DisplayRole is the row index; views read rows
+// through row()). Appends arrive as inserted rows, so a long list repaints only what is new.
+class RowsModel final : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  explicit RowsModel(RemoteList* list, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  const Json& row(int index) const;
+
+ private:
+  RemoteList* m_list;
+};
+
+// A delegate that paints a row with a function and reports clicks with the point inside the row,
+// so buttons and badges drawn by `paint` are hit-tested by the same screen code.
+class RowDelegate final : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using Paint = std::function<void(QPainter*, const QRect& rect, const Json& row, bool hovered)>;
+  using Click = std::function<void(const Json& row, int index, const QPoint& inRow, const QRect& rect)>;
+  RowDelegate(int rowHeight, Paint paint, Click click = {}, QObject* parent = nullptr);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ private:
+  int m_height;
+  Paint m_paint;
+  Click m_click;
+};
+
+class ListPage final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ListPage(ListSpec spec, QWidget* parent = nullptr);
+
+  RemoteList* list() const { return m_list; }
+  AppBar* appBar() const { return m_bar; }
+  void reload() { m_list->reload(); }
+
+  // The body: one of the three.
+  using CardBuilder = std::function<QWidget*(const Json& row, int index)>;
+  void setCard(CardBuilder build, int spacing = 12);
+  // Tiles in columns by width (see TileGrid).
+  void setGrid(CardBuilder build, std::function<int(int width)> columns, std::function<double(int columns)> aspect,
+               int spacing = 12);
+  void setDelegate(RowDelegate* delegate);  // takes ownership
+
+  // A search box above the body wired to the list's search mode.
+  QLineEdit* addSearch(const QString& placeholder);
+  // Any bar above the body (filters, tabs, chips), in the order added.
+  void addBar(QWidget* bar);
+  // Hide the bars while a load replaces the body (the lists whose Part says so).
+  void setBarsHiddenWhileLoading(bool hidden) { m_hideBars = hidden; updateState(); }
+  // The floating add button at the end corner.
+  QPushButton* setAdd(const QString& label, std::function<void()> onAdd);
+  // "تحميل المزيد" under the rows instead of loading when the end comes near.
+  void setMoreButton(bool on);
+  void setEndDistance(int px) { m_endDistance = px; }
+  void setPullToRefresh(bool on) { m_pullEnabled = on; }
+  // Body margins (default 12 all round, room for the add button below).
+  void setBodyMargins(int left, int top, int right, int bottom);
+  QPushButton* moreButton() const { return m_moreButton; }
+  // The widget that holds the cards (style it to frame the rows, e.g. one white bordered card).
+  QWidget* rowsContainer() const { return m_cardsHolder; }
+
+  QLabel* emptyLabel() const { return m_empty; }
+  QAbstractScrollArea* scrollArea() const { return m_scroll; }
+  bool pulling() const { return m_pulling; }
+  QListView* view() const { return m_view; }
+
+ Q_SIGNALS:
+  void refreshRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void buildBody();
+  void updateState();
+  void rebuildCards();
+  void appendCards(int first, int count);
+  void nearEnd();
+  void placeAddButton();
+  void startPull();
+  void setPulling(bool on);
+
+  RemoteList* m_list;
+  AppBar* m_bar;
+  QVBoxLayout* m_bars;
+  QVBoxLayout* m_bodyColumn = nullptr;
+  QWidget* m_barsHolder;
+  QStackedWidget* m_stack;
+  QLabel* m_empty;
+  ErrorPanel* m_error;
+  QAbstractScrollArea* m_scroll = nullptr;
+  QWidget* m_pullIndicator = nullptr;
+  QWidget* m_moreSpinner = nullptr;
+  QPushButton* m_moreButton = nullptr;
+  QPushButton* m_add = nullptr;
+  std::function<void()> m_onAdd;
+
+  // bodies
+  CardBuilder m_build;
+  QWidget* m_cardsHolder = nullptr;
+  QVBoxLayout* m_cards = nullptr;
+  TileGrid* m_grid = nullptr;
+  std::function<int(int)> m_columns;
+  std::function<double(int)> m_aspect;
+  int m_spacing = 12;
+  QListView* m_view = nullptr;
+  RowsModel* m_model = nullptr;
+
+  bool m_hideBars = false;
+  bool m_useMoreButton = false;
+  bool m_pullEnabled = true;
+  bool m_pulling = false;
+  bool m_pullArmed = false;
+  int m_endDistance = 200;
+};
+
+// Card helpers shared by list screens.
+struct MenuEntry {
+  QString text;
+  QString icon;
+  QColor color;
+  std::function<void()> run;
+};
+// The "خيارات" button with its menu.
+QWidget* optionsButton(QWidget* owner, const QList<MenuEntry>& entries);
+// The icon on a light square at the start of a card.
+QWidget* iconSquare(const QString& icon);
+// A drop-down of (label, value) choices under a caption; reacts on `activated`.
+QWidget* filterBox(const QString& caption, const QList<QPair<QString, QString>>& choices, QComboBox** box);
+
+}  // namespace kit

@@ -1,0 +1,73 @@
+#include "ui/kit/record_actions.h"
+
+#include "ui/ui_components.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+
+namespace kit {
+
+std::optional<qint64> idOf(const Json& recordOrId) {
+  const Json& value = recordOrId.is_object() ? json::at(recordOrId, "id") : recordOrId;
+  // A real with a fraction, a text like "12.5" or "abc", a list: no id.
+  if (value.is_number_float()) {
+    const double d = lenient::n1(value);
+    if (d != std::floor(d)) return std::nullopt;
+  }
+  const std::optional<qint64> id = lenient::n2(value);
+  if (!id || *id <= 0) return std::nullopt;
+  return id;
+}
+
+std::optional<QString> recordPath(const QString& base, const Json& recordOrId, const QString& suffix) {
+  const std::optional<qint64> id = idOf(recordOrId);
+  if (!id) return std::nullopt;
+  return base + QLatin1Char('/') + QString::number(*id) + suffix;
+}
+
+ApiRequest request(const QByteArray& method, const QString& path, std::optional<Json> body) {
+  ApiRequest r;
+  r.method = method;
+  r.path = path;
+  r.json = std::move(body);
+  return r;
+}
+
+std::optional<ApiRequest> recordRequest(const QByteArray& method, const QString& base, const Json& recordOrId,
+                                        std::optional<Json> body, const QString& suffix) {
+  const std::optional<QString> path = recordPath(base, recordOrId, suffix);
+  if (!path) return std::nullopt;
+  return request(method, *path, std::move(body));
+}
+
+QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTexts texts) {
+  QPointer<QWidget> self(owner);
+  if (!req) {
+    showToast(owner, texts.failed, false);
+    co_return ActResult{};
+  }
+  const ApiResult result = co_await ApiClient::getClient()->send(std::move(*req));
+  if (!self) co_return ActResult{};
+  if (!result.ok()) {
+    showToast(owner, texts.failed, false);
+    co_return ActResult{};
+  }
+  const Json& body = result.response().body;
+  if (!succeeded(body, texts.success)) {
+    showToast(owner, refusalText(body, texts.refusal, texts.refused), false);
+    co_return ActResult{false, body};
+  }
+  const QString done = texts.doneFromMessage ? envelope::refusalM1(body, texts.done) : texts.done;
+  if (!done.isEmpty()) showToast(owner, done, true);
+  co_return ActResult{true, body};
+}
+
+QCoro::Task<bool> ask(QWidget* owner, Question question) {
+  QPointer<QWidget> self(owner);
+  const std::optional<bool> answer =
+      co_await showConfirmDialog(owner, question.title, question.message, question.confirm);
+  co_return self && answer.value_or(false);
+}
+
+}  // namespace kit

@@ -1,0 +1,58 @@
+#pragma once
+// Writes on one record (switch, delete, any save) with the notice rules written once:
+// a 2xx answer is a success by the screen's rule, an explicit `"status": false` is a refusal that
+// shows the server's text (or the screen's), a failed request shows the screen's failure text.
+// A record without a readable positive integer id never becomes a path.
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "ui/kit/remote_list.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace kit {
+
+// The record's id (or the id value itself) when it reads as a positive integer; never 0.
+std::optional<qint64> idOf(const Json& recordOrId);
+// base + "/" + id (+ suffix), or nullopt for a record without a readable id.
+std::optional<QString> recordPath(const QString& base, const Json& recordOrId, const QString& suffix = {});
+// A request to the record's path; nullopt when the record has no readable id.
+std::optional<ApiRequest> recordRequest(const QByteArray& method, const QString& base, const Json& recordOrId,
+                                        std::optional<Json> body = std::nullopt, const QString& suffix = {});
+ApiRequest request(const QByteArray& method, const QString& path, std::optional<Json> body = std::nullopt);
+
+struct ActTexts {
+  QString done;     // success notice ("" shows none)
+  QString refused;  // refusal without a server text
+  QString failed;   // the request failed (network, time-out, non-2xx); also a record without an id
+  bool doneFromMessage = false;  // success shows the answer's `message` when it has one
+  Success success = Success::StatusTrue;
+  Refusal refusal = Refusal::Message;
+};
+
+// The outcome of a write; `answer` is the decoded body of a delivered answer.
+struct ActResult {
+  bool ok = false;
+  Json answer;
+  explicit operator bool() const { return ok; }
+};
+
+// Sends the request and shows the notice on `owner`'s window. Resolves ok only on success and only
+// while `owner` lives, so `if (co_await act(...)) reload();` never touches a closed screen.
+// A nullopt request (no readable id) shows `failed` and sends nothing.
+QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts);
+
+// The delete question: the shared confirmation dialog with the screen's texts. A dismissed dialog
+// is a no; resolves false too when `owner` is gone by the time it is answered.
+struct Question {
+  QString message;
+  QString title = QStringLiteral("تأكيد العملية");
+  QString confirm = QStringLiteral("تأكيد");
+};
+QCoro::Task<bool> ask(QWidget* owner, Question question);
+
+}  // namespace kit

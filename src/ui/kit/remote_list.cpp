@@ -1,0 +1,239 @@
+#include "ui/kit/remote_list.h"
+
+#include <QPointer>
+
+namespace kit {
+
+bool succeeded(const Json& answer, Success rule) {
+  switch (rule) {
+    case Success::StatusTrue: return envelope::statusS1(answer);
+    case Success::StatusTrueOrOne: return envelope::statusS2(answer);
+    case Success::NotFalse: return json::at(answer, "status") != Json(false);
+  }
+  return false;
+}
+
+QString refusalText(const Json& answer, Refusal rule, const QString& fixed) {
+  switch (rule) {
+    case Refusal::Message: return envelope::refusalM1(answer, fixed);
+    case Refusal::MessageOrError: return envelope::refusalM2(answer, fixed);
+    case Refusal::MessageOrFirstError: return envelope::refusalM3(answer, fixed);
+  }
+  return fixed;
+}
+
+RowsReader rowsAt(QStringList keys) {
+  return [keys = std::move(keys)](const Json& answer) -> std::optional<Json> {
+    const Json* node = &answer;
+    for (const QString& key : keys) node = &json::at(*node, key.toUtf8().constData());
+    if (node->is_null()) return Json::array();
+    if (!node->is_array()) return std::nullopt;
+    return *node;
+  };
+}
+
+RowsReader rowsInData() { return rowsAt({QStringLiteral("data")}); }
+
+RowsReader rowsInDataOrPaginator() {
+  return [](const Json& answer) -> std::optional<Json> {
+    const Json& data = json::at(answer, "data");
+    if (data.is_object()) return rowsAt({QStringLiteral("data")})(data);
+    return rowsAt({QStringLiteral("data")})(answer);
+  };
+}
+
+namespace {
+bool anyTextContains(const Json& row, const QString& term) {
+  if (row.is_string() || row.is_number()) return json::text(row).contains(term, Qt::CaseInsensitive);
+  if (row.is_object() || row.is_array()) {
+    for (const Json& v : row)
+      if (anyTextContains(v, term)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+RemoteList::RemoteList(ListSpec spec, QObject* parent) : QObject(parent), m_spec(std::move(spec)) {
+  m_pause.setSingleShot(true);
+  m_pause.setInterval(m_spec.pauseMs);
+  connect(&m_pause, &QTimer::timeout, this, &RemoteList::reload);
+}
+
+QueryItems RemoteList::queryFor(int page) const {
+  QueryItems q;
+  if (m_spec.paging != Paging::None) q.append({QStringLiteral("page"), QString::number(page)});
+  if (m_spec.query) q.append(m_spec.query());
+  if (m_spec.search != Search::None && m_spec.search != Search::Local && !m_term.isEmpty())
+    q.append({m_spec.searchKey, m_term});
+  return q;
+}
+
+void RemoteList::setState(State s) {
+  if (m_state == s) return;
+  m_state = s;
+  Q_EMIT stateChanged(s);
+}
+
+void RemoteList::reload() {
+  m_pause.stop();
+  ++m_generation;
+  m_paged.restart();
+  if (m_paged.loadingMore) {
+    m_paged.loadingMore = false;
+    Q_EMIT loadingMoreChanged(false);
+  }
+  setState(State::Loading);
+  fetch(1, m_generation, false);
+}
+
+void RemoteList::loadMore() {
+  if (!hasMore() || m_paged.loadingMore || m_state != State::Rows) return;
+  m_paged.loadingMore = true;
+  Q_EMIT loadingMoreChanged(true);
+  fetch(m_paged.page, m_generation, true);
+}
+
+void RemoteList::setSearchTerm(const QString& text) {
+  const QString term = text.trimmed();
+  switch (m_spec.search) {
+    case Search::None: return;
+    case Search::Local:
+      m_term = term;
+      applyLocalFilter();
+      Q_EMIT rowsReset();
+      if (m_state == State::Rows || m_state == State::Empty) setState(rows().empty() ? State::Empty : State::Rows);
+      return;
+    case Search::EveryKey:
+      if (term == m_term) return;
+      m_term = term;
+      reload();
+      return;
+    case Search::AfterPause:
+      m_term = term;
+      m_pause.start();
+      return;
+    case Search::OnSubmit: m_term = term; return;
+  }
+}
+
+void RemoteList::submitSearch() {
+  if (m_spec.search == Search::None || m_spec.search == Search::Local) return;
+  reload();
+}
+
+void RemoteList::setRow(int index, const Json& row) {
+  if (index < 0 || index >= int(m_rows.size())) return;
+  m_rows[std::size_t(index)] = row;
+  applyLocalFilter();
+  Q_EMIT rowsReset();
+}
+
+void RemoteList::setRows(Json rows) {
+  ++m_generation;
+  m_rows = rows.is_array() ? std::move(rows) : Json::array();
+  applyLocalFilter();
+  Q_EMIT rowsReset();
+  setState(this->rows().empty() ? State::Empty : State::Rows);
+}
+
+void RemoteList::appendRows(Json rows) {
+  if (!rows.is_array() || rows.empty()) return;
+  const int first = count();
+  const int before = int(m_rows.size());
+  for (Json& row : rows) m_rows.push_back(std::move(row));
+  applyLocalFilter();
+  if (m_local) Q_EMIT rowsReset();
+  else Q_EMIT rowsAppended(first, int(m_rows.size()) - before);
+  setState(this->rows().empty() ? State::Empty : State::Rows);
+}
+
+void RemoteList::applyLocalFilter() {
+  m_local = m_spec.search == Search::Local && !m_term.isEmpty();
+  if (!m_local) {
+    m_shown = Json::array();
+    return;
+  }
+  m_shown = Json::array();
+  for (const Json& row : m_rows) {
+    const bool hit = m_spec.matches ? m_spec.matches(row, m_term) : anyTextContains(row, m_term);
+    if (hit) m_shown.push_back(row);
+  }
+}
+
+void RemoteList::fail(bool more, const QString& text, Show show) {
+  if (more) {
+    // The page number stays where it was, so the next scroll asks for the same page again.
+    m_paged.loadingMore = false;
+    Q_EMIT loadingMoreChanged(false);
+    if (show != Show::Nothing && !text.isEmpty()) Q_EMIT notice(text, false);
+    return;
+  }
+  m_failure = text;
+  if (show == Show::Body) {
+    setState(State::Failed);
+    return;
+  }
+  if (show == Show::Notice && !text.isEmpty()) Q_EMIT notice(text, false);
+  setState(rows().empty() ? State::Empty : State::Rows);
+}
+
+QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
+  QPointer<RemoteList> self(this);
+  const ApiResult result = co_await ApiClient::getClient()->get(m_spec.path, queryFor(page));
+  if (!self || generation != m_generation) co_return;  // overtaken, or the list is gone
+  if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
+
+  if (!result.ok()) {
+    fail(more, m_spec.texts.loadFailed, more ? m_spec.onMoreFailure : m_spec.onFailure);
+    Q_EMIT finished();
+    co_return;
+  }
+  const Json& body = result.response().body;
+  if (!succeeded(body, m_spec.success)) {
+    if (more) {
+      fail(true, refusalText(body, m_spec.refusal, m_spec.texts.refused), m_spec.onMoreFailure);
+    } else {
+      if (m_spec.clearRowsOnRefusal) {
+        m_rows = Json::array();
+        applyLocalFilter();
+        Q_EMIT rowsReset();
+      }
+      fail(false, refusalText(body, m_spec.refusal, m_spec.texts.refused), m_spec.onRefusal);
+    }
+    Q_EMIT finished();
+    co_return;
+  }
+
+  std::optional<Json> rows;
+  bool pagesOk = true;
+  PagedList paged = m_paged;
+  if (m_spec.paging == Paging::Envelope) {
+    rows = m_spec.rows(body);
+    if (rows) paged.applyP1(body, page, m_spec.lastPage, m_spec.lenientPageNumbers, &pagesOk);
+  } else if (m_spec.paging == Paging::Paginator) {
+    rows = rowsAt({QStringLiteral("data"), QStringLiteral("data")})(body);
+    if (rows) paged.applyP2(body, page);
+  } else {
+    rows = m_spec.rows(body);
+  }
+  if (!rows || !pagesOk) {
+    fail(more, m_spec.texts.loadFailed, more ? m_spec.onMoreFailure : m_spec.onFailure);
+    Q_EMIT finished();
+    co_return;
+  }
+  m_paged = paged;
+  m_failure.clear();
+  if (more) {
+    m_paged.loadingMore = false;
+    Q_EMIT loadingMoreChanged(false);
+    appendRows(std::move(*rows));
+  } else {
+    m_rows = std::move(*rows);
+    applyLocalFilter();
+    Q_EMIT rowsReset();
+    setState(this->rows().empty() ? State::Empty : State::Rows);
+  }
+  Q_EMIT finished();
+}
+
+}  // namespace kit

@@ -1,0 +1,151 @@
+#pragma once
+// RemoteList: the widget-free controller of one server list. A screen declares a ListSpec (path,
+// query, success rule, where the rows are, paging form, search mode, what a refusal or a failure
+// does) and the list does the rest: pages, search pauses, and the rule that only the latest
+// request's answer applies. Every request carries a generation; an overtaken answer, or one that
+// arrives after the list is gone, touches nothing.
+
+#include "core/api_client.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace kit {
+
+// Whether a delivered (2xx) answer counts as success.
+enum class Success {
+  StatusTrue,       // only `"status": true`
+  StatusTrueOrOne,  // true or the integer 1
+  NotFalse,         // status is not read, but an explicit `"status": false` is a refusal
+};
+bool succeeded(const Json& answer, Success rule);
+
+// The text a refusal shows: the answer's `message`, then (by rule) `error` or the first of
+// `errors` in the server's order, else the screen's fixed text.
+enum class Refusal { Message, MessageOrError, MessageOrFirstError };
+QString refusalText(const Json& answer, Refusal rule, const QString& fixed);
+
+// Where the rows of an answer are. nullopt means the answer is malformed (the key holds something
+// that is not a list) and counts as a failed request; a missing key gives no rows.
+using RowsReader = std::function<std::optional<Json>(const Json& answer)>;
+RowsReader rowsAt(QStringList keys);    // e.g. {"data"}, {"data", "items"}
+RowsReader rowsInData();                // `data`
+RowsReader rowsInDataOrPaginator();     // `data` as a list, or the list under `data.data`
+
+enum class Paging {
+  None,       // one request, every row
+  Envelope,   // `page` from 1; `current_page` / `last_page` inside `pagination`
+  Paginator,  // `page` from 1; rows under `data.data`; stops at the first empty page
+};
+enum class Search {
+  None,
+  Local,       // filters the loaded rows, no request
+  EveryKey,    // a request per change of the term
+  AfterPause,  // a request once typing pauses for `pauseMs`
+  OnSubmit,    // a request when the term is submitted (Enter or the search button)
+};
+// What a refusal or a failure shows: nothing, a notice, or the error state with retry in the body.
+enum class Show { Nothing, Notice, Body };
+
+struct ListTexts {
+  QString title;
+  QString empty;       // no rows
+  QString loadFailed;  // the request failed (network, time-out, non-2xx, malformed)
+  QString refused;     // the server refused and sent no text
+};
+
+struct ListSpec {
+  QString path;
+  // Filters of the moment; the list adds the search term and `page` itself.
+  std::function<QueryItems()> query;
+  Success success = Success::StatusTrue;
+  Refusal refusal = Refusal::Message;
+  RowsReader rows = rowsInData();
+  Paging paging = Paging::None;
+  PagedList::LastPageDefault lastPage = PagedList::LastPageDefault::L1;
+  bool lenientPageNumbers = false;  // P1-T: integer text accepted
+
+  Search search = Search::None;
+  int pauseMs = 350;
+  QString searchKey = QStringLiteral("q");
+  // Local search: whether a row matches the term (default: any text value contains it, any case).
+  std::function<bool(const Json& row, const QString& term)> matches;
+
+  bool clearRowsOnRefusal = true;
+  Show onRefusal = Show::Nothing;
+  Show onFailure = Show::Notice;
+  Show onMoreFailure = Show::Notice;  // a further page failed: the page number stays for the next try
+  ListTexts texts;
+};
+
+class RemoteList final : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Idle, Loading, Rows, Empty, Failed };
+  Q_ENUM(State)
+
+  explicit RemoteList(ListSpec spec, QObject* parent = nullptr);
+
+  const ListSpec& spec() const { return m_spec; }
+  // The rows shown: every loaded row, or those matching a local search.
+  const Json& rows() const { return m_local ? m_shown : m_rows; }
+  const Json& allRows() const { return m_rows; }
+  int count() const { return int(rows().size()); }
+  State state() const { return m_state; }
+  QString failureText() const { return m_failure; }
+  bool loading() const { return m_state == State::Loading; }
+  bool loadingMore() const { return m_paged.loadingMore; }
+  bool hasMore() const { return m_spec.paging != Paging::None && m_paged.hasMore; }
+  int nextPage() const { return m_paged.page; }
+  const QString& searchTerm() const { return m_term; }
+  quint64 generation() const { return m_generation; }
+
+  // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken.
+  void reload();
+  // The next page, when there is one and none is being asked for.
+  void loadMore();
+  // The search box changed; what follows depends on the search mode.
+  void setSearchTerm(const QString& text);
+  // Enter or the search button: searches at once (every mode but Local).
+  void submitSearch();
+  // Replaces one row in place (after a local change) without a request.
+  void setRow(int index, const Json& row);
+  // Rows that came from elsewhere (a configuration answer): shown without a request; any request
+  // still out is overtaken.
+  void setRows(Json rows);
+  void appendRows(Json rows);
+
+ Q_SIGNALS:
+  void stateChanged(kit::RemoteList::State state);
+  void rowsReset();
+  void rowsAppended(int first, int count);
+  void notice(const QString& text, bool success);
+  void loadingMoreChanged(bool loadingMore);
+  // A request of the latest generation ended (success or not): pull indicators stop here.
+  void finished();
+
+ private:
+  QCoro::Task<> fetch(int page, quint64 generation, bool more);
+  QueryItems queryFor(int page) const;
+  void setState(State s);
+  void applyLocalFilter();
+  void fail(bool more, const QString& text, Show show);
+
+  ListSpec m_spec;
+  Json m_rows = Json::array();
+  Json m_shown = Json::array();
+  bool m_local = false;
+  PagedList m_paged;
+  State m_state = State::Idle;
+  QString m_failure;
+  QString m_term;
+  quint64 m_generation = 0;
+  QTimer m_pause;
+};
+
+}  // namespace kit

@@ -1,0 +1,53 @@
+// The products list, the product form (new, and an edit with two batches) and the poster designer
+// in each template, against the demo backend.
+
+#include "gallery/gallery.h"
+
+#include "core/api_client.h"
+#include "ui/navigator.h"
+#include "features/products/product_poster_screen.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+
+namespace {
+
+// A products-list row as the demo backend sends it, with its picture.
+Json posterRow() {
+  const std::string photo = (ApiClient::baseUrl().toString() + QStringLiteral("/demo/pos-pictures/5.png")).toStdString();
+  return {{"id", 5},
+          {"productName", "عصير مانجو الواحة عائلي"},
+          {"productCode", "6210039595016"},
+          {"photo", photo},
+          {"productStock", 40},
+          {"productSalePrice", {{"raw", 12750}, {"formatted", "12,750"}}},
+          {"productWholeSalePrice", 12500},
+          {"productDealerPrice", 12250},
+          {"brand", "الواحة"},
+          {"category", "مشروبات"},
+          {"is_offer", true},
+          {"is_featured", false},
+          {"is_popular", true}};
+}
+
+bool posterReady(QWidget* window) {
+  auto* screen = window->findChild<ProductPosterScreen*>();
+  return screen && screen->previewReady();
+}
+
+std::function<QWidget*(GalleryContext&)> poster(const QString& templateChip) {
+  return [templateChip](GalleryContext& g) -> QWidget* {
+    auto* screen = new ProductPosterScreen(posterRow());
+    g.navigator->pushPage(screen);
+    if (QAbstractButton* chip = testutil::findButton(screen, templateChip)) chip->click();
+    return nullptr;
+  };
+}
+
+}  // namespace
+
+static GalleryRegistrar productShots({
+    {QStringLiteral("product_poster_t1"), poster(QStringLiteral("قالب 1")), {1280, 900, 400}, posterReady, nullptr},
+    {QStringLiteral("product_poster_t2"), poster(QStringLiteral("قالب 2")), {1280, 900, 400}, posterReady, nullptr},
+    {QStringLiteral("product_poster_t3"), poster(QStringLiteral("قالب 3")), {1280, 900, 400}, posterReady, nullptr},
+});

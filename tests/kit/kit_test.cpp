@@ -1,0 +1,674 @@
+// The list-and-form kit against the loopback server: latest-wins search, both paging forms with a
+// failed further page asked again, refusal / empty / error states and retry, record actions and
+// their notices, the id rule, a form that loads before it saves, and the pull-to-refresh gesture.
+
+#include "ui/kit/fields.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointingDevice>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString kPath = QStringLiteral("/v1/test/items");
+
+Json rowsNamed(int from, int count) {
+  Json rows = Json::array();
+  for (int i = from; i < from + count; ++i) rows.push_back({{"id", i}, {"name", "صنف " + std::to_string(i)}});
+  return rows;
+}
+
+Json envelopePage(int page, int last, int perPage) {
+  return {{"status", true},
+          {"data", rowsNamed((page - 1) * perPage + 1, perPage)},
+          {"pagination", {{"current_page", page}, {"last_page", last}}}};
+}
+
+QStringList names(const kit::RemoteList& list) {
+  QStringList out;
+  for (const Json& row : list.rows()) out << json::text(json::at(row, "name"));
+  return out;
+}
+
+// The answer for method + path from now on, replacing any earlier one.
+void answer(TestServer& server, const QByteArray& method, const QString& path, const ScriptedAnswer& a) {
+  server.onHandler(method, path, [a](const RecordedRequest&) { return a; });
+}
+
+int pageAsked(const RecordedRequest& r) { return r.query.queryItemValue(QStringLiteral("page")).toInt(); }
+
+// A card: one label with the row's name.
+QWidget* nameCard(const Json& row, int) {
+  auto* card = plainLabel(json::text(json::at(row, "name")));
+  card->setObjectName(QStringLiteral("rowCard"));
+  card->setMinimumHeight(60);
+  return card;
+}
+
+// A form that loads its record first: GET the record, then PUT the name back.
+class RecordForm final : public kit::FormHost {
+ public:
+  explicit RecordForm(Shown shown) : FormHost(shown, texts()) {
+    m_name = new LabeledField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
+    m_name->setValidator(LabeledField::required);
+    fields()->addWidget(m_name);
+  }
+  LabeledField* name() const { return m_name; }
+
+ protected:
+  QCoro::Task<bool> loadRecord() override {
+    QPointer<RecordForm> self(this);
+    const ApiResult result = co_await ApiClient::getClient()->get(QStringLiteral("/v1/test/record/5"));
+    if (!self || !result.ok()) co_return false;
+    m_record = envelope::payloadObject(result.response().body);
+    m_name->setText(json::text(json::at(m_record, "name")));
+    co_return true;
+  }
+  bool validate() override { return m_name->validate(); }
+  std::optional<ApiRequest> saveRequest() override {
+    Json body = Json::object();
+    body["name"] = m_name->text().trimmed().toStdString();
+    return kit::recordRequest("PUT", QStringLiteral("/v1/test/record"), m_record, body);
+  }
+
+ private:
+  static kit::FormTexts texts() {
+    kit::FormTexts t;
+    t.title = QStringLiteral("تعديل");
+    t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
+    t.notices.refusal = kit::Refusal::MessageOrFirstError;
+    return t;
+  }
+  LabeledField* m_name;
+  Json m_record;
+};
+
+}  // namespace
+
+class KitListTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<QWidget> window;
+
+  kit::ListPage* openPage(kit::ListSpec spec, QSize size = {500, 600}) {
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new kit::ListPage(std::move(spec), window.get());
+    layout->addWidget(page);
+    page->setCard(nameCard);
+    window->resize(size);
+    window->show();
+    return page;
+  }
+  static kit::ListSpec spec() {
+    kit::ListSpec s;
+    s.path = kPath;
+    s.texts = {QStringLiteral("أصناف"), QStringLiteral("لا توجد أصناف"), QStringLiteral("فشل تحميل الأصناف"),
+               QStringLiteral("رفض الخادم")};
+    return s;
+  }
+  bool settled(kit::RemoteList* list) {
+    return testutil::waitUntil([&] { return !list->loading() && !list->loadingMore(); });
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void overtakenSearchAnswerIsDropped() {
+    kit::ListSpec s = spec();
+    s.search = kit::Search::EveryKey;
+    kit::RemoteList list(s);
+    server->defer("GET", kPath);
+    list.setSearchTerm(QStringLiteral("ح"));
+    list.setSearchTerm(QStringLiteral(" حل "));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QCOMPARE(server->requests().at(0).query.queryItemValue("q"), QStringLiteral("ح"));
+    QCOMPARE(server->requests().at(1).query.queryItemValue("q"), QStringLiteral("حل"));
+    server->release(ScriptedAnswer::json({{"status", true}, {"data", {{{"name", "قديم"}}}}}));
+    QTest::qWait(100);
+    QVERIFY(list.loading());
+    QVERIFY(list.rows().empty());
+    server->release(ScriptedAnswer::json({{"status", true}, {"data", {{{"name", "حليب"}}}}}));
+    QVERIFY(settled(&list));
+    QCOMPARE(names(list), QStringList{"حليب"});
+  }
+
+  void searchModes() {
+    server->onJson("GET", kPath, {{"status", true}, {"data", {{{"name", "حليب"}}, {{"name", "خبز"}}}}});
+    {
+      // After a pause: one request with the last term.
+      kit::ListSpec s = spec();
+      s.search = kit::Search::AfterPause;
+      s.pauseMs = 350;
+      s.searchKey = QStringLiteral("search");
+      kit::RemoteList list(s);
+      for (const char* t : {"خ", "خب", "خبز"}) list.setSearchTerm(QString::fromUtf8(t));
+      QTest::qWait(200);
+      QCOMPARE(server->count("GET", kPath), 0);
+      QVERIFY(server->waitFor("GET", kPath, 1));
+      QTest::qWait(400);
+      QCOMPARE(server->count("GET", kPath), 1);
+      QCOMPARE(server->requests().last().rawQuery, QStringLiteral("search=%D8%AE%D8%A8%D8%B2"));
+    }
+    server->clearRequests();
+    {
+      // On submit: typing asks nothing.
+      kit::ListSpec s = spec();
+      s.search = kit::Search::OnSubmit;
+      kit::RemoteList list(s);
+      list.setSearchTerm(QStringLiteral("خبز"));
+      QTest::qWait(50);
+      QCOMPARE(server->count("GET", kPath), 0);
+      list.submitSearch();
+      QVERIFY(server->waitFor("GET", kPath, 1));
+    }
+    server->clearRequests();
+    {
+      // Local: filters what was loaded, any case, no request.
+      kit::ListSpec s = spec();
+      s.search = kit::Search::Local;
+      kit::RemoteList list(s);
+      list.reload();
+      QVERIFY(settled(&list));
+      list.setSearchTerm(QStringLiteral("خب"));
+      QCOMPARE(names(list), QStringList{"خبز"});
+      list.setSearchTerm(QStringLiteral("zz"));
+      QCOMPARE(list.state(), kit::RemoteList::State::Empty);
+      list.setSearchTerm({});
+      QCOMPARE(list.count(), 2);
+      QCOMPARE(server->count("GET", kPath), 1);
+    }
+  }
+
+  void envelopePagingAsksAFailedPageAgain() {
+    int page2Calls = 0;
+    server->onHandler("GET", kPath, [&](const RecordedRequest& r) {
+      const int page = pageAsked(r);
+      if (page == 2 && ++page2Calls == 1) return ScriptedAnswer::json({{"message", "down"}}, 500);
+      return ScriptedAnswer::json(envelopePage(page, 3, 20));
+    });
+    kit::ListSpec s = spec();
+    s.paging = kit::Paging::Envelope;
+    s.query = [] { return QueryItems{{QStringLiteral("status"), QStringLiteral("active")}}; };
+    kit::ListPage* page = openPage(std::move(s), {500, 500});
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QCOMPARE(server->requests().first().rawQuery, QStringLiteral("page=1&status=active"));
+    QCOMPARE(list->count(), 20);
+
+    auto scrollToEnd = [&] {
+      QCoreApplication::processEvents();
+      QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+    };
+    scrollToEnd();
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(list));
+    QCOMPARE(list->count(), 20);
+    QCOMPARE(list->nextPage(), 2);
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الأصناف"});
+
+    page->scrollArea()->verticalScrollBar()->setValue(0);
+    scrollToEnd();
+    QVERIFY(server->waitFor("GET", kPath, 3));
+    QVERIFY(settled(list));
+    QCOMPARE(pageAsked(server->requests().at(2)), 2);
+    QCOMPARE(list->count(), 40);
+    QCOMPARE(page->findChildren<QLabel*>("rowCard").size(), 40);  // appended, not rebuilt twice
+
+    scrollToEnd();
+    QVERIFY(server->waitFor("GET", kPath, 4));
+    QVERIFY(settled(list));
+    QCOMPARE(list->count(), 60);
+    QVERIFY(!list->hasMore());
+    scrollToEnd();
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", kPath), 4);
+  }
+
+  void paginatorStopsAtFirstEmptyPageAndRefreshStartsOver() {
+    server->onHandler("GET", kPath, [](const RecordedRequest& r) {
+      const int page = pageAsked(r);
+      return ScriptedAnswer::json({{"status", true}, {"data", {{"data", page <= 2 ? rowsNamed(page * 10, 2) : Json::array()}}}});
+    });
+    kit::ListSpec s = spec();
+    s.paging = kit::Paging::Paginator;
+    kit::ListPage* page = openPage(std::move(s));
+    page->setMoreButton(true);
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    for (int expected : {4, 4}) {
+      QAbstractButton* more = page->moreButton();
+      QVERIFY(more->isVisible());
+      testutil::click(more);
+      QVERIFY(settled(list));
+      QCOMPARE(list->count(), expected);
+    }
+    QVERIFY(!list->hasMore());
+    QVERIFY(!page->moreButton()->isVisible());
+    testutil::click(page->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(settled(list));
+    QCOMPARE(pageAsked(server->requests().last()), 1);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->hasMore());
+  }
+
+  void reloadDuringPagingDropsTheFurtherPage() {
+    server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 5, 3)); });
+    kit::ListSpec s = spec();
+    s.paging = kit::Paging::Envelope;
+    kit::RemoteList list(s);
+    list.reload();
+    QVERIFY(settled(&list));
+    server->defer("GET", kPath);
+    list.loadMore();
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    list.reload();
+    QVERIFY(server->waitFor("GET", kPath, 3));
+    server->release(ScriptedAnswer::json(envelopePage(2, 5, 3)));  // the overtaken further page
+    server->release(ScriptedAnswer::json(envelopePage(1, 5, 3)));
+    QVERIFY(settled(&list));
+    QTest::qWait(50);
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.nextPage(), 2);
+  }
+
+  void states_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("onRefusal");
+    QTest::addColumn<bool>("keepRows");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("toasts");
+    using S = kit::RemoteList::State;
+    QTest::newRow("empty") << 200 << QByteArray(R"({"status":true,"data":[]})") << int(kit::Show::Nothing) << false
+                           << int(S::Empty) << "لا توجد أصناف" << QStringList{};
+    QTest::newRow("data missing") << 200 << QByteArray(R"({"status":true})") << int(kit::Show::Nothing) << false
+                                  << int(S::Empty) << "لا توجد أصناف" << QStringList{};
+    QTest::newRow("refused, cleared silently") << 200 << QByteArray(R"({"status":false,"message":"لا"})")
+                                               << int(kit::Show::Nothing) << false << int(S::Empty) << "لا توجد أصناف"
+                                               << QStringList{};
+    QTest::newRow("refused, kept, told") << 200 << QByteArray(R"({"status":false,"message":"ممنوع"})")
+                                         << int(kit::Show::Notice) << true << int(S::Rows) << "صنف 1"
+                                         << QStringList{"ممنوع"};
+    QTest::newRow("refused in the body") << 200 << QByteArray(R"({"status":1})") << int(kit::Show::Body) << false
+                                         << int(S::Failed) << "رفض الخادم" << QStringList{};
+    QTest::newRow("data not a list") << 200 << QByteArray(R"({"status":true,"data":{"x":1}})") << int(kit::Show::Nothing)
+                                     << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message":"x"})") << int(kit::Show::Nothing) << false
+                                  << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
+  }
+  void states() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, onRefusal);
+    QFETCH(bool, keepRows);
+    QFETCH(int, state);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, toasts);
+    answer(*server, "GET", kPath, ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 2)}}));
+    kit::ListSpec s = spec();
+    s.onRefusal = kit::Show(onRefusal);
+    s.clearRowsOnRefusal = !keepRows;
+    s.onFailure = kit::Show::Body;
+    kit::ListPage* page = openPage(std::move(s));
+    page->reload();
+    QVERIFY(settled(page->list()));
+    answer(*server, "GET", kPath, ScriptedAnswer::raw(body, status, "application/json"));
+    testutil::click(page->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(page->list()));
+    QCOMPARE(int(page->list()->state()), state);
+    QVERIFY2(testutil::hasText(page, shown), qPrintable(shown));
+    QCOMPARE(testutil::toastTexts(), toasts);
+
+    if (page->list()->state() == kit::RemoteList::State::Failed) {
+      answer(*server, "GET", kPath, ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 1)}}));
+      testutil::click(testutil::findButton(page, "إعادة المحاولة"));
+      QVERIFY(server->waitFor("GET", kPath, 3));
+      QVERIFY(settled(page->list()));
+      QVERIFY(testutil::hasText(page, "صنف 1"));
+    }
+  }
+
+  void closedPageIgnoresItsAnswer() {
+    server->defer("GET", kPath);
+    kit::ListPage* page = openPage(spec());
+    page->reload();
+    QVERIFY(server->waitFor("GET", kPath));
+    window.reset();  // the screen closes while its answer is held back
+    server->release(ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 3)}}));
+    QTest::qWait(100);
+  }
+
+  void modelBodyAppendsRows() {
+    server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 2, 50)); });
+    kit::ListSpec s = spec();
+    s.paging = kit::Paging::Envelope;
+    kit::ListPage* page = openPage(std::move(s), {500, 400});
+    QStringList clicked;
+    page->setDelegate(new kit::RowDelegate(
+        48, [](QPainter* p, const QRect& r, const Json& row, bool) { p->drawText(r, json::text(json::at(row, "name"))); },
+        [&](const Json& row, int, const QPoint&, const QRect&) { clicked << json::text(json::at(row, "name")); }));
+    page->reload();
+    QVERIFY(settled(page->list()));
+    QCOMPARE(page->view()->model()->rowCount(), 50);
+    page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(page->list()));
+    QCOMPARE(page->view()->model()->rowCount(), 100);
+    page->view()->scrollToTop();
+    QCoreApplication::processEvents();
+    const QRect first = page->view()->visualRect(page->view()->model()->index(0, 0));
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(clicked, QStringList{"صنف 1"});
+  }
+
+  void pullPastTheTopRefreshes() {
+    server->onJson("GET", kPath, {{"status", true}, {"data", rowsNamed(1, 30)}});
+    kit::ListPage* page = openPage(spec(), {500, 500});
+    page->reload();
+    QVERIFY(settled(page->list()));
+    QCOMPARE(server->count("GET", kPath), 1);
+    server->defer("GET", kPath);
+
+    QPointingDevice* touch = QTest::createTouchDevice();
+    QWidget* viewport = page->scrollArea()->viewport();
+    QWidget* top = viewport->window();
+    const QPoint start = viewport->mapTo(top, QPoint(viewport->width() / 2, 40));
+    QTest::touchEvent(top, touch).press(0, start, top);
+    for (int dy = 10; dy <= 260; dy += 10) {
+      QTest::qWait(10);
+      QTest::touchEvent(top, touch).move(0, start + QPoint(0, dy), top);
+    }
+    QTest::touchEvent(top, touch).release(0, start + QPoint(0, 260), top);
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(page->pulling());
+    QVERIFY(page->findChild<QWidget*>("pullIndicator")->isVisible());
+    QVERIFY(testutil::hasText(page, "صنف 1"));  // the rows stay in view under the indicator
+    server->release(ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(100, 2)}}));
+    QVERIFY(testutil::waitUntil([&] { return !page->pulling(); }));
+    QVERIFY(!page->findChild<QWidget*>("pullIndicator")->isVisible());
+    QVERIFY(testutil::hasText(page, "صنف 100"));
+  }
+};
+
+class KitActionsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<QWidget> owner;
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    owner = std::make_unique<QWidget>();
+    owner->show();
+  }
+  void cleanup() {
+    owner.reset();
+    server.reset();
+  }
+
+  void idRule_data() {
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("integer") << QByteArray(R"({"id":7})") << "/v1/x/7";
+    QTest::newRow("integer text") << QByteArray(R"({"id":"12"})") << "/v1/x/12";
+    QTest::newRow("whole real") << QByteArray(R"({"id":8.0})") << "/v1/x/8";
+    QTest::newRow("bare id") << QByteArray("9") << "/v1/x/9";
+    QTest::newRow("missing") << QByteArray(R"({"name":"a"})") << QString();
+    QTest::newRow("zero") << QByteArray(R"({"id":0})") << QString();
+    QTest::newRow("negative") << QByteArray(R"({"id":-3})") << QString();
+    QTest::newRow("fraction") << QByteArray(R"({"id":12.5})") << QString();
+    QTest::newRow("fraction text") << QByteArray(R"({"id":"12.5"})") << QString();
+    QTest::newRow("letters") << QByteArray(R"({"id":"abc"})") << QString();
+    QTest::newRow("list") << QByteArray(R"({"id":[1]})") << QString();
+    QTest::newRow("null") << QByteArray(R"({"id":null})") << QString();
+  }
+  void idRule() {
+    QFETCH(QByteArray, record);
+    QFETCH(QString, path);
+    QCOMPARE(kit::recordPath(QStringLiteral("/v1/x"), json::parse(record)).value_or(QString()), path);
+  }
+
+  void notices_data() {
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("toast");
+    const int s1 = int(kit::Success::StatusTrue), any = int(kit::Success::NotFalse);
+    QTest::newRow("true") << 200 << QByteArray(R"({"status":true})") << s1 << true << "تم";
+    QTest::newRow("2xx false with message") << 200 << QByteArray(R"({"status":false,"message":"مستخدم"})") << s1 << false << "مستخدم";
+    QTest::newRow("2xx false, blank message") << 201 << QByteArray(R"({"status":false,"message":" "})") << any << false << "رُفض";
+    QTest::newRow("no status, strict") << 200 << QByteArray(R"({})") << s1 << false << "رُفض";
+    QTest::newRow("no status, lenient") << 200 << QByteArray(R"({})") << any << true << "تم";
+    QTest::newRow("1 under the lenient rule") << 200 << QByteArray(R"({"status":1})") << any << true << "تم";
+    QTest::newRow("server error") << 422 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "خطأ";
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << true << "تم";
+  }
+  void notices() {
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, rule);
+    QFETCH(bool, ok);
+    QFETCH(QString, toast);
+    server->on("POST", "/v1/x/4/status", ScriptedAnswer::raw(answer, httpStatus, "application/json"));
+    kit::ActTexts texts{QStringLiteral("تم"), QStringLiteral("رُفض"), QStringLiteral("خطأ")};
+    texts.success = kit::Success(rule);
+    auto task = kit::act(owner.get(), kit::recordRequest("POST", "/v1/x", Json{{"id", 4}}, Json{{"status", 1}}, "/status"), texts);
+    bool done = false, result = false;
+    QCoro::connect(std::move(task), owner.get(), [&](const kit::ActResult& r) {
+      done = true;
+      result = r.ok;
+    });
+    QVERIFY(testutil::waitUntil([&] { return done; }));
+    QCOMPARE(result, ok);
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    QCOMPARE(testutil::toastKinds(), QList<bool>{ok});
+  }
+
+  void recordWithoutIdSendsNothing() {
+    bool done = false;
+    QCoro::connect(kit::act(owner.get(), kit::recordRequest("DELETE", "/v1/x", Json{{"id", 0}}),
+                            {QStringLiteral("تم"), QStringLiteral("رُفض"), QStringLiteral("فشل الحذف")}),
+                   owner.get(), [&](const kit::ActResult&) { done = true; });
+    QVERIFY(testutil::waitUntil([&] { return done; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل الحذف"});
+    QVERIFY(server->requests().isEmpty());
+  }
+
+  void askUsesTheScreensTexts() {
+    bool done = false, yes = true;
+    QCoro::connect(kit::ask(owner.get(), {QStringLiteral("حذف الوحدة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")}),
+                   owner.get(), [&](bool r) {
+                     done = true;
+                     yes = r;
+                   });
+    QDialog* dialog = nullptr;
+    QVERIFY(testutil::waitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "confirmDialog" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+      return dialog != nullptr;
+    }));
+    QVERIFY(testutil::hasText(dialog, "تأكيد الحذف") && testutil::hasText(dialog, "حذف الوحدة؟"));
+    QVERIFY(testutil::findButton(dialog, "إلغاء"));
+    dialog->reject();  // dismissed: no
+    QVERIFY(testutil::waitUntil([&] { return done; }));
+    QVERIFY(!yes);
+  }
+};
+
+class KitFormTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+  }
+  void cleanup() { server.reset(); }
+
+  void saveWaitsForTheRecordAndKeepsTypedTextOnRefusal() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* nav = new Navigator;
+    layout->addWidget(nav);
+    auto* opener = new QWidget;
+    nav->replaceAll(opener);
+    window.resize(700, 600);
+    window.show();
+
+    server->defer("GET", "/v1/test/record/5");
+    auto* form = new RecordForm(kit::FormHost::Shown::Page);
+    bool closed = false, saved = false;
+    QCoro::connect(kit::openForm(opener, form), opener, [&](bool r) {
+      closed = true;
+      saved = r;
+    });
+    QVERIFY(server->waitFor("GET", "/v1/test/record/5"));
+    QVERIFY(!form->saveButton()->isEnabled());
+    testutil::click(form->saveButton());
+    QCOMPARE(server->count("PUT", "/v1/test/record/5"), 0);
+
+    // A failed load offers a retry; the save stays disabled.
+    server->release(ScriptedAnswer::raw("down", 503));
+    QVERIFY(testutil::waitUntil([&] { return testutil::findButton(form, "إعادة المحاولة") != nullptr; }));
+    QVERIFY(!form->loaded());
+    server->clearScripts();
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "قديم"}}}});
+    testutil::click(testutil::findButton(form, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
+    QVERIFY(form->saveButton()->isEnabled());
+    QCOMPARE(form->name()->text(), QStringLiteral("قديم"));
+
+    // A refusal shows the first of `errors` and keeps what was typed; a second press while
+    // saving sends nothing more.
+    form->name()->setText(QStringLiteral("  جديد "));
+    server->defer("PUT", "/v1/test/record/5");
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("PUT", "/v1/test/record/5"));
+    QVERIFY(form->saving());
+    form->save();
+    QTest::qWait(50);
+    QCOMPARE(server->count("PUT", "/v1/test/record/5"), 1);
+    server->release(ScriptedAnswer::json({{"status", false}, {"errors", {{"name", {"الاسم مستخدم", "ثانية"}}, {"code", {"x"}}}}}));
+    QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"الاسم مستخدم"});
+    QCOMPARE(form->name()->text(), QStringLiteral("  جديد "));
+    QCOMPARE(nav->top(), form);
+    QVERIFY(!closed);
+
+    // A network failure keeps it too.
+    server->clearScripts();  // ends the deferral
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "قديم"}}}});
+    answer(*server, "PUT", "/v1/test/record/5", ScriptedAnswer::raw("bad gateway", 502));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("خطأ أثناء الحفظ"));
+    QCOMPARE(form->name()->text(), QStringLiteral("  جديد "));
+
+    answer(*server, "PUT", "/v1/test/record/5", ScriptedAnswer::json({{"status", true}, {"message", "تم التعديل"}}));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(saved);
+    QCOMPARE(server->requestsTo("PUT", "/v1/test/record/5").last().body, QByteArray(R"({"name":"جديد"})"));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم التعديل"));
+    QCOMPARE(nav->top(), opener);
+  }
+
+  void sheetAndDialogCloseWithTheirResult() {
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    server->onJson("PUT", "/v1/test/record/5", {{"status", true}});
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    for (auto shown : {kit::FormHost::Shown::Sheet, kit::FormHost::Shown::Dialog}) {
+      auto* form = new RecordForm(shown);
+      QPointer<RecordForm> watch(form);
+      bool closed = false, saved = true;
+      QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
+        closed = true;
+        saved = r;
+      });
+      QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+      if (shown == kit::FormHost::Shown::Dialog) {
+        QVERIFY(form->isWindow());
+        testutil::click(form->cancelButton());
+        QVERIFY(testutil::waitUntil([&] { return closed; }));
+        QVERIFY(!saved);
+        QVERIFY(testutil::waitUntil([&] { return watch.isNull(); }));
+        continue;
+      }
+      testutil::click(form->saveButton());
+      QVERIFY(testutil::waitUntil([&] { return closed; }));
+      QVERIFY(saved);
+    }
+  }
+
+  void fields() {
+    NumberField number(QStringLiteral("السعر"));
+    number.setText(QStringLiteral("١٢٫٥"));
+    QVERIFY(number.validate());
+    QCOMPARE(number.value(), std::optional<double>(12.5));
+    QCOMPARE(number.normalized(), QStringLiteral("12.5"));
+    number.setText(QStringLiteral("12a"));
+    QVERIFY(!number.validate());
+    QCOMPARE(number.error(), QStringLiteral("رقم غير صحيح"));
+
+    DropDownField drop(QStringLiteral("الوحدة"), QStringLiteral("اختر"));
+    drop.setItems({LookupItem::from({{"id", 1}, {"name", "قطعة"}}), LookupItem::from({{"id", 2}, {"name", "كرتون"}})});
+    drop.setCurrentId(9);  // not in the list: kept
+    QCOMPARE(drop.currentId(), std::optional<qint64>(9));
+    QCOMPARE(drop.box()->currentText(), QStringLiteral("#9"));
+    QList<std::optional<qint64>> picks;
+    connect(&drop, &DropDownField::picked, this, [&](std::optional<qint64> id) { picks << id; });
+    const int kartoon = drop.box()->findText(QStringLiteral("كرتون"));
+    drop.box()->setCurrentIndex(kartoon);
+    Q_EMIT drop.box()->activated(kartoon);
+    Q_EMIT drop.box()->activated(kartoon);  // the same entry again still counts
+    QCOMPARE(picks.size(), 2);
+    QCOMPARE(drop.currentId(), std::optional<qint64>(2));
+    drop.setCurrentId(std::nullopt);
+    QVERIFY(!drop.validate(QStringLiteral("مطلوب")));
+    QCOMPARE(drop.error(), QStringLiteral("مطلوب"));
+  }
+};
+
+KESTROVA_TEST(KitListTest)
+KESTROVA_TEST(KitActionsTest)
+KESTROVA_TEST(KitFormTest)
+#include "kit_test.moc"

@@ -5,10 +5,16 @@ double typedNumber(const QString& text) {
 }
 
 InvoiceTotals InvoiceTotals::compute(const InvoiceInputs& in) {
-  InvoiceTotals t;
+  double subtotal = 0;
   if (in.cart) {
-    for (const Json& line : in.cart->lines()) t.subtotal += PosCart::linePrice(line) * PosCart::lineQty(line);
+    for (const Json& line : in.cart->lines()) subtotal += PosCart::linePrice(line) * PosCart::lineQty(line);
   }
+  return fromSubtotal(subtotal, in);
+}
+
+InvoiceTotals InvoiceTotals::fromSubtotal(double subtotal, const InvoiceInputs& in) {
+  InvoiceTotals t;
+  t.subtotal = subtotal;
   if (in.vatId && in.vats) {
     for (const LookupItem& v : *in.vats) {
       if (v.id == in.vatId) {

@@ -34,4 +34,6 @@ struct InvoiceTotals {
   double change = 0;
 
   static InvoiceTotals compute(const InvoiceInputs& in);
+  // The same rules over a subtotal summed elsewhere (the purchase cart); `in.cart` is not read.
+  static InvoiceTotals fromSubtotal(double subtotal, const InvoiceInputs& in);
 };

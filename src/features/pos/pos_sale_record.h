@@ -2,30 +2,13 @@
 // How a saved counter sale reads. Records stay the decoded JSON objects; these are the shared
 // display rules and which reader shows which key.
 
-#include "core/json.h"
+#include "core/invoice_record.h"
 
 #include <QString>
 #include <optional>
 
-namespace saletext {
-// Text unchanged; an integer in digits; a real in its shortest form with at least one decimal;
-// true/false as words; null/absent as the empty text.
-QString valueText(const Json& value);
-// Value text, or `missing` when the value is absent or null.
-QString valueOr(const Json& value, const QString& missing);
-// Missing, or blank after trimming, gives the fallback; otherwise the untrimmed value text.
-QString fallbackText(const Json& value, const QString& fallback = QStringLiteral("--"));
-// A driver or shipping company: "name (phone)", name, phone, or the fallback text of the value.
-QString personText(const Json& value);
-// Two decimals; missing "0.00"; unreadable text counts as 0.
-QString moneyText(const Json& value);
-// A number unchanged; text parsed as an integer literal, else a real; missing/unreadable 0.
-Json lenientNumber(const Json& value);
-// `qty`, else `quantities`, by the lenient number rule.
-Json lenientQuantity(const Json& item);
-// `dueAmount` by the lenient number rule, as a real.
-double lenientDue(const Json& value);
-}  // namespace saletext
+// The display rules live with the shared invoice vocabulary.
+namespace saletext = invoicetext;
 
 // The readers of a sale.
 enum class SaleReader {

@@ -1,0 +1,97 @@
+#include "gallery/gallery.h"
+
+#include "features/pos/pos_purchase_create_screen.h"
+#include "features/pos/pos_purchase_details_screen.h"
+#include "features/pos/pos_purchases_list_screen.h"
+#include "support/widget_helpers.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+PosPurchaseCreateScreen* entry(QWidget* window) { return window->findChild<PosPurchaseCreateScreen*>(); }
+
+bool entryReady(QWidget* window) {
+  PosPurchaseCreateScreen* s = entry(window);
+  return s && !s->state().loading && !s->state().config.products.empty();
+}
+
+QWidget* openEntry(GalleryContext& g) {
+  g.navigator->replaceAll(new QWidget);
+  g.navigator->pushPage(new PosPurchaseCreateScreen);
+  return nullptr;
+}
+
+// Three products, one of them twice, VAT, a discount and part of the total paid.
+void fillCart(GalleryContext& g) {
+  PosPurchaseCreateScreen* s = entry(g.window);
+  if (!s) return;
+  for (int row : {0, 1, 2, 0}) s->_addToCart(s->state().shownProduct(row));
+  if (s->vatBox()->count() > 1) {
+    s->vatBox()->setCurrentIndex(1);
+    Q_EMIT s->vatBox()->activated(1);
+  }
+  s->discountField()->setText(QStringLiteral("1000"));
+  s->shippingField()->setText(QStringLiteral("2500"));
+  s->paidField()->setText(QStringLiteral("50000"));
+}
+
+void openLineSheet(GalleryContext& g) {
+  fillCart(g);
+  PosPurchaseCreateScreen* s = entry(g.window);
+  if (!s) return;
+  s->_editItem(0);
+  testutil::waitUntil([s] { return s->lineSheet() && s->lineSheet()->isVisible(); }, 2000);
+  if (auto* batch = s->lineSheet()->findChild<QLineEdit*>(QStringLiteral("رقم الدفعة (Batch)"))) batch->setText("S-2027-01");
+}
+
+void saveAndShowResult(GalleryContext& g) {
+  fillCart(g);
+  PosPurchaseCreateScreen* s = entry(g.window);
+  if (!s) return;
+  s->_savePurchase();
+  testutil::waitUntil([s] { return s->resultDialog() && s->resultDialog()->isVisible() && !s->state().loading; }, 4000);
+}
+
+bool listReady(QWidget* window) {
+  auto* l = window->findChild<PosPurchasesListScreen*>();
+  return l && !l->loading() && !l->rows().empty();
+}
+
+QWidget* openList(GalleryContext& g) {
+  g.navigator->replaceAll(new QWidget);
+  g.navigator->pushPage(new PosPurchasesListScreen);
+  return nullptr;
+}
+
+}  // namespace
+
+static GalleryRegistrar purchaseShots({
+    {QStringLiteral("purchases_list"), openList, {1280, 900, 400}, listReady},
+    {QStringLiteral("purchases_filter_sheet"), openList, {1280, 900, 400}, listReady,
+     [](GalleryContext& g) {
+       auto* l = g.window->findChild<PosPurchasesListScreen*>();
+       if (!l) return;
+       l->_openFilters();
+       testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }, 2000);
+     }},
+    {QStringLiteral("purchase_create"), openEntry, {1280, 900, 400}, entryReady, fillCart},
+    {QStringLiteral("purchase_line_sheet"), openEntry, {1280, 900, 400}, entryReady, openLineSheet},
+    {QStringLiteral("purchase_result_dialog"), openEntry, {1280, 900, 400}, entryReady, saveAndShowResult},
+    {QStringLiteral("purchase_details"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new QWidget);
+       g.navigator->pushPage(new PosPurchaseDetailsScreen(1));
+       return nullptr;
+     },
+     {1280, 900, 400},
+     [](QWidget* w) {
+       auto* d = w->findChild<PosPurchaseDetailsScreen*>();
+       return d && !d->loading();
+     }},
+});

@@ -1,0 +1,93 @@
+// The purchase road against the demo backend: the list, a new invoice, and the invoice back in
+// the list and in its details, with the stock it added.
+
+#include "core/api_client.h"
+#include "features/pos/pos_purchase_create_screen.h"
+#include "features/pos/pos_purchase_details_screen.h"
+#include "features/pos/pos_purchases_list_screen.h"
+#include "features/pos/purchase_record.h"
+#include "support/demo_backend.h"
+#include "support/fake_barcode_scanner.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+
+using testutil::click;
+using testutil::findButton;
+using testutil::waitUntil;
+
+class PurchaseDemoTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void roadAgainstDemoBackend() {
+    DemoBackend backend;
+    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
+    testutil::resetApp(nullptr);
+    ApiClient::setBaseUrl(backend.apiUrl());
+    QVERIFY(backend.signIn());
+    FakeBarcodeScanner::install();
+
+    Navigator window;
+    window.resize(1280, 860);
+    auto* list = new PosPurchasesListScreen;
+    window.replaceAll(list);
+    window.QWidget::show();
+    QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
+    QVERIFY(list->hasMore());
+
+    click(findButton(&window, "فاتورة جديدة"));
+    QVERIFY(waitUntil([&] { return qobject_cast<PosPurchaseCreateScreen*>(window.top()); }));
+    auto* entry = qobject_cast<PosPurchaseCreateScreen*>(window.top());
+    QVERIFY(waitUntil([&] { return !entry->state().loading; }, 10000));
+    const PurchaseEntryState& s = entry->state();
+    QVERIFY(s.config.products.size() > 100 && s.supplierId && s.paymentTypeId && s.invoiceNo);
+    const QString invoiceNo = *s.invoiceNo;
+    const SaleProductRow product = s.config.products[4];
+    click(findButton(&window, "Scan Barcode"));
+    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+    FakeBarcodeScanner::last()->captureText(product.code);
+    QVERIFY(waitUntil([&] { return s.cart.lineCount() == 1; }));
+    entry->_editItem(0);
+    QVERIFY(waitUntil([&] { return entry->lineSheet() && entry->lineSheet()->isVisible(); }));
+    entry->lineSheet()->findChild<QLineEdit*>(QStringLiteral("رقم الدفعة (Batch)"))->setText(QStringLiteral("DEMO-B1"));
+    entry->lineSheet()->findChild<QLineEdit*>(QStringLiteral("تاريخ الصلاحية (YYYY-MM-DD)"))->setText(QStringLiteral("2028-01-31"));
+    click(findButton(entry->lineSheet(), "حفظ البيانات"));
+    QVERIFY(waitUntil([&] { return !entry->lineSheet(); }));
+    entry->paidField()->setText(QStringLiteral("1000"));
+    const double total = s.totals().total;
+    entry->saveButton()->click();  // below the fold of the second column
+    QVERIFY(waitUntil([&] { return entry->resultDialog() && entry->resultDialog()->isVisible(); }, 10000));
+    QVERIFY(total > 0);
+    QVERIFY(testutil::hasText(entry->resultDialog(), QStringLiteral("الإجمالي: ")));
+    QVERIFY(!testutil::hasText(entry->resultDialog(), QStringLiteral("الإجمالي: -")));
+    QVERIFY(s.cart.isEmpty() && s.invoiceNo && *s.invoiceNo != invoiceNo);
+
+    // Back in the list (which does not reload by itself), the new invoice comes first after a refresh.
+    window.pop();
+    QVERIFY(waitUntil([&] { return window.top() == list; }));
+    list->_loadPurchases(true);
+    QVERIFY(waitUntil([&] { return testutil::hasText(&window, QStringLiteral("فاتورة #: ") + invoiceNo); }, 10000));
+    const Json first = list->rows().front();
+    const auto id = PurchaseRecord(first).id();
+    QVERIFY(id);
+    window.pushPage(new PosPurchaseDetailsScreen(*id));
+    QVERIFY(waitUntil([&] { return testutil::hasText(&window, "Batch: DEMO-B1"); }, 10000));
+    QVERIFY(testutil::hasText(&window, "Exp: 2028-01-31"));
+    QVERIFY(testutil::hasText(&window, product.name));
+
+    // The goods became a stock batch of the product.
+    auto stockOf = [](qint64 id) -> QCoro::Task<QByteArray> {
+      const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/") + QString::number(id));
+      co_return r.ok() ? json::dump(r.body()) : QByteArray();
+    };
+    QVERIFY(QCoro::waitFor(stockOf(*product.id)).contains("\"batch_no\":\"DEMO-B1\""));
+    FakeBarcodeScanner::uninstall();
+  }
+};
+
+KESTROVA_TEST(PurchaseDemoTest)
+#include "purchase_demo_test.moc"

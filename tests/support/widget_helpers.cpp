@@ -6,6 +6,9 @@
 #include "support/test_server.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -88,6 +91,29 @@ bool grabToPng(QWidget* w, const QString& path) {
 void click(QAbstractButton* b) {
   QTest::mouseClick(b, Qt::LeftButton);
   QCoreApplication::processEvents();
+}
+
+void choose(QComboBox* box, int index) {
+  QVERIFY(box && index >= 0 && index < box->count());
+  box->showPopup();
+  QAbstractItemView* view = box->view();
+  QVERIFY(waitUntil([view] { return view->isVisible(); }, 2000));
+  const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
+  view->scrollTo(entry);
+  const QPoint at = view->visualRect(entry).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  waitUntil([view] { return !view->isVisible(); }, 2000);
+  QCoreApplication::processEvents();
+}
+
+QStringList doublyMirroredRows(QWidget* root) {
+  QStringList found;
+  for (QBoxLayout* row : root->findChildren<QBoxLayout*>()) {
+    QWidget* owner = row->parentWidget();
+    if (row->direction() == QBoxLayout::RightToLeft && owner && owner->layoutDirection() == Qt::RightToLeft)
+      found << owner->metaObject()->className() + QStringLiteral(" ") + owner->objectName();
+  }
+  return found;
 }
 
 }  // namespace testutil

@@ -65,7 +65,7 @@ PosPrintScreen::PosPrintScreen(qint64 saleId, QWidget* parent) : QWidget(parent)
   col->addSpacing(12);
   m_chip = new QLabel;
   m_chip->setTextFormat(Qt::PlainText);
-  col->addWidget(m_chip, 0, Qt::AlignRight);
+  col->addWidget(m_chip, 0, Qt::AlignLeft);  // the start of the line
   col->addSpacing(20);
   m_previewLabel = new QLabel;
   m_previewLabel->setObjectName(QStringLiteral("pos_print_preview"));

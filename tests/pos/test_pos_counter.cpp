@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 
 using namespace posfixture;
@@ -167,6 +168,33 @@ class PosCounterTest : public QObject {
     QLabel* subtotal = testutil::findLabel(f.root(), "الإجمالي الفرعي: ");
     QVERIFY(subtotal);
     QVERIFY(QStyle::visualAlignment(subtotal->layoutDirection(), subtotal->alignment()) & Qt::AlignRight);
+  }
+
+  // In a narrow window the result dialog's buttons keep room for their icons and texts.
+  void resultDialogNarrow_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("400") << 400;
+    QTest::newRow("1280") << 1280;
+  }
+  void resultDialogNarrow() {
+    QFETCH(int, width);
+    Fixture f(width, 860);
+    QVERIFY(f.loaded());
+    f.screen->_changeQtyForProductCard(0, +1);
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
+    click(findButton(f.root(), "دفع كامل المبلغ"));
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
+    QCoreApplication::processEvents();
+    QWidget* dialog = f.screen->resultDialog();
+    const auto buttons = dialog->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 3);
+    for (QPushButton* b : buttons) {
+      QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+      QVERIFY(dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())));
+      for (QPushButton* other : buttons)
+        if (other != b) QVERIFY(!b->geometry().intersects(other->geometry()) || b->parent() != other->parent());
+    }
   }
 
   // Re-picking the shown shipping company refills a fee typed over; a VAT rate the reload drops

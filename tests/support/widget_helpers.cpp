@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 
 namespace testutil {
@@ -112,6 +114,31 @@ QStringList doublyMirroredRows(QWidget* root) {
     QWidget* owner = row->parentWidget();
     if (row->direction() == QBoxLayout::RightToLeft && owner && owner->layoutDirection() == Qt::RightToLeft)
       found << owner->metaObject()->className() + QStringLiteral(" ") + owner->objectName();
+  }
+  return found;
+}
+
+QStringList clippedWidgets(QWidget* root) {
+  QStringList found;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0) continue;
+    const QString what = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ');
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+      if (!l->wordWrap() && !l->text().isEmpty() && !rich) {
+        const int need = l->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, l->text()).width();
+        if (need > l->contentsRect().width() + 1) found << what + l->text();
+      }
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      if (!b->text().isEmpty() && b->width() < b->sizeHint().width()) found << what + b->text();
+    } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+      if (w->height() < w->minimumSizeHint().height()) found << what + w->accessibleName() + QStringLiteral(" squeezed");
+    }
+    QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow() || parent == root->parentWidget()) continue;
+    auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+    if (area && area->viewport() == parent) continue;
+    if (!parent->rect().contains(w->geometry())) found << what + w->objectName() + QStringLiteral(" outside its parent");
   }
   return found;
 }

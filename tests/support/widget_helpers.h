@@ -38,4 +38,8 @@ void choose(QComboBox* box, int index);
 // Row layouts under `root` that run right to left inside a right-to-left widget: such a row is
 // mirrored twice and shows its items in reverse order. Empty when none.
 QStringList doublyMirroredRows(QWidget* root);
+// Visible widgets under `root` that do not show what they hold: a one-line label narrower than
+// its text (neither elided nor wrapped), a button narrower than its text and icon, a field
+// squeezed below its height, a widget reaching outside its parent (scrolled contents aside).
+QStringList clippedWidgets(QWidget* root);
 }  // namespace testutil

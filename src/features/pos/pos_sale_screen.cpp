@@ -149,6 +149,40 @@ class ElidedLabel final : public QLabel {
   QString m_full;
 };
 
+// A figure that shrinks its font to stay whole in a narrow tile.
+class FitLabel final : public QLabel {
+ public:
+  FitLabel(const QColor& color, double points) : m_points(points) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(10);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
+    setFont(TextStyle::font(points, 900));
+  }
+  void setFigure(const QString& text) {
+    setText(text);
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    fit();
+  }
+
+ private:
+  void fit() {
+    double points = m_points;
+    QFont f = TextStyle::font(points, 900);
+    while (points > 9 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width()) {
+      points -= 0.5;
+      f = TextStyle::font(points, 900);
+    }
+    if (f != font()) setFont(f);
+  }
+  double m_points;
+};
+
 QFrame* card(QLayout* layout, int padding) {
   return glassCard(layout, QMargins(), QMargins(padding, padding, padding, padding), 12);
 }
@@ -189,6 +223,8 @@ class PosResultDialog final : public QWidget {
     parentWidget()->installEventFilter(this);
   }
   QFrame* card() const { return m_card; }
+  // The row of actions: side by side while their texts fit the card, else one above the other.
+  void setActions(QBoxLayout* row) { m_actions = row; }
   std::function<void(int)> onFinished;
   void open() {
     place();
@@ -226,10 +262,19 @@ class PosResultDialog final : public QWidget {
     setGeometry(parentWidget()->rect());
     const int w = std::min(width() - 32, 520);
     m_card->setFixedWidth(w);
+    if (m_actions) {
+      int needed = m_actions->spacing() * (m_actions->count() - 1);
+      for (int i = 0; i < m_actions->count(); ++i)
+        if (QWidget* b = m_actions->itemAt(i)->widget()) needed += b->sizeHint().width();
+      const QMargins pad = m_card->layout() ? m_card->layout()->contentsMargins() : QMargins();
+      m_actions->setDirection(needed <= w - pad.left() - pad.right() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    if (m_card->layout()) m_card->layout()->activate();
     m_card->adjustSize();
     m_card->move((width() - w) / 2, (height() - m_card->height()) / 2);
   }
   QFrame* m_card;
+  QBoxLayout* m_actions = nullptr;
   bool m_done = false;
 };
 
@@ -478,9 +523,10 @@ QWidget* PosSaleScreen::buildTotalsRow() {
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     col->addWidget(mutedLabel(caption, 12, 600));
-    *value = plainLabel(QStringLiteral("0.00"));
-    (*value)->setStyleSheet(kMoneyStyle.arg(Palette::css(color)).arg(900).arg(17));
-    col->addWidget(*value);
+    auto* figure = new FitLabel(color, 17);
+    figure->setFigure(QStringLiteral("0.00"));
+    *value = figure;
+    col->addWidget(figure);
     row->addWidget(card(col, 10), 1);
   };
   tile(QStringLiteral("الإجمالي"), Palette::primary, &m_tileTotal);
@@ -886,9 +932,9 @@ void PosSaleScreen::redrawTotals() {
   m_cartSummary->setText(QStringLiteral("سلة: ") + QString::number(m_state.cart.lineCount()) +
                          QStringLiteral(" • Qty: ") + qtyText(m_state.cart.totalQty()) +
                          QStringLiteral(" • الإجمالي: ") + numtext::money2(t.total));
-  m_tileTotal->setText(numtext::money2(t.total));
-  m_tilePaid->setText(numtext::money2(t.receiveAmount));
-  m_tileDue->setText(numtext::money2(t.due));
+  static_cast<FitLabel*>(m_tileTotal)->setFigure(numtext::money2(t.total));
+  static_cast<FitLabel*>(m_tilePaid)->setFigure(numtext::money2(t.receiveAmount));
+  static_cast<FitLabel*>(m_tileDue)->setFigure(numtext::money2(t.due));
   m_sumSubtotal->setText(QStringLiteral("الإجمالي الفرعي: ") + numtext::money2(t.subtotal));
   m_sumVat->setText(QStringLiteral("الضريبة: ") + numtext::money2(t.vatAmount));
   m_sumDiscount->setText(QStringLiteral("الخصم: ") + numtext::money2(t.discountValue));
@@ -1258,8 +1304,9 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
   col->setSpacing(14);
   col->addWidget(titleLabel(QStringLiteral("تم إنشاء الفاتورة ✔️"), 18));
   col->addWidget(plainLabel(QStringLiteral("ماذا تريد أن تفعل الآن؟")));
-  auto* row = new QHBoxLayout;
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(8);
+  dialog->setActions(row);
   QPushButton* close = outlinedButton(QStringLiteral("إغلاق"), {}, Palette::primary);
   QPushButton* details = filledButton(QStringLiteral("فتح التفاصيل"), QStringLiteral("receipt_long"));
   QPushButton* print = filledButton(QStringLiteral("طباعة صامتة"), QStringLiteral("print"));

@@ -325,7 +325,8 @@ class CreateOrderTest : public QObject {
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
     QFETCH(QString, toast);
-    server->on("GET", kConfig, ScriptedAnswer::raw(answer, status, "application/json"));
+    ScriptedAnswer next = ScriptedAnswer::raw(answer, status, "application/json");
+    server->onHandler("GET", kConfig, [&next](const RecordedRequest&) { return next; });
     Window w(1300, 900);
     auto* screen = w.open(new CreateOrderScreen);
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(toast); }));
@@ -335,7 +336,7 @@ class CreateOrderTest : public QObject {
     testutil::click(screen->saveButton());
     QVERIFY(testutil::toastTexts().contains(QStringLiteral("أضف منتجات أولاً")));
 
-    server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
+    next = ScriptedAnswer::json(Json{{"status", true}, {"data", configData()}});
     testutil::click(testutil::findButton(&w.widget, QStringLiteral("تحديث")));
     QVERIFY(testutil::waitUntil([&] { return screen->customerBox()->count() == 2 && !screen->state().loading; }));
     QCOMPARE(screen->grid()->model()->rowCount(), 2);

@@ -45,11 +45,14 @@ QAbstractButton* cartButton(QWidget* root, const QString& name, int row) {
   return nullptr;
 }
 
-// The horizontal order of two widgets as the eye reads them: true when `first` is right of `second`.
+// Whether `first` comes before `second` as a right-to-left reader meets them: to its right on the
+// same line, or on a line above.
 bool readsBefore(QWidget* first, QWidget* second) {
-  const QPoint a = first->mapToGlobal(first->rect().center());
-  const QPoint b = second->mapToGlobal(second->rect().center());
-  return a.x() > b.x();
+  if (!first || !second) return false;
+  const QRect a(first->mapToGlobal(QPoint(0, 0)), first->size());
+  const QRect b(second->mapToGlobal(QPoint(0, 0)), second->size());
+  const bool sameLine = a.top() < b.bottom() && b.top() < a.bottom();
+  return sameLine ? a.center().x() > b.center().x() : a.top() < b.top();
 }
 
 QWidget* captioned(QWidget* root, const QString& accessibleName) {
@@ -77,8 +80,8 @@ class PosCounterTest : public QObject {
       f.screen->_changeQtyForProductCard(1, +1);  // one batch
       QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 2; }));
       for (int i = 0; i < changes - 2; ++i) {
-        QAbstractButton* b = cartButton(f.root(), i % 3 == 2 ? "إنقاص" : "زيادة", i % 2);
-        QVERIFY(b);
+        QAbstractButton* b = nullptr;
+        QVERIFY(waitUntil([&] { return (b = cartButton(f.root(), i % 3 == 2 ? "إنقاص" : "زيادة", i % 2)); }));
         click(b);
         QCoreApplication::processEvents();
       }
@@ -121,11 +124,11 @@ class PosCounterTest : public QObject {
       f.server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
       f.server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
       f.window->replaceAll(new StoreShellERP(2));
+      QVERIFY(waitUntil([&] { return !f.screen; }));  // the stand-alone screen has gone
       QVERIFY(waitUntil([&] {
-        auto* s = f.window->findChild<PosSaleScreen*>();
-        return s && s->isVisible() && !s->state().loading;
+        screen = f.window->findChild<PosSaleScreen*>();
+        return screen && screen->isVisible() && !screen->state().loading;
       }));
-      screen = f.window->findChild<PosSaleScreen*>();
     }
     QCoreApplication::processEvents();
     QVERIFY(screen->wideLayout());

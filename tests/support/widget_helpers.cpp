@@ -100,10 +100,11 @@ void choose(QComboBox* box, int index) {
   box->showPopup();
   QAbstractItemView* view = box->view();
   QVERIFY(waitUntil([view] { return view->isVisible(); }, 2000));
+  // Moved to and taken with Return, as a keyboard user picks: a click this soon after the list
+  // opened would be ignored as the release of the opening press.
   const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
-  view->scrollTo(entry);
-  const QPoint at = view->visualRect(entry).center();
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  view->setCurrentIndex(entry);
+  QTest::keyClick(view, Qt::Key_Return);
   waitUntil([view] { return !view->isVisible(); }, 2000);
   QCoreApplication::processEvents();
 }

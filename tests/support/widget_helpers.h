@@ -32,7 +32,7 @@ void clearToasts();
 bool grabToPng(QWidget* w, const QString& path);
 // Clicks a button and processes events.
 void click(QAbstractButton* b);
-// Picks entry `index` of a drop-down the way a user does: opens its list and clicks the entry,
+// Picks entry `index` of a drop-down the way a user does: opens its list and takes the entry,
 // also when it is the entry already shown.
 void choose(QComboBox* box, int index);
 // Row layouts under `root` that run right to left inside a right-to-left widget: such a row is

@@ -270,7 +270,8 @@ void OrderProductGrid::setLayoutFor(int windowWidth, bool growToContent) {
   m_columns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
   m_cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
   m_grow = growToContent;
-  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // A bar that comes and goes makes the view reserve its width on top of ours: one column less.
+  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
   relayoutCells();
 }
 
@@ -280,9 +281,7 @@ void OrderProductGrid::resizeEvent(QResizeEvent* e) {
 }
 
 void OrderProductGrid::relayoutCells() {
-  // Leave room for the scroll bar so the last column never wraps when it appears.
-  const int bar = m_grow ? 0 : verticalScrollBar()->sizeHint().width();
-  const int w = std::max(1, width() - frameWidth() * 2 - bar - 4);
+  const int w = std::max(1, viewport()->width() - 1);
   const QSize cell(std::max(60, w / m_columns), m_cellHeight);
   auto* d = static_cast<Delegate*>(itemDelegate());
   if (d->cell != cell) {

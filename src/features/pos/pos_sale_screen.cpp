@@ -824,6 +824,8 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
 }
 
 void PosSaleScreen::setProductsHeaderCompact(bool compact) {
+  if (compact == m_headerCompact) return;
+  m_headerCompact = compact;
   // Side by side with the title on a wide panel: every line saved goes to the products.
   if (compact) {
     m_productsHeaderColumn->removeWidget(m_searchField);

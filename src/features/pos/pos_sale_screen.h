@@ -140,6 +140,7 @@ class PosSaleScreen final : public QWidget {
   QHBoxLayout* m_productsTitleRow = nullptr;
   QVBoxLayout* m_productsHeaderColumn = nullptr;
   QWidget* m_searchGap = nullptr;
+  bool m_headerCompact = false;
   QLineEdit* m_searchField = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;

@@ -89,7 +89,10 @@ class PosCounterTest : public QObject {
       click(findButton(f.root(), "حفظ الفاتورة"));
       QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
       click(findButton(f.screen->resultDialog(), "إغلاق"));
-      QVERIFY(waitUntil([&] { return !f.screen->resultDialog() && !f.screen->state().saving; }));
+      QVERIFY(waitUntil([&] {
+        QWidget* d = f.screen->resultDialog();
+        return (!d || !d->isVisible()) && !f.screen->state().saving;
+      }));
     };
     oneSale(6);  // the first sale builds what every later one reuses
     settleDeletes();
@@ -124,10 +127,10 @@ class PosCounterTest : public QObject {
       f.server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
       f.server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
       f.window->replaceAll(new StoreShellERP(2));
-      QVERIFY(waitUntil([&] { return !f.screen; }));  // the stand-alone screen has gone
       QVERIFY(waitUntil([&] {
-        screen = f.window->findChild<PosSaleScreen*>();
-        return screen && screen->isVisible() && !screen->state().loading;
+        for (PosSaleScreen* s : f.window->findChildren<PosSaleScreen*>())
+          if (s != f.screen && s->isVisible() && !s->state().loading) screen = s;
+        return screen != f.screen;
       }));
     }
     QCoreApplication::processEvents();

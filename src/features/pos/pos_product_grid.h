@@ -97,7 +97,7 @@ class PosProductGrid final : public QListView {
   // A scrolling grid shows at least this many full rows: a short viewport takes more, narrower
   // columns as long as the cards keep kMinCardWidth.
   static constexpr int kRowsInView = 2;
-  static constexpr int kMinCardWidth = 104;
+  static constexpr int kMinCardWidth = 96;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QCoro/QCoroSignal>
@@ -294,6 +295,24 @@ void ErrorPanel::setMessage(const QString& message) { m_label->setText(message);
 
 // ----- BottomSheet -------------------------------------------------------------------------------
 
+namespace {
+// Asks for the whole content's height (a plain scroll area caps its hint at a few lines), so a
+// sheet is as tall as its content up to its cap and scrolls only beyond it.
+class SheetScroll final : public QScrollArea {
+ public:
+  explicit SheetScroll(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+  }
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
+  }
+};
+}  // namespace
+
 BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& title)
     : QWidget(context ? context->window() : nullptr) {
   setObjectName(QStringLiteral("bottomSheet"));
@@ -314,8 +333,10 @@ BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& titl
     t->setFont(TextStyle::font(16, 800));
     layout->addWidget(t);
   }
-  content->setParent(m_panel);
-  layout->addWidget(content, 1);
+  // Content taller than the sheet's cap scrolls instead of being squeezed over itself.
+  auto* scroll = new SheetScroll(m_panel);
+  scroll->setWidget(content);
+  layout->addWidget(scroll, 1);
   if (parentWidget()) parentWidget()->installEventFilter(this);
   setProperty("sheetContent", QVariant::fromValue(static_cast<QObject*>(content)));
 }

@@ -7,6 +7,7 @@
 #include "features/store/languages_screen.h"
 #include "support/test_main.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace admintest;
@@ -59,6 +60,22 @@ class CurrenciesTest : public QObject {
   void cleanup() {
     window.reset();
     server.reset();
+  }
+
+  // At 400 px every information line of a card stays inside the card, wrapping as needed.
+  void narrowCardsKeepTheirLines() {
+    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 9}}));
+    open();
+    window->widget->resize(400, 860);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    admin::ChoiceCard* usd = cardOf("دولار");
+    QVERIFY(usd);
+    QCOMPARE(testutil::clippedWidgets(usd), QStringList());
+    for (const char* line : {"Code: USD", "Rate: 0.27", "Symbol: $"}) {
+      QLabel* l = testutil::findLabel(usd, QString::fromUtf8(line));
+      QVERIFY2(l, line);
+      QVERIFY2(usd->rect().contains(QRect(l->mapTo(usd, QPoint(0, 0)), l->size())), line);
+    }
   }
 
   void currentResolvesToASelection_data() {

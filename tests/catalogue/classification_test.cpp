@@ -194,6 +194,27 @@ class ClassificationTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التصنيفات"});
   }
 
+  // At 400 px the sheet's chips wrap inside it and the cards cut long texts with an ellipsis.
+  void narrowWindowFitsSheetAndCards() {
+    Json answer = categoriesAnswer();
+    answer["data"][0]["name"] = "مشروبات غازية وعصائر طبيعية مبردة";
+    server->onJson("GET", "/v1/store/categories", answer);
+    screen = std::make_unique<CategoriesScreen>();
+    screen->resize(400, 860);
+    screen->show();
+    QVERIFY(loaded(1));
+    QCOMPARE(testutil::clippedWidgets(screen.get()), QStringList());
+    auto* name = card(screen.get(), "مشروبات غازية وعصائر طبيعية مبردة")->findChild<QLabel*>("cardName");
+    QVERIFY(name->text().endsWith(QStringLiteral("…")));
+    testutil::click(testutil::findButton(screen.get(), "تصنيف جديد"));
+    ClassificationSheet* s = sheet();
+    QVERIFY(s);
+    settle();
+    QCOMPARE(testutil::clippedWidgets(s), QStringList());
+    QVERIFY(s->width() <= 400);
+    for (QPushButton* chip : s->chips()) QVERIFY(s->rect().contains(QRect(chip->mapTo(s, QPoint(0, 0)), chip->size())));
+  }
+
   void newCategoryStartsActiveAndSendsFlagsWithoutPicture() {
     open<CategoriesScreen>();
     server->onJson("POST", "/v1/store/categories", {{"status", false}});  // the answer is never read

@@ -2,11 +2,14 @@
 #include "features/orders/create_order_screen.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
+#include "support/fake_barcode_scanner.h"
 #include "support/test_server.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace delivery_test;
 
@@ -203,7 +206,7 @@ class CreateOrderTest : public QObject {
     QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell1).plus.center());
     QCOMPARE(screen->state().cart.size(), 2);
 
-    screen->driverBox()->setCurrentIndex(1);
+    testutil::choose(screen->driverBox(), 1);
     type(screen->addressField(), QStringLiteral(" حي الجامعة "));
     screen->feeField()->clear();
     QTest::keyClicks(screen->feeField(), QStringLiteral("5"));
@@ -244,6 +247,128 @@ class CreateOrderTest : public QObject {
     testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
     QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
     QCOMPARE(screen->saveButton()->text(), QStringLiteral("إنشاء الطلب"));
+  }
+
+  // Choices run on the user's pick, also of the entry already shown: after a saved order the same
+  // company refills the fee and the same customer fills the address again.
+  void repickedChoicesRunAgain() {
+    server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 78}});
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    QCOMPARE(testutil::doublyMirroredRows(&w.widget), QStringList());
+    testutil::choose(screen->customerBox(), 0);
+    QCOMPARE(screen->addressField()->text(), QStringLiteral("شارع فلسطين"));
+    QCOMPARE(screen->cityField()->text(), QStringLiteral("بغداد"));
+    QCOMPARE(screen->provinceField()->text(), QStringLiteral("الرصافة"));
+    testutil::choose(screen->companyBox(), 1);
+    QCOMPARE(screen->feeField()->text(), QStringLiteral("30.00"));
+    screen->productPlus(1);
+    testutil::click(screen->saveButton());
+    QDialog* dialog = openDialog(QStringLiteral("orderSuccessDialog"));
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+    QCOMPARE(screen->feeField()->text(), QStringLiteral("0"));
+    QCOMPARE(screen->companyBox()->currentText(), QStringLiteral("البرق"));
+    QVERIFY(screen->addressField()->text().isEmpty());
+
+    testutil::choose(screen->companyBox(), 1);
+    QCOMPARE(screen->feeField()->text(), QStringLiteral("30.00"));
+    QVERIFY(testutil::hasText(&w.widget, QStringLiteral("شحن: 30.00")));
+    testutil::choose(screen->customerBox(), 0);
+    QCOMPARE(screen->addressField()->text(), QStringLiteral("شارع فلسطين"));
+    screen->productPlus(1);
+    testutil::click(screen->saveButton());
+    QVERIFY(server->waitFor("POST", kSubmit, 2));
+    const Json body = server->requestsTo("POST", kSubmit).at(1).json();
+    QCOMPARE(lenient::n1(json::at(body, "shipping_cost")), 30.0);
+    QCOMPARE(json::text(json::at(body, "address")), QStringLiteral("شارع فلسطين"));
+  }
+
+  // A scanned code adds its product at the price mode in force; an unknown code changes nothing.
+  void barcodeAddsTheProduct() {
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    FakeBarcodeScanner::install();
+    testutil::choose(screen->priceModeBox(), 2);  // dealer
+    auto scan = [&](const QString& code) {
+      testutil::click(qobject_cast<QAbstractButton*>(screen->findChild<QToolButton*>(QStringLiteral("productsScan"))));
+      QVERIFY(testutil::waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+      FakeBarcodeScanner::last()->captureText(code);
+    };
+    scan(QStringLiteral("W-1"));
+    QVERIFY(testutil::waitUntil([&] { return screen->state().cart.size() == 1; }));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("تم إضافة المنتج بواسطة الباركود")));
+    QCOMPARE(OrderCart::linePrice(screen->state().cart.lines()[0]), 3.5);
+    QVERIFY(testutil::hasText(&w.widget, QStringLiteral("الإجمالي: 28.50")));  // 3.50 + fee 25.00
+    testutil::clearToasts();
+    scan(QStringLiteral("w-1"));  // codes match exactly
+    QVERIFY(testutil::waitUntil([] {
+      return testutil::toastTexts().contains(QStringLiteral("لم يتم العثور على منتج بهذا الباركود"));
+    }));
+    QCOMPARE(screen->state().cart.size(), 1);
+    FakeBarcodeScanner::uninstall();
+  }
+
+  // A refused or failed configuration leaves empty choices and says so; a refresh recovers.
+  void refusedConfiguration_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status":false,"message":"x"})") << "فشل تحميل بيانات الطلب";
+    QTest::newRow("no data") << 200 << QByteArray(R"({"status":true})") << "فشل الاتصال بالخادم";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message":"boom"})") << "فشل الاتصال بالخادم";
+  }
+  void refusedConfiguration() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, toast);
+    ScriptedAnswer next = ScriptedAnswer::raw(answer, status, "application/json");
+    server->onHandler("GET", kConfig, [&next](const RecordedRequest&) { return next; });
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(toast); }));
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    QCOMPARE(screen->customerBox()->count(), 0);
+    QVERIFY(testutil::hasText(&w.widget, QStringLiteral("لا توجد منتجات مطابقة")));
+    testutil::click(screen->saveButton());
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("أضف منتجات أولاً")));
+
+    next = ScriptedAnswer::json(Json{{"status", true}, {"data", configData()}});
+    testutil::click(testutil::findButton(&w.widget, QStringLiteral("تحديث")));
+    QVERIFY(testutil::waitUntil([&] { return screen->customerBox()->count() == 2 && !screen->state().loading; }));
+    QCOMPARE(screen->grid()->model()->rowCount(), 2);
+  }
+
+  // The grid keeps the Part's columns in a window beside which nothing squeezes it to one, and
+  // the cards show their caption whole.
+  void gridColumnsByWindow_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("900") << 900 << 2;
+    QTest::newRow("1000") << 1000 << 3;
+    QTest::newRow("1300") << 1300 << 4;
+  }
+  void gridColumnsByWindow() {
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    Window w(width, 800);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    QCoreApplication::processEvents();
+    OrderProductGrid* grid = screen->grid();
+    QCOMPARE(grid->columns(), columns);
+    // Both products sit on one row: as many columns are really laid out.
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    const QRect second = grid->visualRect(grid->model()->index(1, 0));
+    QCOMPARE(first.top(), second.top());
+    QVERIFY(grid->viewport()->rect().contains(second));
+    const OrderProductGrid::Geometry g = OrderProductGrid::geometry(first);
+    const int caption = QFontMetrics(TextStyle::font(11.5, 500)).horizontalAdvance(QStringLiteral("الكمية"));
+    const int room = g.qtyBar.right() - 10 - g.minus.right() - 8;
+    QVERIFY2(room >= caption, qPrintable(QStringLiteral("caption room %1 px for %2 px").arg(room).arg(caption)));
   }
 
   void refusalsAndFailuresKeepTheForm_data() {

@@ -238,6 +238,18 @@ class DriversTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تم تعديل السائق ✅")});
   }
 
+  // In a 400 px window the form scrolls inside its sheet: no input is squeezed or cut.
+  void narrowFormKeepsItsInputs() {
+    Window w(400, 860);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, false);
+    QVERIFY(form);
+    QCoreApplication::processEvents();
+    QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
+    QVERIFY(BottomSheet::of(form)->findChild<QWidget*>(QStringLiteral("bottomSheetPanel"))->height() <= 860);
+  }
+
   void refusedSaveKeepsTheSheet() {
     server->onJson("POST", kList + "/3", Json{{"errors", Json{{"phone", Json::array({"رقم الهاتف مستخدم"})}}}}, 422);
     Window w(1000);

@@ -12,6 +12,7 @@
 // gallery/<name>-<width>.png.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,8 @@ struct GalleryShot {
   // Optional step after `ready`: open a sheet, type, click... before the grab.
   std::function<void(GalleryContext& g)> after;
   bool signedIn = true;  // false: the preference store is cleared first
+  // Further windows of a given height, written as <name>-<width>x<height>.png.
+  QList<QSize> sizes = {};
 };
 
 struct GalleryRegistrar {

@@ -79,7 +79,12 @@ int main(int argc, char** argv) {
   for (const GalleryShot& shot : shots()) {
     if (!only.isEmpty() && !shot.name.startsWith(only)) continue;
     if (++index % parts != part) continue;
-    for (int width : shot.widths) {
+    QList<QSize> windows;
+    for (int width : shot.widths) windows.append(QSize(width, width <= 480 ? 860 : 820));
+    windows.append(shot.sizes);
+    for (int i = 0; i < windows.size(); ++i) {
+      const int width = windows[i].width();
+      const bool sized = i >= shot.widths.size();
       Preferences::instance().clear();
       if (shot.signedIn && !backend.signIn()) {
         out << "gallery: sign-in to the demo backend failed\n";
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
       layout->addWidget(nav);
       GalleryContext g;
       g.width = width;
-      g.height = width <= 480 ? 860 : 820;
+      g.height = windows[i].height();
       g.window = window;
       g.navigator = nav;
       window->resize(g.width, g.height);
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
         shot.after(g);
         settle(700);
       }
-      const QString path = QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
+      const QString path = sized ? QStringLiteral("%1/%2-%3x%4.png").arg(outDir, shot.name).arg(width).arg(g.height)
+                                 : QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
       if (testutil::grabToPng(target ? target : window, path)) {
         ++written;
         out << "gallery: " << path << "\n";

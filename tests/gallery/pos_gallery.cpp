@@ -5,6 +5,7 @@
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_print_screen.h"
 #include "features/pos/pos_sale_screen.h"
+#include "features/shell/store_shell_erp.h"
 #include "services/print_settings.h"
 #include "support/fake_printer_link.h"
 #include "support/widget_helpers.h"
@@ -61,7 +62,14 @@ QWidget* openSale(GalleryContext& g) {
 }  // namespace
 
 static GalleryRegistrar posShots({
-    {QStringLiteral("pos_sale"), openSale, {1280, 900, 400}, saleReady, fillCart},
+    {QStringLiteral("pos_sale"), openSale, {1280, 900, 400}, saleReady, fillCart, true, {{1280, 800}, {1366, 768}}},
+    // Beside the shell's sidebar, as a cashier meets it on a laptop.
+    {QStringLiteral("pos_sale_shell"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new StoreShellERP(2), false);
+       return nullptr;
+     },
+     {}, saleReady, fillCart, true, {{1280, 800}, {1366, 768}}},
     {QStringLiteral("pos_sale_empty"), openSale, {1280}, saleReady},
     {QStringLiteral("pos_batch_sheet"), openSale, {1280, 400}, saleReady,
      [](GalleryContext& g) {

@@ -242,17 +242,17 @@ class PosScreenTest : public QObject {
     QCOMPARE(testutil::findField(f.root(), "اسم الزبون (اختياري)")->text(), QString("علي حسن"));
 
     auto* shipping = f.root()->findChild<QComboBox*>("شركة الشحن");
-    shipping->setCurrentIndex(1);
+    testutil::choose(shipping, 1);
     QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
     QVERIFY(testutil::hasText(f.root(), "الشحن: 250.00"));
-    shipping->setCurrentIndex(0);  // "بدون شحن" keeps the fee
+    testutil::choose(shipping, 0);  // "بدون شحن" keeps the fee
     QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
 
     auto* vat = f.root()->findChild<QComboBox*>("الضريبة");
     QCOMPARE(vat->itemText(1), QString("ضريبة (10%)"));
 
     // Filter by category, then search text with spaces.
-    f.root()->findChild<QComboBox*>("التصنيف")->setCurrentIndex(1);
+    testutil::choose(f.root()->findChild<QComboBox*>("التصنيف"), 1);
     QCOMPARE(f.screen->productGrid()->model()->rowCount(), 2);
     typeInto(testutil::findField(f.root(), "ابحث عن منتج بالاسم أو الكود..."), "  zzz ");
     QVERIFY(testutil::hasText(f.root(), "لا توجد منتجات مطابقة"));

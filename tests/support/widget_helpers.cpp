@@ -6,12 +6,17 @@
 #include "support/test_server.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 
 namespace testutil {
@@ -88,6 +93,55 @@ bool grabToPng(QWidget* w, const QString& path) {
 void click(QAbstractButton* b) {
   QTest::mouseClick(b, Qt::LeftButton);
   QCoreApplication::processEvents();
+}
+
+void choose(QComboBox* box, int index) {
+  QVERIFY(box && index >= 0 && index < box->count());
+  box->showPopup();
+  QAbstractItemView* view = box->view();
+  QVERIFY(waitUntil([view] { return view->isVisible(); }, 2000));
+  // Moved to and taken with Return, as a keyboard user picks: a click this soon after the list
+  // opened would be ignored as the release of the opening press.
+  const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
+  view->setCurrentIndex(entry);
+  QTest::keyClick(view, Qt::Key_Return);
+  waitUntil([view] { return !view->isVisible(); }, 2000);
+  QCoreApplication::processEvents();
+}
+
+QStringList doublyMirroredRows(QWidget* root) {
+  QStringList found;
+  for (QBoxLayout* row : root->findChildren<QBoxLayout*>()) {
+    QWidget* owner = row->parentWidget();
+    if (row->direction() == QBoxLayout::RightToLeft && owner && owner->layoutDirection() == Qt::RightToLeft)
+      found << owner->metaObject()->className() + QStringLiteral(" ") + owner->objectName();
+  }
+  return found;
+}
+
+QStringList clippedWidgets(QWidget* root) {
+  QStringList found;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0) continue;
+    const QString what = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ');
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+      if (!l->wordWrap() && !l->text().isEmpty() && !rich) {
+        const int need = l->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, l->text()).width();
+        if (need > l->contentsRect().width() + 1) found << what + l->text();
+      }
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      if (!b->text().isEmpty() && b->width() < b->sizeHint().width()) found << what + b->text();
+    } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+      if (w->height() < w->minimumSizeHint().height()) found << what + w->accessibleName() + QStringLiteral(" squeezed");
+    }
+    QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow() || parent == root->parentWidget()) continue;
+    auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+    if (area && area->viewport() == parent) continue;
+    if (!parent->rect().contains(w->geometry())) found << what + w->objectName() + QStringLiteral(" outside its parent");
+  }
+  return found;
 }
 
 }  // namespace testutil

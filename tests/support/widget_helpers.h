@@ -8,6 +8,7 @@
 #include <QtTest>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class TestServer;
@@ -31,4 +32,14 @@ void clearToasts();
 bool grabToPng(QWidget* w, const QString& path);
 // Clicks a button and processes events.
 void click(QAbstractButton* b);
+// Picks entry `index` of a drop-down the way a user does: opens its list and takes the entry,
+// also when it is the entry already shown.
+void choose(QComboBox* box, int index);
+// Row layouts under `root` that run right to left inside a right-to-left widget: such a row is
+// mirrored twice and shows its items in reverse order. Empty when none.
+QStringList doublyMirroredRows(QWidget* root);
+// Visible widgets under `root` that do not show what they hold: a one-line label narrower than
+// its text (neither elided nor wrapped), a button narrower than its text and icon, a field
+// squeezed below its height, a widget reaching outside its parent (scrolled contents aside).
+QStringList clippedWidgets(QWidget* root);
 }  // namespace testutil

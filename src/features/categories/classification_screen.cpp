@@ -1,6 +1,7 @@
 #include "features/categories/classification_screen.h"
 
 #include "core/api_client.h"
+#include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -94,6 +95,15 @@ bool classificationActive(const Json& record) {
 void ClassificationCard::mousePressEvent(QMouseEvent* e) {
   m_pressed = e->button() == Qt::LeftButton;
   e->accept();
+}
+
+void ClassificationCard::resizeEvent(QResizeEvent* e) {
+  QFrame::resizeEvent(e);
+  // The layout has placed the labels already: elide each to the width it got.
+  for (QLabel* l : findChildren<QLabel*>()) {
+    const QString full = l->property("fullText").toString();
+    if (!full.isEmpty()) l->setText(l->fontMetrics().elidedText(full, Qt::ElideRight, l->contentsRect().width()));
+  }
 }
 
 void ClassificationCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -319,10 +329,13 @@ QWidget* ClassificationScreen::makeCard(const Json& record) {
     description->setStyleSheet(QStringLiteral("color:%1;font-size:12.5px;").arg(Palette::css(Palette::muted)));
     col->addWidget(description);
   }
-  // One line each, cut with an ellipsis at the card's width.
-  const int textWidth = kMaxCardSide - 30;
-  name->setText(name->fontMetrics().elidedText(nameText, Qt::ElideRight, textWidth));
-  if (description) description->setText(description->fontMetrics().elidedText(descriptionText, Qt::ElideRight, textWidth));
+  // One line each, cut with an ellipsis at the card's width once the card has its size.
+  for (QLabel* l : {name, description}) {
+    if (!l) continue;
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(1);
+  }
+  if (description) description->setProperty("fullText", descriptionText);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(6);
@@ -423,8 +436,8 @@ ClassificationSheet::ClassificationSheet(ClassificationScreen* screen, const Cla
     auto* variations = plainLabel(QStringLiteral("خيارات التباين (Variations)"));
     variations->setFont(TextStyle::font(14.5, 800));
     form->addWidget(variations);
-    auto* chipRow = new QHBoxLayout;
-    chipRow->setSpacing(8);
+    // The chips wrap onto a second line in a narrow sheet.
+    auto* chipRow = new FlowLayout(nullptr, 8);
     for (int i = 0; i < 5; ++i) {
       auto* chip = new QPushButton(QString::fromUtf8(kFlagLabels[i]));
       chip->setObjectName(QStringLiteral("chip_%1").arg(QLatin1String(kFlagKeys[i])));
@@ -439,7 +452,6 @@ ClassificationSheet::ClassificationSheet(ClassificationScreen* screen, const Cla
       m_chips.append(chip);
       chipRow->addWidget(chip);
     }
-    chipRow->addStretch(1);
     form->addLayout(chipRow);
   }
 

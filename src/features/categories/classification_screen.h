@@ -89,6 +89,7 @@ class ClassificationCard final : public QFrame {
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   bool m_pressed = false;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "ui/elided_label.h"
+#include "ui/flow_layout.h"
 
 #include <QCoro/QCoroTask>
 
@@ -107,28 +108,6 @@ class KpiTile final : public QWidget {
   QColor m_color;
   int m_index;
   double m_progress = 0;
-};
-
-// A flow of widgets that wraps onto further rows (the today strip).
-class FlowLayout final : public QLayout {
- public:
-  FlowLayout(QWidget* parent, int spacing);
-  ~FlowLayout() override;
-  void addItem(QLayoutItem* item) override;
-  int count() const override { return int(m_items.size()); }
-  QLayoutItem* itemAt(int i) const override { return m_items.value(i); }
-  QLayoutItem* takeAt(int i) override;
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& rect) override;
-
- private:
-  int place(const QRect& rect, bool apply) const;
-  QList<QLayoutItem*> m_items;
-  int m_gap;
 };
 
 // The row of page dots under the carousel; the current dot widens over 220 ms.

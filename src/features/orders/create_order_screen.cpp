@@ -197,7 +197,12 @@ class OrderProductGrid::Delegate final : public QStyledItemDelegate {
     // Quantity strip.
     p->fillRect(g.qtyBar, QColor(0xF9FAFB));
     p->setPen(Palette::muted);
-    p->drawText(g.qtyBar.adjusted(10, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("الكمية"));
+    // The caption takes the room between the minus button and the card's edge; a card too narrow
+    // for it drops it rather than showing half a word.
+    const QString caption = QStringLiteral("الكمية");
+    const QRect captionRoom(g.minus.right() + 8, g.qtyBar.top(), g.qtyBar.right() - 10 - g.minus.right() - 8, g.qtyBar.height());
+    if (p->fontMetrics().horizontalAdvance(caption) <= captionRoom.width())
+      p->drawText(captionRoom, Qt::AlignRight | Qt::AlignVCenter, caption);
     const double q = prod.id ? st.cart._getCartQtyForProduct(*prod.id) : 0;
     QRect qtyText(g.minus.right() + 1, g.qtyBar.top(), g.plus.left() - g.minus.right() - 1, g.qtyBar.height());
     if (g.plus.left() < g.minus.left()) qtyText = QRect(g.plus.right() + 1, g.qtyBar.top(), g.minus.left() - g.plus.right() - 1, g.qtyBar.height());
@@ -265,7 +270,8 @@ void OrderProductGrid::setLayoutFor(int windowWidth, bool growToContent) {
   m_columns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
   m_cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
   m_grow = growToContent;
-  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // A bar that comes and goes makes the view reserve its width on top of ours: one column less.
+  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
   relayoutCells();
 }
 
@@ -275,9 +281,7 @@ void OrderProductGrid::resizeEvent(QResizeEvent* e) {
 }
 
 void OrderProductGrid::relayoutCells() {
-  // Leave room for the scroll bar so the last column never wraps when it appears.
-  const int bar = m_grow ? 0 : verticalScrollBar()->sizeHint().width();
-  const int w = std::max(1, width() - frameWidth() * 2 - bar - 4);
+  const int w = std::max(1, viewport()->width() - 1);
   const QSize cell(std::max(60, w / m_columns), m_cellHeight);
   auto* d = static_cast<Delegate*>(itemDelegate());
   if (d->cell != cell) {
@@ -383,12 +387,12 @@ void CreateOrderScreen::buildBlocks() {
   cl->addWidget(labelled(QStringLiteral("العميل"), m_customer));
   cl->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_payment));
   m_customerCard = glassCard(cl, std::nullopt, QMargins(12, 12, 12, 12));
-  connect(m_customer, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(m_customer, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
     m_state.chooseCustomer(idFrom(m_customer->itemData(i)));
     syncFieldsFromState();
   });
-  connect(m_payment, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(m_payment, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
     m_state.paymentMethodId = idFrom(m_payment->itemData(i));
   });
@@ -417,13 +421,13 @@ void CreateOrderScreen::buildBlocks() {
   sl->addWidget(labelled(QStringLiteral("الدولة"), m_country));
   sl->addWidget(labelled(QStringLiteral("ملاحظات"), m_notes));
   m_shippingCard = glassCard(sl, std::nullopt, QMargins(12, 12, 12, 12));
-  connect(m_company, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(m_company, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
     m_state.chooseShippingCompany(idFrom(m_company->itemData(i)));
     syncFieldsFromState();
     renderTotals();
   });
-  connect(m_driver, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(m_driver, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
     m_state.driverId = idFrom(m_driver->itemData(i));
   });
@@ -489,9 +493,9 @@ void CreateOrderScreen::buildBlocks() {
     m_grid->reload();
     redraw();
   };
-  connect(m_category, &QComboBox::currentIndexChanged, this, onFilter);
-  connect(m_brand, &QComboBox::currentIndexChanged, this, onFilter);
-  connect(m_priceMode, &QComboBox::currentIndexChanged, this, [this](int) {
+  connect(m_category, &QComboBox::activated, this, onFilter);
+  connect(m_brand, &QComboBox::activated, this, onFilter);
+  connect(m_priceMode, &QComboBox::activated, this, [this](int) {
     m_state.priceMode = priceModeFromKey(m_priceMode->currentData().toString());
     m_grid->refreshCards();
   });
@@ -734,7 +738,7 @@ QWidget* CreateOrderScreen::_cartRow(int index) {
   connect(del, &QToolButton::clicked, this, [this, index] {
     QMetaObject::invokeMethod(this, [this, index] { m_state.cart._removeItem(index); m_grid->refreshCards(); redraw(); }, Qt::QueuedConnection);
   });
-  connect(type, &QComboBox::currentIndexChanged, this, [this, index, type](int) {
+  connect(type, &QComboBox::activated, this, [this, index, type](int) {
     const PriceMode mode = priceModeFromKey(type->currentData().toString());
     QMetaObject::invokeMethod(this, [this, index, mode] { m_state.cart.changeRowPriceType(index, mode); redraw(); }, Qt::QueuedConnection);
   });

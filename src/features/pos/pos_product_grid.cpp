@@ -164,7 +164,7 @@ void PosProductDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     opt.setTextDirection(option.direction);
-    opt.setAlignment(rtl ? Qt::AlignRight : Qt::AlignLeft);
+    opt.setAlignment(Qt::AlignLeft);  // the start: the option carries the reading direction
     QString text = product.name;
     const QRect box(g.body.left(), y, g.body.width(), lineH * 2);
     if (fm.boundingRect(box, Qt::TextWordWrap, text).height() > lineH * 2) {
@@ -223,7 +223,9 @@ void PosProductDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                               g.qtyBar.height())
                       : QRect(g.qtyBar.left() + 8, g.qtyBar.top(), g.minus.left() - 8 - g.qtyBar.left() - 8,
                               g.qtyBar.height());
-    p->drawText(label, start, QStringLiteral("الكمية"));
+    // A narrow card drops the caption rather than cutting it: the buttons speak for themselves.
+    const QString caption = QStringLiteral("الكمية");
+    if (QFontMetrics(f).horizontalAdvance(caption) <= label.width()) p->drawText(label, start, caption);
     p->drawPixmap(g.minus, appIconPixmap(QStringLiteral("remove"), g.minus.width(), Palette::muted));
     p->drawPixmap(g.plus, appIconPixmap(QStringLiteral("add"), g.plus.width(), Palette::primary));
     const QRect qtyRect = rtl ? QRect(g.plus.right() + 9, g.qtyBar.top(), qtyW, g.qtyBar.height())
@@ -307,14 +309,23 @@ void PosProductGrid::resizeEvent(QResizeEvent* e) {
   relayoutCells();
 }
 
+QSize PosProductGrid::cellSizeFor(int viewportWidth, int columns) {
+  const int cellW = std::max(60, (viewportWidth - 1) / std::max(1, columns));
+  const int cardW = cellW - PosProductDelegate::kGap;
+  return {cellW, int(std::lround(cardW / 0.62)) + PosProductDelegate::kGap};
+}
+
 void PosProductGrid::relayoutCells() {
   const int areaW = width();
   const int viewportW = std::max(1, viewport()->width());
   m_columns = m_fixedColumns > 0 ? m_fixedColumns : columnsFor(areaW, m_maxColumns);
-  const int cellW = std::max(60, (viewportW - 1) / m_columns);
-  const int cardW = cellW - PosProductDelegate::kGap;
-  const int cardH = int(std::lround(cardW / 0.62));
-  const QSize cell(cellW, cardH + PosProductDelegate::kGap);
+  if (!m_grow && m_fixedColumns == 0) {
+    const int viewportH = viewport()->height();
+    while (cellSizeFor(viewportW, m_columns).height() * kRowsInView > viewportH &&
+           cellSizeFor(viewportW, m_columns + 1).width() - PosProductDelegate::kGap >= kMinCardWidth)
+      ++m_columns;
+  }
+  const QSize cell = cellSizeFor(viewportW, m_columns);
   if (cell != m_cellSize) {
     m_cellSize = cell;
     m_delegate->setCellSize(cell);

@@ -92,6 +92,12 @@ class PosProductGrid final : public QListView {
   QSize cellSize() const { return m_cellSize; }
   // Column count for a product area of `width` px.
   static int columnsFor(int width, int maxColumns);
+  // A cell of a grid whose viewport is `viewportWidth` px wide, cards 0.62 as wide as high.
+  static QSize cellSizeFor(int viewportWidth, int columns);
+  // A scrolling grid shows at least this many full rows: a short viewport takes more, narrower
+  // columns as long as the cards keep kMinCardWidth.
+  static constexpr int kRowsInView = 2;
+  static constexpr int kMinCardWidth = 96;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

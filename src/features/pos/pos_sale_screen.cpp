@@ -149,13 +149,60 @@ class ElidedLabel final : public QLabel {
   QString m_full;
 };
 
+// A figure that shrinks its font to stay whole in a narrow tile.
+class FitLabel final : public QLabel {
+ public:
+  FitLabel(const QColor& color, double points) : m_points(points) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(10);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
+    setFont(TextStyle::font(points, 900));
+  }
+  void setFigure(const QString& text) {
+    setText(text);
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    fit();
+  }
+
+ private:
+  void fit() {
+    double points = m_points;
+    QFont f = TextStyle::font(points, 900);
+    while (points > 9 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width()) {
+      points -= 0.5;
+      f = TextStyle::font(points, 900);
+    }
+    if (f != font()) setFont(f);
+  }
+  double m_points;
+};
+
 QFrame* card(QLayout* layout, int padding) {
   return glassCard(layout, QMargins(), QMargins(padding, padding, padding, padding), 12);
 }
 
+// Takes the parts out of a layout so they can be placed again; the parts stay alive.
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (item->widget()) item->widget()->setParent(nullptr);
+    delete item;
+  }
+}
+
+// Empties a layout of widgets built for it. Deleted later: a row's own button may be the one
+// whose click is being handled.
+void discardLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
 }
@@ -176,6 +223,8 @@ class PosResultDialog final : public QWidget {
     parentWidget()->installEventFilter(this);
   }
   QFrame* card() const { return m_card; }
+  // The row of actions: side by side while their texts fit the card, else one above the other.
+  void setActions(QBoxLayout* row) { m_actions = row; }
   std::function<void(int)> onFinished;
   void open() {
     place();
@@ -213,10 +262,19 @@ class PosResultDialog final : public QWidget {
     setGeometry(parentWidget()->rect());
     const int w = std::min(width() - 32, 520);
     m_card->setFixedWidth(w);
+    if (m_actions) {
+      int needed = m_actions->spacing() * (m_actions->count() - 1);
+      for (int i = 0; i < m_actions->count(); ++i)
+        if (QWidget* b = m_actions->itemAt(i)->widget()) needed += b->sizeHint().width();
+      const QMargins pad = m_card->layout() ? m_card->layout()->contentsMargins() : QMargins();
+      m_actions->setDirection(needed <= w - pad.left() - pad.right() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    if (m_card->layout()) m_card->layout()->activate();
     m_card->adjustSize();
     m_card->move((width() - w) / 2, (height() - m_card->height()) / 2);
   }
   QFrame* m_card;
+  QBoxLayout* m_actions = nullptr;
   bool m_done = false;
 };
 
@@ -318,7 +376,6 @@ void PosSaleScreen::buildUi() {
   QFrame* rightCard = card(rightLayout, 12);
   wideRow->addWidget(left, 6);
   wideRow->addWidget(rightCard, 4);
-  wideRow->setAlignment(Qt::AlignTop);
   m_layouts->addWidget(m_widePage);
 
   // One scrolling column.
@@ -336,12 +393,12 @@ void PosSaleScreen::buildUi() {
   m_mobileScroll->viewport()->setAutoFillBackground(false);
   m_layouts->addWidget(m_mobileScroll);
 
-  applyLayout(true, true);
+  applyLayout(Arrangement::Panels, true);
 }
 
 QWidget* PosSaleScreen::buildTopBar() {
   m_topBar = new QWidget;
-  m_topBarLayout = new QBoxLayout(QBoxLayout::RightToLeft, m_topBar);
+  m_topBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_topBar);
   m_topBarLayout->setContentsMargins(0, 0, 0, 0);
   m_topBarLayout->setSpacing(10);
   auto* chips = new QWidget;
@@ -409,7 +466,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   col->addSpacing(12);
 
   auto* secondRowHost = new QWidget;
-  auto* secondRow = new QBoxLayout(QBoxLayout::RightToLeft, secondRowHost);
+  auto* secondRow = new QBoxLayout(QBoxLayout::LeftToRight, secondRowHost);
   secondRow->setContentsMargins(0, 0, 0, 0);
   secondRow->setSpacing(10);
   m_pickerRow = secondRow;
@@ -418,7 +475,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   connect(m_customerPicker, &SearchablePicker::picked, this, [this](int i) { _setCustomerFromSelection(i); });
   secondRow->addWidget(m_customerPicker, 1);
   m_paymentBox = dropDown(QStringLiteral("طريقة الدفع"));
-  connect(m_paymentBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_paymentBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     m_state.paymentTypeId = idFrom(m_paymentBox->currentData());
   });
@@ -445,7 +502,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
     if (!m_syncing) m_state.customerPhone = t;
   });
   auto* nameRowHost = new QWidget;
-  m_nameRow = new QBoxLayout(QBoxLayout::RightToLeft, nameRowHost);
+  m_nameRow = new QBoxLayout(QBoxLayout::LeftToRight, nameRowHost);
   m_nameRow->setContentsMargins(0, 0, 0, 0);
   m_nameRow->setSpacing(10);
   m_nameRow->addWidget(labelled(QStringLiteral("اسم الزبون (اختياري)"), m_nameField, m_nameHint), 1);
@@ -466,9 +523,10 @@ QWidget* PosSaleScreen::buildTotalsRow() {
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     col->addWidget(mutedLabel(caption, 12, 600));
-    *value = plainLabel(QStringLiteral("0.00"));
-    (*value)->setStyleSheet(kMoneyStyle.arg(Palette::css(color)).arg(900).arg(17));
-    col->addWidget(*value);
+    auto* figure = new FitLabel(color, 17);
+    figure->setFigure(QStringLiteral("0.00"));
+    *value = figure;
+    col->addWidget(figure);
     row->addWidget(card(col, 10), 1);
   };
   tile(QStringLiteral("الإجمالي"), Palette::primary, &m_tileTotal);
@@ -483,6 +541,8 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(10);
+  m_productsTitleRow = titleRow;
   titleRow->addWidget(titleLabel(QStringLiteral("قائمة المنتجات")), 1);
   m_scanButton = new QToolButton;
   m_scanButton->setIcon(appIcon(QStringLiteral("qr_code_scanner"), Palette::primary));
@@ -495,7 +555,10 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   connect(m_scanButton, &QToolButton::clicked, this, [this] { _scanBarcode(); });
   titleRow->addWidget(m_scanButton);
   col->addLayout(titleRow);
-  col->addSpacing(8);
+  m_searchGap = new QWidget;
+  m_searchGap->setFixedHeight(8);
+  col->addWidget(m_searchGap);
+  m_productsHeaderColumn = col;
   m_searchField = field(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."), QStringLiteral("search"));
   m_searchField->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."));
   m_searchField->setClearButtonEnabled(true);
@@ -505,19 +568,19 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   col->addWidget(m_searchField);
   col->addSpacing(10);
   auto* filterHost = new QWidget;
-  m_filterRow = new QBoxLayout(QBoxLayout::RightToLeft, filterHost);
+  m_filterRow = new QBoxLayout(QBoxLayout::LeftToRight, filterHost);
   m_filterRow->setContentsMargins(0, 0, 0, 0);
   m_filterRow->setSpacing(10);
   m_categoryBox = dropDown(QStringLiteral("التصنيف"));
   m_brandBox = dropDown(QStringLiteral("الماركة"));
   m_filterRow->addWidget(labelled(QStringLiteral("التصنيف"), m_categoryBox), 1);
   m_filterRow->addWidget(labelled(QStringLiteral("الماركة"), m_brandBox), 1);
-  connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_categoryBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     m_state.categoryId = idFrom(m_categoryBox->currentData());
     _filterProducts(m_searchField->text());
   });
-  connect(m_brandBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_brandBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     m_state.brandId = idFrom(m_brandBox->currentData());
     _filterProducts(m_searchField->text());
@@ -558,7 +621,7 @@ QFrame* PosSaleScreen::buildPaymentCard() {
 
   auto pairRow = [this, col](QWidget* a, QWidget* b) {
     auto* host = new QWidget;
-    auto* row = new QBoxLayout(QBoxLayout::RightToLeft, host);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, host);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(a, 1);
@@ -609,18 +672,18 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   connect(m_noteField, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_syncing) m_state.note = m_noteField->toPlainText();
   });
-  connect(m_discountTypeBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_discountTypeBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     const QString type = m_discountTypeBox->currentData().toString();
     m_state.discountType = type.isEmpty() ? QStringLiteral("flat") : type;
     redrawTotals();
   });
-  connect(m_vatBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_vatBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     m_state.vatId = idFrom(m_vatBox->currentData());
     redrawTotals();
   });
-  connect(m_shippingBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_shippingBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     m_state.shippingCompanyId = idFrom(m_shippingBox->currentData());
     if (m_state.shippingCompanyId) {
@@ -636,7 +699,7 @@ QFrame* PosSaleScreen::buildPaymentCard() {
     }
     redrawTotals();
   });
-  connect(m_driverBox, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_driverBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
     m_state.driverId = idFrom(m_driverBox->currentData());
     redrawTotals();
@@ -647,7 +710,7 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   sums->setSpacing(2);
   auto sumLine = [sums](QLabel** l) {
     *l = plainLabel();
-    (*l)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    (*l)->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     (*l)->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::muted)).arg(600).arg(13));
     sums->addWidget(*l);
   };
@@ -697,23 +760,37 @@ QWidget* PosSaleScreen::buildActions() {
   return w;
 }
 
-void PosSaleScreen::applyLayout(bool wide, bool force) {
-  if (!force && wide == m_wide) return;
-  m_wide = wide;
+void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
+  if (!force && arrangement == m_arrangement) return;
+  m_arrangement = arrangement;
+  m_wide = arrangement != Arrangement::OneScroll;
   clearLayout(m_wideLeft);
   clearLayout(m_productsCardLayout);
   clearLayout(m_wideRight);
   clearLayout(m_mobileColumn);
-  if (wide) {
+  setProductsHeaderCompact(m_wide);
+  if (arrangement == Arrangement::Panels) {
     m_wideLeft->addWidget(m_headerCard);
     m_wideLeft->addWidget(m_totalsRow);
+  }
+  if (m_wide) {
     m_productsCardLayout->addWidget(m_productsHeader);
     m_productsCardLayout->addWidget(m_noProducts);
     m_productsCardLayout->addWidget(m_grid, 1);
     m_wideLeft->addWidget(m_productsCard, 1);
     m_wideRight->addWidget(m_cartCard);
     m_wideRight->addSpacing(10);
-    m_wideRight->addWidget(m_paymentCard);
+    if (arrangement == Arrangement::PanelsShort) {
+      // The products keep the whole left panel; the buyer and the totals join the invoice side,
+      // the totals right above the actions.
+      m_wideRight->addWidget(m_headerCard);
+      m_wideRight->addSpacing(10);
+      m_wideRight->addWidget(m_paymentCard);
+      m_wideRight->addSpacing(10);
+      m_wideRight->addWidget(m_totalsRow);
+    } else {
+      m_wideRight->addWidget(m_paymentCard);
+    }
     m_wideRight->addSpacing(14);
     m_wideRight->addWidget(m_actions);
     m_wideRight->addSpacing(10);
@@ -737,7 +814,42 @@ void PosSaleScreen::applyLayout(bool wide, bool force) {
     m_cartLimit = 340;
     m_layouts->setCurrentWidget(m_mobileScroll);
   }
+  // Parts moved into a shown layout come back visible; the grid and its empty text follow the list.
+  for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader,
+                     static_cast<QWidget*>(m_cartCard), static_cast<QWidget*>(m_paymentCard), m_actions})
+    w->show();
+  m_noProducts->setVisible(m_state.shown.empty());
+  m_grid->setVisible(!m_state.shown.empty());
   redrawCart();
+}
+
+void PosSaleScreen::setProductsHeaderCompact(bool compact) {
+  if (compact == m_headerCompact) return;
+  m_headerCompact = compact;
+  // Side by side with the title on a wide panel: every line saved goes to the products.
+  if (compact) {
+    m_productsHeaderColumn->removeWidget(m_searchField);
+    m_productsTitleRow->insertWidget(1, m_searchField, 2);
+  } else {
+    m_productsTitleRow->removeWidget(m_searchField);
+    m_productsHeaderColumn->insertWidget(m_productsHeaderColumn->indexOf(m_searchGap) + 1, m_searchField);
+  }
+  m_searchGap->setVisible(!compact);
+}
+
+PosSaleScreen::Arrangement PosSaleScreen::arrangementFor(QSize size) const {
+  const int bodyWidth = size.width() - 24;
+  if (bodyWidth < 700) return Arrangement::OneScroll;
+  // The buyer form and the totals stay above the products only while two full rows of cards still
+  // fit under them at the columns the width gives.
+  const int leftWidth = (bodyWidth - 12) * 6 / 10;
+  const int gridWidth = leftWidth - 24 - m_grid->verticalScrollBar()->sizeHint().width();
+  const int columns = PosProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
+  const int bodyHeight = size.height() - m_bar->height() - 24 - m_topBar->sizeHint().height() - 10;
+  const int above = m_headerCard->sizeHint().height() + 10 + m_totalsRow->sizeHint().height() + 10;
+  const int productsCard = 24 + m_productsHeader->sizeHint().height() + 10;
+  const int rows = PosProductGrid::kRowsInView * PosProductGrid::cellSizeFor(gridWidth, columns).height();
+  return bodyHeight - above - productsCard >= rows ? Arrangement::Panels : Arrangement::PanelsShort;
 }
 
 // ---------------------------------------------------------------- redraws
@@ -822,9 +934,9 @@ void PosSaleScreen::redrawTotals() {
   m_cartSummary->setText(QStringLiteral("سلة: ") + QString::number(m_state.cart.lineCount()) +
                          QStringLiteral(" • Qty: ") + qtyText(m_state.cart.totalQty()) +
                          QStringLiteral(" • الإجمالي: ") + numtext::money2(t.total));
-  m_tileTotal->setText(numtext::money2(t.total));
-  m_tilePaid->setText(numtext::money2(t.receiveAmount));
-  m_tileDue->setText(numtext::money2(t.due));
+  static_cast<FitLabel*>(m_tileTotal)->setFigure(numtext::money2(t.total));
+  static_cast<FitLabel*>(m_tilePaid)->setFigure(numtext::money2(t.receiveAmount));
+  static_cast<FitLabel*>(m_tileDue)->setFigure(numtext::money2(t.due));
   m_sumSubtotal->setText(QStringLiteral("الإجمالي الفرعي: ") + numtext::money2(t.subtotal));
   m_sumVat->setText(QStringLiteral("الضريبة: ") + numtext::money2(t.vatAmount));
   m_sumDiscount->setText(QStringLiteral("الخصم: ") + numtext::money2(t.discountValue));
@@ -839,7 +951,7 @@ void PosSaleScreen::redrawTotals() {
 
 void PosSaleScreen::redrawCart() {
   QLayout* rows = m_cartRows->layout();
-  clearLayout(rows);
+  discardLayout(rows);
   const auto& lines = m_state.cart.lines();
   m_cartEmpty->setVisible(lines.empty());
   m_cartScroll->setVisible(!lines.empty());
@@ -913,7 +1025,7 @@ void PosSaleScreen::cartChanged() {
 void PosSaleScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const int bodyWidth = width() - 24;
-  applyLayout(bodyWidth >= 700);
+  applyLayout(arrangementFor(size()));
   if (m_wide) m_grid->setColumns(0, bodyWidth >= 1100 ? 5 : 4);
 }
 
@@ -921,16 +1033,16 @@ bool PosSaleScreen::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::Resize) {
     auto* w = static_cast<QWidget*>(o);
     const bool narrow = w->width() < 520;
-    const auto dir = narrow ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft;
+    const auto dir = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (o == m_headerCard) {
       m_nameRow->setDirection(dir);
       // The picker and the payment drop-down share a row as long as both fit their texts.
-      m_pickerRow->setDirection(w->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+      m_pickerRow->setDirection(w->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     }
     if (o == m_productsHeader) m_filterRow->setDirection(dir);
     if (o == m_paymentCard)
       for (QBoxLayout* row : m_paymentRows) row->setDirection(dir);
-    if (o == m_topBar) m_topBarLayout->setDirection(w->width() < 560 ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+    if (o == m_topBar) m_topBarLayout->setDirection(w->width() < 560 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
   } else if (o == m_dateBox && e->type() == QEvent::MouseButtonRelease) {
     _pickDate();
     return true;
@@ -1194,8 +1306,9 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
   col->setSpacing(14);
   col->addWidget(titleLabel(QStringLiteral("تم إنشاء الفاتورة ✔️"), 18));
   col->addWidget(plainLabel(QStringLiteral("ماذا تريد أن تفعل الآن؟")));
-  auto* row = new QHBoxLayout;
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(8);
+  dialog->setActions(row);
   QPushButton* close = outlinedButton(QStringLiteral("إغلاق"), {}, Palette::primary);
   QPushButton* details = filledButton(QStringLiteral("فتح التفاصيل"), QStringLiteral("receipt_long"));
   QPushButton* print = filledButton(QStringLiteral("طباعة صامتة"), QStringLiteral("print"));

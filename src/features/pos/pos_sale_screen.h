@@ -13,6 +13,7 @@
 class QBoxLayout;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -53,6 +54,8 @@ class PosSaleScreen final : public QWidget {
   const PosSaleState& state() const { return m_state; }
   PosProductGrid* productGrid() const { return m_grid; }
   bool wideLayout() const { return m_wide; }
+  // Whether the buyer form and the totals sit above the products (else on the invoice side).
+  bool formAboveProducts() const { return m_arrangement == Arrangement::Panels; }
   // The result dialog of the last saved sale while it is open.
   QWidget* resultDialog() const { return m_resultDialog; }
 
@@ -69,7 +72,12 @@ class PosSaleScreen final : public QWidget {
   QFrame* buildCartCard();
   QFrame* buildPaymentCard();
   QWidget* buildActions();
-  void applyLayout(bool wide, bool force = false);
+  // The one-scroll column, the two panels, or the two panels with the buyer form and the totals
+  // moved to the invoice side when the window is too short for them above the products.
+  enum class Arrangement { OneScroll, Panels, PanelsShort };
+  Arrangement arrangementFor(QSize screenSize) const;
+  void applyLayout(Arrangement arrangement, bool force = false);
+  void setProductsHeaderCompact(bool compact);
 
   // Redraws.
   void redrawLoading();
@@ -88,6 +96,7 @@ class PosSaleScreen final : public QWidget {
 
   PosSaleState m_state;
   bool m_wide = false;
+  Arrangement m_arrangement = Arrangement::Panels;
   bool m_layoutBuilt = false;
   bool m_syncing = false;
 
@@ -128,6 +137,10 @@ class PosSaleScreen final : public QWidget {
 
   QWidget* m_productsHeader = nullptr;
   QBoxLayout* m_filterRow = nullptr;
+  QHBoxLayout* m_productsTitleRow = nullptr;
+  QVBoxLayout* m_productsHeaderColumn = nullptr;
+  QWidget* m_searchGap = nullptr;
+  bool m_headerCompact = false;
   QLineEdit* m_searchField = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;

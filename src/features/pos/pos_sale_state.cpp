@@ -1,11 +1,27 @@
 #include "features/pos/pos_sale_state.h"
 
+namespace {
+// A kept choice that the new list no longer holds would still go out with the next sale while
+// its drop-down shows the empty entry.
+void keepOnlyIfListed(std::optional<qint64>& choice, const QList<LookupItem>& list) {
+  if (!choice) return;
+  for (const LookupItem& item : list)
+    if (item.id == choice) return;
+  choice.reset();
+}
+}  // namespace
+
 void PosSaleState::applyConfig(PosConfig c) {
   config = std::move(c);
   invoiceNo = config.invoiceNo;
   dateText = config.today;
   if (!config.paymentTypes.isEmpty()) paymentTypeId = config.paymentTypes.first().id;
   partyId.reset();
+  keepOnlyIfListed(vatId, config.vats);
+  keepOnlyIfListed(shippingCompanyId, config.shippingCompanies);
+  keepOnlyIfListed(driverId, config.drivers);
+  keepOnlyIfListed(categoryId, config.categories);
+  keepOnlyIfListed(brandId, config.brands);
   shown = ::filterProducts(config.products, searchText, categoryId, brandId);
 }
 

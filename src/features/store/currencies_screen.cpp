@@ -1,6 +1,7 @@
 #include "features/store/currencies_screen.h"
 
 #include "core/api_client.h"
+#include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -65,13 +66,12 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
     titleRow->addWidget(admin::chip(QStringLiteral("افتراضية"), QStringLiteral("star"), Palette::primary));
   if (!active) titleRow->addWidget(admin::chip(QStringLiteral("غير فعالة"), QStringLiteral("block"), Palette::danger));
   column->addLayout(titleRow);
-  auto* metaRow = new QHBoxLayout;
-  metaRow->setSpacing(14);
+  // The information lines wrap in a narrow window instead of running off the card.
+  auto* metaRow = new FlowLayout(nullptr, 10);
   metaRow->addWidget(_meta(QStringLiteral("qr_code"), QStringLiteral("Code: ") + json::text(json::at(currency, "code"))));
   metaRow->addWidget(_meta(QStringLiteral("swap_horiz"), QStringLiteral("Rate: ") + json::text(json::at(currency, "rate"))));
   metaRow->addWidget(_meta(QStringLiteral("straighten"), QStringLiteral("Pos: ") + json::text(json::at(currency, "position"))));
   metaRow->addWidget(_meta(QStringLiteral("sell"), QStringLiteral("Symbol: ") + json::text(json::at(currency, "symbol"))));
-  metaRow->addStretch(1);
   column->addLayout(metaRow);
   content->addLayout(column, 1);
 

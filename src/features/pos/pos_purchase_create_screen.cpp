@@ -3,7 +3,7 @@
 #include "core/api_client.h"
 #include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/purchase_product_grid.h"
 #include "features/pos/purchase_widgets.h"
 #include "platform/date_picker.h"

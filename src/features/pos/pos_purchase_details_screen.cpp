@@ -1,7 +1,7 @@
 #include "features/pos/pos_purchase_details_screen.h"
 
 #include "core/api_client.h"
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/purchase_record.h"
 #include "features/pos/purchase_widgets.h"
 #include "ui/theme.h"

@@ -1,6 +1,6 @@
 #include "features/pos/pos_purchases_list_screen.h"
 
-#include "features/pos/page_app_bar.h"
+#include "ui/page_app_bar.h"
 #include "features/pos/pos_purchase_create_screen.h"
 #include "features/pos/pos_purchase_details_screen.h"
 #include "features/pos/purchase_record.h"

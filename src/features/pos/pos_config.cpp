@@ -16,6 +16,7 @@ SaleProductRow SaleProductRow::from(const Json& record) {
   row.salePrice = lenient::n1(json::at(r, "productSalePrice"));
   row.wholesalePrice = lenient::n1(json::at(r, "productWholeSalePrice"));
   row.dealerPrice = lenient::n1(json::at(r, "productDealerPrice"));
+  row.purchasePrice = lenient::n1(json::at(r, "productPurchasePrice"));
   row.stock = lenient::n1(json::at(r, "productStock"));
   const Json& photo = json::at(r, "photo");
   if (photo.is_string()) row.photo = json::text(photo);

@@ -23,6 +23,7 @@ struct SaleProductRow {
   double salePrice = 0;
   double wholesalePrice = 0;
   double dealerPrice = 0;
+  double purchasePrice = 0;  // read by the purchase entry
   double stock = 0;
   QString photo;
 

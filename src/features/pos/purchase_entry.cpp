@@ -23,11 +23,11 @@ namespace PurchaseCartLine {
 
 std::optional<Json> fromProduct(const SaleProductRow& p) {
   if (!p.id) return std::nullopt;
-  const QString name = json::text(json::at(p.raw, "productName"));
+  const QString name = json::text(p.nameValue());
   Json line = Json::object();
   line["product_id"] = *p.id;
   line["name"] = (name.trimmed().isEmpty() ? QStringLiteral("-") : name).toStdString();
-  line["price"] = lenient::n1(json::at(p.raw, "productPurchasePrice"));
+  line["price"] = p.purchasePrice;
   line["sales_price"] = p.salePrice;
   line["whole_sale_price"] = p.wholesalePrice;
   line["dealer_price"] = p.dealerPrice;

@@ -59,7 +59,7 @@ class TileDelegate final : public QStyledItemDelegate {
     const QFont priceFont = TextStyle::font(12, 700);
     p->setFont(priceFont);
     p->setPen(Palette::primary);
-    const double price = lenient::n1(json::at(prod.raw, "productPurchasePrice"));
+    const double price = prod.purchasePrice;
     p->drawText(QRect(x, nameBox.bottom() + 2, w, QFontMetrics(priceFont).height()), Qt::AlignRight | Qt::AlignVCenter,
                 QStringLiteral("سعر الشراء: ") + numtext::money2(price));
     p->restore();

@@ -127,6 +127,7 @@ class JsonReadersTest : public QObject {
     const auto corpus = fixtureCorpus();
     QVERIFY(corpus.size() > 200);
     for (const auto& [name, body] : corpus) QTest::newRow(qPrintable(name)) << body;
+    // Ordinary literals: moc misreads raw strings that hold escaped quotes.
     const QList<QPair<const char*, QByteArray>> edges = {
         {"big unsigned", "[18446744073709551615, 9223372036854775808, 9223372036854775807]"},
         {"beyond 64 bits", "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]"},
@@ -137,16 +138,16 @@ class JsonReadersTest : public QObject {
         {"exponents", "[1e2, 1E+2, 1e-2, 2.5e-308, 4.9e-324, 1e-400, 1.7976931348623157e308]"},
         {"beyond a double", "[1e400]"},
         {"shortest decimals", "[0.1, 0.2, 0.30000000000000004, 3.141592653589793, 123456.789]"},
-        {"escapes", R"(["\"\\\/\b\f\n\r\t", "\u0041\u00e9\u0627\ud83d\ude00", "\u0000x"])"},
-        {"lone surrogate", R"(["\ud800"])"},
-        {"bad escape", R"(["\x41"])"},
+        {"escapes", "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\\u0041\\u00e9\\u0627\\ud83d\\ude00\", \"\\u0000x\"]"},
+        {"lone surrogate", "[\"\\ud800\"]"},
+        {"bad escape", "[\"\\x41\"]"},
         {"raw control character", "[\"a\tb\"]"},
         {"invalid utf-8", "[\"\xc3\x28\"]"},
         {"overlong utf-8", "[\"\xc0\xaf\"]"},
         {"utf-8 in keys", "{\"اسم\":\"قهوة\"}"},
         {"byte-order mark", "\xef\xbb\xbf{\"a\":1}"},
-        {"duplicate keys", R"({"a":1,"b":2,"a":3,"c":{"x":1,"x":[2]}})"},
-        {"empty containers", R"({"a":[],"b":{},"c":[[],{}],"":""})"},
+        {"duplicate keys", "{\"a\":1,\"b\":2,\"a\":3,\"c\":{\"x\":1,\"x\":[2]}}"},
+        {"empty containers", "{\"a\":[],\"b\":{},\"c\":[[],{}],\"\":\"\"}"},
         {"empty", ""},
         {"blank", " \n\t "},
         {"scalars", "  true "},

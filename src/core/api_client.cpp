@@ -99,7 +99,9 @@ constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
 
 QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
   if (raw.size() < kWorkerDecodeBytes) co_return decodeBody(raw);
-  co_return co_await onWorker([raw] { return decodeBody(raw); });
+  auto job = [raw] { return decodeBody(raw); };  // a named local, see receipt_renderer.cpp
+  Json body = co_await onWorker(std::move(job));
+  co_return body;
 }
 
 // Coordinates token refreshes: a 401 that arrives while one runs waits for it.

@@ -79,7 +79,8 @@ QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, 
     QByteArray job;
     std::optional<QString> failure;
   };
-  Outcome out = co_await onWorker([receipt = std::move(receipt), widthDots] {
+  // The job is a named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  auto job = [receipt = std::move(receipt), widthDots] {
     Outcome o;
     try {
       o.job = receipt.image.isNull() ? fromPng(receipt.png, widthDots) : fromImage(receipt.image, widthDots);
@@ -87,7 +88,8 @@ QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, 
       o.failure = e.message();
     }
     return o;
-  });
+  };
+  Outcome out = co_await onWorker(std::move(job));
   if (out.failure) throw PrintFailure(*out.failure);
   co_return std::move(out.job);
 }

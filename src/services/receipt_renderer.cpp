@@ -178,7 +178,8 @@ QCoro::Task<RenderedReceipt> ReceiptRenderer::renderOffThread(ReceiptDocument do
     RenderedReceipt receipt;
     std::optional<QString> failure;
   };
-  Outcome out = co_await onWorker([doc = std::move(doc), withPng] {
+  // The job is a named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  auto job = [doc = std::move(doc), withPng] {
     Outcome o;
     try {
       o.receipt.image = render(doc);
@@ -187,7 +188,8 @@ QCoro::Task<RenderedReceipt> ReceiptRenderer::renderOffThread(ReceiptDocument do
       o.failure = e.message();
     }
     return o;
-  });
+  };
+  Outcome out = co_await onWorker(std::move(job));
   if (out.failure) throw PrintFailure(*out.failure);
   co_return std::move(out.receipt);
 }

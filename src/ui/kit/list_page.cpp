@@ -240,7 +240,8 @@ void ListPage::buildBody() {
   connect(bar, &QScrollBar::valueChanged, this, &ListPage::nearEnd);
   connect(bar, &QScrollBar::rangeChanged, this, &ListPage::nearEnd);
   enableFingerScrolling(m_scroll->viewport());
-  m_scroll->viewport()->installEventFilter(this);
+  m_viewport = m_scroll->viewport();
+  m_viewport->installEventFilter(this);
   connect(QScroller::scroller(m_scroll->viewport()), &QScroller::stateChanged, this, [this](QScroller::State s) {
     if (s == QScroller::Inactive && m_pullArmed) startPull();
   });
@@ -383,7 +384,9 @@ void ListPage::nearEnd() {
 }
 
 bool ListPage::eventFilter(QObject* o, QEvent* e) {
-  if (m_scroll && o == m_scroll->viewport() && e->type() == QEvent::Scroll && m_pullEnabled) {
+  // Compared with the viewport kept at setup: while the scroll area is being destroyed its
+  // viewport still gets events, and asking the half-destroyed area for it is undefined.
+  if (e->type() == QEvent::Scroll && m_pullEnabled && m_viewport && o == m_viewport) {
     auto* se = static_cast<QScrollEvent*>(e);
     // Pulled down past the top: the content sits below its resting place.
     const bool past = se->contentPos().y() <= 0 && -se->overshootDistance().y() >= kPullDistance;

@@ -134,6 +134,7 @@ class ListPage final : public QWidget {
   QLabel* m_empty;
   ErrorPanel* m_error;
   QAbstractScrollArea* m_scroll = nullptr;
+  QPointer<QWidget> m_viewport;
   QWidget* m_pullIndicator = nullptr;
   QWidget* m_moreSpinner = nullptr;
   QPushButton* m_moreButton = nullptr;

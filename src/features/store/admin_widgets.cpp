@@ -200,13 +200,24 @@ kit::Question question(const QString& text) { return {text}; }
 
 namespace admin {
 
+// Arguments and results of an await are named locals: GCC 12 mishandles temporaries there.
 QCoro::Task<> switchStatus(kit::ListPage* page, QString path, Json row, bool on) {
-  if (co_await kit::act(page, switchRequest(path, row, on), switchTexts())) page->reload();
+  QPointer<kit::ListPage> alive(page);
+  std::optional<ApiRequest> req = switchRequest(path, row, on);
+  kit::ActTexts texts = switchTexts();
+  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts));
+  if (done && alive) page->reload();
 }
 
 QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString text) {
-  if (!co_await kit::ask(page, question(text))) co_return;
-  if (co_await kit::act(page, kit::recordRequest("DELETE", path, row), deleteTexts())) page->reload();
+  QPointer<kit::ListPage> alive(page);
+  kit::Question q = question(text);
+  const bool yes = co_await kit::ask(page, std::move(q));
+  if (!yes || !alive) co_return;
+  std::optional<ApiRequest> req = kit::recordRequest("DELETE", path, row);
+  kit::ActTexts texts = deleteTexts();
+  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts));
+  if (done && alive) page->reload();
 }
 
 QWidget* statusMenu(kit::ListPage* page, const QString& path, const Json& row, const QString& question,

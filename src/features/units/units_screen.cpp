@@ -120,12 +120,22 @@ const Json& UnitsScreen::rows() const { return m_page->list()->rows(); }
 void UnitsScreen::_fetchUnits() { m_page->reload(); }
 
 QCoro::Task<> UnitsScreen::_toggleStatus(Json unit, bool active) {
-  if (co_await kit::act(this, switchRequest(unit, !active), switchTexts(active))) _fetchUnits();
+  QPointer<UnitsScreen> alive(this);
+  std::optional<ApiRequest> req = switchRequest(unit, !active);
+  kit::ActTexts texts = switchTexts(active);
+  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts));
+  if (done && alive) _fetchUnits();
 }
 
 QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
-  if (!co_await kit::ask(this, deleteQuestion())) co_return;
-  if (co_await kit::act(this, kit::recordRequest("DELETE", kUnitsPath, unit), deleteTexts())) _fetchUnits();
+  QPointer<UnitsScreen> alive(this);
+  kit::Question q = deleteQuestion();
+  const bool yes = co_await kit::ask(this, std::move(q));
+  if (!yes || !alive) co_return;
+  std::optional<ApiRequest> req = kit::recordRequest("DELETE", kUnitsPath, unit);
+  kit::ActTexts texts = deleteTexts();
+  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts));
+  if (done && alive) _fetchUnits();
 }
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {

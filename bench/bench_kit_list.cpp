@@ -33,9 +33,9 @@ void paintRow(QPainter* p, const QRect& rect, const Json& row, bool) {
 }
 
 void BM_AppendPageTo5000(benchmark::State& state) {
-  kit::ListSpec spec;
-  spec.path = QStringLiteral("/v1/bench");
-  kit::ListPage page(spec);
+  kit::ListConfig config;
+  config.path = QStringLiteral("/v1/bench");
+  kit::ListPage page(config);
   page.setDelegate(new kit::RowDelegate(56, paintRow));
   page.resize(900, 700);
   page.show();

@@ -166,6 +166,8 @@ class PaymentTypesTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
     form = window->nav->top();
     setAnswer(*server, "PUT", "/v1/store/payment-types/8", {{"status", true}});
+    // The form shows its fields once its record is in place.
+    QVERIFY(testutil::waitUntil([&] { return testutil::findButton(form, "حفظ التعديلات") != nullptr; }));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/payment-types/8"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));

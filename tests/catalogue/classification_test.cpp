@@ -198,6 +198,7 @@ class ClassificationTest : public QObject {
   void narrowWindowFitsSheetAndCards() {
     Json answer = categoriesAnswer();
     answer["data"][0]["name"] = "مشروبات غازية وعصائر طبيعية مبردة";
+    server->clearScripts();  // the answer of init() would be served first
     server->onJson("GET", "/v1/store/categories", answer);
     screen = std::make_unique<CategoriesScreen>();
     screen->resize(400, 860);

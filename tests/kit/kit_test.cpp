@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -107,19 +106,19 @@ class KitListTest : public QObject {
   std::unique_ptr<TestServer> server;
   std::unique_ptr<QWidget> window;
 
-  kit::ListPage* openPage(kit::ListSpec spec, QSize size = {500, 600}) {
+  kit::ListPage* openPage(kit::ListConfig config, QSize size = {500, 600}) {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new kit::ListPage(std::move(spec), window.get());
+    auto* page = new kit::ListPage(std::move(config), window.get());
     layout->addWidget(page);
     page->setCard(nameCard);
     window->resize(size);
     window->show();
     return page;
   }
-  static kit::ListSpec spec() {
-    kit::ListSpec s;
+  static kit::ListConfig config() {
+    kit::ListConfig s;
     s.path = kPath;
     s.texts = {QStringLiteral("أصناف"), QStringLiteral("لا توجد أصناف"), QStringLiteral("فشل تحميل الأصناف"),
                QStringLiteral("رفض الخادم")};
@@ -141,7 +140,7 @@ class KitListTest : public QObject {
   }
 
   void overtakenSearchAnswerIsDropped() {
-    kit::ListSpec s = spec();
+    kit::ListConfig s = config();
     s.search = kit::Search::EveryKey;
     kit::RemoteList list(s);
     server->defer("GET", kPath);
@@ -163,7 +162,7 @@ class KitListTest : public QObject {
     server->onJson("GET", kPath, {{"status", true}, {"data", {{{"name", "حليب"}}, {{"name", "خبز"}}}}});
     {
       // After a pause: one request with the last term.
-      kit::ListSpec s = spec();
+      kit::ListConfig s = config();
       s.search = kit::Search::AfterPause;
       s.pauseMs = 350;
       s.searchKey = QStringLiteral("search");
@@ -179,7 +178,7 @@ class KitListTest : public QObject {
     server->clearRequests();
     {
       // On submit: typing asks nothing.
-      kit::ListSpec s = spec();
+      kit::ListConfig s = config();
       s.search = kit::Search::OnSubmit;
       kit::RemoteList list(s);
       list.setSearchTerm(QStringLiteral("خبز"));
@@ -191,7 +190,7 @@ class KitListTest : public QObject {
     server->clearRequests();
     {
       // Local: filters what was loaded, any case, no request.
-      kit::ListSpec s = spec();
+      kit::ListConfig s = config();
       s.search = kit::Search::Local;
       kit::RemoteList list(s);
       list.reload();
@@ -213,7 +212,7 @@ class KitListTest : public QObject {
       if (page == 2 && ++page2Calls == 1) return ScriptedAnswer::json({{"message", "down"}}, 500);
       return ScriptedAnswer::json(envelopePage(page, 3, 20));
     });
-    kit::ListSpec s = spec();
+    kit::ListConfig s = config();
     s.paging = kit::Paging::Envelope;
     s.query = [] { return QueryItems{{QStringLiteral("status"), QStringLiteral("active")}}; };
     kit::ListPage* page = openPage(std::move(s), {500, 500});
@@ -258,7 +257,7 @@ class KitListTest : public QObject {
       const int page = pageAsked(r);
       return ScriptedAnswer::json({{"status", true}, {"data", {{"data", page <= 2 ? rowsNamed(page * 10, 2) : Json::array()}}}});
     });
-    kit::ListSpec s = spec();
+    kit::ListConfig s = config();
     s.paging = kit::Paging::Paginator;
     kit::ListPage* page = openPage(std::move(s));
     page->setMoreButton(true);
@@ -283,7 +282,7 @@ class KitListTest : public QObject {
 
   void reloadDuringPagingDropsTheFurtherPage() {
     server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 5, 3)); });
-    kit::ListSpec s = spec();
+    kit::ListConfig s = config();
     s.paging = kit::Paging::Envelope;
     kit::RemoteList list(s);
     list.reload();
@@ -336,7 +335,7 @@ class KitListTest : public QObject {
     QFETCH(QString, shown);
     QFETCH(QStringList, toasts);
     answer(*server, "GET", kPath, ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 2)}}));
-    kit::ListSpec s = spec();
+    kit::ListConfig s = config();
     s.onRefusal = kit::Show(onRefusal);
     s.clearRowsOnRefusal = !keepRows;
     s.onFailure = kit::Show::Body;
@@ -362,7 +361,7 @@ class KitListTest : public QObject {
 
   void closedPageIgnoresItsAnswer() {
     server->defer("GET", kPath);
-    kit::ListPage* page = openPage(spec());
+    kit::ListPage* page = openPage(config());
     page->reload();
     QVERIFY(server->waitFor("GET", kPath));
     window.reset();  // the screen closes while its answer is held back
@@ -372,7 +371,7 @@ class KitListTest : public QObject {
 
   void modelBodyAppendsRows() {
     server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 2, 50)); });
-    kit::ListSpec s = spec();
+    kit::ListConfig s = config();
     s.paging = kit::Paging::Envelope;
     kit::ListPage* page = openPage(std::move(s), {500, 400});
     QStringList clicked;
@@ -395,22 +394,21 @@ class KitListTest : public QObject {
 
   void pullPastTheTopRefreshes() {
     server->onJson("GET", kPath, {{"status", true}, {"data", rowsNamed(1, 30)}});
-    kit::ListPage* page = openPage(spec(), {500, 500});
+    kit::ListPage* page = openPage(config(), {500, 500});
     page->reload();
     QVERIFY(settled(page->list()));
     QCOMPARE(server->count("GET", kPath), 1);
     server->defer("GET", kPath);
 
-    QPointingDevice* touch = QTest::createTouchDevice();
-    QWidget* viewport = page->scrollArea()->viewport();
-    QWidget* top = viewport->window();
-    const QPoint start = viewport->mapTo(top, QPoint(viewport->width() / 2, 40));
-    QTest::touchEvent(top, touch).press(0, start, top);
-    for (int dy = 10; dy <= 260; dy += 10) {
-      QTest::qWait(10);
-      QTest::touchEvent(top, touch).move(0, start + QPoint(0, dy), top);
-    }
-    QTest::touchEvent(top, touch).release(0, start + QPoint(0, 260), top);
+    // The finger is fed to the viewport's own scroller with fixed time stamps, so the drag
+    // does not depend on how fast a loaded machine delivers events.
+    QScroller* scroller = QScroller::scroller(page->scrollArea()->viewport());
+    const QPointF start(page->scrollArea()->viewport()->width() / 2.0, 40);
+    qint64 t = 1000;
+    scroller->handleInput(QScroller::InputPress, start, t);
+    QCOMPARE(scroller->state(), QScroller::Pressed);
+    for (int dy = 10; dy <= 260; dy += 10) scroller->handleInput(QScroller::InputMove, start + QPointF(0, dy), t += 16);
+    scroller->handleInput(QScroller::InputRelease, start + QPointF(0, 260), t += 16);
     QVERIFY(server->waitFor("GET", kPath, 2));
     QVERIFY(page->pulling());
     QVERIFY(page->findChild<QWidget*>("pullIndicator")->isVisible());

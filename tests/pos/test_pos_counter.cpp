@@ -126,11 +126,14 @@ class PosCounterTest : public QObject {
     if (inShell) {
       f.server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
       f.server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
-      f.window->replaceAll(new StoreShellERP(2));
+      // The shell opens a counter of its own; the first one is deleted with the page it replaces.
+      auto* shell = new StoreShellERP(2);
+      f.window->replaceAll(shell);
+      screen = nullptr;
       QVERIFY(waitUntil([&] {
-        for (PosSaleScreen* s : f.window->findChildren<PosSaleScreen*>())
-          if (s != f.screen && s->isVisible() && !s->state().loading) screen = s;
-        return screen != f.screen;
+        for (PosSaleScreen* s : shell->findChildren<PosSaleScreen*>())
+          if (s->isVisible() && !s->state().loading) screen = s;
+        return screen != nullptr;
       }));
     }
     QCoreApplication::processEvents();

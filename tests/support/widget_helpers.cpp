@@ -35,6 +35,8 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // As the application's own loop (and QTest::qWait) would, run deleteLater()s too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(1);
   }
   return true;

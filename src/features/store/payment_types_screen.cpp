@@ -22,15 +22,15 @@ const QString kPath = QStringLiteral("/v1/store/payment-types");
 }  // namespace
 
 PaymentTypesScreen::PaymentTypesScreen(QWidget* parent) : QWidget(parent) {
-  kit::ListSpec spec;
-  spec.path = kPath;
-  spec.query = [this] {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.query = [this] {
     return m_filter == QStringLiteral("all") ? QueryItems{} : QueryItems{{QStringLiteral("status"), m_filter}};
   };
-  spec.texts = {QStringLiteral("طرق الدفع"), QStringLiteral("لا توجد طرق دفع"), QStringLiteral("فشل تحميل طرق الدفع"), {}};
+  config.texts = {QStringLiteral("طرق الدفع"), QStringLiteral("لا توجد طرق دفع"), QStringLiteral("فشل تحميل طرق الدفع"), {}};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(spec), this);
+  m_page = new kit::ListPage(std::move(config), this);
   outer->addWidget(m_page);
   m_page->addBar(_filtersBar());
   m_page->setBarsHiddenWhileLoading(true);
@@ -82,5 +82,8 @@ QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
 
 QCoro::Task<> PaymentTypesScreen::openForm(Json record) {
   auto* form = record.is_null() ? new PaymentTypeFormScreen : new PaymentTypeFormScreen(record);
-  if (co_await kit::openForm(this, form)) loadTypes();
+  QPointer<PaymentTypesScreen> alive(this);
+  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await opened;
+  if (saved && alive) loadTypes();
 }

@@ -8,6 +8,7 @@
 #include "features/store/admin_widgets.h"
 #include "features/store/vat_form_screen.h"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,18 +32,18 @@ QLabel* mutedLine(const QString& text) {
 }  // namespace
 
 VatsScreen::VatsScreen(QWidget* parent) : QWidget(parent) {
-  kit::ListSpec spec;
-  spec.path = kPath;
-  spec.query = [this] {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.query = [this] {
     QueryItems query;
     if (m_type != QStringLiteral("all")) query.append({QStringLiteral("type"), m_type});
     if (m_status != QStringLiteral("all")) query.append({QStringLiteral("status"), m_status});
     return query;
   };
-  spec.texts = {QStringLiteral("الضرائب"), QStringLiteral("لا توجد ضرائب"), QStringLiteral("فشل تحميل الضرائب"), {}};
+  config.texts = {QStringLiteral("الضرائب"), QStringLiteral("لا توجد ضرائب"), QStringLiteral("فشل تحميل الضرائب"), {}};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(spec), this);
+  m_page = new kit::ListPage(std::move(config), this);
   outer->addWidget(m_page);
   m_page->addBar(_filtersBar());
   m_page->setBarsHiddenWhileLoading(true);
@@ -109,5 +110,8 @@ QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_pag
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
   auto* form = record.is_null() ? new VatFormScreen : new VatFormScreen(record);
-  if (co_await kit::openForm(this, form)) loadVats();
+  QPointer<VatsScreen> alive(this);
+  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await opened;
+  if (saved && alive) loadVats();
 }

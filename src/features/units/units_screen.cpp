@@ -9,6 +9,7 @@
 #include "features/categories/classification_screen.h"
 #include "features/shell/shell_registry.h"
 
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,16 +94,16 @@ bool unitActive(const Json& unit) { return lenient::f1(json::at(unit, "status"))
 
 UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
-  kit::ListSpec spec;
-  spec.path = kUnitsPath;
-  spec.success = kit::Success::NotFalse;
-  spec.clearRowsOnRefusal = false;
-  spec.onRefusal = kit::Show::Notice;
-  spec.texts = {QStringLiteral("الوحدات"), QStringLiteral("لا توجد وحدات"), QStringLiteral("⚠️ فشل تحميل الوحدات"),
+  kit::ListConfig config;
+  config.path = kUnitsPath;
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("الوحدات"), QStringLiteral("لا توجد وحدات"), QStringLiteral("⚠️ فشل تحميل الوحدات"),
                 QStringLiteral("⚠️ فشل تحميل الوحدات")};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(spec), this);
+  m_page = new kit::ListPage(std::move(config), this);
   outer->addWidget(m_page);
   m_page->setCard([this](const Json& unit, int index) { return makeRow(unit, index); }, 0);
   m_page->setBodyMargins(16, 16, 16, 84);
@@ -139,7 +140,10 @@ QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
 }
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {
-  if (co_await UnitDialog::ask(std::move(unit), this)) _fetchUnits();
+  QPointer<UnitsScreen> alive(this);
+  QCoro::Task<bool> dialog = UnitDialog::ask(std::move(unit), this);  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await dialog;
+  if (saved && alive) _fetchUnits();
 }
 
 QWidget* UnitsScreen::makeRow(const Json& unit, int index) {

@@ -101,10 +101,10 @@ bool RowDelegate::editorEvent(QEvent* e, QAbstractItemModel* model, const QStyle
 
 // ----- page --------------------------------------------------------------------------------------
 
-ListPage::ListPage(ListSpec spec, QWidget* parent) : QWidget(parent) {
-  const QString title = spec.texts.title;
-  const QString empty = spec.texts.empty;
-  m_list = new RemoteList(std::move(spec), this);
+ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
+  const QString title = config.texts.title;
+  const QString empty = config.texts.empty;
+  m_list = new RemoteList(std::move(config), this);
   setAttribute(Qt::WA_StyledBackground, true);
   setObjectName(QStringLiteral("listPage"));
   setStyleSheet(QStringLiteral("QWidget#listPage { background: %1; }").arg(Palette::css(Palette::page)));
@@ -150,7 +150,13 @@ ListPage::ListPage(ListSpec spec, QWidget* parent) : QWidget(parent) {
   connect(m_list, &RemoteList::stateChanged, this, &ListPage::updateState);
   connect(m_list, &RemoteList::notice, this, [this](const QString& text, bool ok) { showToast(this, text, ok); });
   connect(m_list, &RemoteList::finished, this, [this] { setPulling(false); });
+  connect(m_list, &RemoteList::rowsAppended, this, [this] { m_moreAppended = true; });
+  connect(m_list, &RemoteList::rowsReset, this, [this] { m_waitForScroll = false; });
   connect(m_list, &RemoteList::loadingMoreChanged, this, [this](bool on) {
+    // A further page that brought nothing (it failed) is asked again only when the user scrolls:
+    // the layout settling after the failure must not retry it at once, over and over.
+    if (on) m_moreAppended = false;
+    else m_waitForScroll = !m_moreAppended;
     if (m_moreSpinner) m_moreSpinner->setVisible(on);
     if (m_moreButton) m_moreButton->setVisible(!on && m_useMoreButton && m_list->hasMore());
   });
@@ -237,8 +243,13 @@ void ListPage::buildBody() {
   m_stack->addWidget(body);
 
   QScrollBar* bar = m_scroll->verticalScrollBar();
-  connect(bar, &QScrollBar::valueChanged, this, &ListPage::nearEnd);
-  connect(bar, &QScrollBar::rangeChanged, this, &ListPage::nearEnd);
+  connect(bar, &QScrollBar::valueChanged, this, [this] {
+    m_waitForScroll = false;
+    nearEnd();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this] {
+    if (!m_waitForScroll) nearEnd();
+  });
   enableFingerScrolling(m_scroll->viewport());
   m_viewport = m_scroll->viewport();
   m_viewport->installEventFilter(this);

@@ -4,9 +4,9 @@
 // delegate, the loading / empty / error-with-retry states, a floating add button, paging by the
 // end of the list (or a "تحميل المزيد" button), finger scrolling and pull-to-refresh.
 //
-//   kit::ListSpec spec;                      // see remote_list.h
-//   spec.path = "/v1/store/units"; ...
-//   auto* page = new kit::ListPage(std::move(spec), this);
+//   kit::ListConfig config;                      // see remote_list.h
+//   config.path = "/v1/store/units"; ...
+//   auto* page = new kit::ListPage(std::move(config), this);
 //   page->setCard([this](const Json& row, int) { return unitCard(row); });
 //   page->setAdd("إضافة", [this] { openForm(); });
 //   page->reload();
@@ -71,7 +71,7 @@ class RowDelegate final : public QStyledItemDelegate {
 class ListPage final : public QWidget {
   Q_OBJECT
  public:
-  explicit ListPage(ListSpec spec, QWidget* parent = nullptr);
+  explicit ListPage(ListConfig config, QWidget* parent = nullptr);
 
   RemoteList* list() const { return m_list; }
   AppBar* appBar() const { return m_bar; }
@@ -154,6 +154,8 @@ class ListPage final : public QWidget {
 
   bool m_hideBars = false;
   bool m_useMoreButton = false;
+  bool m_moreAppended = false;
+  bool m_waitForScroll = false;
   bool m_pullEnabled = true;
   bool m_pulling = false;
   bool m_pullArmed = false;

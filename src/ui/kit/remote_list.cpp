@@ -53,18 +53,18 @@ bool anyTextContains(const Json& row, const QString& term) {
 }
 }  // namespace
 
-RemoteList::RemoteList(ListSpec spec, QObject* parent) : QObject(parent), m_spec(std::move(spec)) {
+RemoteList::RemoteList(ListConfig config, QObject* parent) : QObject(parent), m_config(std::move(config)) {
   m_pause.setSingleShot(true);
-  m_pause.setInterval(m_spec.pauseMs);
+  m_pause.setInterval(m_config.pauseMs);
   connect(&m_pause, &QTimer::timeout, this, &RemoteList::reload);
 }
 
 QueryItems RemoteList::queryFor(int page) const {
   QueryItems q;
-  if (m_spec.paging != Paging::None) q.append({QStringLiteral("page"), QString::number(page)});
-  if (m_spec.query) q.append(m_spec.query());
-  if (m_spec.search != Search::None && m_spec.search != Search::Local && !m_term.isEmpty())
-    q.append({m_spec.searchKey, m_term});
+  if (m_config.paging != Paging::None) q.append({QStringLiteral("page"), QString::number(page)});
+  if (m_config.query) q.append(m_config.query());
+  if (m_config.search != Search::None && m_config.search != Search::Local && !m_term.isEmpty())
+    q.append({m_config.searchKey, m_term});
   return q;
 }
 
@@ -95,7 +95,7 @@ void RemoteList::loadMore() {
 
 void RemoteList::setSearchTerm(const QString& text) {
   const QString term = text.trimmed();
-  switch (m_spec.search) {
+  switch (m_config.search) {
     case Search::None: return;
     case Search::Local:
       m_term = term;
@@ -117,7 +117,7 @@ void RemoteList::setSearchTerm(const QString& text) {
 }
 
 void RemoteList::submitSearch() {
-  if (m_spec.search == Search::None || m_spec.search == Search::Local) return;
+  if (m_config.search == Search::None || m_config.search == Search::Local) return;
   reload();
 }
 
@@ -148,14 +148,14 @@ void RemoteList::appendRows(Json rows) {
 }
 
 void RemoteList::applyLocalFilter() {
-  m_local = m_spec.search == Search::Local && !m_term.isEmpty();
+  m_local = m_config.search == Search::Local && !m_term.isEmpty();
   if (!m_local) {
     m_shown = Json::array();
     return;
   }
   m_shown = Json::array();
   for (const Json& row : m_rows) {
-    const bool hit = m_spec.matches ? m_spec.matches(row, m_term) : anyTextContains(row, m_term);
+    const bool hit = m_config.matches ? m_config.matches(row, m_term) : anyTextContains(row, m_term);
     if (hit) m_shown.push_back(row);
   }
 }
@@ -179,26 +179,26 @@ void RemoteList::fail(bool more, const QString& text, Show show) {
 
 QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   QPointer<RemoteList> self(this);
-  const ApiResult result = co_await ApiClient::getClient()->get(m_spec.path, queryFor(page));
+  const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page));
   if (!self || generation != m_generation) co_return;  // overtaken, or the list is gone
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
 
   if (!result.ok()) {
-    fail(more, m_spec.texts.loadFailed, more ? m_spec.onMoreFailure : m_spec.onFailure);
+    fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
     Q_EMIT finished();
     co_return;
   }
   const Json& body = result.response().body;
-  if (!succeeded(body, m_spec.success)) {
+  if (!succeeded(body, m_config.success)) {
     if (more) {
-      fail(true, refusalText(body, m_spec.refusal, m_spec.texts.refused), m_spec.onMoreFailure);
+      fail(true, refusalText(body, m_config.refusal, m_config.texts.refused), m_config.onMoreFailure);
     } else {
-      if (m_spec.clearRowsOnRefusal) {
+      if (m_config.clearRowsOnRefusal) {
         m_rows = Json::array();
         applyLocalFilter();
         Q_EMIT rowsReset();
       }
-      fail(false, refusalText(body, m_spec.refusal, m_spec.texts.refused), m_spec.onRefusal);
+      fail(false, refusalText(body, m_config.refusal, m_config.texts.refused), m_config.onRefusal);
     }
     Q_EMIT finished();
     co_return;
@@ -207,17 +207,17 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   std::optional<Json> rows;
   bool pagesOk = true;
   PagedList paged = m_paged;
-  if (m_spec.paging == Paging::Envelope) {
-    rows = m_spec.rows(body);
-    if (rows) paged.applyP1(body, page, m_spec.lastPage, m_spec.lenientPageNumbers, &pagesOk);
-  } else if (m_spec.paging == Paging::Paginator) {
+  if (m_config.paging == Paging::Envelope) {
+    rows = m_config.rows(body);
+    if (rows) paged.applyP1(body, page, m_config.lastPage, m_config.lenientPageNumbers, &pagesOk);
+  } else if (m_config.paging == Paging::Paginator) {
     rows = rowsAt({QStringLiteral("data"), QStringLiteral("data")})(body);
     if (rows) paged.applyP2(body, page);
   } else {
-    rows = m_spec.rows(body);
+    rows = m_config.rows(body);
   }
   if (!rows || !pagesOk) {
-    fail(more, m_spec.texts.loadFailed, more ? m_spec.onMoreFailure : m_spec.onFailure);
+    fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
     Q_EMIT finished();
     co_return;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// RemoteList: the widget-free controller of one server list. A screen declares a ListSpec (path,
+// RemoteList: the widget-free controller of one server list. A screen declares a ListConfig (path,
 // query, success rule, where the rows are, paging form, search mode, what a refusal or a failure
 // does) and the list does the rest: pages, search pauses, and the rule that only the latest
 // request's answer applies. Every request carries a generation; an overtaken answer, or one that
@@ -59,7 +59,7 @@ struct ListTexts {
   QString refused;     // the server refused and sent no text
 };
 
-struct ListSpec {
+struct ListConfig {
   QString path;
   // Filters of the moment; the list adds the search term and `page` itself.
   std::function<QueryItems()> query;
@@ -89,9 +89,9 @@ class RemoteList final : public QObject {
   enum class State { Idle, Loading, Rows, Empty, Failed };
   Q_ENUM(State)
 
-  explicit RemoteList(ListSpec spec, QObject* parent = nullptr);
+  explicit RemoteList(ListConfig config, QObject* parent = nullptr);
 
-  const ListSpec& spec() const { return m_spec; }
+  const ListConfig& config() const { return m_config; }
   // The rows shown: every loaded row, or those matching a local search.
   const Json& rows() const { return m_local ? m_shown : m_rows; }
   const Json& allRows() const { return m_rows; }
@@ -100,7 +100,7 @@ class RemoteList final : public QObject {
   QString failureText() const { return m_failure; }
   bool loading() const { return m_state == State::Loading; }
   bool loadingMore() const { return m_paged.loadingMore; }
-  bool hasMore() const { return m_spec.paging != Paging::None && m_paged.hasMore; }
+  bool hasMore() const { return m_config.paging != Paging::None && m_paged.hasMore; }
   int nextPage() const { return m_paged.page; }
   const QString& searchTerm() const { return m_term; }
   quint64 generation() const { return m_generation; }
@@ -136,7 +136,7 @@ class RemoteList final : public QObject {
   void applyLocalFilter();
   void fail(bool more, const QString& text, Show show);
 
-  ListSpec m_spec;
+  ListConfig m_config;
   Json m_rows = Json::array();
   Json m_shown = Json::array();
   bool m_local = false;

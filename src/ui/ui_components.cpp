@@ -477,9 +477,16 @@ void NetworkImage::paintEvent(QPaintEvent* e) {
 #include <QShortcut>
 #include <QToolButton>
 
-AppBar::AppBar(QWidget* page, const QString& title, QWidget* parent) : QFrame(parent ? parent : page), m_page(page) {
+AppBar::AppBar(QWidget* page, const QString& title, QWidget* parent)
+    : AppBar(page, title, Qt::white, Palette::text) {
+  if (parent) setParent(parent);
+}
+
+AppBar::AppBar(QWidget* page, const QString& title, const QColor& background, const QColor& foreground)
+    : QFrame(page), m_page(page), m_foreground(foreground) {
   setObjectName(QStringLiteral("appBar"));
-  setStyleSheet(QStringLiteral("QFrame#appBar { background: white; border-bottom: 1px solid #E6E8EC; }"));
+  setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; border-bottom: 1px solid %2; }")
+                    .arg(Palette::css(background), background == Qt::white ? QStringLiteral("#E6E8EC") : Palette::css(background)));
   setFixedHeight(56);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 6, 10, 6);
@@ -487,14 +494,18 @@ AppBar::AppBar(QWidget* page, const QString& title, QWidget* parent) : QFrame(pa
   auto* back = new QToolButton(this);
   back->setObjectName(QStringLiteral("appBarBack"));
   // Right to left: "back" points to the right.
-  back->setIcon(appIcon(QStringLiteral("arrow_forward"), Palette::text));
+  back->setIcon(appIcon(QStringLiteral("arrow_forward"), foreground));
   back->setIconSize(QSize(22, 22));
+  back->setAutoRaise(true);
   back->setToolTip(QStringLiteral("رجوع"));
+  back->setAccessibleName(QStringLiteral("رجوع"));
+  back->setCursor(Qt::PointingHandCursor);
   m_back = back;
   connect(back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(m_page); });
   m_title = plainLabel(title, this);
   m_title->setObjectName(QStringLiteral("appBarTitle"));
   m_title->setFont(TextStyle::font(16, 800));
+  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(foreground)));
   row->addWidget(back);
   row->addWidget(m_title, 1);
   m_actions = new QHBoxLayout;
@@ -506,13 +517,26 @@ void AppBar::setTitle(const QString& title) { m_title->setText(title); }
 
 void AppBar::addAction(QWidget* action) {
   action->setParent(this);
-  m_actions->addWidget(action);
+  const int at = m_refresh ? m_actions->indexOf(m_refresh) : -1;
+  m_actions->insertWidget(at, action);
+}
+
+QToolButton* AppBar::addAction(const QString& icon, const QString& tooltip) {
+  auto* b = new QToolButton(this);
+  b->setIcon(appIcon(icon, m_foreground));
+  b->setIconSize(QSize(22, 22));
+  b->setAutoRaise(true);
+  b->setToolTip(tooltip);
+  b->setAccessibleName(tooltip);
+  b->setCursor(Qt::PointingHandCursor);
+  addAction(b);
+  return b;
 }
 
 QAbstractButton* AppBar::addRefreshAction() {
   auto* b = new QToolButton(this);
   b->setObjectName(QStringLiteral("refreshAction"));
-  b->setIcon(appIcon(QStringLiteral("refresh"), Palette::text));
+  b->setIcon(appIcon(QStringLiteral("refresh"), m_foreground));
   b->setIconSize(QSize(22, 22));
   b->setToolTip(QStringLiteral("تحديث"));
   b->setAccessibleName(QStringLiteral("تحديث"));
@@ -521,6 +545,7 @@ QAbstractButton* AppBar::addRefreshAction() {
   f5->setContext(Qt::WidgetWithChildrenShortcut);
   connect(f5, &QShortcut::activated, this, &AppBar::refreshRequested);
   m_actions->addWidget(b);
+  m_refresh = b;
   return b;
 }
 

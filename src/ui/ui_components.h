@@ -137,15 +137,21 @@ class NetworkImage final : public QLabel {
   int m_generation = 0;
 };
 
-// The bar at the top of a pushed page: back (only while the page is pushed), title, actions.
+// The bar at the top of a page: back (only while the page is pushed, closing it with no result),
+// title, icon actions at the end side. White with dark text unless given other colours.
 class AppBar final : public QFrame {
   Q_OBJECT
  public:
   AppBar(QWidget* page, const QString& title, QWidget* parent = nullptr);
+  AppBar(QWidget* page, const QString& title, const QColor& background, const QColor& foreground);
   void setTitle(const QString& title);
-  void addAction(QWidget* action);  // at the end side
+  // Actions sit at the end side, before the refresh action, which stays at the far end.
+  void addAction(QWidget* action);
+  // An icon action in the bar's text colour; the tooltip is also its accessible name.
+  QToolButton* addAction(const QString& icon, const QString& tooltip);
   // Refresh action "تحديث" (also F5 on the page).
   QAbstractButton* addRefreshAction();
+  QAbstractButton* backButton() const { return m_back; }
 
  Q_SIGNALS:
   void refreshRequested();
@@ -155,7 +161,9 @@ class AppBar final : public QFrame {
 
  private:
   QWidget* m_page;
+  QColor m_foreground;
   QLabel* m_title;
   QAbstractButton* m_back;
+  QAbstractButton* m_refresh = nullptr;
   QHBoxLayout* m_actions;
 };

@@ -3,7 +3,7 @@
 
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/ui_components.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "pos_fixture.h"

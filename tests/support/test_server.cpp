@@ -138,6 +138,13 @@ void TestServer::release(ScriptedAnswer answer) {
   }
 }
 
+void TestServer::releaseAll(const ScriptedAnswer& answer) {
+  while (!m_held.isEmpty()) {
+    QPointer<QTcpSocket> s = m_held.takeFirst();
+    if (s) this->answer(s, answer);
+  }
+}
+
 void TestServer::clearScripts() {
   m_scripts.clear();
   m_handlers.clear();
@@ -220,7 +227,7 @@ void TestServer::handle(QTcpSocket* socket, RecordedRequest request) {
     answer(socket, ScriptedAnswer::raw(bytes, 200, type));
     return;
   }
-  if (m_deferred.contains(k)) {
+  if (m_holdAll || m_deferred.contains(k)) {
     m_held.append(socket);
     return;
   }

@@ -69,6 +69,9 @@ class TestServer final : public QObject {
   void defer(const QByteArray& method, const QString& path);
   int deferredCount() const;
   void release(ScriptedAnswer answer);  // answers the oldest held request
+  // Every API request is held, whatever is scripted (close-while-loading tests).
+  void holdAll(bool on) { m_holdAll = on; }
+  void releaseAll(const ScriptedAnswer& answer);
   void clearScripts();
 
   // Serves raw bytes at an absolute path (pictures), outside "/api".
@@ -97,6 +100,7 @@ class TestServer final : public QObject {
   QList<QPair<QString, std::function<ScriptedAnswer(const RecordedRequest&)>>> m_prefixHandlers;
   QHash<QString, QPair<QByteArray, QByteArray>> m_files;
   QSet<QString> m_deferred;
+  bool m_holdAll = false;
   QList<QPointer<QTcpSocket>> m_held;
   QList<RecordedRequest> m_requests;
 };

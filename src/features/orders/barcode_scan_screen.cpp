@@ -1,7 +1,7 @@
 #include "features/orders/barcode_scan_screen.h"
 
 #include "ui/navigator.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "platform/barcode_scanner.h"
 
 #include <QPainter>
@@ -12,7 +12,7 @@ BarcodeScanScreen::BarcodeScanScreen(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("مسح الباركود"), Qt::black, Qt::white);
+  m_bar = new AppBar(this, QStringLiteral("مسح الباركود"), Qt::black, Qt::white);
   layout->addWidget(m_bar);
   // The scanner view starts its camera when shown and stops it when the page leaves.
   m_scanner = BarcodeScanner::create(this);

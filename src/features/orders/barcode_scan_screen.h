@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class BarcodeScanner;
-class PageAppBar;
+class AppBar;
 struct ScannedCode;
 
 class BarcodeScanScreen final : public QWidget {
@@ -17,13 +17,13 @@ class BarcodeScanScreen final : public QWidget {
   void onDetect(const QList<ScannedCode>& codes);
   bool taken() const { return m_taken; }
   BarcodeScanner* scanner() const { return m_scanner; }
-  PageAppBar* appBar() const { return m_bar; }
+  AppBar* appBar() const { return m_bar; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  PageAppBar* m_bar;
+  AppBar* m_bar;
   BarcodeScanner* m_scanner;
   bool m_taken = false;  // the one-shot guard
 };

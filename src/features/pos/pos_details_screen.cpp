@@ -5,7 +5,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/pos_print_screen.h"
 #include "features/pos/pos_sale_record.h"
 
@@ -72,7 +72,7 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("تفاصيل الفاتورة"));
+  m_bar = new AppBar(this, QStringLiteral("تفاصيل الفاتورة"));
   QToolButton* refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث"));
   QToolButton* print = m_bar->addAction(QStringLiteral("print"), QStringLiteral("طباعة"));
   connect(refresh, &QToolButton::clicked, this, [this] { loadDetails(); });

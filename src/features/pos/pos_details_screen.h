@@ -10,7 +10,7 @@
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class PageAppBar;
+class AppBar;
 
 class PosDetailsScreen final : public QWidget {
   Q_OBJECT
@@ -37,7 +37,7 @@ class PosDetailsScreen final : public QWidget {
   std::optional<Json> m_data;
   Json m_items = Json::array();
 
-  PageAppBar* m_bar;
+  AppBar* m_bar;
   QStackedWidget* m_body;
   QScrollArea* m_scroll;
 };

@@ -3,7 +3,7 @@
 #include "core/api_client.h"
 #include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/purchase_product_grid.h"
 #include "features/pos/purchase_widgets.h"
 #include "platform/date_picker.h"
@@ -230,7 +230,7 @@ void PosPurchaseCreateScreen::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("إنشاء مشتريات"));
+  m_bar = new AppBar(this, QStringLiteral("إنشاء مشتريات"));
   connect(m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث")), &QToolButton::clicked, this,
           [this] { _loadConfig(); });
   root->addWidget(m_bar);

@@ -20,7 +20,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class PageAppBar;
+class AppBar;
 class PurchaseProductGrid;
 
 class PosPurchaseCreateScreen final : public QWidget {
@@ -92,7 +92,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   bool m_layoutSet = false;
   bool m_syncing = false;
 
-  PageAppBar* m_bar = nullptr;
+  AppBar* m_bar = nullptr;
   QStackedWidget* m_body = nullptr;
   QStackedWidget* m_layouts = nullptr;
   QWidget* m_widePage = nullptr;

@@ -1,7 +1,7 @@
 #include "features/pos/pos_purchase_details_screen.h"
 
 #include "core/api_client.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/purchase_record.h"
 #include "features/pos/purchase_widgets.h"
 #include "ui/theme.h"
@@ -32,7 +32,7 @@ PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) :
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("تفاصيل فاتورة مشتريات"));
+  m_bar = new AppBar(this, QStringLiteral("تفاصيل فاتورة مشتريات"));
   connect(m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث")), &QToolButton::clicked, this,
           [this] { _loadDetails(); });
   root->addWidget(m_bar);

@@ -9,7 +9,7 @@
 
 class QScrollArea;
 class QStackedWidget;
-class PageAppBar;
+class AppBar;
 
 class PosPurchaseDetailsScreen final : public QWidget {
   Q_OBJECT
@@ -30,7 +30,7 @@ class PosPurchaseDetailsScreen final : public QWidget {
   qint64 m_id;
   bool m_loading = true;
   std::optional<Json> m_record;
-  PageAppBar* m_bar;
+  AppBar* m_bar;
   QStackedWidget* m_body;
   QScrollArea* m_scroll;
 };

@@ -1,24 +1,20 @@
 #include "features/pos/pos_purchases_list_screen.h"
 
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/pos_purchase_create_screen.h"
 #include "features/pos/pos_purchase_details_screen.h"
 #include "features/pos/purchase_record.h"
 #include "features/pos/purchase_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "ui/icons.h"
+#include "ui/kit/list_page.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,9 +24,6 @@ using F = InvoiceField;
 using purchaseui::line;
 
 namespace {
-
-constexpr int kEndDistance = 220;
-constexpr int kPullDistance = 80;
 
 // A card that opens something when tapped anywhere on it.
 class TapCard final : public QFrame {
@@ -69,90 +62,53 @@ QWidget* iconLine(const QString& icon, const QString& text) {
 PosPurchasesListScreen::PosPurchasesListScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosPurchasesListScreen"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  kit::ListConfig config;
+  config.path = QStringLiteral("/v1/store/pos/purchases");
+  config.query = [this] { return m_filters.query(); };
+  config.paging = kit::Paging::Envelope;
+  // Every change of the search text reloads at once; an overtaken answer is dropped by the list.
+  config.search = kit::Search::EveryKey;
+  config.searchKey = QStringLiteral("search");
+  // Load failures are silent: refresh or pull tries again.
+  config.onRefusal = config.onFailure = config.onMoreFailure = kit::Show::Nothing;
+  config.texts.title = QStringLiteral("فواتير المشتريات");
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("فواتير المشتريات"));
-  connect(m_bar->addAction(QStringLiteral("filter_list"), QStringLiteral("فلاتر")), &QToolButton::clicked, this,
-          [this] { _openFilters(); });
-  connect(m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث")), &QToolButton::clicked, this,
-          [this] { _loadPurchases(true); });
-  root->addWidget(m_bar);
-
-  m_search = new QLineEdit;
+  m_page = new kit::ListPage(std::move(config), this);
+  root->addWidget(m_page);
+  QToolButton* filter = m_page->appBar()->addAction(QStringLiteral("filter_list"), QStringLiteral("فلاتر"));
+  connect(filter, &QToolButton::clicked, this, [this] { _openFilters(); });
+  m_search = m_page->addSearch(QStringLiteral("بحث برقم الفاتورة / المورد..."));
   m_search->setObjectName(QStringLiteral("purchase_list_search"));
-  m_search->setPlaceholderText(QStringLiteral("بحث برقم الفاتورة / المورد..."));
-  m_search->setMinimumHeight(42);
-  m_search->addAction(appIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-  // Every change reloads at once; the generation keeps an overtaken answer out of the rows.
-  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& t) {
-    m_searchText = t;
-    _loadPurchases(true);
-  });
-  auto* searchRow = new QWidget;
-  auto* sr = new QHBoxLayout(searchRow);
-  sr->setContentsMargins(12, 10, 12, 4);
-  sr->addWidget(m_search);
-  root->addWidget(searchRow);
-
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  (new QVBoxLayout(spinnerPage))->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-  m_scroll = new QScrollArea;
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  auto* column = new QWidget;
-  column->setObjectName(QStringLiteral("purchase_list_rows"));
-  auto* outer = new QVBoxLayout(column);
-  outer->setContentsMargins(12, 8, 12, 90);  // room for the add button below the last card
-  outer->setSpacing(10);
-  m_cards = new QVBoxLayout;
-  m_cards->setSpacing(10);
-  outer->addLayout(m_cards);
-  m_footer = new QWidget;
-  (new QVBoxLayout(m_footer))->addWidget(new Spinner(m_footer, 24), 0, Qt::AlignCenter);
-  outer->addWidget(m_footer);
-  outer->addStretch(1);
-  m_scroll->setWidget(column);
-  m_scroll->viewport()->installEventFilter(this);
-  connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _scrollPagination(); });
-  connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _scrollPagination(); });
-  m_body->addWidget(m_scroll);
-  root->addWidget(m_body, 1);
-
-  m_add = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("فاتورة جديدة"), this);
-  m_add->setObjectName(QStringLiteral("purchase_add"));
-  m_add->setMinimumHeight(48);
-  m_add->setCursor(Qt::PointingHandCursor);
-  m_add->setStyleSheet(QStringLiteral("QPushButton#purchase_add { background: %1; color: white; border: none;"
-                                      " border-radius: 16px; padding: 0 18px; font-weight: 800; }")
-                           .arg(Palette::css(Palette::primary)));
-  connect(m_add, &QPushButton::clicked, this, [this] {
+  m_page->setCard([this](const Json& row, int) { return _card(row); }, 10);
+  m_page->setEndDistance(220);
+  m_page->emptyLabel()->clear();  // no rows shows an empty list without a message
+  m_page->setAdd(QStringLiteral("فاتورة جديدة"), [this] {
     // The list does not reload when the entry closes.
     if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPurchaseCreateScreen);
   });
-  installEventFilter(this);
-  redraw();
   _init();
 }
+
+const Json& PosPurchasesListScreen::rows() const { return m_page->list()->rows(); }
+bool PosPurchasesListScreen::loading() const { return !m_initialised || m_page->list()->loading(); }
+bool PosPurchasesListScreen::loadingMore() const { return m_page->list()->loadingMore(); }
+bool PosPurchasesListScreen::hasMore() const { return m_page->list()->hasMore(); }
+int PosPurchasesListScreen::nextPage() const { return m_page->list()->nextPage(); }
+QAbstractScrollArea* PosPurchasesListScreen::scrollArea() const { return m_page->scrollArea(); }
 
 QCoro::Task<> PosPurchasesListScreen::_init() {
   QPointer<PosPurchasesListScreen> self(this);
   co_await _loadFilters();
   if (!self) co_return;
-  co_await _loadPurchases(true);
+  m_initialised = true;
+  _loadPurchases(true);
 }
 
 QCoro::Task<> PosPurchasesListScreen::_loadFilters() {
   QPointer<PosPurchasesListScreen> self(this);
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/config"));
+  auto request = ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/config"));
+  const ApiResult r = co_await request;
   if (!self) co_return;
   // A failed load leaves the sheet with "الكل" alone, without a notice.
   if (!r.ok() || !envelope::statusS1(r.body())) co_return;
@@ -161,117 +117,19 @@ QCoro::Task<> PosPurchasesListScreen::_loadFilters() {
   m_paymentTypes = LookupItem::listFrom(data, "payment_types");
 }
 
-QCoro::Task<> PosPurchasesListScreen::_loadPurchases(bool refresh) {
-  QPointer<PosPurchasesListScreen> self(this);
-  if (refresh) {
-    ++m_generation;
-    m_nextPage = 1;
-    m_lastPage = 1;
-    m_hasMore = true;
-    m_rows = Json::array();
-    m_loading = true;
-    m_loadingMore = false;
-  } else {
-    if (!m_hasMore) co_return;
-    m_loadingMore = true;
-  }
-  redraw();
-  const quint64 generation = m_generation;
-  const int asked = m_nextPage;
-  QueryItems query{{QStringLiteral("page"), QString::number(asked)}};
-  const QString term = m_searchText.trimmed();
-  if (!term.isEmpty()) query.append({QStringLiteral("search"), term});
-  query.append(m_filters.query());
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases"), query);
-  if (!self || generation != m_generation) co_return;  // gone, or a refresh overtook this answer
-  const int before = int(m_rows.size());
-  if (r.ok() && envelope::statusS1(r.body())) {
-    const Json& data = json::at(r.body(), "data");
-    if (data.is_array()) {
-      for (const Json& row : data) m_rows.push_back(row);
-    }
-    const Json& paging = json::at(r.body(), "pagination");
-    const auto last = lenient::n2(json::at(paging, "last_page"));
-    const auto current = lenient::n2(json::at(paging, "current_page"));
-    m_lastPage = last ? int(*last) : 1;
-    const int page = current ? int(*current) : asked;
-    m_nextPage = page + 1;
-    m_hasMore = page < m_lastPage;
-  }
-  // A refused or failed load changes nothing and shows nothing: refresh or pull tries again.
-  m_loading = false;
-  m_loadingMore = false;
-  m_scrollGuard = false;
-  redraw();
-  if (before == 0 || refresh) {
-    QLayoutItem* item;
-    while ((item = m_cards->takeAt(0))) {
-      delete item->widget();
-      delete item;
-    }
-    appendCards(0);
-  } else {
-    appendCards(before);
-  }
-}
-
-void PosPurchasesListScreen::appendCards(int first) {
-  for (int i = first; i < int(m_rows.size()); ++i) m_cards->addWidget(_card(m_rows[size_t(i)]));
-}
-
-void PosPurchasesListScreen::redraw() {
-  m_body->setCurrentIndex(m_loading && m_rows.empty() ? 0 : 1);
-  m_footer->setVisible(m_hasMore && m_loadingMore);
-}
-
-void PosPurchasesListScreen::_scrollPagination() {
-  const QScrollBar* bar = m_scroll->verticalScrollBar();
-  if (bar->maximum() == 0 && m_rows.empty()) return;
-  if (bar->value() < bar->maximum() - kEndDistance) return;
-  if (m_scrollGuard || !m_hasMore || m_loading || m_loadingMore) return;
-  m_scrollGuard = true;
-  _loadPurchases(false);
+void PosPurchasesListScreen::_loadPurchases(bool refresh) {
+  if (refresh) m_page->reload();
+  else m_page->list()->loadMore();
 }
 
 QCoro::Task<> PosPurchasesListScreen::_openFilters() {
   if (m_filterSheet) co_return;
   QPointer<PosPurchasesListScreen> self(this);
-  const std::optional<PurchaseListFilters> applied =
-      co_await openPurchaseFilters(this, m_filters, m_suppliers, m_paymentTypes, &m_filterSheet);
+  auto sheet = openPurchaseFilters(this, m_filters, m_suppliers, m_paymentTypes, &m_filterSheet);
+  const std::optional<PurchaseListFilters> applied = co_await sheet;
   if (!self || !applied) co_return;
   m_filters = *applied;
-  co_await _loadPurchases(true);
-}
-
-bool PosPurchasesListScreen::eventFilter(QObject* o, QEvent* e) {
-  if (o == this && e->type() == QEvent::Resize) {
-    // The floating add button sits at the end corner, above the list.
-    const QSize hint = m_add->sizeHint();
-    const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - hint.width() - 16;
-    m_add->setGeometry(x, height() - hint.height() - 16, hint.width(), std::max(hint.height(), 48));
-    m_add->raise();
-  } else if (o == m_scroll->viewport()) {
-    // Pull-to-refresh: a drag down that starts with the list at its top.
-    if (e->type() == QEvent::MouseButtonPress && m_scroll->verticalScrollBar()->value() == 0) {
-      m_pullStart = int(static_cast<QMouseEvent*>(e)->position().y());
-    } else if (e->type() == QEvent::MouseButtonRelease && m_pullStart >= 0) {
-      const bool pulled = static_cast<QMouseEvent*>(e)->position().y() - m_pullStart >= kPullDistance;
-      m_pullStart = -1;
-      if (pulled) {
-        _loadPurchases(true);
-        return true;
-      }
-    }
-  }
-  return QWidget::eventFilter(o, e);
-}
-
-void PosPurchasesListScreen::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F5) {
-    _loadPurchases(true);
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  _loadPurchases(true);
 }
 
 QWidget* PosPurchasesListScreen::_card(const Json& row) {

@@ -7,7 +7,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/pos/sale_invoice_request.h"
@@ -303,7 +303,7 @@ void PosSaleScreen::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("فاتورة نقطة البيع"));
+  m_bar = new AppBar(this, QStringLiteral("فاتورة نقطة البيع"));
   QToolButton* refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث البيانات"));
   connect(refresh, &QToolButton::clicked, this, [this] { _loadConfig(); });
   root->addWidget(m_bar);

@@ -22,7 +22,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class PageAppBar;
+class AppBar;
 class PosProductGrid;
 class SearchablePicker;
 
@@ -100,7 +100,7 @@ class PosSaleScreen final : public QWidget {
   bool m_layoutBuilt = false;
   bool m_syncing = false;
 
-  PageAppBar* m_bar = nullptr;
+  AppBar* m_bar = nullptr;
   QStackedWidget* m_body = nullptr;
   QWidget* m_content = nullptr;
   QStackedWidget* m_layouts = nullptr;

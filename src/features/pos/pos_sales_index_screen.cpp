@@ -5,7 +5,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "ui/page_app_bar.h"
+#include "ui/ui_components.h"
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_sale_record.h"
 #include "features/shell/shell_registry.h"
@@ -224,7 +224,7 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  m_bar = new PageAppBar(this, QStringLiteral("فواتير نقطة البيع"));
+  m_bar = new AppBar(this, QStringLiteral("فواتير نقطة البيع"));
   QToolButton* filter = m_bar->addAction(QStringLiteral("filter_list"), QStringLiteral("فلترة"));
   connect(filter, &QToolButton::clicked, this, [this] { _openFilterSheet(); });
   QToolButton* refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث"));

@@ -19,7 +19,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-class PageAppBar;
+class AppBar;
 
 // One row per loaded sale plus, while a further page loads, a spinner row at the end.
 class PosSalesModel final : public QAbstractListModel {
@@ -116,7 +116,7 @@ class PosSalesIndexScreen final : public QWidget {
   bool m_redrawing = false;
   int m_lastScrollValue = 0;
 
-  PageAppBar* m_bar;
+  AppBar* m_bar;
   QLineEdit* m_searchBox;
   QTimer* m_searchPause;
   QLabel* m_summary;

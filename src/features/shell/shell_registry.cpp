@@ -15,3 +15,8 @@ QWidget* ShellRegistry::build(const QString& key) {
   auto it = table().constFind(key);
   return it == table().constEnd() ? nullptr : (*it)();
 }
+QStringList ShellRegistry::keys() {
+  QStringList k = table().keys();
+  k.sort();
+  return k;
+}

@@ -5,6 +5,7 @@
 // placeholder.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -13,6 +14,7 @@ using Builder = std::function<QWidget*()>;
 void registerScreen(const QString& key, Builder builder);
 bool has(const QString& key);
 QWidget* build(const QString& key);  // nullptr when nothing is registered
+QStringList keys();
 }  // namespace ShellRegistry
 
 struct ShellScreenRegistrar {

@@ -62,9 +62,9 @@ RemoteList::RemoteList(ListConfig config, QObject* parent) : QObject(parent), m_
 QueryItems RemoteList::queryFor(int page) const {
   QueryItems q;
   if (m_config.paging != Paging::None) q.append({QStringLiteral("page"), QString::number(page)});
-  if (m_config.query) q.append(m_config.query());
   if (m_config.search != Search::None && m_config.search != Search::Local && !m_term.isEmpty())
     q.append({m_config.searchKey, m_term});
+  if (m_config.query) q.append(m_config.query());
   return q;
 }
 

@@ -61,7 +61,7 @@ struct ListTexts {
 
 struct ListConfig {
   QString path;
-  // Filters of the moment; the list adds the search term and `page` itself.
+  // Filters of the moment; the list puts `page` and the search term before them.
   std::function<QueryItems()> query;
   Success success = Success::StatusTrue;
   Refusal refusal = Refusal::Message;

@@ -273,13 +273,30 @@ class ProductsScreenTest : public QObject {
     QVERIFY(poster->_buildCaption().contains("منتج 1"));
   }
 
-  void loadFailure() {
+  // A failed reload shows its notice and leaves the list empty; a failed further page says nothing
+  // and asks for the same page again on the next scroll.
+  void loadFailures() {
     server->clearScripts();
+    server->on("GET", "/v1/store/products", ScriptedAnswer::json(rowsPage(1, 20)));
     server->on("GET", "/v1/store/products", ScriptedAnswer::raw("down", 500));
     open();
+    QVERIFY(waitRows(20));
+    scrollToEnd();
+    QVERIFY(server->waitFor("GET", "/v1/store/products", 2));
+    QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));
+    QCOMPARE(lastQuery(), QString("page=2"));
+    QVERIFY(testutil::toastTexts().isEmpty());
+    QCOMPARE(rows(), 20);
+    screen->page()->view()->verticalScrollBar()->setValue(0);
+    scrollToEnd();
+    QVERIFY(server->waitFor("GET", "/v1/store/products", 3));
+    QCOMPARE(lastQuery(), QString("page=2"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));
+
+    screen->_fetchProducts();
     QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المنتجات"});
-    QCOMPARE(rows(), 0);
+    QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading() && rows() == 0; }));
   }
 
   // The same road against the demo backend.

@@ -12,6 +12,8 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -70,6 +72,16 @@ std::function<QWidget*(GalleryContext&)> productForm(std::optional<qint64> id) {
   };
 }
 
+// Scrolls the form to its end, where the batch rows stand.
+void scrollToBatches(GalleryContext& g) {
+  auto* form = g.window->findChild<ProductFormScreen*>();
+  if (!form) return;
+  for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+    if (area->objectName() == QLatin1String("pictureStrip")) continue;
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  }
+}
+
 }  // namespace
 
 static GalleryRegistrar productShots({
@@ -77,6 +89,7 @@ static GalleryRegistrar productShots({
     {QStringLiteral("product_form_new"), productForm(std::nullopt), {1280, 900, 400}, formReady, nullptr},
     // Product 2 of the demo backend has two batches.
     {QStringLiteral("product_form_edit"), productForm(2), {1280, 900, 400}, formReady, nullptr},
+    {QStringLiteral("product_form_edit_batches"), productForm(2), {1280, 900, 400}, formReady, scrollToBatches},
     {QStringLiteral("product_poster_t1"), poster(QStringLiteral("قالب 1")), {1280, 900, 400}, posterReady, nullptr},
     {QStringLiteral("product_poster_t2"), poster(QStringLiteral("قالب 2")), {1280, 900, 400}, posterReady, nullptr},
     {QStringLiteral("product_poster_t3"), poster(QStringLiteral("قالب 3")), {1280, 900, 400}, posterReady, nullptr},

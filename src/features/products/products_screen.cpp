@@ -98,7 +98,15 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   m_page->setDelegate(new kit::RowDelegate(
       kRowHeight, [this](QPainter* p, const QRect& r, const Json& row, bool hovered) { paintRow(p, r, row, hovered); },
       [this](const Json& row, int, const QPoint& at, const QRect& r) { clickRow(row, at, r); }));
-  m_page->setAdd(QString(), [this] { _openForm(); });
+  QPushButton* add = m_page->setAdd(QString(), [this] { _openForm(); });
+  add->setToolTip(QStringLiteral("إضافة منتج"));
+  add->setAccessibleName(QStringLiteral("إضافة منتج"));
+  // A failed reload leaves the list empty, as it was when the reload began; the pull or the
+  // refresh action tries again.
+  connect(list(), &kit::RemoteList::finished, this, [this] {
+    if (!list()->failureText().isEmpty() && !list()->loadingMore() && list()->count() > 0)
+      list()->setRows(Json::array());
+  });
   _fetchProducts();
 }
 

@@ -67,7 +67,7 @@ class ProductFormTest : public QObject {
   void open(std::optional<qint64> id) {
     nav = std::make_unique<Navigator>();
     nav->resize(900, 900);
-    nav->show();
+    nav->QWidget::show();
     nav->replaceAll(new QWidget);
     form = new ProductFormScreen(id);
     result.reset();
@@ -95,7 +95,8 @@ class ProductFormTest : public QObject {
   }
   static void type(LabeledField* field, const QString& text) {
     field->edit()->clear();
-    QTest::keyClicks(field->edit(), text);
+    // Key clicks carry Latin-1 only; other text arrives as key events with their text.
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field->edit(), Qt::Key_unknown, QString(c), {});
   }
   // Opens a date field's picker and returns its calendar.
   QCalendarWidget* openPicker(DateField* field) {
@@ -265,6 +266,8 @@ class ProductFormTest : public QObject {
   void failedLoadOffersRetry() {
     QFETCH(QString, answer);
     QFETCH(int, status);
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/dropdowns", dropdowns());
     server->on("GET", "/v1/store/products/5", ScriptedAnswer::json(json::parse(answer.toUtf8()), status));
     server->onJson("GET", "/v1/store/products/5", product());  // the retry
     open(5);
@@ -279,6 +282,7 @@ class ProductFormTest : public QObject {
   }
 
   void dropdownsFail() {
+    server->clearScripts();
     server->on("GET", "/v1/store/dropdowns", ScriptedAnswer::raw("down", 503));
     open(std::nullopt);
     QVERIFY(loaded());
@@ -289,13 +293,13 @@ class ProductFormTest : public QObject {
   void batchRows() {
     open(std::nullopt);
     QVERIFY(loaded());
-    testutil::click(form->stockRows()[0]->removeButton());
-    QCOMPARE(testutil::toastTexts().last(), QString("يجب وجود دفعة واحدة على الأقل"));
+    form->stockRows()[0]->removeButton()->click();
+    QCOMPARE(testutil::toastTexts(), QStringList{"يجب وجود دفعة واحدة على الأقل"});
     QCOMPARE(form->stockRows().size(), 1);
     testutil::click(testutil::findButton(form, "إضافة دفعة"));
     testutil::click(testutil::findButton(form, "إضافة دفعة"));
     for (int i = 0; i < 3; ++i) type(form->stockRows()[i]->field("batch_no"), QString("B%1").arg(i));
-    testutil::click(form->stockRows()[1]->removeButton());
+    form->stockRows()[1]->removeButton()->click();
     QCOMPARE(form->stockRows().size(), 2);
     QCOMPARE(form->stockRows()[0]->field("batch_no")->text(), QString("B0"));
     QCOMPARE(form->stockRows()[1]->field("batch_no")->text(), QString("B2"));

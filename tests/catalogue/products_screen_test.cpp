@@ -4,6 +4,7 @@
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
 #include "features/products/products_screen.h"
+#include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
 #include "support/demo_backend.h"
@@ -74,7 +75,7 @@ class ProductsScreenTest : public QObject {
     nav->resize(900, 760);
     screen = new ProductsScreen;
     nav->replaceAll(screen);
-    nav->show();
+    nav->QWidget::show();
     QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
   }
   int rows() const { return screen->list()->count(); }
@@ -128,7 +129,7 @@ class ProductsScreenTest : public QObject {
   void searchAndScopes() {
     open();
     QVERIFY(waitRows(20));
-    QTest::keyClicks(screen->searchField(), "  شاي  ");
+    screen->searchField()->setText("  شاي  ");
     QTest::qWait(50);
     QCOMPARE(server->count("GET", "/v1/store/products"), 1);  // typing alone searches nothing
     testutil::click(testutil::findButton(screen, "العروض"));
@@ -310,7 +311,7 @@ class ProductsScreenTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading() && rows() == 20; }, 10000));
     scrollToEnd();
     QVERIFY(testutil::waitUntil([&] { return rows() == 40; }, 10000));
-    QTest::keyClicks(screen->searchField(), "عصير");
+    screen->searchField()->setText("عصير");
     testutil::click(testutil::findButton(screen, "بحث"));
     QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading() && rows() > 0 && rows() < 40; }, 10000));
     for (const Json& row : screen->list()->rows())

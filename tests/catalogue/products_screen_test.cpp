@@ -52,6 +52,18 @@ QMenu* openMenu() {
   return found;
 }
 
+// Picks an entry of the row menu that is open, and closes the menu as a click would.
+bool pickMenu(const QString& text) {
+  QMenu* menu = openMenu();
+  if (!menu) return false;
+  QAction* hit = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == text) hit = a;
+  menu->close();
+  if (hit) hit->trigger();
+  return hit != nullptr;
+}
+
 QDialog* confirmDialog() {
   QDialog* found = nullptr;
   testutil::waitUntil([&] {
@@ -171,6 +183,7 @@ class ProductsScreenTest : public QObject {
   }
 
   void textIdTogglesNothing() {
+    server->clearScripts();
     server->onJson("GET", "/v1/store/products",
                    Json{{"data", {{"data", {{{"id", "5"}, {"productName", "x"}}}}}}});
     open();
@@ -185,10 +198,7 @@ class ProductsScreenTest : public QObject {
     open();
     QVERIFY(waitRows(20));
     clickRowAt(1, &ProductsScreen::RowGeometry::menu);
-    QMenu* menu = openMenu();
-    QVERIFY(menu);
-    for (QAction* a : menu->actions())
-      if (a->text() == "حذف") a->trigger();
+    QVERIFY(pickMenu("حذف"));
     QDialog* dialog = confirmDialog();
     QVERIFY(dialog);
     testutil::click(testutil::findButton(dialog, "تأكيد"));
@@ -200,9 +210,7 @@ class ProductsScreenTest : public QObject {
 
     server->onJson("DELETE", "/v1/store/products/3", Json{{"status", false}});
     clickRowAt(1, &ProductsScreen::RowGeometry::menu);
-    menu = openMenu();
-    for (QAction* a : menu->actions())
-      if (a->text() == "حذف") a->trigger();
+    QVERIFY(pickMenu("حذف"));
     testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
     QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QString("فشل الحذف"));
@@ -220,16 +228,24 @@ class ProductsScreenTest : public QObject {
     screen->_fetchProducts();  // a reload while paging
     QVERIFY(server->waitFor("GET", "/v1/store/products", 3));
     server->release(ScriptedAnswer::json(rowsPage(21, 5, " قديم")));
-    server->release(ScriptedAnswer::json(rowsPage(1, 3)));
-    QVERIFY(waitRows(3));
+    server->release(ScriptedAnswer::json(rowsPage(1, 20, " جديد")));
+    QVERIFY(waitRows(20));
     QTest::qWait(50);
-    QCOMPARE(rows(), 3);
+    QCOMPARE(rows(), 20);
+    QVERIFY(json::text(json::at(json::at(screen->list()->rows(), 19), "productName")).endsWith(" جديد"));
+    // The view stood at the end when the rows were replaced, so it asks for page 2 again: the
+    // catalogue ends there.
+    if (screen->list()->loadingMore()) {
+      server->release(ScriptedAnswer::json(rowsPage(0, 0)));
+      QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));
+    }
+    const int before = server->count("GET", "/v1/store/products");
 
     screen->searchField()->setText("أ");
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     screen->searchField()->setText("ب");
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
-    QVERIFY(server->waitFor("GET", "/v1/store/products", 5));
+    QVERIFY(server->waitFor("GET", "/v1/store/products", before + 2));
     server->release(ScriptedAnswer::json(rowsPage(1, 7, " أ")));
     server->release(ScriptedAnswer::json(rowsPage(1, 2, " ب")));
     QVERIFY(waitRows(2));
@@ -259,16 +275,14 @@ class ProductsScreenTest : public QObject {
     open();
     QVERIFY(waitRows(20));
     clickRowAt(1, &ProductsScreen::RowGeometry::menu);
-    for (QAction* a : openMenu()->actions())
-      if (a->text() == "تعديل") a->trigger();
+    QVERIFY(pickMenu("تعديل"));
     QVERIFY(server->waitFor("GET", "/v1/store/products/2"));
     nav->pop();  // closed while loading: nothing further, no reload
     server->release(ScriptedAnswer::json(Json{{"status", true}, {"data", Json::object()}}));
     QTest::qWait(50);
     QCOMPARE(server->count("GET", "/v1/store/products"), 1);
     clickRowAt(0, &ProductsScreen::RowGeometry::menu);
-    for (QAction* a : openMenu()->actions())
-      if (a->text() == "تصميم/مشاركة") a->trigger();
+    QVERIFY(pickMenu("تصميم/مشاركة"));
     ProductPosterScreen* poster = nullptr;
     QVERIFY(testutil::waitUntil([&] { return (poster = nav->findChild<ProductPosterScreen*>()) != nullptr; }));
     QVERIFY(poster->_buildCaption().contains("منتج 1"));
@@ -341,8 +355,7 @@ class ProductsScreenTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return nav->top() == screen && !screen->list()->loading(); }, 10000));
     QVERIFY(json::text(json::at(json::at(screen->list()->rows(), 0), "productName")).endsWith(" جديد"));
     clickRowAt(0, &ProductsScreen::RowGeometry::menu);
-    for (QAction* a : openMenu()->actions())
-      if (a->text() == "حذف") a->trigger();
+    QVERIFY(pickMenu("حذف"));
     testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return rows() == found - 1; }, 10000));
     nav.reset();

@@ -10,6 +10,7 @@
 #include "ui/ui_components.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -53,15 +54,64 @@ QList<LookupItem> lookupItems(const QList<ChoiceItem>& items, bool withRate = fa
   return out;
 }
 
+// Fields side by side while the width holds them, one under the other on a narrow window.
+class AdaptiveRow final : public QWidget {
+ public:
+  AdaptiveRow() {
+    m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_box->setContentsMargins(0, 0, 0, 0);
+    m_box->setSpacing(10);
+    m_box->setSizeConstraint(QLayout::SetNoConstraint);
+  }
+  void add(QWidget* w, int stretch = 1) { m_box->addWidget(w, stretch); }
+  void addStretch() { m_box->addStretch(1); }
+
+  QSize minimumSizeHint() const override {
+    int widest = 0, tallest = 0, column = 0, items = 0;
+    for (int i = 0; i < m_box->count(); ++i) {
+      QLayoutItem* item = m_box->itemAt(i);
+      if (item->isEmpty()) continue;
+      const QSize m = item->minimumSize();
+      widest = std::max(widest, m.width());
+      tallest = std::max(tallest, m.height());
+      column += m.height();
+      ++items;
+    }
+    const bool across = m_box->direction() == QBoxLayout::LeftToRight;
+    return {widest, across ? tallest : column + m_box->spacing() * std::max(0, items - 1)};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    const QBoxLayout::Direction direction =
+        width() >= acrossMinimum() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_box->direction() != direction) {
+      m_box->setDirection(direction);
+      updateGeometry();
+    }
+  }
+
+ private:
+  int acrossMinimum() const {
+    int sum = 0, items = 0;
+    for (int i = 0; i < m_box->count(); ++i) {
+      QLayoutItem* item = m_box->itemAt(i);
+      if (item->isEmpty() || item->spacerItem()) continue;
+      sum += std::max(item->minimumSize().width(), 150);
+      ++items;
+    }
+    return sum + m_box->spacing() * std::max(0, items - 1);
+  }
+  QBoxLayout* m_box;
+};
+
 QWidget* pair(QWidget* a, QWidget* b) {
-  auto* host = new QWidget;
-  auto* row = new QHBoxLayout(host);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
-  row->addWidget(a, 1);
-  if (b) row->addWidget(b, 1);
-  else row->addStretch(1);
-  return host;
+  auto* row = new AdaptiveRow;
+  row->add(a);
+  if (b) row->add(b);
+  else row->addStretch();
+  return row;
 }
 
 }  // namespace
@@ -86,8 +136,7 @@ StockRowCard::StockRowCard(QWidget* parent) : QFrame(parent) {
   m_remove->setIconSize(QSize(22, 22));
   auto* first = new QHBoxLayout;
   first->setSpacing(10);
-  first->addWidget(m_warehouse, 1);
-  first->addWidget(m_batch, 1);
+  first->addWidget(pair(m_warehouse, m_batch), 1);
   first->addWidget(m_remove, 0, Qt::AlignBottom);
   column->addLayout(first);
 

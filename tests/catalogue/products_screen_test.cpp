@@ -352,8 +352,13 @@ class ProductsScreenTest : public QObject {
     QCOMPARE(form->nameField()->text(), json::text(json::at(first, "productName")));
     form->nameField()->setText(form->nameField()->text() + " جديد");
     testutil::click(form->saveButton());
-    QVERIFY(testutil::waitUntil([&] { return nav->top() == screen && !screen->list()->loading(); }, 10000));
-    QVERIFY(json::text(json::at(json::at(screen->list()->rows(), 0), "productName")).endsWith(" جديد"));
+    // The form closes and the list reloads with the saved name.
+    QVERIFY(testutil::waitUntil(
+        [&] {
+          return nav->top() == screen && !screen->list()->loading() &&
+                 json::text(json::at(json::at(screen->list()->rows(), 0), "productName")).endsWith(" جديد");
+        },
+        10000));
     clickRowAt(0, &ProductsScreen::RowGeometry::menu);
     QVERIFY(pickMenu("حذف"));
     testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));

@@ -5,10 +5,15 @@
 
 #include "core/api_client.h"
 #include "ui/navigator.h"
+#include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
+#include "features/products/products_screen.h"
+#include "ui/kit/remote_list.h"
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -44,9 +49,47 @@ std::function<QWidget*(GalleryContext&)> poster(const QString& templateChip) {
   };
 }
 
+bool productsReady(QWidget* window) {
+  auto* screen = window->findChild<ProductsScreen*>();
+  return screen && !screen->list()->loading() && screen->list()->count() > 0;
+}
+
+bool formReady(QWidget* window) {
+  auto* form = window->findChild<ProductFormScreen*>();
+  return form && form->loaded();
+}
+
+QWidget* productsList(GalleryContext& g) {
+  g.navigator->replaceAll(new ProductsScreen, false);
+  return nullptr;
+}
+
+std::function<QWidget*(GalleryContext&)> productForm(std::optional<qint64> id) {
+  return [id](GalleryContext& g) -> QWidget* {
+    g.navigator->replaceAll(new QWidget, false);
+    g.navigator->pushPage(new ProductFormScreen(id));
+    return nullptr;
+  };
+}
+
+// Scrolls the form to its end, where the batch rows stand.
+void scrollToBatches(GalleryContext& g) {
+  auto* form = g.window->findChild<ProductFormScreen*>();
+  if (!form) return;
+  for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+    if (area->objectName() == QLatin1String("pictureStrip")) continue;
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  }
+}
+
 }  // namespace
 
 static GalleryRegistrar productShots({
+    {QStringLiteral("products"), productsList, {1280, 900, 400}, productsReady, nullptr},
+    {QStringLiteral("product_form_new"), productForm(std::nullopt), {1280, 900, 400}, formReady, nullptr},
+    // Product 2 of the demo backend has two batches.
+    {QStringLiteral("product_form_edit"), productForm(2), {1280, 900, 400}, formReady, nullptr},
+    {QStringLiteral("product_form_edit_batches"), productForm(2), {1280, 900, 400}, formReady, scrollToBatches},
     {QStringLiteral("product_poster_t1"), poster(QStringLiteral("قالب 1")), {1280, 900, 400}, posterReady, nullptr},
     {QStringLiteral("product_poster_t2"), poster(QStringLiteral("قالب 2")), {1280, 900, 400}, posterReady, nullptr},
     {QStringLiteral("product_poster_t3"), poster(QStringLiteral("قالب 3")), {1280, 900, 400}, posterReady, nullptr},

@@ -359,7 +359,11 @@ QWidget* ProductPosterScreen::chipRow(const QString& title, const QStringList& l
 void ProductPosterScreen::redraw() {
   for (const auto& refresh : m_refreshers) refresh();
   m_preview->setInputs(PosterInputs::from(m_product, m_options), m_options.ratio);
-  const int room = m_previewHolder->width() > 0 ? m_previewHolder->width() : kPreviewMaxWidth;
+  // The room comes from the page, not from the holder: the holder is at least as wide as the
+  // fixed preview, so it would never let a narrower window shrink it. Page margins (16 each side),
+  // the card's padding (14 each side) and its border stand between the two.
+  const int viewport = m_scroll->viewport()->width();
+  const int room = viewport > 0 ? viewport - 2 * 16 - 2 * 14 - 2 : kPreviewMaxWidth;
   const int w = qMax(120, qMin(kPreviewMaxWidth, room));
   m_preview->setFixedSize(w, m_preview->heightForWidth(w));
   m_statusIcon->setPixmap(m_previewReady ? appIconPixmap(QStringLiteral("check_circle"), 18, Palette::information)

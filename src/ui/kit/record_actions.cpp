@@ -41,6 +41,16 @@ std::optional<ApiRequest> recordRequest(const QByteArray& method, const QString&
   return request(method, *path, std::move(body));
 }
 
+std::optional<QString> firstFieldError(const Json& body) {
+  const Json& errors = json::at(body, "errors");
+  if (!errors.is_object() || errors.empty()) return std::nullopt;
+  const Json& first = errors.begin().value();
+  const Json& message = first.is_array() ? json::at(first, 0) : first;
+  const QString text = json::text(message);
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  return text;
+}
+
 QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTexts texts) {
   QPointer<QWidget> self(owner);
   if (!req) {
@@ -50,7 +60,9 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   const ApiResult result = co_await ApiClient::getClient()->send(std::move(*req));
   if (!self) co_return ActResult{};
   if (!result.ok()) {
-    showToast(owner, texts.failed, false);
+    const std::optional<QString> fieldError =
+        texts.failedFromErrors ? firstFieldError(result.error().body) : std::nullopt;
+    showToast(owner, fieldError.value_or(texts.failed), false);
     co_return ActResult{};
   }
   const Json& body = result.response().body;

@@ -30,6 +30,9 @@ struct ActTexts {
   QString refused;  // refusal without a server text
   QString failed;   // the request failed (network, time-out, non-2xx); also a record without an id
   bool doneFromMessage = false;  // success shows the answer's `message` when it has one
+  // A request the server refused with an error status whose body carries `errors` as a non-empty
+  // object shows the first message of its first field (the server's order) instead of `failed`.
+  bool failedFromErrors = false;
   Success success = Success::StatusTrue;
   Refusal refusal = Refusal::Message;
 };
@@ -40,6 +43,10 @@ struct ActResult {
   Json answer;
   explicit operator bool() const { return ok; }
 };
+
+// The first message of the first field of a refusal's `errors` object, in the server's order;
+// nullopt when there is none to show.
+std::optional<QString> firstFieldError(const Json& body);
 
 // Sends the request and shows the notice on `owner`'s window. Resolves ok only on success and only
 // while `owner` lives, so `if (co_await act(...)) reload();` never touches a closed screen.

@@ -128,6 +128,21 @@ void RemoteList::setRow(int index, const Json& row) {
   Q_EMIT rowsReset();
 }
 
+int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
+  Json kept = Json::array();
+  int removed = 0;
+  for (Json& row : m_rows) {
+    if (match(row)) ++removed;
+    else kept.push_back(std::move(row));
+  }
+  m_rows = std::move(kept);
+  if (removed == 0) return 0;
+  applyLocalFilter();
+  Q_EMIT rowsReset();
+  if (m_state == State::Rows || m_state == State::Empty) setState(rows().empty() ? State::Empty : State::Rows);
+  return removed;
+}
+
 void RemoteList::setRows(Json rows) {
   ++m_generation;
   m_rows = rows.is_array() ? std::move(rows) : Json::array();

@@ -115,6 +115,9 @@ class RemoteList final : public QObject {
   void submitSearch();
   // Replaces one row in place (after a local change) without a request.
   void setRow(int index, const Json& row);
+  // Takes out every row that matches (after a delete) without a request; a request still out
+  // stays valid, so a further page in flight is appended as usual. Returns how many went.
+  int removeRows(const std::function<bool(const Json& row)>& match);
   // Rows that came from elsewhere (a configuration answer): shown without a request; any request
   // still out is overtaken.
   void setRows(Json rows);

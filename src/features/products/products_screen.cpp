@@ -1,0 +1,340 @@
+#include "features/products/products_screen.h"
+
+#include "core/api_client.h"
+#include "features/products/product_form_screen.h"
+#include "features/products/product_poster_screen.h"
+#include "features/products/product_record.h"
+#include "features/shell/shell_registry.h"
+#include "ui/icons.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+static ShellScreenRegistrar reg("products_tab", [] { return new ProductsScreen; });
+
+namespace {
+
+const QString kPath = QStringLiteral("/v1/store/products");
+
+struct Badge {
+  const char* key;
+  const char* label;
+  QColor colour;
+};
+const Badge kBadges[3] = {
+    {"is_offer", "عرض", Palette::warning},
+    {"is_featured", "مميز", Palette::information},
+    {"is_popular", "شائع", Palette::primary},
+};
+
+// Start-aligned text that QPainter never mirrors.
+constexpr Qt::Alignment kStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+
+QString chipStyle(bool selected) {
+  return selected ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                   " padding: 8px 6px; font-weight: 800; }")
+                        .arg(Palette::css(Palette::primary))
+                  : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                   " padding: 8px 6px; font-weight: 600; }")
+                        .arg(Palette::css(Palette::page), Palette::css(Palette::text), Palette::css(Palette::border));
+}
+
+// Built outside the coroutines: GCC 12 mishandles braced lists inside them.
+kit::ActTexts toggleTexts() {
+  return {.done = QStringLiteral("تم تغيير الحالة بنجاح"), .refused = QStringLiteral("فشل تغيير الحالة"),
+          .failed = QStringLiteral("فشل تغيير الحالة"), .success = kit::Success::StatusTrueOrOne};
+}
+kit::ActTexts deleteTexts() {
+  return {.done = QStringLiteral("تم حذف المنتج"), .refused = QStringLiteral("فشل الحذف"),
+          .failed = QStringLiteral("خطأ أثناء الحذف"), .success = kit::Success::StatusTrueOrOne};
+}
+std::optional<ApiRequest> toggleRequest(const Json& id, const QString& field) {
+  return kit::recordRequest("POST", kPath, id, Json{{"field", field.toStdString()}}, QStringLiteral("/toggle"));
+}
+kit::Question deleteQuestion() { return {.message = QStringLiteral("هل تريد حذف هذا المنتج؟")}; }
+
+}  // namespace
+
+const char* const ProductsScreen::kFlags[3] = {"is_offer", "is_featured", "is_popular"};
+
+ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("productsScreen"));
+  kit::ListConfig spec;
+  spec.path = kPath;
+  spec.query = [this] {
+    QueryItems query;
+    if (!m_scope.isEmpty()) query.append({QStringLiteral("scope"), m_scope});
+    return query;
+  };
+  spec.success = kit::Success::NotFalse;
+  spec.paging = kit::Paging::Paginator;
+  spec.search = kit::Search::OnSubmit;
+  spec.searchKey = QStringLiteral("q");
+  spec.onFailure = kit::Show::Notice;
+  spec.onMoreFailure = kit::Show::Nothing;
+  spec.texts = {.title = QStringLiteral("المنتجات"), .empty = QString(), .loadFailed = QStringLiteral("فشل تحميل المنتجات"),
+                .refused = QStringLiteral("فشل تحميل المنتجات")};
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(spec), this);
+  column->addWidget(m_page);
+  m_page->addBar(toolbar());
+  m_page->setEndDistance(180);
+  m_page->setDelegate(new kit::RowDelegate(
+      kRowHeight, [this](QPainter* p, const QRect& r, const Json& row, bool hovered) { paintRow(p, r, row, hovered); },
+      [this](const Json& row, int, const QPoint& at, const QRect& r) { clickRow(row, at, r); }));
+  QPushButton* add = m_page->setAdd(QString(), [this] { _openForm(); });
+  add->setToolTip(QStringLiteral("إضافة منتج"));
+  add->setAccessibleName(QStringLiteral("إضافة منتج"));
+  // A failed reload leaves the list empty, as it was when the reload began; the pull or the
+  // refresh action tries again.
+  connect(list(), &kit::RemoteList::finished, this, [this] {
+    if (!list()->failureText().isEmpty() && !list()->loadingMore() && list()->count() > 0)
+      list()->setRows(Json::array());
+  });
+  _fetchProducts();
+}
+
+kit::RemoteList* ProductsScreen::list() const { return m_page->list(); }
+
+QWidget* ProductsScreen::toolbar() {
+  auto* box = new QVBoxLayout;
+  box->setSpacing(10);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(8);
+  m_search = new QLineEdit;
+  m_search->setObjectName(QStringLiteral("searchField"));
+  m_search->setPlaceholderText(QStringLiteral("ابحث عن منتج..."));
+  m_search->setAccessibleName(m_search->placeholderText());
+  m_search->setMinimumHeight(40);
+  m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
+  connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
+  searchRow->addWidget(m_search, 1);
+  auto* go = new QPushButton(QStringLiteral("بحث"));
+  go->setCursor(Qt::PointingHandCursor);
+  go->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                   " padding: 9px 16px; font-weight: 800; }")
+                        .arg(Palette::css(Palette::primary)));
+  connect(go, &QPushButton::clicked, this, [this] { submitSearch(); });
+  searchRow->addWidget(go);
+  auto* clear = new QToolButton;
+  clear->setIcon(appIcon(QStringLiteral("close"), Palette::muted));
+  clear->setToolTip(QStringLiteral("مسح"));
+  clear->setAccessibleName(QStringLiteral("مسح"));
+  clear->setAutoRaise(true);
+  connect(clear, &QToolButton::clicked, this, [this] {
+    m_search->clear();
+    submitSearch();
+  });
+  searchRow->addWidget(clear);
+  box->addLayout(searchRow);
+
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(8);
+  const QList<QPair<QString, QString>> scopes{{QStringLiteral("الكل"), QString()},
+                                              {QStringLiteral("العروض"), QStringLiteral("offer")},
+                                              {QStringLiteral("المميز"), QStringLiteral("featured")},
+                                              {QStringLiteral("الشائع"), QStringLiteral("popular")}};
+  for (const auto& [label, scope] : scopes) {
+    auto* chip = new QPushButton(label);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setProperty("scope", scope);
+    chip->setStyleSheet(chipStyle(scope == m_scope));
+    const QString value = scope;
+    connect(chip, &QPushButton::clicked, this, [this, value] { setScope(value); });
+    chips->addWidget(chip, 1);
+    m_chips << chip;
+  }
+  box->addLayout(chips);
+  return glassCard(box);
+}
+
+void ProductsScreen::submitSearch() {
+  list()->setSearchTerm(m_search->text().trimmed());
+  list()->submitSearch();
+}
+
+void ProductsScreen::setScope(const QString& scope) {
+  m_scope = scope;
+  for (QPushButton* chip : m_chips) chip->setStyleSheet(chipStyle(chip->property("scope").toString() == m_scope));
+  _fetchProducts();
+}
+
+void ProductsScreen::_fetchProducts() { m_page->reload(); }
+
+// ----- rows --------------------------------------------------------------------------------------
+
+ProductsScreen::RowGeometry ProductsScreen::rowGeometry(const QRect& rowRect) {
+  RowGeometry g;
+  g.card = rowRect.adjusted(12, 5, -12, -5);
+  const int pic = 56;
+  g.picture = QRect(g.card.right() - 14 - pic, g.card.top() + (g.card.height() - pic) / 2, pic, pic);
+  g.menu = QRect(g.card.left() + 6, g.card.top() + (g.card.height() - 36) / 2, 36, 36);
+  const int left = g.menu.right() + 6;
+  const int right = g.picture.left() - 12;
+  g.name = QRect(left, g.card.top() + 10, right - left, 24);
+  g.line = QRect(left, g.name.bottom() + 2, right - left, 22);
+  int x = right;
+  for (QRect& badge : g.badges) {
+    badge = QRect(x - 56, g.line.bottom() + 5, 56, 26);
+    x -= 56 + 6;
+  }
+  return g;
+}
+
+void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, bool hovered) {
+  const RowGeometry g = rowGeometry(rect);
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(QPen(hovered ? Palette::tint(Palette::primary, 0.35) : Palette::border, 1));
+  p->setBrush(Qt::white);
+  p->drawRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+  // Picture, or a box on a light disc.
+  const QString url = ProductRow::photo(row);
+  const QImage* image = url.isEmpty() ? nullptr : picture(url);
+  QPainterPath circle;
+  circle.addEllipse(QRectF(g.picture));
+  if (image) {
+    p->save();
+    p->setClipPath(circle);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize scaled = image->size().scaled(g.picture.size(), Qt::KeepAspectRatioByExpanding);
+    p->drawImage(QRect(g.picture.center().x() - scaled.width() / 2, g.picture.center().y() - scaled.height() / 2,
+                       scaled.width(), scaled.height()),
+                 *image);
+    p->restore();
+  } else {
+    p->fillPath(circle, Palette::tint(Palette::primary, 0.08));
+    p->drawPixmap(g.picture.center() - QPoint(14, 14),
+                  appIconPixmap(QStringLiteral("inventory_2"), 28, Palette::primary));
+  }
+
+  QFont nameFont = TextStyle::font(11.5, QFont::Bold);
+  p->setFont(nameFont);
+  p->setPen(Palette::text);
+  p->drawText(g.name, kStart, QFontMetrics(nameFont).elidedText(ProductRow::name(row), Qt::ElideRight, g.name.width()));
+
+  QFont lineFont = TextStyle::font(10, QFont::Medium);
+  p->setFont(lineFont);
+  p->setPen(Palette::muted);
+  const QString line = QStringLiteral("الكمية: ") + ProductRow::stockText(row) + QStringLiteral(" • السعر: ") +
+                       ProductRow::priceText(row);
+  p->drawText(g.line, kStart, QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, g.line.width()));
+
+  QFont badgeFont = TextStyle::font(9.5, QFont::Bold);
+  p->setFont(badgeFont);
+  for (int i = 0; i < 3; ++i) {
+    if (g.badges[i].left() < g.name.left()) break;  // no room on a very narrow row
+    const bool on = ProductRow::flag(row, kBadges[i].key);
+    const QColor colour = on ? kBadges[i].colour : Palette::muted;
+    p->setPen(QPen(on ? Palette::tint(colour, 0.45) : Palette::border, 1));
+    p->setBrush(on ? Palette::tint(colour, 0.14) : Palette::page);
+    p->drawRoundedRect(QRectF(g.badges[i]).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
+    p->setPen(colour);
+    p->drawText(g.badges[i], Qt::AlignCenter, QString::fromUtf8(kBadges[i].label));
+  }
+  p->drawPixmap(g.menu.center() - QPoint(11, 11), appIconPixmap(QStringLiteral("more_vert"), 22, Palette::muted));
+}
+
+void ProductsScreen::clickRow(const Json& row, const QPoint& inRow, const QRect& rect) {
+  const RowGeometry g = rowGeometry(QRect(QPoint(0, 0), rect.size()));
+  for (int i = 0; i < 3; ++i) {
+    if (g.badges[i].contains(inRow)) {
+      _toggleStatus(json::at(row, "id"), QString::fromLatin1(kBadges[i].key));
+      return;
+    }
+  }
+  if (g.menu.contains(inRow)) {
+    QWidget* viewport = m_page->view()->viewport();
+    showMenu(row, viewport->mapToGlobal(rect.topLeft() + g.menu.bottomLeft()));
+  }
+}
+
+void ProductsScreen::showMenu(const Json& row, const QPoint& globalPos) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("productMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setLayoutDirection(Qt::RightToLeft);
+  menu->addAction(appIcon(QStringLiteral("share"), Palette::information), QStringLiteral("تصميم/مشاركة"), this,
+                  [this, row] { _openPoster(row); });
+  menu->addAction(appIcon(QStringLiteral("edit"), Palette::primary), QStringLiteral("تعديل"), this, [this, row] {
+    if (const auto id = ProductRow::pathId(row)) _openForm(*id);
+  });
+  menu->addAction(appIcon(QStringLiteral("delete"), Palette::danger), QStringLiteral("حذف"), this,
+                  [this, row] { _deleteProduct(row); });
+  menu->popup(globalPos);
+}
+
+const QImage* ProductsScreen::picture(const QString& url) {
+  const auto it = m_pictures.constFind(url);
+  if (it != m_pictures.constEnd()) return it->isNull() ? nullptr : &*it;
+  if (!m_pending.contains(url)) {
+    m_pending.insert(url);
+    fetchPicture(url);
+  }
+  return nullptr;
+}
+
+QCoro::Task<> ProductsScreen::fetchPicture(QString url) {
+  QPointer<ProductsScreen> self(this);
+  const QImage image = co_await ImageLoader::load(QUrl(url));
+  if (!self) co_return;
+  // Kept small: a row shows it at 56 px.
+  m_pictures.insert(url, image.isNull() ? QImage() : image.scaled(112, 112, Qt::KeepAspectRatioByExpanding,
+                                                                   Qt::SmoothTransformation));
+  m_pending.remove(url);
+  if (QListView* view = m_page->view()) view->viewport()->update();
+}
+
+// ----- actions -----------------------------------------------------------------------------------
+
+QCoro::Task<> ProductsScreen::_toggleStatus(Json id, QString field) {
+  // The toggle needs a JSON integer id; any other id does nothing.
+  if (!id.is_number_integer() && !id.is_number_unsigned()) co_return;
+  QPointer<ProductsScreen> self(this);
+  const kit::ActResult result = co_await kit::act(this, toggleRequest(id, field), toggleTexts());
+  if (self && result) _fetchProducts();
+}
+
+QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
+  QPointer<ProductsScreen> self(this);
+  const std::optional<qint64> id = ProductRow::pathId(row);
+  // A row without a readable id never becomes a request path.
+  if (!id || *id <= 0) {
+    showToast(this, QStringLiteral("فشل الحذف"), false);
+    co_return;
+  }
+  const bool yes = co_await kit::ask(this, deleteQuestion());
+  if (!self || !yes) co_return;
+  const kit::ActResult result = co_await kit::act(this, kit::recordRequest("DELETE", kPath, Json(*id)), deleteTexts());
+  if (!self || !result) co_return;
+  const qint64 gone = *id;
+  list()->removeRows([gone](const Json& r) { return ProductRow::pathId(r) == gone; });
+}
+
+QCoro::Task<> ProductsScreen::_openForm(std::optional<qint64> id) {
+  QPointer<ProductsScreen> self(this);
+  const bool saved = co_await kit::openForm(this, new ProductFormScreen(id));
+  if (self && saved) _fetchProducts();
+}
+
+QCoro::Task<> ProductsScreen::_openPoster(Json row) {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) co_return;
+  co_await navigator->push(new ProductPosterScreen(std::move(row)));
+}

@@ -73,25 +73,25 @@ const char* const ProductsScreen::kFlags[3] = {"is_offer", "is_featured", "is_po
 
 ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("productsScreen"));
-  kit::ListConfig spec;
-  spec.path = kPath;
-  spec.query = [this] {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.query = [this] {
     QueryItems query;
     if (!m_scope.isEmpty()) query.append({QStringLiteral("scope"), m_scope});
     return query;
   };
-  spec.success = kit::Success::NotFalse;
-  spec.paging = kit::Paging::Paginator;
-  spec.search = kit::Search::OnSubmit;
-  spec.searchKey = QStringLiteral("q");
-  spec.onFailure = kit::Show::Notice;
-  spec.onMoreFailure = kit::Show::Nothing;
-  spec.texts = {.title = QStringLiteral("المنتجات"), .empty = QString(), .loadFailed = QStringLiteral("فشل تحميل المنتجات"),
+  config.success = kit::Success::NotFalse;
+  config.paging = kit::Paging::Paginator;
+  config.search = kit::Search::OnSubmit;
+  config.searchKey = QStringLiteral("q");
+  config.onFailure = kit::Show::Notice;
+  config.onMoreFailure = kit::Show::Nothing;
+  config.texts = {.title = QStringLiteral("المنتجات"), .empty = QString(), .loadFailed = QStringLiteral("فشل تحميل المنتجات"),
                 .refused = QStringLiteral("فشل تحميل المنتجات")};
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(spec), this);
+  m_page = new kit::ListPage(std::move(config), this);
   column->addWidget(m_page);
   m_page->addBar(toolbar());
   m_page->setEndDistance(180);

@@ -19,9 +19,18 @@ namespace {
 StorePartiesScreen* parties(QWidget* window) { return window->findChild<StorePartiesScreen*>(); }
 CustomersScreen* customers(QWidget* window) { return window->findChild<CustomersScreen*>(); }
 
-QWidget* openParties(GalleryContext& g) {
+// As the shell shows a sidebar entry: inside its panel from 720 px, pushed as a page below.
+void showEntry(GalleryContext& g, QWidget* screen) {
+  if (g.width >= 720) {
+    g.navigator->replaceAll(screen);
+    return;
+  }
   g.navigator->replaceAll(new QWidget);
-  g.navigator->pushPage(new StorePartiesScreen);
+  g.navigator->pushPage(screen);
+}
+
+QWidget* openParties(GalleryContext& g) {
+  showEntry(g, new StorePartiesScreen);
   return nullptr;
 }
 bool partiesReady(QWidget* window) {
@@ -30,8 +39,7 @@ bool partiesReady(QWidget* window) {
 }
 
 QWidget* openCustomers(GalleryContext& g) {
-  g.navigator->replaceAll(new QWidget);
-  g.navigator->pushPage(new CustomersScreen);
+  showEntry(g, new CustomersScreen);
   return nullptr;
 }
 bool customersReady(QWidget* window) {

@@ -375,6 +375,22 @@ class StorePartiesTest : public QObject {
     QVERIFY(waitUntil([&] { return int(loads().size()) == loadsAfter && !screen->loading(); }));
   }
 
+  void narrowWindowShowsEverything() {
+    lists = [](const RecordedRequest&) {
+      return ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "مؤسسة الرافدين للمواد الغذائية والتجهيزات", "Wholesaler", 1234567.5, 98765.25)}), 1));
+    };
+    open();
+    window->widget->resize(400, 860);
+    QTest::qWait(100);
+    QCOMPARE(testutil::clippedWidgets(screen), QStringList());
+    QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
+    PartyForm* form = openSheet("مؤسسة الرافدين للمواد الغذائية والتجهيزات");
+    QVERIFY(form);
+    QTest::qWait(100);
+    QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
+    QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
+  }
+
   void closingWhileLoadingIsSafe() {
     lists = [](const RecordedRequest&) {
       ScriptedAnswer held;

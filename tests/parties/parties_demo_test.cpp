@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -82,7 +83,7 @@ class PartiesDemoBackendTest : public QObject {
     // Add a supplier.
     click(screen->findChild<QAbstractButton*>("addAction"));
     PartyForm* form = nullptr;
-    QVERIFY(waitUntil([&] { return (form = window.findChild<PartyForm*>()) && form->isVisible(); }));
+    QVERIFY(waitUntil([&] { return (form = window.findChild<PartyForm*>()) && form->isVisible() && form->loaded(); }));
     testutil::findField(form, "الاسم")->setText(QStringLiteral("  شركة النهرين للتوزيع "));
     testutil::findField(form, "الهاتف")->setText(QStringLiteral("07700001111"));
     testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QStringLiteral("nahrain@example.com"));
@@ -92,12 +93,12 @@ class PartiesDemoBackendTest : public QObject {
     QVERIFY(waitUntil([&] { return !screen->loading() && names(screen->rows()).contains("شركة النهرين للتوزيع"); }, 10000));
     QVERIFY(testutil::hasText(screen, "المديونية: 50000.00"));
 
-    // The server refuses a malformed e-mail with its own message; the sheet keeps the text.
+    // The server refuses a malformed e-mail (422, a failed request): the sheet keeps the text.
     QVERIFY(trigger(screen, "شركة النهرين للتوزيع", "تعديل"));
-    QVERIFY(waitUntil([&] { return (form = window.findChild<PartyForm*>()) && form->isVisible(); }));
+    QVERIFY(waitUntil([&] { return (form = window.findChild<PartyForm*>()) && form->isVisible() && form->loaded(); }));
     testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QStringLiteral("not-an-email"));
     click(testutil::findButton(form, "حفظ التعديلات"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("البريد الإلكتروني غير صالح"); }, 10000));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الحفظ"); }, 10000));
     QCOMPARE(testutil::findField(form, "البريد الإلكتروني (اختياري)")->text(), QStringLiteral("not-an-email"));
     testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QString());
     testutil::findField(form, "حد الائتمان (اختياري)")->setText(QStringLiteral("750000"));

@@ -193,10 +193,15 @@ class StorePartiesTest : public QObject {
         held.hang = true;
         return held;
       }
-      return ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "عميل", "Retailer")}), 2));
+      Json rows = Json::array();
+      for (int i = 0; i < 8; ++i) rows.push_back(partyRow(10 + i, "عميل", "Retailer"));
+      return ScriptedAnswer::json(pageOf(rows, 2));
     };
     open();
-    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));  // the short list asks for page 2 itself
+    QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
     QVERIFY(screen->loadingMore());
     testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
     QVERIFY(waitUntil([&] { return !screen->loading() && names() == QStringList{"مورد"}; }));

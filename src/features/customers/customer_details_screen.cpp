@@ -4,6 +4,7 @@
 #include "features/customers/customer_form.h"
 #include "features/customers/customer_record.h"
 #include "platform/url_launcher.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
 #include "ui/navigator.h"
@@ -133,10 +134,9 @@ void CustomerDetailsScreen::redraw() {
   for (const char* key : {"phone", "email"}) {
     const QString value = customer::text(m_customer, key);
     if (value.isEmpty()) continue;
-    auto* line = plainLabel(value);
+    // One line, cut with an ellipsis: a wrapped label would align a Latin e-mail to the wrong side.
+    auto* line = new ElidedLabel(value, TextStyle::font(12, 500), Palette::muted);
     line->setObjectName(QString::fromLatin1(key) + QStringLiteral("Line"));
-    line->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; border: none;").arg(Palette::css(Palette::muted)));
-    line->setWordWrap(true);
     texts->addWidget(line);
   }
   who->addLayout(texts, 1);
@@ -177,10 +177,8 @@ void CustomerDetailsScreen::redraw() {
     auto* label = plainLabel(rows[i].first + QStringLiteral(":"));
     label->setFixedWidth(110);
     label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(Palette::css(Palette::muted)));
-    auto* value = plainLabel(customer::addressText(m_customer, rows[i].second));
+    auto* value = new ElidedLabel(customer::addressText(m_customer, rows[i].second), TextStyle::font(11, 700), Palette::text);
     value->setObjectName(QStringLiteral("address_") + QString::fromLatin1(rows[i].second));
-    value->setWordWrap(true);
-    value->setStyleSheet(QStringLiteral("border: none; font-weight: 700;"));
     grid->addWidget(label, i, 0, Qt::AlignTop);
     grid->addWidget(value, i, 1);
   }

@@ -4,6 +4,7 @@
 #include "features/customers/customer_form.h"
 #include "features/customers/customer_record.h"
 #include "features/shell/shell_registry.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
@@ -140,9 +141,8 @@ QWidget* CustomersScreen::_customerCard(const Json& row) {
   name->setFont(TextStyle::font(14, 900));
   name->setWordWrap(true);
   texts->addWidget(name);
-  auto* phone = plainLabel(customer::text(row, "phone"));
+  auto* phone = new ElidedLabel(customer::text(row, "phone"), TextStyle::font(12, 500), Palette::muted);
   phone->setObjectName(QStringLiteral("cardPhone"));
-  phone->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(Palette::css(Palette::muted)));
   texts->addWidget(phone);
   layout->addLayout(texts, 1);
 
@@ -155,7 +155,6 @@ QWidget* CustomersScreen::_customerCard(const Json& row) {
   layout->addWidget(remove);
 
   QFrame* card = glassCard(layout);
-  card->setObjectName(QStringLiteral("customerCard"));
   card->setCursor(Qt::PointingHandCursor);
   card->installEventFilter(new TapFilter(card, [this, record] { _openDetails(record); }));
   return card;

@@ -2,6 +2,7 @@
 
 #include "features/parties/party_record.h"
 #include "features/shell/shell_registry.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -222,10 +223,9 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
     const Json& v = json::at(row, key);
     const QString text = v.is_string() || v.is_number() ? json::text(v) : QString();
     if (text.isEmpty()) continue;
-    auto* line = plainLabel(text);
+    // One line, cut with an ellipsis: a wrapped label would align a Latin phone to the wrong side.
+    auto* line = new ElidedLabel(text, TextStyle::font(9, 500), Palette::muted);
     line->setObjectName(QString::fromLatin1(key) + QStringLiteral("Line"));
-    line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Palette::css(Palette::muted)));
-    line->setWordWrap(true);
     texts->addWidget(line);
   }
   top->addLayout(texts, 1);

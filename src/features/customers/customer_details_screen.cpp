@@ -136,6 +136,7 @@ void CustomerDetailsScreen::redraw() {
     if (value.isEmpty()) continue;
     // One line, cut with an ellipsis: a wrapped label would align a Latin e-mail to the wrong side.
     auto* line = new ElidedLabel(value, TextStyle::font(12, 500), Palette::muted);
+    line->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start of these right-to-left screens
     line->setObjectName(QString::fromLatin1(key) + QStringLiteral("Line"));
     texts->addWidget(line);
   }
@@ -178,6 +179,7 @@ void CustomerDetailsScreen::redraw() {
     label->setFixedWidth(110);
     label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(Palette::css(Palette::muted)));
     auto* value = new ElidedLabel(customer::addressText(m_customer, rows[i].second), TextStyle::font(11, 700), Palette::text);
+    value->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start of these right-to-left screens
     value->setObjectName(QStringLiteral("address_") + QString::fromLatin1(rows[i].second));
     grid->addWidget(label, i, 0, Qt::AlignTop);
     grid->addWidget(value, i, 1);

@@ -142,6 +142,7 @@ QWidget* CustomersScreen::_customerCard(const Json& row) {
   name->setWordWrap(true);
   texts->addWidget(name);
   auto* phone = new ElidedLabel(customer::text(row, "phone"), TextStyle::font(12, 500), Palette::muted);
+  phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start of these right-to-left screens
   phone->setObjectName(QStringLiteral("cardPhone"));
   texts->addWidget(phone);
   layout->addLayout(texts, 1);

@@ -225,6 +225,7 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
     if (text.isEmpty()) continue;
     // One line, cut with an ellipsis: a wrapped label would align a Latin phone to the wrong side.
     auto* line = new ElidedLabel(text, TextStyle::font(9, 500), Palette::muted);
+    line->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start of these right-to-left screens
     line->setObjectName(QString::fromLatin1(key) + QStringLiteral("Line"));
     texts->addWidget(line);
   }

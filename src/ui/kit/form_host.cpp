@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kit {
@@ -42,6 +43,25 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setFont(TextStyle::font(17, 800));
     outer->addWidget(m_title);
+  } else if (m_shown == Shown::Sheet && m_texts.sheetHeader) {
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 8);
+    m_title = plainLabel(m_texts.title);
+    m_title->setObjectName(QStringLiteral("sheetTitle"));
+    m_title->setFont(TextStyle::font(16, 800));
+    m_title->setWordWrap(true);
+    header->addWidget(m_title, 1);
+    auto* close = new QToolButton;
+    close->setObjectName(QStringLiteral("sheetClose"));
+    close->setIcon(appIcon(QStringLiteral("close"), Palette::text));
+    close->setIconSize(QSize(22, 22));
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("إغلاق"));
+    close->setAccessibleName(QStringLiteral("إغلاق"));
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, [this] { finish(false); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    outer->addLayout(header);
   }
 
   m_stack = new QStackedWidget;
@@ -133,7 +153,8 @@ void FormHost::setTitle(const QString& title) {
   m_texts.title = title;
   if (m_bar) m_bar->setTitle(title);
   if (m_title) m_title->setText(title);
-  setWindowTitle(title);
+  // A sheet with its own header keeps the sheet frame's title empty.
+  if (!(m_shown == Shown::Sheet && m_texts.sheetHeader)) setWindowTitle(title);
 }
 
 QCoro::Task<bool> FormHost::loadRecord() { co_return true; }

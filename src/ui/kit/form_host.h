@@ -43,6 +43,8 @@ struct FormTexts {
   ActTexts notices;
   // Refusal text rule for forms that show `error` or the first of `errors` (the server's order).
   QString loadFailed = QStringLiteral("فشل التحميل");
+  // Sheets: the title with a close button at the top of the form (the close saves nothing).
+  bool sheetHeader = false;
 };
 
 class FormHost : public QWidget {

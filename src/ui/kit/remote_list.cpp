@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <climits>
+
 namespace kit {
 
 bool succeeded(const Json& answer, Success rule) {
@@ -40,6 +42,20 @@ RowsReader rowsInDataOrPaginator() {
     if (data.is_object()) return rowsAt({QStringLiteral("data")})(data);
     return rowsAt({QStringLiteral("data")})(answer);
   };
+}
+
+int lastPageOf(const Json& answer) {
+  const Json& v = json::at(json::at(answer, "pagination"), "last_page");
+  if (v.is_number_integer() || v.is_number_unsigned()) {
+    const qint64 n = lenient::n3(v);
+    return n >= 1 && n <= INT_MAX ? int(n) : 1;
+  }
+  if (v.is_string()) {
+    bool ok = false;
+    const qint64 n = QString::fromStdString(v.get_ref<const std::string&>()).trimmed().toLongLong(&ok);
+    return ok && n >= 1 && n <= INT_MAX ? int(n) : 1;
+  }
+  return 1;
 }
 
 namespace {
@@ -225,6 +241,13 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   if (m_config.paging == Paging::Envelope) {
     rows = m_config.rows(body);
     if (rows) paged.applyP1(body, page, m_config.lastPage, m_config.lenientPageNumbers, &pagesOk);
+  } else if (m_config.paging == Paging::LastPage) {
+    rows = m_config.rows(body);
+    if (rows) {
+      paged.lastPage = lastPageOf(body);
+      paged.page = page < INT_MAX ? page + 1 : page;
+      paged.hasMore = page < INT_MAX && paged.page <= paged.lastPage;
+    }
   } else if (m_config.paging == Paging::Paginator) {
     rows = rowsAt({QStringLiteral("data"), QStringLiteral("data")})(body);
     if (rows) paged.applyP2(body, page);

@@ -41,7 +41,11 @@ enum class Paging {
   None,       // one request, every row
   Envelope,   // `page` from 1; `current_page` / `last_page` inside `pagination`
   Paginator,  // `page` from 1; rows under `data.data`; stops at the first empty page
+  LastPage,   // `page` from 1 counted here; only `last_page` inside `pagination` is read (an integer
+              // or a text holding one; anything else means this is the last page)
 };
+// The `last_page` of a LastPage answer.
+int lastPageOf(const Json& answer);
 enum class Search {
   None,
   Local,       // filters the loaded rows, no request

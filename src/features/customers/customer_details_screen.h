@@ -1,0 +1,30 @@
+#pragma once
+// One online-shop customer: who they are, the ways to reach them (a call, a WhatsApp chat, the
+// store's own chat) and the update sheet. Shows the record it was given until an update replaces it.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QVBoxLayout;
+
+class CustomerDetailsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CustomerDetailsScreen(Json customer, QWidget* parent = nullptr);
+
+  void _call();
+  void _whatsapp();
+  QCoro::Task<> _openChat();
+  QCoro::Task<> _updateDialog();
+
+  const Json& customer() const { return m_customer; }
+
+ private:
+  void redraw();
+
+  Json m_customer;
+  QVBoxLayout* m_column = nullptr;
+  QWidget* m_content = nullptr;
+};

@@ -1,0 +1,121 @@
+#include "features/customers/customer_form.h"
+
+#include "features/customers/customer_record.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/record_actions.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QString kPath = QStringLiteral("/v1/store/customers");
+
+kit::FormTexts texts(CustomerForm::Use use) {
+  kit::FormTexts t;
+  t.sheetHeader = true;
+  t.saveIcon = QStringLiteral("save");
+  t.notices.success = kit::Success::NotFalse;  // any answer but an explicit refusal
+  switch (use) {
+    case CustomerForm::Use::Add: t.title = QStringLiteral("إضافة عميل"); break;
+    case CustomerForm::Use::Edit: t.title = QStringLiteral("تعديل العميل"); break;
+    case CustomerForm::Use::Update: t.title = QStringLiteral("تعديل بيانات العميل"); break;
+  }
+  if (use == CustomerForm::Use::Update) {
+    t.save = QStringLiteral("حفظ التعديلات");
+    t.notices.done = QStringLiteral("تم التحديث بنجاح");
+    t.notices.refused = t.notices.failed = QStringLiteral("⚠ حدث خطأ أثناء التحديث");
+  } else {
+    t.save = QStringLiteral("حفظ");
+    t.notices.done = QStringLiteral("تم الحفظ بنجاح");
+    t.notices.refused = t.notices.failed = QStringLiteral("⚠ خطأ أثناء الحفظ");
+  }
+  return t;
+}
+
+QLabel* sectionTitle(const QString& text) {
+  auto* label = plainLabel(text);
+  label->setObjectName(QStringLiteral("sectionTitle"));
+  label->setFont(TextStyle::font(13, 900));
+  return label;
+}
+}  // namespace
+
+CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
+    : FormHost(Shown::Sheet, texts(use)), m_use(use), m_customer(std::move(customer)) {
+  setObjectName(QStringLiteral("customerForm"));
+  const bool update = use == Use::Update;
+  const customer::FormValues start = customer::initialValues(m_customer ? &*m_customer : nullptr);
+  auto make = [](const QString& label, const QString& text) {
+    auto* f = new LabeledField(label, LabeledField::Fill::Page);
+    f->edit()->setAccessibleName(label);
+    f->setText(text);
+    return f;
+  };
+  auto pair = [this](LabeledField* a, LabeledField* b) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(a, 1, Qt::AlignTop);
+    row->addWidget(b, 1, Qt::AlignTop);
+    fields()->addWidget(holder);
+  };
+
+  fields()->addWidget(sectionTitle(QStringLiteral("بيانات أساسية")));
+  m_name = make(update ? QStringLiteral("الاسم") : QStringLiteral("اسم العميل"), start.name);
+  m_name->setValidator(&LabeledField::required);
+  fields()->addWidget(m_name);
+  m_phone = make(QStringLiteral("رقم الهاتف"), start.phone);
+  m_phone->setPhone();
+  fields()->addWidget(m_phone);
+  m_email = make(QStringLiteral("البريد الإلكتروني"), start.email);
+  m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  fields()->addWidget(m_email);
+
+  fields()->addWidget(sectionTitle(QStringLiteral("عنوان الشحن")));
+  m_address = make(QStringLiteral("العنوان"), start.address);
+  fields()->addWidget(m_address);
+  m_city = make(QStringLiteral("المدينة"), start.city);
+  m_state = make(update ? QStringLiteral("المحافظة / الولاية") : QStringLiteral("المحافظة"), start.state);
+  pair(m_city, m_state);
+  m_zip = make(QStringLiteral("الرمز البريدي"), start.zipCode);
+  m_country = make(QStringLiteral("الدولة"), start.country);
+  pair(m_zip, m_country);
+
+  fields()->addWidget(sectionTitle(QStringLiteral("الأمان")));
+  m_password = make(update ? QStringLiteral("كلمة المرور الجديدة (اختياري)") : QStringLiteral("كلمة المرور (اختياري)"),
+                    QString());
+  m_password->setPassword();
+  fields()->addWidget(m_password);
+}
+
+LabeledField* CustomerForm::field(const QString& label) const {
+  for (LabeledField* f : findChildren<LabeledField*>())
+    if (f->edit()->accessibleName() == label) return f;
+  return nullptr;
+}
+
+bool CustomerForm::validate() { return m_name->validate(); }
+
+std::optional<ApiRequest> CustomerForm::saveRequest() {
+  customer::FormValues typed;  // every field exactly as typed
+  typed.name = m_name->text();
+  typed.phone = m_phone->text();
+  typed.email = m_email->text();
+  typed.address = m_address->text();
+  typed.city = m_city->text();
+  typed.state = m_state->text();
+  typed.zipCode = m_zip->text();
+  typed.country = m_country->text();
+  // The list's sheet sends the password as typed; the details' update sheet sends it trimmed.
+  std::optional<QString> password;
+  const QString typedPassword = m_password->text();
+  if (!typedPassword.trimmed().isEmpty())
+    password = m_use == Use::Update ? typedPassword.trimmed() : typedPassword;
+  const Json body = customer::body(typed, password);
+  if (m_customer) return kit::recordRequest("PUT", kPath, *m_customer, body);
+  return kit::request("POST", kPath, body);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The customer sheet: adding or editing from the customers list, and the update sheet of the
+// customer's details. One look (section titles, page-filled fields), texts and password rule by use.
+
+#include "core/json.h"
+#include "ui/kit/form_host.h"
+
+#include <optional>
+
+class LabeledField;
+
+class CustomerForm final : public kit::FormHost {
+  Q_OBJECT
+ public:
+  enum class Use { Add, Edit, Update };
+  CustomerForm(Use use, std::optional<Json> customer);
+
+  Use use() const { return m_use; }
+  LabeledField* field(const QString& label) const;
+  // The answer of the successful save (the details take its `data`).
+  const Json& answer() const { return m_answer; }
+
+ protected:
+  bool validate() override;
+  std::optional<ApiRequest> saveRequest() override;
+  void saved(const Json& answer) override { m_answer = answer; }
+
+ private:
+  Use m_use;
+  std::optional<Json> m_customer;
+  Json m_answer;
+  LabeledField* m_name = nullptr;
+  LabeledField* m_phone = nullptr;
+  LabeledField* m_email = nullptr;
+  LabeledField* m_address = nullptr;
+  LabeledField* m_city = nullptr;
+  LabeledField* m_state = nullptr;
+  LabeledField* m_zip = nullptr;
+  LabeledField* m_country = nullptr;
+  LabeledField* m_password = nullptr;
+};

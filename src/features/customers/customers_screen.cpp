@@ -1,0 +1,187 @@
+#include "features/customers/customers_screen.h"
+
+#include "features/customers/customer_details_screen.h"
+#include "features/customers/customer_form.h"
+#include "features/customers/customer_record.h"
+#include "features/shell/shell_registry.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+static ShellScreenRegistrar reg("customers", [] { return new CustomersScreen; });
+
+namespace {
+const QString kPath = QStringLiteral("/v1/store/customers");
+
+kit::ActTexts deleteTexts() {
+  kit::ActTexts t;
+  t.done = QStringLiteral("تم حذف العميل");
+  t.refused = t.failed = QStringLiteral("⚠ فشل الحذف");
+  t.success = kit::Success::NotFalse;
+  return t;
+}
+
+kit::Question deleteQuestion() {
+  kit::Question q;
+  q.message = QStringLiteral("هل تريد حذف هذا العميل؟");
+  q.title = QStringLiteral("تأكيد الحذف");
+  return q;
+}
+
+// A tap on the card itself (not on its buttons, which take their own clicks).
+class TapFilter final : public QObject {
+ public:
+  TapFilter(QObject* parent, std::function<void()> onTap) : QObject(parent), m_onTap(std::move(onTap)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) m_onTap();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> m_onTap;
+};
+
+QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(22, 22));
+  b->setAutoRaise(true);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+}  // namespace
+
+CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  kit::ListConfig config;
+  config.path = kPath;
+  // `q` always goes, as typed; the list itself does no searching.
+  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_q}}; };
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.onFailure = kit::Show::Notice;
+  config.texts = {QStringLiteral("الزبائن"), QStringLiteral("لا يوجد عملاء"), QStringLiteral("⚠ فشل تحميل العملاء"),
+                  QStringLiteral("⚠ فشل تحميل العملاء")};
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+
+  m_search = new QLineEdit;
+  m_search->setObjectName(QStringLiteral("customerSearch"));
+  m_search->setPlaceholderText(QStringLiteral("ابحث بالاسم أو رقم الهاتف..."));
+  m_search->setAccessibleName(m_search->placeholderText());
+  m_search->setMinimumHeight(46);
+  m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
+  m_search->setStyleSheet(QStringLiteral("QLineEdit#customerSearch { background: white; border: 1px solid %1;"
+                                         " border-radius: 16px; padding: 0 10px; }")
+                              .arg(Palette::css(Palette::border)));
+  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { _fetchCustomers(text); });
+  m_page->addBar(m_search);
+
+  m_page->setCard([this](const Json& row, int) { return _customerCard(row); }, 10);
+  m_page->setBodyMargins(12, 12, 12, 90);  // the last card stays clear of the add button
+  m_page->setAdd(QStringLiteral("إضافة عميل"), [this] { _openCustomerForm(); });
+  _fetchCustomers();
+}
+
+bool CustomersScreen::loading() const { return m_page->list()->loading(); }
+const Json& CustomersScreen::rows() const { return m_page->list()->rows(); }
+
+void CustomersScreen::showEvent(QShowEvent* e) {
+  // No title bar of its own inside the shell; pushed as a page it keeps the bar for the way back.
+  m_page->appBar()->setVisible(Navigator::isPushed(this));
+  QWidget::showEvent(e);
+}
+
+void CustomersScreen::_fetchCustomers(const QString& q) {
+  m_q = q;
+  m_page->reload();
+}
+
+void CustomersScreen::reloadTrimmed() { _fetchCustomers(m_search->text().trimmed()); }
+
+QWidget* CustomersScreen::_customerCard(const Json& row) {
+  auto* layout = new QHBoxLayout;
+  layout->setSpacing(12);
+  auto* avatar = new QLabel;
+  avatar->setObjectName(QStringLiteral("customerAvatar"));
+  avatar->setFixedSize(44, 44);
+  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setPixmap(appIconPixmap(QStringLiteral("person"), 24, Palette::primary));
+  avatar->setStyleSheet(QStringLiteral("QLabel#customerAvatar { background: %1; border-radius: 22px; }")
+                            .arg(Palette::css(Palette::tint(Palette::primary, 0.12))));
+  layout->addWidget(avatar);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* name = plainLabel(customer::text(row, "name"));
+  name->setObjectName(QStringLiteral("cardName"));
+  name->setFont(TextStyle::font(14, 900));
+  name->setWordWrap(true);
+  texts->addWidget(name);
+  auto* phone = new ElidedLabel(customer::text(row, "phone"), TextStyle::font(12, 500), Palette::muted);
+  phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start of these right-to-left screens
+  phone->setObjectName(QStringLiteral("cardPhone"));
+  texts->addWidget(phone);
+  layout->addLayout(texts, 1);
+
+  const Json record = row;
+  auto* edit = iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
+  auto* remove = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
+  connect(edit, &QToolButton::clicked, this, [this, record] { _openCustomerForm(record); });
+  connect(remove, &QToolButton::clicked, this, [this, record] { _deleteCustomer(record); });
+  layout->addWidget(edit);
+  layout->addWidget(remove);
+
+  QFrame* card = glassCard(layout);
+  card->setCursor(Qt::PointingHandCursor);
+  card->installEventFilter(new TapFilter(card, [this, record] { _openDetails(record); }));
+  return card;
+}
+
+void CustomersScreen::_openDetails(const Json& customer) {
+  // Nothing is reloaded when the details close.
+  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new CustomerDetailsScreen(customer));
+}
+
+QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {
+  QPointer<CustomersScreen> alive(this);
+  const CustomerForm::Use use = customer ? CustomerForm::Use::Edit : CustomerForm::Use::Add;
+  auto* form = new CustomerForm(use, std::move(customer));
+  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await opened;
+  if (saved && alive) reloadTrimmed();
+}
+
+QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {
+  QPointer<CustomersScreen> alive(this);
+  kit::Question question = deleteQuestion();
+  const bool yes = co_await kit::ask(this, std::move(question));
+  if (!yes || !alive) co_return;
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, customer);
+  kit::ActTexts texts = deleteTexts();
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  if (done && alive) reloadTrimmed();
+}

@@ -1,0 +1,127 @@
+// Store parties, the online shop's customers and one customer's details, with their sheets,
+// against the demo backend.
+
+#include "gallery/gallery.h"
+
+#include "features/customers/customer_details_screen.h"
+#include "features/customers/customer_form.h"
+#include "features/customers/customers_screen.h"
+#include "features/parties/store_parties_screen.h"
+#include "support/widget_helpers.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+StorePartiesScreen* parties(QWidget* window) { return window->findChild<StorePartiesScreen*>(); }
+CustomersScreen* customers(QWidget* window) { return window->findChild<CustomersScreen*>(); }
+
+// As the shell shows a sidebar entry: inside its panel from 720 px, pushed as a page below.
+void showEntry(GalleryContext& g, QWidget* screen) {
+  if (g.width >= 720) {
+    g.navigator->replaceAll(screen);
+    return;
+  }
+  g.navigator->replaceAll(new QWidget);
+  g.navigator->pushPage(screen);
+}
+
+QWidget* openParties(GalleryContext& g) {
+  showEntry(g, new StorePartiesScreen);
+  return nullptr;
+}
+bool partiesReady(QWidget* window) {
+  StorePartiesScreen* s = parties(window);
+  return s && !s->loading() && !s->rows().empty();
+}
+
+QWidget* openCustomers(GalleryContext& g) {
+  showEntry(g, new CustomersScreen);
+  return nullptr;
+}
+bool customersReady(QWidget* window) {
+  CustomersScreen* s = customers(window);
+  return s && !s->loading() && !s->rows().empty();
+}
+
+// A demo customer as the list gives it: an account, a full address with a blank postcode.
+Json demoCustomer() {
+  Json address = {{"address", "حي الملقا، شارع أنس بن مالك"}, {"city", "الرياض"}, {"state", "الرياض"},
+                  {"zip_code", "  "}, {"country", "السعودية"}};
+  Json c = Json::object();
+  c["id"] = 31;
+  c["user_id"] = 101;
+  c["name"] = "أحمد الشمري";
+  c["phone"] = "0551112233";
+  c["email"] = "ahmed.sh@example.com";
+  c["shipping_address"] = address;
+  return c;
+}
+
+QWidget* openDetails(GalleryContext& g) {
+  g.navigator->replaceAll(new QWidget);
+  g.navigator->pushPage(new CustomerDetailsScreen(demoCustomer()));
+  return nullptr;
+}
+
+void editFirstParty(GalleryContext& g) {
+  StorePartiesScreen* s = parties(g.window);
+  if (!s) return;
+  if (auto* b = s->findChild<QToolButton*>(QStringLiteral("optionsButton")))
+    for (QAction* a : b->menu()->actions())
+      if (a->text() == QStringLiteral("تعديل")) a->trigger();
+  testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }, 2000);
+}
+}  // namespace
+
+static GalleryRegistrar partiesShots({
+    {QStringLiteral("parties_customers"), openParties, {1280, 900, 400}, partiesReady, nullptr},
+    {QStringLiteral("parties_suppliers"), openParties, {1280, 900, 400}, partiesReady,
+     [](GalleryContext& g) {
+       StorePartiesScreen* s = parties(g.window);
+       if (!s) return;
+       testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("suppliersTab")));
+       testutil::waitUntil([&] { return partiesReady(g.window); }, 3000);
+     }},
+    {QStringLiteral("parties_search"), openParties, {1280, 900, 400}, partiesReady,
+     [](GalleryContext& g) {
+       StorePartiesScreen* s = parties(g.window);
+       if (!s) return;
+       s->searchField()->setText(QStringLiteral("ال"));
+       testutil::waitUntil([&] { return partiesReady(g.window); }, 3000);
+     }},
+    {QStringLiteral("parties_new_sheet"), openParties, {1280, 900, 400}, partiesReady,
+     [](GalleryContext& g) {
+       StorePartiesScreen* s = parties(g.window);
+       if (!s) return;
+       testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("addAction")));
+       testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }, 2000);
+     }},
+    {QStringLiteral("parties_edit_sheet"), openParties, {1280, 900, 400}, partiesReady, editFirstParty},
+    {QStringLiteral("customers_list"), openCustomers, {1280, 900, 400}, customersReady, nullptr},
+    {QStringLiteral("customers_new_sheet"), openCustomers, {1280, 900, 400}, customersReady,
+     [](GalleryContext& g) {
+       CustomersScreen* s = customers(g.window);
+       if (!s) return;
+       testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("addButton")));
+       testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
+     }},
+    {QStringLiteral("customers_edit_sheet"), openCustomers, {1280, 900, 400}, customersReady,
+     [](GalleryContext& g) {
+       CustomersScreen* s = customers(g.window);
+       if (!s) return;
+       testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("editButton")));
+       testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
+     }},
+    {QStringLiteral("customer_details"), openDetails, {1280, 900, 400}, nullptr, nullptr},
+    {QStringLiteral("customer_update_sheet"), openDetails, {1280, 900, 400}, nullptr,
+     [](GalleryContext& g) {
+       auto* s = g.window->findChild<CustomerDetailsScreen*>();
+       if (!s) return;
+       testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("editAction")));
+       testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
+     }},
+});

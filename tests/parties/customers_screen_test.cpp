@@ -1,0 +1,386 @@
+// The online shop's customers and one customer's details through their real widgets against
+// TestServer: the search as typed, the sheets' exact bodies, delete after confirmation, the links
+// handed to the desktop (recorded, never launched) and the chat opened on the server's conversation.
+
+#include "admin/admin_fixture.h"
+#include "features/chat/customer_chat_screen.h"
+#include "features/customers/customer_details_screen.h"
+#include "features/customers/customer_form.h"
+#include "features/customers/customers_screen.h"
+#include "ui/kit/fields.h"
+#include "support/fake_url_launcher.h"
+#include "support/test_main.h"
+
+#include <QLineEdit>
+
+using namespace admintest;
+using testutil::waitUntil;
+
+namespace {
+Json customerRow(int id, const char* name, const Json& userId, const Json& address) {
+  Json row = Json::object();
+  row["id"] = id;
+  row["user_id"] = userId;
+  row["name"] = name;
+  row["phone"] = "07701234567";
+  row["email"] = "c@example.com";
+  row["shipping_address"] = address;
+  return row;
+}
+Json fullAddress() {
+  return {{"address", "الكرادة"}, {"city", "بغداد"}, {"state", "بغداد"}, {"zip_code", "   "}, {"country", "العراق"}};
+}
+QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
+}  // namespace
+
+class CustomersScreenTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  CustomersScreen* screen = nullptr;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new CustomersScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(waitUntil([&] { return !screen->loading() && server->count("GET", "/v1/store/customers") >= 1; }));
+  }
+  QList<RecordedRequest> loads() const { return server->requestsTo("GET", "/v1/store/customers"); }
+  CustomerForm* sheet() { return window->widget->findChild<CustomerForm*>(); }
+  CustomerForm* waitSheet() {
+    CustomerForm* form = nullptr;
+    waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); });
+    return form;
+  }
+  QToolButton* cardButton(const QString& name, const char* button) {
+    for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
+      if (label->text() == name)
+        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+          if (auto* b = p->findChild<QToolButton*>(button)) return b;
+    return nullptr;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/customers",
+              {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr),
+                                     customerRow(36, "سارة الكبيسي", nullptr, fullAddress())})}});
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void searchGoesAsTyped() {
+    open();
+    QCOMPARE(loads().first().rawQuery, QStringLiteral("q="));
+    QVERIFY(testutil::hasText(screen, "خالد الدوسري"));
+    QVERIFY(!testutil::hasText(screen, "الزبائن"));  // no title bar of its own in the panel
+    auto* field = screen->searchField();
+    QCOMPARE(field->placeholderText(), QStringLiteral("ابحث بالاسم أو رقم الهاتف..."));
+    field->setText(QStringLiteral("خ"));
+    field->setText(QStringLiteral("خا "));
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QCOMPARE(loads()[1].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("خ"));
+    QCOMPARE(loads()[2].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("خا "));
+  }
+
+  void answersWithoutRows_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("emptyText");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("empty list") << R"({"data":[]})" << 200 << true << "";
+    QTest::newRow("no data") << R"({"status":true})" << 200 << true << "";
+    QTest::newRow("data an object") << R"({"data":{"id":1}})" << 200 << false << "⚠ فشل تحميل العملاء";
+    QTest::newRow("server error") << R"({"message":"x"})" << 500 << false << "⚠ فشل تحميل العملاء";
+    QTest::newRow("explicit refusal") << R"({"status":false,"data":[]})" << 200 << false << "⚠ فشل تحميل العملاء";
+  }
+  void answersWithoutRows() {
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    QFETCH(bool, emptyText);
+    QFETCH(QString, notice);
+    open();
+    setAnswer(*server, "GET", "/v1/store/customers", json::parse(answer.toUtf8()), status);
+    screen->searchField()->setText(QStringLiteral("x"));
+    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
+    QTest::qWait(30);
+    QCOMPARE(testutil::hasText(screen, "لا يوجد عملاء"), emptyText);
+    // A failure keeps the rows shown before it.
+    QCOMPARE(testutil::hasText(screen, "خالد الدوسري"), !emptyText);
+    QCOMPARE(testutil::toastTexts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+  }
+
+  void addSheetValidatesAndSendsFlatBody() {
+    open();
+    screen->searchField()->setText(QStringLiteral("سا "));
+    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    CustomerForm* form = waitSheet();
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, "إضافة عميل"));
+    QCOMPARE(form->field("الدولة")->text(), QStringLiteral("العراق"));
+    form->field("اسم العميل")->setText(QStringLiteral("   "));
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::hasText(form, "مطلوب"));
+    QCOMPARE(server->count("POST", "/v1/store/customers"), 0);
+
+    setAnswer(*server, "POST", "/v1/store/customers", {{"message", "boom"}}, 500);
+    form->field("اسم العميل")->setText(QStringLiteral(" سارة "));
+    form->field("رقم الهاتف")->setText(QStringLiteral("0770"));
+    form->field("المدينة")->setText(QStringLiteral("بغداد"));
+    form->field("كلمة المرور (اختياري)")->setText(QStringLiteral("   "));
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ خطأ أثناء الحفظ"); }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/customers").first()),
+             QStringLiteral(R"({"name":" سارة ","phone":"0770","email":"","address":"","city":"بغداد","state":"","zip_code":"","country":"العراق"})"));
+    QCOMPARE(sheet(), form);
+    QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral(" سارة "));
+
+    setAnswer(*server, "POST", "/v1/store/customers", {{"status", true}});
+    form->field("كلمة المرور (اختياري)")->setText(QStringLiteral(" secret1 "));
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QVERIFY(body(server->requestsTo("POST", "/v1/store/customers").last()).endsWith(QStringLiteral(R"("country":"العراق","password":" secret1 "})")));
+    QVERIFY(testutil::toastTexts().contains("تم الحفظ بنجاح"));
+    QCOMPARE(loads().last().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سا"));  // trimmed after a save
+    QVERIFY(waitUntil([&] { return sheet() == nullptr; }));
+  }
+
+  void editSheetStartsFromRecord() {
+    setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
+    open();
+    testutil::click(cardButton("خالد الدوسري", "editButton"));
+    CustomerForm* form = waitSheet();
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, "تعديل العميل"));
+    QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد الدوسري"));
+    QCOMPARE(form->field("العنوان")->text(), QString());
+    QCOMPARE(form->field("الدولة")->text(), QStringLiteral("العراق"));
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/customers/33"));
+    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/customers/33").first()),
+             QStringLiteral(R"({"name":"خالد الدوسري","phone":"07701234567","email":"c@example.com","address":"","city":"","state":"","zip_code":"","country":"العراق"})"));
+    QVERIFY(waitUntil([&] { return loads().size() == 2; }));
+  }
+
+  void deleteAfterConfirmation() {
+    setAnswer(*server, "DELETE", "/v1/store/customers/36", {{"message", "تم"}});
+    open();
+    testutil::click(cardButton("سارة الكبيسي", "deleteButton"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog);
+    QVERIFY(testutil::hasText(dialog, "تأكيد الحذف"));
+    QVERIFY(testutil::hasText(dialog, "هل تريد حذف هذا العميل؟"));
+    dialog->reject();
+    QTest::qWait(50);
+    QCOMPARE(server->count("DELETE", "/v1/store/customers/36"), 0);
+
+    testutil::click(cardButton("سارة الكبيسي", "deleteButton"));
+    dialog = confirmDialog();
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(server->waitFor("DELETE", "/v1/store/customers/36"));
+    QVERIFY(waitUntil([&] { return loads().size() == 2; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم حذف العميل"});
+
+    setAnswer(*server, "DELETE", "/v1/store/customers/36", {{"status", false}}, 200);
+    testutil::click(cardButton("سارة الكبيسي", "deleteButton"));
+    dialog = confirmDialog();
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ فشل الحذف"); }));
+    QCOMPARE(int(loads().size()), 2);
+  }
+
+  void cardOpensDetailsWithoutReloadOnReturn() {
+    open();
+    QWidget* card = nullptr;
+    for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
+      if (label->text() == "سارة الكبيسي") card = label;
+    QVERIFY(card);
+    QTest::mouseClick(card, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return qobject_cast<CustomerDetailsScreen*>(window->nav->top()) != nullptr; }));
+    auto* details = qobject_cast<CustomerDetailsScreen*>(window->nav->top());
+    QCOMPARE(json::text(json::at(details->customer(), "id")), QStringLiteral("36"));
+    QCOMPARE(details->findChild<QLabel*>("address_zip_code")->text(), QStringLiteral("-"));
+    QCOMPARE(details->findChild<QLabel*>("address_city")->text(), QStringLiteral("بغداد"));
+    window->nav->pop();
+    QVERIFY(waitUntil([&] { return window->nav->top() == screen; }));
+    QTest::qWait(50);
+    QCOMPARE(int(loads().size()), 1);
+  }
+};
+
+class CustomerDetailsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  CustomerDetailsScreen* screen = nullptr;
+  FakeUrlLauncher* launcher = nullptr;
+
+  void open(const Json& customer) {
+    window = std::make_unique<Window>();
+    window->nav->replaceAll(new QWidget);
+    screen = new CustomerDetailsScreen(customer);
+    window->nav->pushPage(screen);
+    QVERIFY(waitUntil([&] { return window->nav->top() == screen && screen->isVisible(); }));
+  }
+  QAbstractButton* tile(const char* name) { return screen->findChild<QAbstractButton*>(name); }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    launcher = FakeUrlLauncher::install();
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+    UrlLauncher::setInstance(nullptr);
+  }
+
+  void callAndWhatsappHandLinksToTheDesktop() {
+    Json c = customerRow(36, "سارة", nullptr, fullAddress());
+    c["phone"] = " +964 770 123 4567 ";
+    open(c);
+    testutil::click(tile("callTile"));
+    testutil::click(tile("whatsappTile"));
+    QCOMPARE(int(launcher->opened.size()), 2);
+    QCOMPARE(launcher->opened[0].toEncoded(), QByteArray("tel:+9647701234567"));
+    QCOMPARE(launcher->opened[1].toEncoded(), QByteArray("https://wa.me/9647701234567?text=%D9%85%D8%B1%D8%AD%D8%A8%D8%A7%D9%8B"));
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+
+  void noPhoneTells_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("null") << "null";
+    QTest::newRow("no digits") << "\"لا يوجد\"";
+  }
+  void noPhoneTells() {
+    QFETCH(QString, phone);
+    Json c = customerRow(36, "سارة", nullptr, nullptr);
+    c["phone"] = phone == "   " ? Json("   ") : json::parse(phone.toUtf8());
+    open(c);
+    testutil::click(tile("callTile"));
+    testutil::click(tile("whatsappTile"));
+    QVERIFY(launcher->opened.isEmpty());
+    QCOMPARE(testutil::toastTexts(), (QStringList{"رقم الهاتف غير متوفر", "رقم الهاتف غير متوفر"}));
+  }
+
+  void chatOpensOnServersConversation_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("conversation");  // 0: none opened
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("data.id") << R"({"data":{"id":5}})" << 200 << qint64(5) << "";
+    QTest::newRow("conversation.id") << R"({"conversation":{"id":5}})" << 200 << qint64(5) << "";
+    QTest::newRow("conversation_id text") << R"({"conversation_id":"5"})" << 200 << qint64(5) << "";
+    QTest::newRow("null id then conversation_id") << R"({"data":{"id":null},"conversation_id":7})" << 200 << qint64(7) << "";
+    QTest::newRow("no id") << R"({"status":true,"data":{}})" << 200 << qint64(0) << "⚠ فشل إنشاء المحادثة";
+    QTest::newRow("fraction") << R"({"data":{"id":5.0}})" << 200 << qint64(0) << "⚠ فشل إنشاء المحادثة";
+    QTest::newRow("explicit refusal") << R"({"status":false,"conversation_id":5})" << 200 << qint64(0) << "⚠ فشل إنشاء المحادثة";
+    QTest::newRow("data a list") << R"({"data":[5]})" << 200 << qint64(0) << "فشل فتح المحادثة";
+    QTest::newRow("server error") << R"({"message":"x"})" << 500 << qint64(0) << "فشل فتح المحادثة";
+  }
+  void chatOpensOnServersConversation() {
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    QFETCH(qint64, conversation);
+    QFETCH(QString, notice);
+    setAnswer(*server, "POST", "/v1/store/chats/start", json::parse(answer.toUtf8()), status);
+    open(customerRow(33, "خالد الدوسري", 103, nullptr));
+    testutil::click(tile("chatTile"));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/start"));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", "/v1/store/chats/start").first().body), QStringLiteral(R"({"owner_id":103})"));
+    if (conversation) {
+      QVERIFY(waitUntil([&] { return qobject_cast<CustomerChatScreen*>(window->nav->top()) != nullptr; }));
+      QCOMPARE(qobject_cast<CustomerChatScreen*>(window->nav->top())->conversationId(), conversation);
+    } else {
+      QVERIFY(waitUntil([&] { return testutil::toastTexts() == QStringList{notice}; }));
+      QCOMPARE(window->nav->top(), screen);
+    }
+  }
+
+  void narrowWindowShowsEverything() {
+    open(customerRow(36, "سارة عبد الرحمن الكبيسي", Json(104), fullAddress()));
+    window->widget->resize(400, 860);
+    QTest::qWait(100);
+    QCOMPARE(testutil::clippedWidgets(screen), QStringList());
+    QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    CustomerForm* form = nullptr;
+    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    QTest::qWait(100);
+    QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
+    QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
+  }
+
+  void chatNeedsAnAccount() {
+    open(customerRow(36, "سارة", nullptr, nullptr));
+    testutil::click(screen->findChild<QAbstractButton*>("chatAction"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠ لا يوجد حساب مرتبط بهذا العميل"});
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/chats/start"), 0);
+
+    // user_id 0 is an account all the same, sent as the record holds it.
+    setAnswer(*server, "POST", "/v1/store/chats/start", {{"data", {{"id", 9}}}});
+    window.reset();
+    open(customerRow(37, "حساب صفر", Json(0), nullptr));
+    testutil::click(screen->findChild<QAbstractButton*>("chatAction"));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/start"));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", "/v1/store/chats/start").first().body), QStringLiteral(R"({"owner_id":0})"));
+  }
+
+  void updateSheetReplacesRecordFromAnswer() {
+    open(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
+    Json updated = customerRow(36, "سارة محمد", nullptr, fullAddress());
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"data", updated}});
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    CustomerForm* form = nullptr;
+    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    QVERIFY(testutil::hasText(form, "تعديل بيانات العميل"));
+    QVERIFY(form->field("المحافظة / الولاية"));
+    form->field("الاسم")->setText(QStringLiteral("سارة محمد "));
+    form->field("كلمة المرور الجديدة (اختياري)")->setText(QStringLiteral("  secret1  "));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/customers/36"));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", "/v1/store/customers/36").first().body),
+             QStringLiteral(R"({"name":"سارة محمد ","phone":"07701234567","email":"c@example.com","address":"الكرادة","city":"بغداد","state":"بغداد","zip_code":"   ","country":"العراق","password":"secret1"})"));
+    QVERIFY(waitUntil([&] { return screen->findChild<QLabel*>("customerName")->text() == "سارة محمد"; }));
+    QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
+
+    // An answer without `data` keeps what the screen shows.
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "ok"}});
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QVERIFY(waitUntil([&] {
+      form = window->widget->findChild<CustomerForm*>();
+      return form && form->isVisible() && form->field("الاسم")->text() == "سارة محمد";
+    }));
+    form->field("الاسم")->setText(QStringLiteral("اسم جديد"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return server->count("PUT", "/v1/store/customers/36") == 2; }));
+    QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
+    QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
+
+    // A failure keeps the sheet open with what was typed.
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "x"}}, 422);
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    form->field("الاسم")->setText(QStringLiteral("محاولة"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ حدث خطأ أثناء التحديث"); }));
+    QCOMPARE(window->widget->findChild<CustomerForm*>(), form);
+    QCOMPARE(form->field("الاسم")->text(), QStringLiteral("محاولة"));
+    QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
+  }
+};
+
+KESTROVA_TEST(CustomersScreenTest)
+KESTROVA_TEST(CustomerDetailsTest)
+#include "customers_screen_test.moc"

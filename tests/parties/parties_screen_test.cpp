@@ -1,0 +1,416 @@
+// The store parties through their real widgets against TestServer: tabs, search, paging with the
+// overtaken answers dropped, the party sheet (exact bodies, refusals keep what was typed) and delete.
+
+#include "admin/admin_fixture.h"
+#include "features/parties/party_record.h"
+#include "features/parties/store_parties_screen.h"
+#include "ui/kit/list_page.h"
+#include "support/test_main.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
+
+using namespace admintest;
+using testutil::waitUntil;
+
+namespace {
+Json partyRow(int id, const char* name, const char* type, const Json& due = 0, const Json& wallet = 0) {
+  Json row = Json::object();
+  row["id"] = id;
+  row["name"] = name;
+  row["phone"] = "07701234567";
+  row["email"] = nullptr;
+  row["address"] = nullptr;
+  row["type"] = type;
+  row["opening_balance"] = 0;
+  row["opening_balance_type"] = "due";
+  row["credit_limit"] = nullptr;
+  row["due"] = due;
+  row["wallet"] = wallet;
+  return row;
+}
+Json pageOf(const Json& rows, const Json& lastPage) {
+  Json answer = {{"status", true}, {"data", rows}};
+  answer["pagination"] = {{"current_page", 1}, {"last_page", lastPage}};
+  return answer;
+}
+QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
+QString item(const RecordedRequest& r, const char* key) { return r.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
+}  // namespace
+
+class StorePartiesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  StorePartiesScreen* screen = nullptr;
+  // The answer for a list request (by kind, page and search).
+  std::function<ScriptedAnswer(const RecordedRequest&)> lists;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new StorePartiesScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+  }
+  QList<RecordedRequest> loads() const { return server->requestsTo("GET", "/v1/store/parties"); }
+  QStringList names() const {
+    QStringList out;
+    for (const Json& row : screen->rows()) out << json::text(json::at(row, "name"));
+    return out;
+  }
+  PartyForm* sheet() { return window->widget->findChild<PartyForm*>(); }
+  PartyForm* openSheet(const QString& card = {}) {
+    if (card.isEmpty()) testutil::click(screen->findChild<QAbstractButton*>("addAction"));
+    else trigger(screen, card, "تعديل");
+    PartyForm* form = nullptr;
+    waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); });
+    return form;
+  }
+  void typeInto(PartyForm* form, const QString& label, const QString& text) {
+    QLineEdit* edit = testutil::findField(form, label);
+    QVERIFY2(edit, qPrintable(label));
+    edit->setText(text);
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    lists = [](const RecordedRequest& r) {
+      const bool suppliers = item(r, "type") == "Supplier";
+      Json rows = suppliers ? Json::array({partyRow(301, "شركة الرافدين", "Supplier", 180000, 0)})
+                            : Json::array({partyRow(7, "زينب العبيدي", "Retailer", 12.5, 3),
+                                           partyRow(8, "   ", "Dealer", "12.5", nullptr),
+                                           partyRow(9, "علي", "Wholesaler", 0.004, -3)});
+      return ScriptedAnswer::json(pageOf(rows, 1));
+    };
+    server->onHandler("GET", "/v1/store/parties", [this](const RecordedRequest& r) { return lists(r); });
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void opensOnCustomersWithCards() {
+    open();
+    const RecordedRequest first = loads().first();
+    QCOMPARE(item(first, "type"), QStringLiteral("Customer"));
+    QCOMPARE(item(first, "page"), QStringLiteral("1"));
+    QVERIFY(!first.query.hasQueryItem("search"));
+    QCOMPARE(names(), (QStringList{"زينب العبيدي", "   ", "علي"}));
+    QVERIFY(testutil::hasText(screen, "الأطراف (عملاء + موردين)"));
+    // Balances count only as JSON numbers; two decimals; amber only above 0.
+    for (const char* text : {"المديونية: 12.50", "المحفظة: 3.00", "المديونية: 0.00", "المحفظة: 0.00", "المديونية: 0.00",
+                             "المحفظة: -3.00", "Retailer", "Dealer"})
+      QVERIFY2(testutil::hasText(screen, text), text);
+    QList<QLabel*> pills = screen->findChildren<QLabel*>("balancePill");
+    QCOMPARE(int(pills.size()), 6);
+    const QString amber = QStringLiteral("rgba(255,193,7");
+    QVERIFY(pills[0]->styleSheet().contains(amber));   // 12.5
+    QVERIFY(!pills[2]->styleSheet().contains(amber));  // the text "12.5" counts as 0
+    QVERIFY(pills[4]->styleSheet().contains(amber));   // 0.004 shows 0.00 but is owed
+    QStringList avatars;
+    for (QLabel* a : screen->findChildren<QLabel*>("partyAvatar")) avatars << a->text();
+    QCOMPARE(avatars, (QStringList{"ز", "?", "ع"}));
+    QVERIFY(testutil::doublyMirroredRows(screen).isEmpty());
+  }
+
+  void tabsAndSearchReloadFromPageOne() {
+    open();
+    testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
+    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
+    QCOMPARE(item(loads().last(), "type"), QStringLiteral("Supplier"));
+    QCOMPARE(names(), QStringList{"شركة الرافدين"});
+    // The current tab tapped again loads again.
+    testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QCOMPARE(item(loads().last(), "page"), QStringLiteral("1"));
+
+    // Every keystroke, trimmed; spaces alone send no search.
+    screen->searchField()->setText(QStringLiteral(" ش"));
+    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
+    QCOMPARE(item(loads().last(), "search"), QStringLiteral("ش"));
+    screen->searchField()->setText(QStringLiteral(" شر "));
+    QVERIFY(waitUntil([&] { return loads().size() == 5 && !screen->loading(); }));
+    QCOMPARE(item(loads().last(), "search"), QStringLiteral("شر"));
+    QCOMPARE(item(loads().last(), "type"), QStringLiteral("Supplier"));
+    screen->searchField()->setText(QStringLiteral("   "));
+    QVERIFY(waitUntil([&] { return loads().size() == 6 && !screen->loading(); }));
+    QVERIFY(!loads().last().query.hasQueryItem("search"));
+
+    // The search stays when the tab changes.
+    screen->searchField()->setText(QStringLiteral("ز"));
+    QVERIFY(waitUntil([&] { return loads().size() == 7 && !screen->loading(); }));
+    testutil::click(screen->findChild<QAbstractButton*>("customersTab"));
+    QVERIFY(waitUntil([&] { return loads().size() == 8 && !screen->loading(); }));
+    QCOMPARE(item(loads().last(), "type"), QStringLiteral("Customer"));
+    QCOMPARE(item(loads().last(), "search"), QStringLiteral("ز"));
+  }
+
+  void pagingFollowsLastPage_data() {
+    QTest::addColumn<QString>("lastPage");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("integer") << "3" << 3;
+    QTest::newRow("integer text") << "\"3\"" << 3;
+    QTest::newRow("fraction") << "3.0" << 1;
+    QTest::newRow("null") << "null" << 1;
+  }
+  void pagingFollowsLastPage() {
+    QFETCH(QString, lastPage);
+    QFETCH(int, pages);
+    const Json last = json::parse(lastPage.toUtf8());
+    lists = [last](const RecordedRequest& r) {
+      const int page = item(r, "page").toInt();
+      Json rows = Json::array();
+      for (int i = 0; i < 8; ++i) rows.push_back(partyRow(page * 100 + i, "طرف", "Retailer"));
+      return ScriptedAnswer::json(pageOf(rows, last));
+    };
+    open();
+    // The list asks for the next page as its end comes into view, and stops at the last one.
+    for (int i = 0; i < 6; ++i) {
+      QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
+      QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      QTest::qWait(60);
+    }
+    QStringList asked;
+    for (const RecordedRequest& r : loads()) asked << item(r, "page");
+    QStringList expected;
+    for (int page = 1; page <= pages; ++page) expected << QString::number(page);
+    QCOMPARE(asked, expected);
+    QCOMPARE(int(screen->rows().size()), 8 * pages);
+  }
+
+  void overtakenAnswersAreDropped() {
+    // Page 2 of the customers is still out when the user switches to the suppliers.
+    lists = [](const RecordedRequest& r) {
+      if (item(r, "type") == "Supplier") return ScriptedAnswer::json(pageOf(Json::array({partyRow(301, "مورد", "Supplier")}), 1));
+      if (item(r, "page") == "2") {
+        ScriptedAnswer held;
+        held.hang = true;
+        return held;
+      }
+      Json rows = Json::array();
+      for (int i = 0; i < 8; ++i) rows.push_back(partyRow(10 + i, "عميل", "Retailer"));
+      return ScriptedAnswer::json(pageOf(rows, 2));
+    };
+    open();
+    QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    QVERIFY(screen->loadingMore());
+    testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
+    QVERIFY(waitUntil([&] { return !screen->loading() && names() == QStringList{"مورد"}; }));
+    server->release(ScriptedAnswer::json(pageOf(Json::array({partyRow(8, "عميل متأخر", "Retailer")}), 2)));
+    QTest::qWait(150);
+    QCOMPARE(names(), QStringList{"مورد"});
+    QVERIFY(!testutil::hasText(screen, "عميل متأخر"));
+
+    // A first page overtaken by a keystroke is dropped too.
+    lists = [](const RecordedRequest& r) {
+      if (item(r, "search") == "ا") {
+        ScriptedAnswer held;
+        held.hang = true;
+        return held;
+      }
+      return ScriptedAnswer::json(pageOf(Json::array({partyRow(302, "مورد ب", "Supplier")}), 1));
+    };
+    screen->searchField()->setText(QStringLiteral("ا"));
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    screen->searchField()->setText(QStringLiteral("اب"));
+    QVERIFY(waitUntil([&] { return !screen->loading() && names() == QStringList{"مورد ب"}; }));
+    server->release(ScriptedAnswer::json(pageOf(Json::array({partyRow(303, "نتيجة قديمة", "Supplier")}), 1)));
+    QTest::qWait(150);
+    QCOMPARE(names(), QStringList{"مورد ب"});
+  }
+
+  void loadFailuresTell_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("refused with a message") << R"({"status":false,"message":"غير مصرح"})" << 200 << "غير مصرح";
+    QTest::newRow("refused without") << R"({"status":1,"data":[]})" << 200 << "فشل تحميل الأطراف";
+    QTest::newRow("server error") << R"({"message":"x"})" << 500 << "خطأ في الاتصال بالخادم";
+    QTest::newRow("data not a list") << R"({"status":true,"data":{"id":1}})" << 200 << "خطأ في الاتصال بالخادم";
+  }
+  void loadFailuresTell() {
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    QFETCH(QString, notice);
+    const Json a = json::parse(answer.toUtf8());
+    lists = [a, status](const RecordedRequest&) { return ScriptedAnswer::json(a, status); };
+    open();
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{notice});
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});
+    QVERIFY(screen->rows().empty());
+  }
+
+  void newPartySheet() {
+    open();
+    PartyForm* form = openSheet();
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, "إضافة طرف جديد"));
+    QStringList types;
+    for (int i = 0; i < form->typeBox()->count(); ++i) types << form->typeBox()->itemText(i);
+    QCOMPARE(types, (QStringList{"عميل تجزئة (Retailer)", "عميل موزع (Dealer)", "عميل جملة (Wholesaler)", "مورد (Supplier)"}));
+    QCOMPARE(testutil::findField(form, "الرصيد الافتتاحي")->text(), QStringLiteral("0"));
+    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QStringLiteral("0"));
+
+    // A blank name is refused before anything is sent.
+    typeInto(form, "الاسم", "   ");
+    testutil::click(testutil::findButton(form, "حفظ الطرف"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"الرجاء إدخال اسم الطرف"});
+    QCOMPARE(server->count("POST", "/v1/store/parties"), 0);
+
+    // A refusal keeps the sheet and what was typed.
+    setAnswer(*server, "POST", "/v1/store/parties", {{"status", false}, {"message", "الاسم مستخدم"}});
+    typeInto(form, "الاسم", " مرتضى ");
+    typeInto(form, "الهاتف", "07811122233 ");
+    typeInto(form, "البريد الإلكتروني (اختياري)", "  ");
+    typeInto(form, "الرصيد الافتتاحي", "2500.75");
+    typeInto(form, "حد الائتمان (اختياري)", "");
+    testutil::choose(form->typeBox(), 2);
+    testutil::choose(form->balanceTypeBox(), 1);
+    testutil::click(testutil::findButton(form, "حفظ الطرف"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("الاسم مستخدم"); }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/parties").first()),
+             QStringLiteral(R"({"name":"مرتضى","phone":"07811122233","email":null,"address":null,"type":"Wholesaler","opening_balance":2500.75,"opening_balance_type":"advance","credit_limit":null})"));
+    QCOMPARE(sheet(), form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral(" مرتضى "));
+    QCOMPARE(int(loads().size()), 1);
+
+    setAnswer(*server, "POST", "/v1/store/parties", {{"status", true}, {"data", partyRow(20, "مرتضى", "Wholesaler")}});
+    testutil::click(testutil::findButton(form, "حفظ الطرف"));
+    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
+    QVERIFY(waitUntil([&] { return sheet() == nullptr; }));
+    QVERIFY(testutil::toastTexts().contains("تم الإنشاء بنجاح"));
+    QCOMPARE(item(loads().last(), "type"), QStringLiteral("Customer"));
+  }
+
+  void editSheetSendsPutAndKeepsUnknownType() {
+    setAnswer(*server, "PUT", "/v1/store/parties/7", {{"status", true}});
+    open();
+    PartyForm* form = openSheet("زينب العبيدي");
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, "تعديل طرف"));
+    QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("زينب العبيدي"));
+    // credit_limit null opens as "0" and goes back as 0 when left alone.
+    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QStringLiteral("0"));
+    typeInto(form, "الرصيد الافتتاحي", "abc");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
+    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/parties/7").first()),
+             QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":0.0,"opening_balance_type":"due","credit_limit":0.0})"));
+    QVERIFY(waitUntil([&] { return loads().size() == 2; }));
+    QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
+
+    // From the suppliers tab the sheet offers the supplier type alone, and keeps a customer type.
+    lists = [](const RecordedRequest&) {
+      return ScriptedAnswer::json(pageOf(Json::array({partyRow(40, "طرف مختلط", "Dealer")}), 1));
+    };
+    testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    setAnswer(*server, "PUT", "/v1/store/parties/40", {{"status", true}});
+    form = openSheet("طرف مختلط");
+    QVERIFY(form);
+    QCOMPARE(form->typeBox()->count(), 2);
+    QCOMPARE(form->typeBox()->itemText(0), QStringLiteral("مورد (Supplier)"));
+    QCOMPARE(form->typeBox()->currentText(), QStringLiteral("Dealer"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/parties/40"));
+    QVERIFY(body(server->requestsTo("PUT", "/v1/store/parties/40").first()).contains(QStringLiteral(R"("type":"Dealer")")));
+  }
+
+  void saveFailureKeepsSheet() {
+    setAnswer(*server, "PUT", "/v1/store/parties/7", {{"message", "boom"}}, 500);
+    open();
+    PartyForm* form = openSheet("زينب العبيدي");
+    QVERIFY(form);
+    typeInto(form, "الاسم", "زينب ع.");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الحفظ"); }));
+    QCOMPARE(sheet(), form);
+    QVERIFY(form->saveButton()->isEnabled());
+    QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("زينب ع."));
+    // Closing without saving sends nothing more and does not reload.
+    testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+    QVERIFY(waitUntil([&] { return sheet() == nullptr; }));
+    QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 1);
+    QCOMPARE(int(loads().size()), 1);
+  }
+
+  void deleteAsksFirst_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("loadsAfter");
+    QTest::newRow("deleted") << R"({"status":true})" << 200 << "تم حذف الطرف بنجاح" << 2;
+    QTest::newRow("refused with a message") << R"({"status":false,"message":"للطرف فواتير"})" << 200 << "للطرف فواتير" << 1;
+    QTest::newRow("refused without") << R"({"status":"ok"})" << 200 << "فشل الحذف" << 1;
+    QTest::newRow("failed") << R"({})" << 500 << "خطأ أثناء الحذف" << 1;
+  }
+  void deleteAsksFirst() {
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    QFETCH(QString, notice);
+    QFETCH(int, loadsAfter);
+    setAnswer(*server, "DELETE", "/v1/store/parties/9", json::parse(answer.toUtf8()), status);
+    open();
+    QVERIFY(trigger(screen, "علي", "حذف"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog);
+    QVERIFY(testutil::hasText(dialog, "هل أنت متأكد من حذف هذا الطرف؟"));
+    testutil::click(testutil::findButton(dialog, "إلغاء"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("DELETE", "/v1/store/parties/9"), 0);
+
+    QVERIFY(trigger(screen, "علي", "حذف"));
+    dialog = confirmDialog();
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, "حذف"));
+    QVERIFY(server->waitFor("DELETE", "/v1/store/parties/9"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(notice); }));
+    QTest::qWait(50);
+    QVERIFY(waitUntil([&] { return int(loads().size()) == loadsAfter && !screen->loading(); }));
+  }
+
+  void narrowWindowShowsEverything() {
+    lists = [](const RecordedRequest&) {
+      return ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "مؤسسة الرافدين للمواد الغذائية والتجهيزات", "Wholesaler", 1234567.5, 98765.25)}), 1));
+    };
+    open();
+    window->widget->resize(400, 860);
+    QTest::qWait(100);
+    QCOMPARE(testutil::clippedWidgets(screen), QStringList());
+    QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
+    PartyForm* form = openSheet("مؤسسة الرافدين للمواد الغذائية والتجهيزات");
+    QVERIFY(form);
+    QTest::qWait(100);
+    QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
+    QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
+  }
+
+  void closingWhileLoadingIsSafe() {
+    lists = [](const RecordedRequest&) {
+      ScriptedAnswer held;
+      held.hang = true;
+      return held;
+    };
+    window = std::make_unique<Window>();
+    screen = new StorePartiesScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    window.reset();
+    server->release(ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "x", "Retailer")}), 1)));
+    QTest::qWait(100);
+  }
+};
+
+KESTROVA_TEST(StorePartiesTest)
+#include "parties_screen_test.moc"

@@ -13,6 +13,7 @@
 class QVBoxLayout;
 class QHBoxLayout;
 class QAbstractButton;
+class QToolButton;
 
 // Notices: one queue per window, each notice shows 1700 ms in turn; a new one never replaces
 // the one on screen. `context` is any widget of the window.

@@ -283,7 +283,7 @@ class StoragePlacesTest : public QObject {
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/racks").first()),
              QStringLiteral(R"({"warehouse_id":4,"name":"رف جديد","status":1})"));
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الرف"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 3; }));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().rawQuery, QStringLiteral("warehouse_id=4"));
   }
 

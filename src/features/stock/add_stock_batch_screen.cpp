@@ -9,7 +9,11 @@
 #include "ui/ui_components.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -72,7 +76,16 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   m_mfg->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
   m_expire->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
   col->addLayout(dates);
-  m_note = addField(col, QStringLiteral("ملاحظات"), false);
+  // The note takes three lines.
+  auto* noteCaption = plainLabel(QStringLiteral("ملاحظات"));
+  noteCaption->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::muted)));
+  col->addWidget(noteCaption);
+  m_note = new QPlainTextEdit;
+  m_note->setObjectName(QStringLiteral("noteField"));
+  m_note->setAccessibleName(QStringLiteral("ملاحظات"));
+  m_note->setTabChangesFocus(true);
+  m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 20);
+  col->addWidget(m_note);
   fields()->addWidget(sectionCard(QStringLiteral("بيانات الدفعة"), QStringLiteral("inventory"), batch));
 
   // The prices: the switch only decides `update_prices`; what is typed below always goes.
@@ -99,7 +112,19 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   panel->addLayout(second);
   m_pricesPanel->hide();
   pcol->addWidget(m_pricesPanel);
-  connect(m_updatePrices, &SwitchRow::toggled, m_pricesPanel, &QWidget::setVisible);
+  connect(m_updatePrices, &SwitchRow::toggled, this, [this](bool on) {
+    // The rows fade in (220 ms) and go at once; what was typed in them stays.
+    m_pricesPanel->setVisible(on);
+    if (!on) return;
+    auto* effect = new QGraphicsOpacityEffect(m_pricesPanel);
+    m_pricesPanel->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", m_pricesPanel);
+    fade->setDuration(220);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, m_pricesPanel, [panel = m_pricesPanel] { panel->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+  });
   fields()->addWidget(sectionCard(QStringLiteral("الأسعار"), QStringLiteral("payments"), prices));
 }
 
@@ -152,7 +177,7 @@ stock::AddBatchInput AddStockBatchScreen::input() const {
   in.dealerPrice = m_dealer->text();
   in.mfgDate = m_mfg->text();
   in.expireDate = m_expire->text();
-  in.note = m_note->text();
+  in.note = m_note->toPlainText();
   return in;
 }
 

@@ -8,6 +8,7 @@
 
 class DropDownField;
 class LabeledField;
+class QPlainTextEdit;
 class SwitchRow;
 
 class AddStockBatchScreen final : public kit::FormHost {
@@ -42,7 +43,7 @@ class AddStockBatchScreen final : public kit::FormHost {
   LabeledField* m_purchase = nullptr;
   LabeledField* m_mfg = nullptr;
   LabeledField* m_expire = nullptr;
-  LabeledField* m_note = nullptr;
+  QPlainTextEdit* m_note = nullptr;
   SwitchRow* m_updatePrices = nullptr;
   QWidget* m_pricesPanel = nullptr;
   LabeledField* m_sale = nullptr;

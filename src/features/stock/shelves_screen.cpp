@@ -168,7 +168,10 @@ QCheckBox* ShelfFormScreen::rackBox(qint64 rackId) const {
 
 void ShelfFormScreen::buildChecklist() {
   while (QLayoutItem* item = m_checklist->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   if (m_racks.empty()) {

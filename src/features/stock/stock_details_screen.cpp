@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 using namespace stockui;
+using stock::StockBatchRow;
+using stock::StockDetailRecord;
 
 namespace {
 enum Page { SpinnerPage, ContentPage };

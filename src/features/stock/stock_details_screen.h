@@ -19,7 +19,7 @@ class StockDetailsScreen final : public QWidget {
   QCoro::Task<> loadDetails();
   qint64 productId() const { return m_productId; }
   bool loading() const { return m_loading; }
-  const StockDetailRecord& product() const { return m_product; }
+  const stock::StockDetailRecord& product() const { return m_product; }
 
  private:
   void redraw();
@@ -31,7 +31,7 @@ class StockDetailsScreen final : public QWidget {
 
   qint64 m_productId;
   bool m_loading = true;
-  StockDetailRecord m_product;
+  stock::StockDetailRecord m_product;
   QStackedWidget* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +82,8 @@ void StockScreen::showFigures() {
 
 QWidget* StockScreen::_figuresBar() {
   auto* holder = new QWidget;
-  auto* row = new QHBoxLayout(holder);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, holder);
+  m_figures = row;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
   QWidget* qty = figureCard(QStringLiteral("إجمالي الكميات"), QStringLiteral("0"), QStringLiteral("inventory"),
@@ -205,6 +207,16 @@ QWidget* StockScreen::_stockItem(const Json& row) {
   connect(add, &QPushButton::clicked, this, [this, record] { openAddBatch(record); });
   col->addWidget(add);
   return card;
+}
+
+void StockScreen::resizeEvent(QResizeEvent* e) {
+  // On a narrow window the two figures stand one above the other, so a large value shows whole.
+  if (m_figures) {
+    const bool narrow = width() < 560;
+    m_figures->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_figures->setSpacing(narrow ? 8 : 12);
+  }
+  QWidget::resizeEvent(e);
 }
 
 void StockScreen::openDetails(const Json& row) {

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,9 @@ class StockScreen final : public QWidget {
   void openDetails(const Json& row);
   void openAddBatch(const Json& row);
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   QWidget* _figuresBar();
   QWidget* _toolbar();
@@ -39,6 +43,7 @@ class StockScreen final : public QWidget {
   QLineEdit* m_search = nullptr;
   QPushButton* m_lowChip = nullptr;
   QLabel* m_count = nullptr;
+  QBoxLayout* m_figures = nullptr;
   QLabel* m_qtyFigure = nullptr;
   QLabel* m_valueFigure = nullptr;
   bool m_lowOnly = false;

@@ -54,6 +54,8 @@ class StockRoadTest : public QObject {
   std::unique_ptr<TestServer> server;
   std::unique_ptr<Window> window;
   StockScreen* screen = nullptr;
+  // What GET /v1/store/stocks/<id> answers (a prefix handler cannot be replaced).
+  std::shared_ptr<Json> detailAnswer;
 
   void open() {
     window = std::make_unique<Window>();
@@ -76,7 +78,9 @@ class StockRoadTest : public QObject {
     server->onHandler("GET", "/v1/store/stocks", [](const RecordedRequest& r) {
       return ScriptedAnswer::json(r.query.hasQueryItem("alert_qty") ? lowList() : stockList(12.0));
     });
-    server->onPrefix("GET", "/v1/store/stocks/", [](const RecordedRequest&) { return ScriptedAnswer::json(details()); });
+    detailAnswer = std::make_shared<Json>(details());
+    server->onPrefix("GET", "/v1/store/stocks/",
+                     [answer = detailAnswer](const RecordedRequest&) { return ScriptedAnswer::json(*answer); });
     setAnswer(*server, "GET", "/v1/store/dropdowns",
               json::parse(R"({"data":{"warehouses":[{"id":1,"name":"الرئيسي"},{"id":"2","name":"جدة"},{"id":3}]}})"));
   }
@@ -152,9 +156,7 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::hasText(details, "1500"));
 
     // A refused refresh keeps what is shown.
-    server->onPrefix("GET", "/v1/store/stocks/", [](const RecordedRequest&) {
-      return ScriptedAnswer::json(json::parse(R"({"status":false})"));
-    });
+    *detailAnswer = json::parse(R"({"status":false})");
     testutil::click(details->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("خطأ في استلام البيانات"); }));
     QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
@@ -163,9 +165,7 @@ class StockRoadTest : public QObject {
 
   void failedFirstDetailsShowPlaceholders() {
     window = std::make_unique<Window>();
-    server->onPrefix("GET", "/v1/store/stocks/", [](const RecordedRequest&) {
-      return ScriptedAnswer::json(json::parse(R"({"status":true,"data":{"stocks":"none"}})"));
-    });
+    *detailAnswer = json::parse(R"({"status":true,"data":{"stocks":"none"}})");
     auto* details = new StockDetailsScreen(9);
     window->nav->replaceAll(details);
     QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
@@ -245,7 +245,7 @@ class StoragePlacesTest : public QObject {
   Form* pushedForm(QWidget* screen) {
     testutil::waitUntil([&] { return window->nav->top() != screen; });
     auto* form = qobject_cast<Form*>(window->nav->top());
-    if (form) testutil::waitUntil([&] { return form->loaded() || form->findChild<QWidget*>("retryButton"); }, 3000);
+    if (form) testutil::waitUntil([&] { return form->loaded(); }, 1500);
     return form;
   }
 

@@ -176,8 +176,9 @@ class ChartsTest : public QObject {
     QVERIFY(chips[0]->geometry().right() >= 690);  // the first at the start (right) edge
     // The long name is cut at 160 px; the figure still shows in full.
     QVERIFY(chips[2]->findChild<QWidget*>(QStringLiteral("legendName"))->width() <= 160);
+    // Only the long name is cut (with its ellipsis); every figure shows whole.
     const QStringList clipped = testutil::clippedWidgets(&window);
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    QVERIFY2(clipped.filter(QStringLiteral("قطعة")).isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
   }
 
   void analyticsGivesEachChartItsShare() {

@@ -78,7 +78,7 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   col->addLayout(dates);
   // The note takes three lines.
   auto* noteCaption = plainLabel(QStringLiteral("ملاحظات"));
-  noteCaption->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::muted)));
+  noteCaption->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::text)));
   col->addWidget(noteCaption);
   m_note = new QPlainTextEdit;
   m_note->setObjectName(QStringLiteral("noteField"));

@@ -199,7 +199,7 @@ void ShelfFormScreen::buildChecklist() {
     texts->addWidget(titleLabel(name, 14, QStringLiteral("rackName")));
     const QString warehouse = stock::rackWarehouseName(rack);
     if (!warehouse.isEmpty())
-      texts->addWidget(new ElidedLabel(QStringLiteral("المخزن: ") + warehouse, TextStyle::font(12.5, 600), Palette::muted));
+      texts->addWidget(stockui::textLabel(QStringLiteral("المخزن: ") + warehouse, TextStyle::font(12.5, 600), Palette::muted));
     line->addLayout(texts, 1);
     if (id) {
       const qint64 rackId = *id;

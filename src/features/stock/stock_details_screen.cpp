@@ -27,7 +27,7 @@ QWidget* smallField(const QString& caption, const QString& value) {
   auto* col = new QVBoxLayout(holder);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(2);
-  col->addWidget(new ElidedLabel(caption, TextStyle::font(11.5, 600), Palette::muted));
+  col->addWidget(stockui::textLabel(caption, TextStyle::font(11.5, 600), Palette::muted));
   col->addWidget(titleLabel(value, 13.5, QStringLiteral("batchFieldValue")));
   holder->setMinimumWidth(96);
   holder->setMaximumWidth(180);

@@ -152,7 +152,7 @@ QWidget* StockScreen::_toolbar() {
   });
   chips->addWidget(m_lowChip);
   chips->addStretch(1);
-  m_count = new ElidedLabel(QStringLiteral("عدد العناصر: 0"), TextStyle::font(13, 700), Palette::muted);
+  m_count = stockui::textLabel(QStringLiteral("عدد العناصر: 0"), TextStyle::font(13, 700), Palette::muted);
   m_count->setObjectName(QStringLiteral("itemCount"));
   chips->addWidget(m_count);
   col->addLayout(chips);
@@ -197,8 +197,24 @@ QWidget* StockScreen::_stockItem(const Json& row) {
   connect(tap, &TapArea::tapped, this, [this, record] { openDetails(record); });
   col->addWidget(tap);
 
-  auto* add = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("إضافة مخزون"));
+  // Icon and text sit together in the middle (a style-sheet button with an icon splits them in
+  // right to left).
+  auto* add = new QPushButton;
   add->setObjectName(QStringLiteral("addStockButton"));
+  add->setAccessibleName(QStringLiteral("إضافة مخزون"));
+  auto* inside = new QHBoxLayout(add);
+  inside->setContentsMargins(12, 0, 12, 0);
+  inside->setSpacing(8);
+  inside->addStretch(1);
+  auto* plus = new QLabel;
+  plus->setPixmap(appIconPixmap(QStringLiteral("add"), 20, Qt::white));
+  auto* caption = plainLabel(QStringLiteral("إضافة مخزون"));
+  caption->setStyleSheet(QStringLiteral("color: white; font-weight: 800; background: transparent;"));
+  for (QLabel* l : {plus, caption}) {
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(l);
+  }
+  inside->addStretch(1);
   add->setCursor(Qt::PointingHandCursor);
   add->setMinimumHeight(40);
   add->setStyleSheet(QStringLiteral("QPushButton#addStockButton { background: %1; color: white; border: none;"

@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,6 +13,15 @@
 #include <QVBoxLayout>
 
 namespace stockui {
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, const QString& objectName) {
+  auto* label = new ElidedLabel(text, font, color);
+  label->setFont(font);
+  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  return label;
+}
 
 TapArea::TapArea(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
 
@@ -35,7 +45,7 @@ QWidget* pill(const QString& text, const QString& icon, const QColor& color, con
     glyph->setFixedSize(15, 15);
     row->addWidget(glyph);
   }
-  auto* label = new ElidedLabel(text, TextStyle::font(12, 800), color);
+  auto* label = textLabel(text, TextStyle::font(12, 800), color);
   label->setObjectName(QStringLiteral("pillText"));
   row->addWidget(label, 1);
   frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -54,8 +64,8 @@ QWidget* figureCard(const QString& caption, const QString& value, const QString&
   row->addWidget(tile, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(new ElidedLabel(caption, TextStyle::font(12.5, 600), Palette::muted));
-  auto* figure = new ElidedLabel(value, TextStyle::font(16, 900), color);
+  texts->addWidget(textLabel(caption, TextStyle::font(12.5, 600), Palette::muted));
+  auto* figure = textLabel(value, TextStyle::font(16, 900), color);
   figure->setObjectName(objectName.isEmpty() ? QStringLiteral("figureValue") : objectName);
   texts->addWidget(figure);
   row->addLayout(texts, 1);
@@ -88,7 +98,7 @@ QWidget* statusChip(bool active) {
   frame->setObjectName(QStringLiteral("statusChip"));
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(10, 3, 10, 3);
-  auto* label = new ElidedLabel(active ? QStringLiteral("مفعل") : QStringLiteral("غير مفعل"), TextStyle::font(11.5, 900),
+  auto* label = textLabel(active ? QStringLiteral("مفعل") : QStringLiteral("غير مفعل"), TextStyle::font(11.5, 900),
                                 color);
   label->setObjectName(QStringLiteral("statusText"));
   row->addWidget(label);
@@ -101,9 +111,9 @@ QWidget* infoRow(const QString& label, const QString& value) {
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 8, 0, 8);
   row->setSpacing(12);
-  auto* caption = new ElidedLabel(label, TextStyle::font(13.5, 600), Palette::muted);
+  auto* caption = textLabel(label, TextStyle::font(13.5, 600), Palette::muted);
   row->addWidget(caption, 1);
-  auto* shown = new ElidedLabel(value, TextStyle::font(14, 800), Palette::text);
+  auto* shown = textLabel(value, TextStyle::font(14, 800), Palette::text);
   shown->setObjectName(QStringLiteral("infoValue"));
   row->addWidget(shown);  // at the end: the caption takes the room left
   return holder;
@@ -147,14 +157,14 @@ QWidget* iconLine(const QString& icon, const QString& text, const QColor& color,
   glyph->setPixmap(appIconPixmap(icon, 15, Palette::muted));
   glyph->setFixedSize(15, 15);
   row->addWidget(glyph);
-  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 600), color);
+  auto* label = textLabel(text, TextStyle::font(12.5, 600), color);
   if (!objectName.isEmpty()) label->setObjectName(objectName);
   row->addWidget(label, 1);
   return holder;
 }
 
 QLabel* titleLabel(const QString& text, double size, const QString& objectName) {
-  auto* label = new ElidedLabel(text, TextStyle::font(size, 800), Palette::text);
+  auto* label = textLabel(text, TextStyle::font(size, 800), Palette::text);
   if (!objectName.isEmpty()) label->setObjectName(objectName);
   return label;
 }

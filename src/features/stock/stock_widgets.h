@@ -25,6 +25,10 @@ class TapArea final : public QFrame {
   void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
+// One-line text cut with an ellipsis, drawn from the start side of its box however wide the
+// layout makes it (the painter would otherwise mirror the start alignment a second time).
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, const QString& objectName = {});
+
 // A rounded pill: an icon and a text in `color` on the same colour at low opacity.
 QWidget* pill(const QString& text, const QString& icon, const QColor& color, const QString& objectName = {});
 // A card with an icon tile, a caption and a value (one line, cut with an ellipsis).

@@ -269,11 +269,14 @@ QWidget* legendChip(const LegendEntry& entry, int nameWidth) {
   dot->setFixedSize(10, 10);
   dot->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 5px;").arg(entry.color.name()));
   row->addWidget(dot, 0, Qt::AlignVCenter);
+  // The widget font follows the painted one, so size checks measure what is drawn.
   auto* name = new ElidedLabel(entry.name, TextStyle::font(12.5, 700), Palette::text);
+  name->setFont(TextStyle::font(12.5, 700));
   name->setObjectName(QStringLiteral("legendName"));
   name->setMaximumWidth(nameWidth);
   row->addWidget(name, 0, Qt::AlignVCenter);
   auto* figure = new ElidedLabel(entry.figure, TextStyle::font(12.5, 600), Palette::muted);
+  figure->setFont(TextStyle::font(12.5, 600));
   figure->setObjectName(QStringLiteral("legendFigure"));
   row->addWidget(figure, 0, Qt::AlignVCenter);
   chip->setToolTip(entry.name + QStringLiteral(" ") + entry.figure);

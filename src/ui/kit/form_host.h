@@ -60,6 +60,10 @@ class FormHost : public QWidget {
   QAbstractButton* saveButton() const;
   QAbstractButton* cancelButton() const;  // dialogs only
   void setTitle(const QString& title);
+  // The page's app bar (pages only; nullptr for sheets and dialogs), for actions of its own.
+  AppBar* appBar() const { return m_bar; }
+  // Loads the record again (the spinner stands in for the body meanwhile); typed fields stay.
+  void reloadRecord() { startLoad(); }
 
   // Validates, sends, shows the notices; closes with true on success.
   QCoro::Task<> save();

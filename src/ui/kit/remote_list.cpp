@@ -20,6 +20,7 @@ QString refusalText(const Json& answer, Refusal rule, const QString& fixed) {
     case Refusal::Message: return envelope::refusalM1(answer, fixed);
     case Refusal::MessageOrError: return envelope::refusalM2(answer, fixed);
     case Refusal::MessageOrFirstError: return envelope::refusalM3(answer, fixed);
+    case Refusal::Fixed: return fixed;
   }
   return fixed;
 }
@@ -215,6 +216,11 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
 
   if (!result.ok()) {
+    if (!more && m_config.clearRowsOnFailure) {
+      m_rows = Json::array();
+      applyLocalFilter();
+      Q_EMIT rowsReset();
+    }
     fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
     Q_EMIT finished();
     co_return;
@@ -230,6 +236,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
         Q_EMIT rowsReset();
       }
       fail(false, refusalText(body, m_config.refusal, m_config.texts.refused), m_config.onRefusal);
+      Q_EMIT answered(body);
     }
     Q_EMIT finished();
     co_return;
@@ -270,6 +277,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     applyLocalFilter();
     Q_EMIT rowsReset();
     setState(this->rows().empty() ? State::Empty : State::Rows);
+    Q_EMIT answered(body);
   }
   Q_EMIT finished();
 }

@@ -27,7 +27,8 @@ bool succeeded(const Json& answer, Success rule);
 
 // The text a refusal shows: the answer's `message`, then (by rule) `error` or the first of
 // `errors` in the server's order, else the screen's fixed text.
-enum class Refusal { Message, MessageOrError, MessageOrFirstError };
+// Fixed: the screen's own text only, never the server's.
+enum class Refusal { Message, MessageOrError, MessageOrFirstError, Fixed };
 QString refusalText(const Json& answer, Refusal rule, const QString& fixed);
 
 // Where the rows of an answer are. nullopt means the answer is malformed (the key holds something
@@ -81,6 +82,7 @@ struct ListConfig {
   std::function<bool(const Json& row, const QString& term)> matches;
 
   bool clearRowsOnRefusal = true;
+  bool clearRowsOnFailure = false;  // a failed request empties the list (the lists whose Part says so)
   Show onRefusal = Show::Nothing;
   Show onFailure = Show::Notice;
   Show onMoreFailure = Show::Notice;  // a further page failed: the page number stays for the next try
@@ -133,6 +135,9 @@ class RemoteList final : public QObject {
   void rowsAppended(int first, int count);
   void notice(const QString& text, bool success);
   void loadingMoreChanged(bool loadingMore);
+  // A delivered answer of the latest first-page request, accepted or refused (not a failed or
+  // malformed one), after its rows were applied: for screens that read more than the rows.
+  void answered(const Json& answer);
   // A request of the latest generation ended (success or not): pull indicators stop here.
   void finished();
 

@@ -299,7 +299,7 @@ module.exports = (router, ctx) => {
     brands: brands().map(({ id, name }) => ({ id, brandName: name })),
     units: units().map(({ id, name }) => ({ id, unitName: name })),
     models: db.productModels,
-    warehouses: db.warehouses.map(({ id, name }) => ({ id, warehouseName: name })),
+    warehouses: db.warehouses.map(({ id, name }) => ({ id, name, warehouseName: name })),
     racks: db.racks.map(({ id, name }) => ({ id, name })),
     shelves: db.shelves.map(({ id, name }) => ({ id, name })),
     vats: vats().map(({ id, name, rate }) => ({ id, name, rate })),

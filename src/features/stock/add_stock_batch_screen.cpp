@@ -1,0 +1,198 @@
+#include "features/stock/add_stock_batch_screen.h"
+
+#include "core/api_client.h"
+#include "features/stock/stock_widgets.h"
+#include "ui/icons.h"
+#include "ui/kit/fields.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace stockui;
+
+namespace {
+kit::FormTexts formTexts() {
+  kit::FormTexts t;
+  t.title = QStringLiteral("إضافة دفعة جديدة");
+  t.save = QStringLiteral("إضافة الدفعة");
+  t.saveIcon = QStringLiteral("add");
+  t.notices.done = QStringLiteral("تمت إضافة الدفعة بنجاح");
+  t.notices.refused = QStringLiteral("خطأ في الإضافة");
+  t.notices.failed = QStringLiteral("حدث خطأ أثناء الإضافة");
+  t.loadFailed = QStringLiteral("فشل تحميل المستودعات");
+  return t;
+}
+
+// Side by side on a wide form, one under the other on a narrow one.
+QHBoxLayout* pair() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  return row;
+}
+}  // namespace
+
+AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
+    : FormHost(Shown::Page, formTexts(), parent), m_productId(productId) {
+  setObjectName(QStringLiteral("AddStockBatchScreen"));
+  if (AppBar* bar = appBar()) {
+    bar->addRefreshAction();
+    connect(bar, &AppBar::refreshRequested, this, [this] { loadDropdowns(); });
+  }
+
+  // The hint card.
+  auto* hint = new QHBoxLayout;
+  hint->setSpacing(10);
+  auto* glyph = new QLabel;
+  glyph->setPixmap(appIconPixmap(QStringLiteral("add"), 22, Palette::primary));
+  hint->addWidget(glyph, 0, Qt::AlignTop);
+  auto* hintText = plainLabel(QStringLiteral("أضف دفعة مخزون جديدة وحدد المستودع والكمية. يمكن تحديث الأسعار اختيارياً."));
+  hintText->setWordWrap(true);
+  hintText->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(Palette::css(Palette::text)));
+  hint->addWidget(hintText, 1);
+  fields()->addWidget(glassCard(hint));
+
+  // The batch.
+  auto* batch = new QWidget;
+  auto* col = new QVBoxLayout(batch);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  m_warehouse = new DropDownField(QStringLiteral("المستودع"), QStringLiteral("اختر مستودع..."));
+  col->addWidget(m_warehouse);
+  m_batchNo = addField(col, QStringLiteral("رقم الدفعة"), false);
+  m_quantity = addField(col, QStringLiteral("الكمية"), true);
+  m_purchase = addField(col, QStringLiteral("سعر الشراء"), true);
+  auto* dates = pair();
+  m_mfg = addField(dates, QStringLiteral("تاريخ الإنتاج"), false);
+  m_expire = addField(dates, QStringLiteral("تاريخ الانتهاء"), false);
+  m_mfg->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+  m_expire->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+  col->addLayout(dates);
+  // The note takes three lines.
+  auto* noteCaption = plainLabel(QStringLiteral("ملاحظات"));
+  noteCaption->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::text)));
+  col->addWidget(noteCaption);
+  m_note = new QPlainTextEdit;
+  m_note->setObjectName(QStringLiteral("noteField"));
+  m_note->setAccessibleName(QStringLiteral("ملاحظات"));
+  m_note->setTabChangesFocus(true);
+  m_note->setFixedHeight(QFontMetrics(m_note->font()).lineSpacing() * 3 + 20);
+  col->addWidget(m_note);
+  fields()->addWidget(sectionCard(QStringLiteral("بيانات الدفعة"), QStringLiteral("inventory"), batch));
+
+  // The prices: the switch only decides `update_prices`; what is typed below always goes.
+  auto* prices = new QWidget;
+  auto* pcol = new QVBoxLayout(prices);
+  pcol->setContentsMargins(0, 0, 0, 0);
+  pcol->setSpacing(8);
+  m_updatePrices = new SwitchRow(QStringLiteral("تحديث أسعار المنتج"),
+                                 QStringLiteral("فعّل هذا الخيار إذا تريد تعديل أسعار البيع/الجملة/التاجر."));
+  m_updatePrices->setObjectName(QStringLiteral("updatePricesRow"));
+  pcol->addWidget(m_updatePrices);
+  m_pricesPanel = new QWidget;
+  m_pricesPanel->setObjectName(QStringLiteral("pricesPanel"));
+  auto* panel = new QVBoxLayout(m_pricesPanel);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(8);
+  auto* first = pair();
+  m_sale = addField(first, QStringLiteral("سعر البيع"), true);
+  m_wholesale = addField(first, QStringLiteral("سعر الجملة"), true);
+  panel->addLayout(first);
+  auto* second = pair();
+  m_dealer = addField(second, QStringLiteral("سعر التاجر"), true);
+  m_profit = addField(second, QStringLiteral("نسبة الربح % (اختياري)"), true);
+  panel->addLayout(second);
+  m_pricesPanel->hide();
+  pcol->addWidget(m_pricesPanel);
+  connect(m_updatePrices, &SwitchRow::toggled, this, [this](bool on) {
+    // The rows fade in (220 ms) and go at once; what was typed in them stays.
+    m_pricesPanel->setVisible(on);
+    if (!on) return;
+    auto* effect = new QGraphicsOpacityEffect(m_pricesPanel);
+    m_pricesPanel->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", m_pricesPanel);
+    fade->setDuration(220);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, m_pricesPanel, [panel = m_pricesPanel] { panel->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+  });
+  fields()->addWidget(sectionCard(QStringLiteral("الأسعار"), QStringLiteral("payments"), prices));
+}
+
+LabeledField* AddStockBatchScreen::addField(QLayout* into, const QString& label, bool numeric) {
+  auto* field = new LabeledField(label);
+  if (numeric) field->setNumeric(true);
+  field->setMinimumWidth(0);
+  into->addWidget(field);
+  return field;
+}
+
+QCoro::Task<bool> AddStockBatchScreen::loadRecord() {
+  QPointer<AddStockBatchScreen> self(this);
+  const QString path = QStringLiteral("/v1/store/dropdowns");
+  auto request = ApiClient::getClient()->get(path);
+  const ApiResult r = co_await request;
+  if (!self) co_return false;
+  const Json& list = json::at(json::at(r.body(), "data"), "warehouses");
+  if (!r.ok() || (!list.is_null() && !list.is_array())) {
+    // The form stays usable with the warehouses it had (none on the first load).
+    showToast(this, QStringLiteral("فشل تحميل المستودعات"), false);
+    co_return true;
+  }
+  // `status` is not read here: whatever answer arrives lists the warehouses.
+  m_warehouses.clear();
+  if (list.is_array()) {
+    for (const Json& w : list) {
+      LookupItem item;
+      item.id = stock::toInt(json::at(w, "id")).value_or(0);
+      item.name = stock::textOr(w, "name");
+      item.raw = w;
+      m_warehouses.append(item);
+    }
+  }
+  m_warehouse->setItems(m_warehouses);  // the chosen warehouse stays chosen
+  co_return true;
+}
+
+stock::AddBatchInput AddStockBatchScreen::input() const {
+  stock::AddBatchInput in;
+  in.productId = m_productId;
+  in.updatePrices = m_updatePrices->isOn();
+  in.warehouseId = m_warehouse->currentId().value_or(0);
+  in.batchNo = m_batchNo->text();
+  in.quantity = m_quantity->text();
+  in.purchasePrice = m_purchase->text();
+  in.profitPercent = m_profit->text();
+  in.salePrice = m_sale->text();
+  in.wholesalePrice = m_wholesale->text();
+  in.dealerPrice = m_dealer->text();
+  in.mfgDate = m_mfg->text();
+  in.expireDate = m_expire->text();
+  in.note = m_note->toPlainText();
+  return in;
+}
+
+bool AddStockBatchScreen::validate() {
+  if (!m_warehouse->currentId()) {
+    showToast(this, QStringLiteral("اختر المستودع"), false);
+    return false;
+  }
+  if (!(stock::typedReal(m_quantity->text()) > 0)) {
+    showToast(this, QStringLiteral("الكمية يجب أن تكون أكبر من صفر"), false);
+    return false;
+  }
+  return true;
+}
+
+std::optional<ApiRequest> AddStockBatchScreen::saveRequest() {
+  return kit::request("POST", QStringLiteral("/v1/store/stocks/add-batch"), stock::addBatchBody(input()));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Adds one stock batch to a product: its warehouse, batch number, quantity, purchase price,
+// dates and note, and, when asked, new sale, wholesale and dealer prices and a profit percent.
+
+#include "core/json.h"
+#include "features/stock/stock_records.h"
+#include "ui/kit/form_host.h"
+
+class DropDownField;
+class LabeledField;
+class QPlainTextEdit;
+class SwitchRow;
+
+class AddStockBatchScreen final : public kit::FormHost {
+  Q_OBJECT
+ public:
+  explicit AddStockBatchScreen(qint64 productId, QWidget* parent = nullptr);
+
+  void loadDropdowns() { reloadRecord(); }
+  QCoro::Task<> _save() { return save(); }
+  qint64 productId() const { return m_productId; }
+  const QList<LookupItem>& warehouses() const { return m_warehouses; }
+  // What the form holds now, as the request body would carry it.
+  stock::AddBatchInput input() const;
+
+  DropDownField* warehouseField() const { return m_warehouse; }
+  SwitchRow* pricesSwitch() const { return m_updatePrices; }
+  QWidget* pricesPanel() const { return m_pricesPanel; }
+
+ protected:
+  QCoro::Task<bool> loadRecord() override;
+  bool validate() override;
+  std::optional<ApiRequest> saveRequest() override;
+
+ private:
+  LabeledField* addField(QLayout* into, const QString& label, bool numeric);
+
+  qint64 m_productId;
+  QList<LookupItem> m_warehouses;
+  DropDownField* m_warehouse = nullptr;
+  LabeledField* m_batchNo = nullptr;
+  LabeledField* m_quantity = nullptr;
+  LabeledField* m_purchase = nullptr;
+  LabeledField* m_mfg = nullptr;
+  LabeledField* m_expire = nullptr;
+  QPlainTextEdit* m_note = nullptr;
+  SwitchRow* m_updatePrices = nullptr;
+  QWidget* m_pricesPanel = nullptr;
+  LabeledField* m_sale = nullptr;
+  LabeledField* m_wholesale = nullptr;
+  LabeledField* m_dealer = nullptr;
+  LabeledField* m_profit = nullptr;
+};

@@ -1,0 +1,271 @@
+#include "features/stock/shelves_screen.h"
+
+#include "features/shell/shell_registry.h"
+#include "features/stock/stock_records.h"
+#include "features/stock/stock_widgets.h"
+#include "features/stock/storage_places.h"
+#include "ui/elided_label.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace stockui;
+
+namespace {
+static ShellScreenRegistrar reg("shelves", [] { return new ShelvesScreen; });
+const QString kPath = QStringLiteral("/v1/store/shelves");
+
+std::optional<Json> listOrNothing(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  return data.is_array() ? data : Json::array();
+}
+}  // namespace
+
+ShelvesScreen::ShelvesScreen(std::optional<qint64> warehouseId, QWidget* parent)
+    : QWidget(parent), m_warehouseId(warehouseId) {
+  setObjectName(QStringLiteral("ShelvesScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  kit::ListConfig config;
+  config.path = kPath;
+  config.query = [this] {
+    QueryItems q;
+    if (m_warehouseId) q.append({QStringLiteral("warehouse_id"), QString::number(*m_warehouseId)});
+    return q;
+  };
+  config.rows = listOrNothing;
+  config.search = kit::Search::AfterPause;
+  config.pauseMs = 350;
+  config.refusal = kit::Refusal::Fixed;
+  config.clearRowsOnRefusal = true;
+  config.clearRowsOnFailure = true;
+  config.onRefusal = kit::Show::Notice;
+  config.onFailure = kit::Show::Notice;
+  config.texts = {QStringLiteral("الأرفف"), QStringLiteral("لا توجد أرفف حالياً"), QStringLiteral("فشل تحميل الأرفف"),
+                  QStringLiteral("فشل تحميل الأرفف")};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  m_page->addSearch(QStringLiteral("ابحث باسم الرف..."));
+  m_page->setCard([this](const Json& row, int) { return _shelfCard(row); });
+  m_page->setAdd(QStringLiteral("رف جديد"), [this] {
+    const QList<qint64> none;
+    openForm(std::nullopt, m_warehouseId, none);
+  });
+  loadShelves();
+}
+
+bool ShelvesScreen::loading() const { return m_page->list()->loading(); }
+const Json& ShelvesScreen::rows() const { return m_page->list()->rows(); }
+void ShelvesScreen::loadShelves() { m_page->reload(); }
+
+QWidget* ShelvesScreen::_shelfCard(const Json& row) {
+  if (!row.is_object()) return places::invalidCard(QStringLiteral("بيانات الرف غير صالحة"));
+  auto* col = new QVBoxLayout;
+  col->setSpacing(5);
+  const QString name = stock::textOr(row, "name", QString());
+  col->addWidget(titleLabel(name.isEmpty() ? QStringLiteral("—") : name, 15, QStringLiteral("cardName")));
+  const QString warehouse = stock::shelfWarehouseName(row);
+  if (!warehouse.isEmpty())
+    col->addWidget(iconLine(QStringLiteral("warehouse"), QStringLiteral("المخزن: ") + warehouse, Palette::text,
+                            QStringLiteral("warehouseLine")));
+  auto* meta = new QHBoxLayout;
+  meta->setSpacing(8);
+  meta->addWidget(iconLine(QStringLiteral("view_week"),
+                           QStringLiteral("مرتبط بـ: ") + stock::textOr(row, "racks_count", QStringLiteral("0")) +
+                               QStringLiteral(" رفوف"),
+                           Palette::muted, QStringLiteral("countLine")),
+                  1);
+  meta->addWidget(statusChip(stock::cardActive(row)));
+  col->addLayout(meta);
+  const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
+  const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
+  const Json& linked = json::at(row, "rack_ids");
+  const Json rackIds = linked.is_array() ? linked : Json::array();
+  return places::placeCard(
+      QStringLiteral("view_agenda"), col, this,
+      [this, id, warehouseId, rackIds] {
+        if (!id) return;
+        QList<qint64> ids = stock::rackIds(rackIds).value_or(QList<qint64>());
+        openForm(id, warehouseId, ids);
+      },
+      [this, id] {
+        if (id) deleteShelf(*id);
+      });
+}
+
+QCoro::Task<> ShelvesScreen::deleteShelf(qint64 id) {
+  QPointer<ShelvesScreen> self(this);
+  kit::Question question = places::deleteQuestion(QStringLiteral("هل تريد حذف هذا الرف؟"));
+  auto asked = kit::ask(this, std::move(question));
+  const bool yes = co_await asked;
+  if (!yes || !self) co_return;
+  std::optional<ApiRequest> request = places::deleteRequest(kPath, id);
+  kit::ActTexts texts = places::deleteTexts();
+  auto sent = kit::act(this, std::move(request), std::move(texts));
+  const kit::ActResult done = co_await sent;
+  if (done && self) loadShelves();
+}
+
+QCoro::Task<> ShelvesScreen::openForm(std::optional<qint64> id, std::optional<qint64> warehouseId, QList<qint64> rackIds) {
+  QPointer<ShelvesScreen> self(this);
+  Json ids = Json::array();
+  for (qint64 rack : rackIds) ids.push_back(rack);
+  auto* form = new ShelfFormScreen(id, warehouseId, ids);
+  auto opened = kit::openForm(this, form);
+  const bool saved = co_await opened;
+  if (saved && self) loadShelves();
+}
+
+// ----- form --------------------------------------------------------------------------------------
+
+ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64> warehouseId, const Json& rackIds,
+                                 QWidget* parent)
+    : FormHost(Shown::Page,
+               places::formTexts(id ? QStringLiteral("تعديل الرف") : QStringLiteral("إضافة رف"),
+                                 id ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الرف"),
+                                 QStringLiteral("فشل تحميل بيانات الرف")),
+               parent),
+      m_id(id) {
+  setObjectName(QStringLiteral("ShelfFormScreen"));
+  m_selected = stock::rackIds(rackIds).value_or(QList<qint64>());
+
+  auto* col = new QVBoxLayout;
+  col->setSpacing(10);
+  col->addWidget(places::heading(QStringLiteral("view_agenda"), QStringLiteral("معلومات الرف")));
+  m_warehouse = new DropDownField(QStringLiteral("المخزن (اختياري)"), QStringLiteral("بدون مخزن"));
+  m_warehouse->setCurrentId(warehouseId);
+  m_warehouse->hide();
+  col->addWidget(m_warehouse);
+  m_name = places::requiredField(QStringLiteral("اسم الرف"));
+  col->addWidget(m_name);
+  m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الرف"));
+  m_active->setObjectName(QStringLiteral("activeRow"));
+  m_active->setOn(true);
+  col->addWidget(m_active);
+  fields()->addWidget(glassCard(col));
+
+  auto* racks = new QVBoxLayout;
+  racks->setSpacing(10);
+  racks->addWidget(places::heading(QStringLiteral("view_week"), QStringLiteral("ربط الرف مع رفوف (Racks)")));
+  m_checklist = new QVBoxLayout;
+  m_checklist->setSpacing(6);
+  racks->addLayout(m_checklist);
+  fields()->addWidget(glassCard(racks));
+  buildChecklist();
+}
+
+QCheckBox* ShelfFormScreen::rackBox(qint64 rackId) const {
+  return findChild<QCheckBox*>(QStringLiteral("rack_") + QString::number(rackId));
+}
+
+void ShelfFormScreen::buildChecklist() {
+  while (QLayoutItem* item = m_checklist->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (m_racks.empty()) {
+    auto* none = plainLabel(QStringLiteral("لا توجد رفوف (Racks) حالياً"));
+    none->setObjectName(QStringLiteral("noRacks"));
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+    m_checklist->addWidget(none);
+    return;
+  }
+  for (const Json& rack : m_racks) {
+    const std::optional<qint64> id = stock::toInt(json::at(rack, "id"));
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(10);
+    auto* box = new QCheckBox;
+    if (id) box->setObjectName(QStringLiteral("rack_") + QString::number(*id));
+    const QString name = stock::textOr(rack, "name", QString());
+    box->setAccessibleName(name);
+    box->setChecked(id && m_selected.contains(*id));
+    box->setEnabled(id.has_value());
+    line->addWidget(box, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(titleLabel(name, 14, QStringLiteral("rackName")));
+    const QString warehouse = stock::rackWarehouseName(rack);
+    if (!warehouse.isEmpty())
+      texts->addWidget(stockui::textLabel(QStringLiteral("المخزن: ") + warehouse, TextStyle::font(12.5, 600), Palette::muted));
+    line->addLayout(texts, 1);
+    if (id) {
+      const qint64 rackId = *id;
+      connect(box, &QCheckBox::toggled, this, [this, rackId](bool on) {
+        // Ticked racks join the end of the selection, in the order they were ticked.
+        m_selected.removeAll(rackId);
+        if (on) m_selected.append(rackId);
+      });
+    }
+    m_checklist->addWidget(row);
+  }
+}
+
+QCoro::Task<bool> ShelfFormScreen::loadRecord() {
+  QPointer<ShelfFormScreen> self(this);
+  const QString warehousesPath = QStringLiteral("/v1/store/warehouses");
+  auto warehousesTask = places::loadCollection(warehousesPath);
+  const places::Collection warehouses = co_await warehousesTask;
+  if (!self) co_return false;
+  QList<LookupItem> items;
+  if (warehouses.accepted && warehouses.rows) items = places::lookupItems(*warehouses.rows);
+  m_warehouse->setItems(items);
+  m_warehouse->setVisible(!items.isEmpty());
+
+  // Every rack of the store, whatever warehouse is chosen.
+  const QString racksPath = QStringLiteral("/v1/store/racks");
+  auto racksTask = places::loadCollection(racksPath);
+  const places::Collection racks = co_await racksTask;
+  if (!self) co_return false;
+  m_racks = Json::array();
+  if (racks.accepted && racks.rows) m_racks = *racks.rows;
+
+  bool loaded = true;
+  if (m_id) {
+    const QString listPath = kPath;
+    auto listTask = places::loadCollection(listPath);
+    const places::Collection list = co_await listTask;
+    if (!self) co_return false;
+    std::optional<Json> record;
+    if (list.accepted && list.rows) record = places::findById(*list.rows, *m_id);
+    if (list.failed || (list.accepted && !list.rows)) {
+      showToast(this, QStringLiteral("فشل تحميل بيانات الرف"), false);
+      loaded = false;
+    } else if (!record) {
+      loaded = false;  // never saved over blindly: the form waits for a retry
+    } else {
+      m_name->setText(stock::textOr(*record, "name", QString()));
+      m_active->setOn(stock::formActive(*record));
+      m_warehouse->setCurrentId(stock::toInt(json::at(*record, "warehouse_id")));
+      const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
+      if (ids) {
+        m_selected = *ids;
+      } else {
+        showToast(this, QStringLiteral("فشل تحميل بيانات الرف"), false);
+        loaded = false;
+      }
+    }
+  }
+  buildChecklist();
+  co_return loaded;
+}
+
+bool ShelfFormScreen::validate() { return m_name->validate(); }
+
+std::optional<ApiRequest> ShelfFormScreen::saveRequest() {
+  Json body = stock::shelfBody(m_warehouse->currentId(), m_name->text(), m_active->isOn(), m_selected);
+  if (m_id) return kit::recordRequest("PUT", kPath, Json(*m_id), body);
+  return kit::request("POST", kPath, body);
+}

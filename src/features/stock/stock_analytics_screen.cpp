@@ -1,0 +1,192 @@
+#include "features/stock/stock_analytics_screen.h"
+
+#include "core/api_client.h"
+#include "features/shell/shell_registry.h"
+#include "features/stock/stock_records.h"
+#include "features/stock/stock_widgets.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+static ShellScreenRegistrar reg("stock_analytics", [] { return new StockAnalyticsScreen; });
+enum Page { SpinnerPage, ContentPage };
+
+Json listIn(const Json& data, const char* key) {
+  const Json& v = json::at(data, key);
+  return v.is_array() ? v : Json::array();
+}
+
+int shown(const Json& list, int most) { return std::min<int>(int(list.size()), most); }
+}  // namespace
+
+const QList<QColor>& StockAnalyticsScreen::warehouseColors() {
+  static const QList<QColor> colors = {QColor(0x4A, 0xD0, 0xFF), QColor(0x6C, 0x63, 0xFF), QColor(0xE9, 0x1E, 0x63),
+                                       QColor(0xFF, 0xC1, 0x07), QColor(0x00, 0xE5, 0xFF), QColor(0x8B, 0xC3, 0x4A)};
+  return colors;
+}
+
+StockAnalyticsScreen::StockAnalyticsScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("StockAnalyticsScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#StockAnalyticsScreen { background: %1; }").arg(Palette::css(Palette::page)));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  auto* bar = new AppBar(this, QStringLiteral("تحليلات المخزون"));
+  bar->addRefreshAction();
+  connect(bar, &AppBar::refreshRequested, this, [this] { loadAnalytics(); });
+  root->addWidget(bar);
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  (new QVBoxLayout(spinnerPage))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_body->addWidget(spinnerPage);
+  m_scroll = new QScrollArea;
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  m_body->addWidget(m_scroll);
+  root->addWidget(m_body, 1);
+  redraw();
+  loadAnalytics();
+}
+
+QCoro::Task<> StockAnalyticsScreen::loadAnalytics() {
+  QPointer<StockAnalyticsScreen> self(this);
+  m_loading = true;
+  redraw();
+  const QString path = QStringLiteral("/v1/store/stocks/analytics");
+  auto request = ApiClient::getClient()->get(path);
+  const ApiResult r = co_await request;
+  if (!self) co_return;
+  if (!r.ok()) {
+    showToast(this, QStringLiteral("فشل تحميل الإحصائيات"), false);
+  } else if (envelope::statusS1(r.body())) {
+    const Json& data = json::at(r.body(), "data");
+    m_topValue = listIn(data, "top_value");
+    m_lowQty = listIn(data, "low_qty");
+    m_byWarehouse = listIn(data, "by_warehouse");
+  } else {
+    m_topValue = m_lowQty = m_byWarehouse = Json::array();
+  }
+  m_loading = false;
+  redraw();
+}
+
+void StockAnalyticsScreen::showAnalytics(const Json& data) {
+  m_topValue = listIn(data, "top_value");
+  m_lowQty = listIn(data, "low_qty");
+  m_byWarehouse = listIn(data, "by_warehouse");
+  m_loading = false;
+  redraw();
+}
+
+charts::BarChart StockAnalyticsScreen::valueChart() const {
+  charts::BarChart c;
+  c.color = Palette::primary;
+  c.grid.color = Palette::border;
+  c.labelColor = Palette::muted;
+  for (int i = 0; i < shown(m_topValue, kMaxBars); ++i) {
+    const Json& e = m_topValue[std::size_t(i)];
+    c.values.append(stock::chartValue(json::at(e, "total_value")));
+    c.labels.append(stock::barLabel(json::at(e, "productName")));
+  }
+  return c;
+}
+
+charts::LineChart StockAnalyticsScreen::quantityChart() const {
+  charts::LineChart c;
+  c.color = Palette::danger;
+  c.grid.color = Palette::border;
+  for (int i = 0; i < shown(m_lowQty, kMaxPoints); ++i)
+    c.values.append(stock::chartValue(json::at(m_lowQty[std::size_t(i)], "total_stock")));
+  return c;
+}
+
+charts::RingChart StockAnalyticsScreen::warehouseChart() const {
+  charts::RingChart c;
+  const QList<QColor>& colors = warehouseColors();
+  for (std::size_t i = 0; i < m_byWarehouse.size(); ++i)
+    c.slices.append({stock::chartValue(json::at(m_byWarehouse[i], "total_qty")), colors[int(i % colors.size())]});
+  return c;
+}
+
+QList<charts::LegendEntry> StockAnalyticsScreen::valueLegend() const {
+  QList<charts::LegendEntry> entries;
+  for (int i = 0; i < shown(m_topValue, kMaxLegend); ++i) {
+    const Json& e = m_topValue[std::size_t(i)];
+    entries.append({Palette::primary, stock::textOr(e, "productName"),
+                    stock::legendFigure(json::at(e, "total_value")) + QStringLiteral(" د.ع")});
+  }
+  return entries;
+}
+
+QList<charts::LegendEntry> StockAnalyticsScreen::quantityLegend() const {
+  QList<charts::LegendEntry> entries;
+  for (int i = 0; i < shown(m_lowQty, kMaxLegend); ++i) {
+    const Json& e = m_lowQty[std::size_t(i)];
+    entries.append({Palette::danger, stock::textOr(e, "productName"),
+                    stock::legendFigure(json::at(e, "total_stock")) + QStringLiteral(" قطعة")});
+  }
+  return entries;
+}
+
+QList<charts::LegendEntry> StockAnalyticsScreen::warehouseLegend() const {
+  QList<charts::LegendEntry> entries;
+  const QList<QColor>& colors = warehouseColors();
+  for (std::size_t i = 0; i < m_byWarehouse.size(); ++i) {
+    const Json& e = m_byWarehouse[i];
+    entries.append({colors[int(i % colors.size())], stock::textOr(e, "warehouse"),
+                    stock::legendFigure(json::at(e, "total_qty")) + QStringLiteral(" قطعة")});
+  }
+  return entries;
+}
+
+QWidget* StockAnalyticsScreen::section(const QString& title, const QString& icon, const QString& name, bool empty,
+                                       charts::Chart chart, const QList<charts::LegendEntry>& legend) {
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+  if (empty) {
+    col->addWidget(stockui::emptyHint(QStringLiteral("لا يوجد بيانات")));
+  } else {
+    auto* view = new charts::ChartView(std::move(chart));
+    view->setObjectName(name);
+    col->addWidget(view);
+    QWidget* chips = charts::legend(legend);
+    chips->setObjectName(name + QStringLiteral("Legend"));
+    col->addWidget(chips);
+  }
+  QWidget* card = stockui::sectionCard(title, icon, content);
+  card->setObjectName(name + QStringLiteral("Section"));
+  return card;
+}
+
+void StockAnalyticsScreen::redraw() {
+  if (m_loading) {
+    m_body->setCurrentIndex(SpinnerPage);
+    return;
+  }
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("analyticsContent"));
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(14, 12, 14, 24);
+  col->setSpacing(12);
+  col->addWidget(section(QStringLiteral("أعلى المنتجات قيمة"), QStringLiteral("trending_up"), QStringLiteral("valueChart"),
+                         m_topValue.empty(), valueChart(), valueLegend()));
+  col->addWidget(section(QStringLiteral("أقل المنتجات كمية"), QStringLiteral("warning"), QStringLiteral("quantityChart"),
+                         m_lowQty.empty(), quantityChart(), quantityLegend()));
+  col->addWidget(section(QStringLiteral("توزيع المخزون حسب المستودعات"), QStringLiteral("warehouse"),
+                         QStringLiteral("warehouseChart"), m_byWarehouse.empty(), warehouseChart(), warehouseLegend()));
+  col->addStretch(1);
+  if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
+  m_scroll->setWidget(content);
+  m_body->setCurrentIndex(ContentPage);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// One product's stock, read only: its header figures and every batch with its warehouse,
+// quantity, four prices and two dates. Quantities at or below the alert quantity show in red.
+
+#include "core/json.h"
+#include "features/stock/stock_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QScrollArea;
+class QStackedWidget;
+
+class StockDetailsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StockDetailsScreen(qint64 productId, QWidget* parent = nullptr);
+
+  QCoro::Task<> loadDetails();
+  qint64 productId() const { return m_productId; }
+  bool loading() const { return m_loading; }
+  const stock::StockDetailRecord& product() const { return m_product; }
+
+ private:
+  void redraw();
+  QWidget* _headerCard();
+  QWidget* _figures();
+  QWidget* _infoCard();
+  QWidget* _batchesCard();
+  QWidget* _stockRow(const Json& batch);
+
+  qint64 m_productId;
+  bool m_loading = true;
+  stock::StockDetailRecord m_product;
+  QStackedWidget* m_body = nullptr;
+  QScrollArea* m_scroll = nullptr;
+};

@@ -1,0 +1,183 @@
+#include "features/stock/stock_widgets.h"
+
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace stockui {
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, const QString& objectName) {
+  auto* label = new ElidedLabel(text, font, color);
+  label->setFont(font);
+  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  return label;
+}
+
+TapArea::TapArea(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
+
+void TapArea::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
+  QFrame::mouseReleaseEvent(e);
+}
+
+QWidget* pill(const QString& text, const QString& icon, const QColor& color, const QString& objectName) {
+  auto* frame = new PillFrame(Palette::tint(color, 0.10), Palette::tint(color, 0.25));
+  if (!objectName.isEmpty()) frame->setObjectName(objectName);
+  frame->setProperty("pillColor", color);
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(10, 4, 10, 4);
+  row->setSpacing(5);
+  if (!icon.isEmpty()) {
+    auto* glyph = new QLabel;
+    glyph->setObjectName(QStringLiteral("pillIcon"));
+    glyph->setProperty("iconName", icon);
+    glyph->setPixmap(appIconPixmap(icon, 15, color));
+    glyph->setFixedSize(15, 15);
+    row->addWidget(glyph);
+  }
+  auto* label = textLabel(text, TextStyle::font(12, 800), color);
+  label->setObjectName(QStringLiteral("pillText"));
+  row->addWidget(label, 1);
+  frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return frame;
+}
+
+QWidget* figureCard(const QString& caption, const QString& value, const QString& icon, const QColor& color,
+                    const QString& objectName) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  auto* tile = new QLabel;
+  tile->setFixedSize(40, 40);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(appIconPixmap(icon, 22, color));
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(Palette::css(Palette::tint(color, 0.12))));
+  row->addWidget(tile, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(textLabel(caption, TextStyle::font(12.5, 600), Palette::muted));
+  auto* figure = textLabel(value, TextStyle::font(16, 900), color);
+  figure->setObjectName(objectName.isEmpty() ? QStringLiteral("figureValue") : objectName);
+  texts->addWidget(figure);
+  row->addLayout(texts, 1);
+  auto* card = glassCard(row, std::nullopt, QMargins(12, 12, 12, 12));
+  card->setMinimumWidth(0);
+  return card;
+}
+
+QWidget* sectionCard(const QString& title, const QString& icon, QWidget* content) {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(12);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  auto* tile = new QLabel;
+  tile->setFixedSize(34, 34);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(appIconPixmap(icon, 20, Palette::primary));
+  tile->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 9px;").arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
+  head->addWidget(tile);
+  head->addWidget(titleLabel(title, 15.5, QStringLiteral("sectionTitle")), 1);
+  column->addLayout(head);
+  column->addWidget(content);
+  return glassCard(column);
+}
+
+QWidget* statusChip(bool active) {
+  const QColor color = active ? Palette::success : Palette::danger;
+  auto* frame = new PillFrame(Palette::tint(color, active ? 0.12 : 0.10), Palette::tint(color, 0.25));
+  frame->setObjectName(QStringLiteral("statusChip"));
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(10, 3, 10, 3);
+  auto* label = textLabel(active ? QStringLiteral("مفعل") : QStringLiteral("غير مفعل"), TextStyle::font(11.5, 900),
+                                color);
+  label->setObjectName(QStringLiteral("statusText"));
+  row->addWidget(label);
+  frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return frame;
+}
+
+QWidget* infoRow(const QString& label, const QString& value) {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 8, 0, 8);
+  row->setSpacing(12);
+  auto* caption = textLabel(label, TextStyle::font(13.5, 600), Palette::muted);
+  row->addWidget(caption, 1);
+  auto* shown = textLabel(value, TextStyle::font(14, 800), Palette::text);
+  shown->setObjectName(QStringLiteral("infoValue"));
+  row->addWidget(shown);  // at the end: the caption takes the room left
+  return holder;
+}
+
+QWidget* divider() {
+  auto* line = new QFrame;
+  line->setObjectName(QStringLiteral("divider"));
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
+  return line;
+}
+
+QWidget* pictureTile(const QString& url, int size) {
+  auto* image = new NetworkImage;
+  image->setObjectName(QStringLiteral("productPicture"));
+  image->setFixedSize(size, size);
+  image->setRounded(10);
+  QPixmap fallback(size, size);
+  fallback.fill(Qt::transparent);
+  {
+    QPainter p(&fallback);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::page);
+    p.drawRoundedRect(QRectF(0, 0, size, size), 10, 10);
+    const int glyph = size / 2;
+    p.drawPixmap((size - glyph) / 2, (size - glyph) / 2, appIconPixmap(QStringLiteral("inventory_2"), glyph, Palette::muted));
+  }
+  image->setFallback(fallback);
+  if (!url.isEmpty()) image->setUrl(url);
+  return image;
+}
+
+QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, const QString& objectName) {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* glyph = new QLabel;
+  glyph->setPixmap(appIconPixmap(icon, 15, Palette::muted));
+  glyph->setFixedSize(15, 15);
+  row->addWidget(glyph);
+  auto* label = textLabel(text, TextStyle::font(12.5, 600), color);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  row->addWidget(label, 1);
+  return holder;
+}
+
+QLabel* titleLabel(const QString& text, double size, const QString& objectName) {
+  auto* label = textLabel(text, TextStyle::font(size, 800), Palette::text);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  return label;
+}
+
+QWidget* emptyHint(const QString& text) {
+  auto* label = plainLabel(text);
+  label->setObjectName(QStringLiteral("emptyHint"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("QLabel#emptyHint { background: %1; border: 1px solid %2; border-radius: 12px;"
+                                      " color: %3; padding: 22px 12px; }")
+                           .arg(Palette::css(Palette::page), Palette::css(Palette::border), Palette::css(Palette::muted)));
+  return label;
+}
+
+}  // namespace stockui

@@ -1,0 +1,115 @@
+#include "gallery/gallery.h"
+
+#include "features/shell/store_shell_erp.h"
+#include "features/stock/add_stock_batch_screen.h"
+#include "features/stock/racks_screen.h"
+#include "features/stock/shelves_screen.h"
+#include "features/stock/stock_analytics_screen.h"
+#include "features/stock/stock_details_screen.h"
+#include "features/stock/stock_screen.h"
+#include "features/stock/warehouses_screen.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/fields.h"
+#include "ui/navigator.h"
+#include "ui/toggle_switch.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+template <typename Screen>
+std::function<QWidget*(GalleryContext&)> pushed(std::function<Screen*()> build) {
+  return [build](GalleryContext& g) -> QWidget* {
+    g.navigator->replaceAll(new QWidget);
+    g.navigator->pushPage(build());
+    return nullptr;
+  };
+}
+
+template <typename Screen>
+bool loadedWithRows(QWidget* window) {
+  auto* s = window->findChild<Screen*>();
+  return s && !s->loading() && !s->rows().empty();
+}
+
+template <typename Form>
+bool formLoaded(QWidget* window) {
+  auto* f = window->findChild<Form*>();
+  return f && f->loaded();
+}
+
+bool analyticsReady(QWidget* window) {
+  auto* s = window->findChild<StockAnalyticsScreen*>();
+  return s && !s->loading() && !s->topValue().empty();
+}
+
+// The stock list inside the shell's panel, as the sidebar opens it.
+QWidget* stockInShell(GalleryContext& g) {
+  auto* shell = new StoreShellERP(0);
+  g.navigator->replaceAll(shell, false);
+  for (const ShellSection& section : shell->sections())
+    for (const ShellItem& item : section.items)
+      if (item.key == QStringLiteral("stock")) shell->openSecondary(item, g.width);
+  return nullptr;
+}
+
+void fillBatch(GalleryContext& g) {
+  auto* form = g.window->findChild<AddStockBatchScreen*>();
+  if (!form) return;
+  testutil::choose(form->warehouseField()->box(), 1);
+  testutil::findField(form, QStringLiteral("رقم الدفعة"))->setText(QStringLiteral("B-2026-014"));
+  testutil::findField(form, QStringLiteral("الكمية"))->setText(QStringLiteral("24"));
+  testutil::findField(form, QStringLiteral("سعر الشراء"))->setText(QStringLiteral("3250"));
+  testutil::findField(form, QStringLiteral("تاريخ الإنتاج"))->setText(QStringLiteral("2026-01-10"));
+  testutil::findField(form, QStringLiteral("تاريخ الانتهاء"))->setText(QStringLiteral("2027-01-10"));
+  form->pricesSwitch()->setOn(true);
+  testutil::findField(form, QStringLiteral("سعر البيع"))->setText(QStringLiteral("4500"));
+  testutil::findField(form, QStringLiteral("سعر الجملة"))->setText(QStringLiteral("4200"));
+}
+
+}  // namespace
+
+static GalleryRegistrar stockShots({
+    {QStringLiteral("stock_list"), pushed<StockScreen>([] { return new StockScreen; }), {1280, 900, 400},
+     loadedWithRows<StockScreen>},
+    {QStringLiteral("stock_list_low"), pushed<StockScreen>([] { return new StockScreen; }), {900, 400},
+     loadedWithRows<StockScreen>,
+     [](GalleryContext& g) {
+       auto* s = g.window->findChild<StockScreen*>();
+       if (!s) return;
+       testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("lowStockChip")));
+       testutil::waitUntil([s] { return !s->loading(); }, 4000);
+     }},
+    {QStringLiteral("stock_in_shell"), stockInShell, {1280, 900}, loadedWithRows<StockScreen>},
+    {QStringLiteral("stock_details"), pushed<StockDetailsScreen>([] { return new StockDetailsScreen(2); }),
+     {1280, 900, 400},
+     [](QWidget* w) {
+       auto* s = w->findChild<StockDetailsScreen*>();
+       return s && !s->loading();
+     }},
+    {QStringLiteral("stock_add_batch"), pushed<AddStockBatchScreen>([] { return new AddStockBatchScreen(2); }),
+     {1280, 900, 400}, formLoaded<AddStockBatchScreen>, fillBatch},
+    {QStringLiteral("stock_analytics"), pushed<StockAnalyticsScreen>([] { return new StockAnalyticsScreen; }),
+     {1280, 900, 400}, analyticsReady},
+    {QStringLiteral("stock_analytics_empty"), pushed<StockAnalyticsScreen>([] { return new StockAnalyticsScreen; }),
+     {1280, 900, 400}, analyticsReady,
+     [](GalleryContext& g) {
+       if (auto* s = g.window->findChild<StockAnalyticsScreen*>()) s->showAnalytics(Json::object());
+     }},
+    {QStringLiteral("stock_warehouses"), pushed<WarehousesScreen>([] { return new WarehousesScreen; }),
+     {1280, 900, 400}, loadedWithRows<WarehousesScreen>},
+    {QStringLiteral("stock_warehouse_form"), pushed<WarehouseFormScreen>([] { return new WarehouseFormScreen(1); }),
+     {1280, 900, 400}, formLoaded<WarehouseFormScreen>},
+    {QStringLiteral("stock_racks"), pushed<RacksScreen>([] { return new RacksScreen; }), {1280, 900, 400},
+     loadedWithRows<RacksScreen>},
+    {QStringLiteral("stock_racks_one_warehouse"), pushed<RacksScreen>([] { return new RacksScreen(1); }), {900},
+     loadedWithRows<RacksScreen>},
+    {QStringLiteral("stock_rack_form"), pushed<RackFormScreen>([] { return new RackFormScreen(1); }), {1280, 900, 400},
+     formLoaded<RackFormScreen>},
+    {QStringLiteral("stock_shelves"), pushed<ShelvesScreen>([] { return new ShelvesScreen; }), {1280, 900, 400},
+     loadedWithRows<ShelvesScreen>},
+    {QStringLiteral("stock_shelf_form"), pushed<ShelfFormScreen>([] { return new ShelfFormScreen(1); }),
+     {1280, 900, 400}, formLoaded<ShelfFormScreen>},
+});

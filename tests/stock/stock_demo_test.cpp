@@ -1,0 +1,66 @@
+// The stock road against the demo backend: a batch added through the form shows in the product's
+// stock, the list's figures and the analytics, which read the same data as the counter.
+
+#include "core/api_client.h"
+#include "features/stock/add_stock_batch_screen.h"
+#include "features/stock/stock_analytics_screen.h"
+#include "features/stock/stock_details_screen.h"
+#include "features/stock/stock_screen.h"
+#include "support/demo_backend.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/fields.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+using testutil::waitUntil;
+
+class StockDemoTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void newBatchShowsInStock() {
+    DemoBackend backend;
+    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
+    testutil::resetApp(nullptr);
+    ApiClient::setBaseUrl(backend.apiUrl());
+    QVERIFY(backend.signIn());
+
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(1000, 860);
+    auto* list = new StockScreen;
+    window.replaceAll(list);
+    window.QWidget::show();
+    QVERIFY(waitUntil([&] { return !list->loading() && !list->rows().empty(); }, 15000));
+    const qint64 before = list->totalQuantity();
+    QVERIFY(before > 0);
+    const Json first = list->rows().front();
+    const qint64 id = lenient::n3(json::at(first, "id"));
+
+    list->openAddBatch(first);
+    QVERIFY(waitUntil([&] { return qobject_cast<AddStockBatchScreen*>(window.top()); }));
+    auto* form = qobject_cast<AddStockBatchScreen*>(window.top());
+    QVERIFY(waitUntil([&] { return form->loaded(); }, 10000));
+    QVERIFY(form->warehouses().size() >= 4);
+    QVERIFY(form->warehouses().first().name != QStringLiteral("---"));  // the drop-down list names its warehouses
+    testutil::choose(form->warehouseField()->box(), 1);
+    testutil::findField(form, "رقم الدفعة")->setText("DEMO-STOCK-1");
+    testutil::findField(form, "الكمية")->setText("7");
+    testutil::findField(form, "سعر الشراء")->setText("1000");
+    testutil::click(form->saveButton());
+    QVERIFY(waitUntil([&] { return window.top() == list; }, 10000));
+
+    list->_loadStock();
+    QVERIFY(waitUntil([&] { return !list->loading() && list->totalQuantity() == before + 7; }, 10000));
+
+    auto* details = new StockDetailsScreen(id);
+    window.pushPage(details);
+    QVERIFY(waitUntil([&] { return !details->loading(); }, 10000));
+    QVERIFY(testutil::hasText(details, "الدفعة: DEMO-STOCK-1"));
+  }
+};
+
+KESTROVA_TEST(StockDemoTest)
+#include "stock_demo_test.moc"

@@ -1,0 +1,438 @@
+// The stock road through the real widgets against the TestServer: the list with its figures,
+// search and low-stock filter, the details with low quantities marked, adding a batch (the list
+// does not reload by itself), and the warehouse, rack and shelf lists with their forms.
+
+#include "features/stock/add_stock_batch_screen.h"
+#include "features/stock/racks_screen.h"
+#include "features/stock/shelves_screen.h"
+#include "features/stock/stock_details_screen.h"
+#include "features/stock/stock_screen.h"
+#include "features/stock/warehouses_screen.h"
+#include "stock_fixture.h"
+#include "support/test_main.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
+#include "ui/toggle_switch.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace stocktest;
+
+namespace {
+Json stockList(const Json& totalQty) {
+  Json data = json::parse(R"({"products":[{"id":5,"productName":"قهوة عربية","total_stock":5,"alert_qty":5,"total_value":"12,000"},{"id":6,"productName":"شاي أخضر","total_stock":40,"alert_qty":10,"total_value":800}],"total_stock_value":150})");
+  data["total_qty"] = totalQty;
+  return ok(data);
+}
+
+Json lowList() {
+  return ok(json::parse(R"({"products":[{"id":5,"productName":"قهوة عربية","total_stock":5,"alert_qty":5}],"total_stock_value":"60.5","total_qty":5})"));
+}
+
+Json details() {
+  return ok(json::parse(R"({"productName":"قهوة عربية","productCode":"6281","alert_qty":5,"total_stock":5,"stock_value":900,"category":"مشروبات","stocks":[{"warehouse":"الرئيسي","batch_no":"B-1","productStock":5,"productSalePrice":"1500"},{"warehouse":"جدة","productStock":6}]})"));
+}
+
+QColor pillColor(QWidget* root, const QString& name) {
+  QWidget* pill = root->findChild<QWidget*>(name);
+  return pill ? pill->property("pillColor").value<QColor>() : QColor();
+}
+
+QStringList pillColors(QWidget* root, const QString& name) {
+  QStringList out;
+  for (QWidget* w : root->findChildren<QWidget*>(name)) out << w->property("pillColor").value<QColor>().name();
+  return out;
+}
+}  // namespace
+
+class StockRoadTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  StockScreen* screen = nullptr;
+  // What GET /v1/store/stocks/<id> answers (a prefix handler cannot be replaced).
+  std::shared_ptr<Json> detailAnswer;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new StockScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  int loads() { return server->count("GET", "/v1/store/stocks"); }
+  QString figure(const QString& name) { return screen->findChild<QLabel*>(name)->text(); }
+  QWidget* pushed() {
+    testutil::waitUntil([&] { return window->nav->top() != screen; });
+    return window->nav->top();
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    server->onHandler("GET", "/v1/store/stocks", [](const RecordedRequest& r) {
+      return ScriptedAnswer::json(r.query.hasQueryItem("alert_qty") ? lowList() : stockList(12.0));
+    });
+    detailAnswer = std::make_shared<Json>(details());
+    server->onPrefix("GET", "/v1/store/stocks/",
+                     [answer = detailAnswer](const RecordedRequest&) { return ScriptedAnswer::json(*answer); });
+    setAnswer(*server, "GET", "/v1/store/dropdowns",
+              json::parse(R"({"data":{"warehouses":[{"id":1,"name":"الرئيسي"},{"id":"2","name":"جدة"},{"id":3}]}})"));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void listSearchFilterAndFigures() {
+    open();
+    QCOMPARE(server->requests().first().rawQuery, QStringLiteral("search="));
+    QCOMPARE(figure("totalQty"), QStringLiteral("12"));  // 12.0 reads as 12
+    QCOMPARE(figure("totalValue"), QStringLiteral("150.0 د.ع"));
+    QCOMPARE(figure("itemCount"), QStringLiteral("عدد العناصر: 2"));
+    // The row at its alert quantity is low; one above it is not.
+    QCOMPARE(pillColors(screen, "quantityPill"), (QStringList{"#dc2626", "#2563eb"}));
+    QCOMPARE(int(screen->findChildren<QWidget*>("lowPill").size()), 1);
+    QVERIFY(testutil::hasText(screen, "القيمة: 12,000"));
+
+    testutil::click(screen->findChild<QAbstractButton*>("lowStockChip"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
+    QCOMPARE(server->requests().last().rawQuery, QStringLiteral("search=&alert_qty=1"));
+    QCOMPARE(figure("itemCount"), QStringLiteral("عدد العناصر: 1"));
+    QCOMPARE(figure("totalQty"), QStringLiteral("5"));
+    QCOMPARE(figure("totalValue"), QStringLiteral("60.5 د.ع"));
+
+    auto* search = testutil::findField(screen, "searchField");
+    search->setText("  قهوة ");
+    QTest::qWait(50);
+    QCOMPARE(loads(), 2);  // typing alone does not search
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
+    QCOMPARE(server->requests().last().query.queryItemValue("search", QUrl::FullyDecoded), QStringLiteral("قهوة"));
+    QCOMPARE(server->requests().last().query.queryItemValue("alert_qty"), QStringLiteral("1"));
+    testutil::click(screen->findChild<QAbstractButton*>("lowStockChip"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 4 && !screen->loading(); }));
+    QVERIFY(!server->requests().last().query.hasQueryItem("alert_qty"));
+  }
+
+  void failureKeepsRefusalEmpties() {
+    open();
+    setAnswer(*server, "GET", "/v1/store/stocks", stockList(12), 500);
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المخزون"});
+    QCOMPARE(screen->rows().size(), std::size_t(2));
+    QCOMPARE(figure("totalQty"), QStringLiteral("12"));
+
+    setAnswer(*server, "GET", "/v1/store/stocks", json::parse(R"({"status":false,"message":"ممنوع","data":{"total_qty":9}})"));
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, "لا يوجد عناصر"));
+    QCOMPARE(figure("totalQty"), QStringLiteral("0"));
+    QCOMPARE(figure("totalValue"), QStringLiteral("0.0 د.ع"));
+    QCOMPARE(int(testutil::toastTexts().size()), 1);
+  }
+
+  void detailsMarkLowQuantities() {
+    open();
+    auto* row = screen->findChild<QWidget*>("stockRow");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
+    auto* details = qobject_cast<StockDetailsScreen*>(pushed());
+    QVERIFY(details);
+    QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/stocks/5").size(), 1);
+    QCOMPARE(pillColor(details, "totalPill").name(), QStringLiteral("#dc2626"));  // total equals alert: low
+    QVERIFY(testutil::hasText(details, "حد التنبيه: 5"));
+    QVERIFY(testutil::hasText(details, "900 د.ع"));
+    // Batches in the server's order, each judged against the product's alert quantity.
+    QCOMPARE(pillColors(details, "batchQuantity"), (QStringList{"#dc2626", "#16a34a"}));
+    QCOMPARE(int(details->findChildren<QWidget*>("batchCard").size()), 2);
+    QVERIFY(testutil::hasText(details, "الدفعة: ---"));
+    QVERIFY(testutil::hasText(details, "1500"));
+
+    // A refused refresh keeps what is shown.
+    *detailAnswer = json::parse(R"({"status":false})");
+    testutil::click(details->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("خطأ في استلام البيانات"); }));
+    QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
+    QVERIFY(testutil::hasText(details, "قهوة عربية"));
+  }
+
+  void failedFirstDetailsShowPlaceholders() {
+    window = std::make_unique<Window>();
+    *detailAnswer = json::parse(R"({"status":true,"data":{"stocks":"none"}})");
+    auto* details = new StockDetailsScreen(9);
+    window->nav->replaceAll(details);
+    QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل تفاصيل المخزون"});
+    QVERIFY(testutil::hasText(details, "الكود: ---"));
+    QVERIFY(testutil::hasText(details, "0 د.ع"));
+    QVERIFY(testutil::hasText(details, "لا توجد دفعات"));
+  }
+
+  void addBatchRoad() {
+    open();
+    testutil::click(screen->findChildren<QAbstractButton*>("addStockButton").first());
+    auto* form = qobject_cast<AddStockBatchScreen*>(pushed());
+    QVERIFY(form);
+    QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
+    QCOMPARE(form->productId(), qint64(5));
+    QCOMPARE(form->warehouses().size(), 3);
+    QCOMPARE(form->warehouses()[2].name, QStringLiteral("---"));
+
+    // The warehouse is checked first, then the quantity.
+    testutil::click(form->saveButton());
+    QCOMPARE(testutil::toastTexts(), QStringList{"اختر المستودع"});
+    testutil::choose(form->warehouseField()->box(), 2);  // "جدة", id "2"
+    for (const char* typed : {"", "0", "-2", "abc"}) {
+      testutil::findField(form, "الكمية")->setText(typed);
+      testutil::click(form->saveButton());
+    }
+    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 4);
+    QCOMPARE(server->count("POST", "/v1/store/stocks/add-batch"), 0);
+
+    testutil::findField(form, "الكمية")->setText("5");
+    testutil::findField(form, "سعر الشراء")->setText("12.5");
+    form->pricesSwitch()->setOn(true);
+    QVERIFY(form->pricesPanel()->isVisible());
+    testutil::findField(form, "سعر البيع")->setText("100");
+    form->pricesSwitch()->setOn(false);
+    QVERIFY(!form->pricesPanel()->isVisible());
+
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":false,"message":"رقم الدفعة مكرر"})"));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("رقم الدفعة مكرر"); }));
+    QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/stocks/add-batch").first()),
+             QStringLiteral(R"({"product_id":5,"update_prices":0,"stock":{"warehouse_id":2,"batch_no":"","productStock":5.0,"exclusive_price":12.5,"inclusive_price":12.5,"profit_percent":0.0,"productSalePrice":100.0,"productWholeSalePrice":0.0,"productDealerPrice":0.0,"mfg_date":"","expire_date":"","note":""}})"));
+    // A refusal outside 2xx shows the form's own text, not the server's.
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":false,"message":"الكمية غير صالحة"})"), 422);
+    QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الإضافة"); }));
+    QVERIFY(!testutil::toastTexts().contains("الكمية غير صالحة"));
+    QCOMPARE(window->nav->top(), form);
+
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":true})"));
+    QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QVERIFY(testutil::toastTexts().contains("تمت إضافة الدفعة بنجاح"));
+    QTest::qWait(100);
+    QCOMPARE(loads(), 1);  // the list waits for its next load
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
+  }
+};
+
+class StoragePlacesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+
+  template <typename Screen>
+  Screen* open(Screen* screen) {
+    window = std::make_unique<Window>();
+    window->nav->replaceAll(screen);
+    testutil::waitUntil([&] { return !screen->loading(); });
+    return screen;
+  }
+  template <typename Form>
+  Form* pushedForm(QWidget* screen) {
+    testutil::waitUntil([&] { return window->nav->top() != screen; });
+    auto* form = qobject_cast<Form*>(window->nav->top());
+    if (form) testutil::waitUntil([&] { return form->loaded(); }, 1500);
+    return form;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/warehouses",
+              ok(json::parse(R"([{"id":4,"name":"مخزن الشمال","branch":{"name":"فرع جدة"},"branch_id":"3"},{"id":5,"name":"الرئيسي","branch":2,"phone":null}])")));
+    setAnswer(*server, "GET", "/v1/store/branches", ok(json::parse(R"([{"id":3,"name":"فرع جدة"},{"id":8,"name":"فرع الدمام"}])")));
+    setAnswer(*server, "GET", "/v1/store/racks",
+              ok(json::parse(R"([{"id":"12","name":"رف A","warehouse_id":2,"warehouse":{"name":"الرئيسي"},"status":true},{"id":"x","name":"رف B","status":0},7,{"id":5,"name":"رف 5","warehouse":{"name":"جدة"}},{"id":9,"name":"رف 9"},{"id":2,"name":"رف 2"}])")));
+    setAnswer(*server, "GET", "/v1/store/shelves",
+              ok(json::parse(R"([{"id":3,"name":"رف داخلي","warehouse_id":"4","warehouse_name":"مخزن الشمال","rack_ids":[5,"7","x",0,-2,5]}])")));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void racksNarrowedToAWarehouseSeedNewRacks() {
+    auto* screen = open(new RacksScreen(4));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").first().rawQuery, QStringLiteral("warehouse_id=4"));
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    auto* form = pushedForm<RackFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QVERIFY(testutil::hasText(form, "إضافة رف"));
+    QVERIFY(form->warehouseField()->currentId() == std::optional<qint64>(4));
+    QCOMPARE(form->warehouseField()->box()->currentText(), QStringLiteral("مخزن الشمال"));
+    setAnswer(*server, "POST", "/v1/store/racks", json::parse(R"({"status":true,"message":"تمت إضافة الرف"})"));
+    form->nameField()->setText("  رف جديد ");
+    testutil::click(testutil::findButton(form, "حفظ الرف"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/racks").first()),
+             QStringLiteral(R"({"warehouse_id":4,"name":"رف جديد","status":1})"));
+    QVERIFY(testutil::toastTexts().contains("تمت إضافة الرف"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().rawQuery, QStringLiteral("warehouse_id=4"));
+  }
+
+  void rackCardsSearchAndDelete() {
+    auto* screen = open(new RacksScreen);
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").first().rawQuery, QString());
+    QVERIFY(testutil::hasText(screen, "بيانات الرف غير صالحة"));
+    QVERIFY(testutil::hasText(screen, "المخزن: الرئيسي"));
+    QVERIFY(testutil::hasText(screen, "الأرفف الفرعية: 0"));
+    // `status` true reads inactive on the card.
+    QCOMPARE(screen->findChildren<QLabel*>("statusText").first()->text(), QStringLiteral("غير مفعل"));
+
+    // Only the text standing 350 ms after the last keystroke is searched; blanks send no `q`.
+    auto* search = testutil::findField(screen, "searchField");
+    search->setText("ر");
+    search->setText("رف");
+    QTest::qWait(150);
+    QCOMPARE(server->count("GET", "/v1/store/racks"), 1);
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().query.queryItemValue("q", QUrl::FullyDecoded),
+             QStringLiteral("رف"));
+    search->setText("   ");
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 3; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().rawQuery, QString());
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    // The row whose id is "x" has a menu that does nothing; "12" deletes rack 12.
+    QVERIFY(trigger(screen, "رف B", "حذف"));
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activeModalWidget());
+    setAnswer(*server, "DELETE", "/v1/store/racks/12", json::parse(R"({"status":false,"message":"الرف مستخدم"})"));
+    QVERIFY(trigger(screen, "رف A", "حذف"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذا الرف؟"));
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحذف"); }));
+    QCOMPARE(server->count("DELETE", "/v1/store/racks/12"), 1);
+  }
+
+  // An edit form whose record failed to load keeps save out of reach until a retry loads it.
+  void rackEditNeedsItsRecord() {
+    auto* screen = open(new RacksScreen);
+    auto calls = std::make_shared<int>(0);
+    server->onHandler("GET", "/v1/store/racks", [calls](const RecordedRequest&) {
+      ++*calls;
+      if (*calls == 1) return ScriptedAnswer::json(json::parse(R"({"message":"boom"})"), 500);
+      return ScriptedAnswer::json(ok(json::parse(R"([{"id":"12","name":"رف A","warehouse_id":"5","status":true}])")));
+    });
+    QVERIFY(trigger(screen, "رف A", "تعديل"));
+    auto* form = pushedForm<RackFormScreen>(screen);
+    QVERIFY(form);
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل بيانات الرف"); }));
+    QVERIFY(!form->loaded());
+    QVERIFY(!form->saveButton()->isEnabled());
+    form->_save();
+    QTest::qWait(50);
+    QCOMPARE(server->count("PUT", "/v1/store/racks/12"), 0);
+
+    testutil::click(testutil::findButton(form, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
+    QCOMPARE(form->nameField()->text(), QStringLiteral("رف A"));
+    QVERIFY(form->activeSwitch()->isOn());                                 // the form reads true as on
+    QVERIFY(form->warehouseField()->currentId() == std::optional<qint64>(5));  // the record's warehouse wins
+    setAnswer(*server, "PUT", "/v1/store/racks/12", json::parse(R"({"status":false,"message":"لا"})"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
+    QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/racks/12").first()),
+             QStringLiteral(R"({"warehouse_id":5,"name":"رف A","status":1})"));
+    QCOMPARE(window->nav->top(), form);
+  }
+
+  void shelfSavedWithTwoRacksSendsBoth() {
+    auto* screen = open(new ShelvesScreen);
+    QCOMPARE(server->requestsTo("GET", "/v1/store/shelves").first().rawQuery, QString());
+    QVERIFY(testutil::hasText(screen, "المخزن: مخزن الشمال"));  // from warehouse_name
+    QVERIFY(testutil::hasText(screen, "مرتبط بـ: 0 رفوف"));
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    auto* form = pushedForm<ShelfFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QVERIFY(form->selectedRacks().isEmpty());
+    QVERIFY(!form->warehouseField()->currentId());
+    QVERIFY(form->rackBox(5) && form->rackBox(9) && form->rackBox(2));  // racks of every warehouse
+    form->rackBox(9)->setChecked(true);
+    form->rackBox(2)->setChecked(true);
+    form->nameField()->setText("رف العرض");
+    setAnswer(*server, "POST", "/v1/store/shelves", json::parse(R"({"status":true})"));
+    testutil::click(testutil::findButton(form, "حفظ الرف"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/shelves").first()),
+             QStringLiteral(R"({"warehouse_id":null,"name":"رف العرض","status":1,"rack_ids":[9,2]})"));
+    QVERIFY(testutil::toastTexts().contains("تم الحفظ"));
+  }
+
+  void shelfEditReadsOddRackIdsAndKeepsOrder() {
+    auto* screen = open(new ShelvesScreen(4));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/shelves").first().rawQuery, QStringLiteral("warehouse_id=4"));
+    QVERIFY(trigger(screen, "رف داخلي", "تعديل"));
+    auto* form = pushedForm<ShelfFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QCOMPARE(form->selectedRacks(), (QList<qint64>{5, 7}));
+    QVERIFY(form->rackBox(5)->isChecked());
+    QVERIFY(form->warehouseField()->currentId() == std::optional<qint64>(4));
+    form->rackBox(9)->setChecked(true);
+    form->rackBox(5)->setChecked(false);
+    setAnswer(*server, "PUT", "/v1/store/shelves/3", json::parse(R"({"status":true})"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    // Rack 7 is not among the racks loaded, and still goes.
+    QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/shelves/3").first()),
+             QStringLiteral(R"({"warehouse_id":4,"name":"رف داخلي","status":1,"rack_ids":[7,9]})"));
+  }
+
+  void warehousesSearchEveryKeystrokeAndSaveBranch() {
+    auto* screen = open(new WarehousesScreen);
+    QCOMPARE(server->requestsTo("GET", "/v1/store/warehouses").first().rawQuery, QStringLiteral("q="));
+    QVERIFY(testutil::hasText(screen, "الفرع: فرع جدة"));
+    QCOMPARE(int(screen->findChildren<QWidget*>("branchLine").size()), 1);  // a plain id shows no branch
+    QCOMPARE(screen->searchField()->isVisible(), true);
+    screen->searchField()->setText(" a");
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/warehouses") == 2; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/warehouses").last().query.queryItemValue("q", QUrl::FullyDecoded),
+             QStringLiteral(" a"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/warehouses") == 3; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/warehouses").last().rawQuery, QStringLiteral("q=a"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    QVERIFY(trigger(screen, "مخزن الشمال", "تعديل"));
+    auto* form = pushedForm<WarehouseFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QVERIFY(form->branchField()->currentId() == std::optional<qint64>(3));  // "3" as text
+    QVERIFY(form->branchField()->isVisible());
+    testutil::choose(form->branchField()->box(), 0);  // "بدون فرع"
+    setAnswer(*server, "PUT", "/v1/store/warehouses/4", json::parse(R"({"status":false,"message":"الاسم مستخدم"})"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
+    QVERIFY(!testutil::toastTexts().contains("الاسم مستخدم"));
+    QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/warehouses/4").first()),
+             QStringLiteral(R"({"branch_id":null,"name":"مخزن الشمال","phone":"","email":"","address":""})"));
+
+    // A blank name is refused before anything is sent.
+    testutil::findField(form, "اسم المخزن")->setText("   ");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::hasText(form, "هذا الحقل مطلوب"));
+    QCOMPARE(server->count("PUT", "/v1/store/warehouses/4"), 1);
+  }
+};
+
+KESTROVA_TEST(StockRoadTest)
+KESTROVA_TEST(StoragePlacesTest)
+#include "stock_screens_test.moc"

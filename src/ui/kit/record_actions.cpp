@@ -50,7 +50,9 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   const ApiResult result = co_await ApiClient::getClient()->send(std::move(*req));
   if (!self) co_return ActResult{};
   if (!result.ok()) {
-    showToast(owner, texts.failed, false);
+    const Json& answer = result.body();
+    showToast(owner, texts.failedFromBody && answer.is_object() ? envelope::refusalM2(answer, texts.failed) : texts.failed,
+              false);
     co_return ActResult{};
   }
   const Json& body = result.response().body;

@@ -30,6 +30,9 @@ struct ActTexts {
   QString refused;  // refusal without a server text
   QString failed;   // the request failed (network, time-out, non-2xx); also a record without an id
   bool doneFromMessage = false;  // success shows the answer's `message` when it has one
+  // A failed request whose answer has an object body shows its `message`, else its `error`,
+  // else `failed`.
+  bool failedFromBody = false;
   Success success = Success::StatusTrue;
   Refusal refusal = Refusal::Message;
 };

@@ -101,8 +101,8 @@ class CategoriesTest : public QObject {
     QFETCH(QString, answer);
     const QString base = income ? kIncome : kExpense;
     setAnswer(*server, "DELETE", base + "/2", json::parse(answer.toUtf8()));
-    CategoriesScreen* screen = income ? static_cast<CategoriesScreen*>(open<IncomeCategoriesScreen>())
-                                      : static_cast<CategoriesScreen*>(open<ExpenseCategoriesScreen>());
+    FinanceCategoriesScreen* screen = income ? static_cast<FinanceCategoriesScreen*>(open<IncomeCategoriesScreen>())
+                                      : static_cast<FinanceCategoriesScreen*>(open<ExpenseCategoriesScreen>());
     QVERIFY(admintest::trigger(screen, "رواتب", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
@@ -121,10 +121,10 @@ class CategoriesTest : public QObject {
     QFETCH(bool, income);
     const QString base = income ? kIncome : kExpense;
     setAnswer(*server, "POST", base, {{"status", true}, {"message", "أُضيف"}});
-    CategoriesScreen* screen = income ? static_cast<CategoriesScreen*>(open<IncomeCategoriesScreen>())
-                                      : static_cast<CategoriesScreen*>(open<ExpenseCategoriesScreen>());
+    FinanceCategoriesScreen* screen = income ? static_cast<FinanceCategoriesScreen*>(open<IncomeCategoriesScreen>())
+                                      : static_cast<FinanceCategoriesScreen*>(open<ExpenseCategoriesScreen>());
     screen->_openForm();
-    auto* form = topAs<CategoryFormScreen>(*window);
+    auto* form = topAs<FinanceCategoryFormScreen>(*window);
     QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
     QVERIFY(form->activeSwitch()->isOn());
     testutil::click(form->saveButton());

@@ -267,12 +267,12 @@ class IncomesListTest : public QObject {
     screen->_loadIncomes();
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 2; }));
     setAnswer(*server, "DELETE", kIncomes + "/1", {{"status", false}, {"message", "لا يمكن"}});
-    QVERIFY(admintest::trigger(screen, "المبلغ: 102", "حذف"));
+    QVERIFY(admintest::trigger(screen, "المبلغ: 101", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل الحذف"});  // not the server's text
     setAnswer(*server, "DELETE", kIncomes + "/1", {{"status", true}});
-    QVERIFY(admintest::trigger(screen, "المبلغ: 102", "حذف"));
+    QVERIFY(admintest::trigger(screen, "المبلغ: 101", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 1; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم حذف الإيراد"));

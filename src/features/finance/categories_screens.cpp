@@ -81,7 +81,7 @@ const CategoryTwin& CategoryTwin::income_() {
 
 // ----- list ---------------------------------------------------------------------------------------
 
-CategoriesScreen::CategoriesScreen(const CategoryTwin& twin, QWidget* parent) : QWidget(parent), m_twin(twin) {
+FinanceCategoriesScreen::FinanceCategoriesScreen(const CategoryTwin& twin, QWidget* parent) : QWidget(parent), m_twin(twin) {
   kit::ListConfig config;
   config.path = twin.path;
   config.query = [this] {
@@ -116,11 +116,11 @@ CategoriesScreen::CategoriesScreen(const CategoryTwin& twin, QWidget* parent) : 
   _loadCategories();
 }
 
-bool CategoriesScreen::loading() const { return m_page->list()->loading(); }
-const Json& CategoriesScreen::rows() const { return m_page->list()->rows(); }
-void CategoriesScreen::_loadCategories() { m_page->reload(); }
+bool FinanceCategoriesScreen::loading() const { return m_page->list()->loading(); }
+const Json& FinanceCategoriesScreen::rows() const { return m_page->list()->rows(); }
+void FinanceCategoriesScreen::_loadCategories() { m_page->reload(); }
 
-QWidget* CategoriesScreen::_categoryCard(const Json& row) {
+QWidget* FinanceCategoriesScreen::_categoryCard(const Json& row) {
   const bool on = m_twin.active(json::at(row, "status"));
   auto* line = new QHBoxLayout;
   line->setSpacing(12);
@@ -174,8 +174,8 @@ QWidget* CategoriesScreen::_categoryCard(const Json& row) {
   return card;
 }
 
-QCoro::Task<> CategoriesScreen::_openForm(std::optional<qint64> id) {
-  QPointer<CategoriesScreen> self(this);
+QCoro::Task<> FinanceCategoriesScreen::_openForm(std::optional<qint64> id) {
+  QPointer<FinanceCategoriesScreen> self(this);
   kit::FormHost* form = nullptr;
   if (m_twin.income) form = new IncomeCategoryFormScreen(id);
   else form = new ExpenseCategoryFormScreen(id);
@@ -184,8 +184,8 @@ QCoro::Task<> CategoriesScreen::_openForm(std::optional<qint64> id) {
   if (saved && self) _loadCategories();
 }
 
-QCoro::Task<> CategoriesScreen::_deleteCategory(Json id) {
-  QPointer<CategoriesScreen> self(this);
+QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {
+  QPointer<FinanceCategoriesScreen> self(this);
   const QString question = m_twin.deleteQuestion;
   QCoro::Task<bool> asking = showConfirm(this, question);
   const bool yes = co_await asking;
@@ -216,7 +216,7 @@ kit::FormTexts formTexts(const CategoryTwin& twin, bool editing) {
 }
 }  // namespace
 
-CategoryFormScreen::CategoryFormScreen(const CategoryTwin& twin, std::optional<qint64> id, QWidget* parent)
+FinanceCategoryFormScreen::FinanceCategoryFormScreen(const CategoryTwin& twin, std::optional<qint64> id, QWidget* parent)
     : FormHost(Shown::Page, formTexts(twin, id.has_value()), parent), m_twin(twin), m_id(id) {
   auto* card = new QVBoxLayout;
   card->setSpacing(12);
@@ -255,9 +255,9 @@ CategoryFormScreen::CategoryFormScreen(const CategoryTwin& twin, std::optional<q
   fields()->addWidget(glassCard(card, std::nullopt, QMargins(14, 14, 14, 14), 14));
 }
 
-QCoro::Task<bool> CategoryFormScreen::loadRecord() {
+QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
   if (!m_id) co_return true;
-  QPointer<CategoryFormScreen> self(this);
+  QPointer<FinanceCategoryFormScreen> self(this);
   const QString path = m_twin.path + QLatin1Char('/') + QString::number(*m_id);
   QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);
   const ApiResult result = co_await request;
@@ -278,9 +278,9 @@ QCoro::Task<bool> CategoryFormScreen::loadRecord() {
   co_return true;
 }
 
-bool CategoryFormScreen::validate() { return m_name->validate(); }
+bool FinanceCategoryFormScreen::validate() { return m_name->validate(); }
 
-std::optional<ApiRequest> CategoryFormScreen::saveRequest() {
+std::optional<ApiRequest> FinanceCategoryFormScreen::saveRequest() {
   Json body = Json::object();
   body["categoryName"] = m_name->text().trimmed().toStdString();
   body["description"] = m_description->toPlainText().trimmed().toStdString();

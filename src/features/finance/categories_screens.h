@@ -37,7 +37,7 @@ struct CategoryTwin {
   static const CategoryTwin& income_();
 };
 
-class CategoriesScreen : public QWidget {
+class FinanceCategoriesScreen : public QWidget {
   Q_OBJECT
  public:
   void _loadCategories();
@@ -51,7 +51,7 @@ class CategoriesScreen : public QWidget {
   const CategoryTwin& twin() const { return m_twin; }
 
  protected:
-  CategoriesScreen(const CategoryTwin& twin, QWidget* parent);
+  FinanceCategoriesScreen(const CategoryTwin& twin, QWidget* parent);
 
  private:
   QWidget* _categoryCard(const Json& row);
@@ -61,19 +61,19 @@ class CategoriesScreen : public QWidget {
   QLineEdit* m_search = nullptr;
 };
 
-class ExpenseCategoriesScreen final : public CategoriesScreen {
+class ExpenseCategoriesScreen final : public FinanceCategoriesScreen {
   Q_OBJECT
  public:
-  explicit ExpenseCategoriesScreen(QWidget* parent = nullptr) : CategoriesScreen(CategoryTwin::expense(), parent) {}
+  explicit ExpenseCategoriesScreen(QWidget* parent = nullptr) : FinanceCategoriesScreen(CategoryTwin::expense(), parent) {}
 };
 
-class IncomeCategoriesScreen final : public CategoriesScreen {
+class IncomeCategoriesScreen final : public FinanceCategoriesScreen {
   Q_OBJECT
  public:
-  explicit IncomeCategoriesScreen(QWidget* parent = nullptr) : CategoriesScreen(CategoryTwin::income_(), parent) {}
+  explicit IncomeCategoriesScreen(QWidget* parent = nullptr) : FinanceCategoriesScreen(CategoryTwin::income_(), parent) {}
 };
 
-class CategoryFormScreen : public kit::FormHost {
+class FinanceCategoryFormScreen : public kit::FormHost {
   Q_OBJECT
  public:
   bool loading() const { return !loaded(); }
@@ -82,7 +82,7 @@ class CategoryFormScreen : public kit::FormHost {
   SwitchRow* activeSwitch() const { return m_active; }
 
  protected:
-  CategoryFormScreen(const CategoryTwin& twin, std::optional<qint64> id, QWidget* parent);
+  FinanceCategoryFormScreen(const CategoryTwin& twin, std::optional<qint64> id, QWidget* parent);
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
@@ -95,16 +95,16 @@ class CategoryFormScreen : public kit::FormHost {
   SwitchRow* m_active = nullptr;
 };
 
-class ExpenseCategoryFormScreen final : public CategoryFormScreen {
+class ExpenseCategoryFormScreen final : public FinanceCategoryFormScreen {
   Q_OBJECT
  public:
   explicit ExpenseCategoryFormScreen(std::optional<qint64> id = std::nullopt, QWidget* parent = nullptr)
-      : CategoryFormScreen(CategoryTwin::expense(), id, parent) {}
+      : FinanceCategoryFormScreen(CategoryTwin::expense(), id, parent) {}
 };
 
-class IncomeCategoryFormScreen final : public CategoryFormScreen {
+class IncomeCategoryFormScreen final : public FinanceCategoryFormScreen {
   Q_OBJECT
  public:
   explicit IncomeCategoryFormScreen(std::optional<qint64> id = std::nullopt, QWidget* parent = nullptr)
-      : CategoryFormScreen(CategoryTwin::income_(), id, parent) {}
+      : FinanceCategoryFormScreen(CategoryTwin::income_(), id, parent) {}
 };

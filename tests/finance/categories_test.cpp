@@ -68,7 +68,7 @@ class CategoriesTest : public QObject {
     QCOMPARE(active, 2);
 
     // Rows that are not a list: a failure for expenses, an empty list for incomes.
-    setAnswer(*server, "GET", kExpense, ok({{"x", 1}}));
+    setAnswer(*server, "GET", kExpense, ok("text"));
     setAnswer(*server, "GET", kIncome, ok("text"));
     expenses = open<ExpenseCategoriesScreen>();
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل التصنيفات"});

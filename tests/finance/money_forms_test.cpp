@@ -37,7 +37,7 @@ class MoneyFormsTest : public QObject {
     auto* form = new Form(id);
     window->nav->replaceAll(new QWidget);
     window->nav->pushPage(form);
-    testutil::waitUntil([&] { return !form->loading() || form->findChild<ErrorPanel*>()->isVisible(); });
+    testutil::waitUntil([&] { return !form->loading() || form->template findChild<ErrorPanel*>()->isVisible(); });
     return form;
   }
   void save(kit::FormHost* form) { testutil::click(form->saveButton()); }

@@ -5,6 +5,7 @@
 #include "features/finance/expenses_screen.h"
 #include "features/finance/incomes_screen.h"
 #include "features/finance/money_form_screen.h"
+#include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 
 #include <QAbstractScrollArea>
@@ -170,6 +171,7 @@ class IncomesListTest : public QObject {
   }
   QList<RecordedRequest> listRequests() { return server->requestsTo("GET", kIncomes); }
   void scrollToEnd() {
+    QTest::qWait(50);  // the appended cards are laid out first
     QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
   }

@@ -112,7 +112,8 @@ QWidget* infoLine(const QString& label, const QString& value, bool strong) {
   shown->setWordWrap(true);
   shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(name);
-  row->addWidget(shown, 1);
+  row->addWidget(shown);
+  row->addStretch(1);  // a value in Latin script (a date, a reference) stays beside its label
   return holder;
 }
 

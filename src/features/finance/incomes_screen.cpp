@@ -26,7 +26,8 @@ const QString kPath = QStringLiteral("/v1/store/incomes");
 const QColor kGreen{0x4C, 0xAF, 0x50};
 
 QLabel* chip(const QString& label, const QString& value) {
-  auto* chip = plainLabel(label + QStringLiteral(": ") + value);
+  // The value is isolated so a date keeps its order inside the right-to-left chip.
+  auto* chip = plainLabel(label + QStringLiteral(": ") + QChar(0x2068) + value + QChar(0x2069));
   chip->setObjectName(QStringLiteral("incomeChip"));
   chip->setFont(TextStyle::font(12, 700));
   chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 10px; }")

@@ -352,12 +352,16 @@ QWidget* UserTransactionsScreen::_transactionCard(const Json& row) {
   reasonLabel->setWordWrap(true);
   texts->addWidget(reasonLabel);
   auto* when = plainLabel(json::text(json::at(row, "created_at")));
+  // Laid out left to right so a date-time keeps its order, and held at the start under the reason.
+  when->setLayoutDirection(Qt::LeftToRight);
+  when->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   when->setFont(TextStyle::font(12, 500));
   when->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   texts->addWidget(when);
   line->addLayout(texts, 1);
   line->addWidget(finance::pill(credit ? QStringLiteral("شحن") : QStringLiteral("خصم"), color));
   auto* amount = plainLabel((credit ? QStringLiteral("+") : QStringLiteral("-")) + json::text(json::at(row, "amount")));
+  amount->setLayoutDirection(Qt::LeftToRight);  // the sign stays before the number
   amount->setObjectName(QStringLiteral("movementAmount"));
   amount->setFont(TextStyle::font(15, 800));
   amount->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));

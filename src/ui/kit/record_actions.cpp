@@ -60,9 +60,14 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   const ApiResult result = co_await ApiClient::getClient()->send(std::move(*req));
   if (!self) co_return ActResult{};
   if (!result.ok()) {
-    const std::optional<QString> fieldError =
-        texts.failedFromErrors ? firstFieldError(result.error().body) : std::nullopt;
-    showToast(owner, fieldError.value_or(texts.failed), false);
+    const Json& answer = result.body();
+    QString text = texts.failed;
+    if (texts.failedFromErrors) {
+      if (const std::optional<QString> fieldError = firstFieldError(answer)) text = *fieldError;
+    } else if (texts.failedFromBody && answer.is_object()) {
+      text = envelope::refusalM2(answer, texts.failed);
+    }
+    showToast(owner, text, false);
     co_return ActResult{};
   }
   const Json& body = result.response().body;

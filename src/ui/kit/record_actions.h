@@ -33,6 +33,9 @@ struct ActTexts {
   // A request the server refused with an error status whose body carries `errors` as a non-empty
   // object shows the first message of its first field (the server's order) instead of `failed`.
   bool failedFromErrors = false;
+  // A failed request whose answer has an object body shows its `message`, else its `error`,
+  // else `failed`.
+  bool failedFromBody = false;
   Success success = Success::StatusTrue;
   Refusal refusal = Refusal::Message;
 };

@@ -221,7 +221,9 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
       applyLocalFilter();
       Q_EMIT rowsReset();
     }
-    fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
+    QString text = m_config.texts.loadFailed;
+    if (m_config.failureFromBody && result.body().is_object()) text = envelope::refusalM2(result.body(), text);
+    fail(more, text, more ? m_config.onMoreFailure : m_config.onFailure);
     Q_EMIT finished();
     co_return;
   }
@@ -242,6 +244,11 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     co_return;
   }
 
+  if (m_config.inspect && !m_config.inspect(body)) {
+    fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
+    Q_EMIT finished();
+    co_return;
+  }
   std::optional<Json> rows;
   bool pagesOk = true;
   PagedList paged = m_paged;

@@ -81,6 +81,13 @@ struct ListConfig {
   // Local search: whether a row matches the term (default: any text value contains it, any case).
   std::function<bool(const Json& row, const QString& term)> matches;
 
+  // A failed request whose answer has an object body shows that body's `message`, else its
+  // `error`, else texts.loadFailed.
+  bool failureFromBody = false;
+  // Sees each successful answer before its rows apply (e.g. to keep a currency the answer
+  // carries); false counts the answer as malformed, like rows that are not a list.
+  std::function<bool(const Json& answer)> inspect;
+
   bool clearRowsOnRefusal = true;
   bool clearRowsOnFailure = false;  // a failed request empties the list (the lists whose Part says so)
   Show onRefusal = Show::Nothing;

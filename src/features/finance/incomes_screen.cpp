@@ -1,0 +1,257 @@
+#include "features/finance/incomes_screen.h"
+
+#include "features/finance/finance_widgets.h"
+#include "features/finance/money_form_screen.h"
+#include "features/shell/shell_registry.h"
+#include "platform/date_picker.h"
+#include "ui/flow_layout.h"
+#include "ui/icons.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+static ShellScreenRegistrar reg("income", [] { return new IncomesScreen; });
+const QString kPath = QStringLiteral("/v1/store/incomes");
+const QColor kGreen{0x4C, 0xAF, 0x50};
+
+QLabel* chip(const QString& label, const QString& value) {
+  // The value is isolated so a date keeps its order inside the right-to-left chip.
+  auto* chip = plainLabel(label + QStringLiteral(": ") + QChar(0x2068) + value + QChar(0x2069));
+  chip->setObjectName(QStringLiteral("incomeChip"));
+  chip->setFont(TextStyle::font(12, 700));
+  chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 10px; }")
+                          .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
+  return chip;
+}
+}  // namespace
+
+IncomesScreen::IncomesScreen(QWidget* parent) : QWidget(parent) {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.paging = kit::Paging::Paginator;
+  config.query = [this] {
+    QueryItems q;
+    if (!m_term.isEmpty()) q.append({QStringLiteral("q"), m_term});
+    if (!m_fromDate.isEmpty()) q.append({QStringLiteral("from_date"), m_fromDate});
+    if (!m_toDate.isEmpty()) q.append({QStringLiteral("to_date"), m_toDate});
+    if (m_branchId) q.append({QStringLiteral("branch_id"), QString::number(*m_branchId)});
+    if (m_categoryId) q.append({QStringLiteral("category_id"), QString::number(*m_categoryId)});
+    return q;
+  };
+  // The rows are a paginator's page; any other shape is a failed load. The currency survives an
+  // answer that names none.
+  config.inspect = [this](const Json& answer) {
+    if (!json::at(answer, "data").is_object()) return false;
+    const Json& currency = json::at(answer, "currency");
+    if (currency.is_object()) m_currency = currency;
+    return true;
+  };
+  config.onRefusal = kit::Show::Nothing;
+  config.onFailure = kit::Show::Notice;
+  config.onMoreFailure = kit::Show::Nothing;
+  config.texts = {QStringLiteral("الإيرادات"), QStringLiteral("لا توجد إيرادات"), QStringLiteral("فشل تحميل الإيرادات"), {}};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  m_page->addBar(_filtersBar());
+  m_page->setPullToRefresh(false);
+  m_page->setEndDistance(150);
+  m_page->setCard([this](const Json& row, int) { return _incomeCard(row); });
+  m_page->setAdd(QStringLiteral("إضافة إيراد"), [this] { _openForm(); });
+  _init();
+}
+
+bool IncomesScreen::loading() const { return m_page->list()->loading(); }
+const Json& IncomesScreen::rows() const { return m_page->list()->rows(); }
+void IncomesScreen::_loadIncomes() { m_page->reload(); }
+void IncomesScreen::_loadMore() { m_page->list()->loadMore(); }
+
+QCoro::Task<> IncomesScreen::_init() {
+  QPointer<IncomesScreen> self(this);
+  QCoro::Task<> lookups = _loadDropdowns();
+  co_await lookups;
+  if (self) _loadIncomes();
+}
+
+QCoro::Task<> IncomesScreen::_loadDropdowns() {
+  QPointer<IncomesScreen> self(this);
+  const QString path = kPath + QStringLiteral("/dropdowns");
+  QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);
+  const ApiResult result = co_await request;
+  if (!self) co_return;
+  if (!result.ok()) {
+    showToast(this, QStringLiteral("فشل تحميل القوائم"), false);
+    co_return;
+  }
+  if (!envelope::statusS1(result.response().body)) co_return;
+  const auto lists = finance::FinanceDropdowns::from(envelope::payloadObject(result.response().body));
+  fillBox(m_categoryBox, lists.categories);
+  fillBox(m_branchBox, lists.branches);
+}
+
+void IncomesScreen::fillBox(QComboBox* box, const QList<LookupItem>& items) {
+  box->clear();
+  box->addItem(QStringLiteral("الكل"));
+  for (const LookupItem& item : items)
+    if (item.id) box->addItem(item.name, QVariant::fromValue(*item.id));
+}
+
+QWidget* IncomesScreen::_filtersBar() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  m_search = finance::searchInput(QStringLiteral("بحث عن الإيراد / الوصف..."), QStringLiteral("بحث"), [this] {
+    m_term = m_search->text().trimmed();
+    _loadIncomes();
+  });
+  column->addWidget(m_search);
+  auto* dates = new QHBoxLayout;
+  dates->setSpacing(10);
+  m_from = finance::dateInput(QStringLiteral("من تاريخ"), [this] { _pickDate(true); });
+  m_to = finance::dateInput(QStringLiteral("إلى تاريخ"), [this] { _pickDate(false); });
+  dates->addWidget(m_from, 1);
+  dates->addWidget(m_to, 1);
+  column->addLayout(dates);
+
+  auto* boxes = new QHBoxLayout;
+  boxes->setSpacing(10);
+  boxes->addWidget(kit::filterBox(QStringLiteral("فئة الإيراد"), {{QStringLiteral("الكل"), QString()}}, &m_categoryBox), 1);
+  boxes->addWidget(kit::filterBox(QStringLiteral("الفرع"), {{QStringLiteral("الكل"), QString()}}, &m_branchBox), 1);
+  for (QComboBox* box : {m_categoryBox, m_branchBox}) {
+    box->setMinimumWidth(60);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  }
+  connect(m_categoryBox, &QComboBox::activated, this, [this](int index) {
+    const QVariant v = m_categoryBox->itemData(index);
+    m_categoryId = v.isValid() && !v.toString().isEmpty() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    _loadIncomes();
+  });
+  connect(m_branchBox, &QComboBox::activated, this, [this](int index) {
+    const QVariant v = m_branchBox->itemData(index);
+    m_branchId = v.isValid() && !v.toString().isEmpty() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    _loadIncomes();
+  });
+  column->addLayout(boxes);
+
+  auto* clear = new QPushButton(appIcon(QStringLiteral("close"), Palette::primary), QStringLiteral("مسح الفلاتر"));
+  clear->setObjectName(QStringLiteral("clearFilters"));
+  clear->setProperty("kind", "outlined");
+  clear->setMinimumHeight(38);
+  connect(clear, &QPushButton::clicked, this, [this] {
+    m_search->clear();
+    m_from->clear();
+    m_to->clear();
+    m_term.clear();
+    m_fromDate.clear();
+    m_toDate.clear();
+    m_categoryId.reset();
+    m_branchId.reset();
+    m_categoryBox->setCurrentIndex(0);
+    m_branchBox->setCurrentIndex(0);
+    _loadIncomes();
+  });
+  column->addWidget(clear);
+  return finance::filterCard(column);
+}
+
+QCoro::Task<> IncomesScreen::_pickDate(bool from) {
+  QPointer<IncomesScreen> self(this);
+  const QDate today = QDate::currentDate();
+  QCoro::Task<std::optional<QDate>> picking = pickDate(this, today, QDate(2020, 1, 1), QDate(2030, 1, 1), QLocale());
+  const std::optional<QDate> picked = co_await picking;
+  if (!self || !picked) co_return;  // a cancelled picker sends nothing
+  const QString text = picked->toString(Qt::ISODate);
+  (from ? m_fromDate : m_toDate) = text;
+  (from ? m_from : m_to)->setText(text);
+  _loadIncomes();
+}
+
+QWidget* IncomesScreen::_incomeCard(const Json& row) {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  auto* amount = plainLabel(QStringLiteral("المبلغ: ") + finance::incomeMoney(json::at(row, "amount"), m_currency));
+  amount->setObjectName(QStringLiteral("cardName"));
+  amount->setFont(TextStyle::font(16, 800));
+  amount->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(kGreen)));
+  amount->setWordWrap(true);
+  top->addWidget(amount, 1);
+  const Json id = json::at(row, "id");
+  top->addWidget(kit::optionsButton(
+      this, {{QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information,
+              [this, id] { _openForm(kit::idOf(id)); }},
+             {QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger, [this, id] { _deleteIncome(id); }}}));
+  column->addLayout(top);
+  auto* purpose = plainLabel(QStringLiteral("الوصف: ") + finance::valueOrDash(json::at(row, "incomeFor")));
+  purpose->setFont(TextStyle::font(13, 500));
+  purpose->setWordWrap(true);
+  column->addWidget(purpose);
+
+  auto* chips = new QWidget;
+  auto* flow = new FlowLayout(chips, 8);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->addWidget(chip(QStringLiteral("التاريخ"), finance::valueOrDash(json::at(row, "incomeDate"))));
+  flow->addWidget(chip(QStringLiteral("الفئة"), finance::valueOrDash(json::at(row, "category"))));
+  flow->addWidget(chip(QStringLiteral("الدفع"), finance::valueOrDash(json::at(row, "payment_type"))));
+  if (!json::at(row, "branch").is_null()) flow->addWidget(chip(QStringLiteral("الفرع"), json::text(json::at(row, "branch"))));
+  column->addWidget(chips);
+
+  const QString note = json::text(json::at(row, "note"));
+  if (!note.isEmpty()) {
+    auto* box = plainLabel(QStringLiteral("ملاحظة: ") + note);
+    box->setObjectName(QStringLiteral("noteBox"));
+    box->setWordWrap(true);
+    box->setFont(TextStyle::font(12.5, 600));
+    box->setStyleSheet(QStringLiteral("QLabel { color: #8A5B00; background: #FFF7E6; border: 1px solid #FFE0A6;"
+                                      " border-radius: 10px; padding: 8px 10px; }"));
+    column->addWidget(box);
+  }
+  return glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
+}
+
+QCoro::Task<> IncomesScreen::_openForm(std::optional<qint64> id) {
+  QPointer<IncomesScreen> self(this);
+  QCoro::Task<bool> opened = kit::openForm(this, new IncomeFormScreen(id));
+  const bool saved = co_await opened;
+  if (saved && self) _loadIncomes();
+}
+
+QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
+  QPointer<IncomesScreen> self(this);
+  const QString question = QStringLiteral("هل تريد حذف هذا الإيراد؟");
+  QCoro::Task<bool> asking = showConfirm(this, question);
+  const bool yes = co_await asking;
+  if (!self || !yes) co_return;
+  const std::optional<QString> path = kit::recordPath(kPath, id);
+  if (!path) {
+    showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
+    co_return;
+  }
+  QCoro::Task<ApiResult> request = ApiClient::getClient()->del(*path);
+  const ApiResult result = co_await request;
+  if (!self) co_return;
+  if (!result.ok()) {
+    showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
+    co_return;
+  }
+  if (!envelope::statusS1(result.response().body)) {
+    showToast(this, QStringLiteral("فشل الحذف"), false);  // the server's text is not shown here
+    co_return;
+  }
+  showToast(this, QStringLiteral("تم حذف الإيراد"), true);
+  Json kept = Json::array();
+  for (const Json& row : m_page->list()->allRows())
+    if (json::at(row, "id") != id) kept.push_back(row);
+  m_page->list()->setRows(std::move(kept));
+}

@@ -1,0 +1,370 @@
+#include "features/finance/wallets_screens.h"
+
+#include "features/finance/finance_widgets.h"
+#include "features/shell/shell_registry.h"
+#include "ui/icons.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+static ShellScreenRegistrar reg("wallet", [] { return new UsersWalletsScreen; });
+const QString kPath = QStringLiteral("/v1/store/wallets");
+
+QLabel* iconBadge(const QString& icon, const QColor& color) {
+  auto* square = new QLabel;
+  square->setFixedSize(42, 42);
+  square->setAlignment(Qt::AlignCenter);
+  square->setPixmap(appIconPixmap(icon, 22, color));
+  square->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(Palette::css(Palette::tint(color, 0.12))));
+  return square;
+}
+
+QPushButton* coloredButton(const QString& text, const QString& icon, const QColor& color) {
+  auto* b = new QPushButton(appIcon(icon, Qt::white), text);
+  b->setObjectName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(38);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                  " font-weight: 800; padding: 0 14px; }"
+                                  "QPushButton:disabled { background: %2; }")
+                       .arg(Palette::css(color), Palette::css(Palette::tint(color, 0.45))));
+  return b;
+}
+
+QLineEdit* dialogInput(const QString& hint) {
+  auto* edit = new QLineEdit;
+  edit->setPlaceholderText(hint);
+  edit->setMinimumHeight(40);
+  edit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 10px; }")
+                          .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
+  return edit;
+}
+
+QFrame* hDivider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
+  return line;
+}
+}  // namespace
+
+// ----- amount dialog ------------------------------------------------------------------------------
+
+WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent)
+    : QDialog(parent), m_direction(direction), m_userId(userId) {
+  const bool credit = direction == Direction::Credit;
+  setObjectName(QStringLiteral("walletAmountDialog"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setLayoutDirection(Qt::RightToLeft);
+  setWindowTitle(credit ? QStringLiteral("شحن رصيد") : QStringLiteral("خصم رصيد"));
+  setMinimumWidth(360);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(22, 20, 22, 16);
+  column->setSpacing(10);
+  auto* title = plainLabel(windowTitle());
+  title->setFont(TextStyle::font(17, 800));
+  column->addWidget(title);
+  column->addWidget(_infoRow(userName));
+
+  auto* amountLabel = plainLabel(QStringLiteral("المبلغ"));
+  amountLabel->setFont(TextStyle::font(13, 700));
+  column->addWidget(amountLabel);
+  m_amount = dialogInput(QStringLiteral("مثال: 15000"));
+  m_amount->setObjectName(QStringLiteral("المبلغ"));
+  m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  column->addWidget(m_amount);
+  auto* reasonLabel = plainLabel(QStringLiteral("السبب"));
+  reasonLabel->setFont(TextStyle::font(13, 700));
+  column->addWidget(reasonLabel);
+  m_reason = dialogInput(QStringLiteral("اكتب سبب العملية"));
+  m_reason->setObjectName(QStringLiteral("السبب"));
+  column->addWidget(m_reason);
+
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  m_cancel = new QPushButton(QStringLiteral("إلغاء"));
+  m_cancel->setObjectName(QStringLiteral("cancelButton"));
+  m_cancel->setProperty("kind", "outlined");
+  m_cancel->setMinimumHeight(38);
+  connect(m_cancel, &QPushButton::clicked, this, &WalletAmountDialog::reject);
+  actions->addWidget(m_cancel);
+  m_action = credit ? coloredButton(QStringLiteral("شحن"), QStringLiteral("add"), Palette::success)
+                    : coloredButton(QStringLiteral("خصم"), QStringLiteral("remove"), Palette::danger);
+  m_action->setObjectName(QStringLiteral("actionButton"));
+  m_spinner = new Spinner(m_action, 16, 2, Qt::white);
+  m_spinner->hide();
+  connect(m_action, &QPushButton::clicked, this, [this] { submit(); });
+  actions->addWidget(m_action);
+  column->addLayout(actions);
+}
+
+QWidget* WalletAmountDialog::_infoRow(const QString& name) {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* icon = new QLabel;
+  icon->setPixmap(appIconPixmap(QStringLiteral("person"), 18, Palette::muted));
+  row->addWidget(icon);
+  auto* caption = plainLabel(QStringLiteral("المستخدم:"));
+  caption->setFont(TextStyle::font(13, 700));
+  row->addWidget(caption);
+  auto* who = plainLabel(name);
+  who->setObjectName(QStringLiteral("userName"));
+  who->setWordWrap(true);
+  row->addWidget(who, 1);
+  return holder;
+}
+
+void WalletAmountDialog::setSending(bool on) {
+  m_sending = on;
+  m_action->setEnabled(!on);
+  m_cancel->setEnabled(!on);
+  m_amount->setReadOnly(on);
+  m_reason->setReadOnly(on);
+  const bool credit = m_direction == Direction::Credit;
+  m_action->setIcon(on ? QIcon() : appIcon(credit ? QStringLiteral("add") : QStringLiteral("remove"), Qt::white));
+  m_spinner->setVisible(on);
+  if (on) m_spinner->move(12, (m_action->height() - m_spinner->height()) / 2);
+}
+
+void WalletAmountDialog::reject() {
+  if (m_sending) return;  // the outcome of a request under way must reach the user
+  QDialog::reject();
+}
+
+void WalletAmountDialog::closeEvent(QCloseEvent* e) {
+  if (m_sending) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+QCoro::Task<> WalletAmountDialog::submit() {
+  if (m_sending) co_return;
+  // Notices go to the opener's window, which outlives this dialog.
+  QWidget* context = parentWidget() ? parentWidget() : this;
+  if (m_amount->text().trimmed().isEmpty() || m_reason->text().trimmed().isEmpty()) {
+    showToast(context, QStringLiteral("⚠️ أدخل المبلغ والسبب"), false);
+    co_return;
+  }
+  QPointer<WalletAmountDialog> self(this);
+  const bool credit = m_direction == Direction::Credit;
+  Json body = Json::object();
+  body["amount"] = m_amount->text().toStdString();  // as typed: the server decides
+  body["reason"] = m_reason->text().toStdString();
+  const QString path = kPath + QLatin1Char('/') + QString::number(m_userId) +
+                       (credit ? QStringLiteral("/credit") : QStringLiteral("/debit"));
+  kit::ActTexts texts{credit ? QStringLiteral("✔ تم شحن رصيد المستخدم") : QStringLiteral("✔ تم خصم رصيد المستخدم"),
+                      QStringLiteral("⚠️ فشل العملية"), QStringLiteral("⚠️ فشل العملية")};
+  // An explicit `"status": false` is a refusal: no money moved, and the user must know it.
+  texts.success = kit::Success::NotFalse;
+  setSending(true);
+  std::optional<ApiRequest> request = kit::request("POST", path, body);
+  QCoro::Task<kit::ActResult> acting = kit::act(context, std::move(request), texts);
+  const kit::ActResult result = co_await acting;
+  if (!self) co_return;
+  setSending(false);
+  if (!result) co_return;  // the dialog stays open with what was typed
+  Q_EMIT moved();
+  accept();
+}
+
+// ----- wallets ------------------------------------------------------------------------------------
+
+UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
+  kit::ListConfig config;
+  config.path = kPath;
+  // The search text goes as typed, also when empty.
+  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search->text()}}; };
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("إدارة محافظ المستخدمين"), QStringLiteral("لا توجد محافظ حالياً"),
+                  QStringLiteral("⚠️ فشل تحميل المحافظ"), QStringLiteral("⚠️ فشل تحميل المحافظ")};
+  config.refusal = kit::Refusal::Message;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_search = new QLineEdit;
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+
+  m_search->setObjectName(QStringLiteral("searchInput"));
+  m_search->setPlaceholderText(QStringLiteral("بحث باسم المستخدم..."));
+  m_search->setMinimumHeight(42);
+  m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px 10px; }")
+                              .arg(Palette::css(Palette::border)));
+  m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
+  QAction* clear = m_search->addAction(appIcon(QStringLiteral("close"), Palette::muted), QLineEdit::TrailingPosition);
+  clear->setObjectName(QStringLiteral("clearSearch"));
+  clear->setToolTip(QStringLiteral("مسح"));
+  clear->setText(QStringLiteral("مسح"));
+  clear->setVisible(false);
+  connect(clear, &QAction::triggered, this, [this] { m_search->clear(); });
+  connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+    clear->setVisible(!text.isEmpty());
+    _fetchWallets();
+  });
+  m_page->addBar(m_search);
+  m_page->setCard([this](const Json& row, int) { return _walletCard(row); });
+  _fetchWallets();
+}
+
+bool UsersWalletsScreen::loading() const { return m_page->list()->loading(); }
+const Json& UsersWalletsScreen::rows() const { return m_page->list()->rows(); }
+void UsersWalletsScreen::_fetchWallets() { m_page->reload(); }
+
+QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
+  const Json& user = json::at(row, "user");
+  const std::optional<qint64> userId = kit::idOf(json::at(user, "id"));
+  const QString name = json::textOr(json::at(user, "name"), QStringLiteral("---"));
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(10);
+  top->addWidget(iconBadge(QStringLiteral("account_balance_wallet"), Palette::primary));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* nameLabel = plainLabel(name);
+  nameLabel->setObjectName(QStringLiteral("cardName"));
+  nameLabel->setFont(TextStyle::font(14.5, 800));
+  nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  texts->addWidget(nameLabel);
+  auto* hint = plainLabel(QStringLiteral("اضغط لعرض الحركات"));
+  hint->setFont(TextStyle::font(12, 500));
+  hint->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+  texts->addWidget(hint);
+  top->addLayout(texts, 1);
+  const Json& balance = json::at(row, "balance");
+  QLabel* balancePill = finance::pill((balance.is_null() ? QStringLiteral("0") : json::text(balance)) + QStringLiteral(" د.ع"),
+                                      Palette::success);
+  balancePill->setObjectName(QStringLiteral("balancePill"));
+  top->addWidget(balancePill);
+  column->addLayout(top);
+  column->addWidget(hDivider());
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  QPushButton* credit = coloredButton(QStringLiteral("شحن"), QStringLiteral("add"), Palette::success);
+  QPushButton* debit = coloredButton(QStringLiteral("خصم"), QStringLiteral("remove"), Palette::danger);
+  buttons->addWidget(credit, 1);
+  buttons->addWidget(debit, 1);
+  column->addLayout(buttons);
+  QFrame* card = glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
+  if (userId) {
+    const Json owner = user;
+    connect(credit, &QPushButton::clicked, this, [this, owner] { _openAmountDialog(WalletAmountDialog::Direction::Credit, owner); });
+    connect(debit, &QPushButton::clicked, this, [this, owner] { _openAmountDialog(WalletAmountDialog::Direction::Debit, owner); });
+    const qint64 id = *userId;
+    finance::onClick(card, [this, id, name] {
+      if (Navigator* nav = Navigator::of(this)) nav->pushPage(new UserTransactionsScreen(id, name));
+    });
+  }
+  return card;
+}
+
+WalletAmountDialog* UsersWalletsScreen::_openAmountDialog(WalletAmountDialog::Direction direction, const Json& user) {
+  const std::optional<qint64> id = kit::idOf(json::at(user, "id"));
+  if (!id) return nullptr;
+  auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this);
+  connect(dialog, &WalletAmountDialog::moved, this, &UsersWalletsScreen::_fetchWallets);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+  return dialog;
+}
+
+// ----- transactions -------------------------------------------------------------------------------
+
+UserTransactionsScreen::UserTransactionsScreen(qint64 id, const QString& name, QWidget* parent)
+    : QWidget(parent), m_id(id) {
+  kit::ListConfig config;
+  config.path = kPath + QLatin1Char('/') + QString::number(id) + QStringLiteral("/transactions");
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("حركات ") + name, QStringLiteral("لا توجد معاملات"), QStringLiteral("⚠️ فشل تحميل الحركات"),
+                  QStringLiteral("⚠️ فشل تحميل الحركات")};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  m_page->addBar(_header());
+  m_page->setBarsHiddenWhileLoading(true);
+  m_page->setCard([this](const Json& row, int) { return _transactionCard(row); }, 10);
+  connect(m_page->list(), &kit::RemoteList::rowsReset, this, &UserTransactionsScreen::updateHeader);
+  connect(m_page->list(), &kit::RemoteList::stateChanged, this, &UserTransactionsScreen::updateHeader);
+  _fetchTransactions();
+}
+
+bool UserTransactionsScreen::loading() const { return m_page->list()->loading(); }
+const Json& UserTransactionsScreen::rows() const { return m_page->list()->rows(); }
+void UserTransactionsScreen::_fetchTransactions() { m_page->reload(); }
+
+QWidget* UserTransactionsScreen::_header() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  row->addWidget(iconBadge(QStringLiteral("receipt_long"), Palette::primary));
+  m_count = plainLabel();
+  m_count->setObjectName(QStringLiteral("transactionCount"));
+  m_count->setFont(TextStyle::font(14, 800));
+  row->addWidget(m_count, 1);
+  m_logPill = finance::pill(QStringLiteral("سجل"), Palette::information);
+  m_logPill->setObjectName(QStringLiteral("logPill"));
+  row->addWidget(m_logPill);
+  updateHeader();
+  return glassCard(row, std::nullopt, QMargins(12, 10, 12, 10), 14);
+}
+
+void UserTransactionsScreen::updateHeader() {
+  if (!m_count) return;
+  const int n = m_page->list()->count();
+  m_count->setText(QStringLiteral("عدد الحركات: ") + QString::number(n));
+  m_logPill->setVisible(n > 0);
+}
+
+QWidget* UserTransactionsScreen::_transactionCard(const Json& row) {
+  const bool credit = json::at(row, "type") == Json("credit");
+  const QColor color = credit ? Palette::success : Palette::danger;
+  auto* line = new QHBoxLayout;
+  line->setSpacing(10);
+  line->addWidget(iconBadge(credit ? QStringLiteral("trending_down") : QStringLiteral("trending_up"), color));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  const QString reason = json::text(json::at(row, "reason"));
+  auto* reasonLabel = plainLabel(reason.isEmpty() ? QStringLiteral("—") : reason);
+  reasonLabel->setObjectName(QStringLiteral("cardName"));
+  reasonLabel->setFont(TextStyle::font(14, 800));
+  reasonLabel->setWordWrap(true);
+  texts->addWidget(reasonLabel);
+  auto* when = plainLabel(json::text(json::at(row, "created_at")));
+  // Laid out left to right so a date-time keeps its order, and held at the start under the reason.
+  when->setLayoutDirection(Qt::LeftToRight);
+  when->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  when->setFont(TextStyle::font(12, 500));
+  when->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+  texts->addWidget(when);
+  line->addLayout(texts, 1);
+  line->addWidget(finance::pill(credit ? QStringLiteral("شحن") : QStringLiteral("خصم"), color));
+  auto* amount = plainLabel((credit ? QStringLiteral("+") : QStringLiteral("-")) + json::text(json::at(row, "amount")));
+  amount->setLayoutDirection(Qt::LeftToRight);  // the sign stays before the number
+  amount->setObjectName(QStringLiteral("movementAmount"));
+  amount->setFont(TextStyle::font(15, 800));
+  amount->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
+  line->addWidget(amount);
+  return glassCard(line, std::nullopt, QMargins(12, 10, 12, 10), 14);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Users' wallets: the balances with a search by user name, a credit ("شحن") or debit ("خصم")
+// through an amount dialog, and one wallet's movements. The balances and movements are the
+// server's; a credit or debit is one request and the new balance shows after the list reloads.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QLabel;
+namespace kit { class ListPage; }
+
+// The amount dialog of a credit or a debit. While its request is out it cannot be closed (its
+// buttons are disabled and Escape or the close button are ignored), so its outcome is always
+// shown and a second press cannot move money twice.
+class WalletAmountDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  enum class Direction { Credit, Debit };
+  WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent);
+
+  QLineEdit* amountInput() const { return m_amount; }
+  QLineEdit* reasonInput() const { return m_reason; }
+  QPushButton* actionButton() const { return m_action; }
+  QPushButton* cancelButton() const { return m_cancel; }
+  bool sending() const { return m_sending; }
+  QCoro::Task<> submit();
+
+  void reject() override;
+
+ Q_SIGNALS:
+  void moved();  // the request was done: the list reloads
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QWidget* _infoRow(const QString& name);
+  void setSending(bool on);
+
+  Direction m_direction;
+  qint64 m_userId;
+  QLineEdit* m_amount = nullptr;
+  QLineEdit* m_reason = nullptr;
+  QPushButton* m_action = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QWidget* m_spinner = nullptr;
+  bool m_sending = false;
+};
+
+class UsersWalletsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UsersWalletsScreen(QWidget* parent = nullptr);
+
+  void _fetchWallets();
+  WalletAmountDialog* _openAmountDialog(WalletAmountDialog::Direction direction, const Json& user);
+
+  bool loading() const;
+  const Json& rows() const;
+  kit::ListPage* page() const { return m_page; }
+  QLineEdit* searchInput() const { return m_search; }
+
+ private:
+  QWidget* _walletCard(const Json& row);
+
+  kit::ListPage* m_page = nullptr;
+  QLineEdit* m_search = nullptr;
+};
+
+class UserTransactionsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  UserTransactionsScreen(qint64 id, const QString& name, QWidget* parent = nullptr);
+
+  void _fetchTransactions();
+  bool loading() const;
+  const Json& rows() const;
+  kit::ListPage* page() const { return m_page; }
+
+ private:
+  QWidget* _header();
+  QWidget* _transactionCard(const Json& row);
+  void updateHeader();
+
+  qint64 m_id;
+  kit::ListPage* m_page = nullptr;
+  QLabel* m_count = nullptr;
+  QLabel* m_logPill = nullptr;
+};

@@ -1,0 +1,224 @@
+// Payment methods: the search mode, switch and delete, and the sheet's multipart body (field
+// order, nested settings, the picture) with the JSON check and the 2xx refusal.
+
+#include "finance_fixture.h"
+#include "features/finance/payment_methods_screen.h"
+#include "support/fake_image_picker.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
+#include "ui/toggle_switch.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace financetest;
+
+namespace {
+const QString kPath = QStringLiteral("/v1/store/payment-methods");
+Json methods() {
+  return ok(Json::array({{{"id", 3}, {"name", "زين كاش"}, {"type", "online"}, {"gateway", "zaincash"}, {"fee_percent", 0},
+                          {"is_active", "1"}, {"config", {{"merchant", "M1"}}}, {"image", ""}},
+                         {{"id", 4}, {"name", "آجل"}, {"type", "voucher"}, {"gateway", ""}, {"fee_percent", nullptr},
+                          {"is_active", 0}}}));
+}
+QStringList partNames(const RecordedRequest& r) {
+  QStringList names;
+  for (const RecordedPart& p : r.parts) names << (p.fileName.isEmpty() ? p.name + "=" + QString::fromUtf8(p.data) : p.name + ":" + p.fileName);
+  return names;
+}
+}  // namespace
+
+class PaymentMethodsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  PaymentMethodsScreen* screen = nullptr;
+  QTemporaryDir dir;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new PaymentMethodsScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  PaymentMethodForm* openForm(std::optional<Json> method) {
+    screen->_openForm(std::move(method));
+    PaymentMethodForm* form = nullptr;
+    testutil::waitUntil([&] { return (form = window->widget->findChild<PaymentMethodForm*>()) && form->loaded(); });
+    return form;
+  }
+  QToolButton* cardButton(const QString& name, const char* object) {
+    for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
+      if (label->text() == name)
+        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+          if (auto* b = p->findChild<QToolButton*>(object)) return b;
+    return nullptr;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", kPath, methods());
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void rowsShowTypeGatewayAndFee() {
+    open();
+    QCOMPARE(server->requests().first().rawQuery, QStringLiteral("q="));
+    QVERIFY(testutil::hasText(screen, "دفع أونلاين"));
+    QVERIFY(testutil::hasText(screen, "بوابة: zaincash"));
+    QVERIFY(testutil::hasText(screen, "عمولة: 0%"));
+    QVERIFY(testutil::hasText(screen, "voucher"));
+    const auto toggles = screen->findChildren<ToggleSwitch*>("activeToggle");
+    QCOMPARE(toggles.size(), 2);
+    QVERIFY(toggles[0]->isChecked());  // "1" reads as on in the list
+  }
+
+  void searchModeSubmitsAndClosingReloadsAll() {
+    open();
+    testutil::click(screen->searchAction());
+    QVERIFY(screen->searching());
+    screen->searchInput()->setText(" زين ");
+    QTest::qWait(30);
+    QCOMPARE(server->count("GET", kPath), 1);  // typing alone loads nothing
+    QTest::keyClick(screen->searchInput(), Qt::Key_Return);
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QCOMPARE(server->requestsTo("GET", kPath).last().query.queryItemValue("q"), QStringLiteral("زين"));
+    testutil::click(screen->searchAction());
+    QVERIFY(server->waitFor("GET", kPath, 3));
+    QCOMPARE(server->requestsTo("GET", kPath).last().rawQuery, QStringLiteral("q="));
+    QVERIFY(screen->searchInput()->text().isEmpty());
+  }
+
+  void switchKeepsItsPlaceUntilTheReload() {
+    setAnswer(*server, "PATCH", kPath + "/4/toggle", {{"status", true}});
+    open();
+    ToggleSwitch* toggle = screen->findChildren<ToggleSwitch*>("activeToggle")[1];
+    toggle->click();
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(server->waitFor("PATCH", kPath + "/4/toggle"));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(server->requestsTo("PATCH", kPath + "/4/toggle").first().body.isEmpty());
+    setAnswer(*server, "PATCH", kPath + "/4/toggle", {{"message", "x"}}, 500);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    screen->findChildren<ToggleSwitch*>("activeToggle")[1]->click();
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحديث الحالة"); }));
+    QCOMPARE(server->count("GET", kPath), 2);
+  }
+
+  void deleteAsksThenReloads() {
+    setAnswer(*server, "DELETE", kPath + "/3", {{"status", false}, {"message", "مرتبطة بطلبات"}});
+    open();
+    testutil::click(cardButton("زين كاش", "deleteMethod"));
+    QDialog* dialog = admintest::confirmDialog();
+    QVERIFY(dialog && testutil::hasText(dialog, "هل أنت متأكد من حذف طريقة الدفع؟"));
+    QVERIFY(answerConfirm(true));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"مرتبطة بطلبات"});  // a 2xx refusal is not a success
+    QCOMPARE(server->count("GET", kPath), 1);
+    setAnswer(*server, "DELETE", kPath + "/3", {{"message", "ok"}});
+    testutil::click(cardButton("زين كاش", "deleteMethod"));
+    QVERIFY(answerConfirm(true));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم الحذف بنجاح"));
+  }
+
+  void newMethodGoldenMultipartWithPicture() {
+    const QString picture = dir.filePath("logo.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    FakeImagePicker* picker = FakeImagePicker::install();
+    picker->results = {picture};
+    setAnswer(*server, "POST", kPath, {{"status", true}});
+    open();
+    PaymentMethodForm* form = openForm(std::nullopt);
+    QVERIFY(form);
+    QVERIFY(!form->activeSwitch()->isOn());
+    QCOMPARE(form->typeBox()->currentData().toString(), QStringLiteral("cash"));
+    form->pickImage();
+    QDialog* source = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return (source = window->widget->findChild<QDialog*>("imageSourceDialog")) && source->isVisible(); }));
+    testutil::click(testutil::findButton(source, "المعرض"));
+    QVERIFY(testutil::waitUntil([&] { return !form->pickedFile().isEmpty(); }));
+    QCOMPARE(picker->calls, QStringList{"gallery"});
+    QCOMPARE(picker->qualities, QList<int>{85});
+
+    form->nameField()->setText(" Visa ");
+    form->typeBox()->setCurrentIndex(form->typeBox()->findData("online"));
+    form->gatewayBox()->setCurrentIndex(form->gatewayBox()->findData("tap"));
+    form->percentInput()->setText(" 2.5 ");
+    form->activeSwitch()->setOn(true);
+    form->configInput()->setPlainText(R"({"token":"abc","keys":{"live":false,"ids":[1,2]},"hooks":[{"url":"u"}],"empty":{}})");
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kPath));
+    const RecordedRequest r = server->requestsTo("POST", kPath).first();
+    QCOMPARE(partNames(r), (QStringList{"name=Visa", "type=online", "gateway=tap", "fee_percent=2.5", "fee_fixed=", "is_active=1",
+                                        "config[token]=abc", "config[keys][live]=false", "config[keys][ids]=1",
+                                        "config[keys][ids]=2", "config[hooks][0][url]=u", "image_file:logo.png"}));
+    QCOMPARE(r.part("image_file")->contentType, QByteArray("image/png"));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تمت الإضافة بنجاح"});
+  }
+
+  void editSendsPutMarkerAndInvalidJsonSendsNothing() {
+    setAnswer(*server, "POST", kPath + "/3", {{"status", true}});
+    open();
+    PaymentMethodForm* form = openForm(methods()["data"][0]);
+    QVERIFY(form);
+    QVERIFY(!form->activeSwitch()->isOn());  // "1" is off in the form
+    QCOMPARE(form->configInput()->toPlainText(), QStringLiteral(R"({"merchant":"M1"})"));
+    form->configInput()->setPlainText(R"({"merchant": "M1")");
+    testutil::click(form->saveButton());
+    QCOMPARE(testutil::toastTexts(), QStringList{"صيغة JSON غير صحيحة"});
+    QVERIFY(!form->saving());
+    QCOMPARE(form->configInput()->toPlainText(), QStringLiteral(R"({"merchant": "M1")"));
+    QTest::qWait(30);
+    QCOMPARE(server->count("POST", kPath + "/3"), 0);
+
+    form->configInput()->setPlainText("   ");  // blank: no config field at all
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kPath + "/3"));
+    QCOMPARE(partNames(server->requestsTo("POST", kPath + "/3").first()),
+             (QStringList{"name=زين كاش", "type=online", "gateway=zaincash", "fee_percent=0", "fee_fixed=", "is_active=0",
+                          "_method=PUT"}));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }));
+  }
+
+  void refusedSaveKeepsTheSheet_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("2xx status false") << 200 << R"({"status":false,"message":"الاسم مستخدم"})" << "الاسم مستخدم";
+    QTest::newRow("422") << 422 << R"({"message":"invalid"})" << "حدث خطأ أثناء الحفظ";
+  }
+  void refusedSaveKeepsTheSheet() {
+    QFETCH(int, code);
+    QFETCH(QString, answer);
+    setAnswer(*server, "POST", kPath, json::parse(answer.toUtf8()), code);
+    open();
+    PaymentMethodForm* form = openForm(std::nullopt);
+    form->nameField()->setText("نقد");
+    form->configInput()->setPlainText("5");
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kPath));
+    QCOMPARE(partNames(server->requestsTo("POST", kPath).first()).filter("config"), QStringList{"config=5"});
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !form->saving(); }));
+    QTEST(testutil::toastTexts().first(), "notice");
+    QVERIFY(form->isVisible());
+    QCOMPARE(server->count("GET", kPath), 1);
+  }
+};
+
+KESTROVA_TEST(PaymentMethodsTest)
+#include "payment_methods_test.moc"

@@ -1,0 +1,180 @@
+// Users' wallets: the search sent as typed, the credit and debit dialog (exact bodies, blank
+// fields, a refusal inside 2xx, a network failure, no closing while a request is out) and one
+// wallet's movements.
+
+#include "finance_fixture.h"
+#include "features/finance/wallets_screens.h"
+#include "ui/kit/list_page.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace financetest;
+
+namespace {
+const QString kWallets = QStringLiteral("/v1/store/wallets");
+Json wallets() {
+  return {{"data", Json::array({{{"user", {{"id", 21}, {"name", "أحمد"}}}, {"balance", 1500}},
+                                {{"balance", 3}}})}};
+}
+}  // namespace
+
+class WalletsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  UsersWalletsScreen* screen = nullptr;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new UsersWalletsScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  WalletAmountDialog* dialog(WalletAmountDialog::Direction d) {
+    return screen->_openAmountDialog(d, {{"id", 21}, {"name", "أحمد"}});
+  }
+  static void fill(WalletAmountDialog* d, const QString& amount, const QString& reason) {
+    d->amountInput()->setText(amount);
+    d->reasonInput()->setText(reason);
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", kWallets, wallets());
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void searchGoesAsTypedOnEveryChange() {
+    open();
+    QCOMPARE(server->requests().first().rawQuery, QStringLiteral("q="));
+    QVERIFY(testutil::hasText(screen, "1500 د.ع"));
+    QVERIFY(testutil::hasText(screen, "---"));  // a row without user
+    QTest::keyClicks(screen->searchInput(), " a");
+    QVERIFY(server->waitFor("GET", kWallets, 3));
+    const auto requests = server->requestsTo("GET", kWallets);
+    QCOMPARE(requests[1].query.queryItemValue("q"), QStringLiteral(" "));
+    QCOMPARE(requests[2].query.queryItemValue("q"), QStringLiteral(" a"));
+  }
+
+  void creditAndDebitBodiesThenReload_data() {
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("credit") << true << "/v1/store/wallets/21/credit" << "✔ تم شحن رصيد المستخدم";
+    QTest::newRow("debit") << false << "/v1/store/wallets/21/debit" << "✔ تم خصم رصيد المستخدم";
+  }
+  void creditAndDebitBodiesThenReload() {
+    QFETCH(bool, credit);
+    QFETCH(QString, path);
+    QFETCH(QString, notice);
+    setAnswer(*server, "POST", path, {{"message", "done"}});
+    open();
+    QPointer<WalletAmountDialog> d = dialog(credit ? WalletAmountDialog::Direction::Credit : WalletAmountDialog::Direction::Debit);
+    QCOMPARE(d->actionButton()->text(), credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
+    fill(d, " 250 ", "مكافأة");
+    testutil::click(d->actionButton());
+    QVERIFY(server->waitFor("POST", path));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", path).first().body), QStringLiteral(R"({"amount":" 250 ","reason":"مكافأة"})"));
+    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{notice});
+    QVERIFY(server->waitFor("GET", kWallets, 2));
+  }
+
+  void blankFieldsSendNothing() {
+    open();
+    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
+    fill(d, "   ", "سبب");
+    testutil::click(d->actionButton());
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ أدخل المبلغ والسبب"});
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", kWallets + "/21/credit"), 0);
+    QVERIFY(d && d->isVisible());
+  }
+
+  void refusalAndFailureKeepTheDialogWithItsInput_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("2xx with status false") << 200 << R"({"status":false,"message":"الرصيد غير كافٍ"})" << "الرصيد غير كافٍ";
+    QTest::newRow("2xx status false, no text") << 200 << R"({"status":false})" << "⚠️ فشل العملية";
+    QTest::newRow("refused by status code") << 422 << R"({"message":"x"})" << "⚠️ فشل العملية";
+  }
+  void refusalAndFailureKeepTheDialogWithItsInput() {
+    QFETCH(int, code);
+    QFETCH(QString, answer);
+    QFETCH(QString, notice);
+    setAnswer(*server, "POST", kWallets + "/21/debit", json::parse(answer.toUtf8()), code);
+    open();
+    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Debit);
+    fill(d, "99999", "شراء");
+    testutil::click(d->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !d->sending(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{notice});
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(d->amountInput()->text(), QStringLiteral("99999"));
+    QVERIFY(d->actionButton()->isEnabled());
+    QCOMPARE(server->count("GET", kWallets), 1);  // nothing moved: no reload
+  }
+
+  void networkFailureAndNoClosingWhileSending() {
+    open();
+    server->defer("POST", kWallets + "/21/credit");
+    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
+    fill(d, "10", "سبب");
+    testutil::click(d->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
+    QVERIFY(d->sending());
+    QVERIFY(!d->actionButton()->isEnabled());
+    QVERIFY(!d->cancelButton()->isEnabled());
+    // Escape, the window's close and a second press change nothing while the request is out.
+    QTest::keyClick(d, Qt::Key_Escape);
+    d->close();
+    testutil::click(d->actionButton());
+    QVERIFY(d && d->isVisible());
+    // The server goes away: the dialog reports it and stays.
+    server.reset();
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 8000));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل العملية"});
+    QVERIFY(d && d->isVisible() && !d->sending());
+    testutil::click(d->cancelButton());
+    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+  }
+
+  void transactionsRowsAndHeader() {
+    setAnswer(*server, "GET", kWallets + "/21/transactions",
+              {{"data", Json::array({{{"type", "credit"}, {"amount", 500}, {"reason", "شحن"}, {"created_at", "2026-12-01 10:00:00"}},
+                                     {{"type", "Credit"}, {"amount", "20"}, {"reason", ""}}})}});
+    window = std::make_unique<Window>();
+    auto* transactions = new UserTransactionsScreen(21, "أحمد");
+    window->nav->replaceAll(transactions);
+    QVERIFY(testutil::waitUntil([&] { return !transactions->loading(); }));
+    QVERIFY(testutil::hasText(transactions, "حركات أحمد"));
+    QVERIFY(testutil::hasText(transactions, "عدد الحركات: 2"));
+    QVERIFY(testutil::hasText(transactions, "سجل"));
+    QVERIFY(testutil::hasText(transactions, "+500"));
+    QVERIFY(testutil::hasText(transactions, "-20"));  // "Credit" is not a credit
+    QVERIFY(testutil::hasText(transactions, "—"));
+
+    setAnswer(*server, "GET", kWallets + "/21/transactions", {{"data", Json::array()}});
+    testutil::click(transactions->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return transactions->rows().empty() && !transactions->loading(); }));
+    QVERIFY(testutil::hasText(transactions, "عدد الحركات: 0"));
+    QVERIFY(testutil::hasText(transactions, "لا توجد معاملات"));
+    QVERIFY(!testutil::findLabel(transactions, "سجل"));
+
+    setAnswer(*server, "GET", kWallets + "/21/transactions", {{"data", {{"x", 1}}}});
+    testutil::click(transactions->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل الحركات"});
+  }
+};
+
+KESTROVA_TEST(WalletsTest)
+#include "wallets_test.moc"

@@ -3,7 +3,9 @@
 // It loads nothing the fragment names (no remote or local pictures, no style sheets, no files)
 // and opens no link; it grows with its text so it can sit in a form column.
 
+#include <QList>
 #include <QTextEdit>
+#include <QUrl>
 
 class SafeRichText final : public QTextEdit {
   Q_OBJECT

@@ -5,6 +5,7 @@
 #include "admin/admin_fixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace satest {

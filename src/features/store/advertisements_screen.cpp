@@ -1,6 +1,7 @@
 #include "features/store/advertisements_screen.h"
 
 #include "platform/image_picker.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -112,26 +113,20 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
 
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
-  auto* title = plainLabel(json::text(json::at(ad, "title")));
+  auto* title = new ElidedLabel(json::text(json::at(ad, "title")), TextStyle::font(14.5, 900), Palette::text);
   title->setObjectName(QStringLiteral("cardName"));
-  title->setFont(TextStyle::font(14.5, 900));
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title->setMinimumWidth(40);
   column->addWidget(title);
   const QString description = json::text(json::at(ad, "description"));
   if (!description.isEmpty()) {
-    auto* line = plainLabel(description);
+    auto* line = new ElidedLabel(description, TextStyle::font(12.5, 500), Palette::muted);
     line->setObjectName(QStringLiteral("adDescription"));
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    line->setMinimumWidth(40);
     column->addWidget(line);
   }
   const Json& position = json::at(ad, "position");
-  auto* where = plainLabel(QStringLiteral("الموقع: ") +
-                           positionLabel(position.is_null() ? QStringLiteral("top") : json::text(position)));
+  auto* where = new ElidedLabel(QStringLiteral("الموقع: ") +
+                                    positionLabel(position.is_null() ? QStringLiteral("top") : json::text(position)),
+                                TextStyle::font(12.5, 500), Palette::muted);
   where->setObjectName(QStringLiteral("adPosition"));
-  where->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   column->addWidget(where);
   column->addStretch(1);
   layout->addLayout(column, 1);

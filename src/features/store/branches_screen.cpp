@@ -1,5 +1,6 @@
 #include "features/store/branches_screen.h"
 
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
@@ -30,11 +31,8 @@ QWidget* infoLine(const QString& icon, const QString& text, const char* name) {
   auto* mark = new QLabel;
   mark->setPixmap(appIconPixmap(icon, 16, Palette::muted));
   row->addWidget(mark);
-  auto* label = plainLabel(text);
+  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 500), Palette::muted);
   label->setObjectName(QString::fromLatin1(name));
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // one line, cut at the edge
-  label->setMinimumWidth(30);
   row->addWidget(label, 1);
   auto* holder = new QWidget;
   holder->setLayout(row);
@@ -74,11 +72,8 @@ QWidget* BranchesScreen::_branchCard(const Json& branch) {
 
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* name = plainLabel(json::text(json::at(branch, "name")));
+  auto* name = new ElidedLabel(json::text(json::at(branch, "name")), TextStyle::font(14.5, 900), Palette::text);
   name->setObjectName(QStringLiteral("cardName"));
-  name->setFont(TextStyle::font(14.5, 900));
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setMinimumWidth(40);
   column->addWidget(name);
   const Json& phone = json::at(branch, "phone");
   column->addWidget(infoLine(QStringLiteral("phone"), phone.is_null() ? QStringLiteral("-") : json::text(phone), "branchPhone"));

@@ -1,5 +1,6 @@
 #include "features/store/plans_screen.h"
 
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/theme.h"
@@ -35,11 +36,8 @@ QWidget* card(const QString& icon, const QString& title, const QList<QLabel*>& l
   layout->addWidget(mark, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* name = plainLabel(title);
+  auto* name = new ElidedLabel(title, TextStyle::font(15, 900), Palette::text);
   name->setObjectName(QStringLiteral("cardName"));
-  name->setFont(TextStyle::font(15, 900));
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setMinimumWidth(40);
   column->addWidget(name);
   for (QLabel* l : lines) column->addWidget(l);
   layout->addLayout(column, 1);

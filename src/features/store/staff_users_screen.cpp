@@ -1,5 +1,6 @@
 #include "features/store/staff_users_screen.h"
 
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -40,11 +41,8 @@ QWidget* line(const QString& icon, const QString& text, const char* name) {
   auto* mark = new QLabel;
   mark->setPixmap(appIconPixmap(icon, 16, Palette::muted));
   row->addWidget(mark);
-  auto* label = plainLabel(text);
+  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 500), Palette::muted);
   label->setObjectName(QString::fromLatin1(name));
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  label->setMinimumWidth(30);
   row->addWidget(label, 1);
   return holder;
 }
@@ -127,11 +125,8 @@ QWidget* StaffUsersScreen::_userRow(const Json& user) {
   layout->addWidget(kit::iconSquare(QStringLiteral("person")), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* name = plainLabel(json::text(json::at(user, "name")));
+  auto* name = new ElidedLabel(json::text(json::at(user, "name")), TextStyle::font(14.5, 900), Palette::text);
   name->setObjectName(QStringLiteral("cardName"));
-  name->setFont(TextStyle::font(14.5, 900));
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setMinimumWidth(40);
   column->addWidget(name);
   const QString email = json::text(json::at(user, "email"));
   column->addWidget(line(QStringLiteral("email"), email.isEmpty() ? QStringLiteral("-") : email, "userEmail"));
@@ -218,7 +213,6 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
     const QVariant v = m_branch->itemData(index);
     if (v.toString() == QLatin1String("hint")) return;
     m_branchId = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
-    rebuildBranches();
   });
   fields()->addWidget(m_branch);
   m_visible = new SwitchRow(QStringLiteral("مرئي"), QStringLiteral("إظهار/إخفاء الموظف في القوائم"));

@@ -1,5 +1,6 @@
 #include "features/store/store_pages_screen.h"
 
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -77,17 +78,11 @@ QWidget* StorePagesScreen::_pageCard(const Json& page) {
   layout->addWidget(kit::iconSquare(QStringLiteral("web")));
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  auto* title = plainLabel(json::text(json::at(page, "title")));
+  auto* title = new ElidedLabel(json::text(json::at(page, "title")), TextStyle::font(14.5, 900), Palette::text);
   title->setObjectName(QStringLiteral("cardName"));
-  title->setFont(TextStyle::font(14.5, 900));
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title->setMinimumWidth(40);
   column->addWidget(title);
-  auto* slug = plainLabel(json::text(json::at(page, "slug")));
+  auto* slug = new ElidedLabel(json::text(json::at(page, "slug")), TextStyle::font(12.5, 500), Palette::muted);
   slug->setObjectName(QStringLiteral("pageSlug"));
-  slug->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  slug->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  slug->setMinimumWidth(40);
   column->addWidget(slug);
   layout->addLayout(column, 1);
 

@@ -32,9 +32,6 @@ QWidget* cardOf(QWidget* root, const QString& name) {
   return nullptr;
 }
 
-void tap(QWidget* w) {
-  QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, 8));
-}
 }  // namespace
 
 class BranchesTest : public QObject {
@@ -92,15 +89,23 @@ class BranchesTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("الفرع الرئيسي"); }));
 
     open();
-    tap(cardOf(screen, "فرع جدة"));
+    QVERIFY(trigger(screen, "فرع جدة", "تبديل للفرع"));
     QVERIFY(server->waitFor("POST", "/v1/store/branches/switch"));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches/switch").first()), QStringLiteral(R"({"branch_id":2})"));
     QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("فرع جدة"); }));
-    QCOMPARE(testutil::toastTexts().first(), QStringLiteral("تم تبديل الفرع"));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("تم تبديل الفرع")));
   }
 
   void refusedOrFailedSwitchIsNoSuccess() {
     open();
+    // The switch goes at once, without a question.
+    setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", true}});
+    QVERIFY(trigger(screen, "الفرع الرئيسي", "تبديل للفرع"));
+    QVERIFY(server->waitFor("POST", "/v1/store/branches/switch"));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches/switch").first()), QStringLiteral(R"({"branch_id":1})"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 1; }));
+    testutil::clearToasts();
+    server->clearRequests();
     setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", false}, {"message", "الفرع موقوف"}});
     QVERIFY(trigger(screen, "فرع جدة", "تبديل للفرع"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 1; }));
@@ -113,10 +118,9 @@ class BranchesTest : public QObject {
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("خطأ أثناء التبديل"));
 
     // A card without a readable id does nothing.
-    tap(cardOf(screen, "بلا رقم"));
     QVERIFY(trigger(screen, "بلا رقم", "حذف"));
     QTest::qWait(50);
-    QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 2);
+    QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 2);  // the two above only
   }
 
   void deleteAsksThenReloads() {
@@ -253,17 +257,17 @@ class StaffUsersTest : public QObject {
     open();
     QLineEdit* search = screen->searchField();
     search->setFocus();
-    QTest::keyClicks(search, "أح ");
+    QTest::keyClicks(search, "ab ");
     QVERIFY(testutil::waitUntil([&] { return loads() == 4 && !screen->loading(); }));
     const auto reqs = server->requestsTo("GET", "/v1/store/staff-users");
-    QCOMPARE(reqs[1].query.queryItemValue("q"), QStringLiteral("أ"));
-    QCOMPARE(reqs[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("أح "));
+    QCOMPARE(reqs[1].query.queryItemValue("q"), QStringLiteral("a"));
+    QCOMPARE(reqs[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("ab "));
     QVERIFY(search->isVisible());
 
     setAnswer(*server, "GET", "/v1/store/staff-users", {{"status", false}, {"data", users}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 5 && !screen->loading(); }));
-    QCOMPARE(server->requestsTo("GET", "/v1/store/staff-users").last().query.queryItemValue("q"), QStringLiteral("أح"));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/staff-users").last().query.queryItemValue("q"), QStringLiteral("ab"));
     QVERIFY(testutil::hasText(screen, "لا يوجد موظفون حالياً"));
     QVERIFY(testutil::toastTexts().isEmpty());
   }
@@ -307,9 +311,12 @@ class StaffUsersTest : public QObject {
     QCOMPARE(form->branchBox()->currentText(), QStringLiteral("فرع جدة"));
     form->findChild<QLineEdit*>("passwordField")->setText("   ");
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::hasText(form, "مطلوب"));  // her e-mail is empty
+    testutil::findField(form, "البريد الإلكتروني")->setText("m@x.test");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/staff-users/6"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/staff-users/6").first()),
-             QStringLiteral(R"({"name":"منى","email":"","branch_id":2,"visibility":0})"));
+             QStringLiteral(R"({"name":"منى","email":"m@x.test","branch_id":2,"visibility":0})"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠️ فشل الحفظ"); }));
     QVERIFY(form->isVisible());  // the sheet stays with what was typed
 

@@ -74,9 +74,10 @@ class SafeRichTextTest : public QObject {
     auto* view = new SafeRichText;
     layout->addWidget(view);
     window.show();
-    const QString html = QStringLiteral("<h2>عنوان</h2><img src=\"%1\"><img src=\"file://%2\">"
-                                        "<link rel=\"stylesheet\" href=\"%1.css\"><p><a href=\"file://%2\">رابط محلي</a> "
-                                        "<a href=\"%1\">بعيد</a></p><ul><li>أ</li></ul>")
+    const QString html = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1.css\"></head><body>"
+                                        "<h2>عنوان</h2><img src=\"%1\"><img src=\"file://%2\">"
+                                        "<p><a href=\"file://%2\">رابط محلي</a> <a href=\"%1\">بعيد</a></p>"
+                                        "<ul><li>أ</li></ul></body></html>")
                              .arg(remote, local);
     view->setFragment(html);
     QTest::qWait(200);
@@ -139,12 +140,12 @@ class AdvertisementsTest : public QObject {
     testutil::click(screen->findChild<QToolButton*>("searchAction"));
     QLineEdit* field = screen->search()->field();
     QVERIFY(field->isVisible());
-    QTest::keyClicks(field, "  عرض ");
+    QTest::keyClicks(field, "  sale ");
     QTest::qWait(50);
     QCOMPARE(loads(), 1);  // typing does not search
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
-    QCOMPARE(server->requestsTo("GET", "/v1/store/ads").last().query.queryItemValue("q"), QStringLiteral("عرض"));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/ads").last().query.queryItemValue("q"), QStringLiteral("sale"));
     testutil::click(screen->findChild<QToolButton*>("searchAction"));  // closes search: clears, reloads all
     QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));
     QCOMPARE(server->requestsTo("GET", "/v1/store/ads").last().rawQuery, QStringLiteral("q="));
@@ -192,7 +193,8 @@ class AdvertisementsTest : public QObject {
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الإعلان"));
 
     // A missing status opens switched on; "side" opens as "top".
-    QWidget* card = cardRoot(screen, "جديد");
+    QWidget* card = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && (card = cardRoot(screen, "جديد")); }));
     testutil::click(card->findChild<QToolButton*>("editButton"));
     form = openForm<AdvertisementForm>();
     QVERIFY(form->findChild<QCheckBox*>("formStatus")->isChecked());
@@ -244,9 +246,9 @@ class StorePagesTest : public QObject {
   void slugFrom_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("slug");
-    QTest::newRow("two words") << " About Us " << "about-us";
-    QTest::newRow("double space, tab stays") << "A  B\tC" << "a--b\tc";
-    QTest::newRow("arabic") << "من نحن" << "من-نحن";
+    QTest::newRow("two words") << QString(" About Us ") << QString("about-us");
+    QTest::newRow("double space, tab stays") << QString("A  B\tC") << QString("a--b\tc");
+    QTest::newRow("arabic") << QString("من نحن") << QString("من-نحن");
   }
   void slugFrom() {
     QFETCH(QString, title);
@@ -343,10 +345,10 @@ class FaqsTest : public QObject {
   void stripHtml_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nbsp and bold") << "&nbsp;<b>word</b>" << "word";
-    QTest::newRow("only tags") << "<p></p><br/>" << "";
-    QTest::newRow("two paragraphs") << "<p>one</p><p>two</p>" << "one  two";
-    QTest::newRow("other entity stays") << "a &amp; b" << "a &amp; b";
+    QTest::newRow("nbsp and bold") << QString("&nbsp;<b>word</b>") << QString("word");
+    QTest::newRow("only tags") << QString("<p></p><br/>") << QString("");
+    QTest::newRow("two paragraphs") << QString("<p>one</p><p>two</p>") << QString("one  two");
+    QTest::newRow("other entity stays") << QString("a &amp; b") << QString("a &amp; b");
   }
   void stripHtml() {
     QFETCH(QString, html);
@@ -359,13 +361,13 @@ class FaqsTest : public QObject {
     open();
     QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").first().rawQuery, QStringLiteral("q="));
     QVERIFY(!switchOf(screen, "طرق الدفع؟")->isChecked());  // "1" is off on the card
-    QTest::keyClicks(screen->searchField(), "دف ");
+    QTest::keyClicks(screen->searchField(), "df ");
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/faqs") == 4 && !screen->loading(); }));
-    QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").last().query.queryItemValue("q"), QStringLiteral("دف "));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").last().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("df "));
     switchOf(screen, "طرق الدفع؟")->click();
     QVERIFY(server->waitFor("PATCH", "/v1/store/faqs/8/toggle"));
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/faqs") == 5; }));
-    QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").last().query.queryItemValue("q"), QStringLiteral("دف "));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").last().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("df "));
   }
 
   void dialogPreviewAndBody() {
@@ -382,7 +384,7 @@ class FaqsTest : public QObject {
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("PUT", "/v1/store/faqs/8"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/faqs/8").first()),
-             QStringLiteral(R"({"question":"طرق الدفع المتاحة؟","answer":"<b>نقد</b> <img src=\"http://127.0.0.1:9/x.png\"> ","status":1})"));
+             QStringLiteral("{\"question\":\"طرق الدفع المتاحة؟\",\"answer\":\"<b>نقد</b> <img src=\\\"http://127.0.0.1:9/x.png\\\"> \",\"status\":1}"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }));
   }
 

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -23,6 +24,27 @@ Q_LOGGING_CATEGORY(lcBranches, "kestrova.branches")
 namespace {
 static ShellScreenRegistrar reg("branches", [] { return new BranchesScreen; });
 const QString kPath = QStringLiteral("/v1/store/branches");
+
+// A card that takes the press it is given, so the release comes back to it as a tap.
+class TapCard final : public QFrame {
+ public:
+  explicit TapCard(std::function<void()> onTap) : m_onTap(std::move(onTap)) {
+    if (m_onTap) setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (m_onTap && e->button() == Qt::LeftButton) e->accept();
+    else QFrame::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QFrame::mouseReleaseEvent(e);
+    if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_onTap();
+  }
+
+ private:
+  std::function<void()> m_onTap;
+};
 
 QWidget* infoLine(const QString& icon, const QString& text, const char* name) {
   auto* row = new QHBoxLayout;
@@ -93,12 +115,15 @@ QWidget* BranchesScreen::_branchCard(const Json& branch) {
   layout->addWidget(kit::optionsButton(this, entries), 0, Qt::AlignTop);
 
   // The whole card switches to its branch (a card without a readable id does nothing).
-  auto* tap = new admin::ChoiceCard(id.has_value());
+  std::function<void()> onTap;
+  if (id) onTap = [self = QPointer<BranchesScreen>(this), id] {
+    if (self) self->switchBranch(*id);
+  };
+  auto* tap = new TapCard(std::move(onTap));
   tap->setObjectName(QStringLiteral("branchCard"));
   auto* tapLayout = new QVBoxLayout(tap);
   tapLayout->setContentsMargins(0, 0, 0, 0);
   tapLayout->addWidget(glassCard(layout));
-  if (id) connect(tap, &admin::ChoiceCard::clicked, this, [this, id] { switchBranch(*id); });
   return tap;
 }
 

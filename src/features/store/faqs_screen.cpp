@@ -46,7 +46,7 @@ class ClampedText final : public QWidget {
     const QList<QString> lines = layoutLines(width());
     int y = 0;
     for (const QString& l : lines) {
-      p.drawText(QRect(0, y, width(), fm.lineSpacing()), Qt::AlignLeading | Qt::AlignVCenter, l);
+      p.drawText(QRect(0, y, width(), fm.lineSpacing()), int(Qt::AlignLeading | Qt::AlignVCenter), l);
       y += fm.lineSpacing();
     }
   }

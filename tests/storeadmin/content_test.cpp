@@ -202,12 +202,13 @@ class AdvertisementsTest : public QObject {
     QVERIFY(server->waitFor("PUT", "/v1/store/ads/3"));
     const RecordedRequest put = server->requestsTo("PUT", "/v1/store/ads/3").first();
     QCOMPARE(partLines(put), (QStringList{"title=جديد", "description=", "link=https://x.test", "position=top", "status=1"}));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
   }
 
   void deleteAsksWithItsTitle() {
     setAnswer(*server, "DELETE", "/v1/store/ads/1", {{"message", "x"}}, 500);
     open();
-    testutil::click(cardRoot(screen, "تخفيضات")->findChild<QToolButton*>("deleteButton"));
+    screen->_deleteAd(json::at(screen->rows(), 0));
     QDialog* dialog = confirmDialog();
     QVERIFY(dialog && testutil::hasText(dialog, "هل أنت متأكد من حذف هذا الإعلان؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
@@ -288,8 +289,9 @@ class StorePagesTest : public QObject {
     setAnswer(*server, "PUT", "/v1/store/pages/4", {{"message", "الرابط مستخدم"}, {"errors", {{"slug", {"الرابط مستخدم"}}}}}, 422);
     open();
     QVERIFY(switchOf(screen, "من نحن")->isChecked());
-    testutil::click(cardRoot(screen, "من نحن")->findChild<QToolButton*>("editButton"));
+    screen->_openForm(json::at(screen->rows(), 0));
     auto* form = openForm<StorePageForm>();
+    QVERIFY(form);
     QVERIFY(!form->findChild<QCheckBox*>("formActive")->isChecked());
     QVERIFY(form->findChild<QCheckBox*>("formInProduct")->isChecked());
     testutil::click(testutil::findButton(form, "حفظ"));

@@ -45,6 +45,8 @@ class StoreAdminDemoTest : public QObject {
     ApiClient::setBaseUrl(backend.apiUrl());
     QVERIFY(backend.signIn());
   }
+  // Let answers still under way arrive before the backend and the app go.
+  void cleanupTestCase() { QTest::qWait(500); }
 
   void branchesRoad() {
     Window window;

@@ -7,6 +7,7 @@
 #include "ui/ui_components.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/shell_dialogs.h"
+#include "features/shell/shell_events.h"
 #include "features/shell/shell_realtime.h"
 #include "features/shell/shell_registry.h"
 #include "features/shell/shell_sidebar.h"
@@ -123,6 +124,8 @@ StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) 
   m_kind = kindForWidth(windowWidth());
   initPrefs();
   loadProfile();
+  // A switch made on the branches screen: the profile names the branch the server now works in.
+  connect(&ShellEvents::instance(), &ShellEvents::workingBranchChanged, this, [this] { loadProfile(); });
   initRealtimeChat();
   refresh();
 }

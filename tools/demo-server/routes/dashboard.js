@@ -105,10 +105,8 @@ module.exports = (router, ctx) => {
 
   router.get('/v1/banners', ctx.requireAuth, (req, res) => ctx.ok(res, db.banners));
 
-  router.get('/v1/store/business', ctx.requireAuth, (req, res) => {
-    const business = db.businesses.find((b) => b.id === req.user.business_id) || {};
-    return ctx.ok(res, { ...business, business_currency: sar });
-  });
+  // "/v1/store/business" (with `business_currency`, read here by the dashboard) lives with the
+  // business settings in store_admin.js.
 
   router.get('/v1/store/currencies', ctx.requireAuth, (req, res) =>
     ctx.ok(res, {

@@ -1,0 +1,344 @@
+#include "features/store/advertisements_screen.h"
+
+#include "platform/image_picker.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+#include "features/shell/shell_registry.h"
+#include "features/store/store_search.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QCoro/QCoroSignal>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+static ShellScreenRegistrar reg("ads", [] { return new AdvertisementsScreen; });
+const QString kPath = QStringLiteral("/v1/store/ads");
+const QStringList kPositions{QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("bottom")};
+
+QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(20, 20));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setAutoRaise(true);
+  return b;
+}
+
+QPixmap placeholder(int size) {
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Palette::page);
+  QPainter p(&pixmap);
+  const int icon = size / 2;
+  p.drawPixmap((size - icon) / 2, (size - icon) / 2, appIconPixmap(QStringLiteral("image"), icon, Palette::muted));
+  return pixmap;
+}
+
+// Only the boolean true is on.
+bool statusOn(const Json& value) { return value.is_boolean() && lenient::f1(value); }
+
+// A picture box that reports a tap.
+class TapImage final : public QWidget {
+ public:
+  explicit TapImage(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) m_onTap();
+  }
+
+ private:
+  std::function<void()> m_onTap;
+};
+}  // namespace
+
+AdvertisementsScreen::AdvertisementsScreen(QWidget* parent) : QWidget(parent) {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->term() : QString()}}; };
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("الإعلانات"), QStringLiteral("لا توجد إعلانات حالياً"), QStringLiteral("⚠ فشل تحميل الإعلانات"),
+                  QStringLiteral("⚠ فشل تحميل الإعلانات")};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  m_search = new SubmitSearch(m_page, QStringLiteral("ابحث بعنوان الإعلان..."));
+  m_page->setCard([this](const Json& row, int) { return _adCard(row); });
+  m_page->setAdd(QStringLiteral("إعلان جديد"), [this] { _openAdForm(); });
+  _fetchAds();
+}
+
+bool AdvertisementsScreen::loading() const { return m_page->list()->loading(); }
+const Json& AdvertisementsScreen::rows() const { return m_page->list()->rows(); }
+void AdvertisementsScreen::_fetchAds() { m_page->reload(); }
+
+QString AdvertisementsScreen::positionLabel(const QString& position) {
+  if (position == QLatin1String("top")) return QStringLiteral("أعلى");
+  if (position == QLatin1String("middle")) return QStringLiteral("وسط");
+  if (position == QLatin1String("bottom")) return QStringLiteral("أسفل");
+  return position;
+}
+
+QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
+  auto* layout = new QHBoxLayout;
+  layout->setSpacing(12);
+  auto* thumb = new NetworkImage;
+  thumb->setObjectName(QStringLiteral("adThumb"));
+  thumb->setFixedSize(64, 64);
+  thumb->setRounded(10);
+  thumb->setFallback(placeholder(64));
+  thumb->setUrl(json::text(json::at(ad, "image")));
+  layout->addWidget(thumb, 0, Qt::AlignTop);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(3);
+  auto* title = new ElidedLabel(json::text(json::at(ad, "title")), TextStyle::font(14.5, 900), Palette::text);
+  title->setObjectName(QStringLiteral("cardName"));
+  column->addWidget(title);
+  const QString description = json::text(json::at(ad, "description"));
+  if (!description.isEmpty()) {
+    auto* line = new ElidedLabel(description, TextStyle::font(12.5, 500), Palette::muted);
+    line->setObjectName(QStringLiteral("adDescription"));
+    column->addWidget(line);
+  }
+  const Json& position = json::at(ad, "position");
+  auto* where = new ElidedLabel(QStringLiteral("الموقع: ") +
+                                    positionLabel(position.is_null() ? QStringLiteral("top") : json::text(position)),
+                                TextStyle::font(12.5, 500), Palette::muted);
+  where->setObjectName(QStringLiteral("adPosition"));
+  column->addWidget(where);
+  column->addStretch(1);
+  layout->addLayout(column, 1);
+
+  const Json record = ad;
+  auto* toggle = new ToggleSwitch;
+  toggle->setObjectName(QStringLiteral("activeSwitch"));
+  toggle->setChecked(statusOn(json::at(ad, "status")));
+  connect(toggle, &ToggleSwitch::clicked, this, [this, toggle, record](bool on) {
+    const QSignalBlocker block(toggle);
+    toggle->setChecked(!on);  // shows the server's state after the reload
+    _toggleAd(record);
+  });
+  layout->addWidget(toggle);
+  QToolButton* edit = iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
+  connect(edit, &QToolButton::clicked, this, [this, record] { _openAdForm(record); });
+  layout->addWidget(edit);
+  QToolButton* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
+  connect(del, &QToolButton::clicked, this, [this, record] { _deleteAd(record); });
+  layout->addWidget(del);
+  return glassCard(layout);
+}
+
+QCoro::Task<> AdvertisementsScreen::_toggleAd(Json ad) {
+  QPointer<AdvertisementsScreen> self(this);
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPath, ad, std::nullopt, QStringLiteral("/toggle"));
+  kit::ActTexts texts{QString(), QStringLiteral("⚠ فشل تغيير الحالة"), QStringLiteral("⚠ فشل تغيير الحالة")};
+  texts.success = kit::Success::NotFalse;
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  if (done && self) _fetchAds();
+}
+
+QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {
+  QPointer<AdvertisementsScreen> self(this);
+  kit::Question question{QStringLiteral("هل أنت متأكد من حذف هذا الإعلان؟"), QStringLiteral("تأكيد الحذف")};
+  const bool yes = co_await kit::ask(this, std::move(question));
+  if (!yes || !self) co_return;
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, ad);
+  kit::ActTexts texts{QStringLiteral("تم حذف الإعلان"), QStringLiteral("⚠ فشل الحذف"), QStringLiteral("⚠ فشل الحذف")};
+  texts.success = kit::Success::NotFalse;
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  if (done && self) _fetchAds();
+}
+
+QCoro::Task<> AdvertisementsScreen::_openAdForm(std::optional<Json> ad) {
+  QPointer<AdvertisementsScreen> self(this);
+  QCoro::Task<bool> opened = kit::openForm(this, new AdvertisementForm(std::move(ad)));
+  const bool saved = co_await opened;
+  if (saved && self) _fetchAds();
+}
+
+// ---- the sheet ----
+
+namespace {
+kit::FormTexts formTexts(bool editing) {
+  kit::FormTexts t;
+  t.title = editing ? QStringLiteral("تعديل الإعلان") : QStringLiteral("إضافة إعلان");
+  t.notices = {editing ? QStringLiteral("تم تعديل الإعلان") : QStringLiteral("تمت إضافة الإعلان"),
+               QStringLiteral("حدث خطأ أثناء الحفظ"), QStringLiteral("حدث خطأ أثناء الحفظ")};
+  t.notices.success = kit::Success::NotFalse;
+  return t;
+}
+}  // namespace
+
+AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
+    : FormHost(Shown::Sheet, formTexts(ad.has_value()), parent), m_ad(std::move(ad)) {
+  setWindowTitle(m_ad ? QStringLiteral("تعديل الإعلان") : QStringLiteral("إضافة إعلان"));
+  // The picture box: the picked picture, else the record's, else a placeholder; a tap changes it.
+  auto* box = new TapImage([this] { pickImage(); });
+  box->setObjectName(QStringLiteral("adPictureBox"));
+  box->setFixedHeight(150);
+  auto* boxLayout = new QVBoxLayout(box);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  m_picture = new NetworkImage;
+  m_picture->setObjectName(QStringLiteral("adPicture"));
+  m_picture->setRounded(14);
+  m_picture->setFallback(placeholder(150));
+  m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  boxLayout->addWidget(m_picture);
+  auto* badge = plainLabel(QStringLiteral("تغيير الصورة"), m_picture);
+  badge->setObjectName(QStringLiteral("changePictureBadge"));
+  badge->setStyleSheet(QStringLiteral("QLabel#changePictureBadge { background: rgba(0,0,0,0.55); color: white; border-radius: 10px;"
+                                      " padding: 3px 10px; font-weight: 700; }"));
+  badge->adjustSize();
+  badge->move(10, 10);
+  fields()->addWidget(box);
+
+  m_title = new LabeledField(QStringLiteral("عنوان الإعلان"), LabeledField::Fill::Page);
+  m_title->edit()->setObjectName(QStringLiteral("عنوان الإعلان"));
+  m_title->setValidator(&LabeledField::required);
+  fields()->addWidget(m_title);
+  auto* descBox = new QWidget;
+  auto* descColumn = new QVBoxLayout(descBox);
+  descColumn->setContentsMargins(0, 0, 0, 0);
+  descColumn->setSpacing(6);
+  auto* descCaption = plainLabel(QStringLiteral("الوصف"));
+  descCaption->setFont(TextStyle::font(13, 700));
+  descColumn->addWidget(descCaption);
+  m_description = new QPlainTextEdit;
+  m_description->setObjectName(QStringLiteral("descriptionField"));
+  m_description->setTabChangesFocus(true);
+  m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 20);
+  m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
+                                   .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
+  descColumn->addWidget(m_description);
+  fields()->addWidget(descBox);
+  m_link = new LabeledField(QStringLiteral("رابط الإعلان (اختياري)"), LabeledField::Fill::Page);
+  m_link->edit()->setObjectName(QStringLiteral("linkField"));
+  m_link->edit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+  fields()->addWidget(m_link);
+
+  auto* posBox = new QWidget;
+  auto* posColumn = new QVBoxLayout(posBox);
+  posColumn->setContentsMargins(0, 0, 0, 0);
+  posColumn->setSpacing(6);
+  auto* posCaption = plainLabel(QStringLiteral("الموقع"));
+  posCaption->setFont(TextStyle::font(13, 700));
+  posColumn->addWidget(posCaption);
+  m_positionBox = new QComboBox;
+  m_positionBox->setObjectName(QStringLiteral("الموقع"));
+  m_positionBox->setPlaceholderText(QStringLiteral("اختر موقع الإعلان"));
+  m_positionBox->setMinimumHeight(42);
+  for (const QString& p : kPositions) m_positionBox->addItem(AdvertisementsScreen::positionLabel(p), p);
+  connect(m_positionBox, &QComboBox::activated, this, [this](int i) {
+    const QString value = m_positionBox->itemData(i).toString();
+    if (!value.isEmpty()) m_position = value;
+  });
+  posColumn->addWidget(m_positionBox);
+  fields()->addWidget(posBox);
+
+  m_status = new SwitchRow(QStringLiteral("تفعيل الإعلان"), QStringLiteral("إظهار/إخفاء الإعلان داخل التطبيق"));
+  m_status->toggle()->setObjectName(QStringLiteral("formStatus"));
+  fields()->addWidget(m_status);
+
+  if (m_ad) {
+    m_title->setText(json::text(json::at(*m_ad, "title")));
+    m_description->setPlainText(json::text(json::at(*m_ad, "description")));
+    m_link->setText(json::text(json::at(*m_ad, "link")));
+    const QString position = json::text(json::at(*m_ad, "position"));
+    m_position = kPositions.contains(position) ? position : QStringLiteral("top");
+    const Json& status = json::at(*m_ad, "status");
+    m_status->setOn(status.is_null() ? true : statusOn(status));
+  } else {
+    m_status->setOn(true);
+  }
+  m_positionBox->setCurrentIndex(int(kPositions.indexOf(m_position)));
+  showPicture();
+}
+
+void AdvertisementForm::showPicture() {
+  if (m_file) {
+    QPixmap pixmap(*m_file);
+    if (!pixmap.isNull()) m_picture->setFallback(pixmap.scaled(QSize(600, 300), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    m_picture->setUrl(QString());
+    return;
+  }
+  m_picture->setUrl(m_ad ? json::text(json::at(*m_ad, "image")) : QString());
+}
+
+QCoro::Task<> AdvertisementForm::pickImage() {
+  QPointer<AdvertisementForm> self(this);
+  QPointer<QDialog> dialog = new QDialog(window());
+  dialog->setObjectName(QStringLiteral("pictureSourceDialog"));
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setWindowTitle(QStringLiteral("اختيار الصورة"));
+  auto* column = new QVBoxLayout(dialog);
+  auto* title = plainLabel(QStringLiteral("اختيار الصورة"));
+  title->setFont(TextStyle::font(16, 800));
+  column->addWidget(title);
+  auto* row = new QHBoxLayout;
+  auto* camera = new QPushButton(appIcon(QStringLiteral("photo_camera"), Palette::primary), QStringLiteral("الكاميرا"));
+  auto* gallery = new QPushButton(appIcon(QStringLiteral("image"), Palette::primary), QStringLiteral("المعرض"));
+  camera->setEnabled(ImagePicker::instance().hasCamera());
+  row->addWidget(camera);
+  row->addWidget(gallery);
+  column->addLayout(row);
+  QDialog* raw = dialog.data();
+  QObject::connect(camera, &QPushButton::clicked, raw, [raw] { raw->done(1); });
+  QObject::connect(gallery, &QPushButton::clicked, raw, [raw] { raw->done(2); });
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->show();
+  const int choice = co_await qCoro(raw, &QDialog::finished);
+  if (dialog) dialog->deleteLater();
+  if (!self || (choice != 1 && choice != 2)) co_return;
+  auto picked = choice == 1 ? ImagePicker::instance().pickFromCamera(this, 85)
+                            : ImagePicker::instance().pickFromGallery(this, 85);
+  const std::optional<QString> file = co_await picked;
+  if (!self || !file) co_return;
+  m_file = file;
+  showPicture();
+}
+
+bool AdvertisementForm::validate() { return m_title->validate(); }
+
+std::optional<ApiRequest> AdvertisementForm::saveRequest() {
+  MultipartForm form;
+  form.add(QStringLiteral("title"), m_title->text());
+  form.add(QStringLiteral("description"), m_description->toPlainText());
+  form.add(QStringLiteral("link"), m_link->text());
+  form.add(QStringLiteral("position"), m_position);
+  form.add(QStringLiteral("status"), m_status->isOn() ? QStringLiteral("1") : QStringLiteral("0"));
+  if (m_file) form.addFile(QStringLiteral("image"), *m_file, QStringLiteral("ad.jpg"));
+  ApiRequest request;
+  if (m_ad) {
+    const std::optional<QString> path = kit::recordPath(kPath, *m_ad);
+    if (!path) return std::nullopt;
+    request.method = "PUT";
+    request.path = *path;
+  } else {
+    request.method = "POST";
+    request.path = kPath;
+  }
+  request.form = std::move(form);
+  return request;
+}

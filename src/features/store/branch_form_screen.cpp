@@ -1,0 +1,131 @@
+#include "features/store/branch_form_screen.h"
+
+#include "ui/icons.h"
+#include "ui/kit/fields.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kPath = QStringLiteral("/v1/store/branches");
+
+kit::FormTexts formTexts(bool editing) {
+  kit::FormTexts t;
+  t.title = editing ? QStringLiteral("تعديل الفرع") : QStringLiteral("فرع جديد");
+  t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الفرع");
+  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
+  t.loadFailed = QStringLiteral("فشل تحميل بيانات الفرع");
+  return t;
+}
+}  // namespace
+
+BranchFormScreen::BranchFormScreen(std::optional<qint64> id, QWidget* parent)
+    : FormHost(Shown::Page, formTexts(id.has_value()), parent), m_id(id) {
+  auto* info = new QWidget;
+  auto* infoColumn = new QVBoxLayout(info);
+  infoColumn->setContentsMargins(0, 0, 0, 0);
+  infoColumn->setSpacing(12);
+  m_name = _field(QStringLiteral("اسم الفرع"), QStringLiteral("store"), true);
+  m_phone = _field(QStringLiteral("الهاتف"), QStringLiteral("phone"));
+  m_phone->setPhone();
+  m_email = _field(QStringLiteral("البريد الإلكتروني"), QStringLiteral("email"));
+  m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  m_address = _field(QStringLiteral("العنوان"), QStringLiteral("apartment"));
+  for (LabeledField* f : {m_name, m_phone, m_email, m_address}) infoColumn->addWidget(f);
+  fields()->addWidget(_sectionCard(info, QStringLiteral("معلومات الفرع")));
+
+  auto* extra = new QWidget;
+  auto* extraColumn = new QVBoxLayout(extra);
+  extraColumn->setContentsMargins(0, 0, 0, 0);
+  extraColumn->setSpacing(12);
+  m_opening = _field(QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("account_balance_wallet"));
+  m_opening->setNumeric(true);
+  extraColumn->addWidget(m_opening);
+  m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الفرع"));
+  m_active->toggle()->setObjectName(QStringLiteral("activeSwitch"));
+  m_active->setOn(true);
+  extraColumn->addWidget(m_active);
+  fields()->addWidget(_sectionCard(extra, QStringLiteral("إعدادات إضافية")));
+}
+
+LabeledField* BranchFormScreen::_field(const QString& label, const QString& icon, bool required) {
+  auto* field = new LabeledField(label, icon);
+  field->edit()->setObjectName(label);
+  if (required)
+    field->setValidator([](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("هذا الحقل مطلوب") : QString(); });
+  return field;
+}
+
+QWidget* BranchFormScreen::_sectionCard(QWidget* child, const QString& title) {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(12);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  auto* icon = new QLabel;
+  icon->setPixmap(appIconPixmap(QStringLiteral("list"), 18, Palette::primary));
+  header->addWidget(icon);
+  auto* caption = plainLabel(title);
+  caption->setFont(TextStyle::font(15.5, 900));
+  header->addWidget(caption, 1);
+  column->addLayout(header);
+  column->addWidget(child);
+  return glassCard(column);
+}
+
+QCoro::Task<bool> BranchFormScreen::loadRecord() {
+  if (!m_id) co_return true;
+  QPointer<BranchFormScreen> self(this);
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(kPath);
+  if (!self) co_return false;
+  if (!result.ok()) {
+    showToast(this, QStringLiteral("فشل تحميل بيانات الفرع"), false);
+    co_return false;
+  }
+  const Json& answer = result.response().body;
+  if (!envelope::statusS1(answer)) co_return false;
+  const Json& data = json::at(answer, "data");
+  if (!data.is_null() && !data.is_array()) {
+    showToast(this, QStringLiteral("فشل تحميل بيانات الفرع"), false);
+    co_return false;
+  }
+  // Only an id sent as a number matches; a branch that is not in the list cannot be edited here,
+  // since saving the empty form would blank the server's record.
+  const Json* found = nullptr;
+  if (data.is_array()) {
+    for (const Json& b : data) {
+      const Json& id = json::at(b, "id");
+      if (b.is_object() && id.is_number() && lenient::n1(id) == double(*m_id)) {
+        found = &b;
+        break;
+      }
+    }
+  }
+  if (!found) co_return false;
+  m_name->setText(json::text(json::at(*found, "name")));
+  m_phone->setText(json::text(json::at(*found, "phone")));
+  m_email->setText(json::text(json::at(*found, "email")));
+  m_address->setText(json::text(json::at(*found, "address")));
+  m_opening->setText(json::text(json::at(*found, "branchOpeningBalance")));
+  m_active->setOn(lenient::f1(json::at(*found, "status")));
+  co_return true;
+}
+
+bool BranchFormScreen::validate() { return m_name->validate(); }
+
+std::optional<ApiRequest> BranchFormScreen::saveRequest() {
+  Json body = Json::object();
+  body["name"] = m_name->text().toStdString();
+  body["phone"] = m_phone->text().toStdString();
+  body["email"] = m_email->text().toStdString();
+  body["address"] = m_address->text().toStdString();
+  body["branchOpeningBalance"] = m_opening->text().toStdString();
+  body["status"] = lenient::w1(m_active->isOn());
+  if (m_id) return kit::request("PUT", kPath + QLatin1Char('/') + QString::number(*m_id), body);
+  return kit::request("POST", kPath, body);
+}

@@ -1,0 +1,175 @@
+#include "features/store/branches_screen.h"
+
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+#include "features/shell/shell_events.h"
+#include "features/shell/shell_registry.h"
+#include "features/store/admin_widgets.h"
+#include "features/store/branch_form_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcBranches, "kestrova.branches")
+
+namespace {
+static ShellScreenRegistrar reg("branches", [] { return new BranchesScreen; });
+const QString kPath = QStringLiteral("/v1/store/branches");
+
+// A card that takes the press it is given, so the release comes back to it as a tap.
+class TapCard final : public QFrame {
+ public:
+  explicit TapCard(std::function<void()> onTap) : m_onTap(std::move(onTap)) {
+    if (m_onTap) setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (m_onTap && e->button() == Qt::LeftButton) e->accept();
+    else QFrame::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QFrame::mouseReleaseEvent(e);
+    if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_onTap();
+  }
+
+ private:
+  std::function<void()> m_onTap;
+};
+
+QWidget* infoLine(const QString& icon, const QString& text, const char* name) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* mark = new QLabel;
+  mark->setPixmap(appIconPixmap(icon, 16, Palette::muted));
+  row->addWidget(mark);
+  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 500), Palette::muted);
+  label->setObjectName(QString::fromLatin1(name));
+  row->addWidget(label, 1);
+  auto* holder = new QWidget;
+  holder->setLayout(row);
+  return holder;
+}
+}  // namespace
+
+BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.success = kit::Success::StatusTrue;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("الفروع"), QStringLiteral("لا توجد فروع حالياً"), QStringLiteral("فشل تحميل الفروع"),
+                  QStringLiteral("فشل تحميل الفروع")};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  m_page->setCard([this](const Json& row, int) { return _branchCard(row); });
+  m_page->setAdd(QStringLiteral("فرع جديد"), [this] { _goCreate(); });
+  m_page->emptyLabel()->setFont(TextStyle::font(15, 800));
+  loadBranches();
+}
+
+bool BranchesScreen::loading() const { return m_page->list()->loading(); }
+const Json& BranchesScreen::rows() const { return m_page->list()->rows(); }
+void BranchesScreen::loadBranches() { m_page->reload(); }
+
+std::optional<qint64> BranchesScreen::_safeId(const Json& value) { return kit::idOf(value); }
+
+QWidget* BranchesScreen::_branchCard(const Json& branch) {
+  const std::optional<qint64> id = _safeId(json::at(branch, "id"));
+  auto* layout = new QHBoxLayout;
+  layout->setSpacing(12);
+  layout->addWidget(kit::iconSquare(QStringLiteral("store")), 0, Qt::AlignTop);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  auto* name = new ElidedLabel(json::text(json::at(branch, "name")), TextStyle::font(14.5, 900), Palette::text);
+  name->setObjectName(QStringLiteral("cardName"));
+  column->addWidget(name);
+  const Json& phone = json::at(branch, "phone");
+  column->addWidget(infoLine(QStringLiteral("phone"), phone.is_null() ? QStringLiteral("-") : json::text(phone), "branchPhone"));
+  const Json& balance = json::at(branch, "branchRemainingBalance");
+  column->addWidget(infoLine(QStringLiteral("account_balance_wallet"),
+                             QStringLiteral("الرصيد: ") + (balance.is_null() ? QStringLiteral("0") : json::text(balance)),
+                             "branchBalance"));
+  layout->addLayout(column, 1);
+
+  QList<kit::MenuEntry> entries;
+  entries.append({QStringLiteral("تبديل للفرع"), QStringLiteral("check_circle"), Palette::success,
+                  [this, id] { if (id) switchBranch(*id); }});
+  entries.append({QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information,
+                  [this, id] { if (id) _goEdit(*id); }});
+  entries.append({QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger,
+                  [this, id] { if (id) deleteBranch(*id); }});
+  layout->addWidget(kit::optionsButton(this, entries), 0, Qt::AlignTop);
+
+  // The whole card switches to its branch (a card without a readable id does nothing).
+  std::function<void()> onTap;
+  if (id) onTap = [self = QPointer<BranchesScreen>(this), id] {
+    if (self) self->switchBranch(*id);
+  };
+  auto* tap = new TapCard(std::move(onTap));
+  tap->setObjectName(QStringLiteral("branchCard"));
+  auto* tapLayout = new QVBoxLayout(tap);
+  tapLayout->setContentsMargins(0, 0, 0, 0);
+  tapLayout->addWidget(glassCard(layout));
+  return tap;
+}
+
+QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
+  QPointer<BranchesScreen> self(this);
+  Json body = Json::object();
+  body["branch_id"] = id;
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->post(kPath + QStringLiteral("/switch"), body);
+  if (!self) co_return;
+  if (!result.ok()) {
+    qCInfo(lcBranches) << "branch switch failed:" << result.error().detail;
+    showToast(this, QStringLiteral("خطأ أثناء التبديل"), false);
+    co_return;
+  }
+  // An explicit refusal is not a switch: the working branch stayed where it was.
+  const Json& status = json::at(result.response().body, "status");
+  if (status.is_boolean() && !lenient::f1(status)) {
+    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("خطأ أثناء التبديل")), false);
+    co_return;
+  }
+  showToast(this, QStringLiteral("تم تبديل الفرع"), true);
+  Q_EMIT ShellEvents::instance().workingBranchChanged();
+}
+
+QCoro::Task<> BranchesScreen::deleteBranch(qint64 id) {
+  QPointer<BranchesScreen> self(this);
+  kit::Question question{QStringLiteral("هل تريد حذف هذا الفرع؟")};
+  const bool yes = co_await kit::ask(this, std::move(question));
+  if (!yes || !self) co_return;
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, Json(id));
+  kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  if (done && self) loadBranches();
+}
+
+QCoro::Task<> BranchesScreen::_goCreate() {
+  QPointer<BranchesScreen> self(this);
+  QCoro::Task<bool> opened = kit::openForm(this, new BranchFormScreen);
+  const bool saved = co_await opened;
+  if (saved && self) loadBranches();
+}
+
+QCoro::Task<> BranchesScreen::_goEdit(qint64 id) {
+  QPointer<BranchesScreen> self(this);
+  QCoro::Task<bool> opened = kit::openForm(this, new BranchFormScreen(id));
+  const bool saved = co_await opened;
+  if (saved && self) loadBranches();
+}

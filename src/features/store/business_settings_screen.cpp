@@ -1,0 +1,398 @@
+#include "features/store/business_settings_screen.h"
+
+#include "core/api_client.h"
+#include "platform/image_picker.h"
+#include "ui/icons.h"
+#include "ui/kit/fields.h"
+#include "ui/picture_disc.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+#include "features/shell/shell_registry.h"
+#include "features/store/admin_widgets.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+static ShellScreenRegistrar reg("business_settings", [] { return new BusinessSettingsScreen; });
+const QString kPath = QStringLiteral("/v1/store/business");
+enum Page { LoadingPage, ErrorPage, FormPage };
+
+std::optional<QString> urlOrNone(const Json& value) {
+  const QString url = json::text(value).trimmed();
+  if (url.isEmpty()) return std::nullopt;
+  return json::text(value);
+}
+
+QString optionId(const Json& entry, const QString& missing) {
+  const Json& id = json::at(entry, "id");
+  return id.is_null() ? missing : json::text(id);
+}
+
+QWidget* captioned(const QString& caption, QWidget* input) {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* label = plainLabel(caption);
+  label->setFont(TextStyle::font(13, 700));
+  column->addWidget(label);
+  column->addWidget(input);
+  return holder;
+}
+
+QComboBox* dropDown(const QString& name) {
+  auto* box = new QComboBox;
+  box->setObjectName(name);
+  box->setAccessibleName(name);
+  box->setMinimumHeight(42);
+  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  box->setMinimumContentsLength(8);
+  return box;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
+  return line;
+}
+}  // namespace
+
+BusinessSettingsScreen::BusinessSettingsScreen(QWidget* parent) : QWidget(parent) {
+  buildUi();
+  _boot();
+}
+
+void BusinessSettingsScreen::buildUi() {
+  setObjectName(QStringLiteral("businessSettings"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#businessSettings { background: %1; }").arg(Palette::css(Palette::page)));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  m_bar = new AppBar(this, QStringLiteral("إعدادات الشركة"));
+  m_bar->addRefreshAction();
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { _boot(); });
+  outer->addWidget(m_bar);
+
+  m_stack = new QStackedWidget;
+  outer->addWidget(m_stack, 1);
+  auto* loading = new QWidget;
+  (new QVBoxLayout(loading))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_stack->addWidget(loading);
+  m_error = new ErrorPanel(QStringLiteral("⚠️ فشل تحميل البيانات"));
+  connect(m_error, &ErrorPanel::retry, this, [this] { _boot(); });
+  m_stack->addWidget(m_error);
+
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("businessContent"));
+  content->setStyleSheet(QStringLiteral("QWidget#businessContent { background: %1; }").arg(Palette::css(Palette::page)));
+  auto* centre = new QHBoxLayout(content);
+  centre->setContentsMargins(16, 16, 16, 16);
+  auto* column = new QWidget;
+  column->setMaximumWidth(820);
+  auto* col = new QVBoxLayout(column);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(14);
+  centre->addWidget(column);
+  scroll->setWidget(content);
+  m_stack->addWidget(scroll);
+
+  // Pictures: two halves, each a round picture over its pick button.
+  auto* pictures = new QVBoxLayout;
+  pictures->setSpacing(12);
+  pictures->addWidget(admin::heading(QStringLiteral("الصور")));
+  auto* halves = new QHBoxLayout;
+  halves->setSpacing(12);
+  auto half = [&](PictureDisc*& disc, const QString& icon, const QString& label, const char* name) {
+    auto* box = new QVBoxLayout;
+    box->setSpacing(10);
+    disc = new PictureDisc(96, icon);
+    disc->setObjectName(QString::fromLatin1(name) + QStringLiteral("Disc"));
+    box->addWidget(disc, 0, Qt::AlignHCenter);
+    auto* button = new QPushButton(appIcon(QStringLiteral("image"), Palette::primary), label);
+    button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
+    button->setProperty("kind", "outlined");
+    button->setCursor(Qt::PointingHandCursor);
+    box->addWidget(button);
+    halves->addLayout(box, 1);
+    return button;
+  };
+  QPushButton* logo = half(m_logoDisc, QStringLiteral("storefront"), QStringLiteral("لوجو الشركة"), "logo");
+  QPushButton* invoiceLogo = half(m_invoiceDisc, QStringLiteral("receipt_long"), QStringLiteral("لوجو الفاتورة"), "invoiceLogo");
+  connect(logo, &QPushButton::clicked, this, [this] { _pickLogo(); });
+  connect(invoiceLogo, &QPushButton::clicked, this, [this] { _pickInvoiceLogo(); });
+  pictures->addLayout(halves);
+  col->addWidget(glassCard(pictures));
+
+  // The form card.
+  auto* form = new QVBoxLayout;
+  form->setSpacing(12);
+  form->addWidget(admin::heading(QStringLiteral("بيانات الشركة")));
+  m_companyName = new LabeledField(QStringLiteral("اسم الشركة"), QStringLiteral("store"));
+  m_companyName->setValidator(
+      [](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("اسم الشركة مطلوب") : QString(); });
+  m_address = new LabeledField(QStringLiteral("العنوان"), QStringLiteral("apartment"));
+  m_phone = new LabeledField(QStringLiteral("الهاتف"), QStringLiteral("phone"));
+  m_phone->setPhone();
+  for (LabeledField* f : {m_companyName, m_address, m_phone}) form->addWidget(f);
+  m_category = dropDown(QStringLiteral("تصنيف الشركة"));
+  form->addWidget(captioned(QStringLiteral("تصنيف الشركة"), m_category));
+  form->addWidget(divider());
+  form->addWidget(admin::heading(QStringLiteral("إعدادات الفاتورة")));
+  m_rounding = dropDown(QStringLiteral("تقريب البيع"));
+  form->addWidget(captioned(QStringLiteral("تقريب البيع"), m_rounding));
+  m_size = dropDown(QStringLiteral("حجم الفاتورة"));
+  form->addWidget(captioned(QStringLiteral("حجم الفاتورة"), m_size));
+  m_noteLevel = dropDown(QStringLiteral("مكان الملاحظة"));
+  form->addWidget(captioned(QStringLiteral("مكان الملاحظة"), m_noteLevel));
+  m_invoiceNote = new QPlainTextEdit;
+  m_invoiceNote->setObjectName(QStringLiteral("ملاحظة الفاتورة"));
+  m_invoiceNote->setTabChangesFocus(true);
+  m_invoiceNote->setFixedHeight(3 * m_invoiceNote->fontMetrics().lineSpacing() + 22);
+  m_invoiceNote->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 12px;"
+                                              " padding: 4px 8px; }")
+                                   .arg(Palette::css(Palette::border)));
+  form->addWidget(captioned(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote));
+  m_gratitude = new LabeledField(QStringLiteral("رسالة الشكر"), QStringLiteral("info"));
+  m_vatName = new LabeledField(QStringLiteral("اسم الضريبة"), QStringLiteral("percent"));
+  m_vatNo = new LabeledField(QStringLiteral("رقم الضريبة"), QStringLiteral("receipt"));
+  for (LabeledField* f : {m_gratitude, m_vatName, m_vatNo}) form->addWidget(f);
+  m_save = new admin::SaveButton(QStringLiteral("حفظ"));
+  connect(m_save, &admin::SaveButton::clicked, this, [this] { _save(); });
+  form->addWidget(m_save);
+  col->addWidget(glassCard(form));
+  col->addStretch(1);
+
+  // Choosing an entry only changes the chosen value.
+  connect(m_category, &QComboBox::activated, this, [this](int i) {
+    const QVariant v = m_category->itemData(i);
+    m_categoryId = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+  });
+  connect(m_rounding, &QComboBox::activated, this, [this](int i) { m_roundingId = m_rounding->itemData(i).toString(); });
+  connect(m_noteLevel, &QComboBox::activated, this, [this](int i) { m_noteLevelId = m_noteLevel->itemData(i).toString(); });
+  connect(m_size, &QComboBox::activated, this, [this](int i) {
+    const QVariant v = m_size->itemData(i);
+    m_sizeId = v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+  });
+  fillChoices();
+  showPictures();
+  showState();
+}
+
+void BusinessSettingsScreen::showState() {
+  if (m_loading) m_stack->setCurrentIndex(LoadingPage);
+  else m_stack->setCurrentIndex(m_loaded ? FormPage : ErrorPage);
+  m_save->button()->setEnabled(m_loaded && !m_saving);
+  m_save->setBusy(m_saving);
+}
+
+QCoro::Task<> BusinessSettingsScreen::_boot() {
+  QPointer<BusinessSettingsScreen> self(this);
+  m_loading = true;
+  showState();
+  // Both requests are in flight together.
+  QCoro::Task<> dropdowns = _loadDropdowns();
+  QCoro::Task<> business = _loadBusiness();
+  co_await dropdowns;
+  co_await business;
+  if (!self) co_return;
+  m_loading = false;
+  fillChoices();
+  showPictures();
+  showState();
+}
+
+QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
+  QPointer<BusinessSettingsScreen> self(this);
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(kPath);
+  if (!self) co_return;
+  bool ok = result.ok();
+  Json data = Json::object();
+  if (ok) data = envelope::payloadObject(result.response().body);
+  const Json business = json::at(data, "business").is_object() ? json::at(data, "business") : Json::object();
+  const Json settings = json::at(data, "settings").is_object() ? json::at(data, "settings") : Json::object();
+  bool idOk = true;
+  const std::optional<qint64> categoryId = lenient::n4(json::at(business, "business_category_id"), &idOk);
+  if (!ok || !idOk || (ok && !result.response().body.is_object())) {
+    showToast(this, QStringLiteral("⚠️ فشل تحميل البيانات"), false);
+    co_return;  // the form keeps what it had
+  }
+  m_companyName->setText(json::text(json::at(business, "companyName")));
+  m_address->setText(json::text(json::at(business, "address")));
+  m_phone->setText(json::text(json::at(business, "phoneNumber")));
+  m_categoryId = categoryId;
+  m_logoUrl = urlOrNone(json::at(business, "pictureUrl"));
+  m_invoiceLogoUrl = urlOrNone(json::at(settings, "invoice_logo"));
+  m_roundingId = json::has(settings, "sale_rounding_option") ? json::text(json::at(settings, "sale_rounding_option"))
+                                                             : QStringLiteral("none");
+  m_noteLevelId = json::has(settings, "invoice_note_level") ? json::text(json::at(settings, "invoice_note_level"))
+                                                            : QStringLiteral("none");
+  const QString size = json::text(json::at(settings, "invoice_size"));
+  m_sizeId = size.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(size);
+  m_invoiceNote->setPlainText(json::text(json::at(settings, "invoice_note")));
+  m_gratitude->setText(json::text(json::at(settings, "gratitude_message")));
+  m_vatName->setText(json::text(json::at(settings, "vat_name")));
+  m_vatNo->setText(json::text(json::at(settings, "vat_no")));
+  m_loaded = true;
+}
+
+QCoro::Task<> BusinessSettingsScreen::_loadDropdowns() {
+  QPointer<BusinessSettingsScreen> self(this);
+  auto client = ApiClient::getClient();
+  const ApiResult result = co_await client->get(kPath + QStringLiteral("/dropdowns"));
+  if (!self || !result.ok()) co_return;  // silent: the lists keep what they had
+  const Json data = envelope::payloadObject(result.response().body);
+  auto listOf = [&](const char* key) {
+    const Json& list = json::at(data, key);
+    Json rows = Json::array();
+    if (list.is_array())
+      for (const Json& e : list)
+        if (e.is_object()) rows.push_back(e);
+    return rows;
+  };
+  m_categories = listOf("business_categories");
+  m_roundings = listOf("sale_rounding_options");
+  m_sizes = listOf("invoice_sizes");
+  m_noteLevels = listOf("invoice_note_levels");
+}
+
+void BusinessSettingsScreen::fillChoices() {
+  auto fill = [](QComboBox* box, const Json& list, const QString& missing, std::optional<QString> noneLabel,
+                 const std::optional<QString>& chosen) {
+    const QSignalBlocker block(box);
+    box->clear();
+    if (noneLabel) box->addItem(*noneLabel);
+    for (const Json& e : list) {
+      const QString id = optionId(e, missing);
+      const QString name = json::text(json::at(e, "name"));
+      box->addItem(name.isEmpty() ? id : name, id);
+    }
+    int index = noneLabel ? 0 : -1;
+    if (chosen) {
+      index = box->findData(*chosen);
+      if (index < 0) {
+        // A stored id the lists do not offer: shown as it is and sent back unchanged.
+        box->addItem(*chosen, *chosen);
+        index = box->count() - 1;
+      }
+    }
+    box->setCurrentIndex(index);
+  };
+  {
+    const QSignalBlocker block(m_category);
+    m_category->clear();
+    m_category->addItem(QStringLiteral("بدون تصنيف"));
+    for (const Json& e : m_categories) {
+      const std::optional<qint64> id = lenient::n2(json::at(e, "id"));
+      if (!id) continue;
+      m_category->addItem(json::text(json::at(e, "name")), qlonglong(*id));
+    }
+    int index = 0;
+    if (m_categoryId) {
+      index = m_category->findData(qlonglong(*m_categoryId));
+      if (index < 0) {
+        m_category->addItem(QStringLiteral("#%1").arg(*m_categoryId), qlonglong(*m_categoryId));
+        index = m_category->count() - 1;
+      }
+    }
+    m_category->setCurrentIndex(index);
+  }
+  fill(m_rounding, m_roundings, QStringLiteral("none"), std::nullopt, m_roundingId);
+  fill(m_size, m_sizes, QString(), QStringLiteral("افتراضي"), m_sizeId);
+  fill(m_noteLevel, m_noteLevels, QStringLiteral("none"), std::nullopt, m_noteLevelId);
+}
+
+QString BusinessSettingsScreen::_imgProvider(const std::optional<QString>& url, const std::optional<QString>& file) const {
+  if (file) return *file;
+  if (url && !url->trimmed().isEmpty()) return *url;
+  return {};
+}
+QString BusinessSettingsScreen::logoShown() const { return _imgProvider(m_logoUrl, m_logoFile); }
+QString BusinessSettingsScreen::invoiceLogoShown() const { return _imgProvider(m_invoiceLogoUrl, m_invoiceLogoFile); }
+
+void BusinessSettingsScreen::showPictures() {
+  auto show = [](PictureDisc* disc, const std::optional<QString>& url, const std::optional<QString>& file) {
+    if (file) disc->setLocalFile(*file);
+    else disc->setUrl(url ? url->trimmed() : QString());
+  };
+  show(m_logoDisc, m_logoUrl, m_logoFile);
+  show(m_invoiceDisc, m_invoiceLogoUrl, m_invoiceLogoFile);
+}
+
+QCoro::Task<> BusinessSettingsScreen::_pickLogo() {
+  QPointer<BusinessSettingsScreen> self(this);
+  auto picked = ImagePicker::instance().pickFromGallery(this, 85);
+  const std::optional<QString> file = co_await picked;
+  if (!self || !file) co_return;
+  m_logoFile = file;
+  m_logoUrl.reset();
+  showPictures();
+}
+
+QCoro::Task<> BusinessSettingsScreen::_pickInvoiceLogo() {
+  QPointer<BusinessSettingsScreen> self(this);
+  auto picked = ImagePicker::instance().pickFromGallery(this, 85);
+  const std::optional<QString> file = co_await picked;
+  if (!self || !file) co_return;
+  m_invoiceLogoFile = file;
+  m_invoiceLogoUrl.reset();
+  showPictures();
+}
+
+QCoro::Task<> BusinessSettingsScreen::_save() {
+  if (m_saving || !m_loaded || m_loading) co_return;
+  if (!m_companyName->validate()) co_return;
+  QPointer<BusinessSettingsScreen> self(this);
+  m_saving = true;
+  showState();
+
+  MultipartForm form;
+  form.add(QStringLiteral("companyName"), m_companyName->text().trimmed());
+  form.add(QStringLiteral("address"), m_address->text().trimmed());
+  form.add(QStringLiteral("phoneNumber"), m_phone->text().trimmed());
+  form.add(QStringLiteral("business_category_id"), m_categoryId ? QString::number(*m_categoryId) : QString());
+  form.add(QStringLiteral("sale_rounding_option"), m_roundingId);
+  form.add(QStringLiteral("invoice_note_level"), m_noteLevelId);
+  form.add(QStringLiteral("invoice_note"), m_invoiceNote->toPlainText().trimmed());
+  form.add(QStringLiteral("gratitude_message"), m_gratitude->text().trimmed());
+  form.add(QStringLiteral("vat_name"), m_vatName->text().trimmed());
+  form.add(QStringLiteral("vat_no"), m_vatNo->text().trimmed());
+  form.add(QStringLiteral("invoice_size"), m_sizeId.value_or(QString()));
+  if (m_logoFile) form.addFile(QStringLiteral("pictureUrl"), *m_logoFile, QStringLiteral("business_logo.jpg"));
+  if (m_invoiceLogoFile) form.addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
+
+  auto client = ApiClient::getClient();
+  auto sent = client->postMultipart(kPath, std::move(form));
+  const ApiResult result = co_await sent;
+  if (!self) co_return;
+  m_saving = false;
+  if (!result.ok()) {
+    showToast(this, QStringLiteral("⚠️ فشل الحفظ"), false);
+  } else if (!envelope::statusS1(result.response().body)) {
+    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("⚠️ فشل الحفظ")), false);
+  } else {
+    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")), true);
+    const Json data = envelope::payloadObject(result.response().body);
+    m_logoUrl = urlOrNone(json::at(json::at(data, "business"), "pictureUrl"));
+    m_invoiceLogoUrl = urlOrNone(json::at(json::at(data, "settings"), "invoice_logo"));
+    m_logoFile.reset();
+    m_invoiceLogoFile.reset();
+    showPictures();
+  }
+  showState();
+}

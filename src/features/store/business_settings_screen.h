@@ -1,0 +1,80 @@
+#pragma once
+// The store's company data and invoice settings with the company and invoice logos, saved in one
+// multipart request. The form cannot be saved until the business record has loaded.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariant>
+#include <QWidget>
+#include <optional>
+
+class AppBar;
+class LabeledField;
+class PictureDisc;
+class QComboBox;
+class QPlainTextEdit;
+class QStackedWidget;
+class ErrorPanel;
+namespace admin { class SaveButton; }
+
+class BusinessSettingsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BusinessSettingsScreen(QWidget* parent = nullptr);
+
+  QCoro::Task<> _boot();
+  QCoro::Task<> _loadBusiness();
+  QCoro::Task<> _loadDropdowns();
+  QCoro::Task<> _pickLogo();
+  QCoro::Task<> _pickInvoiceLogo();
+  QCoro::Task<> _save();
+
+  bool loading() const { return m_loading; }
+  bool saving() const { return m_saving; }
+  bool loaded() const { return m_loaded; }
+  // The pictures shown: a picked file, else the URL, else "".
+  QString _imgProvider(const std::optional<QString>& url, const std::optional<QString>& file) const;
+  QString logoShown() const;
+  QString invoiceLogoShown() const;
+
+ private:
+  void buildUi();
+  void showState();
+  void fillChoices();
+  void showPictures();
+
+  AppBar* m_bar = nullptr;
+  QStackedWidget* m_stack = nullptr;
+  ErrorPanel* m_error = nullptr;
+  LabeledField* m_companyName = nullptr;
+  LabeledField* m_address = nullptr;
+  LabeledField* m_phone = nullptr;
+  QPlainTextEdit* m_invoiceNote = nullptr;
+  LabeledField* m_gratitude = nullptr;
+  LabeledField* m_vatName = nullptr;
+  LabeledField* m_vatNo = nullptr;
+  QComboBox* m_category = nullptr;
+  QComboBox* m_rounding = nullptr;
+  QComboBox* m_size = nullptr;
+  QComboBox* m_noteLevel = nullptr;
+  PictureDisc* m_logoDisc = nullptr;
+  PictureDisc* m_invoiceDisc = nullptr;
+  admin::SaveButton* m_save = nullptr;
+
+  bool m_loading = true;
+  bool m_saving = false;
+  bool m_loaded = false;  // the business record arrived at least once
+  Json m_categories = Json::array();
+  Json m_roundings = Json::array();
+  Json m_sizes = Json::array();
+  Json m_noteLevels = Json::array();
+  std::optional<qint64> m_categoryId;
+  QString m_roundingId = QStringLiteral("none");
+  QString m_noteLevelId = QStringLiteral("none");
+  std::optional<QString> m_sizeId;
+  std::optional<QString> m_logoUrl;
+  std::optional<QString> m_invoiceLogoUrl;
+  std::optional<QString> m_logoFile;
+  std::optional<QString> m_invoiceLogoFile;
+};

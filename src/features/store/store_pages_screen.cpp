@@ -1,0 +1,234 @@
+#include "features/store/store_pages_screen.h"
+
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+#include "features/shell/shell_registry.h"
+#include "features/store/content_preview.h"
+#include "features/store/store_search.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+static ShellScreenRegistrar reg("pages", [] { return new StorePagesScreen; });
+const QString kPath = QStringLiteral("/v1/store/pages");
+
+QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(20, 20));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setAutoRaise(true);
+  return b;
+}
+
+QLabel* caption(const QString& text) {
+  auto* label = plainLabel(text);
+  label->setFont(TextStyle::font(13, 700));
+  return label;
+}
+}  // namespace
+
+StorePagesScreen::StorePagesScreen(QWidget* parent) : QWidget(parent) {
+  kit::ListConfig config;
+  config.path = kPath;
+  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->term() : QString()}}; };
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("صفحات المتجر"), QStringLiteral("لا توجد صفحات"), QStringLiteral("فشل تحميل الصفحات"),
+                  QStringLiteral("فشل تحميل الصفحات")};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  m_search = new SubmitSearch(m_page, QStringLiteral("ابحث عن صفحة..."));
+  m_page->setCard([this](const Json& row, int) { return _pageCard(row); });
+  m_page->setAdd(QStringLiteral("صفحة جديدة"), [this] { _openForm(); });
+  _fetchPages();
+}
+
+bool StorePagesScreen::loading() const { return m_page->list()->loading(); }
+const Json& StorePagesScreen::rows() const { return m_page->list()->rows(); }
+void StorePagesScreen::_fetchPages() { m_page->reload(); }
+
+bool StorePagesScreen::_isActiveValue(const Json& value) {
+  if (value.is_boolean()) return lenient::f1(value);
+  if (value.is_number_integer()) return lenient::n3(value) == 1;
+  if (value.is_string()) return json::text(value) == QLatin1String("1");
+  return false;
+}
+
+QWidget* StorePagesScreen::_pageCard(const Json& page) {
+  auto* layout = new QHBoxLayout;
+  layout->setSpacing(12);
+  layout->addWidget(kit::iconSquare(QStringLiteral("web")));
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  auto* title = new ElidedLabel(json::text(json::at(page, "title")), TextStyle::font(14.5, 900), Palette::text);
+  title->setObjectName(QStringLiteral("cardName"));
+  column->addWidget(title);
+  auto* slug = new ElidedLabel(json::text(json::at(page, "slug")), TextStyle::font(12.5, 500), Palette::muted);
+  slug->setObjectName(QStringLiteral("pageSlug"));
+  column->addWidget(slug);
+  layout->addLayout(column, 1);
+
+  const Json record = page;
+  auto* toggle = new ToggleSwitch;
+  toggle->setObjectName(QStringLiteral("activeSwitch"));
+  toggle->setChecked(_isActiveValue(json::at(page, "is_active")));
+  // The switch shows the server's state: it changes only with the reload after the toggle.
+  connect(toggle, &ToggleSwitch::clicked, this, [this, toggle, record](bool on) {
+    const QSignalBlocker block(toggle);
+    toggle->setChecked(!on);
+    _toggleActive(record);
+  });
+  layout->addWidget(toggle);
+  QToolButton* edit = iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
+  connect(edit, &QToolButton::clicked, this, [this, record] { _openForm(record); });
+  layout->addWidget(edit);
+  QToolButton* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
+  connect(del, &QToolButton::clicked, this, [this, record] { _deletePage(record); });
+  layout->addWidget(del);
+  return glassCard(layout);
+}
+
+QCoro::Task<> StorePagesScreen::_toggleActive(Json page) {
+  QPointer<StorePagesScreen> self(this);
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPath, page, std::nullopt, QStringLiteral("/toggle"));
+  kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
+  texts.success = kit::Success::NotFalse;
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  if (done && self) _fetchPages();
+}
+
+QCoro::Task<> StorePagesScreen::_deletePage(Json page) {
+  QPointer<StorePagesScreen> self(this);
+  kit::Question question{QStringLiteral("هل تريد حذف هذه الصفحة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
+  const bool yes = co_await kit::ask(this, std::move(question));
+  if (!yes || !self) co_return;
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, page);
+  kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
+  texts.success = kit::Success::NotFalse;
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  if (done && self) _fetchPages();
+}
+
+QCoro::Task<> StorePagesScreen::_openForm(std::optional<Json> page) {
+  QPointer<StorePagesScreen> self(this);
+  QCoro::Task<bool> opened = kit::openForm(this, new StorePageForm(std::move(page)));
+  const bool saved = co_await opened;
+  if (saved && self) _fetchPages();
+}
+
+// ---- the sheet ----
+
+namespace {
+kit::FormTexts formTexts(bool editing) {
+  kit::FormTexts t;
+  t.title = editing ? QStringLiteral("تعديل الصفحة") : QStringLiteral("إنشاء صفحة جديدة");
+  t.notices = {editing ? QStringLiteral("تم تحديث الصفحة") : QStringLiteral("تمت إضافة الصفحة"), QStringLiteral("فشل الحفظ"),
+               QStringLiteral("فشل الحفظ")};
+  t.notices.success = kit::Success::NotFalse;
+  return t;
+}
+}  // namespace
+
+StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
+    : FormHost(Shown::Sheet, formTexts(page.has_value()), parent), m_page(std::move(page)) {
+  setWindowTitle(m_page ? QStringLiteral("تعديل الصفحة") : QStringLiteral("إنشاء صفحة جديدة"));
+  m_title = new LabeledField(QStringLiteral("العنوان"), LabeledField::Fill::Page);
+  m_title->edit()->setObjectName(QStringLiteral("العنوان"));
+  m_title->edit()->setPlaceholderText(QStringLiteral("مثال: من نحن"));
+  m_title->setValidator(&LabeledField::required);
+  fields()->addWidget(m_title);
+  m_slug = new LabeledField(QStringLiteral("Slug (رابط مخصص)"), LabeledField::Fill::Page);
+  m_slug->edit()->setObjectName(QStringLiteral("slugField"));
+  m_slug->edit()->setPlaceholderText(QStringLiteral("about-us"));
+  fields()->addWidget(m_slug);
+
+  auto* contentBox = new QWidget;
+  auto* contentColumn = new QVBoxLayout(contentBox);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
+  contentColumn->setSpacing(6);
+  contentColumn->addWidget(caption(QStringLiteral("المحتوى (يدعم HTML)")));
+  m_content = new QPlainTextEdit;
+  m_content->setObjectName(QStringLiteral("contentField"));
+  m_content->setPlaceholderText(QStringLiteral("<p>اكتب محتوى الصفحة...</p>"));
+  m_content->setTabChangesFocus(true);
+  const int line = m_content->fontMetrics().lineSpacing();
+  m_content->setMinimumHeight(4 * line + 20);
+  m_content->setMaximumHeight(12 * line + 20);
+  m_content->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
+                               .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
+  contentColumn->addWidget(m_content);
+  fields()->addWidget(contentBox);
+
+  auto* previewBox = new QWidget;
+  auto* previewColumn = new QVBoxLayout(previewBox);
+  previewColumn->setContentsMargins(0, 0, 0, 0);
+  previewColumn->setSpacing(6);
+  previewColumn->addWidget(caption(QStringLiteral("معاينة المحتوى")));
+  m_preview = new ContentPreview;
+  previewColumn->addWidget(m_preview);
+  fields()->addWidget(previewBox);
+
+  m_active = new SwitchRow(QStringLiteral("مفعل"));
+  m_active->toggle()->setObjectName(QStringLiteral("formActive"));
+  fields()->addWidget(m_active);
+  m_inProduct = new SwitchRow(QStringLiteral("إظهار داخل صفحة المنتج"));
+  m_inProduct->toggle()->setObjectName(QStringLiteral("formInProduct"));
+  fields()->addWidget(m_inProduct);
+
+  if (m_page) {
+    m_title->setText(json::text(json::at(*m_page, "title")));
+    m_slug->setText(json::text(json::at(*m_page, "slug")));
+    m_content->setPlainText(json::text(json::at(*m_page, "content")));
+    m_active->setOn(lenient::f1(json::at(*m_page, "is_active")));
+    m_inProduct->setOn(lenient::f1(json::at(*m_page, "show_in_product")));
+  }
+  m_slugFollows = m_slug->text().trimmed().isEmpty();
+  m_preview->setContent(m_content->toPlainText());
+
+  // The slug follows the title while it was blank or filled from it; a typed slug stays.
+  connect(m_title->edit(), &QLineEdit::textChanged, this, [this](const QString& title) {
+    if (m_slugFollows || m_slug->text().trimmed().isEmpty()) {
+      m_slugFollows = true;
+      m_slug->setText(slugFrom(title));
+    }
+  });
+  connect(m_slug->edit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_slugFollows = text.trimmed().isEmpty(); });
+  connect(m_content, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_content->toPlainText()); });
+}
+
+QString StorePageForm::slugFrom(const QString& title) {
+  QString slug = title.trimmed();
+  slug.replace(QLatin1Char(' '), QLatin1Char('-'));
+  return slug.toLower();
+}
+
+bool StorePageForm::validate() { return m_title->validate(); }
+
+std::optional<ApiRequest> StorePageForm::saveRequest() {
+  Json body = Json::object();
+  body["title"] = m_title->text().trimmed().toStdString();
+  body["slug"] = m_slug->text().trimmed().toStdString();
+  body["content"] = m_content->toPlainText().toStdString();
+  body["is_active"] = lenient::w1(m_active->isOn());
+  body["show_in_product"] = lenient::w1(m_inProduct->isOn());
+  if (m_page) return kit::recordRequest("PUT", kPath, *m_page, body);
+  return kit::request("POST", kPath, body);
+}

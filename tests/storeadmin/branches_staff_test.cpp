@@ -1,0 +1,348 @@
+// Branches and staff users through their real widgets: the branch cards and switch (with the
+// shell's header following it), delete, the branch form's bodies and its load rule; the staff
+// search, the sheet's bodies with and without a password, and the branch picker.
+
+#include "storeadmin_fixture.h"
+
+#include "features/shell/store_shell_erp.h"
+#include "features/store/branch_form_screen.h"
+#include "features/store/branches_screen.h"
+#include "features/store/staff_users_screen.h"
+#include "support/test_main.h"
+#include "ui/kit/list_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace admintest;
+using namespace satest;
+
+namespace {
+const Json kBranches = Json::array({{{"id", 1}, {"name", "الفرع الرئيسي"}, {"phone", "0112345678"}, {"branchRemainingBalance", 1500.5},
+                                     {"email", "main@x.test"}, {"address", "الرياض"}, {"branchOpeningBalance", 100}, {"status", 1}},
+                                    {{"id", 2}, {"name", "فرع جدة"}, {"status", "1"}, {"branchOpeningBalance", "250.5"}},
+                                    {{"name", "بلا رقم"}, {"phone", ""}}});
+
+QWidget* cardOf(QWidget* root, const QString& name) {
+  for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("cardName")))
+    if (label->isVisible() && label->text() == name)
+      for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+        if (p->objectName() == QLatin1String("branchCard")) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+class BranchesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  BranchesScreen* screen = nullptr;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new BranchesScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+  int loads() { return server->count("GET", "/v1/store/branches"); }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void cardsShowPhoneBalanceAndFallbacks() {
+    open();
+    QWidget* main = cardOf(screen, "الفرع الرئيسي");
+    QVERIFY(main);
+    QCOMPARE(main->findChild<QLabel*>("branchPhone")->text(), QStringLiteral("0112345678"));
+    QCOMPARE(main->findChild<QLabel*>("branchBalance")->text(), QStringLiteral("الرصيد: 1500.5"));
+    QWidget* jeddah = cardOf(screen, "فرع جدة");
+    QCOMPARE(jeddah->findChild<QLabel*>("branchPhone")->text(), QStringLiteral("-"));
+    QCOMPARE(jeddah->findChild<QLabel*>("branchBalance")->text(), QStringLiteral("الرصيد: 0"));
+    QCOMPARE(cardOf(screen, "بلا رقم")->findChild<QLabel*>("branchPhone")->text(), QString());
+    QCOMPARE(menuTexts(menuOf(screen, "فرع جدة")), (QStringList{"تبديل للفرع", "تعديل", "حذف"}));
+  }
+
+  // The card switches at once; the shell re-reads its profile and names the new branch.
+  void switchByTapUpdatesShellHeader() {
+    server->onHandler("GET", "/v1/store/profile", [this](const RecordedRequest&) {
+      const bool switched = server->count("POST", "/v1/store/branches/switch") > 0;
+      return ScriptedAnswer::json(ok({{"name", "سارة"}, {"active_branch_id", switched ? 2 : 1},
+                                      {"active_branch_name", switched ? "فرع جدة" : "الفرع الرئيسي"}}));
+    });
+    setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", true}, {"message", "تم"}});
+    Navigator shellWindow;
+    shellWindow.resize(1280, 800);
+    auto* shell = new StoreShellERP(0);
+    shellWindow.replaceAll(shell);
+    shellWindow.QWidget::show();
+    QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("الفرع الرئيسي"); }));
+
+    open();
+    QVERIFY(trigger(screen, "فرع جدة", "تبديل للفرع"));
+    QVERIFY(server->waitFor("POST", "/v1/store/branches/switch"));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches/switch").first()), QStringLiteral(R"({"branch_id":2})"));
+    QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("فرع جدة"); }));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("تم تبديل الفرع")));
+  }
+
+  void refusedOrFailedSwitchIsNoSuccess() {
+    open();
+    // The switch goes at once, without a question.
+    setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", true}});
+    QVERIFY(trigger(screen, "الفرع الرئيسي", "تبديل للفرع"));
+    QVERIFY(server->waitFor("POST", "/v1/store/branches/switch"));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches/switch").first()), QStringLiteral(R"({"branch_id":1})"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 1; }));
+    testutil::clearToasts();
+    server->clearRequests();
+    setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", false}, {"message", "الفرع موقوف"}});
+    QVERIFY(trigger(screen, "فرع جدة", "تبديل للفرع"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 1; }));
+    QCOMPARE(testutil::toastTexts().first(), QStringLiteral("الفرع موقوف"));
+    QCOMPARE(testutil::toastKinds().first(), false);
+
+    setAnswer(*server, "POST", "/v1/store/branches/switch", {{"message", "x"}}, 500);
+    QVERIFY(trigger(screen, "فرع جدة", "تبديل للفرع"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("خطأ أثناء التبديل"));
+
+    // A card without a readable id does nothing.
+    QVERIFY(trigger(screen, "بلا رقم", "حذف"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 2);  // the two above only
+  }
+
+  void deleteAsksThenReloads() {
+    open();
+    setAnswer(*server, "DELETE", "/v1/store/branches/2", {{"status", false}});
+    QVERIFY(trigger(screen, "فرع جدة", "حذف"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذا الفرع؟"));
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحذف"); }));
+    QCOMPARE(loads(), 1);
+    setAnswer(*server, "DELETE", "/v1/store/branches/2", {{"status", true}});
+    QVERIFY(trigger(screen, "فرع جدة", "حذف"));
+    testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::toastTexts().contains("تم الحذف"));
+  }
+
+  void newBranchBodyAndReloadOnce() {
+    open();
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    QVERIFY(testutil::waitUntil([&] { return qobject_cast<BranchFormScreen*>(window->nav->top()); }));
+    auto* form = qobject_cast<BranchFormScreen*>(window->nav->top());
+    QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
+    testutil::findField(form, "اسم الفرع")->setText("   ");
+    testutil::click(testutil::findButton(form, "حفظ الفرع"));
+    QVERIFY(testutil::hasText(form, "هذا الحقل مطلوب"));
+    QCOMPARE(server->count("POST", "/v1/store/branches"), 0);
+
+    setAnswer(*server, "POST", "/v1/store/branches", {{"status", true}});
+    testutil::findField(form, "اسم الفرع")->setText(" فرع الخبر ");
+    testutil::findField(form, "الرصيد الافتتاحي")->setText("500");
+    form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
+    testutil::click(testutil::findButton(form, "حفظ الفرع"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches").first()),
+             QStringLiteral(R"({"name":" فرع الخبر ","phone":"","email":"","address":"","branchOpeningBalance":"500","status":0})"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QTest::qWait(50);
+    QCOMPARE(loads(), 2);
+  }
+
+  void editLoadsFromListAndPuts() {
+    open();
+    QVERIFY(trigger(screen, "الفرع الرئيسي", "تعديل"));
+    QVERIFY(testutil::waitUntil([&] { return qobject_cast<BranchFormScreen*>(window->nav->top()); }));
+    auto* form = qobject_cast<BranchFormScreen*>(window->nav->top());
+    QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
+    QCOMPARE(testutil::findField(form, "الرصيد الافتتاحي")->text(), QStringLiteral("100"));
+    QVERIFY(form->findChild<QCheckBox*>("activeSwitch")->isChecked());
+    setAnswer(*server, "PUT", "/v1/store/branches/1", {{"status", true}, {"message", "تم التحديث"}});
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/branches/1"));
+    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/branches/1").first()),
+             QStringLiteral(R"({"name":"الفرع الرئيسي","phone":"0112345678","email":"main@x.test","address":"الرياض","branchOpeningBalance":"100","status":1})"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث"); }));
+  }
+
+  // A branch the list does not hold (or a failed load) leaves nothing to edit: save stays off.
+  void editOfUnknownOrFailedLoadCannotSave() {
+    open();
+    auto* form = new BranchFormScreen(99);
+    window->nav->pushPage(form);
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(form, "فشل تحميل بيانات الفرع"); }));
+    QVERIFY(!form->loaded());
+    QVERIFY(!form->saveButton()->isEnabled());
+    form->save();
+    QTest::qWait(50);
+    QCOMPARE(server->count("PUT", "/v1/store/branches/99"), 0);
+
+    // "1" as the status of a found branch reads as off.
+    setAnswer(*server, "GET", "/v1/store/branches", {{"message", "x"}}, 500);
+    auto* failed = new BranchFormScreen(2);
+    window->nav->pushPage(failed);
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل بيانات الفرع"); }));
+    QVERIFY(!failed->saveButton()->isEnabled());
+    setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
+    testutil::click(testutil::findButton(failed, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return failed->loaded(); }));
+    QVERIFY(!failed->findChild<QCheckBox*>("activeSwitch")->isChecked());
+    QCOMPARE(testutil::findField(failed, "الرصيد الافتتاحي")->text(), QStringLiteral("250.5"));
+  }
+};
+
+class StaffUsersTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  StaffUsersScreen* screen = nullptr;
+  const Json users = Json::array({{{"id", 5}, {"name", "أحمد"}, {"email", "a@x.test"}, {"branch", {{"id", 1}, {"name", "الرئيسي"}}}, {"visibility", 1}},
+                                  {{"id", 6}, {"name", "منى"}, {"email", ""}, {"branch_id", 2}, {"visibility", 0}},
+                                  {{"id", 7}, {"name", "يوسف"}}});
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new StaffUsersScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->branchesLoading(); }));
+  }
+  int loads() { return server->count("GET", "/v1/store/staff-users"); }
+  QLabel* rowLabel(const QString& user, const char* name) {
+    for (QLabel* label : screen->findChildren<QLabel*>(QStringLiteral("cardName")))
+      if (label->isVisible() && label->text() == user)
+        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+          if (auto* l = p->findChild<QLabel*>(QString::fromLatin1(name))) return l;
+    return nullptr;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/staff-users", ok(users));
+    setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void rowsShowBranchEmailAndVisibility() {
+    open();
+    QCOMPARE(server->requestsTo("GET", "/v1/store/staff-users").first().rawQuery, QStringLiteral("q="));
+    QCOMPARE(rowLabel("أحمد", "userBranch")->text(), QStringLiteral("الفرع: الرئيسي"));
+    QCOMPARE(rowLabel("منى", "userBranch")->text(), QStringLiteral("الفرع: غير محدد"));
+    QCOMPARE(rowLabel("منى", "userEmail")->text(), QStringLiteral("-"));
+    QCOMPARE(rowLabel("منى", "visibilityPill")->text(), QStringLiteral("مخفي"));
+    QCOMPARE(rowLabel("يوسف", "visibilityPill")->text(), QStringLiteral("مرئي"));
+  }
+
+  // One request per keystroke with the text of that moment; the box keeps its focus meanwhile.
+  void searchEveryKeystrokeUntrimmed() {
+    open();
+    QLineEdit* search = screen->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, "ab ");
+    QVERIFY(testutil::waitUntil([&] { return loads() == 4 && !screen->loading(); }));
+    const auto reqs = server->requestsTo("GET", "/v1/store/staff-users");
+    QCOMPARE(reqs[1].query.queryItemValue("q"), QStringLiteral("a"));
+    QCOMPARE(reqs[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("ab "));
+    QVERIFY(search->isVisible());
+
+    setAnswer(*server, "GET", "/v1/store/staff-users", {{"status", false}, {"data", users}});
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 5 && !screen->loading(); }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/staff-users").last().query.queryItemValue("q"), QStringLiteral("ab"));
+    QVERIFY(testutil::hasText(screen, "لا يوجد موظفون حالياً"));
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+
+  void newUserNeedsPasswordAndSendsItTrimmed() {
+    open();
+    setAnswer(*server, "POST", "/v1/store/staff-users", {{"status", true}});
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    auto* form = openForm<StaffUserForm>();
+    QVERIFY(form);
+    QLineEdit* password = form->findChild<QLineEdit*>("passwordField");
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    testutil::findField(form, "اسم الموظف")->setText(" ليلى ");
+    testutil::findField(form, "البريد الإلكتروني")->setText(" l@x.test ");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::hasText(form, "مطلوب"));
+    QCOMPARE(server->count("POST", "/v1/store/staff-users"), 0);
+    password->setText("  s3cret99 ");
+    // Picker: "بدون تحديد" then the branches with a numeric id.
+    QComboBox* picker = form->branchBox();
+    QCOMPARE(picker->currentText(), QStringLiteral("بدون تحديد"));
+    QCOMPARE(picker->count(), 3);
+    testutil::choose(picker, 2);
+    form->findChild<QCheckBox*>("visibleSwitch")->setChecked(false);
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(server->waitFor("POST", "/v1/store/staff-users"));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/staff-users").first()),
+             QStringLiteral(R"({"name":"ليلى","email":"l@x.test","branch_id":2,"visibility":0,"password":"s3cret99"})"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::toastTexts().contains("تم الحفظ"));
+  }
+
+  // Editing: a blank password is left out, a bare branch_id is preselected and sent back.
+  void editWithoutPasswordKeepsBranch() {
+    open();
+    setAnswer(*server, "PUT", "/v1/store/staff-users/6", {{"status", false}});
+    QVERIFY(trigger(screen, "منى", "تعديل"));
+    auto* form = openForm<StaffUserForm>();
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(form, "كلمة المرور (اختياري)"));
+    QCOMPARE(form->branchBox()->currentText(), QStringLiteral("فرع جدة"));
+    form->findChild<QLineEdit*>("passwordField")->setText("   ");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::hasText(form, "مطلوب"));  // her e-mail is empty
+    testutil::findField(form, "البريد الإلكتروني")->setText("m@x.test");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/staff-users/6"));
+    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/staff-users/6").first()),
+             QStringLiteral(R"({"name":"منى","email":"m@x.test","branch_id":2,"visibility":0})"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠️ فشل الحفظ"); }));
+    QVERIFY(form->isVisible());  // the sheet stays with what was typed
+
+    // With the branch list missing, the user's branch shows a hint and travels unchanged.
+    form->finish(false);
+    setAnswer(*server, "GET", "/v1/store/branches", {{"status", false}});
+    window.reset();
+    open();
+    QVERIFY(trigger(screen, "منى", "تعديل"));
+    form = openForm<StaffUserForm>();
+    QCOMPARE(form->branchBox()->currentText(), QStringLiteral("اختر الفرع (اختياري)"));
+    QCOMPARE(form->branchId(), std::optional<qint64>(2));
+  }
+
+  void deleteConfirmsWithTitle() {
+    open();
+    setAnswer(*server, "DELETE", "/v1/store/staff-users/5", {{"status", true}});
+    QVERIFY(trigger(screen, "أحمد", "حذف"));
+    QDialog* dialog = confirmDialog();
+    QVERIFY(dialog && testutil::hasText(dialog, "تأكيد الحذف") && testutil::hasText(dialog, "هل تريد حذف هذا الموظف؟"));
+    testutil::click(testutil::findButton(dialog, "تأكيد"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم حذف الموظف"});
+  }
+};
+
+KESTROVA_TEST(BranchesTest)
+KESTROVA_TEST(StaffUsersTest)
+#include "branches_staff_test.moc"

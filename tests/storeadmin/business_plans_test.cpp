@@ -1,0 +1,214 @@
+// Business settings (load, the one multipart save with both logos, the load rule that guards
+// save) and the read-only plan and subscription cards.
+
+#include "storeadmin_fixture.h"
+
+#include "features/store/business_settings_screen.h"
+#include "features/store/plans_screen.h"
+#include "support/fake_image_picker.h"
+#include "support/test_main.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace admintest;
+using namespace satest;
+
+namespace {
+const Json kDropdowns = {{"business_categories", Json::array({{{"id", 3}, {"name", "مواد غذائية"}}})},
+                         {"sale_rounding_options", Json::array({{{"id", "none"}, {"name", "بدون"}}, {{"id", "up"}}})},
+                         {"invoice_sizes", Json::array({{{"id", "80mm"}, {"name", "80 مم"}}})},
+                         {"invoice_note_levels", Json::array({{{"id", "none"}, {"name", "بدون"}}, {{"id", "bottom"}, {"name", "أسفل"}}})}};
+
+Json business(const Json& category) {
+  return ok({{"business", {{"companyName", "متجر"}, {"address", "الرياض"}, {"phoneNumber", 966501}, {"business_category_id", category},
+                           {"pictureUrl", "  "}}},
+             {"settings", {{"invoice_logo", ""}, {"sale_rounding_option", "legacy"}, {"invoice_size", "80mm"}, {"invoice_note", "شكراً"},
+                           {"vat_no", 3101}}}});
+}
+
+QStringList partLines(const RecordedRequest& r) {
+  QStringList lines;
+  for (const RecordedPart& p : r.parts)
+    lines << (p.fileName.isEmpty() ? p.name + "=" + QString::fromUtf8(p.data) : p.name + " file " + p.fileName + " " + p.contentType);
+  return lines;
+}
+}  // namespace
+
+class BusinessSettingsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+  BusinessSettingsScreen* screen = nullptr;
+  QTemporaryDir dir;
+
+  void open() {
+    window = std::make_unique<Window>();
+    screen = new BusinessSettingsScreen;
+    window->nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    setAnswer(*server, "GET", "/v1/store/business/dropdowns", ok(kDropdowns));
+    setAnswer(*server, "GET", "/v1/store/business", business(3));
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  // Both logos picked: one multipart POST with every text field in order, then the files.
+  void saveSendsOneMultipartWithBothLogos() {
+    FakeImagePicker* picker = FakeImagePicker::install();
+    picker->results = {pictureFile(dir, "shop.png"), pictureFile(dir, "inv.png")};
+    open();
+    QCOMPARE(testutil::findField(screen, "الهاتف")->text(), QStringLiteral("966501"));
+    QCOMPARE(screen->findChild<QComboBox*>("تقريب البيع")->currentText(), QStringLiteral("legacy"));
+    testutil::click(testutil::findButton(screen, "لوجو الشركة"));
+    testutil::click(testutil::findButton(screen, "لوجو الفاتورة"));
+    QVERIFY(testutil::waitUntil([&] { return screen->invoiceLogoShown().endsWith("inv.png"); }));
+    QCOMPARE(picker->qualities, (QList<int>{85, 85}));
+    QVERIFY(screen->logoShown().endsWith("shop.png"));
+    testutil::findField(screen, "اسم الشركة")->setText("  متجر النخبة ");
+    QVERIFY(choose(screen, "تصنيف الشركة", "بدون تصنيف"));
+    QVERIFY(choose(screen, "حجم الفاتورة", "افتراضي"));
+    setAnswer(*server, "POST", "/v1/store/business",
+              ok({{"business", {{"pictureUrl", "http://127.0.0.1:9/new-logo.png"}}}, {"settings", Json::object()}}));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(server->waitFor("POST", "/v1/store/business"));
+    const RecordedRequest r = server->requestsTo("POST", "/v1/store/business").first();
+    QCOMPARE(partLines(r), (QStringList{"companyName=متجر النخبة", "address=الرياض", "phoneNumber=966501", "business_category_id=",
+                                        "sale_rounding_option=legacy", "invoice_note_level=none", "invoice_note=شكراً",
+                                        "gratitude_message=", "vat_name=", "vat_no=3101", "invoice_size=",
+                                        "pictureUrl file business_logo.jpg image/jpeg",
+                                        "invoice_logo file invoice_logo.jpg image/jpeg"}));
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم الحفظ"});
+    // The pictures now come from the answer; the invoice logo it lacks shows the placeholder.
+    QCOMPARE(screen->logoShown(), QStringLiteral("http://127.0.0.1:9/new-logo.png"));
+    QCOMPARE(screen->invoiceLogoShown(), QString());
+  }
+
+  void refusedSaveKeepsPickedFilesAndBlankNameSendsNothing() {
+    FakeImagePicker* picker = FakeImagePicker::install();
+    picker->results = {pictureFile(dir, "shop.png")};
+    open();
+    testutil::click(testutil::findButton(screen, "لوجو الشركة"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->logoShown().isEmpty(); }));
+    testutil::findField(screen, "اسم الشركة")->setText("   ");
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::hasText(screen, "اسم الشركة مطلوب"));
+    QCOMPARE(server->count("POST", "/v1/store/business"), 0);
+
+    testutil::findField(screen, "اسم الشركة")->setText("متجر");
+    setAnswer(*server, "POST", "/v1/store/business", {{"status", 1}});
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠️ فشل الحفظ"); }));
+    QVERIFY(screen->logoShown().endsWith("shop.png"));
+    // A refresh keeps the picked picture, and the next save still carries it.
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/business") == 2 && !screen->loading(); }));
+    setAnswer(*server, "POST", "/v1/store/business", {{"status", true}, {"message", "تم الحفظ بنجاح"}});
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 2; }));
+    QVERIFY(server->requestsTo("POST", "/v1/store/business").last().part("pictureUrl"));
+    QVERIFY(!server->requestsTo("POST", "/v1/store/business").last().part("invoice_logo"));
+  }
+
+  // A record that never loaded cannot be saved: the retry panel stands in for the form.
+  void failedLoadGuardsSave() {
+    setAnswer(*server, "GET", "/v1/store/business", business("7"));  // a category id as text is unreadable
+    open();
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل البيانات"});
+    QVERIFY(!screen->loaded());
+    screen->_save();
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/business"), 0);
+    setAnswer(*server, "GET", "/v1/store/business", {{"status", false}});  // no data: an empty form
+    testutil::click(testutil::findButton(screen, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return screen->loaded() && !screen->loading(); }));
+    QCOMPARE(testutil::findField(screen, "اسم الشركة")->text(), QString());
+    QCOMPARE(screen->findChild<QComboBox*>("تقريب البيع")->currentData().toString(), QStringLiteral("none"));
+    QCOMPARE(screen->findChild<QComboBox*>("حجم الفاتورة")->currentText(), QStringLiteral("افتراضي"));
+  }
+};
+
+class PlansTest : public QObject {
+  Q_OBJECT
+
+  static QStringList linesOf(QWidget* card) {
+    QStringList out;
+    for (QLabel* l : card->findChildren<QLabel*>())
+      if (!l->text().isEmpty()) out << l->text();
+    delete card;
+    return out;
+  }
+
+ private Q_SLOTS:
+  void planCards_data() {
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("offer and many branches")
+        << QString::fromUtf8(R"({"subscriptionName":"متقدمة","subscriptionPrice":249,"offerPrice":199,"duration":90,"allow_multibranch":true})")
+        << QStringList{"متقدمة", "السعر: 249", "عرض: 199", "المدة: 90 يوم", "يدعم تعدد الفروع"};
+    QTest::newRow("null text offer, name and price fallbacks")
+        << QString::fromUtf8(R"({"name":"أساسية","price":"99","offerPrice":"null","duration":30,"allow_multibranch":"1"})")
+        << QStringList{"أساسية", "السعر: 99", "المدة: 30 يوم", "فرع واحد"};
+    QTest::newRow("offer 0 shows") << QString::fromUtf8(R"({"offerPrice":0,"allow_multibranch":1})")
+                                   << QStringList{"السعر: ", "عرض: 0", "المدة:  يوم", "يدعم تعدد الفروع"};
+  }
+  void planCards() {
+    QFETCH(QString, plan);
+    QFETCH(QStringList, lines);
+    QCOMPARE(linesOf(PlansScreen::_planCard(json::parse(plan.toUtf8()))), lines);
+  }
+
+  void subscriptionCards_data() {
+    QTest::addColumn<QString>("sub");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("ended, plan fallbacks")
+        << QString::fromUtf8(R"({"plan":{"subscriptionName":"سنوية","subscriptionPrice":899,"duration":365,"allow_multibranch":1},"created_at":"2025-01-01","expires_at":"2026-01-01","is_expired":true})")
+        << QStringList{"سنوية", "السعر: 899", "المدة: 365 يوم", "تعدد فروع: نعم", "تاريخ الاشتراك: 2025-01-01",
+                       "تاريخ الانتهاء: 2026-01-01", "الحالة: منتهي"};
+    QTest::newRow("is_expired 1 is running, days 0")
+        << QString::fromUtf8(R"({"plan":{"name":"شهرية"},"price":50,"duration":30,"allow_multibranch":0,"expires_at":"2027-01-01","is_expired":1})")
+        << QStringList{"شهرية", "السعر: 50", "المدة: 30 يوم", "تعدد فروع: لا", "تاريخ الانتهاء: 2027-01-01", "متبقي: 0 يوم"};
+    QTest::newRow("no plan, no expiry") << QString::fromUtf8(R"({"price":10,"is_expired":true,"days_left":3})")
+                                        << QStringList{"Plan", "السعر: 10", "المدة:  يوم", "تعدد فروع: لا"};
+  }
+  void subscriptionCards() {
+    QFETCH(QString, sub);
+    QFETCH(QStringList, lines);
+    QCOMPARE(linesOf(SubscribesScreen::_subCard(json::parse(sub.toUtf8()))), lines);
+  }
+
+  void refusedEmptiesFailedKeeps() {
+    TestServer server;
+    testutil::resetApp(&server);
+    testutil::clearToasts();
+    setAnswer(server, "GET", "/v1/store/subscribes", ok(Json::array({{{"price", 10}}})));
+    Window window;
+    auto* screen = new SubscribesScreen;
+    window.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->rows().size() == 1; }));
+    setAnswer(server, "GET", "/v1/store/subscribes", {{"message", "x"}}, 500);
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server.count("GET", "/v1/store/subscribes") == 2 && !screen->loading(); }));
+    QCOMPARE(int(screen->rows().size()), 1);
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الاشتراكات"});
+    setAnswer(server, "GET", "/v1/store/subscribes", {{"status", false}, {"data", Json::array({{{"price", 1}}})}});
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server.count("GET", "/v1/store/subscribes") == 3 && !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, "لا توجد اشتراكات"));
+  }
+};
+
+KESTROVA_TEST(BusinessSettingsTest)
+KESTROVA_TEST(PlansTest)
+#include "business_plans_test.moc"

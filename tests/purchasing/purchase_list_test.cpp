@@ -96,8 +96,9 @@ class PurchaseListTest : public QObject {
     QVERIFY(waitUntil([&] { return int(f.list->rows().size()) == 12; }));
     QLineEdit* search = testutil::findField(f.root(), "بحث برقم الفاتورة / المورد...");
     QVERIFY(search);
+    // Blanks are no search: the list stays as it is and no request carries `search`.
     search->setText(QStringLiteral("   "));
-    QVERIFY(waitUntil([&] { return f.pages().size() >= 2; }));
+    QTest::qWait(150);
     QCOMPARE(queryOf(f.pages().last()), QStringLiteral("page=1"));
     search->setText(QStringLiteral("PUR+7"));
     QVERIFY(waitUntil([&] { return queryOf(f.pages().last()).contains("search"); }));

@@ -246,13 +246,7 @@ module.exports = (router, ctx) => {
     });
   });
 
-  router.get('/v1/store/stocks/:productId', ctx.requireAuth, (req, res) => {
-    if (!/^\d+$/.test(req.params.productId)) return ctx.fail(res, 404, 'المنتج غير موجود');
-    const id = Number(req.params.productId);
-    const product = pos.products.find((p) => p.id === id);
-    if (!product) return ctx.fail(res, 404, 'المنتج غير موجود');
-    ctx.ok(res, { product_id: id, stocks: pos.stocks[id] || [] });
-  });
+  // One product's batches are answered by the stock module (routes/stock.js).
 
   // Saves a sale as the server would; { fail: [status, message, extra] } when it is refused.
   const createSale = (b, userId) => {

@@ -27,7 +27,6 @@ const contains = (value, q) => String(value === undefined || value === null ? ''
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
-  const ownFrom = Array.isArray(router.stack) ? router.stack.length : 0;
   const pos = db.pos || { products: [], stocks: {} };
   db.products = db.products || [];
   const branches = () => db.branches || [];
@@ -454,18 +453,4 @@ module.exports = (router, ctx) => {
     for (const p of db.products) if (p.shelf_id === s.id) p.shelf_id = null;
     return ctx.ok(res, null, { message: 'تم حذف الرف' });
   });
-
-  // The counter's older reader of one product's batches (routes/pos.js, loaded before this
-  // module) answers the same path with the batches alone; the stock resource lives here, so its
-  // routes go first. Express keeps the routes of a router in `stack`, in the order they were added.
-  const stack = router.stack;
-  if (Array.isArray(stack)) {
-    const isStock = (layer) => layer.route && String(layer.route.path).startsWith('/v1/store/stocks');
-    const ours = stack.slice(ownFrom).filter(isStock);
-    const firstStock = stack.findIndex(isStock);
-    if (ours.length && firstStock >= 0) {
-      for (const layer of ours) stack.splice(stack.indexOf(layer), 1);
-      stack.splice(firstStock, 0, ...ours);
-    }
-  }
 };

@@ -19,35 +19,15 @@ using namespace stockui;
 namespace {
 static ShellScreenRegistrar reg("racks", [] { return new RacksScreen; });
 const QString kPath = QStringLiteral("/v1/store/racks");
-
-// `data` when it is a list; anything else reads as no rows (no notice).
-std::optional<Json> listOrNothing(const Json& answer) {
-  const Json& data = json::at(answer, "data");
-  return data.is_array() ? data : Json::array();
-}
 }  // namespace
 
 RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
     : QWidget(parent), m_warehouseId(warehouseId) {
   setObjectName(QStringLiteral("RacksScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  kit::ListConfig config;
-  config.path = kPath;
-  config.query = [this] {
-    QueryItems q;
-    if (m_warehouseId) q.append({QStringLiteral("warehouse_id"), QString::number(*m_warehouseId)});
-    return q;
-  };
-  config.rows = listOrNothing;
-  config.search = kit::Search::AfterPause;
-  config.pauseMs = 350;
-  config.refusal = kit::Refusal::Fixed;
-  config.clearRowsOnRefusal = true;
-  config.clearRowsOnFailure = true;
-  config.onRefusal = kit::Show::Notice;
-  config.onFailure = kit::Show::Notice;
-  config.texts = {QStringLiteral("الرفوف"), QStringLiteral("لا توجد رفوف حالياً"), QStringLiteral("فشل تحميل الرفوف"),
-                  QStringLiteral("فشل تحميل الرفوف")};
+  kit::ListConfig config = places::placesListConfig(
+      kPath, [this] { return m_warehouseId; },
+      {QStringLiteral("الرفوف"), QStringLiteral("لا توجد رفوف حالياً"), QStringLiteral("فشل تحميل الرفوف"), QStringLiteral("فشل تحميل الرفوف")});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   m_page = new kit::ListPage(std::move(config), this);

@@ -21,34 +21,15 @@ using namespace stockui;
 namespace {
 static ShellScreenRegistrar reg("shelves", [] { return new ShelvesScreen; });
 const QString kPath = QStringLiteral("/v1/store/shelves");
-
-std::optional<Json> listOrNothing(const Json& answer) {
-  const Json& data = json::at(answer, "data");
-  return data.is_array() ? data : Json::array();
-}
 }  // namespace
 
 ShelvesScreen::ShelvesScreen(std::optional<qint64> warehouseId, QWidget* parent)
     : QWidget(parent), m_warehouseId(warehouseId) {
   setObjectName(QStringLiteral("ShelvesScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  kit::ListConfig config;
-  config.path = kPath;
-  config.query = [this] {
-    QueryItems q;
-    if (m_warehouseId) q.append({QStringLiteral("warehouse_id"), QString::number(*m_warehouseId)});
-    return q;
-  };
-  config.rows = listOrNothing;
-  config.search = kit::Search::AfterPause;
-  config.pauseMs = 350;
-  config.refusal = kit::Refusal::Fixed;
-  config.clearRowsOnRefusal = true;
-  config.clearRowsOnFailure = true;
-  config.onRefusal = kit::Show::Notice;
-  config.onFailure = kit::Show::Notice;
-  config.texts = {QStringLiteral("الأرفف"), QStringLiteral("لا توجد أرفف حالياً"), QStringLiteral("فشل تحميل الأرفف"),
-                  QStringLiteral("فشل تحميل الأرفف")};
+  kit::ListConfig config = places::placesListConfig(
+      kPath, [this] { return m_warehouseId; },
+      {QStringLiteral("الأرفف"), QStringLiteral("لا توجد أرفف حالياً"), QStringLiteral("فشل تحميل الأرفف"), QStringLiteral("فشل تحميل الأرفف")});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   m_page = new kit::ListPage(std::move(config), this);

@@ -13,6 +13,30 @@
 
 namespace places {
 
+kit::ListConfig placesListConfig(const QString& path, std::function<std::optional<qint64>()> warehouse,
+                                 kit::ListTexts texts) {
+  kit::ListConfig config;
+  config.path = path;
+  config.query = [warehouse = std::move(warehouse)] {
+    QueryItems q;
+    if (const std::optional<qint64> id = warehouse()) q.append({QStringLiteral("warehouse_id"), QString::number(*id)});
+    return q;
+  };
+  config.rows = [](const Json& answer) -> std::optional<Json> {
+    const Json& data = json::at(answer, "data");
+    return data.is_array() ? data : Json::array();
+  };
+  config.search = kit::Search::AfterPause;
+  config.pauseMs = 350;
+  config.refusal = kit::Refusal::Fixed;
+  config.clearRowsOnRefusal = true;
+  config.clearRowsOnFailure = true;
+  config.onRefusal = kit::Show::Notice;
+  config.onFailure = kit::Show::Notice;
+  config.texts = std::move(texts);
+  return config;
+}
+
 QCoro::Task<Collection> loadCollection(QString path) {
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,6 +28,12 @@ struct Collection {
   std::optional<Json> rows;
 };
 QCoro::Task<Collection> loadCollection(QString path);
+
+// The list of racks or shelves: every row of `data` (anything but a list reads as no rows),
+// narrowed to one warehouse while `warehouse` gives one, searched after a 350 ms pause; a refusal
+// or a failure empties the list and shows the fixed text.
+kit::ListConfig placesListConfig(const QString& path, std::function<std::optional<qint64>()> warehouse,
+                                 kit::ListTexts texts);
 
 // The first object in `rows` whose `id` equals `id` (as an integer or its text).
 std::optional<Json> findById(const Json& rows, qint64 id);

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/drivers/driver_platform.h"
@@ -19,16 +20,6 @@
 
 namespace {
 QString css(const QColor& c) { return Palette::css(c); }
-
-class TapCard final : public QFrame {
- public:
-  std::function<void()> onTap;
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
-    QFrame::mouseReleaseEvent(e);
-  }
-};
 
 // Numbers and Latin text keep to the right edge of a right-to-left column.
 QLabel* rightLabel(const QString& t) {
@@ -241,7 +232,7 @@ void DriverDetailsScreen::renderOrders() {
 }
 
 QWidget* DriverDetailsScreen::orderCard(const Json& row) {
-  auto* card = new TapCard;
+  auto* card = new TapFrame;
   card->setObjectName(QStringLiteral("driverOrder"));
   card->setCursor(Qt::PointingHandCursor);
   card->setStyleSheet(QStringLiteral("QFrame#driverOrder { background: white; border: 1px solid %1; border-radius: 12px; }").arg(css(Palette::border)));
@@ -273,10 +264,10 @@ QWidget* DriverDetailsScreen::orderCard(const Json& row) {
                           .arg(c.name(), css(Palette::tint(c, 0.10)), css(Palette::tint(c, 0.45))));
   h->addWidget(chip, 0, Qt::AlignVCenter);
   const std::optional<qint64> orderId = lenient::n2(json::at(row, "id"));
-  card->onTap = [this, orderId] {
+  card->setOnTap([this, orderId] {
     // Coming back does not reload the list.
     if (!orderId) return;
     if (Navigator* nav = Navigator::of(this)) nav->pushNamed(QStringLiteral("/order-details"), QVariant::fromValue(*orderId));
-  };
+  });
   return card;
 }

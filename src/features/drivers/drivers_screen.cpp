@@ -4,6 +4,7 @@
 #include "core/log_redaction.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/drivers/driver_details_screen.h"
@@ -55,16 +56,6 @@ QPixmap personFallback(int diameter) {
   return pm;
 }
 
-// A card that opens the driver's details when tapped outside its buttons.
-class TapFrame final : public QFrame {
- public:
-  std::function<void()> onTap;
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
-    QFrame::mouseReleaseEvent(e);
-  }
-};
 
 QLabel* verifiedBadge() {
   auto* b = plainLabel(QStringLiteral("موثق"));
@@ -332,7 +323,7 @@ QWidget* DriversScreen::_driverCard(const Json& row) {
   card->setCursor(Qt::PointingHandCursor);
   card->setStyleSheet(QStringLiteral("QFrame#driverCard { background: white; border: 1px solid %1; border-radius: 14px; }")
                           .arg(css(Palette::border)));
-  card->onTap = [this, row] { openDetails(row); };
+  card->setOnTap([this, row] { openDetails(row); });
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(12, 8, 6, 8);
   h->setSpacing(12);
@@ -357,7 +348,7 @@ QWidget* DriversScreen::_driverTile(const Json& row) {
   tile->setCursor(Qt::PointingHandCursor);
   tile->setStyleSheet(QStringLiteral("QFrame#driverTile { background: white; border: 1px solid %1; border-radius: 14px; }")
                           .arg(css(Palette::border)));
-  tile->onTap = [this, row] { openDetails(row); };
+  tile->setOnTap([this, row] { openDetails(row); });
   auto* h = new QHBoxLayout(tile);
   h->setContentsMargins(12, 10, 6, 10);
   h->setSpacing(12);

@@ -9,6 +9,7 @@
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
+#include "ui/tap_frame.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -24,25 +25,6 @@ using F = InvoiceField;
 using purchaseui::line;
 
 namespace {
-
-// A card that opens something when tapped anywhere on it.
-class TapCard final : public QFrame {
- public:
-  explicit TapCard(std::function<void()> onTap) : m_onTap(std::move(onTap)) {
-    setObjectName(QStringLiteral("purchase_card"));
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#purchase_card { background: white; border: 1px solid %1; border-radius: 12px; }")
-                      .arg(Palette::css(Palette::border)));
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) m_onTap();
-  }
-
- private:
-  std::function<void()> m_onTap;
-};
 
 QWidget* iconLine(const QString& icon, const QString& text) {
   auto* w = new QWidget;
@@ -135,10 +117,14 @@ QCoro::Task<> PosPurchasesListScreen::_openFilters() {
 QWidget* PosPurchasesListScreen::_card(const Json& row) {
   const PurchaseRecord p(row);
   const std::optional<qint64> id = p.id();
-  auto* card = new TapCard([this, id] {
+  auto* card = new TapFrame([this, id] {
     if (!id) return;
     if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPurchaseDetailsScreen(*id));
   });
+  card->setObjectName(QStringLiteral("purchase_card"));
+  card->setCursor(Qt::PointingHandCursor);
+  card->setStyleSheet(QStringLiteral("QFrame#purchase_card { background: white; border: 1px solid %1; border-radius: 12px; }")
+                          .arg(Palette::css(Palette::border)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(6);

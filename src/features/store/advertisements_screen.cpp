@@ -6,6 +6,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -55,19 +56,6 @@ QPixmap placeholder(int size) {
 // Only the boolean true is on.
 bool statusOn(const Json& value) { return value.is_boolean() && lenient::f1(value); }
 
-// A picture box that reports a tap.
-class TapImage final : public QWidget {
- public:
-  explicit TapImage(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) m_onTap();
-  }
-
- private:
-  std::function<void()> m_onTap;
-};
 }  // namespace
 
 AdvertisementsScreen::AdvertisementsScreen(QWidget* parent) : QWidget(parent) {
@@ -195,7 +183,8 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
     : FormHost(Shown::Sheet, formTexts(ad.has_value()), parent), m_ad(std::move(ad)) {
   setWindowTitle(m_ad ? QStringLiteral("تعديل الإعلان") : QStringLiteral("إضافة إعلان"));
   // The picture box: the picked picture, else the record's, else a placeholder; a tap changes it.
-  auto* box = new TapImage([this] { pickImage(); });
+  auto* box = new TapFrame([this] { pickImage(); });
+  box->setCursor(Qt::PointingHandCursor);
   box->setObjectName(QStringLiteral("adPictureBox"));
   box->setFixedHeight(150);
   auto* boxLayout = new QVBoxLayout(box);

@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 
 #include <QPainter>
+#include <QStyle>
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : ElidedLabel(text, TextStyle::bodyMedium(), Palette::muted, parent) {}
@@ -35,9 +36,11 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   p.setPen(m_color);
   const QRect r = contentsRect();
   const QString shown = QFontMetrics(m_font).elidedText(text(), Qt::ElideRight, r.width());
-  Qt::Alignment align = alignment();
-  if (!(align & Qt::AlignHorizontal_Mask) || (align & Qt::AlignLeading))
-    align = (align & ~Qt::AlignHorizontal_Mask) | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  // Leading / trailing as QLabel reads them (AlignLeft is the start of the reading direction),
+  // turned into a side once, so the painter does not mirror it a second time.
+  Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
+  if (!align) align = Qt::AlignLeft;
+  align = QStyle::visualAlignment(layoutDirection(), align) | Qt::AlignAbsolute;
   p.drawText(r, int(align) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

@@ -2,12 +2,14 @@
 // failed further page asked again, refusal / empty / error states and retry, record actions and
 // their notices, the id rule, a form that loads before it saves, and the pull-to-refresh gesture.
 
+#include "ui/elided_label.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/remote_list.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -250,6 +252,21 @@ class KitListTest : public QObject {
     scrollToEnd();
     QTest::qWait(50);
     QCOMPARE(server->count("GET", kPath), 4);
+  }
+
+  void rowsShorterThanTheViewportAskForTheNextPage() {
+    // Nothing to scroll, so no scroll can ask for page 2: the list asks once the rows are laid out.
+    server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 2, 3)); });
+    kit::ListConfig s = config();
+    s.paging = kit::Paging::Envelope;
+    kit::ListPage* page = openPage(std::move(s), {500, 700});
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(list));
+    QCOMPARE(list->count(), 6);
+    QTest::qWait(150);
+    QCOMPARE(server->count("GET", kPath), 2);  // the last page: nothing more is asked
   }
 
   void paginatorStopsAtFirstEmptyPageAndRefreshStartsOver() {
@@ -634,6 +651,25 @@ class KitFormTest : public QObject {
       testutil::click(form->saveButton());
       QVERIFY(testutil::waitUntil([&] { return closed; }));
       QVERIFY(saved);
+    }
+  }
+
+  void elidedLabelKeepsToTheStartOfItsLine() {
+    // Start-aligned text in a right-to-left label wider than its text sits on the right, whether
+    // the alignment is left to the label or given as a side.
+    for (const Qt::Alignment align : {Qt::Alignment(), Qt::Alignment(Qt::AlignLeft), Qt::AlignRight | Qt::AlignAbsolute}) {
+      ElidedLabel label(QStringLiteral("قصير"), TextStyle::font(12, 700), Qt::black);
+      label.setLayoutDirection(Qt::RightToLeft);
+      if (align) label.setAlignment(align);
+      label.resize(300, 30);
+      QImage shot(label.size(), QImage::Format_ARGB32);
+      shot.fill(Qt::white);
+      label.render(&shot);
+      int left = 0, right = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          if (qGray(shot.pixel(x, y)) < 128) ++(x < 150 ? left : right);
+      QVERIFY2(right > 0 && left == 0, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
     }
   }
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -150,8 +151,21 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   connect(m_list, &RemoteList::stateChanged, this, &ListPage::updateState);
   connect(m_list, &RemoteList::notice, this, [this](const QString& text, bool ok) { showToast(this, text, ok); });
   connect(m_list, &RemoteList::finished, this, [this] { setPulling(false); });
-  connect(m_list, &RemoteList::rowsAppended, this, [this] { m_moreAppended = true; });
-  connect(m_list, &RemoteList::rowsReset, this, [this] { m_waitForScroll = false; });
+  // Rows that do not fill the viewport leave nothing to scroll, and an unchanged (empty) scroll
+  // range reports no change: once the new rows are laid out, ask for the next page ourselves.
+  auto fillCheck = [this] {
+    QTimer::singleShot(60, this, [this] {
+      if (!m_waitForScroll) nearEnd();
+    });
+  };
+  connect(m_list, &RemoteList::rowsAppended, this, [this, fillCheck] {
+    m_moreAppended = true;
+    fillCheck();
+  });
+  connect(m_list, &RemoteList::rowsReset, this, [this, fillCheck] {
+    m_waitForScroll = false;
+    fillCheck();
+  });
   connect(m_list, &RemoteList::loadingMoreChanged, this, [this](bool on) {
     // A further page that brought nothing (it failed) is asked again only when the user scrolls:
     // the layout settling after the failure must not retry it at once, over and over.

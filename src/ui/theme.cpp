@@ -72,7 +72,7 @@ QPushButton[kind="text"]:hover { background: rgba(113,75,103,0.08); }
 QToolButton { background: transparent; border: none; border-radius: 10px; padding: 6px; color: %TEXT%; }
 QToolButton:hover { background: rgba(31,41,55,0.06); }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QComboBox {
-  background: white; border: 1px solid %BORDER%; border-radius: 12px; padding: 10px 12px;
+  background: white; border: 1px solid %BORDER%; border-radius: 12px; padding: 8px 12px;
   color: %TEXT%; selection-background-color: %PRIMARY%; font-size: 14px;
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {

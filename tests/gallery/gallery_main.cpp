@@ -1,6 +1,8 @@
 // Writes PNGs of the screens, rendered against the demo backend.
 //   kestrova_gallery [--out DIR] [--only NAME] [--part K/N]
 // --part renders every N-th shot starting at K, so CTest can run the parts side by side.
+// Every shot is also checked for layout faults, which fail the run; with the environment variable
+// KESTROVA_GALLERY_LAYOUT_REPORT set they are only listed.
 
 #include "gallery/gallery.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -33,6 +36,8 @@ void settle(int ms) {
   t.start();
   while (t.elapsed() < ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // No event loop runs here, so widgets handed to deleteLater() would linger on screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(2);
   }
 }
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
   ApiClient::setBaseUrl(backend.apiUrl());
 
   int written = 0;
+  int layoutFaults = 0;
   int index = -1;
   for (const GalleryShot& shot : shots()) {
     if (!only.isEmpty() && !shot.name.startsWith(only)) continue;
@@ -119,6 +125,24 @@ int main(int argc, char** argv) {
       }
       const QString path = sized ? QStringLiteral("%1/%2-%3x%4.png").arg(outDir, shot.name).arg(width).arg(g.height)
                                  : QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
+      // What the picture shows is also checked: text that does not fit, widgets reaching out of
+      // their parent, pages that scroll sideways. A finding is looked at again after a pause (and the
+      // picture taken after it), so a count-up or a fade still running is not taken for a fault.
+      QList<QWidget*> roots{window};
+      if (target && target->window() != window) roots << target->window();
+      auto findFaults = [&roots] {
+        QStringList found;
+        for (QWidget* root : roots) found << testutil::clippedWidgets(root) + testutil::sidewaysScrollBars(root);
+        return found;
+      };
+      QStringList faults = findFaults();
+      if (!faults.isEmpty()) {
+        settle(1500);
+        faults = findFaults();
+      }
+      for (const QString& fault : faults)
+        out << "gallery: layout fault in " << QFileInfo(path).completeBaseName() << ": " << fault << "\n";
+      layoutFaults += int(faults.size());
       if (testutil::grabToPng(target ? target : window, path)) {
         ++written;
         out << "gallery: " << path << "\n";
@@ -130,5 +154,9 @@ int main(int argc, char** argv) {
     }
   }
   out << "gallery: " << written << " pictures\n";
+  if (layoutFaults > 0) {
+    out << "gallery: " << layoutFaults << " layout faults\n";
+    return qEnvironmentVariableIsSet("KESTROVA_GALLERY_LAYOUT_REPORT") ? 0 : 1;
+  }
   return 0;
 }

@@ -104,11 +104,15 @@ class PartiesDemoBackendTest : public QObject {
     testutil::findField(form, "حد الائتمان (اختياري)")->setText(QStringLiteral("750000"));
     click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }, 10000));
-    QVERIFY(waitUntil([&] { return !screen->loading() && names(screen->rows()).contains("شركة النهرين للتوزيع"); }, 10000));
+    // The notice comes before the reload's answer: wait for the row as the server now has it.
     Json saved;
-    for (const Json& row : screen->rows())
-      if (json::text(json::at(row, "name")) == "شركة النهرين للتوزيع") saved = row;
-    QCOMPARE(json::text(json::at(saved, "credit_limit")), QStringLiteral("750000"));
+    auto savedRow = [&] {
+      saved = Json();
+      for (const Json& row : screen->rows())
+        if (json::text(json::at(row, "name")) == "شركة النهرين للتوزيع") saved = row;
+      return !screen->loading() && json::text(json::at(saved, "credit_limit")) == QStringLiteral("750000");
+    };
+    QVERIFY(waitUntil(savedRow, 10000));
     QVERIFY(json::at(saved, "email").is_null());
 
     // Search by phone, then delete.

@@ -2,18 +2,20 @@
 
 #include "core/api_client.h"
 #include "core/preferences.h"
+#include "ui/elided_label.h"
 #include "ui/ui_components.h"
 #include "support/test_server.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QBoxLayout>
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -126,22 +128,44 @@ QStringList clippedWidgets(QWidget* root) {
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0) continue;
     const QString what = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ');
-    if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (qobject_cast<ElidedLabel*>(w)) {
+      // Cuts its own text with an ellipsis.
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
       const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
       if (!l->wordWrap() && !l->text().isEmpty() && !rich) {
         const int need = l->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, l->text()).width();
-        if (need > l->contentsRect().width() + 1) found << what + l->text();
+        if (need > l->contentsRect().width() + 1)
+          found << what + l->text() + QStringLiteral(" (%1 < %2 px)").arg(l->contentsRect().width()).arg(need);
       }
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      if (!b->text().isEmpty() && b->width() < b->sizeHint().width()) found << what + b->text();
+      // The clear and search buttons inside a field draw only their icon.
+      const bool iconOnly = w->inherits("QLineEditIconButton");
+      if (!iconOnly && !b->text().isEmpty() && b->width() < b->sizeHint().width()) found << what + b->text();
     } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
-      if (w->height() < w->minimumSizeHint().height()) found << what + w->accessibleName() + QStringLiteral(" squeezed");
+      if (w->height() < w->minimumSizeHint().height())
+        found << what + w->accessibleName() +
+                     QStringLiteral(" squeezed (%1 < %2 px)").arg(w->height()).arg(w->minimumSizeHint().height());
     }
     QWidget* parent = w->parentWidget();
     if (!parent || w->isWindow() || parent == root->parentWidget()) continue;
     auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
     if (area && area->viewport() == parent) continue;
     if (!parent->rect().contains(w->geometry())) found << what + w->objectName() + QStringLiteral(" outside its parent");
+  }
+  return found;
+}
+
+QStringList sidewaysScrollBars(QWidget* root) {
+  QStringList found;
+  QList<QAbstractScrollArea*> areas = root->findChildren<QAbstractScrollArea*>();
+  if (auto* self = qobject_cast<QAbstractScrollArea*>(root)) areas.prepend(self);
+  for (QAbstractScrollArea* area : areas) {
+    if (area != root && !area->isVisibleTo(root)) continue;
+    if (area->property("scrollsSideways").toBool()) continue;
+    const QScrollBar* bar = area->horizontalScrollBar();
+    if (bar->isVisibleTo(area) && bar->maximum() > 0)
+      found << QString::fromLatin1(area->metaObject()->className()) + QLatin1Char(' ') + area->objectName() +
+                   QStringLiteral(" scrolls sideways");
   }
   return found;
 }

@@ -42,4 +42,7 @@ QStringList doublyMirroredRows(QWidget* root);
 // its text (neither elided nor wrapped), a button narrower than its text and icon, a field
 // squeezed below its height, a widget reaching outside its parent (scrolled contents aside).
 QStringList clippedWidgets(QWidget* root);
+// Visible scroll areas under `root` (root included) showing a sideways scroll bar, other than
+// those marked with the property "scrollsSideways" (a strip of chips meant to be dragged).
+QStringList sidewaysScrollBars(QWidget* root);
 }  // namespace testutil

@@ -42,6 +42,7 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* e) {
 
 KpiStrip::KpiStrip(int tileHeight, QWidget* parent) : QScrollArea(parent), m_tileHeight(tileHeight) {
   setObjectName(QStringLiteral("kpiStrip"));
+  setProperty("scrollsSideways", true);  // a strip of tiles, dragged sideways by design
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,10 +3,10 @@
 #include "core/api_client.h"
 #include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "ui/ui_components.h"
 #include "features/pos/purchase_product_grid.h"
 #include "features/pos/purchase_widgets.h"
 #include "platform/date_picker.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -621,9 +621,9 @@ void PosPurchaseCreateScreen::redrawCart() {
     const double price = number(cartLine, "price");
     const double qty = number(cartLine, "qty");
     const QString name = text(cartLine, "name");
-    QLabel* title = line(name.isEmpty() ? QStringLiteral("-") : name, Palette::text, 14, 800);
-    title->setWordWrap(false);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis when the row is narrow.
+    auto* title = new ElidedLabel(name.isEmpty() ? QStringLiteral("-") : name, TextStyle::font(14, 800), Palette::text);
+    title->setObjectName(QStringLiteral("purchase_cart_name"));
     texts->addWidget(title);
     texts->addWidget(line(QStringLiteral("سعر: ") + numtext::money2(price) + QStringLiteral(" • كمية: ") + qtyText(qty) +
                               QStringLiteral(" • المجموع: ") + numtext::money2(price * qty),

@@ -1,6 +1,7 @@
 #include "features/shipping/shipping_companies_screen.h"
 
 #include "core/api_client.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -127,6 +128,7 @@ ShippingCompaniesScreen::ShippingCompaniesScreen(QWidget* parent) : QWidget(pare
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the cards wrap to the width
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   m_listHost = new QWidget;
   m_listHost->setObjectName(QStringLiteral("shippingList"));
@@ -207,18 +209,19 @@ QWidget* ShippingCompaniesScreen::rowWidget(const Json& row) {
   h->addWidget(iconBox(QStringLiteral("local_shipping"), 42, 22), 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(3);
-  auto* name = plainLabel(json::text(json::at(row, "name")), card);
-  name->setFont(TextStyle::font(14.5, 800));
+  auto* name = new ElidedLabel(json::text(json::at(row, "name")), TextStyle::font(14.5, 800), Palette::text, card);
   col->addWidget(name);
   const QString city = json::text(json::at(row, "city"));
   if (!city.trimmed().isEmpty()) {
     auto* c = plainLabel(QStringLiteral("المدينة: ") + city, card);
+    c->setWordWrap(true);
     c->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
     col->addWidget(c);
   }
   auto* cost = plainLabel(QStringLiteral("التكلفة: ") + shipping::shownNumber(row, "cost") + QStringLiteral(" د.ع  •  المدة: ") +
                               shipping::shownNumber(row, "days") + QStringLiteral(" يوم"),
                           card);
+  cost->setWordWrap(true);
   cost->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   col->addWidget(cost);
   h->addLayout(col, 1);

@@ -152,8 +152,12 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   connect(m_list, &RemoteList::notice, this, [this](const QString& text, bool ok) { showToast(this, text, ok); });
   connect(m_list, &RemoteList::finished, this, [this] { setPulling(false); });
   // Rows that do not fill the viewport leave nothing to scroll, and an unchanged (empty) scroll
-  // range reports no change: once the new rows are laid out, ask for the next page ourselves.
+  // range reports no change: once the new rows are laid out, ask for the next page ourselves when
+  // the server said there is one (a paginator's end is only known from an empty page, and a short
+  // page almost always is its last).
   auto fillCheck = [this] {
+    const Paging paging = m_list->config().paging;
+    if (paging != Paging::Envelope && paging != Paging::LastPage) return;
     QTimer::singleShot(60, this, [this] {
       if (!m_waitForScroll) nearEnd();
     });

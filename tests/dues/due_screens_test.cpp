@@ -59,7 +59,7 @@ class DueScreensTest : public QObject {
   }
 
   void detailsGroupCollectionsUnderTheirInvoices() {
-    server->onJson("GET", kDetails, details());
+    setAnswer(*server, "GET", kDetails, details());
     DueDetailsScreen* screen = openDetails();
     QVERIFY(testutil::hasText(screen, "تفاصيل أحمد الساعدي"));
     QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
@@ -79,12 +79,12 @@ class DueScreensTest : public QObject {
     QVERIFY(testutil::hasText(screen, "- • -"));  // no payment type, no date
 
     // A refused reload and a failed one keep what is shown.
-    server->onJson("GET", kDetails, Json{{"status", false}, {"message", "x"}});
+    setAnswer(*server, "GET", kDetails, Json{{"status", false}, {"message", "x"}});
     screen->_loadDetails();
     QVERIFY(toastSeen("⚠ فشل تحميل البيانات"));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
     QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
-    server->onJson("GET", kDetails, Json{{"message", "boom"}}, 500);
+    setAnswer(*server, "GET", kDetails, Json{{"message", "boom"}}, 500);
     screen->_loadDetails();
     QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
@@ -107,7 +107,7 @@ class DueScreensTest : public QObject {
     QFETCH(bool, owing);
     Json answer = details();
     answer["data"]["party"]["due"] = json::parse(due.toUtf8());
-    server->onJson("GET", kDetails, answer);
+    setAnswer(*server, "GET", kDetails, answer);
     DueDetailsScreen* screen = openDetails();
     auto* label = screen->findChild<QLabel*>("partyBalance");
     QVERIFY(label);
@@ -116,7 +116,7 @@ class DueScreensTest : public QObject {
   }
 
   void firstLoadFailedHoldsNoParty() {
-    server->onJson("GET", kDetails, Json{{"message", "down"}}, 503);
+    setAnswer(*server, "GET", kDetails, Json{{"message", "down"}}, 503);
     DueDetailsScreen* screen = openDetails();
     QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
     QVERIFY(!screen->party());
@@ -129,7 +129,7 @@ class DueScreensTest : public QObject {
     QCOMPARE(window->nav->top(), screen);  // nothing to collect for yet
 
     // An answer without data holds an empty party: the collect screen opens with it.
-    server->onJson("GET", kDetails, Json{{"status", true}});
+    setAnswer(*server, "GET", kDetails, Json{{"status", true}});
     screen->_loadDetails();
     QVERIFY(waitUntil([&] { return !screen->loading() && screen->party(); }));
     click(screen->collectButton());
@@ -142,10 +142,10 @@ class DueScreensTest : public QObject {
   void collectRoadEndsOnTheStatement() {
     FakePrinterLink printer;
     Preferences::instance().setText(QStringLiteral("preferred_printer_mac"), QStringLiteral("AA:BB"));
-    server->onJson("GET", "/store/config", Json{{"status", true}, {"business", {{"name", "متجر"}}}});
-    server->onJson("GET", "/v1/store/dues/print-statement/42",
+    setAnswer(*server, "GET", "/store/config", Json{{"status", true}, {"business", {{"name", "متجر"}}}});
+    setAnswer(*server, "GET", "/v1/store/dues/print-statement/42",
                    Json{{"status", true}, {"data", {{"party", {{"name", "أحمد الساعدي"}}}, {"invoices", Json::array()}}}});
-    server->onJson("GET", kDetails, details());
+    setAnswer(*server, "GET", kDetails, details());
     DueDetailsScreen* details = openDetails();
     click(details->collectButton());
     auto* collect = window->top<CollectDueScreen>();
@@ -181,15 +181,15 @@ class DueScreensTest : public QObject {
     QCOMPARE(server->count("POST", kCollect), 0);
 
     // A refusal, then a failure: the screen stays with everything typed.
-    server->onJson("POST", kCollect, Json{{"status", false}, {"message", "المبلغ أكبر من المتبقي"}});
+    setAnswer(*server, "POST", kCollect, Json{{"status", false}, {"message", "المبلغ أكبر من المتبقي"}});
     click(save);
     QVERIFY(toastSeen("المبلغ أكبر من المتبقي"));
     QVERIFY(waitUntil([&] { return !collect->saving(); }));
-    server->onJson("POST", kCollect, Json{{"status", false}});
+    setAnswer(*server, "POST", kCollect, Json{{"status", false}});
     click(save);
     QVERIFY(toastSeen("فشل الإضافة"));
     QVERIFY(waitUntil([&] { return !collect->saving(); }));
-    server->onJson("POST", kCollect, Json{{"message", "x"}}, 500);
+    setAnswer(*server, "POST", kCollect, Json{{"message", "x"}}, 500);
     click(save);
     QVERIFY(toastSeen("⚠ خطأ في الاتصال بالخادم"));
     QVERIFY(waitUntil([&] { return !collect->saving(); }));
@@ -232,7 +232,7 @@ class DueScreensTest : public QObject {
   void collectWithoutPaymentTypes() {
     Json answer = details();
     answer["data"]["payment_types"] = Json::array();
-    server->onJson("GET", kDetails, answer);
+    setAnswer(*server, "GET", kDetails, answer);
     DueDetailsScreen* details = openDetails();
     click(details->collectButton());
     auto* collect = window->top<CollectDueScreen>();
@@ -251,7 +251,7 @@ class DueScreensTest : public QObject {
   }
 
   void editCollection() {
-    server->onJson("GET", kDetails, details());
+    setAnswer(*server, "GET", kDetails, details());
     DueDetailsScreen* details = openDetails();
     // The loose collection: its payment type is not listed and it has no date.
     QList<QPushButton*> chips = details->findChildren<QPushButton*>("editCollection");
@@ -270,7 +270,7 @@ class DueScreensTest : public QObject {
     QVERIFY(toastSeen("أدخل مبلغ التحصيل"));
     edit->amountField()->setText(" 12,5 ");
     edit->notesField()->setPlainText("   ");
-    server->onJson("PUT", "/v1/store/dues/collect/9", Json{{"status", false}});
+    setAnswer(*server, "PUT", "/v1/store/dues/collect/9", Json{{"status", false}});
     click(edit->saveButton());
     QVERIFY(toastSeen("فشل تعديل التحصيل"));
     QVERIFY(waitUntil([&] { return !edit->saving(); }));
@@ -285,7 +285,7 @@ class DueScreensTest : public QObject {
     QVERIFY(waitUntil([&] { return edit->dateField()->text() == "2026-03-09"; }));
     testutil::choose(edit->paymentTypeBox(), 1);
     const int loads = server->count("GET", kDetails);
-    server->onJson("PUT", "/v1/store/dues/collect/9", Json{{"status", true}});
+    setAnswer(*server, "PUT", "/v1/store/dues/collect/9", Json{{"status", true}});
     click(edit->saveButton());
     QVERIFY(toastSeen("تم تعديل التحصيل بنجاح"));
     QVERIFY(waitUntil([&] { return window->nav->top() == details; }));

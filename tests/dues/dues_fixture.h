@@ -52,6 +52,11 @@ inline QStringList texts(QWidget* root, const QString& objectName) {
   return out;
 }
 
+// The answer for method + path from now on, replacing any earlier one.
+inline void setAnswer(TestServer& server, const QByteArray& method, const QString& path, const Json& body, int status = 200) {
+  server.onHandler(method, path, [body, status](const RecordedRequest&) { return ScriptedAnswer::json(body, status); });
+}
+
 inline QString item(const RecordedRequest& r, const char* key) {
   return r.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
 }

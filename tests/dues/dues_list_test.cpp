@@ -77,7 +77,7 @@ class DuesListTest : public QObject {
   void rowsShowTheirBalances() {
     Json rows = Json::array({row(1, "أحمد", 85000), row(2, "   ", "150.00", "Supplier", "  "), row(3, "زينب", -20),
                              row(4, nullptr, nullptr, "Retailer", nullptr), row(5, "نور", "abc")});
-    server->onJson("GET", kList, pageOf(rows, 1, 1));
+    setAnswer(*server, "GET", kList, pageOf(rows, 1, 1));
     open();
     QCOMPARE(lastQuery(), QStringLiteral("page=1"));
     QCOMPARE(texts(screen, "partyAvatar"), (QStringList{"أ", "؟", "ز", "؟", "ن"}));
@@ -90,7 +90,7 @@ class DuesListTest : public QObject {
     QCOMPARE(texts(screen, "duePhone").size(), 3);  // blank and missing phones leave the line out
 
     // A tap opens the party's due details with its id and name.
-    server->onJson("GET", "/v1/store/dues/1", details());
+    setAnswer(*server, "GET", "/v1/store/dues/1", details());
     auto* first = screen->findChildren<TapFrame*>("dueTile").first();
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(waitUntil([&] { return window->top<DueDetailsScreen>() != nullptr; }));
@@ -153,7 +153,7 @@ class DuesListTest : public QObject {
   }
 
   void refusedLoadShowsItsOwnText() {
-    server->onJson("GET", kList, Json{{"status", false}, {"message", "server text"}});
+    setAnswer(*server, "GET", kList, Json{{"status", false}, {"message", "server text"}});
     open();
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل الديون"); }));
     QVERIFY(screen->rows().empty());

@@ -34,8 +34,6 @@ kit::FormTexts collectTexts() {
   return t;
 }
 
-QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
-
 QFrame* lightCard(QLayout* content, const QString& name) {
   auto* frame = new QFrame;
   frame->setObjectName(name);
@@ -74,18 +72,28 @@ CollectDueScreen::CollectDueScreen(Json party, Json invoices, Json paymentTypes,
   form->addWidget(selection);
 
   form->addWidget(duesui::sectionTitle(QStringLiteral("account_balance_wallet"), QStringLiteral("طريقة الدفع")));
-  m_paymentType = new DropDownField(QStringLiteral("طريقة الدفع"));
+  m_paymentType = new DropDownField(QString());  // the section title names it
   m_paymentType->setItems(LookupItem::listFrom(Json{{"payment_types", m_paymentTypes}}, "payment_types"));
   m_paymentType->setCurrentId(m_paymentTypes.empty() ? std::nullopt : lenient::n2(json::at(json::at(m_paymentTypes, 0), "id")));
+  m_paymentType->box()->setAccessibleName(QStringLiteral("طريقة الدفع"));
   form->addWidget(m_paymentType);
 
   form->addWidget(duesui::sectionTitle(QStringLiteral("event"), QStringLiteral("تاريخ التحصيل")));
-  m_date = new DateField(QStringLiteral("تاريخ التحصيل"), [this](QWidget* context, QDate initial) {
+  m_date = new DateField(QString(), [this](QWidget* context, QDate initial) {
     return m_pick(context, initial);
   });
-  m_date->setDate(QDate::fromString(today(), QStringLiteral("yyyy-MM-dd")));
+  m_date->setDate(QDate::currentDate());
+  m_date->button()->setAccessibleName(QStringLiteral("تاريخ التحصيل"));
   form->addWidget(m_date);
   fields()->addWidget(lightCard(form, QStringLiteral("collectForm")));
+}
+
+CollectDueScreen::~CollectDueScreen() {
+  // The cards go first: their fields write into the entries.
+  for (Entry* e : m_entries) {
+    delete e->card;
+    delete e;
+  }
 }
 
 QWidget* CollectDueScreen::partyCard() {

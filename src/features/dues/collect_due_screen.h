@@ -20,6 +20,7 @@ class CollectDueScreen final : public kit::FormHost {
  public:
   // The party, its invoices and the payment types of the due details; none of them is changed.
   CollectDueScreen(Json party, Json invoices, Json paymentTypes, QWidget* parent = nullptr);
+  ~CollectDueScreen() override;
 
   // Where the date comes from (the platform's calendar unless a test says otherwise).
   void setDatePicker(DateField::Pick pick) { m_pick = std::move(pick); }

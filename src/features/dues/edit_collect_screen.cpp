@@ -7,6 +7,7 @@
 #include "ui/ui_components.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -153,7 +153,7 @@ class DueScreensTest : public QObject {
     QVERIFY(waitUntil([&] { return collect->loaded(); }));
     QCOMPARE(collect->ticks().size(), 2);
     QCOMPARE(collect->dateText(), today());
-    QCOMPARE(collect->paymentTypeId(), std::optional<qint64>(1));
+    QVERIFY(collect->paymentTypeId() == std::optional<qint64>(1));
     QVERIFY(testutil::hasText(collect, "INV-1 • متبقي: 60.00"));
     QVERIFY(testutil::hasText(collect, "الإجمالي: 30.5 | مدفوع: 0"));
 

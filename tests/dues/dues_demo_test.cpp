@@ -9,6 +9,7 @@
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/dues_list_screen.h"
 #include "support/demo_backend.h"
+#include "support/fake_printer_link.h"
 #include "support/test_main.h"
 #include "ui/tap_frame.h"
 
@@ -24,6 +25,7 @@ class DuesDemoBackendTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void collectRoad() {
+    FakePrinterLink printer;  // the statement never reaches for real Bluetooth
     DemoBackend backend;
     QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
     testutil::resetApp(nullptr);

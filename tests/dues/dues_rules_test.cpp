@@ -152,10 +152,9 @@ class DuesRulesTest : public QObject {
 
   void filters() {
     using Q = QList<QPair<QString, QString>>;
-    QCOMPARE(dues::filterQuery(dues::kAll, QString()), Q{});
-    QCOMPARE(dues::filterQuery(QStringLiteral("Supplier"), QStringLiteral("07")),
-             (Q{{"type", "Supplier"}, {"search", "07"}}));
-    QCOMPARE(dues::filterQuery(dues::kAll, QStringLiteral("علي")), (Q{{"search", "علي"}}));
+    QVERIFY(dues::filterQuery(dues::kAll, QString()) == Q{});
+    QVERIFY(dues::filterQuery(QStringLiteral("Supplier"), QStringLiteral("07")) == (Q{{"type", "Supplier"}, {"search", "07"}}));
+    QVERIFY(dues::filterQuery(dues::kAll, QStringLiteral("علي")) == (Q{{"search", "علي"}}));
   }
 };
 KESTROVA_TEST(DuesRulesTest)

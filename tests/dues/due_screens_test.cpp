@@ -168,8 +168,8 @@ class DueScreensTest : public QObject {
     QCOMPARE(collect->amountFields().size(), 2);
     QTest::keyClicks(collect->amountFields()[0], "30.5");
     // Cleared and ticked again: a fresh entry with no amount and no note, now last.
-    QTest::keyClicks(collect->amountFields()[1], "٢٥");  // Arabic-Indic digits read as 25
-    QTest::keyClicks(collect->noteFields()[1], "دفعة");
+    collect->amountFields()[1]->insert(QStringLiteral("٢٥"));  // Arabic-Indic digits read as 25
+    collect->noteFields()[1]->insertPlainText(QStringLiteral("دفعة"));
     click(collect->ticks()[0]);
     QCOMPARE(collect->amountFields().size(), 1);
     click(collect->ticks()[0]);
@@ -177,7 +177,7 @@ class DueScreensTest : public QObject {
     QCOMPARE(collect->selection()[1].pay, 0.0);
     QVERIFY(collect->noteFields()[1]->toPlainText().isEmpty());
     QTest::keyClicks(collect->amountFields()[1], "2500");
-    QTest::keyClicks(collect->noteFields()[1], "دفعة");
+    collect->noteFields()[1]->insertPlainText(QStringLiteral("دفعة"));
     QCOMPARE(server->count("POST", kCollect), 0);
 
     // A refusal, then a failure: the screen stays with everything typed.

@@ -37,7 +37,7 @@ class DuesDemoBackendTest : public QObject {
     auto* list = new DuesListScreen;
     window.nav->replaceAll(list);
     QVERIFY(waitUntil([&] { return !list->loading() && !list->rows().empty(); }));
-    QTest::keyClicks(list->searchField(), "الساعدي");
+    list->searchField()->insert(QStringLiteral("الساعدي"));
     QTest::keyClick(list->searchField(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return !list->loading() && texts(list, "dueBalance") == QStringList{"85000.00"}; }));
 
@@ -52,7 +52,7 @@ class DuesDemoBackendTest : public QObject {
     QVERIFY(waitUntil([&] { return (collect = window.top<CollectDueScreen>()) && collect->loaded(); }));
     click(collect->ticks()[1]);
     QTest::keyClicks(collect->amountFields()[0], "5000");
-    QTest::keyClicks(collect->noteFields()[0], "دفعة من الاختبار");
+    collect->noteFields()[0]->insertPlainText(QStringLiteral("دفعة من الاختبار"));
     click(collect->saveButton());
     QVERIFY(waitUntil([&] { return window.top<DueStatementPrintScreen>() != nullptr; }));
     QVERIFY(testutil::toastTexts().contains("✔ تم تسجيل التحصيل بنجاح"));

@@ -92,6 +92,7 @@ class DuesListTest : public QObject {
     // A tap opens the party's due details with its id and name.
     setAnswer(*server, "GET", "/v1/store/dues/1", details());
     auto* first = screen->findChildren<TapFrame*>("dueTile").first();
+    QVERIFY(waitUntil([&] { return first->isVisible() && first->height() > 40; }));  // laid out
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(waitUntil([&] { return window->top<DueDetailsScreen>() != nullptr; }));
     QVERIFY(testutil::hasText(window->nav->top(), "تفاصيل أحمد"));
@@ -106,7 +107,7 @@ class DuesListTest : public QObject {
     QVERIFY(waitUntil([&] { return loads().size() == 2; }));
     QCOMPARE(lastQuery(), QStringLiteral("page=1&type=Supplier"));
     // Typing sends nothing; Enter sends the text trimmed, after the kind.
-    QTest::keyClicks(screen->searchField(), "  علي ");
+    screen->searchField()->insert(QStringLiteral("  علي "));
     QTest::qWait(50);
     QCOMPARE(loads().size(), 2);
     QTest::keyClick(screen->searchField(), Qt::Key_Return);

@@ -3,6 +3,7 @@
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/due_widgets.h"
 #include "platform/date_picker.h"
+#include "ui/elided_label.h"
 #include "ui/navigator.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
@@ -103,7 +104,9 @@ QWidget* CollectDueScreen::partyCard() {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   texts->addWidget(duesui::line(json::text(json::at(m_party, "name")), Palette::text, 13.5, 800));
-  texts->addWidget(duesui::line(json::text(json::at(m_party, "phone")), Palette::muted, 10));
+  auto* phone = new ElidedLabel(json::text(json::at(m_party, "phone")), TextStyle::font(10, 500), Palette::muted);
+  phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start, also for a Latin phone
+  texts->addWidget(phone);
   row->addLayout(texts, 1);
   row->addWidget(duesui::amountColumn(QStringLiteral("الرصيد الحالي"), dues::money(json::at(m_party, "due")),
                                       duesui::kDeepOrange, QStringLiteral("partyBalance")),

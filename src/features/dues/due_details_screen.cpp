@@ -6,6 +6,7 @@
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/due_widgets.h"
 #include "features/dues/edit_collect_screen.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -26,7 +27,7 @@ enum Page { LoadingPage, BodyPage };
 
 QFrame* whiteCard(QLayout* content, const QString& name) {
   QFrame* card = glassCard(content);
-  card->setObjectName(name);
+  card->setProperty("section", name);  // the frame's own object name carries its look
   return card;
 }
 
@@ -153,7 +154,7 @@ void DueDetailsScreen::rebuild() {
   m_collectButton->setCursor(Qt::PointingHandCursor);
   m_collectButton->setMinimumHeight(46);
   m_collectButton->setStyleSheet(QStringLiteral("QPushButton#collectButton { background: %1; color: white; border: none;"
-                                                " border-radius: 12px; font-weight: 800; padding: 0 18px; }")
+                                                " border-radius: 12px; font-weight: 800; padding: 0 18px; text-align: center; }")
                                      .arg(Palette::css(Palette::primary)));
   connect(m_collectButton, &QPushButton::clicked, this, [this] { _openCollect(); });
   m_body->addWidget(m_collectButton);
@@ -172,7 +173,9 @@ QWidget* DueDetailsScreen::_partyHeader() {
   auto* name = duesui::line(json::text(json::at(party, "name")), Palette::text, 13.5, 800);
   name->setObjectName(QStringLiteral("partyName"));
   texts->addWidget(name);
-  auto* phone = duesui::line(json::text(json::at(party, "phone")), Palette::muted, 10);
+  // One line aligned to the start: a wrapped label would put a Latin phone on the far side.
+  auto* phone = new ElidedLabel(json::text(json::at(party, "phone")), TextStyle::font(10, 500), Palette::muted);
+  phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   phone->setObjectName(QStringLiteral("partyPhone"));
   texts->addWidget(phone);
   auto* kind = duesui::line(dues::kindLabel(party), Palette::muted, 10);

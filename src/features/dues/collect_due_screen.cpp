@@ -140,7 +140,10 @@ QWidget* CollectDueScreen::_invoiceMultiSelect() {
     row->addWidget(tick, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(duesui::line(title, Palette::text, 11, 700));
+    // A right-to-left mark first: a title that opens with a Latin invoice number still reads from the right.
+    auto* titleLine = duesui::line(QChar(0x200F) + title, Palette::text, 11, 700);
+    titleLine->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    texts->addWidget(titleLine);
     texts->addWidget(duesui::line(QStringLiteral("الإجمالي: ") + dues::asSent(json::at(invoice, "totalAmount"), QStringLiteral("-")) +
                                       QStringLiteral(" | مدفوع: ") + dues::asSent(json::at(invoice, "paidAmount"), QStringLiteral("-")),
                                   Palette::muted, 9.5));

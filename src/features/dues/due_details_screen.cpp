@@ -203,6 +203,7 @@ QWidget* DueDetailsScreen::_buildInvoicesSection() {
     texts->setSpacing(3);
     auto* number = duesui::line(QStringLiteral("#") + json::text(json::at(invoice, "invoiceNumber")), Palette::text, 12, 800);
     number->setObjectName(QStringLiteral("invoiceNumber"));
+    number->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start, for a Latin number too
     texts->addWidget(number);
     texts->addWidget(duesui::line(dues::invoiceKindLabel(invoice) + QStringLiteral(" • ") +
                                       dues::asSent(json::at(invoice, "date"), QStringLiteral("-")),

@@ -1,6 +1,7 @@
 'use strict';
 // Party account statements for printing: balance, invoices with their collections, and the
-// collections not tied to an invoice.
+// collections not tied to an invoice. Parties of the dues records (dues.js) are read from there;
+// the fixed statements below answer for the rest.
 
 module.exports = (router, ctx) => {
   const p2 = (x) => String(x).padStart(2, '0');
@@ -30,8 +31,22 @@ module.exports = (router, ctx) => {
     },
   };
 
+  // A party of the dues records: its statement follows every collection recorded or changed.
+  const fromDues = (id) => {
+    const party = (ctx.db.parties || []).find((p) => p.id === id);
+    if (!party || !ctx.dueRecords) return null;
+    const { invoices, collections } = ctx.dueRecords(id);
+    return {
+      party: { id: party.id, name: party.name, phone: party.phone, type: party.type, due: Number(party.due) || 0 },
+      invoices: invoices.map((i) => ({ invoiceNumber: i.invoiceNumber, date: i.date, total: i.totalAmount, paid: i.paidAmount, due: i.dueAmount })),
+      collections: collections.map((c) => ({ invoiceNumber: c.invoiceNumber, amount: c.payDueAmount, remaining: c.dueAmountAfterPay,
+        payment_type: c.payment_type, date: c.paymentDate, user: c.user, notes: c.notes })),
+    };
+  };
+
   router.get('/v1/store/dues/print-statement/:id', ctx.requireAuth, (req, res) => {
-    const s = /^\d+$/.test(req.params.id) ? statements[Number(req.params.id)] : null;
+    const id = /^\d+$/.test(req.params.id) ? Number(req.params.id) : NaN;
+    const s = fromDues(id) || statements[id];
     if (!s) return ctx.fail(res, 404, 'الطرف غير موجود');
     const now = new Date();
     const stamp = `${day(0)} ${p2(now.getHours())}:${p2(now.getMinutes())}:${p2(now.getSeconds())}`;

@@ -1,0 +1,356 @@
+#include "features/dues/due_details_screen.h"
+
+#include "core/api_client.h"
+#include "features/dues/collect_due_screen.h"
+#include "features/dues/due_records.h"
+#include "features/dues/due_statement_print_screen.h"
+#include "features/dues/due_widgets.h"
+#include "features/dues/edit_collect_screen.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum Page { LoadingPage, BodyPage };
+
+QFrame* whiteCard(QLayout* content, const QString& name) {
+  QFrame* card = glassCard(content);
+  card->setProperty("section", name);  // the frame's own object name carries its look
+  return card;
+}
+
+// A bordered block inside a card (one invoice).
+QFrame* innerBlock(QLayout* content) {
+  auto* frame = new QFrame;
+  frame->setObjectName(QStringLiteral("invoiceTile"));
+  frame->setStyleSheet(QStringLiteral("QFrame#invoiceTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
+  content->setContentsMargins(12, 10, 12, 10);
+  frame->setLayout(content);
+  return frame;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
+  return line;
+}
+}  // namespace
+
+DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* parent)
+    : QWidget(parent), m_partyId(partyId), m_partyName(std::move(partyName)) {
+  setObjectName(QStringLiteral("dueDetails"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#dueDetails { background: %1; }").arg(Palette::css(Palette::page)));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  m_bar = new AppBar(this, QStringLiteral("تفاصيل ") + m_partyName, this);
+  m_bar->addRefreshAction();
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { _loadDetails(); });
+  outer->addWidget(m_bar);
+
+  m_stack = new QStackedWidget;
+  outer->addWidget(m_stack, 1);
+  auto* loading = new QWidget;
+  (new QVBoxLayout(loading))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
+  m_stack->addWidget(loading);
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("detailsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("detailsContent"));
+  auto* centre = new QHBoxLayout(content);
+  centre->setContentsMargins(14, 14, 14, 90);  // room under the last card for the print button
+  auto* column = new QWidget;
+  column->setMaximumWidth(900);  // the cards read badly across a wide window
+  m_body = new QVBoxLayout(column);
+  m_body->setContentsMargins(0, 0, 0, 0);
+  m_body->setSpacing(14);
+  centre->addWidget(column);
+  scroll->setWidget(content);
+  m_stack->addWidget(scroll);
+
+  // Present while loading too.
+  m_printButton = new QPushButton(appIcon(QStringLiteral("print"), Qt::white), QStringLiteral("طباعة"), this);
+  m_printButton->setObjectName(QStringLiteral("printButton"));
+  m_printButton->setCursor(Qt::PointingHandCursor);
+  m_printButton->setIconSize(QSize(20, 20));
+  m_printButton->setStyleSheet(QStringLiteral("QPushButton#printButton { background: %1; color: white; border: none;"
+                                              " border-radius: 16px; padding: 12px 20px; font-weight: 800; }")
+                                   .arg(Palette::css(Palette::primary)));
+  connect(m_printButton, &QPushButton::clicked, this, [this] { _openPrintPanel(); });
+
+  rebuild();
+  _loadDetails();
+}
+
+QCoro::Task<> DueDetailsScreen::_loadDetails() {
+  QPointer<DueDetailsScreen> self(this);
+  const quint64 generation = ++m_generation;
+  m_loading = true;
+  m_stack->setCurrentIndex(LoadingPage);
+  const QString path = dues::kDuesPath + QStringLiteral("/") + QString::number(m_partyId);
+  auto task = ApiClient::getClient()->get(path);
+  const ApiResult result = co_await task;
+  if (!self || generation != m_generation) co_return;  // closed, or a later load is out
+  if (!result.ok()) {
+    showToast(this, QStringLiteral("⚠ خطأ في تحميل البيانات"), false);
+  } else if (!envelope::statusS1(result.body())) {
+    showToast(this, QStringLiteral("⚠ فشل تحميل البيانات"), false);
+  } else {
+    const dues::DueDetails details = dues::DueDetails::from(json::at(result.body(), "data"));
+    m_party = details.party;
+    m_invoices = details.invoices;
+    m_collections = details.collections;
+    m_paymentTypes = details.paymentTypes;
+  }
+  m_loading = false;
+  rebuild();
+}
+
+Json DueDetailsScreen::_getCollectionsForInvoice(const Json& invoiceNumber) const {
+  Json invoice = Json::object();
+  invoice["invoiceNumber"] = invoiceNumber;
+  return dues::collectionsFor(m_collections, invoice);
+}
+
+Json DueDetailsScreen::_looseCollections() const { return dues::looseCollections(m_collections); }
+
+void DueDetailsScreen::rebuild() {
+  while (QLayoutItem* item = m_body->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  m_collectButton = nullptr;
+  if (m_loading) {
+    m_stack->setCurrentIndex(LoadingPage);
+    placePrintButton();
+    return;
+  }
+  m_body->addWidget(_partyHeader());
+  m_body->addWidget(_buildInvoicesSection());
+  m_body->addWidget(_buildLooseCollectionsSection());
+  m_collectButton = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("تحصيل جديد"));
+  m_collectButton->setObjectName(QStringLiteral("collectButton"));
+  m_collectButton->setCursor(Qt::PointingHandCursor);
+  m_collectButton->setMinimumHeight(46);
+  m_collectButton->setStyleSheet(QStringLiteral("QPushButton#collectButton { background: %1; color: white; border: none;"
+                                                " border-radius: 12px; font-weight: 800; padding: 0 18px; text-align: center; }")
+                                     .arg(Palette::css(Palette::primary)));
+  connect(m_collectButton, &QPushButton::clicked, this, [this] { _openCollect(); });
+  m_body->addWidget(m_collectButton);
+  m_body->addStretch(1);
+  m_stack->setCurrentIndex(BodyPage);
+  placePrintButton();
+}
+
+QWidget* DueDetailsScreen::_partyHeader() {
+  const Json party = m_party.value_or(Json::object());
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row->addWidget(duesui::avatar(dues::initial(json::at(party, "name"), false, QStringLiteral(" "))), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(3);
+  auto* name = duesui::line(json::text(json::at(party, "name")), Palette::text, 13.5, 800);
+  name->setObjectName(QStringLiteral("partyName"));
+  texts->addWidget(name);
+  // One line aligned to the start: a wrapped label would put a Latin phone on the far side.
+  auto* phone = new ElidedLabel(json::text(json::at(party, "phone")), TextStyle::font(10, 500), Palette::muted);
+  phone->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  phone->setObjectName(QStringLiteral("partyPhone"));
+  texts->addWidget(phone);
+  auto* kind = duesui::line(dues::kindLabel(party), Palette::muted, 10);
+  kind->setObjectName(QStringLiteral("partyKind"));
+  texts->addWidget(kind);
+  row->addLayout(texts, 1);
+  const double due = dues::amount(json::at(party, "due"));
+  row->addWidget(duesui::amountColumn(QStringLiteral("الرصيد"), numtext::money2(due),
+                                      due > 0 ? duesui::kDeepOrange : Palette::success, QStringLiteral("partyBalance")),
+                 0, Qt::AlignVCenter);
+  return whiteCard(row, QStringLiteral("partyCard"));
+}
+
+QWidget* DueDetailsScreen::_buildInvoicesSection() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  column->addWidget(duesui::sectionTitle(QStringLiteral("receipt_long"), QStringLiteral("الفواتير ذات الرصيد + تحصيلاتها")));
+  if (m_invoices.empty()) column->addWidget(duesui::line(QStringLiteral("لا توجد فواتير."), Palette::muted, 10.5));
+  for (const Json& invoice : m_invoices) {
+    auto* block = new QVBoxLayout;
+    block->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* number = duesui::line(QStringLiteral("#") + json::text(json::at(invoice, "invoiceNumber")), Palette::text, 12, 800);
+    number->setObjectName(QStringLiteral("invoiceNumber"));
+    number->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start, for a Latin number too
+    texts->addWidget(number);
+    texts->addWidget(duesui::line(dues::invoiceKindLabel(invoice) + QStringLiteral(" • ") +
+                                      dues::asSent(json::at(invoice, "date"), QStringLiteral("-")),
+                                  Palette::muted, 10));
+    auto* totals = duesui::line(QStringLiteral("الإجمالي: ") + dues::asSent(json::at(invoice, "totalAmount"), QStringLiteral("0")) +
+                                    QStringLiteral(" | مدفوع: ") + dues::asSent(json::at(invoice, "paidAmount"), QStringLiteral("0")) +
+                                    QStringLiteral(" | متبقي: ") + dues::asSent(json::at(invoice, "dueAmount"), QStringLiteral("0")),
+                                Palette::text, 10);
+    totals->setObjectName(QStringLiteral("invoiceTotals"));
+    texts->addWidget(totals);
+    head->addLayout(texts, 1);
+    head->addWidget(duesui::amountColumn(QStringLiteral("متبقي"), dues::money(json::at(invoice, "dueAmount")),
+                                         duesui::kDeepOrange, QStringLiteral("invoiceDue")),
+                    0, Qt::AlignVCenter);
+    block->addLayout(head);
+
+    const Json own = dues::collectionsFor(m_collections, invoice);
+    if (own.empty()) {
+      block->addWidget(duesui::line(QStringLiteral("لا توجد تحصيلات لهذه الفاتورة"), Palette::muted, 9.5));
+    } else {
+      block->addWidget(divider());
+      block->addWidget(duesui::line(QStringLiteral("تحصيلات هذه الفاتورة:"), Palette::text, 10, 700));
+      for (const Json& c : own) block->addWidget(_collectionTile(c));
+    }
+    column->addWidget(innerBlock(block));
+  }
+  return whiteCard(column, QStringLiteral("invoicesCard"));
+}
+
+QWidget* DueDetailsScreen::_buildLooseCollectionsSection() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  column->addWidget(duesui::sectionTitle(QStringLiteral("payments"), QStringLiteral("تحصيلات بدون فاتورة")));
+  const Json loose = _looseCollections();
+  if (loose.empty()) column->addWidget(duesui::line(QStringLiteral("لا توجد تحصيلات بدون فاتورة."), Palette::muted, 10.5));
+  for (const Json& c : loose) column->addWidget(_collectionTile(c));
+  return whiteCard(column, QStringLiteral("looseCard"));
+}
+
+QWidget* DueDetailsScreen::_collectionTile(const Json& collection) {
+  auto* frame = new QFrame;
+  frame->setObjectName(QStringLiteral("collectionTile"));
+  frame->setStyleSheet(QStringLiteral("QFrame#collectionTile { background: white; border: 1px solid %1; border-radius: 10px; }")
+                           .arg(Palette::css(Palette::border)));
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(10, 8, 10, 8);
+  row->setSpacing(10);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(duesui::line(dues::asSent(json::at(collection, "payment_type"), QStringLiteral("-")) + QStringLiteral(" • ") +
+                                    dues::asSent(json::at(collection, "paymentDate"), QStringLiteral("-")),
+                                Palette::text, 10, 700));
+  const QString user = json::text(json::at(collection, "user"));
+  if (!user.isEmpty()) texts->addWidget(duesui::line(QStringLiteral("المستخدم: ") + user, Palette::muted, 9.5));
+  const QString notes = json::text(json::at(collection, "notes"));
+  if (!notes.trimmed().isEmpty()) texts->addWidget(duesui::line(QStringLiteral("ملاحظة: ") + notes, Palette::muted, 9.5));
+  row->addLayout(texts, 1);
+
+  auto* side = new QVBoxLayout;
+  side->setSpacing(3);
+  auto* paid = duesui::line(QStringLiteral("مدفوع: ") + dues::money(json::at(collection, "payDueAmount")), Palette::success, 10, 800);
+  paid->setObjectName(QStringLiteral("collectionPaid"));
+  paid->setWordWrap(false);
+  side->addWidget(paid);
+  auto* left = duesui::line(QStringLiteral("متبقي: ") + dues::money(json::at(collection, "dueAmountAfterPay")),
+                            duesui::kDeepOrange, 10, 700);
+  left->setWordWrap(false);
+  side->addWidget(left);
+  auto* edit = new QPushButton(appIcon(QStringLiteral("edit"), Palette::primary), QStringLiteral("تعديل"));
+  edit->setObjectName(QStringLiteral("editCollection"));
+  edit->setCursor(Qt::PointingHandCursor);
+  edit->setIconSize(QSize(14, 14));
+  edit->setStyleSheet(QStringLiteral("QPushButton#editCollection { background: %1; color: %2; border: 1px solid %3;"
+                                     " border-radius: 10px; padding: 3px 10px; font-weight: 700; }")
+                          .arg(Palette::css(Palette::tint(Palette::primary, 0.08)), Palette::css(Palette::primary),
+                               Palette::css(Palette::tint(Palette::primary, 0.3))));
+  const Json record = collection;
+  connect(edit, &QPushButton::clicked, this, [this, record] { _openEditCollection(record); });
+  side->addWidget(edit, 0, Qt::AlignLeft);
+  row->addLayout(side);
+  return frame;
+}
+
+void DueDetailsScreen::_openCollect() {
+  if (!m_party) return;  // nothing to collect for before a load has succeeded
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  auto* screen = new CollectDueScreen(*m_party, m_invoices, m_paymentTypes);
+  // Going back, or the statement taking its place after a save: either way the dues changed.
+  connect(screen, &QObject::destroyed, this, [this] { _loadDetails(); });
+  nav->pushPage(screen);
+}
+
+void DueDetailsScreen::_openEditCollection(const Json& collection) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  auto* screen = new EditCollectScreen(collection, m_paymentTypes);
+  connect(screen, &QObject::destroyed, this, [this] { _loadDetails(); });
+  nav->pushPage(screen);
+}
+
+QCoro::Task<> DueDetailsScreen::_openPrintPanel() {
+  QPointer<DueDetailsScreen> self(this);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("printPanel"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 8);
+  auto* entry = new QPushButton;
+  entry->setObjectName(QStringLiteral("printStatementEntry"));
+  entry->setCursor(Qt::PointingHandCursor);
+  entry->setMinimumHeight(52);
+  entry->setStyleSheet(QStringLiteral("QPushButton#printStatementEntry { background: white; border: 1px solid %1;"
+                                      " border-radius: 12px; text-align: right; padding: 0 14px; }")
+                           .arg(Palette::css(Palette::border)));
+  auto* entryRow = new QHBoxLayout(entry);
+  entryRow->setContentsMargins(14, 0, 14, 0);
+  entryRow->setSpacing(10);
+  auto* icon = new QLabel;
+  icon->setPixmap(appIconPixmap(QStringLiteral("receipt_long"), 22, Palette::primary));
+  entryRow->addWidget(icon);
+  entryRow->addWidget(duesui::line(QStringLiteral("طباعة كشف حساب"), Palette::text, 11.5, 700), 1);
+  auto* arrow = new QLabel;
+  arrow->setPixmap(appIconPixmap(QStringLiteral("chevron_left"), 20, Palette::muted));
+  entryRow->addWidget(arrow);
+  entry->setAccessibleName(QStringLiteral("طباعة كشف حساب"));
+  entry->setText(QString());
+  connect(entry, &QPushButton::clicked, content, [content] {
+    if (BottomSheet* sheet = BottomSheet::of(content)) sheet->close(true);
+  });
+  column->addWidget(entry);
+  auto* sheet = new BottomSheet(this, content, QStringLiteral("خيارات الطباعة"));
+  auto opened = sheet->exec();
+  const QVariant chosen = co_await opened;
+  if (!self || !chosen.toBool()) co_return;
+  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new DueStatementPrintScreen(m_partyId));
+}
+
+void DueDetailsScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placePrintButton();
+}
+
+void DueDetailsScreen::placePrintButton() {
+  m_printButton->adjustSize();
+  const int margin = 18;
+  // The end corner: bottom left in a right-to-left page.
+  const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - m_printButton->width() - margin;
+  m_printButton->move(x, height() - m_printButton->height() - margin);
+  m_printButton->raise();
+}

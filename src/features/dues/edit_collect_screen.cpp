@@ -1,0 +1,134 @@
+#include "features/dues/edit_collect_screen.h"
+
+#include "features/dues/due_records.h"
+#include "features/dues/due_widgets.h"
+#include "platform/date_picker.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+kit::FormTexts editTexts() {
+  kit::FormTexts t;
+  t.title = QStringLiteral("تعديل التحصيل");
+  t.save = QStringLiteral("حفظ التعديل");
+  t.saveIcon = QStringLiteral("save");
+  t.notices.done = QStringLiteral("تم تعديل التحصيل بنجاح");
+  t.notices.refused = QStringLiteral("فشل تعديل التحصيل");
+  t.notices.failed = QStringLiteral("فشل في تعديل التحصيل");
+  return t;
+}
+
+std::optional<QString> textOrNone(const Json& v) {
+  if (v.is_null() || v.is_discarded()) return std::nullopt;
+  return json::text(v);
+}
+
+QLabel* caption(const QString& text) { return duesui::line(text, Palette::text, 10, 700); }
+}  // namespace
+
+EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget* parent)
+    : FormHost(Shown::Page, editTexts(), parent),
+      m_collection(collection.is_object() ? std::move(collection) : Json::object()),
+      m_paymentTypes(paymentTypes.is_array() ? std::move(paymentTypes) : Json::array()) {
+  setObjectName(QStringLiteral("editCollect"));
+  m_pick = [](QWidget* context, QDate initial) -> QCoro::Task<std::optional<QDate>> {
+    return pickDate(context, initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
+  };
+  m_paymentTypeId = textOrNone(json::at(m_collection, "payment_type_id"));
+  m_dateText = textOrNone(json::at(m_collection, "paymentDate"));
+
+  auto* card = new QVBoxLayout;
+  card->setSpacing(12);
+  card->addWidget(duesui::line(QStringLiteral("بيانات التحصيل"), Palette::text, 13, 800));
+
+  m_amount = new LabeledField(QStringLiteral("المبلغ المدفوع"), QStringLiteral("payments"));
+  m_amount->edit()->setPlaceholderText(QStringLiteral("مثال: 25000"));
+  m_amount->edit()->setAccessibleName(QStringLiteral("المبلغ المدفوع"));
+  m_amount->edit()->setObjectName(QStringLiteral("amountEdit"));
+  m_amount->setNumeric(true);
+  m_amount->setText(json::text(json::at(m_collection, "payDueAmount")));
+  card->addWidget(m_amount);
+
+  card->addWidget(caption(QStringLiteral("طريقة الدفع")));
+  m_paymentType = new QComboBox;
+  m_paymentType->setObjectName(QStringLiteral("paymentTypeBox"));
+  m_paymentType->setAccessibleName(QStringLiteral("طريقة الدفع"));
+  m_paymentType->setMinimumHeight(40);
+  int current = -1;
+  for (const Json& type : m_paymentTypes) {
+    const QString id = json::text(json::at(type, "id"));
+    m_paymentType->addItem(json::text(json::at(type, "name")), id);
+    if (m_paymentTypeId && id == *m_paymentTypeId) current = m_paymentType->count() - 1;
+  }
+  m_paymentType->setCurrentIndex(current);  // nothing shown for an id the list does not hold
+  connect(m_paymentType, &QComboBox::activated, this,
+          [this](int index) { m_paymentTypeId = m_paymentType->itemData(index).toString(); });
+  card->addWidget(m_paymentType);
+
+  m_date = new LabeledField(QStringLiteral("تاريخ الدفع (اختياري)"), QStringLiteral("calendar_today"));
+  m_date->edit()->setReadOnly(true);
+  m_date->edit()->setObjectName(QStringLiteral("dateEdit"));
+  m_date->edit()->setPlaceholderText(QStringLiteral("اختر تاريخ"));
+  m_date->edit()->setAccessibleName(QStringLiteral("تاريخ الدفع (اختياري)"));
+  m_date->edit()->setCursor(Qt::PointingHandCursor);
+  m_date->setText(m_dateText.value_or(QString()));
+  m_date->edit()->installEventFilter(this);
+  card->addWidget(m_date);
+
+  card->addWidget(caption(QStringLiteral("ملاحظات")));
+  m_notes = new QPlainTextEdit;
+  m_notes->setObjectName(QStringLiteral("notesEdit"));
+  m_notes->setAccessibleName(QStringLiteral("ملاحظات"));
+  m_notes->setPlaceholderText(QStringLiteral("أي تفاصيل إضافية..."));
+  m_notes->setTabChangesFocus(true);
+  m_notes->setFixedHeight(84);  // three lines
+  m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
+                             .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
+  m_notes->setPlainText(json::text(json::at(m_collection, "notes")));
+  card->addWidget(m_notes);
+
+  fields()->addWidget(glassCard(card));
+}
+
+bool EditCollectScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == m_date->edit() && e->type() == QEvent::MouseButtonRelease && m_date->isEnabled()) {
+    _pickDate();
+    return true;
+  }
+  return FormHost::eventFilter(o, e);
+}
+
+QCoro::Task<> EditCollectScreen::_pickDate() {
+  QPointer<EditCollectScreen> self(this);
+  QDate initial = m_dateText ? QDate::fromString(*m_dateText, QStringLiteral("yyyy-MM-dd")) : QDate();
+  if (!initial.isValid()) initial = QDate::currentDate();
+  auto task = m_pick(this, initial);
+  const std::optional<QDate> picked = co_await task;
+  if (!self || !picked) co_return;
+  m_dateText = picked->toString(QStringLiteral("yyyy-MM-dd"));
+  m_date->setText(*m_dateText);
+}
+
+bool EditCollectScreen::validate() {
+  if (m_amount->text().trimmed().isEmpty()) {
+    showToast(this, QStringLiteral("أدخل مبلغ التحصيل"), false);
+    return false;
+  }
+  if (!m_paymentTypeId || m_paymentTypeId->trimmed().isEmpty()) {
+    showToast(this, QStringLiteral("اختر طريقة الدفع"), false);
+    return false;
+  }
+  return true;
+}
+
+std::optional<ApiRequest> EditCollectScreen::saveRequest() {
+  const Json body = dues::updateBody(m_amount->text(), *m_paymentTypeId, m_dateText, m_notes->toPlainText());
+  return kit::recordRequest("PUT", dues::kCollectPath, m_collection, body);
+}

@@ -1,0 +1,310 @@
+// Due details, collecting and editing a collection through their real widgets against TestServer:
+// what the details show and keep on a failed load, the collect road ending on the statement print
+// screen with the fake printer, a save that cannot go twice and keeps what was typed, and the
+// exact bodies sent.
+
+#include "dues/dues_fixture.h"
+#include "features/dues/collect_due_screen.h"
+#include "features/dues/due_details_screen.h"
+#include "features/dues/due_statement_print_screen.h"
+#include "features/dues/edit_collect_screen.h"
+#include "core/preferences.h"
+#include "support/fake_printer_link.h"
+#include "support/test_main.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace duestest;
+using testutil::click;
+using testutil::waitUntil;
+
+namespace {
+const QString kDetails = QStringLiteral("/v1/store/dues/42");
+const QString kCollect = QStringLiteral("/v1/store/dues/collect");
+
+ScriptedAnswer ok(const Json& body) { return ScriptedAnswer::json(body); }
+QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+}  // namespace
+
+class DueScreensTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<Window> window;
+
+  DueDetailsScreen* openDetails() {
+    auto* screen = new DueDetailsScreen(42, QStringLiteral("أحمد الساعدي"));
+    window->nav->pushPage(screen);
+    waitUntil([&] { return !screen->loading(); });
+    return screen;
+  }
+  bool toastSeen(const QString& text) {
+    return waitUntil([&] { return testutil::toastTexts().contains(text); });
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = std::make_unique<TestServer>();
+    testutil::resetApp(server.get());
+    testutil::clearToasts();
+    window = std::make_unique<Window>();
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void detailsGroupCollectionsUnderTheirInvoices() {
+    setAnswer(*server, "GET", kDetails, details());
+    DueDetailsScreen* screen = openDetails();
+    QVERIFY(testutil::hasText(screen, "تفاصيل أحمد الساعدي"));
+    QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
+    QCOMPARE(texts(screen, "invoiceNumber"), (QStringList{"#INV-1", "#p-2"}));
+    // Values as sent in the totals line; the far side with two decimals.
+    QCOMPARE(texts(screen, "invoiceTotals"),
+             (QStringList{"الإجمالي: 100 | مدفوع: 40 | متبقي: 60", "الإجمالي: 30.5 | مدفوع: 0 | متبقي: 30.5"}));
+    QCOMPARE(texts(screen, "invoiceDue"), (QStringList{"60.00", "30.50"}));
+    QVERIFY(testutil::hasText(screen, "مشتريات • -"));
+    QVERIFY(testutil::hasText(screen, "مبيعات • 2026-12-01"));
+    // 7 under INV-1 despite case and spaces, 9 among the loose ones, 8 (an invoice not listed) nowhere.
+    QCOMPARE(texts(screen, "collectionPaid"), (QStringList{"مدفوع: 40.00", "مدفوع: 10.00"}));
+    QVERIFY(testutil::hasText(screen, "لا توجد تحصيلات لهذه الفاتورة"));
+    QVERIFY(testutil::hasText(screen, "المستخدم: سعد"));
+    QVERIFY(!testutil::hasText(screen, "ملاحظة:   "));  // a blank note is left out
+    QVERIFY(testutil::hasText(screen, "ملاحظة: عربون"));
+    QVERIFY(testutil::hasText(screen, "- • -"));  // no payment type, no date
+
+    // A refused reload and a failed one keep what is shown.
+    setAnswer(*server, "GET", kDetails, Json{{"status", false}, {"message", "x"}});
+    screen->_loadDetails();
+    QVERIFY(toastSeen("⚠ فشل تحميل البيانات"));
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
+    setAnswer(*server, "GET", kDetails, Json{{"message", "boom"}}, 500);
+    screen->_loadDetails();
+    QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(texts(screen, "invoiceNumber"), (QStringList{"#INV-1", "#p-2"}));
+  }
+
+  void balanceColoursAndNumericText_data() {
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("owing");
+    QTest::newRow("owing") << "12.5" << "12.50" << true;
+    QTest::newRow("numeric text") << "\"150.00\"" << "150.00" << true;
+    QTest::newRow("zero") << "0" << "0.00" << false;
+    QTest::newRow("below zero") << "-20" << "-20.00" << false;
+    QTest::newRow("missing") << "null" << "0.00" << false;
+  }
+  void balanceColoursAndNumericText() {
+    QFETCH(QString, due);
+    QFETCH(QString, shown);
+    QFETCH(bool, owing);
+    Json answer = details();
+    answer["data"]["party"]["due"] = json::parse(due.toUtf8());
+    setAnswer(*server, "GET", kDetails, answer);
+    DueDetailsScreen* screen = openDetails();
+    auto* label = screen->findChild<QLabel*>("partyBalance");
+    QVERIFY(label);
+    QCOMPARE(label->text(), shown);
+    QCOMPARE(label->styleSheet().contains(Palette::css(Palette::success)), !owing);
+  }
+
+  void firstLoadFailedHoldsNoParty() {
+    setAnswer(*server, "GET", kDetails, Json{{"message", "down"}}, 503);
+    DueDetailsScreen* screen = openDetails();
+    QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
+    QVERIFY(!screen->party());
+    QCOMPARE(texts(screen, "partyBalance"), QStringList{"0.00"});
+    QCOMPARE(texts(screen, "partyKind"), QStringList{"عميل"});
+    QVERIFY(testutil::hasText(screen, "لا توجد فواتير."));
+    QVERIFY(testutil::hasText(screen, "لا توجد تحصيلات بدون فاتورة."));
+    click(screen->collectButton());
+    QTest::qWait(50);
+    QCOMPARE(window->nav->top(), screen);  // nothing to collect for yet
+
+    // An answer without data holds an empty party: the collect screen opens with it.
+    setAnswer(*server, "GET", kDetails, Json{{"status", true}});
+    screen->_loadDetails();
+    QVERIFY(waitUntil([&] { return !screen->loading() && screen->party(); }));
+    click(screen->collectButton());
+    auto* collect = window->top<CollectDueScreen>();
+    QVERIFY(collect);
+    QVERIFY(collect->ticks().isEmpty());
+    QVERIFY(testutil::hasText(collect, "؟"));
+  }
+
+  void collectRoadEndsOnTheStatement() {
+    FakePrinterLink printer;
+    Preferences::instance().setText(QStringLiteral("preferred_printer_mac"), QStringLiteral("AA:BB"));
+    setAnswer(*server, "GET", "/store/config", Json{{"status", true}, {"business", {{"name", "متجر"}}}});
+    setAnswer(*server, "GET", "/v1/store/dues/print-statement/42",
+                   Json{{"status", true}, {"data", {{"party", {{"name", "أحمد الساعدي"}}}, {"invoices", Json::array()}}}});
+    setAnswer(*server, "GET", kDetails, details());
+    DueDetailsScreen* details = openDetails();
+    click(details->collectButton());
+    auto* collect = window->top<CollectDueScreen>();
+    QVERIFY(collect);
+    QVERIFY(waitUntil([&] { return collect->loaded(); }));
+    QCOMPARE(collect->ticks().size(), 2);
+    QCOMPARE(collect->dateText(), today());
+    QVERIFY(collect->paymentTypeId() == std::optional<qint64>(1));
+    QVERIFY(testutil::hasText(collect, "INV-1 • متبقي: 60.00"));
+    QVERIFY(testutil::hasText(collect, "الإجمالي: 30.5 | مدفوع: 0"));
+
+    // The checks, in order.
+    auto* save = collect->saveButton();
+    click(save);
+    QVERIFY(toastSeen("⚠ اختر فاتورة واحدة على الأقل"));
+    click(collect->ticks()[1]);
+    click(collect->ticks()[0]);
+    click(save);
+    QVERIFY(toastSeen("⚠ أدخل مبلغ التحصيل"));
+    QCOMPARE(collect->amountFields().size(), 2);
+    QTest::keyClicks(collect->amountFields()[0], "30.5");
+    // Cleared and ticked again: a fresh entry with no amount and no note, now last.
+    collect->amountFields()[1]->insert(QStringLiteral("٢٥"));  // Arabic-Indic digits read as 25
+    collect->noteFields()[1]->insertPlainText(QStringLiteral("دفعة"));
+    click(collect->ticks()[0]);
+    QCOMPARE(collect->amountFields().size(), 1);
+    click(collect->ticks()[0]);
+    QCOMPARE(collect->selection().size(), 2);
+    QCOMPARE(collect->selection()[1].pay, 0.0);
+    QVERIFY(collect->noteFields()[1]->toPlainText().isEmpty());
+    QTest::keyClicks(collect->amountFields()[1], "2500");
+    collect->noteFields()[1]->insertPlainText(QStringLiteral("دفعة"));
+    QCOMPARE(server->count("POST", kCollect), 0);
+
+    // A refusal, then a failure: the screen stays with everything typed.
+    setAnswer(*server, "POST", kCollect, Json{{"status", false}, {"message", "المبلغ أكبر من المتبقي"}});
+    click(save);
+    QVERIFY(toastSeen("المبلغ أكبر من المتبقي"));
+    QVERIFY(waitUntil([&] { return !collect->saving(); }));
+    setAnswer(*server, "POST", kCollect, Json{{"status", false}});
+    click(save);
+    QVERIFY(toastSeen("فشل الإضافة"));
+    QVERIFY(waitUntil([&] { return !collect->saving(); }));
+    setAnswer(*server, "POST", kCollect, Json{{"message", "x"}}, 500);
+    click(save);
+    QVERIFY(toastSeen("⚠ خطأ في الاتصال بالخادم"));
+    QVERIFY(waitUntil([&] { return !collect->saving(); }));
+    QCOMPARE(window->nav->top(), collect);
+    QCOMPARE(collect->amountFields()[0]->text(), QStringLiteral("30.5"));
+    QCOMPARE(collect->noteFields()[1]->toPlainText(), QStringLiteral("دفعة"));
+
+    // The save under way cannot go twice.
+    server->defer("POST", kCollect);
+    const int detailLoads = server->count("GET", kDetails);
+    click(save);
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    QVERIFY(collect->saving());
+    click(save);
+    collect->save();
+    QTest::qWait(80);
+    QCOMPARE(server->count("POST", kCollect), 4);
+    const QString expected = QStringLiteral(
+        R"({"party_id":42,"payment_type_id":1,"paymentDate":"%1","invoices":[)"
+        R"({"invoiceNumber":"p-2","amount":30.5,"note":""},{"invoiceNumber":"INV-1","amount":2500.0,"note":"دفعة"}]})")
+                                 .arg(today());
+    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", kCollect).last().body), expected);
+    server->release(ok(Json{{"status", true}, {"message", "تم"}}));
+
+    // The statement takes the collect screen's place; the details load again at once.
+    QVERIFY(toastSeen("✔ تم تسجيل التحصيل بنجاح"));
+    QVERIFY(waitUntil([&] { return window->top<DueStatementPrintScreen>() != nullptr; }));
+    auto* statement = window->top<DueStatementPrintScreen>();
+    QCOMPARE(window->nav->depth(), 3);
+    QVERIFY(waitUntil([&] { return server->count("GET", kDetails) > detailLoads; }));
+    QVERIFY(waitUntil([&] { return !statement->loading(); }));
+    click(statement->printButton());
+    QVERIFY(waitUntil([&] { return printer.jobs.size() == 1; }));
+
+    // Back from the statement: the reloaded details.
+    window->nav->pop();
+    QVERIFY(waitUntil([&] { return window->nav->top() == details && !details->loading(); }));
+  }
+
+  void collectWithoutPaymentTypes() {
+    Json answer = details();
+    answer["data"]["payment_types"] = Json::array();
+    setAnswer(*server, "GET", kDetails, answer);
+    DueDetailsScreen* details = openDetails();
+    click(details->collectButton());
+    auto* collect = window->top<CollectDueScreen>();
+    QVERIFY(waitUntil([&] { return collect && collect->loaded(); }));
+    QVERIFY(!collect->paymentTypeId());
+    click(collect->ticks()[0]);
+    QTest::keyClicks(collect->amountFields()[0], "5");
+    click(collect->saveButton());
+    QVERIFY(toastSeen("⚠ اختر طريقة الدفع"));
+    QCOMPARE(server->count("POST", kCollect), 0);
+
+    // Going back sends nothing and the details load again.
+    const int loads = server->count("GET", kDetails);
+    window->nav->pop();
+    QVERIFY(waitUntil([&] { return server->count("GET", kDetails) == loads + 1; }));
+  }
+
+  void editCollection() {
+    setAnswer(*server, "GET", kDetails, details());
+    DueDetailsScreen* details = openDetails();
+    // The loose collection: its payment type is not listed and it has no date.
+    QList<QPushButton*> chips = details->findChildren<QPushButton*>("editCollection");
+    QCOMPARE(chips.size(), 2);
+    click(chips[1]);
+    auto* edit = window->top<EditCollectScreen>();
+    QVERIFY(edit);
+    QVERIFY(waitUntil([&] { return edit->loaded(); }));
+    QCOMPARE(edit->amountField()->text(), QStringLiteral("10"));
+    QCOMPARE(edit->paymentTypeBox()->currentIndex(), -1);
+    QVERIFY(edit->dateField()->text().isEmpty());
+    QCOMPARE(edit->notesField()->toPlainText(), QStringLiteral("عربون"));
+
+    edit->amountField()->setText("  ");
+    click(edit->saveButton());
+    QVERIFY(toastSeen("أدخل مبلغ التحصيل"));
+    edit->amountField()->setText(" 12,5 ");
+    edit->notesField()->setPlainText("   ");
+    setAnswer(*server, "PUT", "/v1/store/dues/collect/9", Json{{"status", false}});
+    click(edit->saveButton());
+    QVERIFY(toastSeen("فشل تعديل التحصيل"));
+    QVERIFY(waitUntil([&] { return !edit->saving(); }));
+    QCOMPARE(edit->amountField()->text(), QStringLiteral(" 12,5 "));
+    // Not a number, no date, the collection's own payment type, notes cleared: all sent as they stand.
+    QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", "/v1/store/dues/collect/9").last().body),
+             QStringLiteral(R"({"payDueAmount":"12,5","payment_type_id":"99","paymentDate":null,"notes":""})"));
+
+    // A picked date and payment type; success closes and the details load again.
+    edit->setDatePicker([](QWidget*, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 9); });
+    edit->_pickDate();
+    QVERIFY(waitUntil([&] { return edit->dateField()->text() == "2026-03-09"; }));
+    testutil::choose(edit->paymentTypeBox(), 1);
+    const int loads = server->count("GET", kDetails);
+    setAnswer(*server, "PUT", "/v1/store/dues/collect/9", Json{{"status", true}});
+    click(edit->saveButton());
+    QVERIFY(toastSeen("تم تعديل التحصيل بنجاح"));
+    QVERIFY(waitUntil([&] { return window->nav->top() == details; }));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", "/v1/store/dues/collect/9").last().body),
+             QStringLiteral(R"({"payDueAmount":"12,5","payment_type_id":"2","paymentDate":"2026-03-09","notes":""})"));
+    QVERIFY(waitUntil([&] { return server->count("GET", kDetails) == loads + 1; }));
+  }
+
+  void closedWhileLoading() {
+    server->defer("GET", kDetails);
+    auto* screen = new DueDetailsScreen(42, QStringLiteral("x"));
+    window->nav->pushPage(screen);
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    window->nav->pop();
+    QTest::qWait(50);
+    server->release(ok(details()));
+    QTest::qWait(100);
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+};
+KESTROVA_TEST(DueScreensTest)
+#include "due_screens_test.moc"

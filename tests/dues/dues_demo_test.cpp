@@ -1,0 +1,75 @@
+// The collect road against the demo backend: a party found in the dues list, its details, a
+// collection against one invoice, the statement in the collect screen's place, and the lower
+// balance back in the details and in the list.
+
+#include "core/api_client.h"
+#include "dues/dues_fixture.h"
+#include "features/dues/collect_due_screen.h"
+#include "features/dues/due_details_screen.h"
+#include "features/dues/due_statement_print_screen.h"
+#include "features/dues/dues_list_screen.h"
+#include "support/demo_backend.h"
+#include "support/fake_printer_link.h"
+#include "support/test_main.h"
+#include "ui/tap_frame.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace duestest;
+using testutil::click;
+using testutil::waitUntil;
+
+class DuesDemoBackendTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void collectRoad() {
+    FakePrinterLink printer;  // the statement never reaches for real Bluetooth
+    DemoBackend backend;
+    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
+    testutil::resetApp(nullptr);
+    ApiClient::setBaseUrl(backend.apiUrl());
+    QVERIFY(backend.signIn());
+    testutil::clearToasts();
+
+    Window window;
+    auto* list = new DuesListScreen;
+    window.nav->replaceAll(list);
+    QVERIFY(waitUntil([&] { return !list->loading() && !list->rows().empty(); }));
+    list->searchField()->insert(QStringLiteral("الساعدي"));
+    QTest::keyClick(list->searchField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !list->loading() && texts(list, "dueBalance") == QStringList{"85000.00"}; }));
+
+    QTest::mouseClick(list->findChild<TapFrame*>("dueTile"), Qt::LeftButton, {}, QPoint(20, 20));
+    DueDetailsScreen* details = nullptr;
+    QVERIFY(waitUntil([&] { return (details = window.top<DueDetailsScreen>()) && !details->loading(); }));
+    QCOMPARE(texts(details, "invoiceNumber"), (QStringList{"#INV-00120", "#INV-00131"}));
+    QCOMPARE(texts(details, "invoiceDue"), (QStringList{"50000.00", "35000.00"}));
+
+    click(details->collectButton());
+    CollectDueScreen* collect = nullptr;
+    QVERIFY(waitUntil([&] { return (collect = window.top<CollectDueScreen>()) && collect->loaded(); }));
+    click(collect->ticks()[1]);
+    QTest::keyClicks(collect->amountFields()[0], "5000");
+    collect->noteFields()[0]->insertPlainText(QStringLiteral("دفعة من الاختبار"));
+    click(collect->saveButton());
+    QVERIFY(waitUntil([&] { return window.top<DueStatementPrintScreen>() != nullptr; }));
+    QVERIFY(testutil::toastTexts().contains("✔ تم تسجيل التحصيل بنجاح"));
+    auto* statement = window.top<DueStatementPrintScreen>();
+    QVERIFY(waitUntil([&] { return !statement->loading(); }));
+    QVERIFY(!statement->preview().isEmpty());
+
+    window.nav->pop();
+    QVERIFY(waitUntil([&] { return window.nav->top() == details && !details->loading() &&
+                                   texts(details, "partyBalance") == QStringList{"80000.00"}; }));
+    QCOMPARE(texts(details, "invoiceDue"), (QStringList{"50000.00", "30000.00"}));
+    QVERIFY(testutil::hasText(details, "ملاحظة: دفعة من الاختبار"));
+
+    window.nav->pop();
+    list->_refresh();
+    QVERIFY(waitUntil([&] { return !list->loading() && texts(list, "dueBalance") == QStringList{"80000.00"}; }));
+  }
+};
+KESTROVA_TEST(DuesDemoBackendTest)
+#include "dues_demo_test.moc"

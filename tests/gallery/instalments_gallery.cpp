@@ -56,7 +56,7 @@ bool listReady(QWidget* window) {
 
 QWidget* openDetails(GalleryContext& g) {
   g.navigator->replaceAll(new QWidget);
-  g.navigator->pushPage(new InstallmentInvoiceDetailsScreen(1));
+  g.navigator->pushPage(new InstallmentInvoiceDetailsScreen(2));
   return nullptr;
 }
 
@@ -67,8 +67,8 @@ bool detailsReady(QWidget* window) {
 
 QWidget* openInstalment(GalleryContext& g) {
   g.navigator->replaceAll(new QWidget);
-  // The second instalment of the first invoice: overdue and half paid in the demo data.
-  g.navigator->pushPage(new InstallmentDetailsScreen(7));
+  // An overdue instalment with a part payment in the demo data.
+  g.navigator->pushPage(new InstallmentDetailsScreen(9));
   return nullptr;
 }
 

@@ -82,12 +82,6 @@ QToolButton* smallIcon(const QString& icon, const QColor& color, const QString& 
   return b;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-}
 
 QString money(double v) { return numtext::money2(v); }
 
@@ -523,7 +517,7 @@ void CreateInstallmentInvoiceScreen::syncFields() {
 }
 
 void CreateInstallmentInvoiceScreen::redrawCart() {
-  clearLayout(m_cartLayout);
+  instalui::clearLayout(m_cartLayout);
   if (m_state.cart.isEmpty()) {
     m_cartLayout->addWidget(line(QStringLiteral("لا يوجد أصناف بعد"), Palette::muted, 14, 600));
     return;
@@ -579,7 +573,7 @@ void CreateInstallmentInvoiceScreen::redrawSchedule() {
   m_intervalCaption->setText(QStringLiteral("المدة (") + schedule::periodLabel(m_state.settings.type) + QLatin1Char(')'));
   m_firstDue->setText(m_state.settings.firstDueDate.isValid() ? schedule::fmtDate(m_state.settings.firstDueDate)
                                                               : QStringLiteral("تاريخ أول استحقاق"));
-  clearLayout(m_scheduleLayout);
+  instalui::clearLayout(m_scheduleLayout);
   if (m_state.rows.empty()) {
     m_scheduleLayout->addWidget(line(QStringLiteral("لم يتم توليد الأقساط بعد."), Palette::muted, 14, 600));
   }

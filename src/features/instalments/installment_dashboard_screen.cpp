@@ -24,13 +24,6 @@ using instalui::line;
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    else if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 }  // namespace
 
@@ -86,7 +79,7 @@ QCoro::Task<> InstallmentDashboardScreen::_openInstallment(qint64 id) {
 }
 
 void InstallmentDashboardScreen::redraw() {
-  clearLayout(m_column);
+  instalui::clearLayout(m_column);
   const Json& kpiValue = json::at(m_data, "kpi");
   const Json kpi = kpiValue.is_object() ? kpiValue : Json::object();
   const auto count = [&](const char* key) { return QString::number(instalrec::count(json::at(kpi, key))); };

@@ -26,13 +26,6 @@ using instalui::line;
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    else if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 // The load failure text: "Server Error (<status or null>): <detail>".
 QString loadFailureText(const ApiError& e) {
@@ -101,13 +94,13 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   // The sheet's fields belong to the screen, so what was typed survives closing the sheet.
   m_sheetContent = new QWidget(this);
   m_sheetContent->hide();
-  m_amount = new QLineEdit;
+  m_amount = new QLineEdit(m_sheetContent);
   m_amount->setObjectName(QStringLiteral("مبلغ الدفع"));
   m_amount->setPlaceholderText(QStringLiteral("مبلغ الدفع"));
   m_amount->setMinimumHeight(42);
   m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   m_amount->addAction(appIcon(QStringLiteral("payments"), Palette::muted), QLineEdit::LeadingPosition);
-  m_note = new QPlainTextEdit;
+  m_note = new QPlainTextEdit(m_sheetContent);
   m_note->setObjectName(QStringLiteral("ملاحظة الدفع (اختياري)"));
   m_note->setPlaceholderText(QStringLiteral("ملاحظة الدفع (اختياري)"));
   m_note->setFixedHeight(60);
@@ -157,7 +150,7 @@ void InstallmentDetailsScreen::redrawPayButton() {
 }
 
 void InstallmentDetailsScreen::redraw() {
-  clearLayout(m_column);
+  instalui::clearLayout(m_column);
   const Json& r = m_record;
   const QString due = instalrec::text(json::at(r, "due_date"));
   const InstallmentStatus status = installmentStatus(json::at(r, "is_paid"), json::text(json::at(r, "due_date")), today());

@@ -27,7 +27,7 @@ Json idOrNull(const std::optional<LookupItem>& item) {
 
 }  // namespace
 
-qint64 toInt(const Json& value) {
+qint64 cartId(const Json& value) {
   if (value.is_number_integer()) return value.get<qint64>();
   if (value.is_number_unsigned()) return qint64(value.get<quint64>());
   if (value.is_null()) return 0;
@@ -64,8 +64,8 @@ std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(const Json& answe
 }
 
 void InstallmentCart::add(const SaleProductRow& product) {
-  const qint64 stockId = toInt(product.stockId());
-  const qint64 productId = toInt(product.idValue());
+  const qint64 stockId = cartId(product.stockId());
+  const qint64 productId = cartId(product.idValue());
   for (InstallmentCartRow& r : m_rows) {
     if (r.stockId == stockId && r.productId == productId) {
       r.qty += 1;

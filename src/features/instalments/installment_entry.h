@@ -34,7 +34,7 @@ struct InstallmentConfig {
 };
 
 // An id as a whole number: an integer as it is, anything else read from its text (7.0 gives 0).
-qint64 toInt(const Json& value);
+qint64 cartId(const Json& value);
 
 // One cart line.
 struct InstallmentCartRow {

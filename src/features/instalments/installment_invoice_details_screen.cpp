@@ -24,13 +24,6 @@ using I = InvoiceItemField;
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    else if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 }  // namespace
 
@@ -92,7 +85,7 @@ QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) 
 }
 
 void InstallmentInvoiceDetailsScreen::redraw() {
-  clearLayout(m_column);
+  instalui::clearLayout(m_column);
   const InvoiceSummary inv(m_record, InvoiceKind::Sale);
 
   auto* head = new QVBoxLayout;

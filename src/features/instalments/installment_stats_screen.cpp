@@ -24,13 +24,6 @@ using instalui::line;
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    else if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 const Json& objectOr(const Json& v) {
   static const Json empty = Json::object();
@@ -199,7 +192,7 @@ void InstallmentStatsScreen::redraw() {
     m_body->setCurrentIndex(0);
     return;
   }
-  clearLayout(m_column);
+  instalui::clearLayout(m_column);
   const Json& data = m_controller->data();
   const Json& kpi = objectOr(json::at(data, "kpi"));
   m_column->addWidget(filtersCard());
@@ -254,8 +247,11 @@ QWidget* InstallmentStatsScreen::filtersCard() {
     });
     flow->addWidget(c);
   }
-  for (const auto& [key, label] : {std::pair{QStringLiteral("day"), QStringLiteral("يومي")},
-                                   std::pair{QStringLiteral("month"), QStringLiteral("شهري")}}) {
+  const std::pair<QString, QString> groupings[] = {{QStringLiteral("day"), QStringLiteral("يومي")},
+                                                  {QStringLiteral("month"), QStringLiteral("شهري")}};
+  for (const auto& grouping : groupings) {
+    const QString key = grouping.first;
+    const QString label = grouping.second;
     const bool current = m_controller->groupBy() == key;
     QPushButton* c = chip(current ? QStringLiteral("✓ ") + label : label);
     c->setObjectName(QStringLiteral("group_") + key);

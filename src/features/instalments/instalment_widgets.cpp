@@ -226,6 +226,19 @@ QWidget* shareBar(double share, int height) {
   return new ShareBar(std::clamp(share, 0.0, 1.0), height);
 }
 
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    } else if (QLayout* l = item->layout()) {
+      clearLayout(l);
+    }
+    delete item;
+  }
+}
+
 QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, int px, int weight) {
   auto* w = new QWidget;
   auto* row = new QHBoxLayout(w);

@@ -6,6 +6,7 @@
 
 class QFrame;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -41,6 +42,9 @@ QWidget* pair(QWidget* first, QWidget* second);
 // A thin bar whose filled part (primary colour) starts at the left edge and covers `share`
 // (held between 0 and 1).
 QWidget* shareBar(double share, int height = 8);
+// Takes every item out of `layout`; the widgets are hidden, detached and deleted later (a button
+// may be taking out its own row while it is being clicked).
+void clearLayout(QLayout* layout);
 // A line of an icon and a text.
 QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, int px = 13, int weight = 600);
 }  // namespace instalui

@@ -27,6 +27,10 @@ const stamp = (d) => `${day(d)} ${p2(d.getHours())}:${p2(d.getMinutes())}`;
 const diffDays = (a, b) => Math.round((new Date(`${a}T00:00:00`) - new Date(`${b}T00:00:00`)) / 86400000);
 
 module.exports = (router, ctx) => {
+  // A save or payment the server will not take is answered 200 with `status: false` and its
+  // reason, which the screens show; an unknown record stays a 404.
+  const refuse = (res, httpStatus, message, extra) =>
+    httpStatus === 422 ? res.status(200).json({ status: false, message, ...(extra || {}) }) : ctx.fail(res, httpStatus, message, extra);
   const store = () => {
     if (ctx.db.instalments) return ctx.db.instalments;
     const s = (ctx.db.instalments = { invoices: [], installments: [], payments: [], nextId: 1, nextInvoice: 1, nextInst: 1, nextPay: 1 });
@@ -215,7 +219,7 @@ module.exports = (router, ctx) => {
   router.post('/v1/store/installments/invoices', ctx.requireAuth, (req, res) => {
     const s = store();
     const r = createInvoice(s, req.body && typeof req.body === 'object' ? req.body : {}, new Date());
-    if (r.fail) return ctx.fail(res, ...r.fail);
+    if (r.fail) return refuse(res, ...r.fail);
     return ctx.ok(res, { id: r.record.id, invoiceNumber: r.record.invoiceNumber }, { message: 'تم إنشاء فاتورة التقسيط' });
   });
 
@@ -362,9 +366,9 @@ module.exports = (router, ctx) => {
     const inst = s.installments.find((i) => i.id === int(b.id));
     if (!inst) return ctx.fail(res, 404, 'القسط غير موجود');
     const amount = num(b.amount);
-    if (!(amount > 0)) return ctx.fail(res, 422, 'المبلغ يجب أن يكون أكبر من صفر', { errors: { amount: ['أكبر من صفر'] } });
-    if (inst.is_paid) return ctx.fail(res, 422, 'القسط مدفوع بالكامل');
-    if (round2(amount) > inst.remaining) return ctx.fail(res, 422, 'المبلغ أكبر من المتبقي على القسط', { errors: { amount: [`الحد ${inst.remaining}`] } });
+    if (!(amount > 0)) return refuse(res, 422, 'المبلغ يجب أن يكون أكبر من صفر', { errors: { amount: ['أكبر من صفر'] } });
+    if (inst.is_paid) return refuse(res, 422, 'القسط مدفوع بالكامل');
+    if (round2(amount) > inst.remaining) return refuse(res, 422, 'المبلغ أكبر من المتبقي على القسط', { errors: { amount: [`الحد ${inst.remaining}`] } });
     pay(s, inst, round2(amount), text(b.note), new Date());
     ctx.ok(res, { id: inst.id, paid_amount: inst.paid_amount, remaining: inst.remaining, is_paid: inst.is_paid },
       { message: 'تم تسجيل الدفعة' });

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -42,6 +44,11 @@ void fillEntry(GalleryContext& g) {
   s->countBox()->setCurrentIndex(3);
   Q_EMIT s->countBox()->activated(3);
   s->noteField()->setPlainText(QStringLiteral("يسدد أول كل شهر"));
+  // Show the cart, the totals and the schedule rather than the top of the form.
+  testutil::waitUntil([] { return false; }, 150);
+  if (auto* scroll = s->findChild<QScrollArea*>(QStringLiteral("installment_form_scroll")))
+    scroll->verticalScrollBar()->setValue(s->picker()->mapTo(scroll->widget(), QPoint()).y() + 180);
+  testutil::waitUntil([] { return false; }, 100);
 }
 
 QWidget* openList(GalleryContext& g) {

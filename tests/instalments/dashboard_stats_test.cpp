@@ -85,12 +85,14 @@ class DashboardStatsTest : public QObject {
     QCOMPARE(stats->findChild<QWidget*>(QStringLiteral("period_bar"))->property("share").toDouble(), 0.0);
     QCOMPARE(stats->findChildren<QWidget*>(QStringLiteral("share_bar")).last()->property("share").toDouble(), 1.0);
 
-    testutil::click(testutil::findButton(stats, QStringLiteral("شهري")));
+    settle();
+    testutil::findButton(stats, QStringLiteral("شهري"))->click();
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/stats", 2));
     QCOMPARE(f.server.requests().last().rawQuery, QStringLiteral("group_by=month&date_from=2024-05-01&date_to=2024-05-31"));
     QVERIFY(waitUntil([&] { return !stats->controller()->loading(); }));
     QVERIFY(testutil::findButton(stats, QStringLiteral("✓ شهري")));
-    testutil::click(testutil::findButton(stats, QStringLiteral("آخر 7 أيام")));
+    settle();
+    testutil::findButton(stats, QStringLiteral("آخر 7 أيام"))->click();
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/stats", 3));
     QCOMPARE(f.server.requests().last().rawQuery, QStringLiteral("group_by=month&date_from=2024-05-24&date_to=2024-05-31"));
   }

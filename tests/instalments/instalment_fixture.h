@@ -6,6 +6,7 @@
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
 
+#include <QtTest>
 #include <memory>
 
 namespace instalfixture {
@@ -42,6 +43,20 @@ struct Fixture {
   }
   QWidget* root() const { return window.get(); }
 };
+
+// Lets pending layouts run, so freshly drawn widgets have their geometry before a click.
+inline void settle() { QTest::qWait(30); }
+
+// A finger tap inside a kinetic scroll area: the scroller holds a press back until it knows the
+// finger is not flicking, so the release comes after that delay.
+inline void tapAt(QWidget* w, QPoint pos) {
+  settle();
+  QTest::mousePress(w, Qt::LeftButton, {}, pos);
+  QTest::qWait(350);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+  QTest::qWait(10);
+}
+inline void tap(QWidget* w) { tapAt(w, w->rect().center()); }
 
 inline bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
 

@@ -64,9 +64,6 @@ QList<TapFrame*> tapRows(QWidget* root, const QString& name) {
   return out;
 }
 
-void tap(QWidget* w) {
-  QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10));
-}
 
 }  // namespace
 
@@ -222,7 +219,7 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return (dialog = f.window->findChild<QDialog*>(QStringLiteral("date_picker_dialog"))); }));
     dialog->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2025, 1, 5));
     dialog->accept();
-    QVERIFY(waitUntil([&] { return list->fromButton()->text() == QStringLiteral("من: 2025-01-05"); }));
+    QVERIFY(waitUntil([&] { return list->fromButton()->text() == QStringLiteral("من: \u20662025-01-05\u2069"); }));
     list->paymentField()->setText(QStringLiteral(" نقد "));
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 3, 3000));
     QCOMPARE(f.server.requests().last().query.queryItemValue(QStringLiteral("payment_type"), QUrl::FullyDecoded),

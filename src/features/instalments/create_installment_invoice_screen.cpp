@@ -582,7 +582,7 @@ void CreateInstallmentInvoiceScreen::redrawSchedule() {
     QFrame* box = instalui::rowBox(QStringLiteral("installment_schedule_row"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(line(QStringLiteral("قسط ") + QString::number(i + 1) + QStringLiteral(" - ") + schedule::fmtDate(r.dueDate),
+    row->addWidget(line(QStringLiteral("قسط ") + QString::number(i + 1) + QStringLiteral(" - ") + instalui::isolate(schedule::fmtDate(r.dueDate)),
                         Palette::text, 14, 700),
                    1);
     row->addWidget(line(money(r.amount), Palette::primary, 14, 900, false));

@@ -139,7 +139,7 @@ QWidget* InstallmentDashboardScreen::_installmentTile(const Json& row, bool over
   col->setSpacing(3);
   col->addWidget(line(QStringLiteral("فاتورة: ") + instalrec::text(json::at(row, "invoice")), Palette::text, 14, 800));
   col->addWidget(line(instalrec::text(json::at(row, "customer")), Palette::text, 13, 600));
-  col->addWidget(line(QStringLiteral("استحقاق: ") + instalrec::text(json::at(row, "due_date")) + QStringLiteral(" • المتبقي: ") +
+  col->addWidget(line(QStringLiteral("استحقاق: ") + instalui::isolate(instalrec::text(json::at(row, "due_date"))) + QStringLiteral(" • المتبقي: ") +
                           instalrec::money(json::at(row, "remaining")) + QStringLiteral(" • المبلغ: ") +
                           instalrec::money(json::at(row, "amount")),
                       Palette::muted, 12, 600));

@@ -104,8 +104,8 @@ void InstallmentInvoicesIndexScreen::_load(bool refresh) {
 }
 
 void InstallmentInvoicesIndexScreen::redrawDates() {
-  m_from->setText(m_dateFrom ? QStringLiteral("من: ") + *m_dateFrom : QStringLiteral("من تاريخ"));
-  m_to->setText(m_dateTo ? QStringLiteral("إلى: ") + *m_dateTo : QStringLiteral("إلى تاريخ"));
+  m_from->setText(m_dateFrom ? QStringLiteral("من: ") + instalui::isolate(*m_dateFrom) : QStringLiteral("من تاريخ"));
+  m_to->setText(m_dateTo ? QStringLiteral("إلى: ") + instalui::isolate(*m_dateTo) : QStringLiteral("إلى تاريخ"));
 }
 
 QCoro::Task<> InstallmentInvoicesIndexScreen::_pickDate(bool isFrom) {
@@ -164,6 +164,7 @@ QWidget* InstallmentInvoicesIndexScreen::_invoiceCard(const Json& row) {
   second->addWidget(person);
   auto* name = new ElidedLabel(inv.valueOr(F::PartyName, QStringLiteral("-")), TextStyle::font(10, 700), Palette::text);
   name->setObjectName(QStringLiteral("installment_customer"));
+  name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   second->addWidget(name, 1);
   auto* event = new QLabel;
   event->setPixmap(appIconPixmap(QStringLiteral("event"), 16, Palette::muted));

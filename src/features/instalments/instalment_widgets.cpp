@@ -84,6 +84,8 @@ class PairBox final : public QWidget {
 
 }  // namespace
 
+QString isolate(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
   QLabel* l = plainLabel(text);
   l->setWordWrap(wrap);
@@ -186,7 +188,7 @@ QPushButton* filledButton(const QString& text, const QString& icon) {
   b->setMinimumHeight(42);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                  " font-weight: 800; font-size: 14px; padding: 0 14px; }"
+                                  " font-weight: 800; font-size: 14px; padding: 0 14px; text-align: center; }"
                                   " QPushButton:disabled { background: %2; }")
                        .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.45))));
   return b;
@@ -197,7 +199,7 @@ QPushButton* outlinedButton(const QString& text, const QString& icon) {
   b->setMinimumHeight(42);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 12px;"
-                                  " font-weight: 800; font-size: 14px; padding: 0 12px; }"
+                                  " font-weight: 800; font-size: 14px; padding: 0 12px; text-align: center; }"
                                   " QPushButton:disabled { color: %2; border-color: %2; }")
                        .arg(Palette::css(Palette::primary), Palette::css(Palette::muted)));
   return b;
@@ -209,12 +211,20 @@ QScrollArea* scrollColumn(QVBoxLayout** column, int margin) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
+  // On wide windows the cards keep a readable width in the middle.
+  auto* outer = new QWidget;
+  outer->setAutoFillBackground(false);
+  auto* row = new QHBoxLayout(outer);
+  row->setContentsMargins(0, 0, 0, 0);
   auto* inner = new QWidget;
-  inner->setAutoFillBackground(false);
+  inner->setMaximumWidth(980);
   *column = new QVBoxLayout(inner);
   (*column)->setContentsMargins(margin, margin, margin, margin);
   (*column)->setSpacing(12);
-  scroll->setWidget(inner);
+  row->addStretch(1);
+  row->addWidget(inner, 1000);
+  row->addStretch(1);
+  scroll->setWidget(outer);
   QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
   return scroll;
 }

@@ -89,6 +89,8 @@ QString isolate(const QString& text) { return QChar(0x2066) + text + QChar(0x206
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
   QLabel* l = plainLabel(text);
   l->setWordWrap(wrap);
+  // Lines that start with a Latin word ("Subtotal") still sit at the reading start.
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
                        .arg(Palette::css(color))
                        .arg(px)

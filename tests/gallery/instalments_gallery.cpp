@@ -47,7 +47,7 @@ void fillEntry(GalleryContext& g) {
   // Show the cart, the totals and the schedule rather than the top of the form.
   testutil::waitUntil([] { return false; }, 150);
   if (auto* scroll = s->findChild<QScrollArea*>(QStringLiteral("installment_form_scroll")))
-    scroll->verticalScrollBar()->setValue(s->picker()->mapTo(scroll->widget(), QPoint()).y() + 180);
+    scroll->verticalScrollBar()->setValue(s->cartRows()->mapTo(scroll->widget(), QPoint()).y() + 120);
   testutil::waitUntil([] { return false; }, 100);
 }
 

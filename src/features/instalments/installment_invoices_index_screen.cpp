@@ -164,7 +164,7 @@ QWidget* InstallmentInvoicesIndexScreen::_invoiceCard(const Json& row) {
   second->addWidget(person);
   auto* name = new ElidedLabel(inv.valueOr(F::PartyName, QStringLiteral("-")), TextStyle::font(10, 700), Palette::text);
   name->setObjectName(QStringLiteral("installment_customer"));
-  name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // beside the person mark
   second->addWidget(name, 1);
   auto* event = new QLabel;
   event->setPixmap(appIconPixmap(QStringLiteral("event"), 16, Palette::muted));

@@ -1,0 +1,322 @@
+#include "features/instalments/installment_details_screen.h"
+
+#include "core/api_client.h"
+#include "features/instalments/installment_records.h"
+#include "features/instalments/instalment_widgets.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcInstalment, "kestrova.instalments")
+// Refused answers' bodies only for a developer who asks for them.
+Q_LOGGING_CATEGORY(lcInstalmentBody, "kestrova.instalments.body", QtInfoMsg)
+
+using instalui::line;
+
+namespace {
+
+
+// The load failure text: "Server Error (<status or null>): <detail>".
+QString loadFailureText(const ApiError& e) {
+  const QString status = e.hasAnswer() ? QString::number(e.status) : QStringLiteral("null");
+  QString detail;
+  const auto nonEmpty = [](const Json& v) { return !v.is_null() && !json::text(v).isEmpty(); };
+  if (e.body.is_object()) {
+    if (nonEmpty(json::at(e.body, "message"))) detail = json::text(json::at(e.body, "message"));
+    else if (nonEmpty(json::at(e.body, "error"))) detail = json::text(json::at(e.body, "error"));
+    else if (nonEmpty(json::at(e.body, "errors"))) detail = json::text(json::at(e.body, "errors"));
+  } else if (e.body.is_string()) {
+    detail = json::text(e.body);
+  }
+  if (detail.isEmpty()) detail = e.detail;
+  if (detail.isEmpty()) detail = QStringLiteral("Unknown error");
+  return QStringLiteral("Server Error (") + status + QStringLiteral("): ") + detail;
+}
+
+QColor statusColor(InstallmentStatus s) {
+  switch (s) {
+    case InstallmentStatus::Paid: return Palette::success;
+    case InstallmentStatus::Overdue: return Palette::danger;
+    case InstallmentStatus::Unpaid: return Palette::warning;
+  }
+  return Palette::warning;
+}
+
+double parseAmount(const QString& text) {
+  return numtext::parseUserNumber(text.trimmed()).value_or(0.0);
+}
+
+}  // namespace
+
+InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
+  setLayoutDirection(Qt::RightToLeft);
+  setObjectName(QStringLiteral("InstallmentDetailsScreen"));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  auto* bar = new AppBar(this, QStringLiteral("تفاصيل القسط"));
+  connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
+  root->addWidget(bar);
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addStretch(1);
+  sp->addWidget(new Spinner, 0, Qt::AlignCenter);
+  sp->addStretch(1);
+  m_body->addWidget(spinnerPage);
+  m_body->addWidget(instalui::scrollColumn(&m_column, 16));
+  root->addWidget(m_body, 1);
+
+  m_bottom = new QFrame;
+  m_bottom->setObjectName(QStringLiteral("installment_pay_bar"));
+  m_bottom->setStyleSheet(QStringLiteral("QFrame#installment_pay_bar { background: white; border-top: 1px solid %1; }")
+                              .arg(Palette::css(Palette::border)));
+  auto* b = new QHBoxLayout(m_bottom);
+  b->setContentsMargins(16, 10, 16, 10);
+  m_payButton = instalui::filledButton(QStringLiteral("دفع القسط"), QStringLiteral("payments"));
+  m_payButton->setObjectName(QStringLiteral("installment_pay"));
+  m_payButton->setFixedHeight(50);
+  connect(m_payButton, &QPushButton::clicked, this, [this] { _openPaySheet(); });
+  b->addWidget(m_payButton);
+  root->addWidget(m_bottom);
+
+  // The sheet's fields belong to the screen, so what was typed survives closing the sheet.
+  m_sheetContent = new QWidget(this);
+  m_sheetContent->hide();
+  m_amount = new QLineEdit(m_sheetContent);
+  m_amount->setObjectName(QStringLiteral("مبلغ الدفع"));
+  m_amount->setPlaceholderText(QStringLiteral("مبلغ الدفع"));
+  m_amount->setMinimumHeight(42);
+  m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_amount->addAction(appIcon(QStringLiteral("payments"), Palette::muted), QLineEdit::LeadingPosition);
+  m_note = new QPlainTextEdit(m_sheetContent);
+  m_note->setObjectName(QStringLiteral("ملاحظة الدفع (اختياري)"));
+  m_note->setPlaceholderText(QStringLiteral("ملاحظة الدفع (اختياري)"));
+  m_note->setFixedHeight(60);
+
+  m_bottom->hide();
+  _load();
+}
+
+QCoro::Task<> InstallmentDetailsScreen::_load() {
+  QPointer<InstallmentDetailsScreen> self(this);
+  m_loading = true;
+  m_body->setCurrentIndex(0);
+  m_bottom->hide();
+  QString message;
+  const QString path = QStringLiteral("/v1/store/installments/") + QString::number(m_id);
+  auto request = ApiClient::getClient()->get(path);
+  const ApiResult r = co_await request;
+  if (!self) co_return;
+  if (r.ok()) {
+    const Json& body = r.body();
+    const Json& data = json::at(body, "data");
+    if (envelope::statusS1(body) && (data.is_null() || data.is_object())) {
+      m_record = data.is_object() ? data : Json::object();
+      m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
+    } else if (envelope::statusS1(body)) {
+      message = QStringLiteral("فشل التحميل من السيرفر");
+    } else {
+      message = envelope::refusalM1(body, QStringLiteral("فشل التحميل من السيرفر"));
+    }
+  } else {
+    const ApiError& e = r.error();
+    qCDebug(lcInstalment) << "instalment load failed, status" << (e.hasAnswer() ? e.status : -1);
+    qCDebug(lcInstalmentBody) << json::dump(e.body);
+    message = loadFailureText(e);
+  }
+  m_loading = false;
+  redraw();
+  m_body->setCurrentIndex(1);
+  m_bottom->show();
+  if (!message.isEmpty()) showToast(this, message, false);
+}
+
+void InstallmentDetailsScreen::redrawPayButton() {
+  const bool paid = instalrec::isPaid(json::at(m_record, "is_paid"));
+  m_payButton->setText(paid ? QStringLiteral("مدفوع") : QStringLiteral("دفع القسط"));
+  m_payButton->setEnabled(!paid);
+}
+
+void InstallmentDetailsScreen::redraw() {
+  instalui::clearLayout(m_column);
+  const Json& r = m_record;
+  const QString due = instalrec::text(json::at(r, "due_date"));
+  const InstallmentStatus status = installmentStatus(json::at(r, "is_paid"), json::text(json::at(r, "due_date")), today());
+
+  auto* main = new QVBoxLayout;
+  main->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  top->addWidget(line(QStringLiteral("فاتورة: ") + instalrec::text(json::at(r, "invoice")), Palette::text, 16, 900), 1);
+  QWidget* pill = instalui::pill(statusLabel(status), statusColor(status),
+                                 status == InstallmentStatus::Paid ? QStringLiteral("check_circle")
+                                                                   : QStringLiteral("hourglass_empty"));
+  pill->setObjectName(QStringLiteral("pill"));
+  top->addWidget(pill, 0, Qt::AlignTop);
+  main->addLayout(top);
+  main->addWidget(instalui::iconLine(QStringLiteral("event"), QStringLiteral("تاريخ البيع: ") + instalui::isolate(instalrec::text(json::at(r, "saleDate"))),
+                                     Palette::muted));
+  main->addWidget(instalui::iconLine(QStringLiteral("calendar_today"), QStringLiteral("الاستحقاق: ") + instalui::isolate(due), Palette::muted));
+  main->addWidget(instalui::pair(instalui::miniTile(QStringLiteral("المبلغ"), instalrec::money(json::at(r, "amount"))),
+                                 instalui::miniTile(QStringLiteral("المدفوع"), instalrec::money(json::at(r, "paid_amount")))));
+  main->addWidget(instalui::miniTile(QStringLiteral("المتبقي"), instalrec::money(json::at(r, "remaining")), true));
+  m_column->addWidget(glassCard(main));
+
+  auto* customer = new QVBoxLayout;
+  customer->setSpacing(6);
+  customer->addWidget(instalui::title(QStringLiteral("الزبون")));
+  customer->addWidget(instalui::iconLine(QStringLiteral("person"), instalrec::text(json::at(r, "customer")), Palette::text, 14, 700));
+  customer->addWidget(instalui::iconLine(QStringLiteral("phone"), instalrec::text(json::at(r, "customer_phone")), Palette::muted));
+  m_column->addWidget(glassCard(customer));
+
+  const Json& summaryValue = json::at(r, "sale_summary");
+  const Json summary = summaryValue.is_object() ? summaryValue : Json::object();
+  auto* sum = new QVBoxLayout;
+  sum->setSpacing(8);
+  sum->addWidget(instalui::title(QStringLiteral("ملخص الفاتورة")));
+  auto* tiles = new QHBoxLayout;
+  tiles->setSpacing(8);
+  tiles->addWidget(instalui::miniTile(QStringLiteral("الإجمالي"), instalrec::money(json::at(summary, "totalAmount"))));
+  tiles->addWidget(instalui::miniTile(QStringLiteral("مدفوع"), instalrec::money(json::at(summary, "paidAmount"))));
+  tiles->addWidget(instalui::miniTile(QStringLiteral("متبقي"), instalrec::money(json::at(summary, "dueAmount")), true));
+  sum->addLayout(tiles);
+  m_column->addWidget(glassCard(sum));
+
+  const QString note = json::text(json::at(r, "invoice_note"));
+  if (!note.trimmed().isEmpty()) {
+    auto* n = new QVBoxLayout;
+    n->addWidget(instalui::title(QStringLiteral("ملاحظة الفاتورة")));
+    n->addWidget(line(note, Palette::muted, 13, 600));
+    m_column->addWidget(glassCard(n));
+  }
+
+  auto* pays = new QVBoxLayout;
+  pays->setSpacing(8);
+  pays->addWidget(instalui::title(QStringLiteral("سجل الدفعات")));
+  const Json& payments = json::at(r, "payments");
+  int shown = 0;
+  if (payments.is_array()) {
+    for (const Json& p : payments) {
+      if (!p.is_object()) continue;
+      QFrame* box = instalui::rowBox(QStringLiteral("installment_payment_row"));
+      auto* row = new QHBoxLayout(box);
+      row->setContentsMargins(12, 10, 12, 10);
+      row->setSpacing(10);
+      auto* mark = new QLabel;
+      mark->setPixmap(appIconPixmap(QStringLiteral("payments"), 20, Palette::primary));
+      row->addWidget(mark, 0, Qt::AlignTop);
+      auto* col = new QVBoxLayout;
+      col->setSpacing(3);
+      auto* first = new QHBoxLayout;
+      first->addWidget(line(QStringLiteral("المبلغ: ") + instalrec::text(json::at(p, "amount"), QStringLiteral("0")),
+                            Palette::text, 14, 800),
+                       1);
+      first->addWidget(line(instalrec::text(json::at(p, "paid_at")), Palette::muted, 12, 600, false));
+      col->addLayout(first);
+      const QString pnote = json::text(json::at(p, "note"));
+      if (!pnote.trimmed().isEmpty()) col->addWidget(line(QStringLiteral("ملاحظة: ") + pnote, Palette::muted, 12, 600));
+      row->addLayout(col, 1);
+      pays->addWidget(box);
+      ++shown;
+    }
+  }
+  if (shown == 0) pays->addWidget(line(QStringLiteral("لا توجد دفعات بعد"), Palette::muted, 13, 600));
+  m_column->addWidget(glassCard(pays));
+  m_column->addSpacing(80);
+  m_column->addStretch(1);
+  redrawPayButton();
+}
+
+QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
+  if (m_sheet) co_return;
+  const double remaining = lenient::n1(json::at(m_record, "remaining"));
+  if (!(remaining > 0)) {
+    showToast(this, QStringLiteral("لا يوجد مبلغ متبقي"), false);
+    co_return;
+  }
+  QPointer<InstallmentDetailsScreen> self(this);
+  m_note->clear();
+  auto* content = new QWidget;
+  content->setLayoutDirection(Qt::RightToLeft);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+  auto* head = new QHBoxLayout;
+  head->addWidget(line(QStringLiteral("دفع القسط"), Palette::text, 17, 900), 1);
+  auto* close = new QToolButton;
+  close->setIcon(appIcon(QStringLiteral("close"), Palette::text));
+  close->setAutoRaise(true);
+  close->setToolTip(QStringLiteral("إغلاق"));
+  close->setAccessibleName(QStringLiteral("إغلاق"));
+  head->addWidget(close);
+  col->addLayout(head);
+  col->addWidget(instalui::kvRow(QStringLiteral("المتبقي"), numtext::money2(remaining), Palette::text, true));
+  col->addWidget(m_amount);
+  col->addWidget(m_note);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  m_fullButton = instalui::outlinedButton(QStringLiteral("كامل"));
+  m_confirmButton = instalui::filledButton(QStringLiteral("تأكيد"));
+  buttons->addWidget(m_fullButton, 1);
+  buttons->addWidget(m_confirmButton, 1);
+  col->addLayout(buttons);
+  m_sheetSpinner = new Spinner;
+  col->addWidget(m_sheetSpinner, 0, Qt::AlignHCenter);
+  m_sheetSpinner->setVisible(m_paying);
+  m_fullButton->setEnabled(!m_paying);
+  m_confirmButton->setEnabled(!m_paying);
+  auto* sheet = new BottomSheet(this, content);
+  m_sheet = sheet;
+  connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->close(QVariant()); });
+  connect(m_fullButton, &QPushButton::clicked, this, [this, remaining] { m_amount->setText(numtext::money2(remaining)); });
+  connect(m_confirmButton, &QPushButton::clicked, sheet, [sheet] { sheet->close(true); });
+  auto shown = sheet->exec();
+  const QVariant result = co_await shown;
+  if (!self) co_return;
+  // The fields go back to the screen before the sheet and its content go away.
+  m_amount->setParent(m_sheetContent);
+  m_note->setParent(m_sheetContent);
+  m_fullButton = m_confirmButton = nullptr;
+  m_sheetSpinner = nullptr;
+  if (!(result.isValid() && result.toBool())) co_return;
+  const double amount = parseAmount(m_amount->text());
+  _payNow(amount);
+}
+
+QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
+  if (m_paying) co_return;
+  if (!(amount > 0)) {
+    showToast(this, QStringLiteral("أدخل مبلغ صحيح"), false);
+    co_return;
+  }
+  QPointer<InstallmentDetailsScreen> self(this);
+  m_paying = true;
+  Json body = Json::object();
+  body["id"] = m_id;
+  body["amount"] = amount;
+  const QString note = m_note->toPlainText().trimmed();
+  body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());
+  auto request = ApiClient::getClient()->post(QStringLiteral("/v1/store/installments/pay"), body);
+  const ApiResult r = co_await request;
+  if (!self) co_return;
+  if (r.ok() && envelope::statusS1(r.body())) {
+    showToast(this, QStringLiteral("تم الدفع ✅"));
+    m_paying = false;
+    Navigator::closeScreen(this, true);
+    co_return;
+  }
+  if (r.ok()) showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الدفع")), false);
+  else showToast(this, QStringLiteral("خطأ أثناء الدفع"), false);
+  m_paying = false;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// One instalment: its amounts and status, the customer, the invoice summary and note, the
+// payments made against it, and a payment through the pay sheet. Closes with `true` after a
+// successful payment.
+
+#include "core/json.h"
+#include "ui/ui_components.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+class InstallmentDetailsScreen final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit InstallmentDetailsScreen(qint64 id, QWidget* parent = nullptr);
+
+  QCoro::Task<> _load();
+  QCoro::Task<> _openPaySheet();
+  QCoro::Task<> _payNow(double amount);
+
+  const Json& record() const { return m_record; }
+  bool loading() const { return m_loading; }
+  bool paying() const { return m_paying; }
+  QPushButton* payButton() const { return m_payButton; }
+  QLineEdit* amountField() const { return m_amount; }
+  QPlainTextEdit* noteField() const { return m_note; }
+  BottomSheet* paySheet() const { return m_sheet; }
+  // "today" for the overdue rule (tests fix it).
+  void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
+ private:
+  void redraw();
+  void redrawPayButton();
+  QDate today() const { return m_today ? m_today() : QDate::currentDate(); }
+
+  qint64 m_id;
+  bool m_loading = true;
+  bool m_paying = false;
+  Json m_record = Json::object();
+  std::function<QDate()> m_today;
+  QStackedWidget* m_body;
+  QVBoxLayout* m_column;
+  QWidget* m_bottom;
+  QPushButton* m_payButton;
+  QLineEdit* m_amount;       // kept across sheets; owned by the screen
+  QPlainTextEdit* m_note;
+  QWidget* m_sheetContent = nullptr;
+  QPointer<BottomSheet> m_sheet;
+  QPushButton* m_fullButton = nullptr;
+  QPushButton* m_confirmButton = nullptr;
+  QWidget* m_sheetSpinner = nullptr;
+};

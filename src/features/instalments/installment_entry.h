@@ -1,0 +1,115 @@
+#pragma once
+// The instalment invoice entry without widgets: its configuration, the cart, the totals and the
+// body that is posted with its schedule. The screen reads and writes this state and redraws.
+
+#include "core/json.h"
+#include "features/instalments/installment_schedule.h"
+#include "features/pos/invoice_totals.h"
+#include "features/pos/pos_config.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The picker shows a product's stock and price as the server sent them.
+struct ProductTexts {
+  QString stock;
+  QString price;
+};
+
+// `data` of "/v1/store/installments/config". Every list element is a record.
+struct InstallmentConfig {
+  QString invoiceNo = QStringLiteral("-");
+  QList<LookupItem> customers;
+  QList<LookupItem> paymentTypes;
+  QList<LookupItem> vats;
+  std::vector<SaleProductRow> products;
+  std::vector<ProductTexts> productTexts;  // one per product
+
+  // None when the answer does not have this shape: `data` not an object, a list that is not a
+  // list of records. An absent `data` or list reads as empty.
+  static std::optional<InstallmentConfig> fromAnswer(const Json& answer);
+};
+
+// An id as a whole number: an integer as it is, anything else read from its text (7.0 gives 0).
+qint64 cartId(const Json& value);
+
+// One cart line.
+struct InstallmentCartRow {
+  qint64 productId = 0;
+  qint64 stockId = 0;
+  QString productName;
+  double price = 0;
+  double qty = 1;
+  double purchasePrice = 0;
+};
+
+class InstallmentCart final {
+ public:
+  const std::vector<InstallmentCartRow>& rows() const { return m_rows; }
+  bool isEmpty() const { return m_rows.empty(); }
+  int size() const { return int(m_rows.size()); }
+  // A line is one product in one stock: the same product and stock raise it, anything else is a
+  // new line (products that carry no stock id stay apart).
+  void add(const SaleProductRow& product);
+  void plus(int index);
+  // Never below 0.01 and never removes the line.
+  void minus(int index);
+  void remove(int index);
+  void clear() { m_rows.clear(); }
+  double subtotal() const;
+
+ private:
+  std::vector<InstallmentCartRow> m_rows;
+};
+
+struct InstallmentTotals {
+  double subtotal = 0, vat = 0, discount = 0, shipping = 0, total = 0;
+  double due = 0;  // the financed amount
+  double change = 0, paid = 0, receive = 0;
+};
+
+struct InstallmentEntryState {
+  bool loading = true;
+  bool saving = false;
+
+  QString invoiceNo = QStringLiteral("-");
+  QList<LookupItem> customers, paymentTypes, vats;
+  std::vector<SaleProductRow> products;
+  std::vector<ProductTexts> productTexts;
+
+  std::optional<LookupItem> customer;     // none: a walk-in customer
+  std::optional<LookupItem> paymentType;
+  std::optional<LookupItem> vat;          // none: no VAT
+  QString walkInName, walkInPhone;
+  QString discountText = QStringLiteral("0");
+  QString discountType = QStringLiteral("flat");
+  QString shippingText = QStringLiteral("0");
+  QString downPaymentText = QStringLiteral("0");
+  QString note;
+  QDateTime saleDate;  // null until a configuration load succeeds
+
+  InstallmentCart cart;
+  schedule::Settings settings;
+  std::vector<InstallmentRow> rows;
+
+  // A successful load: lists and number, the first payment type (an empty list keeps the
+  // earlier one), the customer and VAT rate found again by id, a new sale date and first due date.
+  void applyConfig(InstallmentConfig config, const QDateTime& now);
+  InstallmentTotals totals() const;
+  void rebuildSchedule(const QDateTime& now);
+  // The first validation failure of a save, or none. May generate a missing schedule.
+  std::optional<QString> saveBlocker(const QDateTime& now);
+  // After a saved invoice: cart, schedule, customer, VAT and fields back to their start; the
+  // schedule settings stay.
+  void clearForm();
+};
+
+namespace InstallmentInvoiceRequest {
+Json build(const InstallmentEntryState& state);
+}
+
+// 2025-03-14T09:41:07.123
+QString isoLocal(const QDateTime& moment);

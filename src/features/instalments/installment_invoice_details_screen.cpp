@@ -1,0 +1,190 @@
+#include "features/instalments/installment_invoice_details_screen.h"
+
+#include "core/api_client.h"
+#include "core/invoice_record.h"
+#include "features/instalments/installment_details_screen.h"
+#include "features/instalments/installment_records.h"
+#include "features/instalments/instalment_widgets.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/tap_frame.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using instalui::line;
+using F = InvoiceField;
+using I = InvoiceItemField;
+
+namespace {
+
+
+}  // namespace
+
+InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
+  setLayoutDirection(Qt::RightToLeft);
+  setObjectName(QStringLiteral("InstallmentInvoiceDetailsScreen"));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  auto* bar = new AppBar(this, QStringLiteral("تفاصيل فاتورة التقسيط"));
+  connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
+  root->addWidget(bar);
+  m_body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* sp = new QVBoxLayout(spinnerPage);
+  sp->addStretch(1);
+  sp->addWidget(new Spinner, 0, Qt::AlignCenter);
+  sp->addStretch(1);
+  m_body->addWidget(spinnerPage);
+  QScrollArea* scroll = instalui::scrollColumn(&m_column, 16);
+  m_body->addWidget(scroll);
+  root->addWidget(m_body, 1);
+  _load();
+}
+
+QCoro::Task<> InstallmentInvoiceDetailsScreen::_load() {
+  QPointer<InstallmentInvoiceDetailsScreen> self(this);
+  m_loading = true;
+  m_body->setCurrentIndex(0);
+  const QString path = QStringLiteral("/v1/store/installments/invoices/") + QString::number(m_id);
+  auto request = ApiClient::getClient()->get(path);
+  const ApiResult r = co_await request;
+  if (!self) co_return;
+  const Json& data = json::at(r.body(), "data");
+  if (r.ok() && envelope::statusS1(r.body()) && (data.is_null() || data.is_object())) {
+    m_record = data.is_object() ? data : Json::object();
+  } else if (r.ok() && !envelope::statusS1(r.body())) {
+    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل")), false);
+  } else {
+    showToast(this, QStringLiteral("خطأ في الاتصال بالسيرفر"), false);
+  }
+  m_loading = false;
+  redraw();
+  m_body->setCurrentIndex(1);
+}
+
+QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) {
+  const qint64 n = instalrec::rowId(json::at(row, "id"));
+  if (n <= 0) {
+    showToast(this, QStringLiteral("رقم القسط غير صحيح"), false);
+    co_return;
+  }
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<InstallmentInvoiceDetailsScreen> self(this);
+  auto pushing = nav->push(new InstallmentDetailsScreen(n));
+  const QVariant result = co_await pushing;
+  if (self && result.isValid() && result.toBool()) _load();
+}
+
+void InstallmentInvoiceDetailsScreen::redraw() {
+  instalui::clearLayout(m_column);
+  const InvoiceSummary inv(m_record, InvoiceKind::Sale);
+
+  auto* head = new QVBoxLayout;
+  head->setSpacing(6);
+  head->addWidget(line(QStringLiteral("فاتورة: ") + inv.valueOr(F::InvoiceNumber, QStringLiteral("-")), Palette::text, 16, 900));
+  head->addWidget(line(QStringLiteral("تاريخ: ") + instalui::isolate(inv.valueOr(F::Date, QStringLiteral("-"))), Palette::muted, 13, 600));
+  head->addWidget(instalui::divider());
+  head->addWidget(line(QStringLiteral("الزبون: ") + inv.valueOr(F::PartyName, QStringLiteral("-")), Palette::text, 14, 800));
+  head->addWidget(line(QStringLiteral("الهاتف: ") + inv.valueOr(F::PartyPhone, QStringLiteral("-")), Palette::muted, 13, 600));
+  m_column->addWidget(glassCard(head));
+
+  auto* sum = new QVBoxLayout;
+  sum->setSpacing(2);
+  sum->addWidget(instalui::title(QStringLiteral("ملخص المبالغ")));
+  const auto plain = [&](const QString& label, F field) {
+    sum->addWidget(instalui::kvRow(label, inv.money(field), Palette::muted, false));
+  };
+  plain(QStringLiteral("Subtotal"), F::Subtotal);
+  plain(QStringLiteral("VAT"), F::VatAmount);
+  plain(QStringLiteral("Discount"), F::DiscountAmount);
+  sum->addWidget(instalui::divider());
+  sum->addWidget(instalui::kvRow(QStringLiteral("Total"), inv.money(F::TotalAmount), Palette::text, true));
+  plain(QStringLiteral("Paid"), F::PaidAmount);
+  QLabel* due = nullptr;
+  sum->addWidget(instalui::kvRow(QStringLiteral("Due"), inv.money(F::DueAmount),
+                                 inv.amount(F::DueAmount) > 0 ? Palette::danger : Palette::text, true, &due));
+  due->setObjectName(QStringLiteral("invoice_due"));
+  m_column->addWidget(glassCard(sum));
+
+  const QString note = inv.valueOr(F::Note, QString());
+  if (!note.trimmed().isEmpty()) {
+    auto* n = new QVBoxLayout;
+    n->addWidget(instalui::title(QStringLiteral("ملاحظة الفاتورة")));
+    n->addWidget(line(note, Palette::muted, 13, 600));
+    m_column->addWidget(glassCard(n));
+  }
+
+  auto* items = new QVBoxLayout;
+  items->setSpacing(8);
+  items->addWidget(instalui::title(QStringLiteral("الأصناف")));
+  const Json list = inv.items();
+  int shown = 0;
+  for (const Json& item : list) {
+    const InvoiceItemRow it(item);
+    QFrame* box = instalui::rowBox();
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(12, 10, 12, 10);
+    col->setSpacing(3);
+    col->addWidget(line(instalrec::text(it.value(I::Name)), Palette::text, 14, 800));
+    col->addWidget(line(QStringLiteral("كود: ") + instalrec::text(it.value(I::Code)), Palette::muted, 12, 600));
+    col->addWidget(line(QStringLiteral("السعر: ") + instalrec::money(it.value(I::Price)) + QStringLiteral(" • الكمية: ") +
+                            instalrec::money(json::at(item, "qty")),
+                        Palette::muted, 12, 600));
+    col->addWidget(line(QStringLiteral("الإجمالي: ") + instalrec::money(it.value(I::Total)), Palette::primary, 13, 800));
+    items->addWidget(box);
+    ++shown;
+  }
+  if (shown == 0) items->addWidget(line(QStringLiteral("لا توجد أصناف"), Palette::muted, 13, 600));
+  m_column->addWidget(glassCard(items));
+
+  auto* plan = new QVBoxLayout;
+  plan->setSpacing(8);
+  plan->addWidget(instalui::title(QStringLiteral("الأقساط")));
+  const Json& rows = json::at(m_record, "installments");
+  int planned = 0;
+  if (rows.is_array()) {
+    for (const Json& row : rows) {
+      auto* box = new TapFrame([this, row] { openInstallment(row); });
+      box->setObjectName(QStringLiteral("invoice_installment_row"));
+      box->setCursor(Qt::PointingHandCursor);
+      box->setStyleSheet(QStringLiteral("QFrame#invoice_installment_row { background: white; border: 1px solid %1;"
+                                        " border-radius: 12px; }")
+                             .arg(Palette::css(Palette::border)));
+      auto* r = new QHBoxLayout(box);
+      r->setContentsMargins(12, 10, 12, 10);
+      r->setSpacing(10);
+      const bool paid = instalrec::isPaid(json::at(row, "is_paid"));
+      auto* mark = new QLabel;
+      mark->setObjectName(paid ? QStringLiteral("mark_paid") : QStringLiteral("mark_unpaid"));
+      mark->setPixmap(appIconPixmap(paid ? QStringLiteral("check_circle") : QStringLiteral("hourglass_empty"), 22,
+                                    paid ? Palette::success : Palette::warning));
+      r->addWidget(mark, 0, Qt::AlignTop);
+      auto* text = new QVBoxLayout;
+      text->setSpacing(3);
+      text->addWidget(line(QStringLiteral("استحقاق: ") + instalui::isolate(instalrec::text(json::at(row, "due_date"))), Palette::text, 14, 800));
+      text->addWidget(line(QStringLiteral("المبلغ: ") + instalrec::money(json::at(row, "amount")) +
+                               QStringLiteral(" • المدفوع: ") + instalrec::money(json::at(row, "paid_amount")) +
+                               QStringLiteral(" • المتبقي: ") + instalrec::money(json::at(row, "remaining")),
+                           Palette::muted, 12, 600));
+      r->addLayout(text, 1);
+      auto* arrow = new QLabel;
+      arrow->setPixmap(appIconPixmap(QStringLiteral("chevron_left"), 20, Palette::muted));
+      r->addWidget(arrow);
+      plan->addWidget(box);
+      ++planned;
+    }
+  }
+  if (planned == 0) plan->addWidget(line(QStringLiteral("لا توجد أقساط"), Palette::muted, 13, 600));
+  m_column->addWidget(glassCard(plan));
+  m_column->addSpacing(80);
+  m_column->addStretch(1);
+}

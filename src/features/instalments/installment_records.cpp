@@ -1,0 +1,58 @@
+#include "features/instalments/installment_records.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+
+namespace instalrec {
+
+qint64 rowId(const Json& value) {
+  if (value.is_null()) return 0;
+  bool ok = false;
+  const qint64 v = json::text(value).trimmed().toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+qint64 count(const Json& value) {
+  if (value.is_number_integer()) return value.get<qint64>();
+  if (value.is_number_unsigned()) return qint64(value.get<quint64>());
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    return std::isfinite(d) && std::fabs(d) < 9e18 ? qint64(std::trunc(d)) : 0;
+  }
+  if (value.is_string()) {
+    bool ok = false;
+    const qint64 v = json::text(value).trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+  }
+  return 0;
+}
+
+bool isPaid(const Json& value) { return value.is_number() && value.get<double>() == 1.0; }
+
+QString text(const Json& value, const QString& missing) { return value.is_null() ? missing : json::text(value); }
+
+QString money(const Json& value) { return numtext::money2(lenient::n1(value)); }
+
+}  // namespace instalrec
+
+InstallmentStatus installmentStatus(const Json& isPaid, const QString& dueDate, const QDate& today) {
+  if (instalrec::isPaid(isPaid)) return InstallmentStatus::Paid;
+  const QString d = dueDate.trimmed();
+  QDateTime due;
+  const QDate dateOnly = QDate::fromString(d, Qt::ISODate);
+  if (dateOnly.isValid() && d.size() == 10) due = QDateTime(dateOnly, QTime(0, 0));
+  else due = QDateTime::fromString(d, Qt::ISODateWithMs);
+  if (!due.isValid()) due = QDateTime::fromString(d, Qt::ISODate);
+  if (due.isValid() && due < QDateTime(today, QTime(0, 0))) return InstallmentStatus::Overdue;
+  return InstallmentStatus::Unpaid;
+}
+
+QString statusLabel(InstallmentStatus s) {
+  switch (s) {
+    case InstallmentStatus::Paid: return QStringLiteral("مدفوع");
+    case InstallmentStatus::Overdue: return QStringLiteral("متأخر");
+    case InstallmentStatus::Unpaid: return QStringLiteral("غير مدفوع");
+  }
+  return {};
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The instalment schedule of a sale on credit: the financed amount split into instalments that
+// fall due every k days, weeks or calendar months from a first due date. No interest, no fees:
+// the rows add up to the financed amount, the last row taking the rounding difference.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+struct InstallmentRow {
+  QDateTime dueDate;  // only its date is shown and sent
+  double amount = 0;  // at most two decimals
+
+  InstallmentRow copyWith(double newAmount) const { return {dueDate, newAmount}; }
+};
+
+namespace schedule {
+
+// "daily", "weekly"; any other key counts as "monthly".
+QString normalisedType(const QString& type);
+// "يومي", "أسبوعي", "شهري".
+QString periodLabel(const QString& type);
+// The interval field as a whole number of periods: trimmed, read as an integer; anything else
+// (empty, "2.5", letters) and anything below 1 gives 1.
+int periodCount(const QString& intervalText);
+int daysInMonth(int year, int month);
+// k periods after `start`. Days and weeks are counted on the local calendar, so a due date keeps
+// its day across a daylight-saving change; months keep the day, clamped to the month's end, and
+// the hour and minute (seconds dropped). k below 1 gives `start` unchanged.
+QDateTime addPeriod(const QDateTime& start, int k, const QString& type);
+// 2025-03-09.
+QString fmtDate(const QDateTime& date);
+QString fmtDate(const QDate& date);
+// Two decimals from the exact binary value, ties away from zero, read back as a number.
+double r2(double value);
+
+struct Settings {
+  QString type = QStringLiteral("monthly");
+  QString intervalText = QStringLiteral("1");
+  int count = 2;
+  QDateTime firstDueDate;  // null: 30 days from `now`
+};
+// The rows for `financed`; empty when it is not above 0. Every row is counted from the start,
+// never from the row before it.
+std::vector<InstallmentRow> build(double financed, const Settings& settings, const QDateTime& now);
+
+}  // namespace schedule

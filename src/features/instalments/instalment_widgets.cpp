@@ -1,0 +1,267 @@
+#include "features/instalments/instalment_widgets.h"
+
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace instalui {
+
+namespace {
+
+class ShareBar final : public QWidget {
+ public:
+  ShareBar(double share, int height) : m_share(share) {
+    setFixedHeight(height);
+    setObjectName(QStringLiteral("share_bar"));
+    setProperty("share", share);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double r = height() / 2.0;
+    p.setBrush(Palette::border);
+    p.drawRoundedRect(QRectF(rect()), r, r);
+    if (m_share > 0) {
+      p.setBrush(Palette::primary);
+      // From the left edge whatever the reading direction.
+      p.drawRoundedRect(QRectF(0, 0, width() * m_share, height()), r, r);
+    }
+  }
+
+ private:
+  double m_share;
+};
+
+// Side by side while there is room, stacked below it.
+class PairBox final : public QWidget {
+ public:
+  PairBox(QWidget* a, QWidget* b) : m_a(a), m_b(b) {
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(10);
+    place(true);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    place(width() >= 330);
+  }
+
+ private:
+  void place(bool side) {
+    if (m_side == side && m_placed) return;
+    m_placed = true;
+    m_side = side;
+    m_grid->removeWidget(m_a);
+    m_grid->removeWidget(m_b);
+    m_grid->addWidget(m_a, 0, 0);
+    m_grid->addWidget(m_b, side ? 0 : 1, side ? 1 : 0);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, side ? 1 : 0);
+  }
+  QWidget* m_a;
+  QWidget* m_b;
+  QGridLayout* m_grid;
+  bool m_side = true;
+  bool m_placed = false;
+};
+
+}  // namespace
+
+QString isolate(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
+  QLabel* l = plainLabel(text);
+  l->setWordWrap(wrap);
+  // Lines that start with a Latin word ("Subtotal") still sit at the reading start.
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                       .arg(Palette::css(color))
+                       .arg(px)
+                       .arg(weight));
+  return l;
+}
+
+QLabel* title(const QString& text) { return line(text, Palette::text, 16, 800); }
+
+QFrame* divider() {
+  auto* d = new QFrame;
+  d->setFixedHeight(1);
+  d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
+  return d;
+}
+
+QWidget* kvRow(const QString& label, const QString& value, const QColor& valueColor, bool strong, QLabel** valueLabel) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 3, 0, 3);
+  QLabel* l = line(label, Palette::muted, 14, 700, false);
+  QLabel* v = line(value, valueColor, strong ? 16 : 14, strong ? 900 : 700, false);
+  v->setObjectName(QStringLiteral("kv_value"));
+  row->addWidget(l, 1);
+  row->addWidget(v);
+  if (valueLabel) *valueLabel = v;
+  return w;
+}
+
+QWidget* pill(const QString& text, const QColor& color, const QString& icon) {
+  auto* f = new QFrame;
+  f->setObjectName(QStringLiteral("pill"));
+  f->setStyleSheet(QStringLiteral("QFrame#pill { background: %1; border: 1px solid %2; border-radius: 13px; }")
+                       .arg(Palette::css(Palette::tint(color, 0.12)), Palette::css(Palette::tint(color, 0.22))));
+  auto* row = new QHBoxLayout(f);
+  row->setContentsMargins(10, 3, 10, 3);
+  row->setSpacing(4);
+  if (!icon.isEmpty()) {
+    auto* mark = new QLabel;
+    mark->setPixmap(appIconPixmap(icon, 14, color));
+    row->addWidget(mark);
+  }
+  QLabel* l = line(text, color, 12, 800, false);
+  l->setObjectName(QStringLiteral("pill_text"));
+  row->addWidget(l);
+  f->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return f;
+}
+
+QFrame* rowBox(const QString& objectName) {
+  auto* f = new QFrame;
+  f->setObjectName(objectName);
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                       .arg(objectName, Palette::css(Palette::border)));
+  return f;
+}
+
+QWidget* miniTile(const QString& label, const QString& value, bool strong) {
+  QFrame* box = rowBox(QStringLiteral("mini_tile"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(12, 10, 12, 10);
+  col->setSpacing(4);
+  col->addWidget(line(label, Palette::muted, 12, 700));
+  QLabel* v = line(value, strong ? Palette::primary : Palette::text, strong ? 18 : 15, 900);
+  v->setObjectName(QStringLiteral("tile_value"));
+  col->addWidget(v);
+  return box;
+}
+
+QWidget* kpiCard(const QString& label, const QString& value, const QString& icon, bool strong, bool danger) {
+  QFrame* box = rowBox(QStringLiteral("kpi_card"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(10);
+  auto* mark = new QLabel;
+  mark->setPixmap(appIconPixmap(icon, 24, danger ? Palette::danger : Palette::primary));
+  row->addWidget(mark, 0, Qt::AlignTop);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(4);
+  col->addWidget(line(label, Palette::muted, 12, 700));
+  const QColor c = danger ? Palette::danger : strong ? Palette::primary : Palette::text;
+  QLabel* v = line(value, c, strong ? 19 : 16, 900);
+  v->setObjectName(QStringLiteral("kpi_value"));
+  col->addWidget(v);
+  row->addLayout(col, 1);
+  return box;
+}
+
+QLabel* sectionTitle(const QString& text) {
+  QLabel* l = line(text, Palette::text, 15, 800);
+  l->setContentsMargins(2, 8, 2, 0);
+  return l;
+}
+
+QPushButton* filledButton(const QString& text, const QString& icon) {
+  auto* b = new QPushButton(icon.isEmpty() ? QIcon() : appIcon(icon, Qt::white), text);
+  b->setMinimumHeight(42);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                  " font-weight: 800; font-size: 14px; padding: 0 14px; text-align: center; }"
+                                  " QPushButton:disabled { background: %2; }")
+                       .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.45))));
+  return b;
+}
+
+QPushButton* outlinedButton(const QString& text, const QString& icon) {
+  auto* b = new QPushButton(icon.isEmpty() ? QIcon() : appIcon(icon, Palette::primary), text);
+  b->setMinimumHeight(42);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 12px;"
+                                  " font-weight: 800; font-size: 14px; padding: 0 12px; text-align: center; }"
+                                  " QPushButton:disabled { color: %2; border-color: %2; }")
+                       .arg(Palette::css(Palette::primary), Palette::css(Palette::muted)));
+  return b;
+}
+
+QScrollArea* scrollColumn(QVBoxLayout** column, int margin) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  // On wide windows the cards keep a readable width in the middle.
+  auto* outer = new QWidget;
+  outer->setAutoFillBackground(false);
+  auto* row = new QHBoxLayout(outer);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* inner = new QWidget;
+  inner->setMaximumWidth(980);
+  *column = new QVBoxLayout(inner);
+  (*column)->setContentsMargins(margin, margin, margin, margin);
+  (*column)->setSpacing(12);
+  row->addStretch(1);
+  row->addWidget(inner, 1000);
+  row->addStretch(1);
+  scroll->setWidget(outer);
+  QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+  return scroll;
+}
+
+QWidget* pair(QWidget* first, QWidget* second) { return new PairBox(first, second); }
+
+QWidget* shareBar(double share, int height) {
+  if (!std::isfinite(share)) share = 0;
+  return new ShareBar(std::clamp(share, 0.0, 1.0), height);
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    } else if (QLayout* l = item->layout()) {
+      clearLayout(l);
+    }
+    delete item;
+  }
+}
+
+QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, int px, int weight) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* i = new QLabel;
+  i->setPixmap(appIconPixmap(icon, 16, color));
+  row->addWidget(i, 0, Qt::AlignTop);
+  QLabel* t = line(text, color, px, weight);
+  row->addWidget(t, 1);
+  return w;
+}
+
+}  // namespace instalui

@@ -1,0 +1,97 @@
+// The instalment roads against the demo backend: a sale with its schedule, the invoice back in
+// the list and in its details, a payment on one instalment, and the dashboard and statistics.
+
+#include "core/api_client.h"
+#include "features/instalments/create_installment_invoice_screen.h"
+#include "features/instalments/installment_dashboard_screen.h"
+#include "features/instalments/installment_details_screen.h"
+#include "features/instalments/installment_invoice_details_screen.h"
+#include "features/instalments/installment_invoices_index_screen.h"
+#include "features/instalments/installment_stats_screen.h"
+#include "support/demo_backend.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/remote_list.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using testutil::waitUntil;
+
+class InstalmentDemoTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void roadAgainstDemoBackend() {
+    DemoBackend backend;
+    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
+    testutil::resetApp(nullptr);
+    ApiClient::setBaseUrl(backend.apiUrl());
+    QVERIFY(backend.signIn());
+    testutil::clearToasts();
+
+    Navigator window;
+    window.resize(1000, 900);
+    window.QWidget::show();
+    auto* entry = new CreateInstallmentInvoiceScreen;
+    window.replaceAll(entry);
+    QVERIFY(waitUntil([&] { return !entry->state().loading; }, 10000));
+    const InstallmentEntryState& s = entry->state();
+    QVERIFY(s.products.size() > 10 && s.paymentType && s.invoiceNo != QLatin1String("-"));
+    const QString invoiceNo = s.invoiceNo;
+    entry->_addProductToCart(s.products[3]);
+    entry->_addProductToCart(s.products[3]);
+    entry->customerBox()->setCurrentIndex(2);
+    Q_EMIT entry->customerBox()->activated(2);
+    entry->downPaymentField()->setText(QStringLiteral("100"));
+    entry->countBox()->setCurrentIndex(2);
+    Q_EMIT entry->countBox()->activated(2);
+    QCOMPARE(s.rows.size(), size_t(3));
+    entry->saveButton()->click();
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }, 10000));
+    QVERIFY(waitUntil([&] { return !s.loading && s.invoiceNo != invoiceNo; }, 10000));
+
+    // The new invoice comes first in the list; its details hold the three instalments.
+    auto* list = new InstallmentInvoicesIndexScreen;
+    window.replaceAll(list);
+    QVERIFY(waitUntil([&] { return list->list()->count() > 0; }, 10000));
+    QCOMPARE(json::text(json::at(list->list()->rows()[0], "invoiceNumber")), invoiceNo);
+    const qint64 id = lenient::n3(json::at(list->list()->rows()[0], "id"));
+    auto* details = new InstallmentInvoiceDetailsScreen(id);
+    window.pushPage(details);
+    QVERIFY(waitUntil([&] { return !details->loading(); }, 10000));
+    const Json& plan = json::at(details->record(), "installments");
+    QCOMPARE(plan.size(), size_t(3));
+    const qint64 firstId = lenient::n3(json::at(plan[0], "id"));
+    const QString remaining = numtext::money2(lenient::n1(json::at(plan[0], "remaining")));
+
+    // Pay the first instalment in full; the details reload with it paid.
+    const Json firstRow = plan[0];
+    details->openInstallment(firstRow);
+    InstallmentDetailsScreen* one = nullptr;
+    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }, 10000));
+    QCOMPARE(one->amountField()->text(), remaining);
+    QCOMPARE(lenient::n3(json::at(one->record(), "id")), firstId);
+    one->_payNow(lenient::n1(json::at(firstRow, "remaining")));
+    QVERIFY(waitUntil([&] { return window.top() == details; }, 10000));
+    QVERIFY(waitUntil([&] { return !details->loading() && details->findChildren<QLabel*>(QStringLiteral("mark_paid")).size() == 1; }, 10000));
+
+    // The dashboard and the statistics load from the same data.
+    testutil::clearToasts();
+    auto* dash = new InstallmentDashboardScreen;
+    window.replaceAll(dash);
+    QVERIFY(waitUntil([&] { return !dash->loading(); }, 10000));
+    QVERIFY(json::at(json::at(dash->data(), "kpi"), "total_remaining").is_number());
+    QVERIFY(json::at(dash->data(), "recent_payments").size() > 0);
+    auto* stats = new InstallmentStatsScreen;
+    window.replaceAll(stats);
+    QVERIFY(waitUntil([&] { return !stats->controller()->loading(); }, 10000));
+    QVERIFY(json::at(json::at(stats->controller()->data(), "filters"), "date_from").is_string());
+    QVERIFY(testutil::toastTexts().isEmpty());
+  }
+};
+
+KESTROVA_TEST(InstalmentDemoTest)
+#include "demo_road_test.moc"

@@ -1,0 +1,63 @@
+#pragma once
+// Answers of the instalment server for the tests, and a window against a loopback server.
+
+#include "core/json.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+#include "ui/navigator.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace instalfixture {
+
+inline Json config(const char* invoiceNo = "INS-0007") {
+  Json c = Json::parse(R"({
+    "customers": [{"id": 100, "name": "أحمد الساعدي", "phone": "0770"}, {"id": "101", "name": "زينب", "phone": null}],
+    "payment_types": [{"id": 1, "name": "نقد"}, {"id": "2", "name": "آجل"}],
+    "vats": [{"id": 4, "name": "ضريبة", "rate": 15}, {"id": 5, "name": "مخفضة", "rate": "5"}],
+    "products": [
+      {"id": 1, "stock_id": 11, "productName": "ثلاجة", "productCode": "FR-1", "productSalePrice": 1000,
+       "productPurchasePrice": 800, "productStock": 4},
+      {"id": 2, "stock_id": "12", "productName": "غسالة", "productCode": "WM-2", "productSalePrice": "250.5",
+       "productPurchasePrice": 0, "productStock": "7"},
+      {"id": 3, "productName": "مروحة", "productCode": "FN-3", "productSalePrice": 40},
+      {"id": 4, "productName": "مكواة", "productCode": "IR-4", "productSalePrice": 15}
+    ]})");
+  c["invoice_no"] = invoiceNo;
+  return c;
+}
+
+inline Json envelopeOf(const Json& data) { return Json{{"status", true}, {"message", ""}, {"data", data}}; }
+
+struct Fixture {
+  TestServer server;
+  std::unique_ptr<Navigator> window;
+
+  explicit Fixture(int width = 1000, int height = 900) {
+    testutil::resetApp(&server);
+    testutil::clearToasts();
+    window = std::make_unique<Navigator>();
+    window->resize(width, height);
+    window->QWidget::show();
+  }
+  QWidget* root() const { return window.get(); }
+};
+
+// Lets pending layouts run, so freshly drawn widgets have their geometry before a click.
+inline void settle() { QTest::qWait(30); }
+
+// A finger tap inside a kinetic scroll area: the scroller holds a press back until it knows the
+// finger is not flicking, so the release comes after that delay.
+inline void tapAt(QWidget* w, QPoint pos) {
+  settle();
+  QTest::mousePress(w, Qt::LeftButton, {}, pos);
+  QTest::qWait(350);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+  QTest::qWait(10);
+}
+inline void tap(QWidget* w) { tapAt(w, w->rect().center()); }
+
+inline bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+
+}  // namespace instalfixture

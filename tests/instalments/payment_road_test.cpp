@@ -1,0 +1,252 @@
+// Instalment invoices through their real widgets against a loopback server: the list with its
+// filters and paging, an invoice, one instalment with its pay sheet, and the reload after paying.
+
+#include "features/instalments/installment_details_screen.h"
+#include "features/instalments/installment_invoice_details_screen.h"
+#include "features/instalments/installment_invoices_index_screen.h"
+#include "features/instalments/installment_records.h"
+#include "instalment_fixture.h"
+#include "support/test_main.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/remote_list.h"
+#include "ui/tap_frame.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace instalfixture;
+using testutil::waitUntil;
+
+namespace {
+
+Json listPage(int current, int last, int count, int firstId = 1) {
+  Json rows = Json::array();
+  for (int i = 0; i < count; ++i) {
+    rows.push_back(Json{{"id", firstId + i}, {"invoiceNumber", "INS-" + std::to_string(firstId + i)},
+                        {"saleDate", "2025-01-0" + std::to_string(1 + i % 9)}, {"customer_name", "أحمد"},
+                        {"totalAmount", 1500.0}, {"paidAmount", "500"}, {"dueAmount", 1000}});
+  }
+  Json answer{{"status", true}, {"data", rows}};
+  if (current > 0) answer["pagination"] = Json{{"current_page", current}, {"last_page", last}};
+  return answer;
+}
+
+Json invoice(double paid) {
+  Json inv = Json::parse(R"({"invoiceNumber": "INS-1", "saleDate": "2025-01-01", "customer_name": "أحمد",
+    "customer_phone": "0770", "subtotal": 1500, "vat_amount": 0, "discountAmount": "0", "totalAmount": 1500,
+    "note": "   ", "items": [{"name": "ثلاجة", "code": "FR-1", "price": 1500, "qty": 1, "total": 1500}],
+    "installments": [
+      {"id": 7, "due_date": "2025-02-01", "amount": 500, "paid_amount": 500, "remaining": 0, "is_paid": 1.0},
+      {"id": "8", "due_date": "2025-03-01", "amount": 500, "paid_amount": 0, "remaining": 500, "is_paid": true},
+      {"id": 12.5, "due_date": "2025-04-01", "amount": 500, "remaining": 500, "is_paid": "1"}]})");
+  inv["paidAmount"] = paid;
+  inv["dueAmount"] = 1500 - paid;
+  return envelopeOf(inv);
+}
+
+Json instalment(double remaining) {
+  Json r = Json::parse(R"({"invoice": "INS-1", "saleDate": "2025-01-01", "customer": "أحمد", "customer_phone": "0770",
+    "due_date": "2025-03-01", "amount": 500, "paid_amount": 0, "is_paid": 0,
+    "sale_summary": {"totalAmount": 1500, "paidAmount": 500, "dueAmount": 1000}, "invoice_note": " ",
+    "payments": [{"amount": "120.50", "paid_at": "2025-02-20 10:00", "note": "  "}]})");
+  r["remaining"] = remaining;
+  return envelopeOf(r);
+}
+
+QList<TapFrame*> tapRows(QWidget* root, const QString& name) {
+  QList<TapFrame*> out;
+  for (QWidget* w : root->findChildren<QWidget*>(name))
+    if (auto* t = dynamic_cast<TapFrame*>(w)) out << t;
+  return out;
+}
+
+
+}  // namespace
+
+class PaymentRoadTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void listDetailsPayAndReload() {
+    Fixture f;
+    f.server.onJson("GET", "/v1/store/installments/invoices", listPage(0, 0, 2));
+    f.server.on("GET", "/v1/store/installments/invoices/1", ScriptedAnswer::json(invoice(500)));
+    f.server.on("GET", "/v1/store/installments/invoices/1", ScriptedAnswer::json(invoice(750)));
+    f.server.onJson("GET", "/v1/store/installments/8", instalment(500));
+    f.server.onJson("POST", "/v1/store/installments/pay", Json{{"status", true}});
+    auto* list = new InstallmentInvoicesIndexScreen;
+    f.window->replaceAll(list);
+    QVERIFY(waitUntil([&] { return list->list()->count() == 2; }));
+    QVERIFY(!list->list()->hasMore());  // no pagination: one page
+    QVERIFY(testutil::hasText(f.root(), QStringLiteral("الإجمالي: 1500.0 • مدفوع: 500 • متبقي: 1000")));
+
+    tap(tapRows(f.root(), QStringLiteral("installment_invoice_card")).front());
+    InstallmentInvoiceDetailsScreen* details = nullptr;
+    QVERIFY(waitUntil([&] { return (details = qobject_cast<InstallmentInvoiceDetailsScreen*>(f.window->top())) && !details->loading(); }));
+    QVERIFY(testutil::hasText(details, QStringLiteral("فاتورة: INS-1")));
+    QVERIFY(!testutil::hasText(details, QStringLiteral("ملاحظة الفاتورة")));  // a note of blanks
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("invoice_due"))->text(), QStringLiteral("1000.00"));
+    // Paid only for the number 1.
+    QCOMPARE(details->findChildren<QLabel*>(QStringLiteral("mark_paid")).size(), 1);
+    QCOMPARE(details->findChildren<QLabel*>(QStringLiteral("mark_unpaid")).size(), 2);
+    // An id that is not a whole number opens nothing.
+    QList<TapFrame*> rows = tapRows(details, QStringLiteral("invoice_installment_row"));
+    QCOMPARE(rows.size(), 3);
+    tap(rows[2]);
+    QVERIFY(toastShown(QStringLiteral("رقم القسط غير صحيح")));
+
+    // The id sent as text opens instalment 8.
+    tap(rows[1]);
+    InstallmentDetailsScreen* one = nullptr;
+    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(f.window->top())) && !one->loading(); }));
+    one->setToday([] { return QDate(2025, 3, 2); });
+    QCOMPARE(one->amountField()->text(), QStringLiteral("500.00"));
+    QVERIFY(testutil::hasText(one, QStringLiteral("المبلغ: 120.50")));  // as sent
+    QVERIFY(!testutil::hasText(one, QStringLiteral("ملاحظة:")));
+    one->payButton()->click();
+    QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
+    one->amountField()->setText(QStringLiteral("300"));
+    one->noteField()->setPlainText(QStringLiteral("  دفعة نقدية "));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(f.server.waitFor("POST", "/v1/store/installments/pay"));
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/installments/pay").front().body,
+             QByteArray(R"({"id":8,"amount":300.0,"note":"دفعة نقدية"})"));
+    // Closed with true: the invoice loads again and shows the new amounts.
+    QVERIFY(waitUntil([&] { return f.window->top() == details && f.server.count("GET", "/v1/store/installments/invoices/1") == 2; }));
+    QVERIFY(waitUntil([&] { return !details->loading() && testutil::hasText(details, QStringLiteral("750.00")); }));
+    QVERIFY(toastShown(QStringLiteral("تم الدفع ✅")));
+
+    // Back in the list: no reload.
+    const int listLoads = f.server.count("GET", "/v1/store/installments/invoices");
+    f.window->pop();
+    QVERIFY(waitUntil([&] { return f.window->top() == list; }));
+    QTest::qWait(30);
+    QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), listLoads);
+  }
+
+  void paySheetChecks() {
+    Fixture f;
+    f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(250)));
+    f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(0)));
+    f.server.onJson("POST", "/v1/store/installments/pay", Json{{"status", false}, {"message", "المبلغ أكبر من المتبقي"}});
+    auto* one = new InstallmentDetailsScreen(8);
+    f.window->replaceAll(one);
+    QVERIFY(waitUntil([&] { return !one->loading(); }));
+    QCOMPARE(one->amountField()->text(), QStringLiteral("250.00"));
+    // Letters: the sheet closes, nothing is sent.
+    one->payButton()->click();
+    QVERIFY(waitUntil([&] { return one->paySheet(); }));
+    one->amountField()->setText(QStringLiteral("abc"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("أدخل مبلغ صحيح")) && !one->paySheet(); }));
+    // "كامل" restores the remaining amount; a refusal keeps the screen open; a blank note is null.
+    one->payButton()->click();
+    QVERIFY(waitUntil([&] { return one->paySheet(); }));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("كامل")));
+    QCOMPARE(one->amountField()->text(), QStringLiteral("250.00"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("المبلغ أكبر من المتبقي")); }));
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/installments/pay").front().body,
+             QByteArray(R"({"id":8,"amount":250.0,"note":null})"));
+    QCOMPARE(f.window->top(), one);
+    // Nothing left: no sheet.
+    one->_load();
+    QVERIFY(waitUntil([&] { return !one->loading() && f.server.count("GET", "/v1/store/installments/8") == 2; }));
+    one->payButton()->click();
+    QVERIFY(toastShown(QStringLiteral("لا يوجد مبلغ متبقي")));
+    QVERIFY(!one->paySheet());
+  }
+
+  void loadFailureTexts() {
+    Fixture f;
+    f.server.on("GET", "/v1/store/installments/9", ScriptedAnswer::json(Json{{"error", "boom"}}, 500));
+    f.server.on("GET", "/v1/store/installments/9", ScriptedAnswer::json(Json{{"status", false}}));
+    auto* one = new InstallmentDetailsScreen(9);
+    f.window->replaceAll(one);
+    QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("Server Error (500): boom")); }));
+    one->_load();
+    QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("فشل التحميل من السيرفر")); }));
+    // Nothing loaded: dashes, zeros and Unpaid.
+    QVERIFY(testutil::hasText(one, QStringLiteral("فاتورة: -")));
+    QVERIFY(testutil::hasText(one, QStringLiteral("غير مدفوع")));
+  }
+
+  void status_data() {
+    QTest::addColumn<QByteArray>("isPaid");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1") << QByteArray("1") << "2025-01-01" << "مدفوع";
+    QTest::newRow("1.0") << QByteArray("1.0") << "2025-01-01" << "مدفوع";
+    QTest::newRow("true is not paid") << QByteArray("true") << "2025-01-01" << "متأخر";
+    QTest::newRow("text 1 is not paid") << QByteArray("\"1\"") << "2025-03-10" << "غير مدفوع";
+    QTest::newRow("yesterday") << QByteArray("0") << "2025-03-09" << "متأخر";
+    QTest::newRow("yesterday late evening") << QByteArray("0") << "2025-03-09T23:59:00" << "متأخر";
+    QTest::newRow("today") << QByteArray("0") << "2025-03-10" << "غير مدفوع";
+    QTest::newRow("dash") << QByteArray("null") << "-" << "غير مدفوع";
+    QTest::newRow("absent") << QByteArray("null") << "" << "غير مدفوع";
+  }
+  void status() {
+    QFETCH(QByteArray, isPaid);
+    QFETCH(QString, due);
+    QFETCH(QString, expected);
+    QCOMPARE(statusLabel(installmentStatus(json::parse(isPaid), due, QDate(2025, 3, 10))), expected);
+  }
+
+  void listFiltersWaitForThePause() {
+    Fixture f;
+    f.server.onJson("GET", "/v1/store/installments/invoices", listPage(1, 2, 10));
+    auto* list = new InstallmentInvoicesIndexScreen;
+    f.window->replaceAll(list);
+    QVERIFY(waitUntil([&] { return list->list()->count() == 10; }));
+    QVERIFY(list->list()->hasMore());
+    f.server.clearRequests();
+    for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) {
+      list->searchField()->setText(t);
+      QTest::qWait(100);
+    }
+    list->paymentField()->setText(QStringLiteral("   "));  // blanks: no filter
+    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1, 3000));
+    QTest::qWait(600);
+    QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), 1);
+    QCOMPARE(f.server.requests().front().rawQuery, QStringLiteral("page=1&search=INV"));
+
+    // Dates, then "مسح": both fields empty, the date buttons back, page 1 without a filter.
+    list->fromButton()->click();
+    QDialog* dialog = nullptr;
+    QVERIFY(waitUntil([&] { return (dialog = f.window->findChild<QDialog*>(QStringLiteral("date_picker_dialog"))); }));
+    dialog->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2025, 1, 5));
+    dialog->accept();
+    QVERIFY(waitUntil([&] { return list->fromButton()->text() == QStringLiteral("من: \u20662025-01-05\u2069"); }));
+    list->paymentField()->setText(QStringLiteral(" نقد "));
+    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 3, 3000));
+    QCOMPARE(f.server.requests().last().query.queryItemValue(QStringLiteral("payment_type"), QUrl::FullyDecoded),
+             QStringLiteral("نقد"));
+    QCOMPARE(f.server.requests().last().query.queryItemValue(QStringLiteral("date_from")), QStringLiteral("2025-01-05"));
+    f.server.clearRequests();
+    testutil::click(testutil::findButton(f.root(), QStringLiteral("مسح")));
+    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1, 3000));
+    QTest::qWait(600);
+    QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), 1);
+    QCOMPARE(f.server.requests().front().rawQuery, QStringLiteral("page=1"));
+    QCOMPARE(list->fromButton()->text(), QStringLiteral("من تاريخ"));
+    QVERIFY(list->searchField()->text().isEmpty() && list->paymentField()->text().isEmpty());
+  }
+
+  void listFailureShowsRetry() {
+    Fixture f;
+    f.server.on("GET", "/v1/store/installments/invoices", ScriptedAnswer::json(Json{{"message", "x"}}, 500));
+    f.server.on("GET", "/v1/store/installments/invoices", ScriptedAnswer::json(listPage(2, 2, 3)));
+    auto* list = new InstallmentInvoicesIndexScreen;
+    f.window->replaceAll(list);
+    QVERIFY(waitUntil([&] { return testutil::hasText(f.root(), QStringLiteral("خطأ في الاتصال بالسيرفر")); }));
+    testutil::click(testutil::findButton(f.root(), QStringLiteral("إعادة المحاولة")));
+    QVERIFY(waitUntil([&] { return list->list()->count() == 3; }));
+    QVERIFY(!list->list()->hasMore());  // current 2 of last 2
+  }
+};
+
+KESTROVA_TEST(PaymentRoadTest)
+#include "payment_road_test.moc"

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScroller>
+#include <functional>
 #include <QToolButton>
 
 using namespace reporttest;
@@ -73,7 +75,7 @@ class DueReportTest : public QObject {
     });
     QVERIFY(w.server.waitFor("GET", kDues));
     QVERIFY(w.idle());
-    QCOMPARE(queryOf(w.gets(kDues)[0]), QString("page=1&search="));
+    QCOMPARE(w.gets(kDues)[0].rawQuery, QString("page=1&search="));
     QCOMPARE(w.rows(), 4);
     QCOMPARE(w.screen->totalCard()->value(), QString("1000.50"));
     QVERIFY(w.screen->moreButton()->isVisible());
@@ -228,7 +230,9 @@ class DueReportTest : public QObject {
                                                              {"name": "no id"}, {"id": 0, "name": "zero"}])")}});
     });
     w.server.onHandler("GET", "/v1/store/dues/print/5", [](const RecordedRequest&) {
-      return ScriptedAnswer::json({{"status", 1}, {"data", {{"print_url", "https://example.test/receipt/5"}}}});
+      // Not a web address, so the receipt page shows its notice instead of starting the engine
+      // (which cannot start under the sanitizers).
+      return ScriptedAnswer::json({{"status", 1}, {"data", {{"print_url", "ftp://example.test/receipt/5"}}}});
     });
     w.server.onJson("GET", "/v1/store/dues/print/6", {{"status", true}, {"data", {{"print_url", ""}}}});
     w.server.onJson("GET", "/v1/store/dues/print/7", {{"status", false}});
@@ -250,7 +254,7 @@ class DueReportTest : public QObject {
 
     testutil::click(prints[0]);
     QVERIFY(waitUntil([&] { return qobject_cast<InvoicePrintWebView*>(w.nav->top()); }));
-    QCOMPARE(qobject_cast<InvoicePrintWebView*>(w.nav->top())->printUrl(), QString("https://example.test/receipt/5"));
+    QCOMPARE(qobject_cast<InvoicePrintWebView*>(w.nav->top())->printUrl(), QString("ftp://example.test/receipt/5"));
     QCOMPARE(testutil::toastTexts().last(), QString("جارٍ فتح السند..."));
     QCOMPARE(w.server.count("GET", kDues), 1);  // printing does not reload
   }

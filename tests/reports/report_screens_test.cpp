@@ -73,7 +73,7 @@ class ReportScreensTest : public QObject {
 
   void saleQueriesFollowTheLoadKind() {
     Window w;
-    w.server.onJson("GET", kSales, ok(saleRows(2)));
+    setAnswer(w.server, kSales, ok(saleRows(2)));
     auto* screen = w.open(new SaleReportScreen);
     ReportFrame* f = screen->frame();
     QVERIFY(w.server.waitFor("GET", kSales, 1));
@@ -109,7 +109,7 @@ class ReportScreensTest : public QObject {
     Window w;
     Json first = ok(saleRows(3));
     first["total_sale"] = 300;
-    w.server.onJson("GET", kSales, first);
+    setAnswer(w.server, kSales, first);
     auto* screen = w.open(new SaleReportScreen);
     ReportFrame* f = screen->frame();
     QVERIFY(waitUntil([&] { return rowCount(f->view()) == 3; }));
@@ -123,7 +123,7 @@ class ReportScreensTest : public QObject {
                                      ScriptedAnswer::json({{"status", true}, {"data", {{"id", 1}}}})};
     int n = 1;
     for (const ScriptedAnswer& a : kept) {
-      w.server.on("GET", kSales, a);
+      setReply(w.server, kSales, a);
       pressRefresh(screen);
       QVERIFY(w.server.waitFor("GET", kSales, ++n));
       QVERIFY(settled(f));
@@ -133,12 +133,12 @@ class ReportScreensTest : public QObject {
     QVERIFY(testutil::toastTexts().isEmpty());
 
     // No total hides the card; a later one shows it again. No rows shows the empty text.
-    w.server.onJson("GET", kSales, ok(Json::array()));
+    setAnswer(w.server, kSales, ok(Json::array()));
     pressRefresh(screen);
     QVERIFY(waitUntil([&] { return rowCount(f->view()) == 0 && !f->list()->loading(); }));
     QVERIFY(!screen->totalCard()->isVisible());
     QVERIFY(testutil::hasText(screen, "لا توجد مبيعات"));
-    w.server.onJson("GET", kSales, {{"status", true}, {"data", saleRows(1)}, {"total_sale", "12.50"}});
+    setAnswer(w.server, kSales, {{"status", true}, {"data", saleRows(1)}, {"total_sale", "12.50"}});
     pressRefresh(screen);
     QVERIFY(waitUntil([&] { return screen->totalCard()->isVisible(); }));
     QCOMPARE(screen->totalCard()->value(), QString("12.50 د.ع"));
@@ -146,7 +146,7 @@ class ReportScreensTest : public QObject {
 
   void overtakenFilterAnswerIsDropped() {
     Window w;
-    w.server.onJson("GET", kSales, ok(saleRows(1)));
+    setAnswer(w.server, kSales, ok(saleRows(1)));
     auto* screen = w.open(new SaleReportScreen);
     ReportFrame* f = screen->frame();
     QVERIFY(settled(f));
@@ -169,7 +169,7 @@ class ReportScreensTest : public QObject {
 
   void saleRowOpensDetailsAndPrintAsksForThePage() {
     Window w;
-    w.server.onJson("GET", kSales, ok(Json::parse(R"([{"id": 7, "invoiceNumber": "S-7"}, {"id": "x", "invoiceNumber": "S-?"}])")));
+    setAnswer(w.server, kSales, ok(Json::parse(R"([{"id": 7, "invoiceNumber": "S-7"}, {"id": "x", "invoiceNumber": "S-?"}])")));
     w.server.onPrefix("GET", "/v1/store/sale-reports/", [](const RecordedRequest&) {
       return ScriptedAnswer::json({{"status", true}, {"url", "https://example.test/p"}});
     });
@@ -195,14 +195,14 @@ class ReportScreensTest : public QObject {
 
   void purchaseRowOpensDetailsAndStatusOneChangesNothing() {
     Window w;
-    w.server.onJson("GET", kPurchases, ok(Json::parse(R"([{"invoiceNumber": "P-1"}, {"id": 12, "invoiceNumber": "P-12"}])")));
+    setAnswer(w.server, kPurchases, ok(Json::parse(R"([{"invoiceNumber": "P-1"}, {"id": 12, "invoiceNumber": "P-12"}])")));
     w.server.onPrefix("GET", "/v1/store/pos/purchases/", [](const RecordedRequest&) {
       return ScriptedAnswer::json({{"status", false}});
     });
     auto* screen = w.open(new PurchaseReportScreen);
     ReportFrame* f = screen->frame();
     QVERIFY(waitUntil([&] { return rowCount(f->view()) == 2; }));
-    w.server.onJson("GET", kPurchases, {{"status", 1}, {"data", Json::array()}});
+    setAnswer(w.server, kPurchases, {{"status", 1}, {"data", Json::array()}});
     fill(f, "", "", "2024-06-01");
     testutil::click(f->filterButton());
     QVERIFY(w.server.waitFor("GET", kPurchases, 2));
@@ -217,7 +217,7 @@ class ReportScreensTest : public QObject {
 
   void datePickingFillsTheFieldWithoutLoading() {
     Window w;
-    w.server.onJson("GET", kExpenses, ok(Json::array()));
+    setAnswer(w.server, kExpenses, ok(Json::array()));
     auto* screen = w.open(new ExpenseReportScreen);
     ReportFrame* f = screen->frame();
     QVERIFY(w.server.waitFor("GET", kExpenses, 1));
@@ -249,7 +249,7 @@ class ReportScreensTest : public QObject {
 
   void expenseSendsFiltersEveryTimeAndEmptiesOnFailure() {
     Window w;
-    w.server.onJson("GET", kExpenses, {{"status", 1}, {"data", Json::parse(R"([{"amount": 5}, {"amount": 7}])")},
+    setAnswer(w.server, kExpenses, {{"status", 1}, {"data", Json::parse(R"([{"amount": 5}, {"amount": 7}])")},
                                        {"total_expense", "120.50"}});
     auto* screen = w.open(new ExpenseReportScreen);
     ReportFrame* f = screen->frame();
@@ -269,12 +269,12 @@ class ReportScreensTest : public QObject {
                                         ScriptedAnswer::json({{"status", true}, {"data", {{"a", 1}}}, {"total_expense", 9}})};
     int n = 2;
     for (const ScriptedAnswer& a : failing) {
-      w.server.onJson("GET", kExpenses, {{"status", true}, {"data", Json::parse(R"([{"amount": 5}])")}, {"total_expense", 5}});
+      setAnswer(w.server, kExpenses, {{"status", true}, {"data", Json::parse(R"([{"amount": 5}])")}, {"total_expense", 5}});
       testutil::click(f->filterButton());
       QVERIFY(w.server.waitFor("GET", kExpenses, ++n));
       QVERIFY(waitUntil([&] { return rowCount(f->view()) == 1 && !f->list()->loading(); }));
       QCOMPARE(screen->totalCard()->value(), QString("5.0"));
-      w.server.on("GET", kExpenses, a);
+      setReply(w.server, kExpenses, a);
       testutil::click(f->filterButton());
       QVERIFY(w.server.waitFor("GET", kExpenses, ++n));
       QVERIFY(waitUntil([&] { return rowCount(f->view()) == 0 && !f->list()->loading(); }));
@@ -286,19 +286,19 @@ class ReportScreensTest : public QObject {
 
   void incomeRefreshSendsNoQueryAndKeepsOnFailure() {
     Window w;
-    w.server.onJson("GET", kIncomes, {{"status", 1}, {"data", Json::parse(R"([{"amount": 5}])")}, {"total_income", 250}});
+    setAnswer(w.server, kIncomes, {{"status", 1}, {"data", Json::parse(R"([{"amount": 5}])")}, {"total_income", 250}});
     auto* screen = w.open(new IncomeReportScreen);
     ReportFrame* f = screen->frame();
     QVERIFY(waitUntil([&] { return rowCount(f->view()) == 1; }));
     QCOMPARE(screen->totalCard()->value(), QString("250.0"));
 
-    w.server.onJson("GET", kIncomes, {{"status", false}, {"data", Json::array()}, {"total_income", 0}});
+    setAnswer(w.server, kIncomes, {{"status", false}, {"data", Json::array()}, {"total_income", 0}});
     fill(f, "", "2024-02-01", "2024-02-29");
     testutil::click(f->filterButton());
     QVERIFY(w.server.waitFor("GET", kIncomes, 2));
     QCOMPARE(queryOf(w.gets(kIncomes)[1]), QString("from_date=2024-02-01&to_date=2024-02-29"));
     QVERIFY(settled(f));
-    w.server.on("GET", kIncomes, ScriptedAnswer::raw("down", 500));
+    setReply(w.server, kIncomes, ScriptedAnswer::raw("down", 500));
     pressRefresh(screen);
     QVERIFY(w.server.waitFor("GET", kIncomes, 3));
     QCOMPARE(w.gets(kIncomes)[2].rawQuery, QString());
@@ -310,7 +310,7 @@ class ReportScreensTest : public QObject {
 
   void lossProfitTotalsAndRows() {
     Window w;
-    w.server.onJson("GET", kLossProfit, {{"status", 1},
+    setAnswer(w.server, kLossProfit, {{"status", 1},
                                          {"data", Json::parse(R"([{"id": 3, "lossProfit": "-12"}, {"lossProfit": 4}])")},
                                          {"total_profit", 1500.0}});
     w.server.onPrefix("GET", "/v1/store/pos/sales/", [](const RecordedRequest&) {

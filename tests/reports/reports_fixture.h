@@ -7,11 +7,21 @@
 #include "ui/navigator.h"
 
 #include <QListView>
+#include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace reporttest {
 
 inline Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
+
+// Every later GET of `path` gets this answer (replacing the one set before).
+inline void setReply(TestServer& server, const QString& path, const ScriptedAnswer& answer) {
+  server.onHandler("GET", path, [answer](const RecordedRequest&) { return answer; });
+}
+inline void setAnswer(TestServer& server, const QString& path, const Json& body) {
+  setReply(server, path, ScriptedAnswer::json(body));
+}
 
 struct Window {
   TestServer server;

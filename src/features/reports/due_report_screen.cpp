@@ -48,9 +48,11 @@ DueReportScreen::DueReportScreen(QWidget* parent) : QWidget(parent) {
   // A page number that is missing keeps the one known.
   config.lastPage = PagedList::LastPageDefault::L3;
   config.lenientPageNumbers = true;
-  // A refused answer is silent and keeps what is shown; a failed one says so.
+  // A reset empties the list at once, so a refused or failed reset leaves it empty; a refusal
+  // is silent, a failure says so. A failed further page keeps the rows loaded so far.
   config.refusal = kit::Refusal::Fixed;
-  config.clearRowsOnRefusal = false;
+  config.clearRowsOnRefusal = true;
+  config.clearRowsOnFailure = true;
   config.onRefusal = kit::Show::Nothing;
   config.onFailure = config.onMoreFailure = kit::Show::Notice;
   config.texts.title = QStringLiteral("تقرير ديون العملاء");
@@ -70,23 +72,19 @@ DueReportScreen::DueReportScreen(QWidget* parent) : QWidget(parent) {
                                                      " border-radius: 12px; padding: 28px; }")
                                           .arg(Palette::css(Palette::muted), Palette::css(Palette::border)));
 
-  m_pager = new QWidget;
-  auto* pager = new QVBoxLayout(m_pager);
-  pager->setContentsMargins(0, 4, 0, 4);
-  m_more = new QPushButton(QStringLiteral("تحميل المزيد"));
+  // Pages come only on request: the list's "تحميل المزيد" under the rows, in the primary colour.
+  m_page->setMoreButton(true);
+  m_more = m_page->moreButton();
   m_more->setObjectName(QStringLiteral("dueMore"));
-  m_more->setFlat(true);
   m_more->setCursor(Qt::PointingHandCursor);
   m_more->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
                                        " font-weight: bold; padding: 8px 16px; }")
                             .arg(Palette::css(Palette::primary)));
-  pager->addWidget(m_more, 0, Qt::AlignHCenter);
   m_done = plainLabel(QStringLiteral("تم عرض كل النتائج"));
   m_done->setObjectName(QStringLiteral("dueDone"));
+  m_done->setAlignment(Qt::AlignCenter);
   m_done->setStyleSheet(QStringLiteral("color: %1; padding: 8px;").arg(Palette::css(Palette::muted)));
-  pager->addWidget(m_done, 0, Qt::AlignHCenter);
-  m_page->addFooter(m_pager);
-  connect(m_more, &QPushButton::clicked, this, [this] { _loadReport(); });
+  m_page->addFooter(m_done);
 
   kit::RemoteList* list = m_page->list();
   connect(list, &kit::RemoteList::rowsReset, this, &DueReportScreen::_updatePager);
@@ -186,11 +184,9 @@ QWidget* DueReportScreen::_customerRow(const Json& json) {
 
 void DueReportScreen::_updatePager() {
   kit::RemoteList* list = m_page->list();
+  // The more button and the spinner of a further page are the list's; the end is ours.
   const bool rows = list->count() > 0 && list->state() == kit::RemoteList::State::Rows;
-  // While a further page loads, the list's own spinner stands here.
-  m_more->setVisible(rows && !list->loadingMore() && list->hasMore());
   m_done->setVisible(rows && !list->loadingMore() && !list->hasMore());
-  m_pager->setVisible(rows);
 }
 
 void DueReportScreen::setTotal(double total) {

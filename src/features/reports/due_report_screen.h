@@ -45,7 +45,6 @@ class DueReportScreen final : public QWidget {
   kit::ListPage* m_page;
   QLineEdit* m_search;
   reports::KpiTotal* m_total;
-  QWidget* m_pager;
   QPushButton* m_more;
   QLabel* m_done;
   QString m_applied;

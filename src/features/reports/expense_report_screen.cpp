@@ -55,10 +55,10 @@ ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
   delegate->setHeightFor([](const Json& row) { return moneyRowHeight(int(expenseMetas(row).size())); });
   m_frame->setRows(delegate, false);
 
-  connect(m_frame, &ReportFrame::loadEnded, this, [this](const std::optional<Json>& answer, bool success) {
+  connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
     // A refusal, a failure and a `data` that is not a list all leave an empty report with 0.
-    const bool read = success && (json::at(*answer, "data").is_null() || json::at(*answer, "data").is_array());
-    setTotal(read ? lenientDecimal(json::at(*answer, "total_expense")) : 0.0);
+    const bool read = success && (json::at(answer, "data").is_null() || json::at(answer, "data").is_array());
+    setTotal(read ? lenientDecimal(json::at(answer, "total_expense")) : 0.0);
   });
   // The first load runs once the screen has been drawn (its first frame shows the spinner).
   QTimer::singleShot(0, this, &ExpenseReportScreen::_loadData);

@@ -51,8 +51,8 @@ IncomeReportScreen::IncomeReportScreen(QWidget* parent) : QWidget(parent) {
   delegate->setHeightFor([](const Json& row) { return moneyRowHeight(int(incomeMetas(row).size())); });
   m_frame->setRows(delegate, false);
 
-  connect(m_frame, &ReportFrame::loadEnded, this, [this](const std::optional<Json>& answer, bool success) {
-    if (success) setTotal(lenientDecimal(json::at(*answer, "total_income")));
+  connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
+    if (success) setTotal(lenientDecimal(json::at(answer, "total_income")));
   });
   _loadData();
 }

@@ -53,10 +53,10 @@ LossProfitReportScreen::LossProfitReportScreen(QWidget* parent) : QWidget(parent
       });
   m_frame->setRows(delegate, true);
 
-  connect(m_frame, &ReportFrame::loadEnded, this, [this](const std::optional<Json>& answer, bool success) {
+  connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
     if (!success) return;
-    m_profit->setValue(shown(*answer, "total_profit", QStringLiteral("0")));
-    m_loss->setValue(shown(*answer, "total_loss", QStringLiteral("0")));
+    m_profit->setValue(shown(answer, "total_profit", QStringLiteral("0")));
+    m_loss->setValue(shown(answer, "total_loss", QStringLiteral("0")));
   });
   loadData();
 }

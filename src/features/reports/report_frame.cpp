@@ -7,6 +7,8 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -59,7 +61,7 @@ void drawText(QPainter* p, const QRect& r, Qt::Alignment align, const QString& t
   p->setFont(font);
   p->setPen(color);
   const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
-  p->drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+  p->drawText(r, (align | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, shown);
 }
 
 void drawCard(QPainter* p, const QRect& card, int radius, const QColor& border) {
@@ -306,9 +308,10 @@ ReportFrame::ReportFrame(ReportSpec spec, QWidget* parent) : QWidget(parent), m_
   });
   connect(list(), &kit::RemoteList::answered, this, [this](const Json& answer) { m_answer = answer; });
   connect(list(), &kit::RemoteList::finished, this, [this] {
-    const std::optional<Json> answer = std::move(m_answer);
+    const Json answer = m_answer ? std::move(*m_answer) : Json();
+    const bool success = m_answer && kit::succeeded(answer, m_spec.success);
     m_answer.reset();
-    Q_EMIT loadEnded(answer, answer && kit::succeeded(*answer, m_spec.success));
+    Q_EMIT loadEnded(answer, success);
   });
 }
 

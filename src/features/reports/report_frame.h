@@ -131,9 +131,9 @@ class ReportFrame final : public QWidget {
   QCoro::Task<> pickDate(QLineEdit* field);
 
  Q_SIGNALS:
-  // The latest load ended: `answer` is the delivered answer (none after a failed request or a
-  // malformed one), `success` whether it passed the report's rule.
-  void loadEnded(const std::optional<Json>& answer, bool success);
+  // The latest load ended: `answer` is the delivered answer (null after a failed request or a
+  // malformed one), `success` whether it was delivered and passed the report's rule.
+  void loadEnded(const Json& answer, bool success);
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;

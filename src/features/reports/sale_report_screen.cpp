@@ -52,9 +52,9 @@ SaleReportScreen::SaleReportScreen(QWidget* parent) : QWidget(parent) {
       });
   m_frame->setRows(delegate, true);
 
-  connect(m_frame, &ReportFrame::loadEnded, this, [this](const std::optional<Json>& answer, bool success) {
+  connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
     if (!success) return;  // refused or failed: the total stays as it was
-    m_totalSale = optionalTotal(*answer, "total_sale");
+    m_totalSale = optionalTotal(answer, "total_sale");
     m_total->setVisible(m_totalSale.has_value());
     if (m_totalSale) m_total->setValue(*m_totalSale + QStringLiteral(" د.ع"));
   });

@@ -61,7 +61,8 @@ void drawText(QPainter* p, const QRect& r, Qt::Alignment align, const QString& t
   p->setFont(font);
   p->setPen(color);
   const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
-  p->drawText(r, (align | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, shown);
+  // Places are already mirrored: the painter must not flip the alignment again.
+  p->drawText(r, (align | Qt::AlignVCenter | Qt::AlignAbsolute).toInt() | Qt::TextSingleLine, shown);
 }
 
 void drawCard(QPainter* p, const QRect& card, int radius, const QColor& border) {
@@ -123,7 +124,9 @@ KpiTotal::KpiTotal(const QString& icon, const QString& label, const QColor& colo
   row->setContentsMargins(14, 10, 14, 10);
   row->setSpacing(10);
   row->addWidget(iconTile(icon, color));
-  auto* caption = new ElidedLabel(label, fontOf(14, QFont::DemiBold), Palette::muted);
+  QLabel* caption = plainLabel(label);
+  styleLabel(caption, fontOf(14, QFont::DemiBold), Palette::muted);
+  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(caption, 1);
   m_value = plainLabel();
   m_value->setObjectName(QStringLiteral("kpiValue"));
@@ -321,7 +324,7 @@ void ReportFrame::setRows(kit::RowDelegate* delegate, bool uniformHeights) {
   m_page->setDelegate(delegate);
   QListView* v = m_page->view();
   v->setUniformItemSizes(uniformHeights);
-  v->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 10px; }"));
+  v->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding-top: 10px; }"));
 }
 
 void ReportFrame::startLoad(bool withFilters) {

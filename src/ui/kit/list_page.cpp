@@ -86,7 +86,11 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
   p->restore();
 }
 
-QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (m_heightFor) {
+    if (const auto* model = qobject_cast<const RowsModel*>(index.model()))
+      return {option.rect.width(), m_heightFor(model->row(index.row()))};
+  }
   return {option.rect.width(), m_height};
 }
 
@@ -377,6 +381,11 @@ QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd)
   m_add->show();
   placeAddButton();
   return m_add;
+}
+
+void ListPage::addFooter(QWidget* footer) {
+  if (!m_bodyColumn || m_view) return;
+  m_bodyColumn->insertWidget(m_bodyColumn->count() - 1, footer);  // before the closing stretch
 }
 
 void ListPage::setMoreButton(bool on) {

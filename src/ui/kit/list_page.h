@@ -59,11 +59,14 @@ class RowDelegate final : public QStyledItemDelegate {
   RowDelegate(int rowHeight, Paint paint, Click click = {}, QObject* parent = nullptr);
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Rows of differing heights (turn the view's uniform item sizes off too).
+  void setHeightFor(std::function<int(const Json& row)> heightFor) { m_heightFor = std::move(heightFor); }
   bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
  private:
   int m_height;
+  std::function<int(const Json& row)> m_heightFor;
   Paint m_paint;
   Click m_click;
 };
@@ -99,6 +102,8 @@ class ListPage final : public QWidget {
   void setPullToRefresh(bool on) { m_pullEnabled = on; }
   // Body margins (default 12 all round, room for the add button below).
   void setBodyMargins(int left, int top, int right, int bottom);
+  // A widget under the rows of a card body (after setCard), e.g. a pager of the screen's own.
+  void addFooter(QWidget* footer);
   QPushButton* moreButton() const { return m_moreButton; }
   // The widget that holds the cards (style it to frame the rows, e.g. one white bordered card).
   QWidget* rowsContainer() const { return m_cardsHolder; }

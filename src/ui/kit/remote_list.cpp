@@ -279,6 +279,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     m_paged.loadingMore = false;
     Q_EMIT loadingMoreChanged(false);
     appendRows(std::move(*rows));
+    Q_EMIT moreAnswered(body);
   } else {
     m_rows = std::move(*rows);
     applyLocalFilter();

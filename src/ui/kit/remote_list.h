@@ -145,6 +145,8 @@ class RemoteList final : public QObject {
   // A delivered answer of the latest first-page request, accepted or refused (not a failed or
   // malformed one), after its rows were applied: for screens that read more than the rows.
   void answered(const Json& answer);
+  // A successful answer of a further page, after its rows were appended.
+  void moreAnswered(const Json& answer);
   // A request of the latest generation ended (success or not): pull indicators stop here.
   void finished();
 

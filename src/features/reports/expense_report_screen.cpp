@@ -1,0 +1,82 @@
+#include "features/reports/expense_report_screen.h"
+
+#include "features/reports/report_frame.h"
+#include "features/reports/report_rows.h"
+#include "features/shell/shell_registry.h"
+#include "ui/theme.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+static ShellScreenRegistrar reg("expense_report", [] { return new ExpenseReportScreen; });
+static ShellScreenRegistrar reg2("expense_report2", [] { return new ExpenseReportScreen; });
+
+using namespace reports;
+
+namespace {
+// Meta lines of an expense row: shown only when not blank.
+QList<MetaLine> expenseMetas(const Json& row) {
+  QList<MetaLine> metas;
+  const auto add = [&](const char* icon, const char* label, const char* key) {
+    const QString value = shown(row, key, QString());
+    if (!value.trimmed().isEmpty()) metas.append({QString::fromLatin1(icon), QString::fromUtf8(label), value});
+  };
+  add("payments", "طريقة الدفع", "payment_type");
+  add("store", "الفرع", "branch");
+  add("text_fields", "لأجل", "expenseFor");
+  add("receipt_long", "المرجع", "referenceNo");
+  return metas;
+}
+}  // namespace
+
+ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ExpenseReportScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  ReportSpec spec;
+  spec.title = QStringLiteral("تقرير المصاريف");
+  spec.path = QStringLiteral("/v1/store/expense-reports");
+  spec.searchHint = QStringLiteral("بحث عن مصروف / مرجع");
+  spec.empty = QStringLiteral("لا توجد مصاريف في هذه الفترة");
+  spec.success = kit::Success::StatusTrueOrOne;
+  spec.openingSendsFilters = true;
+  spec.clearOnFailure = true;
+  spec.arabicPicker = true;
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  m_frame = new ReportFrame(std::move(spec), this);
+  root->addWidget(m_frame);
+
+  m_totalCard = new KpiTotal(QStringLiteral("money_off"), QStringLiteral("إجمالي المصاريف"), Palette::danger);
+  m_frame->addTotals(m_totalCard);
+  setTotal(0);
+
+  auto* delegate = new kit::RowDelegate(moneyRowHeight(0), [this](QPainter* p, const QRect& rect, const Json& row,
+                                                                 bool) { paintMoneyRow(p, rect, isRightToLeft(), rowView(row)); });
+  delegate->setHeightFor([](const Json& row) { return moneyRowHeight(int(expenseMetas(row).size())); });
+  m_frame->setRows(delegate, false);
+
+  connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
+    // A refusal, a failure and a `data` that is not a list all leave an empty report with 0.
+    const bool read = success && (json::at(answer, "data").is_null() || json::at(answer, "data").is_array());
+    setTotal(read ? lenientDecimal(json::at(answer, "total_expense")) : 0.0);
+  });
+  // The first load runs once the screen has been drawn (its first frame shows the spinner).
+  QTimer::singleShot(0, this, &ExpenseReportScreen::_loadData);
+}
+
+MoneyRowView ExpenseReportScreen::rowView(const Json& row) {
+  MoneyRowView v;
+  v.amount = shown(row, "amount", QStringLiteral("0")) + QStringLiteral(" د.ع");
+  v.amountColor = Palette::warning;
+  v.title = shown(row, "category", QStringLiteral("-"));
+  v.date = shown(row, "expenseDate", QStringLiteral("-"));
+  v.metas = expenseMetas(row);
+  return v;
+}
+
+void ExpenseReportScreen::_loadData() { m_frame->loadData(); }
+
+void ExpenseReportScreen::setTotal(double total) {
+  m_total = total;
+  m_totalCard->setValue(decimalText(total));
+}

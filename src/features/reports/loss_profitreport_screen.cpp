@@ -1,0 +1,79 @@
+#include "features/reports/loss_profitreport_screen.h"
+
+#include "features/pos/pos_details_screen.h"
+#include "features/reports/report_frame.h"
+#include "features/reports/report_rows.h"
+#include "features/shell/shell_registry.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+static ShellScreenRegistrar reg("loss_profit", [] { return new LossProfitReportScreen; });
+
+using namespace reports;
+
+LossProfitReportScreen::LossProfitReportScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("LossProfitReportScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  ReportSpec spec;
+  spec.title = QStringLiteral("تقرير الربح والخسارة");
+  spec.path = QStringLiteral("/v1/store/loss-profit-reports");
+  spec.searchHint = QStringLiteral("بحث عن فاتورة / زبون / ربح / خسارة");
+  spec.empty = QStringLiteral("لا توجد بيانات");
+  spec.success = kit::Success::StatusTrueOrOne;
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  m_frame = new ReportFrame(std::move(spec), this);
+  root->addWidget(m_frame);
+
+  auto* cards = new QWidget;
+  auto* line = new QHBoxLayout(cards);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(10);
+  m_profit = new KpiCard(QStringLiteral("trending_up"), QStringLiteral("إجمالي الربح"), Palette::success);
+  m_loss = new KpiCard(QStringLiteral("trending_down"), QStringLiteral("إجمالي الخسارة"), Palette::danger);
+  m_profit->setValue(QStringLiteral("0"));
+  m_loss->setValue(QStringLiteral("0"));
+  line->addWidget(m_profit, 1);
+  line->addWidget(m_loss, 1);
+  m_frame->addTotals(cards);
+
+  auto* delegate = new kit::RowDelegate(
+      invoiceRowHeight(2),
+      [this](QPainter* p, const QRect& rect, const Json& row, bool hovered) {
+        paintInvoiceRow(p, rect, isRightToLeft(), rowView(row), hovered);
+      },
+      [this](const Json& row, int, const QPoint&, const QRect&) {
+        // The sale details need a sale id: a row without a readable one opens nothing.
+        const std::optional<qint64> id = strictId(json::at(row, "id"));
+        if (!id) return;
+        if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(*id));
+      });
+  m_frame->setRows(delegate, true);
+
+  connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
+    if (!success) return;
+    m_profit->setValue(shown(answer, "total_profit", QStringLiteral("0")));
+    m_loss->setValue(shown(answer, "total_loss", QStringLiteral("0")));
+  });
+  loadData();
+}
+
+InvoiceRowView LossProfitReportScreen::rowView(const Json& row) {
+  const LossProfit result = lossProfitOf(row);
+  InvoiceRowView v;
+  v.invoiceNumber = shown(row, "invoiceNumber", QStringLiteral("-"));
+  v.printIcon = false;
+  v.endPill = result.text;
+  v.endPillColor = result.color;
+  v.metas = {{QStringLiteral("person"), QStringLiteral("الزبون"), shown(row, "customer_name", QStringLiteral("-"))},
+             {QStringLiteral("event"), QStringLiteral("التاريخ"), shown(row, "date", QStringLiteral("-"))}};
+  v.chips = {{QStringLiteral("الإجمالي"), shown(row, "totalAmount", QStringLiteral("0")), Palette::information},
+             {result.word, result.text, result.color}};
+  return v;
+}
+
+void LossProfitReportScreen::loadData() { m_frame->loadData(); }
+void LossProfitReportScreen::filter() { m_frame->filter(); }

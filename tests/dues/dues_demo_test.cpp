@@ -41,7 +41,12 @@ class DuesDemoBackendTest : public QObject {
     QTest::keyClick(list->searchField(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return !list->loading() && texts(list, "dueBalance") == QStringList{"85000.00"}; }));
 
-    QTest::mouseClick(list->findChild<TapFrame*>("dueTile"), Qt::LeftButton, {}, QPoint(20, 20));
+    // The tile of the answer shown (tiles of the earlier answer may still await deletion).
+    TapFrame* tile = nullptr;
+    for (TapFrame* t : list->findChildren<TapFrame*>("dueTile"))
+      if (t->isVisible()) tile = t;
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
     DueDetailsScreen* details = nullptr;
     QVERIFY(waitUntil([&] { return (details = window.top<DueDetailsScreen>()) && !details->loading(); }));
     QCOMPARE(texts(details, "invoiceNumber"), (QStringList{"#INV-00120", "#INV-00131"}));

@@ -424,6 +424,7 @@ QCoro::Task<std::optional<QByteArray>> ProductPosterScreen::_capturePngSafe() {
     scroll->start(QAbstractAnimation::DeleteWhenStopped);
     co_await QCoro::sleepFor(250ms);
     if (!self) co_return std::nullopt;
+    m_scroll->verticalScrollBar()->setValue(0);  // a late animation frame must not leave it short of the top
   }
   co_await QCoro::sleepFor(120ms);
   if (!self) co_return std::nullopt;

@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace kit {
 
@@ -163,7 +164,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
     const Paging paging = m_list->config().paging;
     if (paging != Paging::Envelope && paging != Paging::LastPage) return;
     QTimer::singleShot(60, this, [this] {
-      if (!m_waitForScroll) nearEnd();
+      if (!m_waitForScroll && m_scroll && m_scroll->verticalScrollBar()->maximum() == 0) nearEnd();
     });
   };
   connect(m_list, &RemoteList::rowsAppended, this, [this, fillCheck] {
@@ -265,9 +266,13 @@ void ListPage::buildBody() {
   m_stack->addWidget(body);
 
   QScrollBar* bar = m_scroll->verticalScrollBar();
-  connect(bar, &QScrollBar::valueChanged, this, [this] {
-    m_waitForScroll = false;
-    nearEnd();
+  // Only a move towards the end counts as the user asking again: a range that shrinks (the
+  // further-page spinner hiding after a failure) pulls the value back, and must not retry at once.
+  auto lastValue = std::make_shared<int>(bar->value());
+  connect(bar, &QScrollBar::valueChanged, this, [this, lastValue](int value) {
+    if (value > *lastValue) m_waitForScroll = false;
+    *lastValue = value;
+    if (!m_waitForScroll) nearEnd();
   });
   connect(bar, &QScrollBar::rangeChanged, this, [this] {
     if (!m_waitForScroll) nearEnd();

@@ -373,7 +373,7 @@ QWidget* DashboardScreen::buildTodayStrip() {
 }
 
 QWidget* DashboardScreen::buildKpiSection(const QString& title, QList<KpiTile*>& tiles,
-                                          const QList<std::tuple<QString, QString, QColor>>& specs) {
+                                          const QList<std::tuple<QString, QString, QColor>>& tileLooks) {
   QFrame* card = surfaceCard();
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(12, 12, 12, 12);
@@ -388,7 +388,7 @@ QWidget* DashboardScreen::buildKpiSection(const QString& title, QList<KpiTile*>&
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
   int index = 0;
-  for (const auto& [tileTitle, icon, color] : specs) {
+  for (const auto& [tileTitle, icon, color] : tileLooks) {
     auto* tile = new KpiTile(tileTitle, icon, color, index++);
     tiles << tile;
     layout->addWidget(tile);

@@ -68,7 +68,7 @@ class DashboardScreen final : public QWidget {
   QWidget* buildBannerCard();
   QWidget* buildTodayStrip();
   QWidget* buildKpiSection(const QString& title, QList<dashboard::KpiTile*>& tiles,
-                           const QList<std::tuple<QString, QString, QColor>>& specs);
+                           const QList<std::tuple<QString, QString, QColor>>& tileLooks);
   void applyLayoutClass(dashboard::LayoutClass c);
   void renderBanners();
   void renderStats();

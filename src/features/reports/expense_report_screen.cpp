@@ -32,18 +32,18 @@ QList<MetaLine> expenseMetas(const Json& row) {
 ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ExpenseReportScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  ReportSpec spec;
-  spec.title = QStringLiteral("تقرير المصاريف");
-  spec.path = QStringLiteral("/v1/store/expense-reports");
-  spec.searchHint = QStringLiteral("بحث عن مصروف / مرجع");
-  spec.empty = QStringLiteral("لا توجد مصاريف في هذه الفترة");
-  spec.success = kit::Success::StatusTrueOrOne;
-  spec.openingSendsFilters = true;
-  spec.clearOnFailure = true;
-  spec.arabicPicker = true;
+  ReportSetup setup;
+  setup.title = QStringLiteral("تقرير المصاريف");
+  setup.path = QStringLiteral("/v1/store/expense-reports");
+  setup.searchHint = QStringLiteral("بحث عن مصروف / مرجع");
+  setup.empty = QStringLiteral("لا توجد مصاريف في هذه الفترة");
+  setup.success = kit::Success::StatusTrueOrOne;
+  setup.openingSendsFilters = true;
+  setup.clearOnFailure = true;
+  setup.arabicPicker = true;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(spec), this);
+  m_frame = new ReportFrame(std::move(setup), this);
   root->addWidget(m_frame);
 
   m_totalCard = new KpiTotal(QStringLiteral("money_off"), QStringLiteral("إجمالي المصاريف"), Palette::danger);

@@ -31,15 +31,15 @@ QList<MetaLine> incomeMetas(const Json& row) {
 IncomeReportScreen::IncomeReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("IncomeReportScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  ReportSpec spec;
-  spec.title = QStringLiteral("تقرير الإيرادات");
-  spec.path = QStringLiteral("/v1/store/income-reports");
-  spec.searchHint = QStringLiteral("بحث عن وصف / مرجع");
-  spec.empty = QStringLiteral("لا توجد بيانات");
-  spec.success = kit::Success::StatusTrueOrOne;
+  ReportSetup setup;
+  setup.title = QStringLiteral("تقرير الإيرادات");
+  setup.path = QStringLiteral("/v1/store/income-reports");
+  setup.searchHint = QStringLiteral("بحث عن وصف / مرجع");
+  setup.empty = QStringLiteral("لا توجد بيانات");
+  setup.success = kit::Success::StatusTrueOrOne;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(spec), this);
+  m_frame = new ReportFrame(std::move(setup), this);
   root->addWidget(m_frame);
 
   m_totalCard = new KpiTotal(QStringLiteral("attach_money"), QStringLiteral("إجمالي الإيرادات"), Palette::success);

@@ -17,15 +17,15 @@ using namespace reports;
 LossProfitReportScreen::LossProfitReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LossProfitReportScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  ReportSpec spec;
-  spec.title = QStringLiteral("تقرير الربح والخسارة");
-  spec.path = QStringLiteral("/v1/store/loss-profit-reports");
-  spec.searchHint = QStringLiteral("بحث عن فاتورة / زبون / ربح / خسارة");
-  spec.empty = QStringLiteral("لا توجد بيانات");
-  spec.success = kit::Success::StatusTrueOrOne;
+  ReportSetup setup;
+  setup.title = QStringLiteral("تقرير الربح والخسارة");
+  setup.path = QStringLiteral("/v1/store/loss-profit-reports");
+  setup.searchHint = QStringLiteral("بحث عن فاتورة / زبون / ربح / خسارة");
+  setup.empty = QStringLiteral("لا توجد بيانات");
+  setup.success = kit::Success::StatusTrueOrOne;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(spec), this);
+  m_frame = new ReportFrame(std::move(setup), this);
   root->addWidget(m_frame);
 
   auto* cards = new QWidget;

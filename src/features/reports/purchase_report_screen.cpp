@@ -21,15 +21,15 @@ using namespace reports;
 PurchaseReportScreen::PurchaseReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PurchaseReportScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  ReportSpec spec;
-  spec.title = QStringLiteral("تقرير المشتريات");
-  spec.path = QStringLiteral("/v1/store/purchase-reports");
-  spec.searchHint = QStringLiteral("بحث عن فاتورة / مورد");
-  spec.empty = QStringLiteral("لا توجد مشتريات");
-  spec.success = kit::Success::StatusTrue;
+  ReportSetup setup;
+  setup.title = QStringLiteral("تقرير المشتريات");
+  setup.path = QStringLiteral("/v1/store/purchase-reports");
+  setup.searchHint = QStringLiteral("بحث عن فاتورة / مورد");
+  setup.empty = QStringLiteral("لا توجد مشتريات");
+  setup.success = kit::Success::StatusTrue;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(spec), this);
+  m_frame = new ReportFrame(std::move(setup), this);
   root->addWidget(m_frame);
 
   auto* delegate = new kit::RowDelegate(

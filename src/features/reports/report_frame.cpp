@@ -244,17 +244,17 @@ void paintMoneyRow(QPainter* p, const QRect& rect, bool rtl, const MoneyRowView&
 
 // ----- the frame ---------------------------------------------------------------------------------
 
-ReportFrame::ReportFrame(ReportSpec spec, QWidget* parent) : QWidget(parent), m_spec(std::move(spec)) {
+ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), m_setup(std::move(setup)) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = m_spec.path;
+  config.path = m_setup.path;
   config.query = [this] {
     return m_withFilters ? filterQuery(m_search->text(), m_from->text(), m_to->text()) : QueryItems{};
   };
-  config.success = m_spec.success;
-  config.clearRowsOnRefusal = m_spec.clearOnFailure;
-  config.clearRowsOnFailure = m_spec.clearOnFailure;
-  if (m_spec.clearOnFailure) {
+  config.success = m_setup.success;
+  config.clearRowsOnRefusal = m_setup.clearOnFailure;
+  config.clearRowsOnFailure = m_setup.clearOnFailure;
+  if (m_setup.clearOnFailure) {
     // A `data` that is not a list empties the report like a refusal does.
     config.rows = [](const Json& answer) -> std::optional<Json> {
       const Json& data = json::at(answer, "data");
@@ -262,8 +262,8 @@ ReportFrame::ReportFrame(ReportSpec spec, QWidget* parent) : QWidget(parent), m_
     };
   }
   config.onRefusal = config.onFailure = config.onMoreFailure = kit::Show::Nothing;
-  config.texts.title = m_spec.title;
-  config.texts.empty = m_spec.empty;
+  config.texts.title = m_setup.title;
+  config.texts.empty = m_setup.empty;
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -277,7 +277,7 @@ ReportFrame::ReportFrame(ReportSpec spec, QWidget* parent) : QWidget(parent), m_
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(10);
-  m_search = compactInput(m_spec.searchHint, QStringLiteral("search"));
+  m_search = compactInput(m_setup.searchHint, QStringLiteral("search"));
   m_search->setObjectName(QStringLiteral("reportSearch"));
   col->addWidget(m_search);
   auto* dates = new QHBoxLayout;
@@ -306,13 +306,13 @@ ReportFrame::ReportFrame(ReportSpec spec, QWidget* parent) : QWidget(parent), m_
   connect(m_search, &QLineEdit::returnPressed, this, &ReportFrame::filter);
   connect(m_filterButton, &QPushButton::clicked, this, &ReportFrame::filter);
   connect(m_page, &kit::ListPage::refreshRequested, this, [this] {
-    m_withFilters = m_spec.openingSendsFilters;
+    m_withFilters = m_setup.openingSendsFilters;
     m_answer.reset();
   });
   connect(list(), &kit::RemoteList::answered, this, [this](const Json& answer) { m_answer = answer; });
   connect(list(), &kit::RemoteList::finished, this, [this] {
     const Json answer = m_answer ? std::move(*m_answer) : Json();
-    const bool success = m_answer && kit::succeeded(answer, m_spec.success);
+    const bool success = m_answer && kit::succeeded(answer, m_setup.success);
     m_answer.reset();
     Q_EMIT loadEnded(answer, success);
   });
@@ -334,10 +334,10 @@ void ReportFrame::startLoad(bool withFilters) {
 }
 
 void ReportFrame::loadData() {
-  if (m_spec.openingSendsFilters) {
+  if (m_setup.openingSendsFilters) {
     if (QWidget* focused = focusWidget()) focused->clearFocus();
   }
-  startLoad(m_spec.openingSendsFilters);
+  startLoad(m_setup.openingSendsFilters);
 }
 
 void ReportFrame::filter() {
@@ -348,7 +348,7 @@ void ReportFrame::filter() {
 QCoro::Task<> ReportFrame::pickDate(QLineEdit* field) {
   QPointer<ReportFrame> self(this);
   QPointer<QLineEdit> target(field);
-  const QLocale locale = m_spec.arabicPicker ? QLocale(QLocale::Arabic) : QLocale();
+  const QLocale locale = m_setup.arabicPicker ? QLocale(QLocale::Arabic) : QLocale();
   auto picking = ::pickDate(this, QDate::currentDate(), QDate(2020, 1, 1), QDate(2035, 1, 1), locale);
   const std::optional<QDate> day = co_await picking;
   if (!self || !target || !day) co_return;

@@ -92,7 +92,7 @@ void paintMoneyRow(QPainter* p, const QRect& rect, bool rtl, const MoneyRowView&
 
 // ----- the frame ---------------------------------------------------------------------------------
 
-struct ReportSpec {
+struct ReportSetup {
   QString title;
   QString path;
   QString searchHint;
@@ -108,11 +108,11 @@ struct ReportSpec {
 class ReportFrame final : public QWidget {
   Q_OBJECT
  public:
-  ReportFrame(ReportSpec spec, QWidget* parent = nullptr);
+  ReportFrame(ReportSetup setup, QWidget* parent = nullptr);
 
   kit::ListPage* page() const { return m_page; }
   kit::RemoteList* list() const { return m_page->list(); }
-  const ReportSpec& spec() const { return m_spec; }
+  const ReportSetup& setup() const { return m_setup; }
   QLineEdit* searchField() const { return m_search; }
   QLineEdit* fromField() const { return m_from; }
   QLineEdit* toField() const { return m_to; }
@@ -141,7 +141,7 @@ class ReportFrame final : public QWidget {
  private:
   void startLoad(bool withFilters);
 
-  ReportSpec m_spec;
+  ReportSetup m_setup;
   kit::ListPage* m_page;
   QLineEdit* m_search;
   QLineEdit* m_from;

@@ -22,15 +22,15 @@ using namespace reports;
 SaleReportScreen::SaleReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SaleReportScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  ReportSpec spec;
-  spec.title = QStringLiteral("تقرير المبيعات");
-  spec.path = QStringLiteral("/v1/store/sale-reports");
-  spec.searchHint = QStringLiteral("بحث عن فاتورة / زبون / فرع");
-  spec.empty = QStringLiteral("لا توجد مبيعات");
-  spec.success = kit::Success::StatusTrue;
+  ReportSetup setup;
+  setup.title = QStringLiteral("تقرير المبيعات");
+  setup.path = QStringLiteral("/v1/store/sale-reports");
+  setup.searchHint = QStringLiteral("بحث عن فاتورة / زبون / فرع");
+  setup.empty = QStringLiteral("لا توجد مبيعات");
+  setup.success = kit::Success::StatusTrue;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(spec), this);
+  m_frame = new ReportFrame(std::move(setup), this);
   root->addWidget(m_frame);
 
   m_total = new KpiTotal(QStringLiteral("attach_money"), QStringLiteral("إجمالي المبيعات"), Palette::success);

@@ -11,6 +11,7 @@
 #include "core/preferences.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"
+#include "ui/bidi_text.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -68,15 +69,15 @@ class DueScreensTest : public QObject {
     QCOMPARE(texts(screen, "invoiceTotals"),
              (QStringList{"الإجمالي: 100 | مدفوع: 40 | متبقي: 60", "الإجمالي: 30.5 | مدفوع: 0 | متبقي: 30.5"}));
     QCOMPARE(texts(screen, "invoiceDue"), (QStringList{"60.00", "30.50"}));
-    QVERIFY(testutil::hasText(screen, "مشتريات • -"));
-    QVERIFY(testutil::hasText(screen, "مبيعات • 2026-12-01"));
+    QVERIFY(testutil::hasText(screen, "مشتريات • " + isolateText("-")));
+    QVERIFY(testutil::hasText(screen, "مبيعات • " + isolateText("2026-12-01")));
     // 7 under INV-1 despite case and spaces, 9 among the loose ones, 8 (an invoice not listed) nowhere.
     QCOMPARE(texts(screen, "collectionPaid"), (QStringList{"مدفوع: 40.00", "مدفوع: 10.00"}));
     QVERIFY(testutil::hasText(screen, "لا توجد تحصيلات لهذه الفاتورة"));
     QVERIFY(testutil::hasText(screen, "المستخدم: سعد"));
     QVERIFY(!testutil::hasText(screen, "ملاحظة:   "));  // a blank note is left out
     QVERIFY(testutil::hasText(screen, "ملاحظة: عربون"));
-    QVERIFY(testutil::hasText(screen, "- • -"));  // no payment type, no date
+    QVERIFY(testutil::hasText(screen, "- • " + isolateText("-")));  // no payment type, no date
 
     // A refused reload and a failed one keep what is shown.
     setAnswer(*server, "GET", kDetails, Json{{"status", false}, {"message", "x"}});

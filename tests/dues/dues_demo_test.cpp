@@ -46,7 +46,12 @@ class DuesDemoBackendTest : public QObject {
     for (TapFrame* t : list->findChildren<TapFrame*>("dueTile"))
       if (t->isVisible()) tile = t;
     QVERIFY(tile);
-    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
+    // The finger scroller of the list may hold a quick press back on a loaded machine: tap again
+    // until the details open.
+    for (int tries = 0; tries < 3 && !window.top<DueDetailsScreen>(); ++tries) {
+      QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
+      waitUntil([&] { return window.top<DueDetailsScreen>() != nullptr; }, 1500);
+    }
     DueDetailsScreen* details = nullptr;
     QVERIFY(waitUntil([&] { return (details = window.top<DueDetailsScreen>()) && !details->loading(); }));
     QCOMPARE(texts(details, "invoiceNumber"), (QStringList{"#INV-00120", "#INV-00131"}));

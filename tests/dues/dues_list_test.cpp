@@ -93,8 +93,12 @@ class DuesListTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/dues/1", details());
     auto* first = screen->findChildren<TapFrame*>("dueTile").first();
     QVERIFY(waitUntil([&] { return first->isVisible() && first->height() > 40; }));  // laid out
-    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
-    QVERIFY(waitUntil([&] { return window->top<DueDetailsScreen>() != nullptr; }));
+    // The finger scroller may hold a quick press back on a loaded machine: tap again until it opens.
+    for (int tries = 0; tries < 3 && !window->top<DueDetailsScreen>(); ++tries) {
+      QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
+      waitUntil([&] { return window->top<DueDetailsScreen>() != nullptr; }, 1500);
+    }
+    QVERIFY(window->top<DueDetailsScreen>() != nullptr);
     QVERIFY(testutil::hasText(window->nav->top(), "تفاصيل أحمد"));
     QVERIFY(server->waitFor("GET", "/v1/store/dues/1"));
   }

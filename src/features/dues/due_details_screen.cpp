@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/bidi_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -206,7 +207,7 @@ QWidget* DueDetailsScreen::_buildInvoicesSection() {
     number->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start, for a Latin number too
     texts->addWidget(number);
     texts->addWidget(duesui::line(dues::invoiceKindLabel(invoice) + QStringLiteral(" • ") +
-                                      dues::asSent(json::at(invoice, "date"), QStringLiteral("-")),
+                                      isolateText(dues::asSent(json::at(invoice, "date"), QStringLiteral("-"))),
                                   Palette::muted, 10));
     auto* totals = duesui::line(QStringLiteral("الإجمالي: ") + dues::asSent(json::at(invoice, "totalAmount"), QStringLiteral("0")) +
                                     QStringLiteral(" | مدفوع: ") + dues::asSent(json::at(invoice, "paidAmount"), QStringLiteral("0")) +
@@ -254,7 +255,7 @@ QWidget* DueDetailsScreen::_collectionTile(const Json& collection) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(duesui::line(dues::asSent(json::at(collection, "payment_type"), QStringLiteral("-")) + QStringLiteral(" • ") +
-                                    dues::asSent(json::at(collection, "paymentDate"), QStringLiteral("-")),
+                                    isolateText(dues::asSent(json::at(collection, "paymentDate"), QStringLiteral("-"))),
                                 Palette::text, 10, 700));
   const QString user = json::text(json::at(collection, "user"));
   if (!user.isEmpty()) texts->addWidget(duesui::line(QStringLiteral("المستخدم: ") + user, Palette::muted, 9.5));

@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/bidi_text.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -582,7 +583,7 @@ void CreateInstallmentInvoiceScreen::redrawSchedule() {
     QFrame* box = instalui::rowBox(QStringLiteral("installment_schedule_row"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(line(QStringLiteral("قسط ") + QString::number(i + 1) + QStringLiteral(" - ") + instalui::isolate(schedule::fmtDate(r.dueDate)),
+    row->addWidget(line(QStringLiteral("قسط ") + QString::number(i + 1) + QStringLiteral(" - ") + isolateText(schedule::fmtDate(r.dueDate)),
                         Palette::text, 14, 700),
                    1);
     row->addWidget(line(money(r.amount), Palette::primary, 14, 900, false));

@@ -10,6 +10,7 @@
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,7 +140,7 @@ QWidget* InstallmentDashboardScreen::_installmentTile(const Json& row, bool over
   col->setSpacing(3);
   col->addWidget(line(QStringLiteral("فاتورة: ") + instalrec::text(json::at(row, "invoice")), Palette::text, 14, 800));
   col->addWidget(line(instalrec::text(json::at(row, "customer")), Palette::text, 13, 600));
-  col->addWidget(line(QStringLiteral("استحقاق: ") + instalui::isolate(instalrec::text(json::at(row, "due_date"))) + QStringLiteral(" • المتبقي: ") +
+  col->addWidget(line(QStringLiteral("استحقاق: ") + isolateText(instalrec::text(json::at(row, "due_date"))) + QStringLiteral(" • المتبقي: ") +
                           instalrec::money(json::at(row, "remaining")) + QStringLiteral(" • المبلغ: ") +
                           instalrec::money(json::at(row, "amount")),
                       Palette::muted, 12, 600));

@@ -6,6 +6,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -165,9 +166,9 @@ void InstallmentDetailsScreen::redraw() {
   pill->setObjectName(QStringLiteral("pill"));
   top->addWidget(pill, 0, Qt::AlignTop);
   main->addLayout(top);
-  main->addWidget(instalui::iconLine(QStringLiteral("event"), QStringLiteral("تاريخ البيع: ") + instalui::isolate(instalrec::text(json::at(r, "saleDate"))),
+  main->addWidget(instalui::iconLine(QStringLiteral("event"), QStringLiteral("تاريخ البيع: ") + isolateText(instalrec::text(json::at(r, "saleDate"))),
                                      Palette::muted));
-  main->addWidget(instalui::iconLine(QStringLiteral("calendar_today"), QStringLiteral("الاستحقاق: ") + instalui::isolate(due), Palette::muted));
+  main->addWidget(instalui::iconLine(QStringLiteral("calendar_today"), QStringLiteral("الاستحقاق: ") + isolateText(due), Palette::muted));
   main->addWidget(instalui::pair(instalui::miniTile(QStringLiteral("المبلغ"), instalrec::money(json::at(r, "amount"))),
                                  instalui::miniTile(QStringLiteral("المدفوع"), instalrec::money(json::at(r, "paid_amount")))));
   main->addWidget(instalui::miniTile(QStringLiteral("المتبقي"), instalrec::money(json::at(r, "remaining")), true));

@@ -10,6 +10,7 @@
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +92,7 @@ void InstallmentInvoiceDetailsScreen::redraw() {
   auto* head = new QVBoxLayout;
   head->setSpacing(6);
   head->addWidget(line(QStringLiteral("فاتورة: ") + inv.valueOr(F::InvoiceNumber, QStringLiteral("-")), Palette::text, 16, 900));
-  head->addWidget(line(QStringLiteral("تاريخ: ") + instalui::isolate(inv.valueOr(F::Date, QStringLiteral("-"))), Palette::muted, 13, 600));
+  head->addWidget(line(QStringLiteral("تاريخ: ") + isolateText(inv.valueOr(F::Date, QStringLiteral("-"))), Palette::muted, 13, 600));
   head->addWidget(instalui::divider());
   head->addWidget(line(QStringLiteral("الزبون: ") + inv.valueOr(F::PartyName, QStringLiteral("-")), Palette::text, 14, 800));
   head->addWidget(line(QStringLiteral("الهاتف: ") + inv.valueOr(F::PartyPhone, QStringLiteral("-")), Palette::muted, 13, 600));
@@ -170,7 +171,7 @@ void InstallmentInvoiceDetailsScreen::redraw() {
       r->addWidget(mark, 0, Qt::AlignTop);
       auto* text = new QVBoxLayout;
       text->setSpacing(3);
-      text->addWidget(line(QStringLiteral("استحقاق: ") + instalui::isolate(instalrec::text(json::at(row, "due_date"))), Palette::text, 14, 800));
+      text->addWidget(line(QStringLiteral("استحقاق: ") + isolateText(instalrec::text(json::at(row, "due_date"))), Palette::text, 14, 800));
       text->addWidget(line(QStringLiteral("المبلغ: ") + instalrec::money(json::at(row, "amount")) +
                                QStringLiteral(" • المدفوع: ") + instalrec::money(json::at(row, "paid_amount")) +
                                QStringLiteral(" • المتبقي: ") + instalrec::money(json::at(row, "remaining")),

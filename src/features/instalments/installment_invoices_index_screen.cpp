@@ -12,6 +12,7 @@
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,8 +105,8 @@ void InstallmentInvoicesIndexScreen::_load(bool refresh) {
 }
 
 void InstallmentInvoicesIndexScreen::redrawDates() {
-  m_from->setText(m_dateFrom ? QStringLiteral("من: ") + instalui::isolate(*m_dateFrom) : QStringLiteral("من تاريخ"));
-  m_to->setText(m_dateTo ? QStringLiteral("إلى: ") + instalui::isolate(*m_dateTo) : QStringLiteral("إلى تاريخ"));
+  m_from->setText(m_dateFrom ? QStringLiteral("من: ") + isolateText(*m_dateFrom) : QStringLiteral("من تاريخ"));
+  m_to->setText(m_dateTo ? QStringLiteral("إلى: ") + isolateText(*m_dateTo) : QStringLiteral("إلى تاريخ"));
 }
 
 QCoro::Task<> InstallmentInvoicesIndexScreen::_pickDate(bool isFrom) {

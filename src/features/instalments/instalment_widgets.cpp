@@ -84,8 +84,6 @@ class PairBox final : public QWidget {
 
 }  // namespace
 
-QString isolate(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
-
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
   QLabel* l = plainLabel(text);
   l->setWordWrap(wrap);

@@ -13,9 +13,6 @@ class QVBoxLayout;
 class QWidget;
 
 namespace instalui {
-// A date or number inside Arabic text, kept left to right (2026-11-04 would otherwise read
-// 04-11-2026 in a right-to-left line).
-QString isolate(const QString& text);
 // A word-wrapped plain-text line.
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap = true);
 QLabel* title(const QString& text);

@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "ui/result_relay.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -99,9 +101,12 @@ QCoro::Task<QVariant> Navigator::push(QWidget* page) {
   auto* e = new Entry{page, completion};
   m_stack.append(e);
   show(page, true);
-  // The signal arrives queued; the completion stays alive until it has been delivered.
-  const QVariant result = co_await qCoro(completion, &Completion::done);
-  completion->deleteLater();
+  // The signal arrives queued; the completion stays alive until it has been delivered. A navigator
+  // destroyed with the page still open takes the completion along: the opener gets no result.
+  QPointer<Completion> guard(completion);
+  QCoro::Task<QVariant> answer = resultOrGone(completion, &Completion::done);
+  const QVariant result = co_await answer;
+  if (guard) guard->deleteLater();
   co_return result;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/ui_components.h"
 
+#include "ui/result_relay.h"
+
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -353,7 +355,8 @@ QCoro::Task<QVariant> BottomSheet::exec() {
   show();
   raise();
   setFocus();
-  const QVariant result = co_await qCoro(this, &BottomSheet::finished);
+  QCoro::Task<QVariant> answer = resultOrGone(this, &BottomSheet::finished);  // also when destroyed unanswered
+  const QVariant result = co_await answer;
   if (self) self->deleteLater();  // kept until the queued result was delivered
   co_return result;
 }

@@ -71,11 +71,14 @@ class ProductFormTest : public QObject {
     nav->replaceAll(new QWidget);
     form = new ProductFormScreen(id);
     result.reset();
-    [](Navigator* n, ProductFormScreen* f, std::optional<bool>* out) -> QCoro::Task<> {
+    // A navigator replaced by the next open() answers its pushed form with nothing: only the
+    // latest open records its result.
+    [](Navigator* n, ProductFormScreen* f, std::optional<bool>* out, int* opens, int mine) -> QCoro::Task<> {
       const QVariant v = co_await n->push(f);
-      *out = v.toBool();
-    }(nav.get(), form, &result);
+      if (*opens == mine) *out = v.toBool();
+    }(nav.get(), form, &result, &opens, ++opens);
   }
+  int opens = 0;
   bool loaded() { return testutil::waitUntil([&] { return form && form->loaded(); }); }
   QString picture(const QString& name) {
     QImage image(30, 20, QImage::Format_RGB32);

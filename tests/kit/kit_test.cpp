@@ -625,6 +625,33 @@ class KitFormTest : public QObject {
     QCOMPARE(nav->top(), opener);
   }
 
+  void pageAndSheetGoneUnansweredResumeTheirOpener() {
+    // An opener awaiting a page or a sheet whose window goes away resumes with no result, so its
+    // coroutine is not stranded (and its frame not leaked).
+    auto* nav = new Navigator;
+    auto* host = new QWidget;
+    host->resize(400, 600);
+    bool pageDone = false, sheetDone = false;
+    QVariant pageResult = 1, sheetResult = 1;
+    auto awaitPage = [](Navigator* n, bool* done, QVariant* out) -> QCoro::Task<> {
+      QCoro::Task<QVariant> page = n->push(new QWidget);
+      *out = co_await page;
+      *done = true;
+    };
+    auto awaitSheet = [](BottomSheet* sheet, bool* done, QVariant* out) -> QCoro::Task<> {
+      QCoro::Task<QVariant> closed = sheet->exec();
+      *out = co_await closed;
+      *done = true;
+    };
+    awaitPage(nav, &pageDone, &pageResult);
+    awaitSheet(new BottomSheet(host, new QWidget), &sheetDone, &sheetResult);
+    delete nav;
+    delete host;
+    QVERIFY(testutil::waitUntil([&] { return pageDone && sheetDone; }));
+    QVERIFY(!pageResult.isValid());
+    QVERIFY(!sheetResult.isValid());
+  }
+
   void sheetAndDialogCloseWithTheirResult() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     server->onJson("PUT", "/v1/test/record/5", {{"status", true}});

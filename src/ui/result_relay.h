@@ -1,0 +1,34 @@
+#pragma once
+// Awaiting the result signal of a page, sheet or dialog that may be destroyed without giving one.
+// qCoro(obj, signal) never resumes once `obj` is gone, which strands the awaiting coroutine and
+// leaks its frame; the relay lives apart from `obj` and answers with an empty result instead.
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+class ResultRelay final : public QObject {
+  Q_OBJECT
+ public:
+  // The first of the result or the destruction counts.
+  void deliver(const QVariant& result);
+ Q_SIGNALS:
+  void done(const QVariant& result);
+
+ private:
+  bool m_delivered = false;
+};
+
+// Resumes with the value `signal` carries, or with an invalid QVariant when `obj` is destroyed
+// first. Either way on a later turn of the event loop, as qCoro does.
+template <typename T>
+QCoro::Task<QVariant> resultOrGone(T* obj, void (T::*signal)(const QVariant&)) {
+  auto* relay = new ResultRelay;  // no parent: it must outlive `obj`
+  QObject::connect(obj, signal, relay, &ResultRelay::deliver, Qt::QueuedConnection);
+  QObject::connect(obj, &QObject::destroyed, relay, [relay] { relay->deliver(QVariant()); }, Qt::QueuedConnection);
+  const std::optional<QVariant> result = co_await qCoro(relay, &ResultRelay::done);
+  relay->deleteLater();
+  co_return result.value_or(QVariant());
+}

@@ -120,7 +120,7 @@ void CreateOrderScreen::setOrderPrinter(OrderPrinter printer) { printerHook() = 
 
 class OrderProductGrid::Model final : public QAbstractListModel {
  public:
-  explicit Model(CreateOrderScreen* s) : m_s(s) {}
+  Model(CreateOrderScreen* s, QObject* parent) : QAbstractListModel(parent), m_s(s) {}
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_s->m_state.shown.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -241,7 +241,7 @@ OrderProductGrid::Geometry OrderProductGrid::geometry(const QRect& cell) {
 
 OrderProductGrid::OrderProductGrid(CreateOrderScreen* screen) : m_screen(screen) {
   setObjectName(QStringLiteral("orderProductGrid"));
-  m_model = new Model(screen);
+  m_model = new Model(screen, this);  // goes with the grid
   m_images = new ProductImageCache(this);
   setModel(m_model);
   setItemDelegate(new Delegate(m_model, m_images, this));

@@ -235,12 +235,7 @@ void CreateInstallmentInvoiceScreen::buildUi() {
   root->addWidget(m_bar);
 
   m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addStretch(1);
-  sp->addWidget(new Spinner, 0, Qt::AlignCenter);
-  sp->addStretch(1);
-  m_body->addWidget(spinnerPage);
+  m_body->addWidget(instalui::spinnerPage());
 
   QVBoxLayout* column = nullptr;
   QScrollArea* scroll = instalui::scrollColumn(&column, 16);
@@ -350,21 +345,17 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
   m_note->setFixedHeight(64);
   col->addWidget(captioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
 
-  connect(m_discount, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (m_syncing) return;
-    m_state.discountText = t;
-    moneyChanged();
-  });
-  connect(m_shipping, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (m_syncing) return;
-    m_state.shippingText = t;
-    moneyChanged();
-  });
-  connect(m_downPayment, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (m_syncing) return;
-    m_state.downPaymentText = t;
-    moneyChanged();
-  });
+  // Typed amounts go to the entry's state, then the totals follow.
+  auto bindAmount = [this](QLineEdit* field, QString InstallmentEntryState::*text) {
+    connect(field, &QLineEdit::textChanged, this, [this, text](const QString& t) {
+      if (m_syncing) return;
+      m_state.*text = t;
+      moneyChanged();
+    });
+  };
+  bindAmount(m_discount, &InstallmentEntryState::discountText);
+  bindAmount(m_shipping, &InstallmentEntryState::shippingText);
+  bindAmount(m_downPayment, &InstallmentEntryState::downPaymentText);
   connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_syncing) m_state.note = m_note->toPlainText();
   });

@@ -23,11 +23,6 @@ static ShellScreenRegistrar reg("installments_dashboard", [] { return new Instal
 
 using instalui::line;
 
-namespace {
-
-
-}  // namespace
-
 InstallmentDashboardScreen::InstallmentDashboardScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("InstallmentDashboardScreen"));
@@ -38,12 +33,7 @@ InstallmentDashboardScreen::InstallmentDashboardScreen(QWidget* parent) : QWidge
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
   root->addWidget(bar);
   m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addStretch(1);
-  sp->addWidget(new Spinner, 0, Qt::AlignCenter);
-  sp->addStretch(1);
-  m_body->addWidget(spinnerPage);
+  m_body->addWidget(instalui::spinnerPage());
   m_body->addWidget(instalui::scrollColumn(&m_column, 16));
   root->addWidget(m_body, 1);
   _load();

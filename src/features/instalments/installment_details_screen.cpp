@@ -70,12 +70,7 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
   root->addWidget(bar);
   m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addStretch(1);
-  sp->addWidget(new Spinner, 0, Qt::AlignCenter);
-  sp->addStretch(1);
-  m_body->addWidget(spinnerPage);
+  m_body->addWidget(instalui::spinnerPage());
   m_body->addWidget(instalui::scrollColumn(&m_column, 16));
   root->addWidget(m_body, 1);
 

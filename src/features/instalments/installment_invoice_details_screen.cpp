@@ -23,11 +23,6 @@ using instalui::line;
 using F = InvoiceField;
 using I = InvoiceItemField;
 
-namespace {
-
-
-}  // namespace
-
 InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("InstallmentInvoiceDetailsScreen"));
@@ -38,12 +33,7 @@ InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWid
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
   root->addWidget(bar);
   m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addStretch(1);
-  sp->addWidget(new Spinner, 0, Qt::AlignCenter);
-  sp->addStretch(1);
-  m_body->addWidget(spinnerPage);
+  m_body->addWidget(instalui::spinnerPage());
   QScrollArea* scroll = instalui::scrollColumn(&m_column, 16);
   m_body->addWidget(scroll);
   root->addWidget(m_body, 1);

@@ -205,6 +205,15 @@ QPushButton* outlinedButton(const QString& text, const QString& icon) {
   return b;
 }
 
+QWidget* spinnerPage() {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->addStretch(1);
+  column->addWidget(new Spinner, 0, Qt::AlignCenter);
+  column->addStretch(1);
+  return page;
+}
+
 QScrollArea* scrollColumn(QVBoxLayout** column, int margin) {
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);

@@ -37,6 +37,8 @@ QPushButton* filledButton(const QString& text, const QString& icon = {});
 QPushButton* outlinedButton(const QString& text, const QString& icon = {});
 // A vertical scrolling column (finger scrolling, no sideways bar); `column` receives its layout.
 QScrollArea* scrollColumn(QVBoxLayout** column, int margin = 16);
+// The loading page of a screen body: a spinner in the middle.
+QWidget* spinnerPage();
 // Two widgets side by side on wide screens, one under the other below `breakAt` px.
 QWidget* pair(QWidget* first, QWidget* second);
 // A thin bar whose filled part (primary colour) starts at the left edge and covers `share`

@@ -1,4 +1,5 @@
 #include "platform/date_picker.h"
+#include "ui/result_relay.h"
 
 #include <QCalendarWidget>
 #include <QCoro/QCoroSignal>
@@ -39,7 +40,9 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   QDate picked;
   QObject::connect(dialog, &QDialog::accepted, dialog, [&picked, calendar] { picked = calendar->selectedDate(); });
   dialog->open();
-  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int code = answer.toInt();
   if (dialog) dialog->deleteLater();
   if (code != QDialog::Accepted || !picked.isValid()) co_return std::nullopt;
   co_return picked;

@@ -21,12 +21,14 @@ class ResultRelay final : public QObject {
   bool m_delivered = false;
 };
 
-// Resumes with the value `signal` carries, or with an invalid QVariant when `obj` is destroyed
-// first. Either way on a later turn of the event loop, as qCoro does.
-template <typename T>
-QCoro::Task<QVariant> resultOrGone(T* obj, void (T::*signal)(const QVariant&)) {
+// Resumes with the value `signal` carries (as a QVariant), or with an invalid QVariant when `obj`
+// is destroyed first. Either way on a later turn of the event loop, as qCoro does. An invalid
+// result reads as 0 / false: QDialog::Rejected for a dialog's `finished`, "not saved" for a form.
+template <typename Obj, typename T, typename Arg>
+QCoro::Task<QVariant> resultOrGone(Obj* obj, void (T::*signal)(Arg)) {
   auto* relay = new ResultRelay;  // no parent: it must outlive `obj`
-  QObject::connect(obj, signal, relay, &ResultRelay::deliver, Qt::QueuedConnection);
+  QObject::connect(
+      obj, signal, relay, [relay](Arg value) { relay->deliver(QVariant::fromValue(value)); }, Qt::QueuedConnection);
   QObject::connect(obj, &QObject::destroyed, relay, [relay] { relay->deliver(QVariant()); }, Qt::QueuedConnection);
   const std::optional<QVariant> result = co_await qCoro(relay, &ResultRelay::done);
   relay->deleteLater();

@@ -218,7 +218,9 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
   QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
   dialog->setMinimumWidth(340);
   dialog->open();
-  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int code = answer.toInt();
   if (dialog) dialog->deleteLater();
   if (code == 1) co_return true;
   if (code == 2) co_return false;

@@ -652,6 +652,35 @@ class KitFormTest : public QObject {
     QVERIFY(!sheetResult.isValid());
   }
 
+  void dialogsGoneUnansweredResumeTheirOpener() {
+    // The same for a confirmation dialog and a form shown as a dialog, both over a window that
+    // goes away before either is answered.
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    auto* window = new QWidget;
+    window->resize(700, 600);
+    window->show();
+    bool askDone = false, formDone = false;
+    std::optional<bool> asked = true;
+    bool saved = true;
+    auto awaitAsk = [](QWidget* w, bool* done, std::optional<bool>* out) -> QCoro::Task<> {
+      QCoro::Task<std::optional<bool>> ask = showConfirmDialog(w, QStringLiteral("حذف"), QStringLiteral("متأكد؟"));
+      *out = co_await ask;
+      *done = true;
+    };
+    auto awaitForm = [](QWidget* w, bool* done, bool* out) -> QCoro::Task<> {
+      QCoro::Task<bool> form = kit::openForm(w, new RecordForm(kit::FormHost::Shown::Dialog));
+      *out = co_await form;
+      *done = true;
+    };
+    awaitAsk(window, &askDone, &asked);
+    awaitForm(window, &formDone, &saved);
+    QVERIFY(testutil::waitUntil([&] { return window->findChildren<QDialog*>().size() == 1; }));
+    delete window;
+    QVERIFY(testutil::waitUntil([&] { return askDone && formDone; }));
+    QVERIFY(!asked.has_value());
+    QVERIFY(!saved);
+  }
+
   void sheetAndDialogCloseWithTheirResult() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     server->onJson("PUT", "/v1/test/record/5", {{"status", true}});

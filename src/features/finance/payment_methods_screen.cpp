@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
+#include "ui/result_relay.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -223,7 +224,9 @@ QCoro::Task<> PaymentMethodForm::pickImage() {
   QObject::connect(gallery, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(3); });
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
-  const int source = co_await qCoro(dialog.data(), &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int source = answer.toInt();
   if (dialog) dialog->deleteLater();
   if (!self || (source != 2 && source != 3)) co_return;  // dismissed: nothing changes
   QCoro::Task<std::optional<QString>> picking = source == 2 ? ImagePicker::instance().pickFromCamera(this, 85)

@@ -7,6 +7,7 @@
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"
 #include "ui/tile_grid.h"
+#include "ui/result_relay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -313,7 +314,9 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
   QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
   dialog->open();
   // The dialog is deleted only after its queued result has arrived.
-  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int code = answer.toInt();
   if (dialog) dialog->deleteLater();
   if (code == 1) co_return true;
   if (code == 2) co_return false;

@@ -10,6 +10,7 @@
 #include "services/print_failure.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/shell/shell_registry.h"
+#include "ui/result_relay.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -983,7 +984,8 @@ QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {
   });
   dialog->setMinimumWidth(380);
   dialog->open();
-  co_await qCoro(dialog.data(), &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
+  co_await finished;
   if (dialog) dialog->deleteLater();
   if (!self) co_return;
   if (openDetails)

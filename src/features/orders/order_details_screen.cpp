@@ -9,6 +9,7 @@
 #include "features/orders/order_print_screen.h"
 #include "features/orders/order_record.h"
 #include "ui/tile_grid.h"
+#include "ui/result_relay.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -283,7 +284,9 @@ QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* conte
   QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
   QObject::connect(save, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
   dialog->open();
-  const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int code = answer.toInt();
   std::optional<QString> chosen;
   if (code == 1 && dialog) {
     const int i = combo->currentIndex();

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/result_relay.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -32,7 +33,8 @@ QLabel* dialogTitle(const QString& text) {
 QCoro::Task<int> runDialog(QDialog* dialog) {
   QPointer<QDialog> d(dialog);
   d->open();
-  co_await qCoro(dialog, &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(dialog, &QDialog::finished);  // also when destroyed unanswered
+  co_await finished;
   if (!d) co_return QDialog::Rejected;
   const int result = d->result();
   d->deleteLater();

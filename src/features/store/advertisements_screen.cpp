@@ -12,6 +12,7 @@
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
 #include "features/store/store_search.h"
+#include "ui/result_relay.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -297,7 +298,9 @@ QCoro::Task<> AdvertisementForm::pickImage() {
   QObject::connect(gallery, &QPushButton::clicked, raw, [raw] { raw->done(2); });
   dialog->setWindowModality(Qt::WindowModal);
   dialog->show();
-  const int choice = co_await qCoro(raw, &QDialog::finished);
+  QCoro::Task<QVariant> finished = resultOrGone(raw, &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int choice = answer.toInt();
   if (dialog) dialog->deleteLater();
   if (!self || (choice != 1 && choice != 2)) co_return;
   auto picked = choice == 1 ? ImagePicker::instance().pickFromCamera(this, 85)

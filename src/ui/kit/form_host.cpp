@@ -1,5 +1,7 @@
 #include "ui/kit/form_host.h"
 
+#include "ui/result_relay.h"
+
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -269,8 +271,9 @@ QCoro::Task<bool> openForm(QWidget* opener, FormHost* form) {
       form->setWindowModality(Qt::WindowModal);
       form->adjustSize();
       form->show();
-      const bool saved = co_await qCoro(form, &FormHost::closed);
-      co_return self && saved;
+      QCoro::Task<QVariant> closed = resultOrGone(form, &FormHost::closed);  // also when destroyed unanswered
+      const QVariant saved = co_await closed;
+      co_return self && saved.toBool();
     }
   }
   co_return false;

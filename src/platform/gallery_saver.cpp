@@ -6,18 +6,18 @@
 #include <QStandardPaths>
 
 namespace {
-std::unique_ptr<GallerySaver>& slot() {
+std::unique_ptr<GallerySaver>& saverSlot() {
   static std::unique_ptr<GallerySaver> saver;
   return saver;
 }
 }  // namespace
 
 GallerySaver& GallerySaver::instance() {
-  if (!slot()) slot() = std::make_unique<PicturesFolderSaver>();
-  return *slot();
+  if (!saverSlot()) saverSlot() = std::make_unique<PicturesFolderSaver>();
+  return *saverSlot();
 }
 
-void GallerySaver::setInstance(std::unique_ptr<GallerySaver> saver) { slot() = std::move(saver); }
+void GallerySaver::setInstance(std::unique_ptr<GallerySaver> saver) { saverSlot() = std::move(saver); }
 
 QString GallerySaver::safeFileName(const QString& name) {
   QString out;

@@ -25,7 +25,7 @@ Q_LOGGING_CATEGORY(lcImagePicker, "kestrova.platform.imagepicker")
 
 namespace {
 
-std::unique_ptr<ImagePicker>& slot() {
+std::unique_ptr<ImagePicker>& pickerSlot() {
   static std::unique_ptr<ImagePicker> picker;
   return picker;
 }
@@ -120,11 +120,11 @@ class CaptureDialog final : public QDialog {
 }  // namespace
 
 ImagePicker& ImagePicker::instance() {
-  if (!slot()) slot() = std::make_unique<QtImagePicker>();
-  return *slot();
+  if (!pickerSlot()) pickerSlot() = std::make_unique<QtImagePicker>();
+  return *pickerSlot();
 }
 
-void ImagePicker::setInstance(std::unique_ptr<ImagePicker> picker) { slot() = std::move(picker); }
+void ImagePicker::setInstance(std::unique_ptr<ImagePicker> picker) { pickerSlot() = std::move(picker); }
 
 bool QtImagePicker::hasCamera() const { return !QMediaDevices::videoInputs().isEmpty(); }
 

@@ -7,18 +7,18 @@
 #include <QUrl>
 
 namespace {
-std::unique_ptr<ShareSheet>& slot() {
+std::unique_ptr<ShareSheet>& sheetSlot() {
   static std::unique_ptr<ShareSheet> sheet;
   return sheet;
 }
 }  // namespace
 
 ShareSheet& ShareSheet::instance() {
-  if (!slot()) slot() = std::make_unique<ClipboardShareSheet>();
-  return *slot();
+  if (!sheetSlot()) sheetSlot() = std::make_unique<ClipboardShareSheet>();
+  return *sheetSlot();
 }
 
-void ShareSheet::setInstance(std::unique_ptr<ShareSheet> sheet) { slot() = std::move(sheet); }
+void ShareSheet::setInstance(std::unique_ptr<ShareSheet> sheet) { sheetSlot() = std::move(sheet); }
 
 QCoro::Task<bool> ClipboardShareSheet::shareFiles(QWidget*, QStringList files, QString text) {
   auto* data = new QMimeData;

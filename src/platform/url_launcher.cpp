@@ -3,18 +3,18 @@
 #include <QDesktopServices>
 
 namespace {
-std::unique_ptr<UrlLauncher>& slot() {
+std::unique_ptr<UrlLauncher>& launcherSlot() {
   static std::unique_ptr<UrlLauncher> launcher;
   return launcher;
 }
 }  // namespace
 
 UrlLauncher& UrlLauncher::instance() {
-  if (!slot()) slot() = std::make_unique<DesktopUrlLauncher>();
-  return *slot();
+  if (!launcherSlot()) launcherSlot() = std::make_unique<DesktopUrlLauncher>();
+  return *launcherSlot();
 }
 
-void UrlLauncher::setInstance(std::unique_ptr<UrlLauncher> launcher) { slot() = std::move(launcher); }
+void UrlLauncher::setInstance(std::unique_ptr<UrlLauncher> launcher) { launcherSlot() = std::move(launcher); }
 
 bool DesktopUrlLauncher::openExternal(const QUrl& url) {
   if (!url.isValid()) return false;

@@ -189,6 +189,7 @@ class PurchaseScreensTest : public QObject {
   void entryLayoutByWidth_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("wide");
+    QTest::newRow("400 is narrow") << 400 << false;
     QTest::newRow("700 is narrow") << 700 << false;
     QTest::newRow("701 is wide") << 701 << true;
   }
@@ -201,6 +202,14 @@ class PurchaseScreensTest : public QObject {
     QVERIFY(waitUntil([&] { return !s->state().loading; }));
     QCOMPARE(s->width(), width);
     QCOMPARE(s->wideLayout(), wide);
+    // The product grid keeps two tiles to a row at every width.
+    PurchaseProductGrid* grid = s->productGrid();
+    QVERIFY(grid->model()->rowCount() >= 2);
+    QCoreApplication::processEvents();
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    const QRect second = grid->visualRect(grid->model()->index(1, 0));
+    QCOMPARE(second.top(), first.top());
+    QVERIFY(!second.intersects(first));
   }
 
   void entryConfigFailures() {

@@ -27,7 +27,7 @@ using namespace profile;
 
 namespace {
 
-static ShellScreenRegistrar reg("edit_profile", [] { return new EditProfileScreen; });
+KESTROVA_REGISTER_SCREEN("edit_profile", [] { return new EditProfileScreen; });
 
 const QString kLoadFailed = QStringLiteral("⚠️ فشل تحميل البيانات");
 const QString kSaveFailed = QStringLiteral("⚠️ فشل الحفظ");

@@ -2,7 +2,7 @@
 
 #include "features/shell/shell_registry.h"
 
-static ShellScreenRegistrar reg("brands", [] { return new BrandsScreen; });
+KESTROVA_REGISTER_SCREEN("brands", [] { return new BrandsScreen; });
 
 ClassificationKind BrandsScreen::brandKind() {
   ClassificationKind k;

@@ -2,7 +2,7 @@
 
 #include "features/shell/shell_registry.h"
 
-static ShellScreenRegistrar reg("categories", [] { return new CategoriesScreen; });
+KESTROVA_REGISTER_SCREEN("categories", [] { return new CategoriesScreen; });
 
 ClassificationKind CategoriesScreen::categoryKind() {
   ClassificationKind k;

@@ -22,7 +22,7 @@
 
 Q_LOGGING_CATEGORY(lcChatList, "kestrova.chat.list")
 
-static ShellScreenRegistrar reg("chat_list", [] { return new ChatListScreen; });
+KESTROVA_REGISTER_SCREEN("chat_list", [] { return new ChatListScreen; });
 
 namespace {
 const QString kLoadFailed = QStringLiteral("فشل تحميل المحادثات");

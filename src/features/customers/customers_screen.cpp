@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-static ShellScreenRegistrar reg("customers", [] { return new CustomersScreen; });
+KESTROVA_REGISTER_SCREEN("customers", [] { return new CustomersScreen; });
 
 namespace {
 const QString kPath = QStringLiteral("/v1/store/customers");

@@ -24,7 +24,7 @@ using namespace dashboard;
 
 namespace {
 
-static ShellScreenRegistrar reg("home", [] { return new DashboardScreen; });
+KESTROVA_REGISTER_SCREEN("home", [] { return new DashboardScreen; });
 
 const QString kStatsFailed = QStringLiteral("⚠️ فشل تحميل الإحصائيات");
 const QString kBannersFailed = QStringLiteral("⚠️ فشل تحميل البانرات");

@@ -32,7 +32,7 @@
 
 Q_LOGGING_CATEGORY(lcDrivers, "kestrova.drivers", QtWarningMsg)
 
-static ShellScreenRegistrar reg("drivers", [] { return new DriversScreen; });
+KESTROVA_REGISTER_SCREEN("drivers", [] { return new DriversScreen; });
 
 namespace {
 const QString kPath = QStringLiteral("/v1/store/drivers");

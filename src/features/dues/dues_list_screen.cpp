@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("dues", [] { return new DuesListScreen; });
+KESTROVA_REGISTER_SCREEN("dues", [] { return new DuesListScreen; });
 
 DuesListScreen::DuesListScreen(QWidget* parent) : QWidget(parent), m_kind(dues::kAll) {
   setLayoutDirection(Qt::RightToLeft);

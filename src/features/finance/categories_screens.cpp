@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar regExpense("expense_categories", [] { return new ExpenseCategoriesScreen; });
-static ShellScreenRegistrar regIncome("income_categories", [] { return new IncomeCategoriesScreen; });
+KESTROVA_REGISTER_SCREEN("expense_categories", [] { return new ExpenseCategoriesScreen; });
+KESTROVA_REGISTER_SCREEN("income_categories", [] { return new IncomeCategoriesScreen; });
 
 QLabel* badge(const QString& icon, const QColor& color, const QColor& fill) {
   auto* square = new QLabel;

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("expenses", [] { return new ExpensesScreen; });
+KESTROVA_REGISTER_SCREEN("expenses", [] { return new ExpensesScreen; });
 const QString kPath = QStringLiteral("/v1/store/expenses");
 const QString kLoadFailed = QStringLiteral("فشل تحميل المصاريف");
 }  // namespace

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("income", [] { return new IncomesScreen; });
+KESTROVA_REGISTER_SCREEN("income", [] { return new IncomesScreen; });
 const QString kPath = QStringLiteral("/v1/store/incomes");
 const QColor kGreen{0x4C, 0xAF, 0x50};
 

@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("payment_methods", [] { return new PaymentMethodsScreen; });
+KESTROVA_REGISTER_SCREEN("payment_methods", [] { return new PaymentMethodsScreen; });
 const QString kPath = QStringLiteral("/v1/store/payment-methods");
 
 QWidget* captioned(const QString& caption, QWidget* input) {

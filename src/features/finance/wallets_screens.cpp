@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("wallet", [] { return new UsersWalletsScreen; });
+KESTROVA_REGISTER_SCREEN("wallet", [] { return new UsersWalletsScreen; });
 const QString kPath = QStringLiteral("/v1/store/wallets");
 
 QLabel* iconBadge(const QString& icon, const QColor& color) {

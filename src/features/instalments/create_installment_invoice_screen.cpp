@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("create_installment", [] { return new CreateInstallmentInvoiceScreen; });
+KESTROVA_REGISTER_SCREEN("create_installment", [] { return new CreateInstallmentInvoiceScreen; });
 
 using instalui::line;
 

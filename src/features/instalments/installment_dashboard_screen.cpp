@@ -19,7 +19,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("installments_dashboard", [] { return new InstallmentDashboardScreen; });
+KESTROVA_REGISTER_SCREEN("installments_dashboard", [] { return new InstallmentDashboardScreen; });
 
 using instalui::line;
 

@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("installments_list", [] { return new InstallmentInvoicesIndexScreen; });
+KESTROVA_REGISTER_SCREEN("installments_list", [] { return new InstallmentInvoicesIndexScreen; });
 
 using instalui::line;
 using F = InvoiceField;

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-static ShellScreenRegistrar reg("installments_stats", [] { return new InstallmentStatsScreen; });
+KESTROVA_REGISTER_SCREEN("installments_stats", [] { return new InstallmentStatsScreen; });
 
 using instalui::line;
 

@@ -31,7 +31,7 @@
 #include <QCoro/QCoroSignal>
 #include <cmath>
 
-static ShellScreenRegistrar reg("create_order", [] { return new CreateOrderScreen; });
+KESTROVA_REGISTER_SCREEN("create_order", [] { return new CreateOrderScreen; });
 static RouteRegistrar route("/order-create", [](const QVariant&) { return new CreateOrderScreen; });
 
 namespace {

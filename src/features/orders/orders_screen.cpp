@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("orders", [] { return new OrdersScreen; });
+KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 
 namespace {
 constexpr int kLoadMoreDistance = 220;

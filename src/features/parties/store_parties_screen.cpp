@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("parties", [] { return new StorePartiesScreen; });
+KESTROVA_REGISTER_SCREEN("parties", [] { return new StorePartiesScreen; });
 
 namespace {
 const QString kPath = QStringLiteral("/v1/store/parties");

@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("print_settings", [] { return new PosPrintSettingsScreen; });
+KESTROVA_REGISTER_SCREEN("print_settings", [] { return new PosPrintSettingsScreen; });
 
 namespace {
 QLabel* heading(const QString& text, int size, bool bold) {

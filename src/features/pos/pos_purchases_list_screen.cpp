@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("purchases_list", [] { return new PosPurchasesListScreen; });
+KESTROVA_REGISTER_SCREEN("purchases_list", [] { return new PosPurchasesListScreen; });
 
 using F = InvoiceField;
 using purchaseui::line;

@@ -37,7 +37,7 @@
 
 Q_LOGGING_CATEGORY(lcPos, "kestrova.pos")
 
-static ShellScreenRegistrar reg("pos_tab", [] { return new PosSaleScreen; });
+KESTROVA_REGISTER_SCREEN("pos_tab", [] { return new PosSaleScreen; });
 
 namespace {
 

@@ -622,4 +622,4 @@ QCoro::Task<> PosSalesIndexScreen::_openFilterSheet() {
 
 void PosSalesIndexScreen::clearFilters() { m_clearLink->click(); }
 
-static ShellScreenRegistrar reg("pos_sales_index", [] { return new PosSalesIndexScreen; });
+KESTROVA_REGISTER_SCREEN("pos_sales_index", [] { return new PosSalesIndexScreen; });

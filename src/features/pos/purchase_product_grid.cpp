@@ -123,7 +123,8 @@ void PurchaseProductGrid::resizeEvent(QResizeEvent* e) {
 }
 
 void PurchaseProductGrid::relayout() {
-  const int cellW = std::max(100, viewport()->width() / 2);
+  // Two cells must fit inside the viewport's last pixel, or the view wraps after one.
+  const int cellW = std::max(100, (viewport()->width() - 1) / 2);
   auto* d = static_cast<TileDelegate*>(itemDelegate());
   d->cell = QSize(cellW, kTileHeight);
   setGridSize(d->cell);

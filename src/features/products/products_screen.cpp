@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("products_tab", [] { return new ProductsScreen; });
+KESTROVA_REGISTER_SCREEN("products_tab", [] { return new ProductsScreen; });
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("due_report", [] { return new DueReportScreen; });
-static ShellScreenRegistrar reg2("due_report2", [] { return new DueReportScreen; });
+KESTROVA_REGISTER_SCREEN("due_report", [] { return new DueReportScreen; });
+KESTROVA_REGISTER_SCREEN("due_report2", [] { return new DueReportScreen; });
 
 using namespace reports;
 

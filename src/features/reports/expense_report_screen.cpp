@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("expense_report", [] { return new ExpenseReportScreen; });
-static ShellScreenRegistrar reg2("expense_report2", [] { return new ExpenseReportScreen; });
+KESTROVA_REGISTER_SCREEN("expense_report", [] { return new ExpenseReportScreen; });
+KESTROVA_REGISTER_SCREEN("expense_report2", [] { return new ExpenseReportScreen; });
 
 using namespace reports;
 

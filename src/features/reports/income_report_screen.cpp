@@ -7,8 +7,8 @@
 
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("income_report", [] { return new IncomeReportScreen; });
-static ShellScreenRegistrar reg2("income_report2", [] { return new IncomeReportScreen; });
+KESTROVA_REGISTER_SCREEN("income_report", [] { return new IncomeReportScreen; });
+KESTROVA_REGISTER_SCREEN("income_report2", [] { return new IncomeReportScreen; });
 
 using namespace reports;
 

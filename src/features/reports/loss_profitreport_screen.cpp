@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("loss_profit", [] { return new LossProfitReportScreen; });
+KESTROVA_REGISTER_SCREEN("loss_profit", [] { return new LossProfitReportScreen; });
 
 using namespace reports;
 

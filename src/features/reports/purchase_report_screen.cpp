@@ -13,8 +13,8 @@
 
 Q_LOGGING_CATEGORY(lcPurchaseReport, "kestrova.reports.purchase", QtInfoMsg)
 
-static ShellScreenRegistrar reg("purchase_report", [] { return new PurchaseReportScreen; });
-static ShellScreenRegistrar reg2("purchase_report2", [] { return new PurchaseReportScreen; });
+KESTROVA_REGISTER_SCREEN("purchase_report", [] { return new PurchaseReportScreen; });
+KESTROVA_REGISTER_SCREEN("purchase_report2", [] { return new PurchaseReportScreen; });
 
 using namespace reports;
 

@@ -14,8 +14,8 @@
 
 Q_LOGGING_CATEGORY(lcSaleReport, "kestrova.reports.sale", QtInfoMsg)
 
-static ShellScreenRegistrar reg("sale_report", [] { return new SaleReportScreen; });
-static ShellScreenRegistrar reg2("sale_report2", [] { return new SaleReportScreen; });
+KESTROVA_REGISTER_SCREEN("sale_report", [] { return new SaleReportScreen; });
+KESTROVA_REGISTER_SCREEN("sale_report2", [] { return new SaleReportScreen; });
 
 using namespace reports;
 

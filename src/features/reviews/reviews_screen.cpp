@@ -24,7 +24,7 @@
 
 Q_LOGGING_CATEGORY(lcReviews, "kestrova.reviews")
 
-static ShellScreenRegistrar reg("reviews", [] { return new ReviewsScreen; });
+KESTROVA_REGISTER_SCREEN("reviews", [] { return new ReviewsScreen; });
 
 namespace {
 

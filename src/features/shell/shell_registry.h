@@ -1,6 +1,6 @@
 #pragma once
 // Screens plug themselves into the shell's navigation table by key, one line in their own area:
-//   static ShellScreenRegistrar reg("pos_sale", [] { return new PosSaleScreen; });
+//   KESTROVA_REGISTER_SCREEN("pos_sale", [] { return new PosSaleScreen; });
 // An entry whose key has no builder does nothing when opened; a primary tab without one shows a
 // placeholder.
 
@@ -22,3 +22,9 @@ struct ShellScreenRegistrar {
     ShellRegistry::registerScreen(key, std::move(builder));
   }
 };
+
+// One registration per use, with a name of its own, so several can share a file or a unity batch.
+#define KESTROVA_REGISTER_SCREEN_NAME2(a, b) a##b
+#define KESTROVA_REGISTER_SCREEN_NAME(a, b) KESTROVA_REGISTER_SCREEN_NAME2(a, b)
+#define KESTROVA_REGISTER_SCREEN(key, ...) \
+  static const ShellScreenRegistrar KESTROVA_REGISTER_SCREEN_NAME(shellScreen, __COUNTER__)(key, __VA_ARGS__)

@@ -24,7 +24,7 @@
 
 Q_LOGGING_CATEGORY(lcShipping, "kestrova.shipping", QtWarningMsg)
 
-static ShellScreenRegistrar reg("shipping", [] { return new ShippingCompaniesScreen; });
+KESTROVA_REGISTER_SCREEN("shipping", [] { return new ShippingCompaniesScreen; });
 
 namespace {
 const QString kPath = QStringLiteral("/v1/store/shipping-companies");

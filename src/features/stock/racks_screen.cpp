@@ -17,7 +17,7 @@
 using namespace stockui;
 
 namespace {
-static ShellScreenRegistrar reg("racks", [] { return new RacksScreen; });
+KESTROVA_REGISTER_SCREEN("racks", [] { return new RacksScreen; });
 const QString kPath = QStringLiteral("/v1/store/racks");
 }  // namespace
 

@@ -19,7 +19,7 @@
 using namespace stockui;
 
 namespace {
-static ShellScreenRegistrar reg("shelves", [] { return new ShelvesScreen; });
+KESTROVA_REGISTER_SCREEN("shelves", [] { return new ShelvesScreen; });
 const QString kPath = QStringLiteral("/v1/store/shelves");
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("stock_analytics", [] { return new StockAnalyticsScreen; });
+KESTROVA_REGISTER_SCREEN("stock_analytics", [] { return new StockAnalyticsScreen; });
 enum Page { SpinnerPage, ContentPage };
 
 Json listIn(const Json& data, const char* key) {

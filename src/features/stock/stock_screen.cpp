@@ -24,7 +24,7 @@
 using namespace stockui;
 
 namespace {
-static ShellScreenRegistrar reg("stock", [] { return new StockScreen; });
+KESTROVA_REGISTER_SCREEN("stock", [] { return new StockScreen; });
 const QString kPath = QStringLiteral("/v1/store/stocks");
 }  // namespace
 

@@ -17,7 +17,7 @@
 using namespace stockui;
 
 namespace {
-static ShellScreenRegistrar reg("warehouses", [] { return new WarehousesScreen; });
+KESTROVA_REGISTER_SCREEN("warehouses", [] { return new WarehousesScreen; });
 const QString kPath = QStringLiteral("/v1/store/warehouses");
 }  // namespace
 

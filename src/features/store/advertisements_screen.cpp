@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("ads", [] { return new AdvertisementsScreen; });
+KESTROVA_REGISTER_SCREEN("ads", [] { return new AdvertisementsScreen; });
 const QString kPath = QStringLiteral("/v1/store/ads");
 const QStringList kPositions{QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("bottom")};
 

@@ -22,7 +22,7 @@
 Q_LOGGING_CATEGORY(lcBranches, "kestrova.branches")
 
 namespace {
-static ShellScreenRegistrar reg("branches", [] { return new BranchesScreen; });
+KESTROVA_REGISTER_SCREEN("branches", [] { return new BranchesScreen; });
 const QString kPath = QStringLiteral("/v1/store/branches");
 
 // A card that takes the press it is given, so the release comes back to it as a tap.

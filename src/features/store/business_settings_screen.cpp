@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("business_settings", [] { return new BusinessSettingsScreen; });
+KESTROVA_REGISTER_SCREEN("business_settings", [] { return new BusinessSettingsScreen; });
 const QString kPath = QStringLiteral("/v1/store/business");
 enum Page { LoadingPage, ErrorPage, FormPage };
 

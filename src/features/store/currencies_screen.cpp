@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("currencies", [] { return new CurrenciesScreen; });
+KESTROVA_REGISTER_SCREEN("currencies", [] { return new CurrenciesScreen; });
 }  // namespace
 
 CurrenciesScreen::CurrenciesScreen(QWidget* parent) : QWidget(parent) {

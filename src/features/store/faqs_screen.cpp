@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("faqs", [] { return new FaqsScreen; });
+KESTROVA_REGISTER_SCREEN("faqs", [] { return new FaqsScreen; });
 const QString kPath = QStringLiteral("/v1/store/faqs");
 
 // Plain text on at most `lines` lines, the last one cut with an ellipsis.

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("languages", [] { return new LanguagesScreen; });
+KESTROVA_REGISTER_SCREEN("languages", [] { return new LanguagesScreen; });
 }  // namespace
 
 QString LanguagesScreen::codeOf(const Json& language) {

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("payment_types", [] { return new PaymentTypesScreen; });
+KESTROVA_REGISTER_SCREEN("payment_types", [] { return new PaymentTypesScreen; });
 const QString kPath = QStringLiteral("/v1/store/payment-types");
 
 }  // namespace

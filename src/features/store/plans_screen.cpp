@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar plansReg("plans", [] { return new PlansScreen; });
-static ShellScreenRegistrar subsReg("subscribes", [] { return new SubscribesScreen; });
+KESTROVA_REGISTER_SCREEN("plans", [] { return new PlansScreen; });
+KESTROVA_REGISTER_SCREEN("subscribes", [] { return new SubscribesScreen; });
 
 // A value's text, else the fallback's, else "".
 QString firstText(const Json& a, const Json& b = nullptr) {

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("staff_users", [] { return new StaffUsersScreen; });
+KESTROVA_REGISTER_SCREEN("staff_users", [] { return new StaffUsersScreen; });
 const QString kPath = QStringLiteral("/v1/store/staff-users");
 
 // Visible when the value is 1 or true; a missing value counts as visible.

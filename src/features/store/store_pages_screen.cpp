@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("pages", [] { return new StorePagesScreen; });
+KESTROVA_REGISTER_SCREEN("pages", [] { return new StorePagesScreen; });
 const QString kPath = QStringLiteral("/v1/store/pages");
 
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {

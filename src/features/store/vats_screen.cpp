@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-static ShellScreenRegistrar reg("vats", [] { return new VatsScreen; });
+KESTROVA_REGISTER_SCREEN("vats", [] { return new VatsScreen; });
 const QString kPath = QStringLiteral("/v1/store/vats");
 const QString kDeleteQuestion = QStringLiteral("هل تريد حذف هذه الضريبة؟");
 

@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static ShellScreenRegistrar reg("units", [] { return new UnitsScreen; });
+KESTROVA_REGISTER_SCREEN("units", [] { return new UnitsScreen; });
 
 namespace {
 const QString kUnitsPath = QStringLiteral("/v1/store/units");

@@ -53,7 +53,11 @@ QList<ClickableTile*> tiles(QWidget* root) {
   return root->findChildren<ClickableTile*>();
 }
 
-void clickTile(ClickableTile* tile) { QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center()); }
+// Once the rows are laid out (a tile has no height before).
+void clickTile(ClickableTile* tile) {
+  waitUntil([&] { return tile->height() > 0; });
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+}
 
 Json history() {
   return {{"status", true},
@@ -189,6 +193,26 @@ class ChatScreensTest : public QObject {
         QCOMPARE(tiles(list).size(), 3);
       }
     }
+  }
+
+  // Only the latest load applies: an earlier answer that arrives after a newer load started is
+  // dropped.
+  void overtakenLoadIsDropped() {
+    server->onJson("GET", "/v1/store/chats", listAnswer());
+    ChatListScreen* list = openList();
+    QVERIFY(waitUntil([&] { return !list->loading(); }));
+    server->defer("GET", "/v1/store/chats");
+    list->loadConversations();
+    list->loadConversations();
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 2; }));
+    server->release(ScriptedAnswer::json({{"data", Json::array({listAnswer()["data"][0]})}}));
+    QTest::qWait(100);
+    QVERIFY(list->loading());
+    QCOMPARE(list->conversations().size(), 3u);
+    server->release(ScriptedAnswer::json({{"data", Json::array({listAnswer()["data"][0], listAnswer()["data"][1]})}}));
+    QVERIFY(waitUntil([&] { return !list->loading(); }));
+    QCOMPARE(list->conversations().size(), 2u);
+    QCOMPARE(tiles(list).size(), 2);
   }
 
   void tileOpensChatAndReloadsOnClose() {

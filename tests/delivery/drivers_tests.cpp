@@ -47,7 +47,7 @@ QCoro::Task<> sendForm(std::optional<ApiResult>* out, QString path) {
 
 DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
   if (edit)
-    testutil::click(screen->area()->findChildren<QToolButton*>(QStringLiteral("editButton")).value(0));
+    testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("editButton")).value(0));
   else
     testutil::click(screen->addButton());
   BottomSheet* sheet = openSheet(&w.widget);
@@ -116,19 +116,19 @@ class DriversTest : public QObject {
     auto* screen = w.open(new DriversScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     QCOMPARE(server->requestsTo("GET", kList).at(0).query.queryItemValue("q"), QString());
-    QVERIFY(screen->area()->columns() >= 2);
-    QCOMPARE(screen->area()->findChildren<QWidget*>(QStringLiteral("driverCard")).size(), 2);
+    QVERIFY(screen->columns() >= 2);
+    QCOMPARE(screen->findChildren<QWidget*>(QStringLiteral("driverCard")).size(), 2);
     // Only boolean true is verified; missing ratings show 0 (0).
     QCOMPARE(screen->findChildren<QLabel*>(QStringLiteral("verifiedBadge")).size(), 1);
     QVERIFY(testutil::hasText(screen, QStringLiteral("4.5 (12)")));
     QVERIFY(testutil::hasText(screen, QStringLiteral("0 (0)")));
-    auto verify = screen->area()->findChildren<QToolButton*>(QStringLiteral("verifyButton"));
+    auto verify = screen->findChildren<QToolButton*>(QStringLiteral("verifyButton"));
     QCOMPARE(verify.at(0)->toolTip(), QStringLiteral("إلغاء التوثيق"));
     QCOMPARE(verify.at(1)->toolTip(), QStringLiteral("توثيق"));
 
     w.widget.resize(700, 700);
-    QVERIFY(testutil::waitUntil([&] { return screen->area()->columns() == 0; }));
-    QCOMPARE(screen->area()->findChildren<QWidget*>(QStringLiteral("driverTile")).size(), 2);
+    QVERIFY(testutil::waitUntil([&] { return screen->columns() == 0; }));
+    QCOMPARE(screen->findChildren<QWidget*>(QStringLiteral("driverTile")).size(), 2);
     QVERIFY(testutil::hasText(screen, QStringLiteral("🚗 بغداد 12345")));
     QVERIFY(testutil::hasText(screen, QStringLiteral("🔖 رخصة: L-998")));
     QCOMPARE(testutil::labelsContaining(screen, QStringLiteral("🚗")).size(), 1);
@@ -290,7 +290,7 @@ class DriversTest : public QObject {
     Window w(700);
     auto* screen = w.open(new DriversScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-    testutil::click(screen->area()->findChildren<QToolButton*>(QStringLiteral("deleteButton")).at(1));
+    testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("deleteButton")).at(1));
     QDialog* d = openDialog(QStringLiteral("confirmDialog"));
     QVERIFY(d);
     QVERIFY(testutil::hasText(d, QStringLiteral("هل تريد حذف هذا السائق؟")));
@@ -301,12 +301,26 @@ class DriversTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
 
     // The switch asks nothing; a failure does not reload.
-    testutil::click(screen->area()->findChildren<QToolButton*>(QStringLiteral("verifyButton")).at(1));
+    testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("verifyButton")).at(1));
     QVERIFY(server->waitFor("POST", kList + "/4/toggle-verify", 1));
     QVERIFY(server->requestsTo("POST", kList + "/4/toggle-verify").at(0).body.isEmpty());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠️ فشل تحديث التوثيق"));
     QCOMPARE(server->count("GET", kList), 2);
+  }
+
+  // A 2xx answer with `"status": false` is a failure: the notice says so and nothing reloads.
+  void explicitRefusalFailsTheSwitch() {
+    server->onJson("POST", kList + "/3/toggle-verify", Json{{"status", false}});
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("verifyButton")).at(0));
+    QVERIFY(server->waitFor("POST", kList + "/3/toggle-verify", 1));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحديث التوثيق")});
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", kList), 1);
   }
 
   void detailsShowsDriverOrdersAndLinks() {

@@ -12,6 +12,17 @@ using namespace delivery_test;
 
 namespace {
 const QString kList = QStringLiteral("/v1/store/shipping-companies");
+
+// Opens the list in `w`, waits for its rows, and opens the sheet with the button named `opener`
+// ("تعديل" edits the first company).
+ShippingCompanyForm* openForm(Window& w, ShippingCompaniesScreen** screenOut, const QString& opener) {
+  auto* screen = w.open(new ShippingCompaniesScreen);
+  if (screenOut) *screenOut = screen;
+  if (!testutil::waitUntil([&] { return !screen->loading(); })) return nullptr;
+  testutil::click(opener.isEmpty() ? screen->addButton() : testutil::findButton(screen, opener));
+  BottomSheet* sheet = openSheet(&w.widget);
+  return sheet ? sheet->findChild<ShippingCompanyForm*>() : nullptr;
+}
 Json twoRows() {
   return Json{{"status", true},
               {"data",
@@ -62,6 +73,7 @@ class ShippingTest : public QObject {
     QTest::newRow("data missing") << QByteArray(R"({"status":true})") << 2 << true;
     QTest::newRow("data not a list") << QByteArray(R"({"data":{"id":1}})") << 2 << true;
     QTest::newRow("server error") << QByteArray("oops") << 2 << true;
+    QTest::newRow("explicit refusal") << QByteArray(R"({"status":false,"data":[]})") << 2 << true;
   }
   // The first load shows two rows; the next answer, after a refresh, either replaces them or
   // fails and keeps them.
@@ -109,12 +121,8 @@ class ShippingTest : public QObject {
   void createSendsJsonWithFractionAndReloads() {
     server->onJson("POST", kList, Json{{"status", true}}, 201);
     Window w;
-    auto* screen = w.open(new ShippingCompaniesScreen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-    testutil::click(screen->addButton());
-    BottomSheet* sheet = openSheet(&w.widget);
-    QVERIFY(sheet);
-    auto* form = sheet->findChild<ShippingCompanyForm*>();
+    auto* form = openForm(w, nullptr, {});
+    QVERIFY(form);
     QVERIFY(testutil::hasText(form, QStringLiteral("إنشاء شركة شحن")));
     QCOMPARE(form->costField()->text(), QStringLiteral("0"));
     QCOMPARE(form->daysField()->text(), QStringLiteral("0"));
@@ -142,12 +150,9 @@ class ShippingTest : public QObject {
   void editFailureKeepsTheSheetAndTyping() {
     server->onJson("PUT", kList + "/7", Json{{"message", "الاسم مستخدم"}}, 422);
     Window w;
-    auto* screen = w.open(new ShippingCompaniesScreen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-    testutil::click(testutil::findButton(screen, QStringLiteral("تعديل")));
-    BottomSheet* sheet = openSheet(&w.widget);
-    QVERIFY(sheet);
-    auto* form = sheet->findChild<ShippingCompanyForm*>();
+    auto* form = openForm(w, nullptr, QStringLiteral("تعديل"));
+    QVERIFY(form);
+    BottomSheet* sheet = BottomSheet::of(form);
     QVERIFY(testutil::hasText(form, QStringLiteral("تعديل شركة الشحن")));
     QCOMPARE(form->costField()->text(), QStringLiteral("5000"));
     form->costField()->setText(QStringLiteral("7500.5"));
@@ -172,7 +177,7 @@ class ShippingTest : public QObject {
 
     // "إلغاء" sends nothing.
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
-    QDialog* d = openDialog(QStringLiteral("deleteDialog"));
+    QDialog* d = openDialog(QStringLiteral("confirmDialog"));
     QVERIFY(d);
     QVERIFY(testutil::hasText(d, QStringLiteral("هل أنت متأكد من حذف شركة الشحن؟")));
     testutil::click(testutil::findButton(d, QStringLiteral("إلغاء")));
@@ -180,7 +185,7 @@ class ShippingTest : public QObject {
     QCOMPARE(server->count("DELETE", kList + "/7"), 0);
 
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
-    d = openDialog(QStringLiteral("deleteDialog"));
+    d = openDialog(QStringLiteral("confirmDialog"));
     testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
     QVERIFY(server->waitFor("DELETE", kList + "/7", 1));
     QVERIFY(server->waitFor("GET", kList, 2));
@@ -191,13 +196,41 @@ class ShippingTest : public QObject {
     server->on("DELETE", kList + "/7", ScriptedAnswer::json(Json::object(), 500));
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
-    d = openDialog(QStringLiteral("deleteDialog"));
+    d = openDialog(QStringLiteral("confirmDialog"));
     testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
     QVERIFY(server->waitFor("DELETE", kList + "/7", 2));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
     QTest::qWait(50);
     QCOMPARE(server->count("GET", kList), 2);
+  }
+
+  // A 2xx answer with `"status": false` is a failed write: the sheet stays, nothing reloads.
+  void explicitRefusalsFailTheWrites() {
+    server->onJson("PUT", kList + "/7", Json{{"status", false}, {"message", "مرفوض"}});
+    server->onJson("DELETE", kList + "/7", Json{{"status", false}});
+    Window w;
+    ShippingCompaniesScreen* screen = nullptr;
+    auto* form = openForm(w, &screen, QStringLiteral("تعديل"));
+    QVERIFY(form);
+    BottomSheet* sheet = BottomSheet::of(form);
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("PUT", kList + "/7", 1));
+    QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    QVERIFY(sheet->isVisible());
+    testutil::click(testutil::findButton(form, QStringLiteral("إغلاق")));
+    QVERIFY(noSheet(&w.widget));
+
+    testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
+    QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+    QVERIFY(d);
+    testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
+    QVERIFY(server->waitFor("DELETE", kList + "/7", 1));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", kList), 1);
   }
 };
 

@@ -1,6 +1,5 @@
 #include "features/chat/chat_list_screen.h"
 
-#include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -10,17 +9,13 @@
 #include "features/chat/customer_chat_screen.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/shell/shell_registry.h"
+#include "ui/kit/list_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcChatList, "kestrova.chat.list")
 
 KESTROVA_REGISTER_SCREEN("chat_list", [] { return new ChatListScreen; });
 
@@ -32,17 +27,22 @@ constexpr Qt::Alignment kStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignV
 ChatListScreen::ChatListScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ChatListScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#ChatListScreen { background: %1; }").arg(Palette::css(Palette::page)));
+
+  kit::ListConfig config;
+  config.path = QStringLiteral("/v1/store/chats");
+  // Only a boolean false refuses; an answer of another shape is an empty list, never a failure.
+  config.success = kit::Success::NotFalse;
+  config.rows = [](const Json& answer) -> std::optional<Json> { return chat::conversationsFrom(answer); };
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.search = kit::Search::Local;
+  config.matches = [](const Json& row, const QString& term) { return chat::matchesSearch(row, term); };
+  config.texts = {QStringLiteral("المحادثات"), QStringLiteral("لا توجد محادثات"), kLoadFailed, kLoadFailed};
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-
-  auto* bar = new AppBar(this, QStringLiteral("المحادثات"));
-  bar->addRefreshAction();
-  connect(bar, &AppBar::refreshRequested, this, [this] { loadConversations(); });
-  outer->addWidget(bar);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
 
   // The search belongs to the bar: same white band under the title.
   auto* searchBand = new QFrame;
@@ -58,98 +58,19 @@ ChatListScreen::ChatListScreen(QWidget* parent) : QWidget(parent) {
   m_search->setClearButtonEnabled(true);
   m_search->setMinimumHeight(40);
   searchRow->addWidget(m_search);
-  outer->addWidget(searchBand);
+  auto* pageColumn = static_cast<QVBoxLayout*>(m_page->layout());
+  pageColumn->insertWidget(pageColumn->indexOf(m_page->appBar()) + 1, searchBand);
+  connect(m_search, &QLineEdit::textChanged, m_page->list(), &kit::RemoteList::setSearchTerm);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-  spinnerLayout->addWidget(new Spinner(spinnerPage, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-
-  auto* empty = plainLabel(QStringLiteral("لا توجد محادثات"));
-  empty->setObjectName(QStringLiteral("chatListEmpty"));
-  empty->setAlignment(Qt::AlignCenter);
-  empty->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  m_body->addWidget(empty);
-
-  m_scroll = new QScrollArea;
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  m_listHost = new QWidget;
-  m_listHost->setObjectName(QStringLiteral("chatListHost"));
-  m_listHost->setStyleSheet(QStringLiteral("QWidget#chatListHost { background: %1; }").arg(Palette::css(Palette::page)));
-  m_list = new QVBoxLayout(m_listHost);
-  m_list->setContentsMargins(0, 6, 0, 6);
-  m_list->setSpacing(0);
-  m_scroll->setWidget(m_listHost);
-  m_body->addWidget(m_scroll);
-  outer->addWidget(m_body, 1);
-
-  connect(m_search, &QLineEdit::textChanged, this, [this] { _applySearch(); });
-  redraw();
+  m_page->setCard([this](const Json& row, int index) { return _chatTile(row, index); }, 0);
+  m_page->setBodyMargins(0, 6, 0, 6);
   loadConversations();
 }
 
-ChatListScreen::~ChatListScreen() = default;
-
-QCoro::Task<> ChatListScreen::loadConversations() {
-  QPointer<ChatListScreen> self(this);
-  m_loading = true;
-  redraw();
-
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/chats"));
-  if (!self) co_return;
-
-  if (!result.ok()) {
-    qCWarning(lcChatList) << "conversations load failed:" << result.error().detail;
-    showToast(this, kLoadFailed, false);
-  } else {
-    const Json& answer = result.response().body;
-    const Json& status = json::at(answer, "status");
-    if (answer.is_object() && status.is_boolean() && !status.get<bool>()) {
-      showToast(this, envelope::refusalM1(answer, kLoadFailed), false);
-    } else {
-      m_all = chat::conversationsFrom(answer);
-      m_shown = m_all;
-      _applySearch();
-    }
-  }
-  // The first load to end clears the flag, as any later one does.
-  m_loading = false;
-  redraw();
-}
-
-void ChatListScreen::_applySearch() {
-  const QString search = m_search->text();
-  Json shown = Json::array();
-  for (const Json& row : m_all) {
-    if (chat::matchesSearch(row, search)) shown.push_back(row);
-  }
-  m_shown = std::move(shown);
-  redraw();
-}
-
-void ChatListScreen::redraw() {
-  while (QLayoutItem* item = m_list->takeAt(0)) {
-    // Never called from a row's own signal: rows can go at once.
-    delete item->widget();
-    delete item;
-  }
-  if (m_loading) {
-    m_body->setCurrentIndex(0);
-    return;
-  }
-  if (m_shown.empty()) {
-    m_body->setCurrentIndex(1);
-    return;
-  }
-  int index = 0;
-  for (const Json& row : m_shown) m_list->addWidget(_chatTile(row, index++));
-  m_list->addStretch(1);
-  m_body->setCurrentIndex(2);
-}
+void ChatListScreen::loadConversations() { m_page->reload(); }
+bool ChatListScreen::loading() const { return m_page->list()->loading(); }
+const Json& ChatListScreen::conversations() const { return m_page->list()->allRows(); }
+const Json& ChatListScreen::shown() const { return m_page->list()->rows(); }
 
 QWidget* ChatListScreen::_chatTile(const Json& conversation, int shownIndex) {
   using dashboard::ElidedLabel;
@@ -218,7 +139,7 @@ QWidget* ChatListScreen::_chatTile(const Json& conversation, int shownIndex) {
 }
 
 QCoro::Task<> ChatListScreen::openConversation(int shownIndex) {
-  const Json conversation = json::at(m_shown, shownIndex);
+  const Json conversation = json::at(shown(), shownIndex);
   const std::optional<qint64> id = chat::conversationId(json::at(conversation, "id"));
   if (!id) {
     showToast(this, QStringLiteral("⚠ رقم المحادثة غير صالح"), false);
@@ -227,7 +148,9 @@ QCoro::Task<> ChatListScreen::openConversation(int shownIndex) {
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
   QPointer<ChatListScreen> self(this);
-  co_await nav->push(new CustomerChatScreen(chat::chatCustomer(conversation), *id));
+  auto* page = new CustomerChatScreen(chat::chatCustomer(conversation), *id);
+  QCoro::Task<QVariant> pushed = nav->push(page);  // named: GCC 12 mishandles awaited temporaries
+  co_await pushed;
   if (!self) co_return;
   // Whatever the chat returns: unread counts and last messages are stale now.
   loadConversations();

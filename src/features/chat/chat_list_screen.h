@@ -8,36 +8,24 @@
 #include <QWidget>
 
 class QLineEdit;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
+namespace kit { class ListPage; }
 
 class ChatListScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit ChatListScreen(QWidget* parent = nullptr);
-  ~ChatListScreen() override;
 
-  QCoro::Task<> loadConversations();
-  void _applySearch();
+  void loadConversations();
   // Opens the conversation of a shown row.
   QCoro::Task<> openConversation(int shownIndex);
 
-  bool loading() const { return m_loading; }
-  const Json& conversations() const { return m_all; }
-  const Json& shown() const { return m_shown; }
+  bool loading() const;
+  const Json& conversations() const;
+  const Json& shown() const;
 
  private:
-  void redraw();
   QWidget* _chatTile(const Json& conversation, int shownIndex);
 
-  bool m_loading = true;
-  Json m_all = Json::array();
-  Json m_shown = Json::array();
-
+  kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;
-  QStackedWidget* m_body = nullptr;
-  QScrollArea* m_scroll = nullptr;
-  QWidget* m_listHost = nullptr;
-  QVBoxLayout* m_list = nullptr;
 };

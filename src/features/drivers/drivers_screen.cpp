@@ -1,6 +1,5 @@
 #include "features/drivers/drivers_screen.h"
 
-#include "core/api_client.h"
 #include "core/log_redaction.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -10,23 +9,23 @@
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,7 +38,32 @@ const QString kPath = QStringLiteral("/v1/store/drivers");
 
 QString css(const QColor& c) { return Palette::css(c); }
 
-QueryItems searchQuery(const QString& q) { return {{QStringLiteral("q"), q}}; }
+kit::FormTexts formTexts(bool editing) {
+  kit::FormTexts t;
+  t.title = editing ? QStringLiteral("تعديل السائق") : QStringLiteral("إضافة سائق");
+  t.save = editing ? QStringLiteral("حفظ التعديل") : QStringLiteral("إضافة");
+  t.sheetHeader = true;
+  t.closeWhileSaving = false;
+  t.cancel = QStringLiteral("إلغاء");
+  t.notices.done = editing ? QStringLiteral("تم تعديل السائق ✅") : QStringLiteral("تمت إضافة السائق ✅");
+  // A save that could not be sent (a picked file that cannot be read) or an explicit refusal.
+  t.notices.failed = t.notices.refused = QStringLiteral("⚠️ حدث خطأ أثناء الحفظ");
+  t.notices.success = kit::Success::NotFalse;
+  t.notices.failedText = [](const ApiError& error) {
+    qCDebug(lcDrivers).noquote() << "save refused:" << error.status << redactedForLog(error.body);
+    return drivers::_extractServerMessage(error);
+  };
+  return t;
+}
+
+kit::ActTexts actTexts(const QString& done, const QString& failed) {
+  kit::ActTexts t;
+  t.done = done;
+  t.refused = t.failed = failed;
+  t.success = kit::Success::NotFalse;
+  t.refusal = kit::Refusal::Fixed;
+  return t;
+}
 
 QPixmap personFallback(int diameter) {
   const qreal dpr = 2;
@@ -115,173 +139,60 @@ NetworkImage* driverAvatar(const QString& url, int radius, QWidget* parent) {
   return img;
 }
 
-// ----- area --------------------------------------------------------------------------------------
-
-DriversArea::DriversArea(DriversScreen* screen) : m_screen(screen) {
-  setObjectName(QStringLiteral("driversArea"));
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setStyleSheet(QStringLiteral("QScrollArea#driversArea { background: transparent; }"));
-}
-
-void DriversArea::setRows(const Json& rows) {
-  m_rows = rows;
-  relayout(true);
-}
-
-void DriversArea::resizeEvent(QResizeEvent* e) {
-  QScrollArea::resizeEvent(e);
-  relayout(false);
-}
-
-void DriversArea::relayout(bool force) {
-  // The width of the area itself decides, so the layout does not flip with the scroll bar.
-  const int columns = drivers::gridColumnsFor(width());
-  if (!force && columns == m_columns) {
-    if (m_columns > 0 && m_content) {
-      // Keep the cells 2.6 times as wide as high.
-      const int cellW = (viewport()->width() - 32 - 12 * (m_columns - 1)) / m_columns;
-      for (QFrame* card : m_content->findChildren<QFrame*>(QStringLiteral("driverCard"), Qt::FindDirectChildrenOnly))
-        card->setFixedHeight(std::max(80, int(cellW / 2.6)));
-    }
-    return;
-  }
-  m_columns = columns;
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("driversContent"));
-  content->setStyleSheet(QStringLiteral("QWidget#driversContent { background: transparent; }"));
-  if (columns > 0) {
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(16, 0, 16, 90);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
-    const int cellW = (viewport()->width() - 32 - 12 * (columns - 1)) / columns;
-    int i = 0;
-    for (const Json& row : m_rows) {
-      QWidget* card = m_screen->_driverCard(row);
-      card->setParent(content);
-      card->setFixedHeight(std::max(80, int(cellW / 2.6)));
-      grid->addWidget(card, i / columns, i % columns);
-      ++i;
-    }
-    for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
-    grid->setRowStretch(std::max(1, (i + columns - 1) / columns), 1);
-  } else {
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(16, 0, 16, 90);
-    list->setSpacing(10);
-    for (const Json& row : m_rows) list->addWidget(m_screen->_driverTile(row));
-    list->addStretch(1);
-  }
-  if (QWidget* old = takeWidget()) old->deleteLater();
-  setWidget(content);
-  m_content = content;
-}
-
 // ----- screen ------------------------------------------------------------------------------------
 
 DriversScreen::DriversScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DriversScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("QWidget#DriversScreen { background: %1; }").arg(css(Palette::page)));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  m_bar = new AppBar(this, QStringLiteral("السائقون"));
-  m_bar->addRefreshAction();
-  connect(m_bar, &AppBar::refreshRequested, this, &DriversScreen::reload);
-  root->addWidget(m_bar);
-
-  m_body = new QStackedWidget(this);
-  auto* spinnerPage = new QWidget;
-  auto* sl = new QVBoxLayout(spinnerPage);
-  sl->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  auto* content = new QWidget;
-  auto* cl = new QVBoxLayout(content);
-  cl->setContentsMargins(0, 12, 0, 0);
-  cl->setSpacing(10);
-  m_search = new QLineEdit(content);
+  const QString loadFailed = QStringLiteral("⚠️ فشل تحميل السائقين");
+  kit::ListConfig config;
+  config.path = kPath;
+  // `q` always goes, empty too.
+  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
+  config.success = kit::Success::NotFalse;
+  config.refusal = kit::Refusal::Fixed;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("السائقون"), QStringLiteral("لا يوجد سائقون حالياً"), loadFailed, loadFailed};
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
+  connect(m_page, &kit::ListPage::refreshRequested, this, [this] { m_query = m_search->text().trimmed(); });
+  m_search = m_page->addSearch(QStringLiteral("ابحث باسم السائق أو رقم الهاتف..."));
   m_search->setObjectName(QStringLiteral("driversSearch"));
-  m_search->setPlaceholderText(QStringLiteral("ابحث باسم السائق أو رقم الهاتف..."));
-  m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
   m_search->setMinimumHeight(44);
-  auto* sr = new QHBoxLayout;
-  sr->setContentsMargins(16, 0, 16, 0);
-  sr->addWidget(m_search);
-  cl->addLayout(sr);
+  // Every change asks at once, blanks included (they go as an empty `q`).
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString& t) { _fetchDrivers(t.trimmed()); });
-  m_results = new QStackedWidget(content);
-  auto* empty = new QWidget;
-  auto* el = new QVBoxLayout(empty);
-  el->addWidget(mutedLabel(QStringLiteral("لا يوجد سائقون حالياً")), 0, Qt::AlignCenter);
-  m_area = new DriversArea(this);
-  m_results->addWidget(empty);
-  m_results->addWidget(m_area);
-  cl->addWidget(m_results, 1);
-  m_body->addWidget(spinnerPage);
-  m_body->addWidget(content);
-  root->addWidget(m_body, 1);
-
-  m_add = new QPushButton(this);
+  m_page->setBarsHiddenWhileLoading(true);
+  m_page->setGridOrColumn(
+      [this](const Json& row, int) { return m_page->gridShown() ? _driverCard(row) : _driverTile(row); },
+      &drivers::gridColumnsFor, [](int) { return 2.6; }, 12, 10);
+  m_page->setBodyMargins(16, 10, 16, 90);  // clear of the add button
+  m_add = m_page->setAdd(QString(), [this] { _openDriverForm(); });
   m_add->setObjectName(QStringLiteral("driversAdd"));
-  m_add->setIcon(appIcon(QStringLiteral("add"), Qt::white));
   m_add->setIconSize(QSize(26, 26));
   m_add->setFixedSize(56, 56);
   m_add->setAccessibleName(QStringLiteral("إضافة سائق"));
-  m_add->setStyleSheet(QStringLiteral("QPushButton#driversAdd { border-radius: 16px; padding: 0; }"));
-  connect(m_add, &QPushButton::clicked, this, [this] { _openDriverForm(); });
-
-  render();
+  m_add->setStyleSheet(QStringLiteral("QPushButton#driversAdd { background: %1; border: none; border-radius: 16px; padding: 0; }")
+                           .arg(css(Palette::primary)));
   _fetchDrivers();
 }
 
-void DriversScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  m_add->move(16, height() - m_add->height() - 16);
-  m_add->raise();
+bool DriversScreen::loading() const { return m_page->list()->loading(); }
+const Json& DriversScreen::rows() const { return m_page->list()->rows(); }
+
+int DriversScreen::columns() const {
+  // As the grid counts them (at least one while a narrowing page has not rebuilt its rows yet).
+  return m_page->gridShown() ? std::max(1, drivers::gridColumnsFor(m_page->width())) : 0;
+}
+
+void DriversScreen::_fetchDrivers(const QString& q) {
+  m_query = q;
+  m_page->reload();
 }
 
 void DriversScreen::reload() { _fetchDrivers(m_search->text().trimmed()); }
-
-QCoro::Task<> DriversScreen::_fetchDrivers(QString q) {
-  QPointer<DriversScreen> self(this);
-  const int seq = ++m_fetchSeq;
-  m_loading = true;
-  render();
-  const ApiResult answer = co_await ApiClient::getClient()->get(kPath, searchQuery(q));
-  // Only the latest search applies; an overtaken answer is dropped.
-  if (!self || seq != m_fetchSeq) co_return;
-  bool ok = answer.ok();
-  if (ok) {
-    const Json& data = json::at(answer.response().body, "data");
-    if (data.is_null())
-      m_rows = Json::array();
-    else if (data.is_array())
-      m_rows = data;
-    else
-      ok = false;
-  }
-  if (!ok) showToast(this, QStringLiteral("⚠️ فشل تحميل السائقين"), false);
-  m_loading = false;
-  render();
-}
-
-void DriversScreen::render() {
-  if (m_loading) {
-    m_body->setCurrentIndex(0);
-    return;
-  }
-  m_body->setCurrentIndex(1);
-  if (m_rows.empty()) {
-    m_results->setCurrentIndex(0);
-    m_area->setRows(Json::array());
-    return;
-  }
-  m_results->setCurrentIndex(1);
-  m_area->setRows(m_rows);
-}
 
 QWidget* DriversScreen::actionButtons(const Json& row, bool tile) {
   auto* w = new QWidget;
@@ -375,67 +286,42 @@ void DriversScreen::openDetails(const Json& driver) {
 
 QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
   QPointer<DriversScreen> self(this);
-  const std::optional<bool> yes = co_await showConfirmDialog(this, QStringLiteral("تأكيد الحذف"), QStringLiteral("هل تريد حذف هذا السائق؟"));
-  if (!self || yes != true) co_return;
-  const std::optional<qint64> n = lenient::n2(id);
-  ApiResult answer = ApiError{};
-  // Path segments come from parsed integers only.
-  if (n) answer = co_await ApiClient::getClient()->del(kPath + QLatin1Char('/') + QString::number(*n));
-  if (!self) co_return;
-  if (!answer.ok()) {
-    showToast(this, QStringLiteral("⚠️ فشل الحذف"), false);
-    co_return;
-  }
-  showToast(this, QStringLiteral("تم حذف السائق بنجاح"), true);
-  reload();
+  kit::Question question{QStringLiteral("هل تريد حذف هذا السائق؟"), QStringLiteral("تأكيد الحذف")};
+  QCoro::Task<bool> asked = kit::ask(this, std::move(question));
+  const bool yes = co_await asked;
+  if (!yes || !self) co_return;
+  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kPath, id),
+                                              actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف")));
+  const kit::ActResult result = co_await sent;
+  if (result && self) reload();
 }
 
 QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
   QPointer<DriversScreen> self(this);
-  const std::optional<qint64> n = lenient::n2(json::at(driver, "id"));
-  ApiResult answer = ApiError{};
-  if (n) answer = co_await ApiClient::getClient()->post(kPath + QLatin1Char('/') + QString::number(*n) + QStringLiteral("/toggle-verify"));
-  if (!self) co_return;
-  if (!answer.ok()) {
-    showToast(this, QStringLiteral("⚠️ فشل تحديث التوثيق"), false);
-    co_return;
-  }
-  showToast(this, QStringLiteral("تم تحديث حالة التوثيق"), true);
-  reload();
+  QCoro::Task<kit::ActResult> sent =
+      kit::act(this, kit::recordRequest("POST", kPath, driver, std::nullopt, QStringLiteral("/toggle-verify")),
+               actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")));
+  const kit::ActResult result = co_await sent;
+  if (result && self) reload();
 }
 
 QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {
-  auto* form = new DriverForm(this, std::move(driver));
-  auto* sheet = new BottomSheet(this, form);
-  co_await sheet->exec();
+  QPointer<DriversScreen> self(this);
+  QCoro::Task<bool> opened = kit::openForm(this, new DriverForm(std::move(driver)));
+  const bool saved = co_await opened;
+  if (saved && self) reload();
 }
 
 // ----- form --------------------------------------------------------------------------------------
 
-DriverForm::DriverForm(DriversScreen* screen, std::optional<Json> driver) : m_screen(screen), m_driver(std::move(driver)) {
+DriverForm::DriverForm(std::optional<Json> driver)
+    : FormHost(Shown::Sheet, formTexts(driver.has_value())), m_driver(std::move(driver)) {
   setObjectName(QStringLiteral("driverForm"));
-  setLayoutDirection(Qt::RightToLeft);
   const Json record = m_driver.value_or(Json::object());
   m_photoUrl = json::text(json::at(record, "photo"));
 
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(12);
-  auto* header = new QHBoxLayout;
-  auto* title = plainLabel(m_driver ? QStringLiteral("تعديل السائق") : QStringLiteral("إضافة سائق"), this);
-  title->setObjectName(QStringLiteral("formTitle"));
-  title->setFont(TextStyle::font(16, 800));
-  header->addWidget(title, 1);
-  m_close = new QToolButton(this);
-  m_close->setObjectName(QStringLiteral("formClose"));
-  m_close->setIcon(appIcon(QStringLiteral("close"), Palette::text));
-  m_close->setToolTip(QStringLiteral("إغلاق"));
-  connect(m_close, &QToolButton::clicked, this, &DriverForm::closeSheet);
-  header->addWidget(m_close);
-  col->addLayout(header);
-
   // Photo panel.
-  auto* photoPanel = new QWidget(this);
+  auto* photoPanel = new QWidget;
   auto* pl = new QVBoxLayout(photoPanel);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->setSpacing(8);
@@ -446,8 +332,7 @@ DriverForm::DriverForm(DriversScreen* screen, std::optional<Json> driver) : m_sc
   m_camera = new QPushButton(appIcon(QStringLiteral("photo_camera"), Palette::primary), QStringLiteral("كاميرا"), photoPanel);
   m_gallery = new QPushButton(appIcon(QStringLiteral("image"), Palette::primary), QStringLiteral("معرض"), photoPanel);
   m_remove = new QPushButton(appIcon(QStringLiteral("delete"), Palette::danger), QStringLiteral("إزالة"), photoPanel);
-  for (QPushButton* b : {m_camera, m_gallery}) b->setProperty("kind", "outlined");
-  m_remove->setProperty("kind", "outlined");
+  for (QPushButton* b : {m_camera, m_gallery, m_remove}) b->setProperty("kind", "outlined");
   m_remove->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::danger)));
   buttons->addStretch(1);
   buttons->addWidget(m_camera);
@@ -465,8 +350,8 @@ DriverForm::DriverForm(DriversScreen* screen, std::optional<Json> driver) : m_sc
   connect(m_gallery, &QPushButton::clicked, this, [this] { pickFromGallery(); });
   connect(m_remove, &QPushButton::clicked, this, &DriverForm::clearPhoto);
 
-  // Fields and buttons.
-  auto* fieldsPanel = new QWidget(this);
+  // Fields.
+  auto* fieldsPanel = new QWidget;
   auto* fl = new QVBoxLayout(fieldsPanel);
   fl->setContentsMargins(0, 0, 0, 0);
   fl->setSpacing(10);
@@ -484,36 +369,20 @@ DriverForm::DriverForm(DriversScreen* screen, std::optional<Json> driver) : m_sc
   m_license = field(QStringLiteral("رقم الرخصة"), "license_number");
   m_password = field(QStringLiteral("كلمة المرور (اختياري)"), nullptr);
   m_password->setPassword();
-  m_save = new QPushButton(appIcon(QStringLiteral("save"), Qt::white), m_driver ? QStringLiteral("حفظ التعديل") : QStringLiteral("إضافة"), fieldsPanel);
-  m_save->setObjectName(QStringLiteral("formSave"));
-  m_save->setMinimumHeight(46);
-  auto* spinnerBox = new QWidget(fieldsPanel);
-  spinnerBox->setFixedHeight(46);
-  auto* sb = new QHBoxLayout(spinnerBox);
-  sb->addWidget(new Spinner(spinnerBox), 0, Qt::AlignCenter);
-  spinnerBox->hide();
-  m_saveSpinner = spinnerBox;
-  m_cancel = new QPushButton(QStringLiteral("إلغاء"), fieldsPanel);
-  m_cancel->setProperty("kind", "outlined");
-  m_cancel->setMinimumHeight(44);
-  fl->addSpacing(4);
-  fl->addWidget(m_save);
-  fl->addWidget(spinnerBox);
-  fl->addWidget(m_cancel);
-  connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
-  connect(m_cancel, &QPushButton::clicked, this, &DriverForm::closeSheet);
 
-  m_arrangement = new QBoxLayout(QBoxLayout::TopToBottom);
+  // The photo beside the fields on a wide sheet (the start side is the right), above them when narrow.
+  auto* arrangement = new QWidget;
+  m_arrangement = new QBoxLayout(QBoxLayout::TopToBottom, arrangement);
+  m_arrangement->setContentsMargins(0, 0, 0, 0);
   m_arrangement->setSpacing(12);
   m_arrangement->addWidget(photoPanel, 4);
   m_arrangement->addWidget(fieldsPanel, 6);
-  col->addLayout(m_arrangement);
+  fields()->addWidget(arrangement);
   showPhoto();
 }
 
 void DriverForm::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  // Wide sheets put the photo beside the fields (the start side is the right).
+  FormHost::resizeEvent(e);
   m_arrangement->setDirection(width() >= 600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
@@ -560,23 +429,9 @@ void DriverForm::clearPhoto() {
   showPhoto();
 }
 
-void DriverForm::closeSheet() {
-  if (auto* s = BottomSheet::of(this)) s->close(QVariant());
-}
+bool DriverForm::validate() { return m_name->validate(); }
 
-void DriverForm::setSaving(bool on) {
-  m_saving = on;
-  m_save->setVisible(!on);
-  m_saveSpinner->setVisible(on);
-  for (QWidget* w : std::initializer_list<QWidget*>{m_camera, m_gallery, m_remove, m_cancel, m_close}) w->setEnabled(!on);
-}
-
-QCoro::Task<> DriverForm::submit() {
-  if (m_saving) co_return;
-  if (!m_name->validate()) co_return;
-  QPointer<DriverForm> self(this);
-  QPointer<DriversScreen> screen = m_screen;
-  setSaving(true);
+std::optional<ApiRequest> DriverForm::saveRequest() {
   drivers::DriverFormInput in;
   in.name = m_name->text();
   in.phone = m_phone->text();
@@ -586,40 +441,14 @@ QCoro::Task<> DriverForm::submit() {
   in.update = m_driver.has_value();
   in.photoPath = m_newImage;
   in.nowMs = QDateTime::currentMSecsSinceEpoch();
-
-  QString path = kPath;
-  std::optional<QString> localFailure;
-  if (in.update) {
-    const std::optional<qint64> id = lenient::n2(json::at(*m_driver, "id"));
-    if (id)
-      path += QLatin1Char('/') + QString::number(*id);
-    else
-      localFailure = QStringLiteral("driver without a usable id");
+  if (!in.photoPath.isEmpty() && !QFile(in.photoPath).open(QIODevice::ReadOnly)) {
+    qCWarning(lcDrivers) << "save failed: cannot read the picked picture";
+    return std::nullopt;
   }
-  if (!in.photoPath.isEmpty()) {
-    QFile f(in.photoPath);
-    if (!f.open(QIODevice::ReadOnly)) localFailure = QStringLiteral("cannot read the picked picture");
-  }
-  if (localFailure) {
-    qCWarning(lcDrivers).noquote() << "save failed:" << *localFailure;
-    showToast(this, QStringLiteral("⚠️ حدث خطأ أثناء الحفظ"), false);
-    setSaving(false);
-    co_return;
-  }
-
-  const ApiResult answer = co_await ApiClient::postForm(path, drivers::driverForm(in));
-  if (answer.ok()) {
-    if (self) {
-      showToast(this, in.update ? QStringLiteral("تم تعديل السائق ✅") : QStringLiteral("تمت إضافة السائق ✅"), true);
-      setSaving(false);
-      closeSheet();
-    }
-    if (screen) screen->reload();
-    co_return;
-  }
-  const ApiError& error = answer.error();
-  qCDebug(lcDrivers).noquote() << "save refused:" << error.status << redactedForLog(error.body);
-  if (!self) co_return;
-  showToast(this, drivers::_extractServerMessage(error), false);
-  setSaving(false);
+  // An edit goes as a POST with `_method`; a driver without a readable id is never sent.
+  const std::optional<QString> path = in.update ? kit::recordPath(kPath, *m_driver) : std::optional<QString>(kPath);
+  if (!path) return std::nullopt;
+  ApiRequest request = kit::request("POST", *path);
+  request.form = drivers::driverForm(in);
+  return request;
 }

@@ -4,50 +4,25 @@
 // delete with confirmation, and the driver's details.
 
 #include "core/json.h"
+#include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QScrollArea>
 #include <QWidget>
 #include <optional>
 
-class AppBar;
 class LabeledField;
 class NetworkImage;
 class QBoxLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QToolButton;
-class Spinner;
-class DriversScreen;
-
-// The rows under the search box, laid out by the width they get.
-class DriversArea final : public QScrollArea {
-  Q_OBJECT
- public:
-  explicit DriversArea(DriversScreen* screen);
-  void setRows(const Json& rows);
-  int columns() const { return m_columns; }  // 0: the tile list
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void relayout(bool force);
-  DriversScreen* m_screen;
-  Json m_rows = Json::array();
-  int m_columns = -1;
-  QWidget* m_content = nullptr;
-};
+namespace kit { class ListPage; }
 
 class DriversScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit DriversScreen(QWidget* parent = nullptr);
 
-  QCoro::Task<> _fetchDrivers(QString q = {});
+  void _fetchDrivers(const QString& q = {});
   QCoro::Task<> _openDriverForm(std::optional<Json> driver = std::nullopt);
   QCoro::Task<> _deleteDriver(Json id);
   QCoro::Task<> _toggleVerify(Json driver);
@@ -57,69 +32,54 @@ class DriversScreen final : public QWidget {
   QWidget* _driverCard(const Json& row);
   QWidget* _driverTile(const Json& row);
 
-  bool loading() const { return m_loading; }
-  const Json& rows() const { return m_rows; }
+  bool loading() const;
+  const Json& rows() const;
   QLineEdit* searchBox() const { return m_search; }
   QPushButton* addButton() const { return m_add; }
-  DriversArea* area() const { return m_area; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
+  // Columns of the card grid shown; 0 while the rows are the tile list.
+  int columns() const;
 
  private:
-  void render();
   QWidget* actionButtons(const Json& row, bool tile);
 
-  bool m_loading = true;
-  Json m_rows = Json::array();
-  int m_fetchSeq = 0;
-  AppBar* m_bar;
-  QStackedWidget* m_body;
+  QString m_query;
+  kit::ListPage* m_page;
   QLineEdit* m_search;
-  QStackedWidget* m_results;
-  DriversArea* m_area;
   QPushButton* m_add;
 };
 
-// The form sheet's content.
-class DriverForm final : public QWidget {
+// The form sheet: photo panel, fields, save and cancel.
+class DriverForm final : public kit::FormHost {
   Q_OBJECT
  public:
-  DriverForm(DriversScreen* screen, std::optional<Json> driver);
+  explicit DriverForm(std::optional<Json> driver);
   LabeledField* nameField() const { return m_name; }
   LabeledField* phoneField() const { return m_phone; }
   LabeledField* vehicleField() const { return m_vehicle; }
   LabeledField* licenseField() const { return m_license; }
   LabeledField* passwordField() const { return m_password; }
-  QPushButton* saveButton() const { return m_save; }
   QPushButton* cameraButton() const { return m_camera; }
   QPushButton* galleryButton() const { return m_gallery; }
   QPushButton* removeButton() const { return m_remove; }
-  QPushButton* cancelButton() const { return m_cancel; }
-  QToolButton* closeButton() const { return m_close; }
-  bool saving() const { return m_saving; }
   bool showsImage() const { return !m_newImage.isEmpty() || !m_photoUrl.trimmed().isEmpty(); }
   const QString& newImage() const { return m_newImage; }
 
   QCoro::Task<> pickFromCamera();
   QCoro::Task<> pickFromGallery();
   void clearPhoto();
-  QCoro::Task<> submit();
 
  protected:
+  bool validate() override;
+  std::optional<ApiRequest> saveRequest() override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   QCoro::Task<> pick(bool camera);
-  void setSaving(bool on);
   void showPhoto();
-  void closeSheet();
 
-  QPointer<DriversScreen> m_screen;
   std::optional<Json> m_driver;
   QString m_newImage;
   QString m_photoUrl;
-  bool m_saving = false;
   QBoxLayout* m_arrangement;
   NetworkImage* m_avatar;
   LabeledField* m_name;
@@ -130,10 +90,6 @@ class DriverForm final : public QWidget {
   QPushButton* m_camera;
   QPushButton* m_gallery;
   QPushButton* m_remove;
-  QPushButton* m_save;
-  QWidget* m_saveSpinner;
-  QPushButton* m_cancel;
-  QToolButton* m_close;
 };
 
 // A circular picture with the person icon on a light primary tint when there is none.

@@ -3,81 +3,62 @@
 // (sent as JSON) and a delete with confirmation.
 
 #include "core/json.h"
+#include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
-class AppBar;
 class LabeledField;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
-class Spinner;
+namespace kit { class ListPage; }
 
 class ShippingCompaniesScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit ShippingCompaniesScreen(QWidget* parent = nullptr);
 
-  QCoro::Task<> _fetchCompanies(QString q = {});
+  // Loads with `q` sent as given (the search box sends its text as typed).
+  void _fetchCompanies(const QString& q = {});
   // The create form without a record, the edit form with one; completes when the sheet closes.
   QCoro::Task<> _openForm(std::optional<Json> company = std::nullopt);
   QCoro::Task<> _deleteCompany(Json id);
 
-  bool loading() const { return m_loading; }
-  const Json& rows() const { return m_rows; }
+  bool loading() const;
+  const Json& rows() const;
   QLineEdit* searchBox() const { return m_search; }
   QPushButton* addButton() const { return m_add; }
   // Reloads with the trimmed search text (refresh, after a save or a delete).
   void reload();
 
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
  private:
-  void render();
   QWidget* rowWidget(const Json& row);
 
-  bool m_loading = true;
-  Json m_rows = Json::array();
-  int m_fetchSeq = 0;
-  AppBar* m_bar;
+  QString m_query;
+  kit::ListPage* m_page;
   QLineEdit* m_search;
-  QStackedWidget* m_body;
-  QWidget* m_listHost;
-  QVBoxLayout* m_list;
   QPushButton* m_add;
 };
 
-// The sheet's content: the four fields and the save button.
-class ShippingCompanyForm final : public QWidget {
+// The sheet: the four fields and the save button.
+class ShippingCompanyForm final : public kit::FormHost {
   Q_OBJECT
  public:
-  ShippingCompanyForm(ShippingCompaniesScreen* screen, std::optional<Json> company);
+  explicit ShippingCompanyForm(std::optional<Json> company);
   LabeledField* nameField() const { return m_name; }
   LabeledField* cityField() const { return m_city; }
   LabeledField* costField() const { return m_cost; }
   LabeledField* daysField() const { return m_days; }
-  QPushButton* saveButton() const { return m_save; }
-  bool saving() const { return m_saving; }
-  QCoro::Task<> save();
+
+ protected:
+  bool validate() override;
+  std::optional<ApiRequest> saveRequest() override;
 
  private:
-  void setSaving(bool on);
-  QPointer<ShippingCompaniesScreen> m_screen;
   std::optional<Json> m_company;
   LabeledField* m_name;
   LabeledField* m_city;
   LabeledField* m_cost;
   LabeledField* m_days;
-  QPushButton* m_save;
-  Spinner* m_spinner;
-  bool m_saving = false;
 };
-
-// The delete question of the delivery screens: "إلغاء" answers no, the red "حذف" yes; a dismissed
-// dialog is no.
-QCoro::Task<bool> askDeleteQuestion(QWidget* context, QString title, QString text);

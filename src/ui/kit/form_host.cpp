@@ -48,6 +48,15 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   } else if (m_shown == Shown::Sheet && m_texts.sheetHeader) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 8);
+    if (!m_texts.sheetIcon.isEmpty()) {
+      auto* icon = new QLabel;
+      icon->setFixedSize(34, 34);
+      icon->setAlignment(Qt::AlignCenter);
+      icon->setPixmap(appIconPixmap(m_texts.sheetIcon, 18, Palette::primary));
+      icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                              .arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
+      header->addWidget(icon, 0, Qt::AlignVCenter);
+    }
     m_title = plainLabel(m_texts.title);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
     m_title->setFont(TextStyle::font(16, 800));
@@ -62,8 +71,21 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     close->setAccessibleName(QStringLiteral("إغلاق"));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] { finish(false); });
+    m_close = close;
     header->addWidget(close, 0, Qt::AlignTop);
-    outer->addLayout(header);
+    if (m_texts.sheetIcon.isEmpty()) {
+      outer->addLayout(header);
+    } else {
+      auto* strip = new QFrame;
+      strip->setObjectName(QStringLiteral("sheetHeader"));
+      strip->setStyleSheet(QStringLiteral("QFrame#sheetHeader { background: %1; border-radius: 12px; border: none; }")
+                               .arg(Palette::css(Palette::page)));
+      header->setContentsMargins(10, 8, 6, 8);
+      header->setAlignment(close, Qt::AlignVCenter);
+      strip->setLayout(header);
+      outer->addWidget(strip);
+      outer->addSpacing(12);
+    }
   }
 
   m_stack = new QStackedWidget;
@@ -118,6 +140,14 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     m_saveSpinner->hide();
     saveRow->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
     formColumn->addLayout(saveRow);
+    if (!m_texts.cancel.isEmpty()) {
+      m_cancel = new QPushButton(m_texts.cancel);
+      m_cancel->setObjectName(QStringLiteral("cancelButton"));
+      m_cancel->setProperty("kind", "outlined");
+      m_cancel->setMinimumHeight(44);
+      connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+      formColumn->addWidget(m_cancel);
+    }
     formColumn->addStretch(1);
     if (m_shown == Shown::Page) {
       auto* scroll = new QScrollArea;
@@ -177,6 +207,7 @@ void FormHost::redraw() {
   const bool ready = m_loaded && !m_saving;
   m_save->setEnabled(ready);
   if (m_cancel) m_cancel->setEnabled(!m_saving);
+  if (m_close) m_close->setEnabled(m_texts.closeWhileSaving || !m_saving);
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
     if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!m_saving);

@@ -45,6 +45,14 @@ struct FormTexts {
   QString loadFailed = QStringLiteral("فشل التحميل");
   // Sheets: the title with a close button at the top of the form (the close saves nothing).
   bool sheetHeader = false;
+  // Sheets with a header: an icon in a tinted box before the title, the header on a strip in the
+  // page colour.
+  QString sheetIcon;
+  // Sheets with a header: false disables its close button while saving.
+  bool closeWhileSaving = true;
+  // Pages and sheets: an outlined button with this text under the save button closes the form
+  // (disabled while saving); none when empty. Dialogs always have theirs.
+  QString cancel;
 };
 
 class FormHost : public QWidget {
@@ -58,7 +66,7 @@ class FormHost : public QWidget {
   bool loaded() const { return m_loaded; }
   bool saving() const { return m_saving; }
   QAbstractButton* saveButton() const;
-  QAbstractButton* cancelButton() const;  // dialogs only
+  QAbstractButton* cancelButton() const;  // dialogs, and pages and sheets given a cancel text
   void setTitle(const QString& title);
   // The page's app bar (pages only; nullptr for sheets and dialogs), for actions of its own.
   AppBar* appBar() const { return m_bar; }
@@ -104,6 +112,7 @@ class FormHost : public QWidget {
   QVBoxLayout* m_fields = nullptr;
   QPushButton* m_save = nullptr;
   QPushButton* m_cancel = nullptr;
+  QAbstractButton* m_close = nullptr;
   QWidget* m_saveSpinner = nullptr;
   QWidget* m_inButtonSpinner = nullptr;
 };

@@ -247,14 +247,15 @@ void ListPage::buildBody() {
     m_bodyColumn->setContentsMargins(12, 12, 12, 84);  // room under the last row for the add button
     m_bodyColumn->setSpacing(12);
     if (m_columns) {
-      m_grid = new TileGrid(m_columns, m_aspect, m_spacing);
+      m_grid = newGrid();
       m_bodyColumn->addWidget(m_grid);
-    } else {
+    }
+    if (!m_columns || m_gridOrColumn) {
       m_cardsHolder = new QWidget;
       m_cardsHolder->setObjectName(QStringLiteral("rowsContainer"));
       m_cards = new QVBoxLayout(m_cardsHolder);
       m_cards->setContentsMargins(0, 0, 0, 0);
-      m_cards->setSpacing(m_spacing);
+      m_cards->setSpacing(m_gridOrColumn ? m_columnSpacing : m_spacing);
       m_bodyColumn->addWidget(m_cardsHolder);
     }
     makeMore(m_bodyColumn);
@@ -294,6 +295,7 @@ void ListPage::buildBody() {
 }
 
 void ListPage::setCard(CardBuilder build, int spacing) {
+  m_gridOrColumn = false;
   m_build = std::move(build);
   m_columns = {};
   m_aspect = {};
@@ -303,6 +305,7 @@ void ListPage::setCard(CardBuilder build, int spacing) {
 
 void ListPage::setGrid(CardBuilder build, std::function<int(int)> columns, std::function<double(int)> aspect,
                        int spacing) {
+  m_gridOrColumn = false;
   m_build = std::move(build);
   m_columns = std::move(columns);
   m_aspect = std::move(aspect);
@@ -310,7 +313,30 @@ void ListPage::setGrid(CardBuilder build, std::function<int(int)> columns, std::
   buildBody();
 }
 
+void ListPage::setGridOrColumn(CardBuilder build, std::function<int(int)> columns, std::function<double(int)> aspect,
+                               int gridSpacing, int columnSpacing) {
+  m_gridOrColumn = true;
+  m_build = std::move(build);
+  m_columns = std::move(columns);
+  m_aspect = std::move(aspect);
+  m_spacing = gridSpacing;
+  m_columnSpacing = columnSpacing;
+  buildBody();
+}
+
+bool ListPage::gridFits() const {
+  // The page's width decides (the rows area spans it), so the form does not flip with the scroll
+  // bar, and a rows area not shown yet, whose size is stale, does not mislead it.
+  return m_columns(width()) > 0;
+}
+
+TileGrid* ListPage::newGrid() const {
+  if (!m_gridOrColumn) return new TileGrid(m_columns, m_aspect, m_spacing);
+  return new TileGrid([this](int) { return std::max(1, m_columns(width())); }, m_aspect, m_spacing);
+}
+
 void ListPage::setDelegate(RowDelegate* delegate) {
+  m_gridOrColumn = false;
   m_build = {};
   m_columns = {};
   buildBody();
@@ -320,14 +346,22 @@ void ListPage::setDelegate(RowDelegate* delegate) {
 
 void ListPage::rebuildCards() {
   if (m_view) return;  // the model resets the view itself
+  if (m_gridOrColumn) {
+    m_gridNow = gridFits();
+    m_cardsHolder->setVisible(!m_gridNow);
+    clearCards(m_cards);
+  }
   if (m_grid) {
     // Tiles cannot be taken out of the grid one by one: a new grid replaces it.
-    auto* grid = new TileGrid(m_columns, m_aspect, m_spacing);
-    m_bodyColumn->replaceWidget(m_grid, grid);
+    auto* grid = newGrid();
+    delete m_bodyColumn->replaceWidget(m_grid, grid);  // the old grid's layout item
     delete m_grid;
     m_grid = grid;
-    appendCards(0, m_list->count());
-    return;
+    if (m_gridOrColumn) m_grid->setVisible(m_gridNow);
+    if (!m_gridOrColumn || m_gridNow) {
+      appendCards(0, m_list->count());
+      return;
+    }
   }
   if (!m_cards) return;
   clearCards(m_cards);
@@ -340,7 +374,7 @@ void ListPage::appendCards(int first, int count) {
   for (int i = first; i < first + count && i < int(rows.size()); ++i) {
     QWidget* card = m_build(rows[std::size_t(i)], i);
     if (!card) continue;
-    if (m_grid) m_grid->addTile(card);
+    if (m_grid && (!m_gridOrColumn || m_gridNow)) m_grid->addTile(card);
     else m_cards->addWidget(card);
     card->show();
   }
@@ -457,6 +491,12 @@ void ListPage::setPulling(bool on) {
 
 void ListPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  if (m_gridOrColumn && gridFits() != m_gridNow) {
+    // Built again once the resize is over: the rows are not rebuilt from inside a layout pass.
+    QTimer::singleShot(0, this, [this] {
+      if (m_gridOrColumn && gridFits() != m_gridNow) rebuildCards();
+    });
+  }
   placeAddButton();
 }
 

@@ -87,6 +87,12 @@ class ListPage final : public QWidget {
   void setGrid(CardBuilder build, std::function<int(int width)> columns, std::function<double(int columns)> aspect,
                int spacing = 12);
   void setDelegate(RowDelegate* delegate);  // takes ownership
+  // Rows laid out by the width of the list area: tiles in `columns(width)` columns while that is
+  // above 0, else a column of cards at their own height, `columnSpacing` apart. `build` asks
+  // gridShown() which of the two to make; the rows are built again when the form changes.
+  void setGridOrColumn(CardBuilder build, std::function<int(int width)> columns,
+                       std::function<double(int columns)> aspect, int gridSpacing = 12, int columnSpacing = 12);
+  bool gridShown() const { return m_gridOrColumn ? m_gridNow : m_grid != nullptr; }
 
   // A search box above the body wired to the list's search mode.
   QLineEdit* addSearch(const QString& placeholder);
@@ -129,6 +135,8 @@ class ListPage final : public QWidget {
   void placeAddButton();
   void startPull();
   void setPulling(bool on);
+  TileGrid* newGrid() const;
+  bool gridFits() const;
 
   RemoteList* m_list;
   AppBar* m_bar;
@@ -154,6 +162,9 @@ class ListPage final : public QWidget {
   std::function<int(int)> m_columns;
   std::function<double(int)> m_aspect;
   int m_spacing = 12;
+  bool m_gridOrColumn = false;  // setGridOrColumn: both bodies, one shown
+  bool m_gridNow = false;
+  int m_columnSpacing = 12;
   QListView* m_view = nullptr;
   RowsModel* m_model = nullptr;
 

@@ -62,7 +62,9 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   if (!result.ok()) {
     const Json& answer = result.body();
     QString text = texts.failed;
-    if (texts.failedFromErrors) {
+    if (texts.failedText) {
+      text = texts.failedText(result.error());
+    } else if (texts.failedFromErrors) {
       if (const std::optional<QString> fieldError = firstFieldError(answer)) text = *fieldError;
     } else if (texts.failedFromBody && answer.is_object()) {
       text = envelope::refusalM2(answer, texts.failed);

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -36,6 +37,9 @@ struct ActTexts {
   // A failed request whose answer has an object body shows its `message`, else its `error`,
   // else `failed`.
   bool failedFromBody = false;
+  // A failed request shows this function's text (before the two rules above); `failed` stays the
+  // text of a record without an id.
+  std::function<QString(const ApiError& error)> failedText;
   Success success = Success::StatusTrue;
   Refusal refusal = Refusal::Message;
 };

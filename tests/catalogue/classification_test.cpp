@@ -194,6 +194,16 @@ class ClassificationTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التصنيفات"});
   }
 
+  void explicitFalseStatusIsAFailedLoad() {
+    open<BrandsScreen>();
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/brands", {{"status", false}, {"data", Json::array()}});
+    screen->_fetch();
+    QVERIFY(loaded(2));
+    QCOMPARE(cards(screen.get()).size(), 2);  // the rows stay
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل العلامات التجارية"});
+  }
+
   // At 400 px the sheet's chips wrap inside it and the cards cut long texts with an ellipsis.
   void narrowWindowFitsSheetAndCards() {
     Json answer = categoriesAnswer();

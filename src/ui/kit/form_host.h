@@ -45,6 +45,10 @@ struct FormTexts {
   QString loadFailed = QStringLiteral("فشل التحميل");
   // Sheets: the title with a close button at the top of the form (the close saves nothing).
   bool sheetHeader = false;
+  // Pages and sheets: an outlined "إلغاء" beside the save, of the same width (dialogs always have one).
+  bool cancel = false;
+  // Set: while saving the save button stays in place, disabled, with this text (no spinner).
+  QString savingText;
 };
 
 class FormHost : public QWidget {
@@ -58,7 +62,7 @@ class FormHost : public QWidget {
   bool loaded() const { return m_loaded; }
   bool saving() const { return m_saving; }
   QAbstractButton* saveButton() const;
-  QAbstractButton* cancelButton() const;  // dialogs only
+  QAbstractButton* cancelButton() const;  // dialogs, and forms with `cancel`
   void setTitle(const QString& title);
   // The page's app bar (pages only; nullptr for sheets and dialogs), for actions of its own.
   AppBar* appBar() const { return m_bar; }

@@ -49,6 +49,7 @@ class ReviewsScreenTest : public QObject {
   std::unique_ptr<ReviewsScreen> screen;
   int patchStatus = 200;
   int deleteStatus = 200;
+  Json deleteAnswer;
 
   void open() {
     screen = std::make_unique<ReviewsScreen>();
@@ -65,10 +66,11 @@ class ReviewsScreenTest : public QObject {
     testutil::resetApp(server.get());
     server->onJson("GET", "/v1/store/reviews", reviewsAnswer());
     patchStatus = deleteStatus = 200;
+    deleteAnswer = {{"status", true}};
     server->onPrefix("PATCH", "/v1/store/reviews/",
                      [this](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}, patchStatus); });
     server->onPrefix("DELETE", "/v1/store/reviews/",
-                     [this](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}, deleteStatus); });
+                     [this](const RecordedRequest&) { return ScriptedAnswer::json(deleteAnswer, deleteStatus); });
   }
   void cleanup() {
     screen.reset();
@@ -134,8 +136,7 @@ class ReviewsScreenTest : public QObject {
 
   void refusedWritesAndLoadsShowTheirFailure() {
     // An explicit false status is a refusal: no success notice, no reload.
-    server->onPrefix("DELETE", "/v1/store/reviews/",
-                     [](const RecordedRequest&) { return ScriptedAnswer::json({{"status", false}}); });
+    deleteAnswer = {{"status", false}};
     open();
     deletes(screen.get()).at(0)->click();
     testutil::click(testutil::findButton(openDialog(), "حذف"));

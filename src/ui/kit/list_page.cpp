@@ -323,7 +323,7 @@ void ListPage::rebuildCards() {
   if (m_grid) {
     // Tiles cannot be taken out of the grid one by one: a new grid replaces it.
     auto* grid = new TileGrid(m_columns, m_aspect, m_spacing);
-    m_bodyColumn->replaceWidget(m_grid, grid);
+    delete m_bodyColumn->replaceWidget(m_grid, grid);  // the old grid's layout item is ours to delete
     delete m_grid;
     m_grid = grid;
     appendCards(0, m_list->count());

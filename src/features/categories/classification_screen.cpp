@@ -89,6 +89,7 @@ Json statusBody(bool on) {
 kit::FormTexts sheetTexts(const ClassificationKind& kind, bool isNew) {
   kit::FormTexts t;
   t.save = isNew ? QStringLiteral("حفظ") : QStringLiteral("تحديث");
+  t.saveIcon.clear();  // a plain filled button
   t.savingText = QStringLiteral("جارٍ الحفظ...");
   t.cancel = true;
   t.notices = writeTexts(isNew ? kind.savedNew : kind.savedEdit, kind.saveFailed);
@@ -134,9 +135,9 @@ ClassificationScreen::ClassificationScreen(ClassificationKind kind, QWidget* par
   m_page = new kit::ListPage(listConfig(m_kind), this);
   outer->addWidget(m_page);
   m_search = m_page->addSearch(m_kind.searchHint);
-  // Two columns of square cards.
+  // Two columns of square cards; a narrow window makes them taller than wide so nothing overlaps.
   m_page->setGrid([this](const Json& row, int) { return makeCard(row); }, [](int) { return 2; },
-                  [](int) { return 1.0; }, kGridSpacing);
+                  [this](int) { return m_tileAspect; }, kGridSpacing);
   m_page->setAdd(m_kind.addLabel, [this] { _openDialog(); });
   _fetch();
 }
@@ -153,6 +154,9 @@ void ClassificationScreen::resizeEvent(QResizeEvent* e) {
   // The cards grow to kMaxCardSide at most; a wide window centres the two columns.
   const int gridWidth = 2 * kMaxCardSide + kGridSpacing;
   const int side = std::max(16, (width() - gridWidth - 12) / 2);
+  const int tile = (width() - 2 * side - 12 - kGridSpacing) / 2;
+  const int tallest = m_kind.hasDescription ? 196 : 172;  // picture, name, (description,) buttons
+  m_tileAspect = std::clamp(double(tile) / tallest, 0.5, 1.0);
   m_page->setBodyMargins(side, 16, side, 84);
 }
 

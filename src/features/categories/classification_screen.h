@@ -62,6 +62,7 @@ class ClassificationScreen : public QWidget {
   ClassificationKind m_kind;
   kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;
+  double m_tileAspect = 1.0;  // tile width ÷ height
 };
 
 // One card: a tap outside its two buttons switches the record's status.

@@ -194,6 +194,16 @@ class ClassificationTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التصنيفات"});
   }
 
+  void explicitFalseStatusIsAFailedLoad() {
+    open<BrandsScreen>();
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/brands", {{"status", false}, {"data", Json::array()}});
+    screen->_fetch();
+    QVERIFY(loaded(2));
+    QCOMPARE(cards(screen.get()).size(), 2);  // the rows stay
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل العلامات التجارية"});
+  }
+
   // At 400 px the sheet's chips wrap inside it and the cards cut long texts with an ellipsis.
   void narrowWindowFitsSheetAndCards() {
     Json answer = categoriesAnswer();
@@ -218,7 +228,7 @@ class ClassificationTest : public QObject {
 
   void newCategoryStartsActiveAndSendsFlagsWithoutPicture() {
     open<CategoriesScreen>();
-    server->onJson("POST", "/v1/store/categories", {{"status", false}});  // the answer is never read
+    server->onJson("POST", "/v1/store/categories", {{"status", true}});
     testutil::click(testutil::findButton(screen.get(), "تصنيف جديد"));
     ClassificationSheet* s = sheet();
     QVERIFY(s);
@@ -245,6 +255,22 @@ class ClassificationTest : public QObject {
     QVERIFY(loaded(2));
     QVERIFY(testutil::waitUntil([&] { return !screen->findChild<ClassificationSheet*>(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"تمت الإضافة بنجاح"});
+  }
+
+  void refusedSaveKeepsTheSheetOpen() {
+    // A 2xx answer saying `"status": false` is a refusal: its message is told and the sheet keeps
+    // what was typed.
+    open<CategoriesScreen>();
+    server->onJson("POST", "/v1/store/categories", {{"status", false}, {"message", "الاسم مستخدم"}});
+    testutil::click(testutil::findButton(screen.get(), "تصنيف جديد"));
+    ClassificationSheet* s = sheet();
+    QVERIFY(s);
+    s->nameField()->setText("مشروبات");
+    testutil::click(s->saveButton());
+    QVERIFY(server->waitFor("POST", "/v1/store/categories"));
+    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains("الاسم مستخدم"); }));
+    QCOMPARE(sheet(), s);
+    QCOMPARE(s->nameField()->text(), QString("مشروبات"));
   }
 
   void editBrandPostsOverrideWithPicture() {

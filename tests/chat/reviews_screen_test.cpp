@@ -49,6 +49,7 @@ class ReviewsScreenTest : public QObject {
   std::unique_ptr<ReviewsScreen> screen;
   int patchStatus = 200;
   int deleteStatus = 200;
+  Json deleteAnswer;
 
   void open() {
     screen = std::make_unique<ReviewsScreen>();
@@ -65,10 +66,11 @@ class ReviewsScreenTest : public QObject {
     testutil::resetApp(server.get());
     server->onJson("GET", "/v1/store/reviews", reviewsAnswer());
     patchStatus = deleteStatus = 200;
+    deleteAnswer = {{"status", true}};
     server->onPrefix("PATCH", "/v1/store/reviews/",
                      [this](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}, patchStatus); });
     server->onPrefix("DELETE", "/v1/store/reviews/",
-                     [this](const RecordedRequest&) { return ScriptedAnswer::json({{"status", true}}, deleteStatus); });
+                     [this](const RecordedRequest&) { return ScriptedAnswer::json(deleteAnswer, deleteStatus); });
   }
   void cleanup() {
     screen.reset();
@@ -115,6 +117,43 @@ class ReviewsScreenTest : public QObject {
     QCOMPARE(switches(screen.get()).size(), 4);  // the rows stay
   }
 
+  void overtakenSearchAnswerIsDropped() {
+    open();
+    server->defer("GET", "/v1/store/reviews");
+    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("reviewsSearch"));
+    search->setText("ع");
+    search->setText("عس");
+    QVERIFY(server->waitFor("GET", "/v1/store/reviews", 3));
+    // The answer to the first search arrives after the second was sent: it shows nothing.
+    server->release(ScriptedAnswer::json({{"data", Json::array({{{"id", 9}, {"approved", true}}})}}));
+    QTest::qWait(100);
+    QVERIFY(screen->loading());
+    QCOMPARE(switches(screen.get()).size(), 4);
+    server->release(ScriptedAnswer::json({{"data", Json::array()}}));
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen.get(), "لا توجد تقييمات حالياً"));
+  }
+
+  void refusedWritesAndLoadsShowTheirFailure() {
+    // An explicit false status is a refusal: no success notice, no reload.
+    deleteAnswer = {{"status", false}};
+    open();
+    deletes(screen.get()).at(0)->click();
+    testutil::click(testutil::findButton(openDialog(), "حذف"));
+    QVERIFY(server->waitFor("DELETE", "/v1/store/reviews/1"));
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحذف"});
+    QCOMPARE(gets(), 1);
+
+    testutil::clearToasts();
+    server->clearScripts();
+    server->onJson("GET", "/v1/store/reviews", {{"status", false}, {"data", Json::array()}});
+    testutil::click(testutil::findButton(screen.get(), "تحديث"));
+    QVERIFY(waitUntil([&] { return gets() == 2 && !screen->loading(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التقييمات"});
+    QCOMPARE(switches(screen.get()).size(), 4);  // the rows stay
+  }
+
   void toggleFlipsOnServerAndReloads() {
     open();
     QCheckBox* pending = switches(screen.get()).at(3);
@@ -141,13 +180,13 @@ class ReviewsScreenTest : public QObject {
     QDialog* dialog = openDialog();
     QVERIFY(dialog);
     QVERIFY(testutil::hasText(dialog, "هل أنت متأكد من حذف التقييم؟"));
-    testutil::click(dialog->findChild<QPushButton*>(QStringLiteral("reviewDeleteCancel")));
+    testutil::click(testutil::findButton(dialog, "إلغاء"));
     QTRY_VERIFY(!dialog->isVisible());
     QCOMPARE(server->requestsTo("DELETE", "/v1/store/reviews/1").size(), 0);
 
     deletes(screen.get()).at(0)->click();
     dialog = openDialog();
-    testutil::click(dialog->findChild<QPushButton*>(QStringLiteral("reviewDeleteConfirm")));
+    testutil::click(testutil::findButton(dialog, "حذف"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/reviews/1"));
     QVERIFY(waitUntil([&] { return gets() == 2; }));
     QCOMPARE(testutil::toastTexts(), QStringList{"✅ تم الحذف بنجاح"});
@@ -156,7 +195,7 @@ class ReviewsScreenTest : public QObject {
     deleteStatus = 404;
     testutil::clearToasts();
     deletes(screen.get()).at(1)->click();
-    testutil::click(openDialog()->findChild<QPushButton*>(QStringLiteral("reviewDeleteConfirm")));
+    testutil::click(testutil::findButton(openDialog(), "حذف"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/reviews/0"));
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحذف"});

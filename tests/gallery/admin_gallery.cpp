@@ -1,8 +1,10 @@
-// Store administration: payment types, VAT rates with the group form, currency and language.
+// Store administration: payment types, VAT rates with the group form, currency and language,
+// the product reviews.
 
 #include "gallery/gallery.h"
 
 #include "ui/navigator.h"
+#include "features/reviews/reviews_screen.h"
 #include "features/store/currencies_screen.h"
 #include "features/store/languages_screen.h"
 #include "features/store/payment_types_screen.h"
@@ -36,6 +38,7 @@ static GalleryRegistrar adminShots({
     shot<VatsScreen>("vats"),
     shot<CurrenciesScreen>("currencies"),
     shot<LanguagesScreen>("languages"),
+    shot<ReviewsScreen>("reviews"),
     {QStringLiteral("vat_form_group"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new VatsScreen, false);

@@ -9,7 +9,7 @@ class BrandsScreen final : public ClassificationScreen {
   explicit BrandsScreen(QWidget* parent = nullptr);
   static ClassificationKind brandKind();
 
-  QCoro::Task<> _fetchBrands() { return _fetch(); }
+  void _fetchBrands() { _fetch(); }
   QCoro::Task<> _deleteBrand(Json id) { return _delete(std::move(id)); }
   QCoro::Task<> _openBrandDialog(std::optional<Json> brand = std::nullopt) { return _openDialog(std::move(brand)); }
 };

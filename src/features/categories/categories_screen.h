@@ -10,7 +10,7 @@ class CategoriesScreen final : public ClassificationScreen {
   explicit CategoriesScreen(QWidget* parent = nullptr);
   static ClassificationKind categoryKind();
 
-  QCoro::Task<> _fetchCategories() { return _fetch(); }
+  void _fetchCategories() { _fetch(); }
   QCoro::Task<> _deleteCategory(Json id) { return _delete(std::move(id)); }
   QCoro::Task<> _openCategoryDialog(std::optional<Json> category = std::nullopt) {
     return _openDialog(std::move(category));

@@ -4,22 +4,22 @@
 // The two screens differ only in the texts, paths and fields their `ClassificationKind` gives.
 
 #include "core/json.h"
+#include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
-class AppBar;
 class QAbstractButton;
-class QGridLayout;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QCheckBox;
-class QStackedWidget;
+class LabeledField;
+class PictureDisc;
+namespace kit { class ListPage; }
 
 struct ClassificationKind {
   QString path;              // "/v1/store/categories"
@@ -32,9 +32,6 @@ struct ClassificationKind {
   bool hasVariations = false;   // categories
 };
 
-// The record id as a path segment: integers, whole reals and integer text; anything else none.
-std::optional<qint64> classificationId(const Json& record);
-std::optional<qint64> classificationIdValue(const Json& id);
 // Cards count only the boolean true as active.
 bool classificationActive(const Json& record);
 
@@ -44,38 +41,28 @@ class ClassificationScreen : public QWidget {
   explicit ClassificationScreen(ClassificationKind kind, QWidget* parent = nullptr);
   ~ClassificationScreen() override;
 
-  QCoro::Task<> _fetch();
-  Json _filtered() const;
+  void _fetch();
+  // The rows the search lets through.
+  const Json& _filtered() const;
   QCoro::Task<> _toggleStatus(Json id, bool isActive);
   QCoro::Task<> _delete(Json id);
   QCoro::Task<> _openDialog(std::optional<Json> record = std::nullopt);
 
-  bool loading() const { return m_loading; }
-  const Json& rows() const { return m_rows; }
+  bool loading() const;
+  const Json& rows() const;
   QLineEdit* searchField() const { return m_search; }
   const ClassificationKind& kind() const { return m_kind; }
-
- private:
-  void redraw();
-  void relayoutGrid();
-  QWidget* makeCard(const Json& record);
 
  protected:
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  ClassificationKind m_kind;
-  bool m_loading = true;
-  Json m_rows = Json::array();
+  QWidget* makeCard(const Json& record);
 
-  AppBar* m_bar = nullptr;
+  ClassificationKind m_kind;
+  kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;
-  QStackedWidget* m_body = nullptr;
-  QLabel* m_empty = nullptr;
-  QWidget* m_gridHost = nullptr;
-  QGridLayout* m_grid = nullptr;
-  QList<QWidget*> m_cards;
-  QPushButton* m_add = nullptr;
+  double m_tileAspect = 1.0;  // tile width ÷ height
 };
 
 // One card: a tap outside its two buttons switches the record's status.
@@ -95,46 +82,36 @@ class ClassificationCard final : public QFrame {
   bool m_pressed = false;
 };
 
-// The add/edit sheet's content.
-class ClassificationSheet final : public QWidget {
+// The add/edit sheet.
+class ClassificationSheet final : public kit::FormHost {
   Q_OBJECT
  public:
-  ClassificationSheet(ClassificationScreen* screen, const ClassificationKind& kind, std::optional<Json> record);
+  ClassificationSheet(const ClassificationKind& kind, std::optional<Json> record);
 
   QCoro::Task<> _pickImage();
-  QCoro::Task<> _save();
 
-  bool saving() const { return m_saving; }
-  QLineEdit* nameField() const { return m_name; }
+  QLineEdit* nameField() const;
+  QLabel* nameError() const;
   QPlainTextEdit* descriptionField() const { return m_description; }
   QCheckBox* statusSwitch() const { return m_status; }
   QList<QPushButton*> chips() const { return m_chips; }
-  QPushButton* saveButton() const { return m_saveButton; }
-  QPushButton* cancelButton() const { return m_cancelButton; }
   QAbstractButton* pictureButton() const { return m_picture; }
-  QLabel* nameError() const { return m_nameError; }
+
+ protected:
+  bool validate() override;
+  std::optional<ApiRequest> saveRequest() override;
 
  private:
-  void redraw();
-  bool validate();
-
-  QPointer<ClassificationScreen> m_screen;
   ClassificationKind m_kind;
   std::optional<Json> m_record;
-  std::optional<qint64> m_id;
-  QString m_iconUrl;
   std::optional<QString> m_pickedFile;
-  bool m_flags[5] = {false, false, false, false, false};
-  bool m_saving = false;
 
-  QLineEdit* m_name = nullptr;
-  QLabel* m_nameError = nullptr;
+  LabeledField* m_name = nullptr;
   QPlainTextEdit* m_description = nullptr;
   QCheckBox* m_status = nullptr;
   QList<QPushButton*> m_chips;
-  QPushButton* m_saveButton = nullptr;
-  QPushButton* m_cancelButton = nullptr;
   QAbstractButton* m_picture = nullptr;
+  PictureDisc* m_disc = nullptr;
 };
 
 // Small drawn glyphs the bundled icon set lacks: "block", "toggle_on", "toggle_off".

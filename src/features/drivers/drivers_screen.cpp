@@ -44,7 +44,7 @@ kit::FormTexts formTexts(bool editing) {
   t.save = editing ? QStringLiteral("حفظ التعديل") : QStringLiteral("إضافة");
   t.sheetHeader = true;
   t.closeWhileSaving = false;
-  t.cancel = QStringLiteral("إلغاء");
+  t.cancel = kit::FormTexts::Cancel::Below;
   t.notices.done = editing ? QStringLiteral("تم تعديل السائق ✅") : QStringLiteral("تمت إضافة السائق ✅");
   // A save that could not be sent (a picked file that cannot be read) or an explicit refusal.
   t.notices.failed = t.notices.refused = QStringLiteral("⚠️ حدث خطأ أثناء الحفظ");

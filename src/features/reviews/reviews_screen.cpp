@@ -1,6 +1,8 @@
 #include "features/reviews/reviews_screen.h"
 
 #include "core/api_client.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -9,20 +11,12 @@
 #include "features/shell/shell_registry.h"
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QCoro/QCoroSignal>
-
-Q_LOGGING_CATEGORY(lcReviews, "kestrova.reviews")
 
 KESTROVA_REGISTER_SCREEN("reviews", [] { return new ReviewsScreen; });
 
@@ -54,68 +48,38 @@ QWidget* statusBadge(bool approved) {
   return pill(QStringLiteral("معلق"), Palette::muted, Palette::page, Palette::tint(Palette::muted, 0.30));
 }
 
-// The delete confirmation: true only for "حذف".
-QCoro::Task<bool> confirmDelete(QWidget* context) {
-  auto* dialog = new QDialog(context->window());
-  dialog->setObjectName(QString::fromUtf8("reviewDeleteDialog"));
-  dialog->setLayoutDirection(Qt::RightToLeft);
-  dialog->setWindowTitle(QString::fromUtf8("تأكيد الحذف"));
-  dialog->setStyleSheet(QString::fromUtf8("QDialog#reviewDeleteDialog { background: white; border: 1px solid %1; border-radius: 14px; }")
-                            .arg(Palette::css(Palette::border)));
-  auto* column = new QVBoxLayout(dialog);
-  column->setContentsMargins(20, 18, 20, 14);
-  column->setSpacing(12);
-  auto* title = plainLabel(QString::fromUtf8("تأكيد الحذف"));
-  styleLabel(title, TextStyle::font(16, 800), Palette::text);
-  column->addWidget(title);
-  auto* text = plainLabel(QString::fromUtf8("هل أنت متأكد من حذف التقييم؟"));
-  styleLabel(text, TextStyle::font(14, 500), Palette::text);
-  column->addWidget(text);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(QString::fromUtf8("إلغاء"));
-  cancel->setObjectName(QString::fromUtf8("reviewDeleteCancel"));
-  cancel->setFlat(true);
-  cancel->setStyleSheet(QString::fromUtf8("QPushButton { color: %1; border: none; padding: 8px 14px; }").arg(Palette::css(Palette::muted)));
-  auto* confirm = new QPushButton(QString::fromUtf8("حذف"));
-  confirm->setObjectName(QString::fromUtf8("reviewDeleteConfirm"));
-  confirm->setStyleSheet(QString::fromUtf8("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 8px 18px; }")
-                             .arg(Palette::css(Palette::danger)));
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirm);
-  column->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-  dialog->setModal(true);
-  dialog->open();
-  // The dialog stays alive until its signal is delivered; deleted after.
-  const int result = co_await qCoro(dialog, &QDialog::finished);
-  dialog->deleteLater();
-  co_return result == QDialog::Accepted;
-}
+const QString kPath = QStringLiteral("/v1/store/reviews");
 
-// Built outside the coroutine: GCC 12 miscompiles braced literals inside one. Always sent, empty or not.
-QueryItems searchQuery(const QString& q) { return QueryItems{{QStringLiteral("q"), q}}; }
+// The writes' answers: an explicit false status is a refusal, told like a failure.
+kit::ActTexts writeTexts(const QString& done, const QString& failed) {
+  kit::ActTexts texts;
+  texts.done = done;
+  texts.refused = texts.failed = failed;
+  texts.success = kit::Success::NotFalse;
+  texts.refusal = kit::Refusal::Fixed;
+  return texts;
+}
 
 }  // namespace
 
 ReviewsScreen::ReviewsScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("ReviewsScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#ReviewsScreen { background: %1; }").arg(Palette::css(Palette::page)));
+  kit::ListConfig config;
+  config.path = kPath;
+  // `q` always goes, empty for no search.
+  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
+  // The status is not needed, but an explicit false is a refusal like a failed request.
+  config.success = kit::Success::NotFalse;
+  config.refusal = kit::Refusal::Fixed;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = {QStringLiteral("التقييمات"), QStringLiteral("لا توجد تقييمات حالياً"),
+                  QStringLiteral("⚠️ فشل تحميل التقييمات"), QStringLiteral("⚠️ فشل تحميل التقييمات")};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  m_page = new kit::ListPage(std::move(config), this);
+  outer->addWidget(m_page);
 
-  auto* bar = new AppBar(this, QStringLiteral("التقييمات"));
-  bar->addRefreshAction();
-  connect(bar, &AppBar::refreshRequested, this, [this] { _fetchReviews(trimmedSearch()); });
-  outer->addWidget(bar);
-
-  auto* searchWrap = new QWidget;
-  auto* searchRow = new QHBoxLayout(searchWrap);
-  searchRow->setContentsMargins(12, 12, 12, 4);
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("reviewsSearch"));
   m_search->setPlaceholderText(QStringLiteral("بحث في التقييمات..."));
@@ -123,38 +87,20 @@ ReviewsScreen::ReviewsScreen(QWidget* parent) : QWidget(parent) {
   m_search->setMinimumHeight(42);
   m_search->setStyleSheet(QStringLiteral("QLineEdit#reviewsSearch { background: white; border: 1px solid %1; border-radius: 12px; padding: 0 8px; }")
                               .arg(Palette::css(Palette::border)));
-  searchRow->addWidget(m_search);
-  outer->addWidget(searchWrap);
-
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-  spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-  auto* empty = plainLabel(QStringLiteral("لا توجد تقييمات حالياً"));
-  empty->setAlignment(Qt::AlignCenter);
-  empty->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  m_body->addWidget(empty);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* host = new QWidget;
-  host->setObjectName(QStringLiteral("reviewsHost"));
-  host->setStyleSheet(QStringLiteral("QWidget#reviewsHost { background: %1; }").arg(Palette::css(Palette::page)));
-  m_list = new QVBoxLayout(host);
-  m_list->setContentsMargins(12, 8, 12, 12);
-  m_list->setSpacing(8);
-  scroll->setWidget(host);
-  m_body->addWidget(scroll);
-  outer->addWidget(m_body, 1);
-
-  // Every keystroke asks the server, with the text as typed.
+  m_page->addBar(m_search);
+  m_page->setCard([this](const Json& row, int) { return card(row); }, 8);
+  m_page->setBodyMargins(12, 8, 12, 12);
+  m_page->setPullToRefresh(false);
+  // The refresh reloads with the text trimmed; every keystroke asks with the text as typed.
+  connect(m_page, &kit::ListPage::refreshRequested, this, [this] { m_query = trimmedSearch(); });
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { _fetchReviews(text); });
-  redraw();
   _fetchReviews();
 }
 
 ReviewsScreen::~ReviewsScreen() = default;
+
+bool ReviewsScreen::loading() const { return m_page->list()->loading(); }
+const Json& ReviewsScreen::rows() const { return m_page->list()->rows(); }
 
 qint64 ReviewsScreen::reviewId(const Json& review) {
   bool ok = false;
@@ -170,68 +116,36 @@ bool ReviewsScreen::isApproved(const Json& review) {
 
 QString ReviewsScreen::trimmedSearch() const { return m_search->text().trimmed(); }
 
-QCoro::Task<> ReviewsScreen::_fetchReviews(QString q) {
-  QPointer<ReviewsScreen> self(this);
-  m_loading = true;
-  redraw();
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QString::fromUtf8("/v1/store/reviews"), searchQuery(q));
-  if (!self) co_return;
-  const Json& data = result.ok() ? json::at(result.response().body, "data") : Json();
-  if (result.ok() && (data.is_array() || data.is_null())) {
-    m_rows = data.is_array() ? data : Json::array();
-  } else {
-    qCWarning(lcReviews) << "reviews load failed" << (result.ok() ? QString::fromUtf8("data is not a list") : result.error().detail);
-    showToast(this, QString::fromUtf8("⚠️ فشل تحميل التقييمات"), false);
-  }
-  m_loading = false;
-  redraw();
+void ReviewsScreen::_fetchReviews(QString q) {
+  m_query = std::move(q);
+  m_page->reload();
 }
 
 QCoro::Task<> ReviewsScreen::_toggle(qint64 id) {
   QPointer<ReviewsScreen> self(this);
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->patch(QString::fromUtf8("/v1/store/reviews/%1/toggle").arg(id), nullptr);
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QString::fromUtf8("⚠️ فشل تحديث الحالة"), false);
-    co_return;
-  }
-  _fetchReviews(trimmedSearch());
+  // The server flips the state: the switch's new position is not sent. A review whose id reads as
+  // no number goes as 0, as the server knows it.
+  const std::optional<ApiRequest> request = kit::request("PATCH", kPath + QStringLiteral("/%1/toggle").arg(id));
+  kit::ActTexts texts = writeTexts({}, QStringLiteral("⚠️ فشل تحديث الحالة"));
+  auto task = kit::act(this, request, std::move(texts));
+  const kit::ActResult done = co_await task;
+  if (done && self) _fetchReviews(trimmedSearch());
 }
 
 QCoro::Task<> ReviewsScreen::_delete(qint64 id) {
   QPointer<ReviewsScreen> self(this);
-  const bool confirmed = co_await confirmDelete(this);
-  if (!self || !confirmed) co_return;
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->del(QString::fromUtf8("/v1/store/reviews/%1").arg(id));
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QString::fromUtf8("⚠️ فشل الحذف"), false);
-    co_return;
-  }
-  showToast(this, QString::fromUtf8("✅ تم الحذف بنجاح"), true);
-  _fetchReviews(trimmedSearch());
-}
-
-void ReviewsScreen::redraw() {
-  while (QLayoutItem* item = m_list->takeAt(0)) {
-    // Never called from a row's own signal: rows can go at once.
-    delete item->widget();
-    delete item;
-  }
-  if (m_loading) {
-    m_body->setCurrentIndex(0);
-    return;
-  }
-  if (m_rows.empty()) {
-    m_body->setCurrentIndex(1);
-    return;
-  }
-  for (const Json& review : m_rows) m_list->addWidget(card(review));
-  m_list->addStretch(1);
-  m_body->setCurrentIndex(2);
+  kit::Question question;
+  question.message = QStringLiteral("هل أنت متأكد من حذف التقييم؟");
+  question.title = QStringLiteral("تأكيد الحذف");
+  question.confirm = QStringLiteral("حذف");
+  auto asked = kit::ask(this, question);
+  const bool yes = co_await asked;
+  if (!yes || !self) co_return;
+  const std::optional<ApiRequest> request = kit::request("DELETE", kPath + QStringLiteral("/%1").arg(id));
+  kit::ActTexts texts = writeTexts(QStringLiteral("✅ تم الحذف بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
+  auto task = kit::act(this, request, std::move(texts));
+  const kit::ActResult done = co_await task;
+  if (done && self) _fetchReviews(trimmedSearch());
 }
 
 QWidget* ReviewsScreen::card(const Json& review) {

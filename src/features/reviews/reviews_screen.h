@@ -8,8 +8,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QStackedWidget;
-class QVBoxLayout;
+namespace kit { class ListPage; }
 
 class ReviewsScreen final : public QWidget {
   Q_OBJECT
@@ -17,12 +16,12 @@ class ReviewsScreen final : public QWidget {
   explicit ReviewsScreen(QWidget* parent = nullptr);
   ~ReviewsScreen() override;
 
-  QCoro::Task<> _fetchReviews(QString q = {});
+  void _fetchReviews(QString q = {});
   QCoro::Task<> _toggle(qint64 id);
   QCoro::Task<> _delete(qint64 id);
 
-  bool loading() const { return m_loading; }
-  const Json& rows() const { return m_rows; }
+  bool loading() const;
+  const Json& rows() const;
 
   // A review's id: its text form read as a whole number, else 0.
   static qint64 reviewId(const Json& review);
@@ -31,12 +30,9 @@ class ReviewsScreen final : public QWidget {
 
  private:
   QString trimmedSearch() const;
-  void redraw();
   QWidget* card(const Json& review);
 
-  bool m_loading = true;
-  Json m_rows = Json::array();
+  QString m_query;  // the `q` of the next load
+  kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;
-  QStackedWidget* m_body = nullptr;
-  QVBoxLayout* m_list = nullptr;
 };

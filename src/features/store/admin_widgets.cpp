@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -67,6 +68,13 @@ RadioMark::RadioMark(bool selected, QWidget* parent) : QWidget(parent), m_select
   setObjectName(selected ? QStringLiteral("radioSelected") : QStringLiteral("radioEmpty"));
 }
 
+void RadioMark::setSelected(bool selected) {
+  if (m_selected == selected) return;
+  m_selected = selected;
+  setObjectName(selected ? QStringLiteral("radioSelected") : QStringLiteral("radioEmpty"));
+  update();
+}
+
 void RadioMark::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -108,48 +116,13 @@ QWidget* chip(const QString& text, const QString& icon, const QColor& color) {
   return pill;
 }
 
-ChoiceFrame choiceFrame(QWidget* page, const QString& title, const QString& emptyText, QWidget* top) {
-  ChoiceFrame f;
-  page->setAttribute(Qt::WA_StyledBackground, true);
-  page->setObjectName(QStringLiteral("adminChoicePage"));
-  page->setStyleSheet(QStringLiteral("QWidget#adminChoicePage { background: %1; }").arg(Palette::css(Palette::page)));
-  auto* outer = new QVBoxLayout(page);
+ChoicePage::ChoicePage(kit::ListConfig config, QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  f.bar = new AppBar(page, title);
-  f.bar->addRefreshAction();
-  outer->addWidget(f.bar);
-  f.stack = new QStackedWidget;
-  outer->addWidget(f.stack, 1);
-  auto* loading = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loading);
-  loadingLayout->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
-  f.stack->addWidget(loading);
-
-  auto* body = new QWidget;
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setContentsMargins(12, 12, 12, 0);
-  bodyLayout->setSpacing(12);
-  if (top) bodyLayout->addWidget(top);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget;
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 12);
-  listColumn->setSpacing(10);
-  f.cards = new QVBoxLayout;
-  f.cards->setSpacing(10);
-  listColumn->addLayout(f.cards);
-  f.empty = plainLabel(emptyText);
-  f.empty->setAlignment(Qt::AlignCenter);
-  f.empty->setStyleSheet(QStringLiteral("color: %1; padding: 40px;").arg(Palette::css(Palette::muted)));
-  listColumn->addWidget(f.empty);
-  listColumn->addStretch(1);
-  scroll->setWidget(list);
-  bodyLayout->addWidget(scroll, 1);
-  f.stack->addWidget(body);
+  m_page = new kit::ListPage(std::move(config), this);
+  m_page->setBarsHiddenWhileLoading(true);
+  outer->addWidget(m_page, 1);
 
   auto* bottom = new QFrame;
   bottom->setObjectName(QStringLiteral("bottomBar"));
@@ -157,20 +130,58 @@ ChoiceFrame choiceFrame(QWidget* page, const QString& title, const QString& empt
                             .arg(Palette::css(Palette::border)));
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->setContentsMargins(12, 10, 12, 10);
-  f.save = new SaveButton(QStringLiteral("حفظ"));
-  bottomLayout->addWidget(f.save);
+  m_save = new SaveButton(QStringLiteral("حفظ"));
+  bottomLayout->addWidget(m_save);
   outer->addWidget(bottom);
-  return f;
+  connect(m_save, &SaveButton::clicked, this, [this] { _save(); });
+  connect(m_page->list(), &kit::RemoteList::finished, this, [this] {
+    if (!m_reloadAfterSave) return;
+    m_reloadAfterSave = false;
+    setSaving(false);
+  });
 }
 
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
+bool ChoicePage::loading() const { return m_page->list()->loading(); }
+
+void ChoicePage::setSaving(bool on) {
+  m_saving = on;
+  m_save->setBusy(on);
+}
+
+ChoiceCard* ChoicePage::choiceCard(bool tappable, const QVariant& key, bool selected, QLayout* body) {
+  auto* card = new ChoiceCard(tappable);
+  auto* content = new QHBoxLayout;
+  content->setSpacing(12);
+  auto* mark = new RadioMark(selected);
+  mark->setProperty("choiceKey", key);
+  content->addWidget(mark, 0, Qt::AlignTop);
+  content->addLayout(body, 1);
+  auto* holder = new QVBoxLayout(card);
+  holder->setContentsMargins(0, 0, 0, 0);
+  holder->addWidget(glassCard(content));
+  return card;
+}
+
+void ChoicePage::markChoice(const QVariant& key) {
+  for (RadioMark* mark : m_page->findChildren<RadioMark*>())
+    mark->setSelected(key.isValid() && mark->property("choiceKey") == key);
+}
+
+QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts) {
+  if (m_saving) co_return;
+  QPointer<ChoicePage> self(this);
+  setSaving(true);
+  std::optional<ApiRequest> req = std::move(request);
+  auto task = kit::act(this, std::move(req), std::move(texts));
+  const kit::ActResult done = co_await task;
+  if (!self) co_return;
+  if (!done) {
+    setSaving(false);
+    co_return;
   }
+  // The marks follow the server's new choice: busy until the reload has answered.
+  m_reloadAfterSave = true;
+  m_page->reload();
 }
 
 }  // namespace admin

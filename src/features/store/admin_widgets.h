@@ -2,6 +2,7 @@
 // Pieces of the store-administration choice screens (currency, language): the choice frame and
 // cards, the radio mark, the save button, and the small readers these screens apply to records.
 
+#include "core/api_client.h"
 #include "core/json.h"
 
 #include <QFrame>
@@ -18,6 +19,7 @@ class AppBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -57,6 +59,7 @@ class RadioMark final : public QWidget {
  public:
   explicit RadioMark(bool selected, QWidget* parent = nullptr);
   bool isSelected() const { return m_selected; }
+  void setSelected(bool selected);
   QSize sizeHint() const override { return {24, 24}; }
 
  protected:
@@ -85,18 +88,40 @@ class ChoiceCard final : public QFrame {
 // A pill-shaped label: pale fill and border of one colour, an icon and a short bold text.
 QWidget* chip(const QString& text, const QString& icon, const QColor& color);
 
-// The frame of a choose-one page: app bar with refresh, spinner while loading, an optional
-// widget above the list, the cards or the empty text, and a bottom bar with "حفظ".
-struct ChoiceFrame {
-  AppBar* bar = nullptr;
-  QStackedWidget* stack = nullptr;  // 0: spinner, 1: body
-  QVBoxLayout* cards = nullptr;
-  QLabel* empty = nullptr;
-  SaveButton* save = nullptr;
+}  // namespace admin
+
+namespace kit { class ListPage; struct ListConfig; struct ActTexts; }
+
+namespace admin {
+
+// The frame of a choose-one page: the kit's list page (app bar with refresh, spinner, empty text,
+// pull-to-refresh) over choice cards, and a bottom bar with "حفظ" that runs `_save`. A save that
+// the server accepts reloads the list, and the page stays busy until that reload has ended.
+class ChoicePage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChoicePage(kit::ListConfig config, QWidget* parent = nullptr);
+  virtual QCoro::Task<> _save() = 0;
+
+  bool loading() const;
+  bool saving() const { return m_saving; }
+
+ protected:
+  kit::ListPage* page() const { return m_page; }
+  // A card of the list: the selection mark, which carries `key` (see markChoice), then `body`.
+  ChoiceCard* choiceCard(bool tappable, const QVariant& key, bool selected, QLayout* body);
+  // Fills the mark of the card whose key is `key` and empties the others.
+  void markChoice(const QVariant& key);
+  QCoro::Task<> sendChoice(ApiRequest request, kit::ActTexts texts);
+
+ private:
+  void setSaving(bool on);
+
+  kit::ListPage* m_page = nullptr;
+  SaveButton* m_save = nullptr;
+  bool m_saving = false;
+  bool m_reloadAfterSave = false;
 };
-ChoiceFrame choiceFrame(QWidget* page, const QString& title, const QString& emptyText, QWidget* top = nullptr);
-// Removes and deletes every item of a layout.
-void clearLayout(QVBoxLayout* layout);
 
 }  // namespace admin
 

@@ -1,33 +1,61 @@
 #include "features/store/currencies_screen.h"
 
-#include "core/api_client.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
-#include "features/store/admin_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 KESTROVA_REGISTER_SCREEN("currencies", [] { return new CurrenciesScreen; });
+
+kit::ListConfig listConfig(std::function<bool(const Json&)> inspect) {
+  kit::ListConfig config;
+  config.path = QStringLiteral("/v1/store/currencies");
+  config.rows = kit::rowsAt({QStringLiteral("data"), QStringLiteral("currencies")});
+  config.inspect = std::move(inspect);
+  // A refused load changes nothing and says nothing; a failed or malformed one says so.
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Nothing;
+  config.texts = {QStringLiteral("العملة"), QStringLiteral("لا توجد عملات"), QStringLiteral("فشل تحميل العملات"), {}};
+  return config;
+}
 }  // namespace
 
-CurrenciesScreen::CurrenciesScreen(QWidget* parent) : QWidget(parent) {
-  const admin::ChoiceFrame f = admin::choiceFrame(this, QStringLiteral("العملة"), QStringLiteral("لا توجد عملات"));
-  m_stack = f.stack;
-  m_cards = f.cards;
-  m_empty = f.empty;
-  m_saveButton = f.save;
-  connect(f.bar, &AppBar::refreshRequested, this, [this] { _load(); });
-  connect(m_saveButton, &admin::SaveButton::clicked, this, [this] { _save(); });
-  render();
+CurrenciesScreen::CurrenciesScreen(QWidget* parent)
+    : ChoicePage(listConfig([this](const Json& answer) { return takeCurrent(answer); }), parent) {
+  page()->setCard([this](const Json& row, int) { return _currencyCard(row); }, 10);
   _load();
+}
+
+const Json& CurrenciesScreen::currencies() const { return page()->list()->rows(); }
+
+void CurrenciesScreen::_load() { page()->reload(); }
+
+bool CurrenciesScreen::takeCurrent(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  const Json& list = json::at(data, "currencies");
+  const Json& current = json::at(data, "current");
+  if (!(list.is_null() || list.is_array()) || !(current.is_null() || current.is_object())) return false;
+  m_current = current;
+  m_selectedId = lenient::n2(json::at(current, "currency_id"));
+  if (!m_selectedId) m_selectedId = lenient::n2(json::at(current, "id"));
+  if (!m_selectedId && json::has(current, "code") && list.is_array()) {
+    const QString code = json::text(json::at(current, "code"));
+    for (const Json& c : list) {
+      if (json::text(json::at(c, "code")) == code) {
+        m_selectedId = admin::idOf(c);
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
@@ -49,11 +77,6 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   const bool active = admin::isTrueOrOne(json::at(currency, "status"));
   const bool selected = id && m_selectedId && *id == *m_selectedId;
 
-  auto* card = new admin::ChoiceCard(active);
-  card->setObjectName(QStringLiteral("currencyCard"));
-  auto* content = new QHBoxLayout;
-  content->setSpacing(12);
-  content->addWidget(new admin::RadioMark(selected), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
   auto* titleRow = new QHBoxLayout;
@@ -73,82 +96,29 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   metaRow->addWidget(_meta(QStringLiteral("straighten"), QStringLiteral("Pos: ") + json::text(json::at(currency, "position"))));
   metaRow->addWidget(_meta(QStringLiteral("sell"), QStringLiteral("Symbol: ") + json::text(json::at(currency, "symbol"))));
   column->addLayout(metaRow);
-  content->addLayout(column, 1);
 
-  auto* holder = new QVBoxLayout(card);
-  holder->setContentsMargins(0, 0, 0, 0);
-  holder->addWidget(glassCard(content));
-  connect(card, &admin::ChoiceCard::clicked, this, [this, id] {
+  const QVariant key = id ? QVariant(*id) : QVariant();
+  admin::ChoiceCard* card = choiceCard(active, key, selected, column);
+  card->setObjectName(QStringLiteral("currencyCard"));
+  connect(card, &admin::ChoiceCard::clicked, this, [this, id, key] {
     if (!id) return;
     m_selectedId = id;
-    render();
+    markChoice(key);
   });
   return card;
 }
 
-void CurrenciesScreen::render() {
-  m_stack->setCurrentIndex(m_loading ? 0 : 1);
-  m_saveButton->setBusy(m_saving);
-  if (m_loading) return;
-  admin::clearLayout(m_cards);
-  for (const Json& currency : m_currencies) {
-    QWidget* c = _currencyCard(currency);
-    m_cards->addWidget(c);
-    c->show();
-  }
-  m_empty->setVisible(m_currencies.empty());
-}
-
-QCoro::Task<> CurrenciesScreen::_load() {
-  QPointer<CurrenciesScreen> self(this);
-  m_loading = true;
-  render();
-  const ApiResult result = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/currencies"));
-  if (!self) co_return;
-  const Json& body = result.ok() ? result.response().body : Json();
-  const Json& data = json::at(body, "data");
-  const Json& list = json::at(data, "currencies");
-  const Json& current = json::at(data, "current");
-  const bool shaped = (list.is_null() || list.is_array()) && (current.is_null() || current.is_object());
-  if (!result.ok() || (envelope::statusS1(body) && !shaped)) {
-    showToast(this, QStringLiteral("فشل تحميل العملات"), false);
-  } else if (envelope::statusS1(body)) {
-    m_currencies = list.is_array() ? list : Json::array();
-    m_current = current;
-    m_selectedId = lenient::n2(json::at(current, "currency_id"));
-    if (!m_selectedId) m_selectedId = lenient::n2(json::at(current, "id"));
-    if (!m_selectedId && json::has(current, "code")) {
-      const QString code = json::text(json::at(current, "code"));
-      for (const Json& c : m_currencies) {
-        if (json::text(json::at(c, "code")) == code) {
-          m_selectedId = admin::idOf(c);
-          break;
-        }
-      }
-    }
-  }
-  m_loading = false;
-  render();
-}
-
 QCoro::Task<> CurrenciesScreen::_save() {
-  if (!m_selectedId || m_saving) co_return;
-  QPointer<CurrenciesScreen> self(this);
-  m_saving = true;
-  m_saveButton->setBusy(true);
+  if (!m_selectedId || saving()) co_return;
   Json body = Json::object();
   body["currency_id"] = *m_selectedId;
-  const ApiResult result = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/currencies/switch"), body);
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء تغيير العملة"), false);
-  } else if (envelope::statusS1(result.response().body)) {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم تغيير العملة")));
-    co_await _load();
-    if (!self) co_return;
-  } else {
-    showToast(this, QStringLiteral("فشل تغيير العملة"), false);
-  }
-  m_saving = false;
-  m_saveButton->setBusy(false);
+  ApiRequest request = kit::request("POST", QStringLiteral("/v1/store/currencies/switch"), body);
+  kit::ActTexts texts;
+  texts.done = QStringLiteral("تم تغيير العملة");
+  texts.doneFromMessage = true;
+  texts.refused = QStringLiteral("فشل تغيير العملة");
+  texts.refusal = kit::Refusal::Fixed;
+  texts.failed = QStringLiteral("خطأ أثناء تغيير العملة");
+  auto task = sendChoice(std::move(request), std::move(texts));
+  co_await task;
 }

@@ -2,42 +2,27 @@
 // The store's currency: one card per offered currency, the current one marked; "حفظ" switches.
 
 #include "core/json.h"
+#include "features/store/admin_widgets.h"
 
-#include <QCoro/QCoroTask>
-#include <QWidget>
 #include <optional>
 
-class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
-namespace admin { class SaveButton; }
-
-class CurrenciesScreen final : public QWidget {
+class CurrenciesScreen final : public admin::ChoicePage {
   Q_OBJECT
  public:
   explicit CurrenciesScreen(QWidget* parent = nullptr);
 
-  QCoro::Task<> _load();
-  QCoro::Task<> _save();
+  void _load();
+  QCoro::Task<> _save() override;
 
-  bool loading() const { return m_loading; }
-  bool saving() const { return m_saving; }
   std::optional<qint64> selectedId() const { return m_selectedId; }
-  const Json& currencies() const { return m_currencies; }
+  const Json& currencies() const;
 
  private:
   QWidget* _currencyCard(const Json& currency);
   QWidget* _meta(const QString& icon, const QString& text);
-  void render();
+  // Takes the current currency of an accepted answer; false for an answer of another shape.
+  bool takeCurrent(const Json& answer);
 
-  bool m_loading = true;
-  bool m_saving = false;
-  Json m_currencies = Json::array();
   Json m_current;
   std::optional<qint64> m_selectedId;
-
-  QStackedWidget* m_stack = nullptr;
-  QVBoxLayout* m_cards = nullptr;
-  QLabel* m_empty = nullptr;
-  admin::SaveButton* m_saveButton = nullptr;
 };

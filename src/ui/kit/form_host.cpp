@@ -133,15 +133,27 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     outer->addLayout(actions);
     setMinimumWidth(380);
   } else {
-    // The save button under the fields; while saving a spinner stands in its place.
+    // The save button under the fields; while saving a spinner stands in its place (or the
+    // button shows the saving text).
     auto* saveRow = new QHBoxLayout;
+    saveRow->setSpacing(10);
+    if (m_texts.cancel == FormTexts::Cancel::Beside) {
+      m_cancel = new QPushButton(QStringLiteral("إلغاء"));
+      m_cancel->setObjectName(QStringLiteral("cancelButton"));
+      m_cancel->setProperty("kind", "outlined");
+      m_cancel->setMinimumHeight(44);
+      connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+      saveRow->addWidget(m_cancel, 1);
+    }
     saveRow->addWidget(m_save, 1);
-    m_saveSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
-    m_saveSpinner->hide();
-    saveRow->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
+    if (m_texts.savingText.isEmpty()) {
+      m_saveSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
+      m_saveSpinner->hide();
+      saveRow->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
+    }
     formColumn->addLayout(saveRow);
-    if (!m_texts.cancel.isEmpty()) {
-      m_cancel = new QPushButton(m_texts.cancel);
+    if (m_texts.cancel == FormTexts::Cancel::Below) {
+      m_cancel = new QPushButton(QStringLiteral("إلغاء"));
       m_cancel->setObjectName(QStringLiteral("cancelButton"));
       m_cancel->setProperty("kind", "outlined");
       m_cancel->setMinimumHeight(44);
@@ -211,6 +223,7 @@ void FormHost::redraw() {
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
     if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!m_saving);
+  if (!m_texts.savingText.isEmpty()) m_save->setText(m_saving ? m_texts.savingText : m_texts.save);
   if (m_saveSpinner) {
     m_save->setVisible(!m_saving);
     m_saveSpinner->setVisible(m_saving);

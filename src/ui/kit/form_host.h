@@ -50,9 +50,12 @@ struct FormTexts {
   QString sheetIcon;
   // Sheets with a header: false disables its close button while saving.
   bool closeWhileSaving = true;
-  // Pages and sheets: an outlined button with this text under the save button closes the form
-  // (disabled while saving); none when empty. Dialogs always have theirs.
-  QString cancel;
+  // Pages and sheets: an outlined "إلغاء" that closes the form (disabled while saving), beside the
+  // save at the same width or under it; none by default. Dialogs always have theirs.
+  enum class Cancel { None, Beside, Below };
+  Cancel cancel = Cancel::None;
+  // Set: while saving the save button stays in place, disabled, with this text (no spinner).
+  QString savingText;
 };
 
 class FormHost : public QWidget {

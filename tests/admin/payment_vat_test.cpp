@@ -15,7 +15,7 @@ using namespace admintest;
 
 namespace {
 Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
-QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
+QString paymentVatBody(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
 }  // namespace
 
 class PaymentTypesTest : public QObject {
@@ -80,7 +80,7 @@ class PaymentTypesTest : public QObject {
     QCOMPARE(menuTexts(menuOf(screen, "بطاقة")), (QStringList{"تعديل", "تعطيل", "حذف"}));
     QVERIFY(trigger(screen, "نقداً", "تفعيل"));
     QVERIFY(server->waitFor("POST", "/v1/store/payment-types/status"));
-    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":7,"status":1})"));
+    QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":7,"status":1})"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
     QCOMPARE(testutil::toastTexts().first(), QStringLiteral("تم تحديث الحالة"));
   }
@@ -90,7 +90,7 @@ class PaymentTypesTest : public QObject {
     open();
     QVERIFY(trigger(screen, "بطاقة", "تعطيل"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":8,"status":0})"));
+    QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":8,"status":0})"));
     QCOMPARE(testutil::toastTexts(), QStringList{"مستخدمة في فواتير"});
     QCOMPARE(testutil::toastKinds(), QList<bool>{false});
     QCOMPARE(loads(), 1);
@@ -136,13 +136,13 @@ class PaymentTypesTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
     QCOMPARE(window->nav->top(), form);
     QCOMPARE(name->text(), QStringLiteral("  تحويل  "));
-    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types").first()), QStringLiteral(R"({"name":"تحويل","status":1})"));
+    QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types").first()), QStringLiteral(R"({"name":"تحويل","status":1})"));
 
     setAnswer(*server, "POST", "/v1/store/payment-types", {{"status", true}, {"message", "تمت الإضافة"}});
     form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
-    QCOMPARE(body(server->requestsTo("POST", "/v1/store/payment-types").last()), QStringLiteral(R"({"name":"تحويل","status":0})"));
+    QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types").last()), QStringLiteral(R"({"name":"تحويل","status":0})"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
     QVERIFY(testutil::toastTexts().contains("تمت الإضافة"));
   }
@@ -170,7 +170,7 @@ class PaymentTypesTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::findButton(form, "حفظ التعديلات") != nullptr; }));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/payment-types/8"));
-    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));
+    QCOMPARE(paymentVatBody(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
   }
 };
@@ -203,7 +203,7 @@ class VatsTest : public QObject {
       if (box->accessibleName() == name && box->isVisible()) return box;
     return nullptr;
   }
-  QString lastBody(const QByteArray& method, const QString& path) { return body(server->requestsTo(method, path).last()); }
+  QString lastBody(const QByteArray& method, const QString& path) { return paymentVatBody(server->requestsTo(method, path).last()); }
 
  private Q_SLOTS:
   void init() {

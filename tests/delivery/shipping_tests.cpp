@@ -11,11 +11,11 @@
 using namespace delivery_test;
 
 namespace {
-const QString kList = QStringLiteral("/v1/store/shipping-companies");
+const QString kShippingList = QStringLiteral("/v1/store/shipping-companies");
 
 // Opens the list in `w`, waits for its rows, and opens the sheet with the button named `opener`
 // ("تعديل" edits the first company).
-ShippingCompanyForm* openForm(Window& w, ShippingCompaniesScreen** screenOut, const QString& opener) {
+ShippingCompanyForm* openShippingForm(Window& w, ShippingCompaniesScreen** screenOut, const QString& opener) {
   auto* screen = w.open(new ShippingCompaniesScreen);
   if (screenOut) *screenOut = screen;
   if (!testutil::waitUntil([&] { return !screen->loading(); })) return nullptr;
@@ -39,7 +39,7 @@ class ShippingTest : public QObject {
   void init() {
     server = new TestServer;
     testutil::resetApp(server);
-    server->onJson("GET", kList, twoRows());
+    server->onJson("GET", kShippingList, twoRows());
   }
   void cleanup() { delete server; }
 
@@ -86,9 +86,9 @@ class ShippingTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     QCOMPARE(int(screen->rows().size()), 2);
     server->clearScripts();
-    server->on("GET", kList, ScriptedAnswer::raw(answer, answer == "oops" ? 500 : 200, "application/json"));
+    server->on("GET", kShippingList, ScriptedAnswer::raw(answer, answer == "oops" ? 500 : 200, "application/json"));
     screen->reload();
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kList) == 2 && !screen->loading(); }));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kShippingList) == 2 && !screen->loading(); }));
     QCOMPARE(int(screen->rows().size()), rows);
     QCOMPARE(testutil::toastTexts().contains(QStringLiteral("⚠️ فشل تحميل شركات الشحن")), failed);
     QCOMPARE(testutil::hasText(screen, QStringLiteral("لا توجد شركات شحن حالياً")), rows == 0);
@@ -108,20 +108,20 @@ class ShippingTest : public QObject {
   void searchIsSentAsTypedAndRefreshTrims() {
     Window w;
     auto* screen = w.open(new ShippingCompaniesScreen);
-    QVERIFY(server->waitFor("GET", kList, 1));
-    QCOMPARE(server->requestsTo("GET", kList).at(0).query.queryItemValue("q"), QString());
+    QVERIFY(server->waitFor("GET", kShippingList, 1));
+    QCOMPARE(server->requestsTo("GET", kShippingList).at(0).query.queryItemValue("q"), QString());
     screen->searchBox()->setText(QStringLiteral(" نسر"));
-    QVERIFY(server->waitFor("GET", kList, 2));
-    QCOMPARE(server->requestsTo("GET", kList).at(1).query.queryItemValue("q"), QStringLiteral(" نسر"));
+    QVERIFY(server->waitFor("GET", kShippingList, 2));
+    QCOMPARE(server->requestsTo("GET", kShippingList).at(1).query.queryItemValue("q"), QStringLiteral(" نسر"));
     testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
-    QVERIFY(server->waitFor("GET", kList, 3));
-    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QStringLiteral("نسر"));
+    QVERIFY(server->waitFor("GET", kShippingList, 3));
+    QCOMPARE(server->requestsTo("GET", kShippingList).at(2).query.queryItemValue("q"), QStringLiteral("نسر"));
   }
 
   void createSendsJsonWithFractionAndReloads() {
-    server->onJson("POST", kList, Json{{"status", true}}, 201);
+    server->onJson("POST", kShippingList, Json{{"status", true}}, 201);
     Window w;
-    auto* form = openForm(w, nullptr, {});
+    auto* form = openShippingForm(w, nullptr, {});
     QVERIFY(form);
     QVERIFY(testutil::hasText(form, QStringLiteral("إنشاء شركة شحن")));
     QCOMPARE(form->costField()->text(), QStringLiteral("0"));
@@ -131,34 +131,34 @@ class ShippingTest : public QObject {
     form->nameField()->setText(QStringLiteral("   "));
     testutil::click(form->saveButton());
     QCOMPARE(form->nameField()->error(), QStringLiteral("مطلوب"));
-    QCOMPARE(server->count("POST", kList), 0);
+    QCOMPARE(server->count("POST", kShippingList), 0);
 
     form->nameField()->setText(QStringLiteral(" شركة الصقر "));
     form->cityField()->setText(QStringLiteral("البصرة"));
     form->costField()->setText(QStringLiteral("5000"));
     form->daysField()->setText(QStringLiteral("3"));
     testutil::click(form->saveButton());
-    QVERIFY(server->waitFor("POST", kList, 1));
-    QCOMPARE(server->requestsTo("POST", kList).at(0).body,
+    QVERIFY(server->waitFor("POST", kShippingList, 1));
+    QCOMPARE(server->requestsTo("POST", kShippingList).at(0).body,
              QByteArray(R"({"name":"شركة الصقر","city":"البصرة","cost":5000.0,"days":3})"));
-    QCOMPARE(server->requestsTo("POST", kList).at(0).header("content-type"), QByteArray("application/json"));
+    QCOMPARE(server->requestsTo("POST", kShippingList).at(0).header("content-type"), QByteArray("application/json"));
     QVERIFY(noSheet(&w.widget));
-    QVERIFY(server->waitFor("GET", kList, 2));
+    QVERIFY(server->waitFor("GET", kShippingList, 2));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("✔ تمت إضافة الشركة")});
   }
 
   void editFailureKeepsTheSheetAndTyping() {
-    server->onJson("PUT", kList + "/7", Json{{"message", "الاسم مستخدم"}}, 422);
+    server->onJson("PUT", kShippingList + "/7", Json{{"message", "الاسم مستخدم"}}, 422);
     Window w;
-    auto* form = openForm(w, nullptr, QStringLiteral("تعديل"));
+    auto* form = openShippingForm(w, nullptr, QStringLiteral("تعديل"));
     QVERIFY(form);
     BottomSheet* sheet = BottomSheet::of(form);
     QVERIFY(testutil::hasText(form, QStringLiteral("تعديل شركة الشحن")));
     QCOMPARE(form->costField()->text(), QStringLiteral("5000"));
     form->costField()->setText(QStringLiteral("7500.5"));
     testutil::click(form->saveButton());
-    QVERIFY(server->waitFor("PUT", kList + "/7", 1));
-    QCOMPARE(server->requestsTo("PUT", kList + "/7").at(0).json(),
+    QVERIFY(server->waitFor("PUT", kShippingList + "/7", 1));
+    QCOMPARE(server->requestsTo("PUT", kShippingList + "/7").at(0).json(),
              (Json{{"name", "شركة النسر"}, {"city", "بغداد"}, {"cost", 7500.5}, {"days", 2}}));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
     // The server's own message is not shown.
@@ -166,11 +166,11 @@ class ShippingTest : public QObject {
     QVERIFY(sheet->isVisible());
     QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
     QVERIFY(form->saveButton()->isEnabled());
-    QCOMPARE(server->count("GET", kList), 1);
+    QCOMPARE(server->count("GET", kShippingList), 1);
   }
 
   void deleteAsksThenReloadsOnlyOnSuccess() {
-    server->on("DELETE", kList + "/7", ScriptedAnswer::json(Json{{"status", true}}));
+    server->on("DELETE", kShippingList + "/7", ScriptedAnswer::json(Json{{"status", true}}));
     Window w;
     auto* screen = w.open(new ShippingCompaniesScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
@@ -182,40 +182,40 @@ class ShippingTest : public QObject {
     QVERIFY(testutil::hasText(d, QStringLiteral("هل أنت متأكد من حذف شركة الشحن؟")));
     testutil::click(testutil::findButton(d, QStringLiteral("إلغاء")));
     QTest::qWait(50);
-    QCOMPARE(server->count("DELETE", kList + "/7"), 0);
+    QCOMPARE(server->count("DELETE", kShippingList + "/7"), 0);
 
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
     d = openDialog(QStringLiteral("confirmDialog"));
     testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
-    QVERIFY(server->waitFor("DELETE", kList + "/7", 1));
-    QVERIFY(server->waitFor("GET", kList, 2));
+    QVERIFY(server->waitFor("DELETE", kShippingList + "/7", 1));
+    QVERIFY(server->waitFor("GET", kShippingList, 2));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("✔ تم حذف الشركة")});
 
     server->clearScripts();
-    server->onJson("GET", kList, twoRows());
-    server->on("DELETE", kList + "/7", ScriptedAnswer::json(Json::object(), 500));
+    server->onJson("GET", kShippingList, twoRows());
+    server->on("DELETE", kShippingList + "/7", ScriptedAnswer::json(Json::object(), 500));
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
     d = openDialog(QStringLiteral("confirmDialog"));
     testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
-    QVERIFY(server->waitFor("DELETE", kList + "/7", 2));
+    QVERIFY(server->waitFor("DELETE", kShippingList + "/7", 2));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", kList), 2);
+    QCOMPARE(server->count("GET", kShippingList), 2);
   }
 
   // A 2xx answer with `"status": false` is a failed write: the sheet stays, nothing reloads.
   void explicitRefusalsFailTheWrites() {
-    server->onJson("PUT", kList + "/7", Json{{"status", false}, {"message", "مرفوض"}});
-    server->onJson("DELETE", kList + "/7", Json{{"status", false}});
+    server->onJson("PUT", kShippingList + "/7", Json{{"status", false}, {"message", "مرفوض"}});
+    server->onJson("DELETE", kShippingList + "/7", Json{{"status", false}});
     Window w;
     ShippingCompaniesScreen* screen = nullptr;
-    auto* form = openForm(w, &screen, QStringLiteral("تعديل"));
+    auto* form = openShippingForm(w, &screen, QStringLiteral("تعديل"));
     QVERIFY(form);
     BottomSheet* sheet = BottomSheet::of(form);
     testutil::click(form->saveButton());
-    QVERIFY(server->waitFor("PUT", kList + "/7", 1));
+    QVERIFY(server->waitFor("PUT", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
     QVERIFY(sheet->isVisible());
@@ -226,11 +226,11 @@ class ShippingTest : public QObject {
     QDialog* d = openDialog(QStringLiteral("confirmDialog"));
     QVERIFY(d);
     testutil::click(testutil::findButton(d, QStringLiteral("حذف")));
-    QVERIFY(server->waitFor("DELETE", kList + "/7", 1));
+    QVERIFY(server->waitFor("DELETE", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", kList), 1);
+    QCOMPARE(server->count("GET", kShippingList), 1);
   }
 };
 

@@ -10,7 +10,7 @@
 
 namespace {
 template <typename T>
-bool loaded(QWidget* window) {
+bool deliveryGalleryLoaded(QWidget* window) {
   T* s = window->findChild<T*>();
   return s && !s->loading();
 }
@@ -27,13 +27,13 @@ static GalleryRegistrar deliveryShots({
        g.navigator->replaceAll(new DriversScreen);
        return nullptr;
      },
-     {1280, 900, 400}, [](QWidget* w) { return loaded<DriversScreen>(w); }},
+     {1280, 900, 400}, [](QWidget* w) { return deliveryGalleryLoaded<DriversScreen>(w); }},
     {QStringLiteral("drivers_form"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new DriversScreen);
        return nullptr;
      },
-     {1280, 400}, [](QWidget* w) { return loaded<DriversScreen>(w); },
+     {1280, 400}, [](QWidget* w) { return deliveryGalleryLoaded<DriversScreen>(w); },
      [](GalleryContext& g) {
        if (auto* s = g.window->findChild<DriversScreen*>()) s->addButton()->click();
      }},
@@ -42,19 +42,19 @@ static GalleryRegistrar deliveryShots({
        g.navigator->replaceAll(new DriverDetailsScreen(demoDriver()));
        return nullptr;
      },
-     {1280, 400}, [](QWidget* w) { return loaded<DriverDetailsScreen>(w); }},
+     {1280, 400}, [](QWidget* w) { return deliveryGalleryLoaded<DriverDetailsScreen>(w); }},
     {QStringLiteral("shipping_companies"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new ShippingCompaniesScreen);
        return nullptr;
      },
-     {1280, 900, 400}, [](QWidget* w) { return loaded<ShippingCompaniesScreen>(w); }},
+     {1280, 900, 400}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); }},
     {QStringLiteral("shipping_form"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new ShippingCompaniesScreen);
        return nullptr;
      },
-     {900}, [](QWidget* w) { return loaded<ShippingCompaniesScreen>(w); },
+     {900}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); },
      [](GalleryContext& g) {
        if (auto* s = g.window->findChild<ShippingCompaniesScreen*>()) s->addButton()->click();
      }},

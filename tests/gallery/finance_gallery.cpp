@@ -17,7 +17,7 @@
 namespace {
 
 template <typename Screen>
-bool loaded(QWidget* window) {
+bool financeGalleryLoaded(QWidget* window) {
   auto* screen = window->findChild<Screen*>();
   return screen && !screen->loading();
 }
@@ -29,7 +29,7 @@ GalleryShot listShot(const char* name) {
             g.navigator->replaceAll(new Screen, false);
             return nullptr;
           },
-          {1280, 900, 400}, loaded<Screen>, nullptr};
+          {1280, 900, 400}, financeGalleryLoaded<Screen>, nullptr};
 }
 
 template <typename Form>
@@ -40,7 +40,7 @@ GalleryShot formShot(const char* name, std::optional<qint64> id) {
             g.navigator->pushPage(new Form(id));
             return nullptr;
           },
-          {1280, 900, 400}, loaded<Form>, nullptr};
+          {1280, 900, 400}, financeGalleryLoaded<Form>, nullptr};
 }
 
 bool methodsReady(QWidget* window) {
@@ -85,7 +85,7 @@ static GalleryRegistrar financeShots({
        g.navigator->pushPage(new UserTransactionsScreen(21, QStringLiteral("أحمد الشمري")));
        return nullptr;
      },
-     {1280, 900, 400}, loaded<UserTransactionsScreen>, nullptr},
+     {1280, 900, 400}, financeGalleryLoaded<UserTransactionsScreen>, nullptr},
     {QStringLiteral("finance_payment_methods"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new PaymentMethodsScreen, false);

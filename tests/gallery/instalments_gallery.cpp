@@ -61,13 +61,13 @@ bool listReady(QWidget* window) {
   return l && !l->list()->loading() && l->list()->count() > 0;
 }
 
-QWidget* openDetails(GalleryContext& g) {
+QWidget* openInvoiceDetails(GalleryContext& g) {
   g.navigator->replaceAll(new QWidget);
   g.navigator->pushPage(new InstallmentInvoiceDetailsScreen(2));
   return nullptr;
 }
 
-bool detailsReady(QWidget* window) {
+bool instalmentsGalleryDetailsReady(QWidget* window) {
   auto* d = find<InstallmentInvoiceDetailsScreen>(window);
   return d && !d->loading();
 }
@@ -89,7 +89,7 @@ QWidget* openDashboard(GalleryContext& g) {
   return nullptr;
 }
 
-bool dashboardReady(QWidget* window) {
+bool instalmentsGalleryDashboardReady(QWidget* window) {
   auto* d = find<InstallmentDashboardScreen>(window);
   return d && !d->loading();
 }
@@ -109,7 +109,7 @@ bool statsReady(QWidget* window) {
 static GalleryRegistrar instalmentShots({
     {QStringLiteral("instalments_entry"), openEntry, {1280, 900, 400}, entryReady, fillEntry},
     {QStringLiteral("instalments_list"), openList, {1280, 900, 400}, listReady},
-    {QStringLiteral("instalments_invoice"), openDetails, {1280, 900, 400}, detailsReady},
+    {QStringLiteral("instalments_invoice"), openInvoiceDetails, {1280, 900, 400}, instalmentsGalleryDetailsReady},
     {QStringLiteral("instalments_one"), openInstalment, {1280, 900, 400}, instalmentReady},
     {QStringLiteral("instalments_pay_sheet"), openInstalment, {1280, 900, 400}, instalmentReady,
      [](GalleryContext& g) {
@@ -118,6 +118,6 @@ static GalleryRegistrar instalmentShots({
        d->_openPaySheet();
        testutil::waitUntil([d] { return d->paySheet() && d->paySheet()->isVisible(); }, 2000);
      }},
-    {QStringLiteral("instalments_dashboard"), openDashboard, {1280, 900, 400}, dashboardReady},
+    {QStringLiteral("instalments_dashboard"), openDashboard, {1280, 900, 400}, instalmentsGalleryDashboardReady},
     {QStringLiteral("instalments_stats"), openStats, {1280, 900, 400}, statsReady},
 });

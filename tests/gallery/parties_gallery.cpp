@@ -20,7 +20,7 @@ StorePartiesScreen* parties(QWidget* window) { return window->findChild<StorePar
 CustomersScreen* customers(QWidget* window) { return window->findChild<CustomersScreen*>(); }
 
 // As the shell shows a sidebar entry: inside its panel from 720 px, pushed as a page below.
-void showEntry(GalleryContext& g, QWidget* screen) {
+void partiesGalleryShowEntry(GalleryContext& g, QWidget* screen) {
   if (g.width >= 720) {
     g.navigator->replaceAll(screen);
     return;
@@ -30,7 +30,7 @@ void showEntry(GalleryContext& g, QWidget* screen) {
 }
 
 QWidget* openParties(GalleryContext& g) {
-  showEntry(g, new StorePartiesScreen);
+  partiesGalleryShowEntry(g, new StorePartiesScreen);
   return nullptr;
 }
 bool partiesReady(QWidget* window) {
@@ -39,7 +39,7 @@ bool partiesReady(QWidget* window) {
 }
 
 QWidget* openCustomers(GalleryContext& g) {
-  showEntry(g, new CustomersScreen);
+  partiesGalleryShowEntry(g, new CustomersScreen);
   return nullptr;
 }
 bool customersReady(QWidget* window) {
@@ -61,7 +61,7 @@ Json demoCustomer() {
   return c;
 }
 
-QWidget* openDetails(GalleryContext& g) {
+QWidget* partiesGalleryOpenDetails(GalleryContext& g) {
   g.navigator->replaceAll(new QWidget);
   g.navigator->pushPage(new CustomerDetailsScreen(demoCustomer()));
   return nullptr;
@@ -116,8 +116,8 @@ static GalleryRegistrar partiesShots({
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("editButton")));
        testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
      }},
-    {QStringLiteral("customer_details"), openDetails, {1280, 900, 400}, nullptr, nullptr},
-    {QStringLiteral("customer_update_sheet"), openDetails, {1280, 900, 400}, nullptr,
+    {QStringLiteral("customer_details"), partiesGalleryOpenDetails, {1280, 900, 400}, nullptr, nullptr},
+    {QStringLiteral("customer_update_sheet"), partiesGalleryOpenDetails, {1280, 900, 400}, nullptr,
      [](GalleryContext& g) {
        auto* s = g.window->findChild<CustomerDetailsScreen*>();
        if (!s) return;

@@ -16,19 +16,19 @@ namespace {
 
 PosPurchaseCreateScreen* entry(QWidget* window) { return window->findChild<PosPurchaseCreateScreen*>(); }
 
-bool entryReady(QWidget* window) {
+bool purchasesGalleryEntryReady(QWidget* window) {
   PosPurchaseCreateScreen* s = entry(window);
   return s && !s->state().loading && !s->state().config.products.empty();
 }
 
-QWidget* openEntry(GalleryContext& g) {
+QWidget* purchasesGalleryOpenEntry(GalleryContext& g) {
   g.navigator->replaceAll(new QWidget);
   g.navigator->pushPage(new PosPurchaseCreateScreen);
   return nullptr;
 }
 
 // Three products, one of them twice, VAT, a discount and part of the total paid.
-void fillCart(GalleryContext& g) {
+void purchasesGalleryFillCart(GalleryContext& g) {
   PosPurchaseCreateScreen* s = entry(g.window);
   if (!s) return;
   for (int row : {0, 1, 2, 0}) s->_addToCart(s->state().shownProduct(row));
@@ -42,7 +42,7 @@ void fillCart(GalleryContext& g) {
 }
 
 void openLineSheet(GalleryContext& g) {
-  fillCart(g);
+  purchasesGalleryFillCart(g);
   PosPurchaseCreateScreen* s = entry(g.window);
   if (!s) return;
   s->_editItem(0);
@@ -51,19 +51,19 @@ void openLineSheet(GalleryContext& g) {
 }
 
 void saveAndShowResult(GalleryContext& g) {
-  fillCart(g);
+  purchasesGalleryFillCart(g);
   PosPurchaseCreateScreen* s = entry(g.window);
   if (!s) return;
   s->_savePurchase();
   testutil::waitUntil([s] { return s->resultDialog() && s->resultDialog()->isVisible() && !s->state().loading; }, 4000);
 }
 
-bool listReady(QWidget* window) {
+bool purchasesGalleryListReady(QWidget* window) {
   auto* l = window->findChild<PosPurchasesListScreen*>();
   return l && !l->loading() && !l->rows().empty();
 }
 
-QWidget* openList(GalleryContext& g) {
+QWidget* purchasesGalleryOpenList(GalleryContext& g) {
   g.navigator->replaceAll(new QWidget);
   g.navigator->pushPage(new PosPurchasesListScreen);
   return nullptr;
@@ -72,17 +72,17 @@ QWidget* openList(GalleryContext& g) {
 }  // namespace
 
 static GalleryRegistrar purchaseShots({
-    {QStringLiteral("purchases_list"), openList, {1280, 900, 400}, listReady},
-    {QStringLiteral("purchases_filter_sheet"), openList, {1280, 900, 400}, listReady,
+    {QStringLiteral("purchases_list"), purchasesGalleryOpenList, {1280, 900, 400}, purchasesGalleryListReady},
+    {QStringLiteral("purchases_filter_sheet"), purchasesGalleryOpenList, {1280, 900, 400}, purchasesGalleryListReady,
      [](GalleryContext& g) {
        auto* l = g.window->findChild<PosPurchasesListScreen*>();
        if (!l) return;
        l->_openFilters();
        testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }, 2000);
      }},
-    {QStringLiteral("purchase_create"), openEntry, {1280, 900, 400}, entryReady, fillCart},
-    {QStringLiteral("purchase_line_sheet"), openEntry, {1280, 900, 400}, entryReady, openLineSheet},
-    {QStringLiteral("purchase_result_dialog"), openEntry, {1280, 900, 400}, entryReady, saveAndShowResult},
+    {QStringLiteral("purchase_create"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, purchasesGalleryFillCart},
+    {QStringLiteral("purchase_line_sheet"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, openLineSheet},
+    {QStringLiteral("purchase_result_dialog"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, saveAndShowResult},
     {QStringLiteral("purchase_details"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new QWidget);

@@ -49,7 +49,7 @@ bool dueReady(QWidget* window) {
 }
 
 template <typename S>
-GalleryShot shot(const char* name, bool empty) {
+GalleryShot reportsGalleryShot(const char* name, bool empty) {
   GalleryShot s{QString::fromLatin1(name), openReport<S>, {1280, 900, 400}, frameReady<S>};
   if (empty) s.after = filterToNothing<S>;
   return s;
@@ -58,16 +58,16 @@ GalleryShot shot(const char* name, bool empty) {
 }  // namespace
 
 static GalleryRegistrar reportShots({
-    shot<SaleReportScreen>("report_sale", false),
-    shot<SaleReportScreen>("report_sale_empty", true),
-    shot<PurchaseReportScreen>("report_purchase", false),
-    shot<PurchaseReportScreen>("report_purchase_empty", true),
-    shot<ExpenseReportScreen>("report_expense", false),
-    shot<ExpenseReportScreen>("report_expense_empty", true),
-    shot<IncomeReportScreen>("report_income", false),
-    shot<IncomeReportScreen>("report_income_empty", true),
-    shot<LossProfitReportScreen>("report_loss_profit", false),
-    shot<LossProfitReportScreen>("report_loss_profit_empty", true),
+    reportsGalleryShot<SaleReportScreen>("report_sale", false),
+    reportsGalleryShot<SaleReportScreen>("report_sale_empty", true),
+    reportsGalleryShot<PurchaseReportScreen>("report_purchase", false),
+    reportsGalleryShot<PurchaseReportScreen>("report_purchase_empty", true),
+    reportsGalleryShot<ExpenseReportScreen>("report_expense", false),
+    reportsGalleryShot<ExpenseReportScreen>("report_expense_empty", true),
+    reportsGalleryShot<IncomeReportScreen>("report_income", false),
+    reportsGalleryShot<IncomeReportScreen>("report_income_empty", true),
+    reportsGalleryShot<LossProfitReportScreen>("report_loss_profit", false),
+    reportsGalleryShot<LossProfitReportScreen>("report_loss_profit_empty", true),
     {QStringLiteral("report_due"), openReport<DueReportScreen>, {1280, 900, 400}, dueReady},
     {QStringLiteral("report_due_empty"), openReport<DueReportScreen>, {1280, 900, 400}, dueReady,
      [](GalleryContext& g) {

@@ -20,22 +20,22 @@
 namespace {
 
 template <typename Screen>
-bool loaded(QWidget* window) {
+bool storeadminGalleryLoaded(QWidget* window) {
   auto* screen = window->findChild<Screen*>();
   return screen && !screen->loading();
 }
 
 template <typename Screen>
-GalleryShot shot(const char* name) {
+GalleryShot storeadminGalleryShot(const char* name) {
   return {QString::fromLatin1(name),
           [](GalleryContext& g) {
             g.navigator->replaceAll(new Screen, false);
             return nullptr;
           },
-          {1280, 900, 400}, loaded<Screen>, nullptr};
+          {1280, 900, 400}, storeadminGalleryLoaded<Screen>, nullptr};
 }
 
-bool formReady(QWidget* window) {
+bool storeadminGalleryFormReady(QWidget* window) {
   auto* form = window->findChild<kit::FormHost*>();
   return form && form->loaded();
 }
@@ -48,7 +48,7 @@ GalleryShot sheetShot(const char* name, std::function<void(Screen*)> open) {
             g.navigator->replaceAll(new Screen, false);
             return nullptr;
           },
-          {1280, 900, 400}, loaded<Screen>, [open](GalleryContext& g) {
+          {1280, 900, 400}, storeadminGalleryLoaded<Screen>, [open](GalleryContext& g) {
             if (auto* screen = g.window->findChild<Screen*>()) open(screen);
           }};
 }
@@ -66,26 +66,26 @@ const Json kPage = {{"id", 1},
 }  // namespace
 
 static GalleryRegistrar storeAdminShots({
-    shot<BusinessSettingsScreen>("storeadmin_business"),
-    shot<PlansScreen>("storeadmin_plans"),
-    shot<SubscribesScreen>("storeadmin_subscribes"),
-    shot<BranchesScreen>("storeadmin_branches"),
+    storeadminGalleryShot<BusinessSettingsScreen>("storeadmin_business"),
+    storeadminGalleryShot<PlansScreen>("storeadmin_plans"),
+    storeadminGalleryShot<SubscribesScreen>("storeadmin_subscribes"),
+    storeadminGalleryShot<BranchesScreen>("storeadmin_branches"),
     {QStringLiteral("storeadmin_branch_form"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new BranchesScreen, false);
        g.navigator->pushPage(new BranchFormScreen(2));
        return nullptr;
      },
-     {1280, 900, 400}, formReady, nullptr},
-    shot<StaffUsersScreen>("storeadmin_staff"),
+     {1280, 900, 400}, storeadminGalleryFormReady, nullptr},
+    storeadminGalleryShot<StaffUsersScreen>("storeadmin_staff"),
     sheetShot<StaffUsersScreen>("storeadmin_staff_form",
                                 [](StaffUsersScreen* s) { s->_openUserForm(json::at(s->rows(), 0)); }),
-    shot<AdvertisementsScreen>("storeadmin_ads"),
+    storeadminGalleryShot<AdvertisementsScreen>("storeadmin_ads"),
     sheetShot<AdvertisementsScreen>("storeadmin_ad_form",
                                     [](AdvertisementsScreen* s) { s->_openAdForm(json::at(s->rows(), 0)); }),
-    shot<StorePagesScreen>("storeadmin_pages"),
+    storeadminGalleryShot<StorePagesScreen>("storeadmin_pages"),
     sheetShot<StorePagesScreen>("storeadmin_page_form", [](StorePagesScreen* s) { s->_openForm(kPage); }),
-    shot<FaqsScreen>("storeadmin_faqs"),
+    storeadminGalleryShot<FaqsScreen>("storeadmin_faqs"),
     // The dialog, shown in place on a page so the grab holds it.
     {QStringLiteral("storeadmin_faq_form"),
      [](GalleryContext& g) {
@@ -101,5 +101,5 @@ static GalleryRegistrar storeAdminShots({
        g.navigator->replaceAll(holder, false);
        return nullptr;
      },
-     {1280, 900, 400}, formReady, nullptr},
+     {1280, 900, 400}, storeadminGalleryFormReady, nullptr},
 });

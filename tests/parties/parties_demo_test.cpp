@@ -29,7 +29,7 @@ QStringList names(const Json& rows) {
   for (const Json& row : rows) out << json::text(json::at(row, "name"));
   return out;
 }
-bool trigger(QWidget* root, const QString& card, const QString& item) {
+bool demoTrigger(QWidget* root, const QString& card, const QString& item) {
   for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("cardName"))) {
     if (label->text() != card) continue;
     for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
@@ -94,7 +94,7 @@ class PartiesDemoBackendTest : public QObject {
     QVERIFY(testutil::hasText(screen, "المديونية: 50000.00"));
 
     // The server refuses a malformed e-mail (422, a failed request): the sheet keeps the text.
-    QVERIFY(trigger(screen, "شركة النهرين للتوزيع", "تعديل"));
+    QVERIFY(demoTrigger(screen, "شركة النهرين للتوزيع", "تعديل"));
     QVERIFY(waitUntil([&] { return (form = window.findChild<PartyForm*>()) && form->isVisible() && form->loaded(); }));
     testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QStringLiteral("not-an-email"));
     click(testutil::findButton(form, "حفظ التعديلات"));
@@ -118,7 +118,7 @@ class PartiesDemoBackendTest : public QObject {
     // Search by phone, then delete.
     screen->searchField()->setText(QStringLiteral("0770000"));
     QVERIFY(waitUntil([&] { return !screen->loading() && names(screen->rows()) == QStringList{"شركة النهرين للتوزيع"}; }, 10000));
-    QVERIFY(trigger(screen, "شركة النهرين للتوزيع", "حذف"));
+    QVERIFY(demoTrigger(screen, "شركة النهرين للتوزيع", "حذف"));
     QDialog* dialog = nullptr;
     QVERIFY(waitUntil([&] {
       for (QWidget* w : QApplication::topLevelWidgets())

@@ -36,7 +36,7 @@ Json pageOf(const Json& rows, const Json& lastPage) {
   answer["pagination"] = {{"current_page", 1}, {"last_page", lastPage}};
   return answer;
 }
-QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
+QString partiesScreenBody(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
 QString item(const RecordedRequest& r, const char* key) { return r.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
 }  // namespace
 
@@ -278,7 +278,7 @@ class StorePartiesTest : public QObject {
     testutil::choose(form->balanceTypeBox(), 1);
     testutil::click(testutil::findButton(form, "حفظ الطرف"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("الاسم مستخدم"); }));
-    QCOMPARE(body(server->requestsTo("POST", "/v1/store/parties").first()),
+    QCOMPARE(partiesScreenBody(server->requestsTo("POST", "/v1/store/parties").first()),
              QStringLiteral(R"({"name":"مرتضى","phone":"07811122233","email":null,"address":null,"type":"Wholesaler","opening_balance":2500.75,"opening_balance_type":"advance","credit_limit":null})"));
     QCOMPARE(sheet(), form);
     QVERIFY(form->isVisible());
@@ -305,7 +305,7 @@ class StorePartiesTest : public QObject {
     typeInto(form, "الرصيد الافتتاحي", "abc");
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
-    QCOMPARE(body(server->requestsTo("PUT", "/v1/store/parties/7").first()),
+    QCOMPARE(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/7").first()),
              QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":0.0,"opening_balance_type":"due","credit_limit":0.0})"));
     QVERIFY(waitUntil([&] { return loads().size() == 2; }));
     QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
@@ -324,7 +324,7 @@ class StorePartiesTest : public QObject {
     QCOMPARE(form->typeBox()->currentText(), QStringLiteral("Dealer"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/40"));
-    QVERIFY(body(server->requestsTo("PUT", "/v1/store/parties/40").first()).contains(QStringLiteral(R"("type":"Dealer")")));
+    QVERIFY(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/40").first()).contains(QStringLiteral(R"("type":"Dealer")")));
   }
 
   void saveFailureKeepsSheet() {

@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/dues/print-statement/42");
+const QString kTestStatementPrintPath = QStringLiteral("/v1/store/dues/print-statement/42");
 
 Json statement() {
   return Json::parse(R"({
@@ -62,9 +62,9 @@ struct Screen {
     if (savedPrinter) Preferences::instance().setText(QStringLiteral("preferred_printer_mac"), QStringLiteral("AA:BB"));
     server.onJson("GET", "/store/config", Json{{"status", true}, {"business", kBusiness}});
     if (holdStatement)
-      server.defer("GET", kPath);
+      server.defer("GET", kTestStatementPrintPath);
     else
-      server.on("GET", kPath, answer);
+      server.on("GET", kTestStatementPrintPath, answer);
     window = std::make_unique<Navigator>();
     window->resize(900, 800);
     screen = new DueStatementPrintScreen(42);
@@ -222,7 +222,7 @@ class StatementPrintTest : public QObject {
 
   void printWhileLoading() {
     Screen s(true, ScriptedAnswer::json(Json::object()), true);
-    QVERIFY(s.server.waitFor("GET", kPath));
+    QVERIFY(s.server.waitFor("GET", kTestStatementPrintPath));
     s.print();
     QVERIFY(s.toastSeen(QStringLiteral("⛔ لا توجد بيانات للطباعة")));
     s.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", statement()}}));

@@ -21,13 +21,13 @@ QByteArray whitePng() {
   return toPng(image);
 }
 
-QStringList texts(const ReceiptDocument& doc) {
+QStringList testSilentPrintingTexts(const ReceiptDocument& doc) {
   QStringList out;
   for (const ReceiptLine& l : doc.lines()) out << l.text;
   return out;
 }
 
-const QString kSep = ReceiptDocument::kSeparator30;
+const QString kTestSilentPrintingSep = ReceiptDocument::kSeparator30;
 }  // namespace
 
 class SilentPrintingTest final : public QObject {
@@ -54,20 +54,20 @@ class SilentPrintingTest final : public QObject {
     ReceiptDocument expected(ReceiptStyle::silentSale());
     const auto C = ReceiptAlign::Center, R = ReceiptAlign::Right;
     expected.add("متجر الندى", true, 32, C);
-    expected.add(kSep, false, 22, C);
+    expected.add(kTestSilentPrintingSep, false, 22, C);
     expected.add("فاتورة POS", true, 30, C);
-    expected.add(kSep, false, 22, C);
+    expected.add(kTestSilentPrintingSep, false, 22, C);
     expected.add("رقم: INV-7", false, 28, R);
     expected.add("التاريخ: 2024-05-01", false, 28, R);
-    expected.add(kSep, false, 22, C);
+    expected.add(kTestSilentPrintingSep, false, 22, C);
     expected.add("قهوة", true, 28, R);
     expected.add("2 × 150 = 300", false, 22, R);
     expected.add("ماء", true, 28, R);
     expected.add("1 × 25.5 = 25.5", false, 22, R);
-    expected.add(kSep, false, 22, C);
+    expected.add(kTestSilentPrintingSep, false, 22, C);
     expected.add("الإجمالي: 325.5", true, 28, R);
     const ReceiptDocument doc = InvoiceImageBuilder::document(sale, business);
-    QCOMPARE(texts(doc), texts(expected));
+    QCOMPARE(testSilentPrintingTexts(doc), testSilentPrintingTexts(expected));
     QVERIFY(doc == expected);
   }
 
@@ -77,22 +77,22 @@ class SilentPrintingTest final : public QObject {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("empty name prints Store, not companyName")
         << QByteArray(R"({})") << QByteArray(R"({"name": "", "companyName": "شركة"})")
-        << QStringList{"Store", kSep, "فاتورة POS", kSep, "رقم: -", "التاريخ: -", kSep, kSep, "الإجمالي: 0"};
+        << QStringList{"Store", kTestSilentPrintingSep, "فاتورة POS", kTestSilentPrintingSep, "رقم: -", "التاريخ: -", kTestSilentPrintingSep, kTestSilentPrintingSep, "الإجمالي: 0"};
     QTest::newRow("no name falls back to companyName")
         << QByteArray(R"({"items": "none"})") << QByteArray(R"({"companyName": "شركة"})")
-        << QStringList{"شركة", kSep, "فاتورة POS", kSep, "رقم: -", "التاريخ: -", kSep, kSep, "الإجمالي: 0"};
+        << QStringList{"شركة", kTestSilentPrintingSep, "فاتورة POS", kTestSilentPrintingSep, "رقم: -", "التاريخ: -", kTestSilentPrintingSep, kTestSilentPrintingSep, "الإجمالي: 0"};
     QTest::newRow("number invoice, real price, odd item")
         << QByteArray(R"({"invoiceNumber": 1042, "items": [{"name": "قلم", "qty": 2, "price": 150.0, "total": 300}, 5], "totalAmount": "300"})")
         << QByteArray(R"({"name": null})")
-        << QStringList{"Store", kSep, "فاتورة POS", kSep, "رقم: 1042", "التاريخ: -", kSep,
-                       "قلم", "2 × 150.0 = 300", "-", "0 × 0 = 0", kSep, "الإجمالي: 300"};
+        << QStringList{"Store", kTestSilentPrintingSep, "فاتورة POS", kTestSilentPrintingSep, "رقم: 1042", "التاريخ: -", kTestSilentPrintingSep,
+                       "قلم", "2 × 150.0 = 300", "-", "0 × 0 = 0", kTestSilentPrintingSep, "الإجمالي: 300"};
   }
 
   void receiptVariants() {
     QFETCH(QByteArray, sale);
     QFETCH(QByteArray, business);
     QFETCH(QStringList, lines);
-    QCOMPARE(texts(InvoiceImageBuilder::document(json::parse(sale), json::parse(business))), lines);
+    QCOMPARE(testSilentPrintingTexts(InvoiceImageBuilder::document(json::parse(sale), json::parse(business))), lines);
   }
 
   void receiptIgnoresFontAndAlignmentSettings() {

@@ -50,7 +50,7 @@ void fill(ReportFrame* f, const QString& search, const QString& from, const QStr
   f->toField()->setText(to);
 }
 
-void pressRefresh(QWidget* screen) {
+void reportScreensPressRefresh(QWidget* screen) {
   QAbstractButton* refresh = nullptr;
   for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
     if (b->toolTip() == QStringLiteral("تحديث")) refresh = b;
@@ -93,7 +93,7 @@ class ReportScreensTest : public QObject {
     QVERIFY(w.server.waitFor("GET", kSales, 4));
     QVERIFY(!f->searchField()->hasFocus());
     // Refresh shows the unfiltered report; the fields keep the filter.
-    pressRefresh(screen);
+    reportScreensPressRefresh(screen);
     QVERIFY(w.server.waitFor("GET", kSales, 5));
 
     const auto gets = w.gets(kSales);
@@ -124,7 +124,7 @@ class ReportScreensTest : public QObject {
     int n = 1;
     for (const ScriptedAnswer& a : kept) {
       setReply(w.server, kSales, a);
-      pressRefresh(screen);
+      reportScreensPressRefresh(screen);
       QVERIFY(w.server.waitFor("GET", kSales, ++n));
       QVERIFY(settled(f));
       QCOMPARE(rowCount(f->view()), 3);
@@ -134,12 +134,12 @@ class ReportScreensTest : public QObject {
 
     // No total hides the card; a later one shows it again. No rows shows the empty text.
     setAnswer(w.server, kSales, ok(Json::array()));
-    pressRefresh(screen);
+    reportScreensPressRefresh(screen);
     QVERIFY(waitUntil([&] { return rowCount(f->view()) == 0 && !f->list()->loading(); }));
     QVERIFY(!screen->totalCard()->isVisible());
     QVERIFY(testutil::hasText(screen, "لا توجد مبيعات"));
     setAnswer(w.server, kSales, {{"status", true}, {"data", saleRows(1)}, {"total_sale", "12.50"}});
-    pressRefresh(screen);
+    reportScreensPressRefresh(screen);
     QVERIFY(waitUntil([&] { return screen->totalCard()->isVisible(); }));
     QCOMPARE(screen->totalCard()->value(), QString("12.50 د.ع"));
   }
@@ -258,7 +258,7 @@ class ReportScreensTest : public QObject {
     QCOMPARE(w.gets(kExpenses)[0].rawQuery, QString());
 
     fill(f, "إيجار", "2024-01-01", "");
-    pressRefresh(screen);  // the refresh sends the filters too
+    reportScreensPressRefresh(screen);  // the refresh sends the filters too
     QVERIFY(w.server.waitFor("GET", kExpenses, 2));
     QCOMPARE(queryOf(w.gets(kExpenses)[1]), QString("search=إيجار&from_date=2024-01-01"));
     QVERIFY(settled(f));
@@ -299,7 +299,7 @@ class ReportScreensTest : public QObject {
     QCOMPARE(queryOf(w.gets(kIncomes)[1]), QString("from_date=2024-02-01&to_date=2024-02-29"));
     QVERIFY(settled(f));
     setReply(w.server, kIncomes, ScriptedAnswer::raw("down", 500));
-    pressRefresh(screen);
+    reportScreensPressRefresh(screen);
     QVERIFY(w.server.waitFor("GET", kIncomes, 3));
     QCOMPARE(w.gets(kIncomes)[2].rawQuery, QString());
     QVERIFY(settled(f));

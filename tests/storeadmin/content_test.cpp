@@ -37,7 +37,7 @@ QCheckBox* switchOf(QWidget* root, const QString& name) {
   QWidget* card = cardRoot(root, name);
   return card ? card->findChild<QCheckBox*>(QStringLiteral("activeSwitch")) : nullptr;
 }
-QStringList partLines(const RecordedRequest& r) {
+QStringList contentPartLines(const RecordedRequest& r) {
   QStringList lines;
   for (const RecordedPart& p : r.parts)
     lines << (p.fileName.isEmpty() ? p.name + "=" + QString::fromUtf8(p.data) : p.name + " file " + p.fileName + " " + p.contentType);
@@ -186,7 +186,7 @@ class AdvertisementsTest : public QObject {
     QVERIFY(choose(form, "الموقع", "أسفل"));
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("POST", "/v1/store/ads"));
-    QCOMPARE(partLines(server->requestsTo("POST", "/v1/store/ads").first()),
+    QCOMPARE(contentPartLines(server->requestsTo("POST", "/v1/store/ads").first()),
              (QStringList{"title= عرض الصيف ", "description=  سطر ", "link=", "position=bottom", "status=1",
                           "image file ad.jpg image/jpeg"}));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
@@ -201,7 +201,7 @@ class AdvertisementsTest : public QObject {
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("PUT", "/v1/store/ads/3"));
     const RecordedRequest put = server->requestsTo("PUT", "/v1/store/ads/3").first();
-    QCOMPARE(partLines(put), (QStringList{"title=جديد", "description=", "link=https://x.test", "position=top", "status=1"}));
+    QCOMPARE(contentPartLines(put), (QStringList{"title=جديد", "description=", "link=https://x.test", "position=top", "status=1"}));
     QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
   }
 

@@ -20,7 +20,7 @@
 KESTROVA_REGISTER_SCREEN("chat_list", [] { return new ChatListScreen; });
 
 namespace {
-const QString kLoadFailed = QStringLiteral("فشل تحميل المحادثات");
+const QString kChatListLoadFailed = QStringLiteral("فشل تحميل المحادثات");
 constexpr Qt::Alignment kStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
 }
 
@@ -37,7 +37,7 @@ ChatListScreen::ChatListScreen(QWidget* parent) : QWidget(parent) {
   config.onRefusal = kit::Show::Notice;
   config.search = kit::Search::Local;
   config.matches = [](const Json& row, const QString& term) { return chat::matchesSearch(row, term); };
-  config.texts = {QStringLiteral("المحادثات"), QStringLiteral("لا توجد محادثات"), kLoadFailed, kLoadFailed};
+  config.texts = {QStringLiteral("المحادثات"), QStringLiteral("لا توجد محادثات"), kChatListLoadFailed, kChatListLoadFailed};
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -35,7 +35,7 @@ kit::FormTexts texts(CustomerForm::Use use) {
   return t;
 }
 
-QLabel* sectionTitle(const QString& text) {
+QLabel* customerSectionTitle(const QString& text) {
   auto* label = plainLabel(text);
   label->setObjectName(QStringLiteral("sectionTitle"));
   label->setFont(TextStyle::font(13, 900));
@@ -64,7 +64,7 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
     fields()->addWidget(holder);
   };
 
-  fields()->addWidget(sectionTitle(QStringLiteral("بيانات أساسية")));
+  fields()->addWidget(customerSectionTitle(QStringLiteral("بيانات أساسية")));
   m_name = make(update ? QStringLiteral("الاسم") : QStringLiteral("اسم العميل"), start.name);
   m_name->setValidator(&LabeledField::required);
   fields()->addWidget(m_name);
@@ -75,7 +75,7 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
   m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   fields()->addWidget(m_email);
 
-  fields()->addWidget(sectionTitle(QStringLiteral("عنوان الشحن")));
+  fields()->addWidget(customerSectionTitle(QStringLiteral("عنوان الشحن")));
   m_address = make(QStringLiteral("العنوان"), start.address);
   fields()->addWidget(m_address);
   m_city = make(QStringLiteral("المدينة"), start.city);
@@ -85,7 +85,7 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
   m_country = make(QStringLiteral("الدولة"), start.country);
   pair(m_zip, m_country);
 
-  fields()->addWidget(sectionTitle(QStringLiteral("الأمان")));
+  fields()->addWidget(customerSectionTitle(QStringLiteral("الأمان")));
   m_password = make(update ? QStringLiteral("كلمة المرور الجديدة (اختياري)") : QStringLiteral("كلمة المرور (اختياري)"),
                     QString());
   m_password->setPassword();

@@ -24,7 +24,7 @@
 KESTROVA_REGISTER_SCREEN("customers", [] { return new CustomersScreen; });
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/customers");
+const QString kCustomersPath = QStringLiteral("/v1/store/customers");
 
 kit::ActTexts deleteTexts() {
   kit::ActTexts t;
@@ -73,7 +73,7 @@ QToolButton* iconButton(const QString& icon, const QColor& color, const QString&
 CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kCustomersPath;
   // `q` always goes, as typed; the list itself does no searching.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_q}}; };
   config.success = kit::Success::NotFalse;
@@ -180,7 +180,7 @@ QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {
   kit::Question question = deleteQuestion();
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !alive) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, customer);
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kCustomersPath, customer);
   kit::ActTexts texts = deleteTexts();
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
   if (done && alive) reloadTrimmed();

@@ -28,7 +28,7 @@ QLabel* rightLabel(const QString& t) {
   return l;
 }
 
-QLabel* heading(const QString& t) {
+QLabel* driverDetailsHeading(const QString& t) {
   auto* l = plainLabel(t);
   l->setFont(TextStyle::font(15, 800));
   return l;
@@ -84,12 +84,12 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   // Information card.
   auto* il = new QVBoxLayout;
   il->setSpacing(10);
-  il->addWidget(heading(QStringLiteral("معلومات السائق")));
+  il->addWidget(driverDetailsHeading(QStringLiteral("معلومات السائق")));
   il->addWidget(_infoRow(QStringLiteral("local_shipping"), QStringLiteral("رقم المركبة"), vehicle.isEmpty() ? QStringLiteral("غير محدد") : vehicle));
   il->addWidget(_infoRow(QStringLiteral("credit_card"), QStringLiteral("رقم الرخصة"), license.isEmpty() ? QStringLiteral("غير مدخل") : license));
   col->addWidget(glassCard(il));
 
-  col->addWidget(heading(QStringLiteral("طلبات السائق")));
+  col->addWidget(driverDetailsHeading(QStringLiteral("طلبات السائق")));
   m_ordersState = new QStackedWidget(body);
   auto* spinnerPage = new QWidget;
   auto* sl = new QVBoxLayout(spinnerPage);

@@ -34,9 +34,9 @@ Q_LOGGING_CATEGORY(lcDrivers, "kestrova.drivers", QtWarningMsg)
 KESTROVA_REGISTER_SCREEN("drivers", [] { return new DriversScreen; });
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/drivers");
+const QString kDriversPath = QStringLiteral("/v1/store/drivers");
 
-QString css(const QColor& c) { return Palette::css(c); }
+QString driversCss(const QColor& c) { return Palette::css(c); }
 
 kit::FormTexts formTexts(bool editing) {
   kit::FormTexts t;
@@ -85,7 +85,7 @@ QLabel* verifiedBadge() {
   auto* b = plainLabel(QStringLiteral("موثق"));
   b->setObjectName(QStringLiteral("verifiedBadge"));
   b->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 1px 8px; font-size: 11px; font-weight: 700; }")
-                       .arg(css(Palette::success), css(Palette::tint(Palette::success, 0.12))));
+                       .arg(driversCss(Palette::success), driversCss(Palette::tint(Palette::success, 0.12))));
   return b;
 }
 
@@ -93,7 +93,7 @@ QLabel* mutedLabel(const QString& t, const QColor& color = Palette::muted) {
   auto* l = plainLabel(t);
   // Numbers and Latin text would otherwise sit at the left of a right-to-left column.
   l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(driversCss(color)));
   return l;
 }
 
@@ -146,7 +146,7 @@ DriversScreen::DriversScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   const QString loadFailed = QStringLiteral("⚠️ فشل تحميل السائقين");
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kDriversPath;
   // `q` always goes, empty too.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
   config.success = kit::Success::NotFalse;
@@ -175,7 +175,7 @@ DriversScreen::DriversScreen(QWidget* parent) : QWidget(parent) {
   m_add->setFixedSize(56, 56);
   m_add->setAccessibleName(QStringLiteral("إضافة سائق"));
   m_add->setStyleSheet(QStringLiteral("QPushButton#driversAdd { background: %1; border: none; border-radius: 16px; padding: 0; }")
-                           .arg(css(Palette::primary)));
+                           .arg(driversCss(Palette::primary)));
   _fetchDrivers();
 }
 
@@ -233,7 +233,7 @@ QWidget* DriversScreen::_driverCard(const Json& row) {
   card->setObjectName(QStringLiteral("driverCard"));
   card->setCursor(Qt::PointingHandCursor);
   card->setStyleSheet(QStringLiteral("QFrame#driverCard { background: white; border: 1px solid %1; border-radius: 14px; }")
-                          .arg(css(Palette::border)));
+                          .arg(driversCss(Palette::border)));
   card->setOnTap([this, row] { openDetails(row); });
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(12, 8, 6, 8);
@@ -258,7 +258,7 @@ QWidget* DriversScreen::_driverTile(const Json& row) {
   tile->setObjectName(QStringLiteral("driverTile"));
   tile->setCursor(Qt::PointingHandCursor);
   tile->setStyleSheet(QStringLiteral("QFrame#driverTile { background: white; border: 1px solid %1; border-radius: 14px; }")
-                          .arg(css(Palette::border)));
+                          .arg(driversCss(Palette::border)));
   tile->setOnTap([this, row] { openDetails(row); });
   auto* h = new QHBoxLayout(tile);
   h->setContentsMargins(12, 10, 6, 10);
@@ -290,7 +290,7 @@ QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
   QCoro::Task<bool> asked = kit::ask(this, std::move(question));
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kPath, id),
+  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kDriversPath, id),
                                               actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف")));
   const kit::ActResult result = co_await sent;
   if (result && self) reload();
@@ -299,7 +299,7 @@ QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
 QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
   QPointer<DriversScreen> self(this);
   QCoro::Task<kit::ActResult> sent =
-      kit::act(this, kit::recordRequest("POST", kPath, driver, std::nullopt, QStringLiteral("/toggle-verify")),
+      kit::act(this, kit::recordRequest("POST", kDriversPath, driver, std::nullopt, QStringLiteral("/toggle-verify")),
                actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")));
   const kit::ActResult result = co_await sent;
   if (result && self) reload();
@@ -333,7 +333,7 @@ DriverForm::DriverForm(std::optional<Json> driver)
   m_gallery = new QPushButton(appIcon(QStringLiteral("image"), Palette::primary), QStringLiteral("معرض"), photoPanel);
   m_remove = new QPushButton(appIcon(QStringLiteral("delete"), Palette::danger), QStringLiteral("إزالة"), photoPanel);
   for (QPushButton* b : {m_camera, m_gallery, m_remove}) b->setProperty("kind", "outlined");
-  m_remove->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::danger)));
+  m_remove->setStyleSheet(QStringLiteral("color: %1;").arg(driversCss(Palette::danger)));
   buttons->addStretch(1);
   buttons->addWidget(m_camera);
   buttons->addWidget(m_gallery);
@@ -343,7 +343,7 @@ DriverForm::DriverForm(std::optional<Json> driver)
   auto* note = plainLabel(QStringLiteral("ملاحظة: إذا ظهرت مشكلة بالحفظ، قد تكون الصورة أكبر من 2MB."), photoPanel);
   note->setWordWrap(true);
   note->setAlignment(Qt::AlignCenter);
-  note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(Palette::muted)));
+  note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(driversCss(Palette::muted)));
   pl->addWidget(note);
   pl->addStretch(1);
   connect(m_camera, &QPushButton::clicked, this, [this] { pickFromCamera(); });
@@ -446,7 +446,7 @@ std::optional<ApiRequest> DriverForm::saveRequest() {
     return std::nullopt;
   }
   // An edit goes as a POST with `_method`; a driver without a readable id is never sent.
-  const std::optional<QString> path = in.update ? kit::recordPath(kPath, *m_driver) : std::optional<QString>(kPath);
+  const std::optional<QString> path = in.update ? kit::recordPath(kDriversPath, *m_driver) : std::optional<QString>(kDriversPath);
   if (!path) return std::nullopt;
   ApiRequest request = kit::request("POST", *path);
   request.form = drivers::driverForm(in);

@@ -91,8 +91,8 @@ FinanceCategoriesScreen::FinanceCategoriesScreen(const CategoryTwin& twin, QWidg
   if (twin.income) {
     // Rows that are not a list read as no rows here.
     config.rows = [](const Json& answer) -> std::optional<Json> {
-      const std::optional<Json> rows = kit::rowsInDataOrPaginator()(answer);
-      return rows ? *rows : Json::array();
+      const std::optional<Json> categoriesRows = kit::rowsInDataOrPaginator()(answer);
+      return categoriesRows ? *categoriesRows : Json::array();
     };
     config.failureFromBody = true;
   } else {
@@ -206,7 +206,7 @@ QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {
 // ----- form ---------------------------------------------------------------------------------------
 
 namespace {
-kit::FormTexts formTexts(const CategoryTwin& twin, bool editing) {
+kit::FormTexts categoriesFormTexts(const CategoryTwin& twin, bool editing) {
   kit::FormTexts t;
   t.title = editing ? twin.formTitleEdit : twin.formTitleNew;
   t.notices = {QStringLiteral("تم الحفظ بنجاح"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ")};
@@ -217,7 +217,7 @@ kit::FormTexts formTexts(const CategoryTwin& twin, bool editing) {
 }  // namespace
 
 FinanceCategoryFormScreen::FinanceCategoryFormScreen(const CategoryTwin& twin, std::optional<qint64> id, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(twin, id.has_value()), parent), m_twin(twin), m_id(id) {
+    : FormHost(Shown::Page, categoriesFormTexts(twin, id.has_value()), parent), m_twin(twin), m_id(id) {
   auto* card = new QVBoxLayout;
   card->setSpacing(12);
   auto* heading = new QHBoxLayout;

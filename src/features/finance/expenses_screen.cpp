@@ -21,13 +21,13 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("expenses", [] { return new ExpensesScreen; });
-const QString kPath = QStringLiteral("/v1/store/expenses");
-const QString kLoadFailed = QStringLiteral("فشل تحميل المصاريف");
+const QString kExpensesPath = QStringLiteral("/v1/store/expenses");
+const QString kExpensesLoadFailed = QStringLiteral("فشل تحميل المصاريف");
 }  // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kExpensesPath;
   config.query = [this] {
     QueryItems q;
     const auto add = [&q](const char* key, QLineEdit* input) {
@@ -43,7 +43,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent) : QWidget(parent) {
   config.clearRowsOnRefusal = false;
   config.onRefusal = kit::Show::Notice;
   config.failureFromBody = true;
-  config.texts = {QStringLiteral("المصاريف"), QStringLiteral("لا توجد مصاريف"), kLoadFailed, kLoadFailed};
+  config.texts = {QStringLiteral("المصاريف"), QStringLiteral("لا توجد مصاريف"), kExpensesLoadFailed, kExpensesLoadFailed};
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   m_page = new kit::ListPage(std::move(config), this);
@@ -137,7 +137,7 @@ QCoro::Task<> ExpensesScreen::_deleteExpense(Json id) {
   if (!self || !yes) co_return;
   kit::ActTexts texts{QStringLiteral("تم حذف المصروف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
   texts.failedFromBody = true;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, id);
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kExpensesPath, id);
   QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
   const kit::ActResult result = co_await acting;
   if (!self || !result) co_return;

@@ -22,7 +22,7 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("income", [] { return new IncomesScreen; });
-const QString kPath = QStringLiteral("/v1/store/incomes");
+const QString kIncomesPath = QStringLiteral("/v1/store/incomes");
 const QColor kGreen{0x4C, 0xAF, 0x50};
 
 QLabel* chip(const QString& label, const QString& value) {
@@ -38,7 +38,7 @@ QLabel* chip(const QString& label, const QString& value) {
 
 IncomesScreen::IncomesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kIncomesPath;
   config.paging = kit::Paging::Paginator;
   config.query = [this] {
     QueryItems q;
@@ -87,7 +87,7 @@ QCoro::Task<> IncomesScreen::_init() {
 
 QCoro::Task<> IncomesScreen::_loadDropdowns() {
   QPointer<IncomesScreen> self(this);
-  const QString path = kPath + QStringLiteral("/dropdowns");
+  const QString path = kIncomesPath + QStringLiteral("/dropdowns");
   QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);
   const ApiResult result = co_await request;
   if (!self) co_return;
@@ -233,7 +233,7 @@ QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
   QCoro::Task<bool> asking = showConfirm(this, question);
   const bool yes = co_await asking;
   if (!self || !yes) co_return;
-  const std::optional<QString> path = kit::recordPath(kPath, id);
+  const std::optional<QString> path = kit::recordPath(kIncomesPath, id);
   if (!path) {
     showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
     co_return;

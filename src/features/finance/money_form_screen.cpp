@@ -61,7 +61,7 @@ const MoneyTwin& MoneyTwin::income() {
 }
 
 namespace {
-kit::FormTexts formTexts(const MoneyTwin& twin, bool editing) {
+kit::FormTexts moneyFormTexts(const MoneyTwin& twin, bool editing) {
   kit::FormTexts t;
   t.title = editing ? twin.titleEdit : twin.titleNew;
   t.save = editing ? twin.saveEdit : twin.saveNew;
@@ -78,7 +78,7 @@ LabeledField* input(const QString& label, const QString& hint, const QString& ic
   return field;
 }
 
-QFrame* divider() {
+QFrame* moneyFormDivider() {
   auto* line = new QFrame;
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
@@ -87,7 +87,7 @@ QFrame* divider() {
 }  // namespace
 
 MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(twin, id.has_value()), parent), m_twin(twin), m_id(id) {
+    : FormHost(Shown::Page, moneyFormTexts(twin, id.has_value()), parent), m_twin(twin), m_id(id) {
   auto* card = new QVBoxLayout;
   card->setSpacing(10);
 
@@ -105,7 +105,7 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   title->setWordWrap(true);
   heading->addWidget(title, 1);
   card->addLayout(heading);
-  card->addWidget(divider());
+  card->addWidget(moneyFormDivider());
 
   m_amount = input(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
   m_amount->setNumeric(true);
@@ -136,7 +136,7 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
                             .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
   noteColumn->addWidget(m_note);
   card->addWidget(noteBox);
-  card->addWidget(divider());
+  card->addWidget(moneyFormDivider());
 
   m_category = new DropDownField(twin.categoryLabel);
   card->addWidget(m_category);

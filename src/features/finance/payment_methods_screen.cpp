@@ -30,7 +30,7 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("payment_methods", [] { return new PaymentMethodsScreen; });
-const QString kPath = QStringLiteral("/v1/store/payment-methods");
+const QString kPaymentMethodsPath = QStringLiteral("/v1/store/payment-methods");
 
 QWidget* captioned(const QString& caption, QWidget* input) {
   auto* holder = new QWidget;
@@ -72,7 +72,7 @@ LabeledField* sheetField(const QString& label, const QString& hint) {
 // ----- form ---------------------------------------------------------------------------------------
 
 namespace {
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts paymentMethodsFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل طريقة الدفع") : QStringLiteral("إضافة طريقة دفع");
   t.notices = {editing ? QStringLiteral("تم التحديث بنجاح") : QStringLiteral("تمت الإضافة بنجاح"),
@@ -84,7 +84,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent)
-    : FormHost(Shown::Sheet, formTexts(method.has_value()), parent), m_method(std::move(method)) {
+    : FormHost(Shown::Sheet, paymentMethodsFormTexts(method.has_value()), parent), m_method(std::move(method)) {
   setTitle(m_method ? QStringLiteral("تعديل طريقة الدفع") : QStringLiteral("إضافة طريقة دفع"));
   const Json record = m_method.value_or(Json::object());
 
@@ -267,11 +267,11 @@ std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
   request.method = "POST";
   if (m_method) {
     form.add(QStringLiteral("_method"), QStringLiteral("PUT"));
-    const std::optional<QString> path = kit::recordPath(kPath, *m_method);
+    const std::optional<QString> path = kit::recordPath(kPaymentMethodsPath, *m_method);
     if (!path) return std::nullopt;
     request.path = *path;
   } else {
-    request.path = kPath;
+    request.path = kPaymentMethodsPath;
   }
   request.form = std::move(form);
   return request;
@@ -281,7 +281,7 @@ std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
 
 PaymentMethodsScreen::PaymentMethodsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kPaymentMethodsPath;
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_term}}; };
   config.success = kit::Success::NotFalse;
   config.clearRowsOnRefusal = false;
@@ -438,7 +438,7 @@ QCoro::Task<> PaymentMethodsScreen::_toggle(Json id) {
   QPointer<PaymentMethodsScreen> self(this);
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
-  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPath, id, std::nullopt, QStringLiteral("/toggle"));
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPaymentMethodsPath, id, std::nullopt, QStringLiteral("/toggle"));
   QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
   const kit::ActResult result = co_await acting;
   if (!self || !result) co_return;
@@ -455,7 +455,7 @@ QCoro::Task<> PaymentMethodsScreen::_delete(Json id) {
   if (!self || !yes.value_or(false)) co_return;
   kit::ActTexts texts{QStringLiteral("تم الحذف بنجاح"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, id);
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPaymentMethodsPath, id);
   QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
   const kit::ActResult result = co_await acting;
   if (!self || !result) co_return;

@@ -20,7 +20,7 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("wallet", [] { return new UsersWalletsScreen; });
-const QString kPath = QStringLiteral("/v1/store/wallets");
+const QString kWalletsPath = QStringLiteral("/v1/store/wallets");
 
 QLabel* iconBadge(const QString& icon, const QColor& color) {
   auto* square = new QLabel;
@@ -167,7 +167,7 @@ QCoro::Task<> WalletAmountDialog::submit() {
   Json body = Json::object();
   body["amount"] = m_amount->text().toStdString();  // as typed: the server decides
   body["reason"] = m_reason->text().toStdString();
-  const QString path = kPath + QLatin1Char('/') + QString::number(m_userId) +
+  const QString path = kWalletsPath + QLatin1Char('/') + QString::number(m_userId) +
                        (credit ? QStringLiteral("/credit") : QStringLiteral("/debit"));
   kit::ActTexts texts{credit ? QStringLiteral("✔ تم شحن رصيد المستخدم") : QStringLiteral("✔ تم خصم رصيد المستخدم"),
                       QStringLiteral("⚠️ فشل العملية"), QStringLiteral("⚠️ فشل العملية")};
@@ -188,7 +188,7 @@ QCoro::Task<> WalletAmountDialog::submit() {
 
 UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kWalletsPath;
   // The search text goes as typed, also when empty.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search->text()}}; };
   config.success = kit::Success::NotFalse;
@@ -293,7 +293,7 @@ WalletAmountDialog* UsersWalletsScreen::_openAmountDialog(WalletAmountDialog::Di
 UserTransactionsScreen::UserTransactionsScreen(qint64 id, const QString& name, QWidget* parent)
     : QWidget(parent), m_id(id) {
   kit::ListConfig config;
-  config.path = kPath + QLatin1Char('/') + QString::number(id) + QStringLiteral("/transactions");
+  config.path = kWalletsPath + QLatin1Char('/') + QString::number(id) + QStringLiteral("/transactions");
   config.success = kit::Success::NotFalse;
   config.clearRowsOnRefusal = false;
   config.onRefusal = kit::Show::Notice;

@@ -33,7 +33,7 @@ namespace {
 
 const QString kCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
 
-QWidget* captioned(const QString& caption, QWidget* editor, QLabel** captionLabel = nullptr) {
+QWidget* createInstallmentInvoiceCaptioned(const QString& caption, QWidget* editor, QLabel** captionLabel = nullptr) {
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
@@ -287,7 +287,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildCustomerCard() {
     else m_state.customer = m_state.customers[index - 1];
     m_walkIn->setVisible(!m_state.customer);
   });
-  col->addWidget(captioned(QStringLiteral("اختيار زبون"), m_customerBox));
+  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("اختيار زبون"), m_customerBox));
   m_walkIn = new QWidget;
   auto* walk = new QVBoxLayout(m_walkIn);
   walk->setContentsMargins(0, 0, 0, 0);
@@ -312,7 +312,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     if (m_syncing || index < 0 || index >= m_state.paymentTypes.size()) return;
     m_state.paymentType = m_state.paymentTypes[index];
   });
-  col->addWidget(captioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
+  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
   m_vatBox = choiceBox(QStringLiteral("الضريبة"));
   m_vatBox->addItem(QStringLiteral("بدون ضريبة"));
   connect(m_vatBox, &QComboBox::activated, this, [this](int index) {
@@ -321,7 +321,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     else m_state.vat = m_state.vats[index - 1];
     moneyChanged();
   });
-  col->addWidget(captioned(QStringLiteral("الضريبة"), m_vatBox));
+  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("الضريبة"), m_vatBox));
 
   m_discount = amountField(QStringLiteral("الخصم"), QStringLiteral("percent"));
   m_discountTypeBox = choiceBox(QStringLiteral("نوع الخصم"));
@@ -333,17 +333,17 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     m_state.discountType = v == QLatin1String("percent") ? v : QStringLiteral("flat");
     moneyChanged();
   });
-  col->addWidget(instalui::pair(captioned(QStringLiteral("الخصم"), m_discount),
-                                captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
+  col->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("الخصم"), m_discount),
+                                createInstallmentInvoiceCaptioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
   m_shipping = amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping"));
-  col->addWidget(captioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
+  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
   m_downPayment = amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments"));
-  col->addWidget(captioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
+  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
   m_note = new QPlainTextEdit;
   m_note->setObjectName(QStringLiteral("ملاحظة (اختياري)"));
   m_note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
   m_note->setFixedHeight(64);
-  col->addWidget(captioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
+  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
 
   // Typed amounts go to the entry's state, then the totals follow.
   auto bindAmount = [this](QLineEdit* field, QString InstallmentEntryState::*text) {
@@ -422,8 +422,8 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
     m_state.settings.intervalText = t;
     _rebuildSchedule();
   });
-  c->addWidget(instalui::pair(captioned(QStringLiteral("نوع القسط"), m_periodBox),
-                              captioned(QStringLiteral("المدة (شهري)"), m_interval, &m_intervalCaption)));
+  c->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("نوع القسط"), m_periodBox),
+                              createInstallmentInvoiceCaptioned(QStringLiteral("المدة (شهري)"), m_interval, &m_intervalCaption)));
   m_countBox = choiceBox(QStringLiteral("عدد الأقساط"));
   for (int n = 1; n <= 24; ++n) m_countBox->addItem(QString::number(n) + QStringLiteral(" قسط"), n);
   m_countBox->setCurrentIndex(1);
@@ -439,7 +439,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
   dueLayout->setContentsMargins(0, 0, 0, 0);
   dueLayout->addStretch(1);
   dueLayout->addWidget(m_firstDue);
-  c->addWidget(instalui::pair(captioned(QStringLiteral("عدد الأقساط"), m_countBox), dueCol));
+  c->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("عدد الأقساط"), m_countBox), dueCol));
   QPushButton* generate = instalui::filledButton(QStringLiteral("توليد الأقساط"), QStringLiteral("sync"));
   connect(generate, &QPushButton::clicked, this, [this] { _rebuildSchedule(); });
   c->addWidget(generate);

@@ -45,7 +45,7 @@ QString failureText(const ApiError& e) {
   return QStringLiteral("فشل الاتصال: ") + e.detail;
 }
 
-QPushButton* chip(const QString& text) {
+QPushButton* installmentStatsChip(const QString& text) {
   auto* b = new QPushButton(text);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(34);
@@ -235,7 +235,7 @@ QWidget* InstallmentStatsScreen::filtersCard() {
   for (const int days : {7, 30, 90}) {
     const QString text = days == 7 ? QStringLiteral("آخر 7 أيام") : days == 30 ? QStringLiteral("آخر 30 يوم")
                                                                                 : QStringLiteral("آخر 90 يوم");
-    QPushButton* c = chip(text);
+    QPushButton* c = installmentStatsChip(text);
     connect(c, &QPushButton::clicked, this, [this, days] {
       m_controller->setQuickRangeDays(days);
       m_controller->load(this);
@@ -248,7 +248,7 @@ QWidget* InstallmentStatsScreen::filtersCard() {
     const QString key = grouping.first;
     const QString label = grouping.second;
     const bool current = m_controller->groupBy() == key;
-    QPushButton* c = chip(current ? QStringLiteral("✓ ") + label : label);
+    QPushButton* c = installmentStatsChip(current ? QStringLiteral("✓ ") + label : label);
     c->setObjectName(QStringLiteral("group_") + key);
     connect(c, &QPushButton::clicked, this, [this, key] {
       m_controller->setGroupBy(key);

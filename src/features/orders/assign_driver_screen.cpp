@@ -29,9 +29,9 @@ QLabel* textLabel(const QString& text, double size, int weight, const QColor& co
 }
 
 // One line of a card: icon and text, cut with an ellipsis when too long.
-class ElidedLabel final : public QLabel {
+class CardLineLabel final : public QLabel {
  public:
-  explicit ElidedLabel(const QString& text) : m_full(text) {
+  explicit CardLineLabel(const QString& text) : m_full(text) {
     setTextFormat(Qt::PlainText);
     setMinimumWidth(10);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -58,7 +58,7 @@ QWidget* iconLine(const QString& icon, const QString& text, double size, int wei
   auto* i = new QLabel;
   i->setPixmap(appIconPixmap(icon, 16, color));
   i->setFixedSize(16, 16);
-  auto* t = new ElidedLabel(text);
+  auto* t = new CardLineLabel(text);
   t->setFont(TextStyle::font(size, weight));
   t->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
   h->addWidget(i);
@@ -247,7 +247,7 @@ QWidget* AssignDriverScreen::_driverCard(const Json& driver) {
   texts->setSpacing(4);
   QString name = OrderRecord::valueText(json::at(driver, "name"));
   if (name.isEmpty()) name = QStringLiteral("سائق");
-  auto* nameLabel = new ElidedLabel(name);
+  auto* nameLabel = new CardLineLabel(name);
   nameLabel->setFont(TextStyle::font(15, 900));
   nameLabel->setStyleSheet(QStringLiteral("color: #1F2937; background: transparent; border: none;"));
   texts->addWidget(nameLabel);

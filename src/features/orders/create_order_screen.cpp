@@ -35,7 +35,7 @@ KESTROVA_REGISTER_SCREEN("create_order", [] { return new CreateOrderScreen; });
 static RouteRegistrar route("/order-create", [](const QVariant&) { return new CreateOrderScreen; });
 
 namespace {
-QString css(const QColor& c) { return Palette::css(c); }
+QString createOrderCss(const QColor& c) { return Palette::css(c); }
 QString whole(double v) { return QString::number(v, 'f', 0); }
 
 CreateOrderScreen::OrderPrinter& printerHook() {
@@ -74,7 +74,7 @@ QWidget* labelled(const QString& label, QWidget* field) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
   auto* l = plainLabel(label);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(css(Palette::muted)));
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(createOrderCss(Palette::muted)));
   v->addWidget(l);
   v->addWidget(field);
   return w;
@@ -321,7 +321,7 @@ CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CreateOrderScreen"));
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("QWidget#CreateOrderScreen { background: %1; }").arg(css(Palette::page)));
+  setStyleSheet(QStringLiteral("QWidget#CreateOrderScreen { background: %1; }").arg(createOrderCss(Palette::page)));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -360,7 +360,7 @@ CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
   m_total->setFont(TextStyle::font(16.5, 800));
   m_subline = plainLabel({}, bar);
   m_subline->setObjectName(QStringLiteral("orderSubline"));
-  m_subline->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  m_subline->setStyleSheet(QStringLiteral("color: %1;").arg(createOrderCss(Palette::muted)));
   totals->addWidget(m_total);
   totals->addWidget(m_subline);
   bl->addLayout(totals, 1);
@@ -476,7 +476,7 @@ void CreateOrderScreen::buildBlocks() {
   m_noProducts = plainLabel(QStringLiteral("لا توجد منتجات مطابقة"));
   m_noProducts->setAlignment(Qt::AlignCenter);
   m_noProducts->setContentsMargins(0, 30, 0, 30);
-  m_noProducts->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  m_noProducts->setStyleSheet(QStringLiteral("color: %1;").arg(createOrderCss(Palette::muted)));
   pl->addWidget(m_noProducts);
   m_grid = new OrderProductGrid(this);
   pl->addWidget(m_grid, 1);
@@ -546,7 +546,7 @@ void CreateOrderScreen::arrange(bool force) {
     side->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("orderSide"));
-    holder->setStyleSheet(QStringLiteral("QWidget#orderSide { background: %1; }").arg(css(Palette::page)));
+    holder->setStyleSheet(QStringLiteral("QWidget#orderSide { background: %1; }").arg(createOrderCss(Palette::page)));
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
@@ -563,7 +563,7 @@ void CreateOrderScreen::arrange(bool force) {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("orderColumn"));
-    holder->setStyleSheet(QStringLiteral("QWidget#orderColumn { background: %1; }").arg(css(Palette::page)));
+    holder->setStyleSheet(QStringLiteral("QWidget#orderColumn { background: %1; }").arg(createOrderCss(Palette::page)));
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(12, 12, 12, 12);
     v->setSpacing(10);
@@ -659,7 +659,7 @@ void CreateOrderScreen::renderCart() {
     auto* empty = plainLabel(QStringLiteral("السلة فارغة"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setFixedHeight(90);
-    empty->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+    empty->setStyleSheet(QStringLiteral("color: %1;").arg(createOrderCss(Palette::muted)));
     m_cartRows->addWidget(empty);
     return;
   }
@@ -692,7 +692,7 @@ QWidget* CreateOrderScreen::_cartRow(int index) {
                           QStringLiteral(" • مجموع: ") + numtext::money2(price * qty));
   info->setObjectName(QStringLiteral("cartRowInfo"));
   info->setWordWrap(true);
-  info->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+  info->setStyleSheet(QStringLiteral("color: %1;").arg(createOrderCss(Palette::muted)));
   v->addWidget(info);
   auto* typeRow = new QHBoxLayout;
   typeRow->addWidget(plainLabel(QStringLiteral("نوع السعر:")));

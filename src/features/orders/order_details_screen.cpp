@@ -52,7 +52,7 @@ const OrderReader D = OrderReader::Details;
 
 QString field(const Json& order, const char* key) { return OrderRecord::field(D, order, key).value_or(QString()); }
 
-QLabel* textLabel(const QString& text, double size, int weight, const QColor& color) {
+QLabel* orderDetailsTextLabel(const QString& text, double size, int weight, const QColor& color) {
   auto* l = plainLabel(text);
   l->setFont(TextStyle::font(size, weight));
   l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
@@ -76,7 +76,7 @@ QWidget* sectionCard(QWidget* child, const QString& icon, const QString& title) 
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(iconTile(icon, 34));
-  head->addWidget(textLabel(title, 15.5, 900, Palette::text), 1);
+  head->addWidget(orderDetailsTextLabel(title, 15.5, 900, Palette::text), 1);
   col->addLayout(head);
   col->addSpacing(12);
   col->addWidget(child);
@@ -88,9 +88,9 @@ QWidget* infoRow(const QString& label, const QString& value, const QColor& value
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 6, 0, 6);
   h->setSpacing(8);
-  auto* l = textLabel(label, 13.5, 700, Palette::muted);
+  auto* l = orderDetailsTextLabel(label, 13.5, 700, Palette::muted);
   l->setWordWrap(true);
-  auto* v = textLabel(value, 14, 800, valueColor);
+  auto* v = orderDetailsTextLabel(value, 14, 800, valueColor);
   v->setWordWrap(true);
   v->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
   v->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -103,12 +103,12 @@ QWidget* totalRow(const QString& label, const QString& value, bool bold, const Q
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 4, 0, 4);
-  h->addWidget(textLabel(label, 13.5, 700, Palette::muted), 1);
-  h->addWidget(textLabel(value, bold ? 16 : 14.5, bold ? 900 : 700, color));
+  h->addWidget(orderDetailsTextLabel(label, 13.5, 700, Palette::muted), 1);
+  h->addWidget(orderDetailsTextLabel(value, bold ? 16 : 14.5, bold ? 900 : 700, color));
   return row;
 }
 
-QFrame* divider() {
+QFrame* orderDetailsDivider() {
   auto* line = new QFrame;
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background: #E6E8EC; border: none;"));
@@ -137,14 +137,14 @@ QWidget* itemTile(const Json& item) {
   auto* text = new QVBoxLayout;
   text->setContentsMargins(8, 4, 8, 0);
   text->setSpacing(2);
-  auto* name = textLabel(OrderRecord::itemField(D, item, "product").value_or(QString()), 12.5, 900, Palette::text);
+  auto* name = orderDetailsTextLabel(OrderRecord::itemField(D, item, "product").value_or(QString()), 12.5, 900, Palette::text);
   name->setWordWrap(true);
   // Two lines at most, and always room for two, so the pictures of a row line up.
   name->setFixedHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
   name->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
   text->addWidget(name);
   const auto mini = [&](const QString& label, const char* key, const QColor& color, int weight) {
-    auto* l = textLabel(label + QStringLiteral(": ") + OrderRecord::itemField(D, item, key).value_or(QString()), 12,
+    auto* l = orderDetailsTextLabel(label + QStringLiteral(": ") + OrderRecord::itemField(D, item, key).value_or(QString()), 12,
                         weight, color);
     l->setObjectName(QStringLiteral("itemLine"));
     text->addWidget(l);
@@ -193,7 +193,7 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   auto* sp = new QVBoxLayout(spinnerPage);
   sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
   m_body->addWidget(spinnerPage);
-  auto* empty = textLabel(QStringLiteral("لا توجد بيانات"), 14.5, 600, Palette::muted);
+  auto* empty = orderDetailsTextLabel(QStringLiteral("لا توجد بيانات"), 14.5, 600, Palette::muted);
   empty->setAlignment(Qt::AlignCenter);
   m_body->addWidget(empty);
   m_scroll = new QScrollArea;
@@ -264,8 +264,8 @@ QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* conte
   auto* col = new QVBoxLayout(dialog);
   col->setContentsMargins(22, 20, 22, 14);
   col->setSpacing(10);
-  col->addWidget(textLabel(QStringLiteral("تغيير حالة الطلب"), 16, 800, Palette::text));
-  col->addWidget(textLabel(QStringLiteral("اختر الحالة"), 13, 700, Palette::muted));
+  col->addWidget(orderDetailsTextLabel(QStringLiteral("تغيير حالة الطلب"), 16, 800, Palette::text));
+  col->addWidget(orderDetailsTextLabel(QStringLiteral("اختر الحالة"), 13, 700, Palette::muted));
   auto* combo = new QComboBox(dialog);
   combo->setObjectName(QStringLiteral("statusBox"));
   combo->setPlaceholderText(QStringLiteral("اختر الحالة"));
@@ -371,14 +371,14 @@ QWidget* OrderDetailsScreen::_headerCard() {
   row->addWidget(iconTile(QStringLiteral("receipt_long"), 42));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* number = textLabel(QStringLiteral("طلب #: ") + field(order, "order_number"), 16, 900, Palette::text);
+  auto* number = orderDetailsTextLabel(QStringLiteral("طلب #: ") + field(order, "order_number"), 16, 900, Palette::text);
   number->setObjectName(QStringLiteral("orderNumber"));
-  auto* total = textLabel(QStringLiteral("الإجمالي: ") + field(order, "total"), 13.5, 500, Palette::muted);
+  auto* total = orderDetailsTextLabel(QStringLiteral("الإجمالي: ") + field(order, "total"), 13.5, 500, Palette::muted);
   total->setObjectName(QStringLiteral("orderTotal"));
   texts->addWidget(number);
   texts->addWidget(total);
   row->addLayout(texts, 1);
-  auto* pill = textLabel(field(order, "status"), 12.5, 800, Palette::primary);
+  auto* pill = orderDetailsTextLabel(field(order, "status"), 12.5, 800, Palette::primary);
   pill->setObjectName(QStringLiteral("statusPill"));
   pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 13px; padding: 4px 12px; border: none; }")
                           .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.10))));
@@ -410,7 +410,7 @@ QWidget* OrderDetailsScreen::_shippingCard() {
   if (auto d = OrderRecord::field(D, order, "driver"))
     col->addWidget(infoRow(QStringLiteral("السائق"), *d, Palette::primary));
   if (auto n = OrderRecord::field(D, order, "notes")) {
-    auto* note = textLabel(QStringLiteral("📝 ملاحظات: ") + *n, 13.5, 500, Palette::muted);
+    auto* note = orderDetailsTextLabel(QStringLiteral("📝 ملاحظات: ") + *n, 13.5, 500, Palette::muted);
     note->setObjectName(QStringLiteral("orderNotes"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("QLabel { color: #6B7280; background: #F6F7F9; border: 1px solid #E6E8EC;"
@@ -424,7 +424,7 @@ QWidget* OrderDetailsScreen::_shippingCard() {
 QWidget* OrderDetailsScreen::_itemsCard() {
   QWidget* inner;
   if (m_items.empty()) {
-    inner = textLabel(QStringLiteral("لا توجد أصناف في هذا الطلب"), 13.5, 700, Palette::muted);
+    inner = orderDetailsTextLabel(QStringLiteral("لا توجد أصناف في هذا الطلب"), 13.5, 700, Palette::muted);
   } else {
     // Tiles are 0.78 as wide as they are high.
     auto* grid = new TileGrid(&OrderDetailsScreen::gridColumns, [](int) { return 0.78; }, 10);
@@ -444,7 +444,7 @@ QWidget* OrderDetailsScreen::_totalsCard() {
   col->addWidget(totalRow(QStringLiteral("الإجمالي الفرعي"), numtext::money2(t.subtotal), false, Palette::text));
   col->addWidget(totalRow(QStringLiteral("الشحن"), numtext::money2(t.shipping), false, Palette::text));
   col->addSpacing(4);
-  col->addWidget(divider());
+  col->addWidget(orderDetailsDivider());
   col->addSpacing(4);
   col->addWidget(totalRow(QStringLiteral("الإجمالي النهائي"), numtext::money2(t.finalTotal), true, Palette::primary));
   return sectionCard(box, QStringLiteral("attach_money"), QStringLiteral("الإجماليات"));
@@ -462,7 +462,7 @@ QWidget* OrderDetailsScreen::_actions() {
     h->setSpacing(8);
     auto* i = new QLabel;
     i->setPixmap(appIconPixmap(icon, 20, outlined ? Palette::primary : QColor(Qt::white)));
-    auto* t = textLabel(text, 14, 800, outlined ? Palette::text : QColor(Qt::white));
+    auto* t = orderDetailsTextLabel(text, 14, 800, outlined ? Palette::text : QColor(Qt::white));
     for (QWidget* w : {static_cast<QWidget*>(i), static_cast<QWidget*>(t)}) w->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addStretch(1);
     h->addWidget(i);

@@ -28,9 +28,9 @@ KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 namespace {
 constexpr int kLoadMoreDistance = 220;
 const QString kConnectionError = QStringLiteral("خطأ في الاتصال بالسيرفر");
-const QString kLoadFailed = QStringLiteral("فشل التحميل");
+const QString kOrdersLoadFailed = QStringLiteral("فشل التحميل");
 
-QToolButton* iconButton(const QString& icon, const QString& tooltip, const QColor& color, int size = 22) {
+QToolButton* ordersIconButton(const QString& icon, const QString& tooltip, const QColor& color, int size = 22) {
   auto* b = new QToolButton;
   b->setIcon(appIcon(icon, color));
   b->setIconSize(QSize(size, size));
@@ -55,7 +55,7 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   root->setSpacing(0);
 
   m_bar = new AppBar(this, QStringLiteral("الطلبات"));
-  auto* filter = iconButton(QStringLiteral("filter_list"), QStringLiteral("فلترة"), Palette::text);
+  auto* filter = ordersIconButton(QStringLiteral("filter_list"), QStringLiteral("فلترة"), Palette::text);
   connect(filter, &QToolButton::clicked, this, [this] { _openFilterSheet(); });
   m_bar->addAction(filter);
   m_bar->addRefreshAction();
@@ -72,7 +72,7 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_search->setPlaceholderText(QStringLiteral("بحث برقم الطلب / اسم العميل..."));
   m_search->setFrame(false);
   m_search->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; font-size: 14px; }"));
-  m_clearSearch = iconButton(QStringLiteral("close"), QStringLiteral("مسح"), Palette::muted, 20);
+  m_clearSearch = ordersIconButton(QStringLiteral("close"), QStringLiteral("مسح"), Palette::muted, 20);
   m_clearSearch->hide();
   searchRow->addWidget(searchIcon);
   searchRow->addWidget(m_search, 1);
@@ -98,7 +98,7 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   pl->setContentsMargins(12, 3, 4, 3);
   pl->setSpacing(4);
   m_filterPillText = plainLabel();
-  auto* pillClose = iconButton(QStringLiteral("close"), QStringLiteral("إزالة الفلتر"), Qt::white, 16);
+  auto* pillClose = ordersIconButton(QStringLiteral("close"), QStringLiteral("إزالة الفلتر"), Qt::white, 16);
   pillClose->setObjectName(QStringLiteral("statusPillClose"));
   connect(pillClose, &QToolButton::clicked, this, [this] { clearFilter(); });
   pl->addWidget(m_filterPillText);
@@ -139,7 +139,7 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
 
   auto* errorPage = new QWidget;
   auto* ep = new QVBoxLayout(errorPage);
-  m_error = new ErrorPanel(kLoadFailed);
+  m_error = new ErrorPanel(kOrdersLoadFailed);
   connect(m_error, &ErrorPanel::retry, this, [this] { _loadOrders(true); });
   ep->addStretch(1);
   ep->addWidget(glassCard(m_error, QMargins(24, 0, 24, 0), QMargins(24, 24, 24, 24)), 0, Qt::AlignHCenter);
@@ -177,7 +177,7 @@ void OrdersScreen::redraw() {
   else if (!m_message || m_model->orderCount() > 0)
     m_body->setCurrentIndex(1);
   else {
-    m_error->setMessage(m_message->isEmpty() ? kLoadFailed : *m_message);
+    m_error->setMessage(m_message->isEmpty() ? kOrdersLoadFailed : *m_message);
     m_body->setCurrentIndex(2);
   }
 }
@@ -213,7 +213,7 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   if (!r.ok()) {
     m_message = kConnectionError;
   } else if (!envelope::statusS1(r.body())) {
-    m_message = envelope::refusalM1(r.body(), kLoadFailed);
+    m_message = envelope::refusalM1(r.body(), kOrdersLoadFailed);
     m_hasMore = false;
   } else {
     const Json& data = json::at(r.body(), "data");

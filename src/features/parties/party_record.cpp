@@ -29,7 +29,7 @@ QString avatarLetter(const Json& party) {
 
 namespace {
 // Text fields of the record: strings as they are, numbers in their text form, anything else empty.
-QString field(const Json& party, const char* key) {
+QString partyRecordField(const Json& party, const char* key) {
   const Json& v = json::at(party, key);
   return v.is_string() || v.is_number() ? json::text(v) : QString();
 }
@@ -56,10 +56,10 @@ FormValues initialValues(const Json* party, const QString& kind) {
     v.type = fallbackType;
     return v;
   }
-  v.name = field(*party, "name");
-  v.phone = field(*party, "phone");
-  v.email = field(*party, "email");
-  v.address = field(*party, "address");
+  v.name = partyRecordField(*party, "name");
+  v.phone = partyRecordField(*party, "phone");
+  v.email = partyRecordField(*party, "email");
+  v.address = partyRecordField(*party, "address");
   v.openingBalance = numberField(*party, "opening_balance");
   v.creditLimit = numberField(*party, "credit_limit");
   const Json& balanceType = json::at(*party, "opening_balance_type");

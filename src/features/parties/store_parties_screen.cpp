@@ -22,11 +22,11 @@
 KESTROVA_REGISTER_SCREEN("parties", [] { return new StorePartiesScreen; });
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/parties");
+const QString kStorePartiesPath = QStringLiteral("/v1/store/parties");
 const QColor kAmber{0xFF, 0xC1, 0x07};
 
 // Texts and bodies are built outside the coroutines: GCC 12 mishandles braced temporaries there.
-kit::ActTexts deleteTexts() {
+kit::ActTexts storePartiesDeleteTexts() {
   kit::ActTexts t;
   t.done = QStringLiteral("تم حذف الطرف بنجاح");
   t.refused = QStringLiteral("فشل الحذف");
@@ -34,11 +34,11 @@ kit::ActTexts deleteTexts() {
   return t;
 }
 
-kit::Question deleteQuestion() {
+kit::Question storePartiesDeleteQuestion() {
   return {QStringLiteral("هل أنت متأكد من حذف هذا الطرف؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
 }
 
-kit::FormTexts sheetTexts(bool editing) {
+kit::FormTexts storePartiesSheetTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل طرف") : QStringLiteral("إضافة طرف جديد");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الطرف");
@@ -49,7 +49,7 @@ kit::FormTexts sheetTexts(bool editing) {
   return t;
 }
 
-QLabel* pill(const QString& text, const QColor& color) {
+QLabel* storePartiesPill(const QString& text, const QColor& color) {
   auto* label = plainLabel(text);
   label->setObjectName(QStringLiteral("balancePill"));
   label->setStyleSheet(QStringLiteral("QLabel#balancePill { color: %1; background: %2; border: 1px solid %3;"
@@ -61,7 +61,7 @@ QLabel* pill(const QString& text, const QColor& color) {
 
 // A drop-down of (label, value) choices that keeps a value it does not offer (shown as the value
 // itself), so an edited record goes back as it came unless the user picks another.
-QComboBox* choiceBox(const QString& name, const QList<QPair<QString, QString>>& choices, const QString& current) {
+QComboBox* storePartiesChoiceBox(const QString& name, const QList<QPair<QString, QString>>& choices, const QString& current) {
   auto* box = new QComboBox;
   box->setObjectName(name);
   box->setAccessibleName(name);
@@ -76,7 +76,7 @@ QComboBox* choiceBox(const QString& name, const QList<QPair<QString, QString>>& 
   return box;
 }
 
-QWidget* captioned(const QString& caption, QWidget* input) {
+QWidget* storePartiesCaptioned(const QString& caption, QWidget* input) {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +94,7 @@ QWidget* captioned(const QString& caption, QWidget* input) {
 StorePartiesScreen::StorePartiesScreen(QWidget* parent) : QWidget(parent), m_kind(party::kCustomer) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kStorePartiesPath;
   config.query = [this] { return QueryItems{{QStringLiteral("type"), m_kind}}; };
   config.paging = kit::Paging::LastPage;
   config.search = kit::Search::EveryKey;
@@ -242,8 +242,8 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
   auto* pills = new QHBoxLayout;
   pills->setSpacing(8);
   const double due = party::balance(json::at(row, "due"));
-  pills->addWidget(pill(QStringLiteral("المديونية: ") + party::balanceText(due), due > 0 ? kAmber : Palette::success));
-  pills->addWidget(pill(QStringLiteral("المحفظة: ") + party::balanceText(party::balance(json::at(row, "wallet"))),
+  pills->addWidget(storePartiesPill(QStringLiteral("المديونية: ") + party::balanceText(due), due > 0 ? kAmber : Palette::success));
+  pills->addWidget(storePartiesPill(QStringLiteral("المحفظة: ") + party::balanceText(party::balance(json::at(row, "wallet"))),
                         Palette::information));
   pills->addStretch(1);
   column->addLayout(pills);
@@ -252,11 +252,11 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
 
 QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {
   QPointer<StorePartiesScreen> alive(this);
-  kit::Question question = deleteQuestion();
+  kit::Question question = storePartiesDeleteQuestion();
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !alive) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, party);
-  kit::ActTexts texts = deleteTexts();
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStorePartiesPath, party);
+  kit::ActTexts texts = storePartiesDeleteTexts();
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
   if (done && alive) _loadParties();
 }
@@ -272,7 +272,7 @@ QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
 // ----- sheet -------------------------------------------------------------------------------------
 
 PartyForm::PartyForm(std::optional<Json> party, QString kind)
-    : FormHost(Shown::Sheet, sheetTexts(party.has_value())), m_party(std::move(party)) {
+    : FormHost(Shown::Sheet, storePartiesSheetTexts(party.has_value())), m_party(std::move(party)) {
   setObjectName(QStringLiteral("partyForm"));
   const party::FormValues start = party::initialValues(m_party ? &*m_party : nullptr, kind);
 
@@ -292,12 +292,12 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
   m_address = field(QStringLiteral("العنوان (اختياري)"), QStringLiteral("العنوان"), start.address);
 
   m_typeValue = start.type;
-  m_type = choiceBox(QStringLiteral("نوع الطرف"), party::recordTypes(kind), m_typeValue);
+  m_type = storePartiesChoiceBox(QStringLiteral("نوع الطرف"), party::recordTypes(kind), m_typeValue);
   connect(m_type, &QComboBox::activated, this, [this](int index) {
     const QString value = m_type->itemData(index).toString();
     if (!value.isEmpty()) m_typeValue = value;
   });
-  fields()->addWidget(captioned(QStringLiteral("نوع الطرف"), m_type));
+  fields()->addWidget(storePartiesCaptioned(QStringLiteral("نوع الطرف"), m_type));
 
   auto* balanceRow = new QHBoxLayout;
   balanceRow->setSpacing(10);
@@ -308,12 +308,12 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
   m_opening->setText(start.openingBalance);
   balanceRow->addWidget(m_opening, 1);
   m_balanceTypeValue = start.balanceType;
-  m_balanceType = choiceBox(QStringLiteral("نوع الرصيد"), party::balanceTypes(), m_balanceTypeValue);
+  m_balanceType = storePartiesChoiceBox(QStringLiteral("نوع الرصيد"), party::balanceTypes(), m_balanceTypeValue);
   connect(m_balanceType, &QComboBox::activated, this, [this](int index) {
     const QString value = m_balanceType->itemData(index).toString();
     if (!value.isEmpty()) m_balanceTypeValue = value;
   });
-  balanceRow->addWidget(captioned(QStringLiteral("نوع الرصيد"), m_balanceType), 1, Qt::AlignTop);
+  balanceRow->addWidget(storePartiesCaptioned(QStringLiteral("نوع الرصيد"), m_balanceType), 1, Qt::AlignTop);
   auto* balanceHolder = new QWidget;
   balanceRow->setContentsMargins(0, 0, 0, 0);
   balanceHolder->setLayout(balanceRow);
@@ -340,6 +340,6 @@ std::optional<ApiRequest> PartyForm::saveRequest() {
   typed.balanceType = m_balanceTypeValue;
   typed.type = m_typeValue;
   const Json body = party::body(typed);
-  if (m_party) return kit::recordRequest("PUT", kPath, *m_party, body);
-  return kit::request("POST", kPath, body);
+  if (m_party) return kit::recordRequest("PUT", kStorePartiesPath, *m_party, body);
+  return kit::request("POST", kStorePartiesPath, body);
 }

@@ -22,8 +22,8 @@
 Q_LOGGING_CATEGORY(lcPosDetailsBody, "kestrova.pos.details.body", QtInfoMsg)
 
 namespace {
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kPosDetailsGreen(0x16, 0xA3, 0x4A);
+const QColor kPosDetailsAmber(0xF5, 0x9E, 0x0B);
 const QColor kBlue(0x25, 0x63, 0xEB);
 
 QLabel* styled(const QString& text, const QColor& color, int px, int weight) {
@@ -36,22 +36,22 @@ QLabel* styled(const QString& text, const QColor& color, int px, int weight) {
   return l;
 }
 
-QLabel* heading(const QString& text) { return styled(text, Palette::text, 16, 900); }
+QLabel* posDetailsHeading(const QString& text) { return styled(text, Palette::text, 16, 900); }
 
-QFrame* divider() {
+QFrame* posDetailsDivider() {
   auto* d = new QFrame;
   d->setFixedHeight(1);
   d->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
   return d;
 }
 
-QWidget* infoRow(const QString& label, const QString& value) {
+QWidget* posDetailsInfoRow(const QString& label, const QString& value) {
   QLabel* l = styled(label + QStringLiteral(" ") + value, Palette::muted, 14, 700);
   l->setContentsMargins(0, 3, 0, 3);
   return l;
 }
 
-QWidget* totalRow(const QString& label, const QString& value, bool bold = false,
+QWidget* posDetailsTotalRow(const QString& label, const QString& value, bool bold = false,
                   const QColor& color = QColor(0x6B, 0x72, 0x80)) {
   QLabel* l = styled(label + QStringLiteral(" ") + value, color, bold ? 17 : 15, bold ? 900 : 700);
   l->setContentsMargins(0, 4, 0, 4);
@@ -157,7 +157,7 @@ QWidget* PosDetailsScreen::_buildContent() {
   return w;
 }
 
-static QFrame* detailsCard(QVBoxLayout* col) {
+static QFrame* posDetailsCard(QVBoxLayout* col) {
   return glassCard(col, QMargins(), QMargins(16, 16, 16, 16), 12);
 }
 
@@ -168,44 +168,44 @@ QWidget* PosDetailsScreen::_headerCard() {
   col->addWidget(styled(QStringLiteral("فاتورة #: ") + saletext::fallbackText(json::at(d, "invoiceNumber")),
                         Palette::primary, 18, 900));
   col->addSpacing(8);
-  col->addWidget(infoRow(QStringLiteral("التاريخ:"), saletext::fallbackText(json::at(d, "saleDate"))));
-  col->addWidget(infoRow(QStringLiteral("طريقة الدفع:"),
+  col->addWidget(posDetailsInfoRow(QStringLiteral("التاريخ:"), saletext::fallbackText(json::at(d, "saleDate"))));
+  col->addWidget(posDetailsInfoRow(QStringLiteral("طريقة الدفع:"),
                          saletext::fallbackText(json::at(d, "payment_type"), QStringLiteral("---"))));
-  return detailsCard(col);
+  return posDetailsCard(col);
 }
 
 QWidget* PosDetailsScreen::_customerCard() {
   const Json& d = *m_data;
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  col->addWidget(heading(QStringLiteral("معلومات الزبون")));
+  col->addWidget(posDetailsHeading(QStringLiteral("معلومات الزبون")));
   col->addSpacing(10);
-  col->addWidget(infoRow(QStringLiteral("الاسم:"), saletext::fallbackText(json::at(d, "customer_name"))));
-  col->addWidget(infoRow(QStringLiteral("الهاتف:"), saletext::fallbackText(json::at(d, "customer_phone"))));
-  return detailsCard(col);
+  col->addWidget(posDetailsInfoRow(QStringLiteral("الاسم:"), saletext::fallbackText(json::at(d, "customer_name"))));
+  col->addWidget(posDetailsInfoRow(QStringLiteral("الهاتف:"), saletext::fallbackText(json::at(d, "customer_phone"))));
+  return posDetailsCard(col);
 }
 
 QWidget* PosDetailsScreen::_shippingCard() {
   const Json& d = *m_data;
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  col->addWidget(heading(QStringLiteral("التوصيل / السائق")));
+  col->addWidget(posDetailsHeading(QStringLiteral("التوصيل / السائق")));
   col->addSpacing(10);
   if (present(d, "shipping_company"))
-    col->addWidget(infoRow(QStringLiteral("شركة الشحن:"), saletext::personText(json::at(d, "shipping_company"))));
+    col->addWidget(posDetailsInfoRow(QStringLiteral("شركة الشحن:"), saletext::personText(json::at(d, "shipping_company"))));
   if (present(d, "shipping_charge"))
-    col->addWidget(infoRow(QStringLiteral("تكلفة الشحن:"), saletext::moneyText(json::at(d, "shipping_charge"))));
+    col->addWidget(posDetailsInfoRow(QStringLiteral("تكلفة الشحن:"), saletext::moneyText(json::at(d, "shipping_charge"))));
   if (present(d, "driver"))
-    col->addWidget(infoRow(QStringLiteral("السائق:"), saletext::personText(json::at(d, "driver"))));
-  return detailsCard(col);
+    col->addWidget(posDetailsInfoRow(QStringLiteral("السائق:"), saletext::personText(json::at(d, "driver"))));
+  return posDetailsCard(col);
 }
 
 QWidget* PosDetailsScreen::_itemsCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  col->addWidget(heading(QStringLiteral("الأصناف")));
+  col->addWidget(posDetailsHeading(QStringLiteral("الأصناف")));
   col->addSpacing(10);
-  col->addWidget(divider());
+  col->addWidget(posDetailsDivider());
   if (m_items.empty()) {
     QLabel* none = styled(QStringLiteral("لا توجد أصناف في هذه الفاتورة"), Palette::muted, 14, 700);
     none->setContentsMargins(0, 12, 0, 12);
@@ -213,7 +213,7 @@ QWidget* PosDetailsScreen::_itemsCard() {
   } else {
     for (const Json& item : m_items) col->addWidget(_itemRow(item.is_object() ? item : Json::object()));
   }
-  return detailsCard(col);
+  return posDetailsCard(col);
 }
 
 QWidget* PosDetailsScreen::_itemRow(const Json& item) {
@@ -238,9 +238,9 @@ QWidget* PosDetailsScreen::_itemRow(const Json& item) {
     if (!v.isEmpty()) col->addWidget(styled(QString::fromUtf8(e.label) + v, Palette::muted, 12, 500));
   }
   col->addSpacing(6);
-  col->addWidget(styled(QStringLiteral("المجموع: ") + saletext::moneyText(json::at(item, "total")), kGreen, 14, 900));
+  col->addWidget(styled(QStringLiteral("المجموع: ") + saletext::moneyText(json::at(item, "total")), kPosDetailsGreen, 14, 900));
   col->addSpacing(6);
-  col->addWidget(divider());
+  col->addWidget(posDetailsDivider());
   return w;
 }
 
@@ -249,15 +249,15 @@ QWidget* PosDetailsScreen::_totalsCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
   auto money = [&d](const char* key) { return saletext::moneyText(json::at(d, key)); };
-  col->addWidget(totalRow(QStringLiteral("الإجمالي الفرعي:"), money("subtotal")));
-  col->addWidget(totalRow(QStringLiteral("الضريبة:"), money("vat_amount")));
-  col->addWidget(totalRow(QStringLiteral("الخصم:"), money("discountAmount")));
-  col->addWidget(totalRow(QStringLiteral("الشحن:"), money("shipping_charge")));
-  col->addWidget(divider());
-  col->addWidget(totalRow(QStringLiteral("الإجمالي النهائي:"), money("totalAmount"), true));
-  col->addWidget(totalRow(QStringLiteral("المدفوع:"), money("paidAmount"), false, kGreen));
-  col->addWidget(totalRow(QStringLiteral("الباقي:"), money("dueAmount"), false, kAmber));
-  col->addWidget(totalRow(QStringLiteral("الترجيع:"), money("change_amount"), false, kBlue));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الإجمالي الفرعي:"), money("subtotal")));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الضريبة:"), money("vat_amount")));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الخصم:"), money("discountAmount")));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الشحن:"), money("shipping_charge")));
+  col->addWidget(posDetailsDivider());
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الإجمالي النهائي:"), money("totalAmount"), true));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("المدفوع:"), money("paidAmount"), false, kPosDetailsGreen));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الباقي:"), money("dueAmount"), false, kPosDetailsAmber));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الترجيع:"), money("change_amount"), false, kBlue));
   const Json& note = json::at(d, "note");
   if (!note.is_null() && !saletext::valueText(note).trimmed().isEmpty()) {
     QLabel* n = styled(QStringLiteral("📝 ملاحظة: ") + saletext::valueText(note), Palette::muted, 14, 700);
@@ -265,5 +265,5 @@ QWidget* PosDetailsScreen::_totalsCard() {
     n->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     col->addWidget(n);
   }
-  return detailsCard(col);
+  return posDetailsCard(col);
 }

@@ -18,14 +18,14 @@
 
 namespace {
 // The object under `key`: none when absent or null; any other form is a malformed answer.
-std::optional<Json> objectOrNone(const Json& answer, const char* key, const char* what) {
+std::optional<Json> posPrintObjectOrNone(const Json& answer, const char* key, const char* what) {
   const Json& v = json::at(answer, key);
   if (v.is_null()) return std::nullopt;
   if (!v.is_object()) throw PrintFailure(QStringLiteral("%1 is not an object").arg(QLatin1String(what)));
   return v;
 }
 
-QString requestError(const ApiResult& r) {
+QString posPrintRequestError(const ApiResult& r) {
   return r.error().detail.isEmpty() ? QStringLiteral("تعذر الاتصال بالخادم") : r.error().detail;
 }
 }  // namespace
@@ -92,14 +92,14 @@ void PosPrintScreen::_loadSettings() {
 
 QCoro::Task<> PosPrintScreen::_loadStoreData() {
   const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
-  if (!r.ok()) throw PrintFailure(requestError(r));
-  m_business = objectOrNone(r.body(), "business", "business");
+  if (!r.ok()) throw PrintFailure(posPrintRequestError(r));
+  m_business = posPrintObjectOrNone(r.body(), "business", "business");
 }
 
 QCoro::Task<> PosPrintScreen::_loadPosSale() {
   const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
-  if (!r.ok()) throw PrintFailure(requestError(r));
-  m_sale = objectOrNone(r.body(), "data", "data");
+  if (!r.ok()) throw PrintFailure(posPrintRequestError(r));
+  m_sale = posPrintObjectOrNone(r.body(), "data", "data");
 }
 
 void PosPrintScreen::_generateInvoiceImage() {

@@ -23,7 +23,7 @@
 KESTROVA_REGISTER_SCREEN("print_settings", [] { return new PosPrintSettingsScreen; });
 
 namespace {
-QLabel* heading(const QString& text, int size, bool bold) {
+QLabel* posPrintSettingsHeading(const QString& text, int size, bool bold) {
   auto* l = new QLabel(text);
   QFont f = l->font();
   f.setPixelSize(size + 2);
@@ -96,7 +96,7 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   m_back->setVisible(false);
   connect(m_back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(this); });
   barRow->addWidget(m_back);
-  barRow->addWidget(heading(QStringLiteral("إعدادات الطباعة"), 18, true));
+  barRow->addWidget(posPrintSettingsHeading(QStringLiteral("إعدادات الطباعة"), 18, true));
   barRow->addStretch(1);
   outer->addWidget(bar);
 
@@ -108,7 +108,7 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(10);
 
-  col->addWidget(heading(QStringLiteral("🖨 الطابعة الافتراضية"), 16, true));
+  col->addWidget(posPrintSettingsHeading(QStringLiteral("🖨 الطابعة الافتراضية"), 16, true));
 
   auto* printerRowLayout = new QHBoxLayout;
   printerRowLayout->setSpacing(12);
@@ -147,7 +147,7 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   divider->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::border)));
   col->addWidget(divider);
 
-  col->addWidget(heading(QStringLiteral("📄 حجم الورق"), 16, false));
+  col->addWidget(posPrintSettingsHeading(QStringLiteral("📄 حجم الورق"), 16, false));
   m_sizeGroup = new QButtonGroup(this);
   m_size58 = new QRadioButton(QStringLiteral("58mm — الأكثر استخداماً"));
   m_size80 = new QRadioButton(QStringLiteral("80mm — طباعة أعرض"));
@@ -159,7 +159,7 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   connect(m_size58, &QRadioButton::clicked, this, [this] { m_paperSize = QStringLiteral("58mm"); });
   connect(m_size80, &QRadioButton::clicked, this, [this] { m_paperSize = QStringLiteral("80mm"); });
 
-  col->addWidget(heading(QStringLiteral("🔤 نوع الخط"), 16, false));
+  col->addWidget(posPrintSettingsHeading(QStringLiteral("🔤 نوع الخط"), 16, false));
   m_fontBox = new QComboBox;
   m_fontBox->setObjectName(QStringLiteral("print_font"));
   for (const QString& family : {QStringLiteral("Tajawal"), QStringLiteral("Roboto"), QStringLiteral("Cairo")}) {
@@ -169,7 +169,7 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
           [this](int i) { m_fontFamily = m_fontBox->itemData(i).toString(); });
   col->addWidget(m_fontBox);
 
-  col->addWidget(heading(QStringLiteral("📐 محاذاة الطباعة"), 16, false));
+  col->addWidget(posPrintSettingsHeading(QStringLiteral("📐 محاذاة الطباعة"), 16, false));
   m_alignBox = new QComboBox;
   m_alignBox->setObjectName(QStringLiteral("print_align"));
   m_alignBox->addItem(QStringLiteral("يمين"), QStringLiteral("right"));
@@ -260,7 +260,7 @@ QCoro::Task<> PosPrintSettingsScreen::_pickPrinter() {
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(8, 0, 8, 8);
   col->setSpacing(4);
-  col->addWidget(heading(QStringLiteral("اختر الطابعة الافتراضية"), 18, true));
+  col->addWidget(posPrintSettingsHeading(QStringLiteral("اختر الطابعة الافتراضية"), 18, true));
   for (int i = 0; i < shown.size(); ++i) col->addWidget(printerRow(shown[i], i));
 
   auto* sheet = new BottomSheet(this, content);

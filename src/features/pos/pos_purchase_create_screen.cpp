@@ -40,21 +40,21 @@ using purchaseui::line;
 
 namespace {
 
-const QString kCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
+const QString kPosPurchaseCreateCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
 
-QWidget* captioned(const QString& caption, QWidget* editor) {
+QWidget* posPurchaseCreateCaptioned(const QString& caption, QWidget* editor) {
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(3);
   QLabel* c = plainLabel(caption);
-  c->setStyleSheet(kCaptionStyle.arg(Palette::css(Palette::muted)));
+  c->setStyleSheet(kPosPurchaseCreateCaptionStyle.arg(Palette::css(Palette::muted)));
   col->addWidget(c);
   col->addWidget(editor);
   return w;
 }
 
-QLineEdit* amountField(const QString& name) {
+QLineEdit* posPurchaseCreateAmountField(const QString& name) {
   auto* e = new QLineEdit(QStringLiteral("0"));
   e->setObjectName(name);
   e->setAccessibleName(name);
@@ -63,7 +63,7 @@ QLineEdit* amountField(const QString& name) {
   return e;
 }
 
-QComboBox* choiceBox(const QString& name) {
+QComboBox* posPurchaseCreateChoiceBox(const QString& name) {
   auto* c = new QComboBox;
   c->setObjectName(name);
   c->setAccessibleName(name);
@@ -105,7 +105,7 @@ QPushButton* actionButton(const QString& text, const QString& icon, const QColor
   return b;
 }
 
-QToolButton* smallIcon(const QString& icon, const QColor& color, const QString& tip) {
+QToolButton* posPurchaseCreateSmallIcon(const QString& icon, const QColor& color, const QString& tip) {
   auto* b = new QToolButton;
   b->setIcon(appIcon(icon, color));
   b->setIconSize(QSize(20, 20));
@@ -286,22 +286,22 @@ QWidget* PosPurchaseCreateScreen::_buildHeaderCard() {
                                              " font-weight: 700; text-align: right; padding: 0 10px; }")
                                   .arg(Palette::css(Palette::page), Palette::css(Palette::text), Palette::css(Palette::border)));
   connect(m_dateButton, &QPushButton::clicked, this, [this] { _pickDate(); });
-  first->addWidget(captioned(QStringLiteral("تاريخ الفاتورة"), m_dateButton), 1);
+  first->addWidget(posPurchaseCreateCaptioned(QStringLiteral("تاريخ الفاتورة"), m_dateButton), 1);
   m_invoiceLabel = plainLabel(QStringLiteral("-"));
   m_invoiceLabel->setObjectName(QStringLiteral("purchase_invoice_no"));
   m_invoiceLabel->setMinimumHeight(40);
   m_invoiceLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 900; font-size: 15px;").arg(Palette::css(Palette::primary)));
-  first->addWidget(captioned(QStringLiteral("رقم الفاتورة"), m_invoiceLabel), 1);
+  first->addWidget(posPurchaseCreateCaptioned(QStringLiteral("رقم الفاتورة"), m_invoiceLabel), 1);
   col->addLayout(first);
 
   auto* second = new QHBoxLayout;
   second->setSpacing(10);
-  m_supplierBox = choiceBox(QStringLiteral("المورد"));
-  m_paymentBox = choiceBox(QStringLiteral("طريقة الدفع"));
+  m_supplierBox = posPurchaseCreateChoiceBox(QStringLiteral("المورد"));
+  m_paymentBox = posPurchaseCreateChoiceBox(QStringLiteral("طريقة الدفع"));
   connect(m_supplierBox, &QComboBox::activated, this, [this](int i) { m_state.supplierId = idAt(m_supplierBox, i); });
   connect(m_paymentBox, &QComboBox::activated, this, [this](int i) { m_state.paymentTypeId = idAt(m_paymentBox, i); });
-  second->addWidget(captioned(QStringLiteral("المورد"), m_supplierBox), 1);
-  second->addWidget(captioned(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
+  second->addWidget(posPurchaseCreateCaptioned(QStringLiteral("المورد"), m_supplierBox), 1);
+  second->addWidget(posPurchaseCreateCaptioned(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
   col->addLayout(second);
   return purchaseui::card(col);
 }
@@ -315,7 +315,7 @@ QWidget* PosPurchaseCreateScreen::_buildTotalsQuickRow() {
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     QLabel* l = plainLabel(label);
-    l->setStyleSheet(kCaptionStyle.arg(Palette::css(Palette::muted)));
+    l->setStyleSheet(kPosPurchaseCreateCaptionStyle.arg(Palette::css(Palette::muted)));
     *value = plainLabel(QStringLiteral("0.00"));
     (*value)->setStyleSheet(QStringLiteral("color: %1; font-weight: 900; font-size: 16px;").arg(Palette::css(color)));
     col->addWidget(l);
@@ -333,7 +333,7 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
   col->setSpacing(10);
   auto* head = new QHBoxLayout;
   head->addWidget(line(QStringLiteral("قائمة المنتجات (مشتريات)"), Palette::text, 16, 900), 1);
-  m_scanButton = smallIcon(QStringLiteral("qr_code_scanner"), Palette::primary, QStringLiteral("Scan Barcode"));
+  m_scanButton = posPurchaseCreateSmallIcon(QStringLiteral("qr_code_scanner"), Palette::primary, QStringLiteral("Scan Barcode"));
   connect(m_scanButton, &QToolButton::clicked, this, [this] { _scanBarcode(); });
   head->addWidget(m_scanButton);
   col->addLayout(head);
@@ -350,8 +350,8 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
 
   auto* filters = new QHBoxLayout;
   filters->setSpacing(10);
-  m_categoryBox = choiceBox(QStringLiteral("التصنيف"));
-  m_brandBox = choiceBox(QStringLiteral("الماركة"));
+  m_categoryBox = posPurchaseCreateChoiceBox(QStringLiteral("التصنيف"));
+  m_brandBox = posPurchaseCreateChoiceBox(QStringLiteral("الماركة"));
   connect(m_categoryBox, &QComboBox::activated, this, [this](int i) {
     m_state.categoryId = idAt(m_categoryBox, i);
     _filterProducts(m_search->text());
@@ -360,8 +360,8 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
     m_state.brandId = idAt(m_brandBox, i);
     _filterProducts(m_search->text());
   });
-  filters->addWidget(captioned(QStringLiteral("التصنيف"), m_categoryBox), 1);
-  filters->addWidget(captioned(QStringLiteral("الماركة"), m_brandBox), 1);
+  filters->addWidget(posPurchaseCreateCaptioned(QStringLiteral("التصنيف"), m_categoryBox), 1);
+  filters->addWidget(posPurchaseCreateCaptioned(QStringLiteral("الماركة"), m_brandBox), 1);
   col->addLayout(filters);
 
   m_grid = new PurchaseProductGrid(&m_state);
@@ -396,19 +396,19 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
   col->setSpacing(10);
   col->addWidget(line(QStringLiteral("الضريبة / الخصم / الشحن / المدفوع"), Palette::text, 16, 900));
 
-  m_discount = amountField(QStringLiteral("الخصم"));
-  m_discountTypeBox = choiceBox(QStringLiteral("نوع الخصم"));
+  m_discount = posPurchaseCreateAmountField(QStringLiteral("الخصم"));
+  m_discountTypeBox = posPurchaseCreateChoiceBox(QStringLiteral("نوع الخصم"));
   m_discountTypeBox->addItem(QStringLiteral("مبلغ ثابت"), QStringLiteral("flat"));
   m_discountTypeBox->addItem(QStringLiteral("نسبة %"), QStringLiteral("percent"));
-  m_vatBox = choiceBox(QStringLiteral("الضريبة"));
+  m_vatBox = posPurchaseCreateChoiceBox(QStringLiteral("الضريبة"));
   auto* controls = new QWidget;
   controls->setObjectName(QStringLiteral("purchase_payment_controls"));
   auto* grid = new QGridLayout(controls);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(10);
-  const QList<QWidget*> parts{captioned(QStringLiteral("الخصم"), m_discount),
-                              captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox),
-                              captioned(QStringLiteral("الضريبة"), m_vatBox)};
+  const QList<QWidget*> parts{posPurchaseCreateCaptioned(QStringLiteral("الخصم"), m_discount),
+                              posPurchaseCreateCaptioned(QStringLiteral("نوع الخصم"), m_discountTypeBox),
+                              posPurchaseCreateCaptioned(QStringLiteral("الضريبة"), m_vatBox)};
   for (QWidget* p : parts) p->setMaximumWidth(220);
   // The three controls wrap: as many 220 px wide controls per row as the card holds.
   auto place = [grid, parts](int width) {
@@ -423,14 +423,14 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
   controls->installEventFilter(this);
   col->addWidget(controls);
 
-  m_shipping = amountField(QStringLiteral("تكاليف أخرى / شحن"));
-  m_paid = amountField(QStringLiteral("المبلغ المدفوع للمورد"));
+  m_shipping = posPurchaseCreateAmountField(QStringLiteral("تكاليف أخرى / شحن"));
+  m_paid = posPurchaseCreateAmountField(QStringLiteral("المبلغ المدفوع للمورد"));
   m_note = new QPlainTextEdit;
   m_note->setObjectName(QStringLiteral("ملاحظات"));
   m_note->setFixedHeight(64);
-  col->addWidget(captioned(QStringLiteral("تكاليف أخرى / شحن"), m_shipping));
-  col->addWidget(captioned(QStringLiteral("المبلغ المدفوع للمورد"), m_paid));
-  col->addWidget(captioned(QStringLiteral("ملاحظات"), m_note));
+  col->addWidget(posPurchaseCreateCaptioned(QStringLiteral("تكاليف أخرى / شحن"), m_shipping));
+  col->addWidget(posPurchaseCreateCaptioned(QStringLiteral("المبلغ المدفوع للمورد"), m_paid));
+  col->addWidget(posPurchaseCreateCaptioned(QStringLiteral("ملاحظات"), m_note));
 
   connect(m_discount, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (m_syncing) return;
@@ -635,15 +635,15 @@ void PosPurchaseCreateScreen::redrawCart() {
                             Palette::muted, 11, 600));
     }
     h->addLayout(texts, 1);
-    QToolButton* minus = smallIcon(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
+    QToolButton* minus = posPurchaseCreateSmallIcon(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
     QLabel* q = plainLabel(qtyText(qty));
     q->setObjectName(QStringLiteral("purchase_cart_qty"));
     q->setAlignment(Qt::AlignCenter);
     q->setMinimumWidth(22);
     q->setStyleSheet(QStringLiteral("font-weight: 900; font-size: 14px;"));
-    QToolButton* plus = smallIcon(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
-    QToolButton* edit = smallIcon(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"));
-    QToolButton* del = smallIcon(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    QToolButton* plus = posPurchaseCreateSmallIcon(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
+    QToolButton* edit = posPurchaseCreateSmallIcon(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"));
+    QToolButton* del = posPurchaseCreateSmallIcon(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
     for (QWidget* c : {static_cast<QWidget*>(minus), static_cast<QWidget*>(q), static_cast<QWidget*>(plus),
                        static_cast<QWidget*>(edit), static_cast<QWidget*>(del)}) {
       h->addWidget(c);
@@ -767,7 +767,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
     e->setMinimumHeight(40);
     if (entries[i].decimal) e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edits.append(e);
-    grid->addWidget(captioned(entries[i].label, e), i / 2, i % 2);
+    grid->addWidget(posPurchaseCreateCaptioned(entries[i].label, e), i / 2, i % 2);
   }
   col->addLayout(grid);
   QPushButton* save = actionButton(QStringLiteral("حفظ البيانات"), QStringLiteral("save"), Palette::primary, true);

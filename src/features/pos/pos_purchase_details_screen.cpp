@@ -19,7 +19,7 @@ using F = InvoiceField;
 
 namespace {
 const QString kNotFound = QStringLiteral("لم يتم العثور على الفاتورة");
-enum Page { SpinnerPage, NotFoundPage, ContentPage };
+enum PosPurchaseDetailsPage { SpinnerPage, NotFoundPage, ContentPage };
 }  // namespace
 
 PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {

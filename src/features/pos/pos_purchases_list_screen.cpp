@@ -26,7 +26,7 @@ using purchaseui::line;
 
 namespace {
 
-QWidget* iconLine(const QString& icon, const QString& text) {
+QWidget* posPurchasesListIconLine(const QString& icon, const QString& text) {
   auto* w = new QWidget;
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
@@ -137,8 +137,8 @@ QWidget* PosPurchasesListScreen::_card(const Json& row) {
                           .arg(Palette::css(Palette::tint(Palette::primary, 0.1)), Palette::css(Palette::primary)));
   top->addWidget(chip, 0, Qt::AlignTop);
   col->addLayout(top);
-  col->addWidget(iconLine(QStringLiteral("calendar_today"), p.text(F::Date)));
-  col->addWidget(iconLine(QStringLiteral("local_shipping"), QStringLiteral("المورد: ") + p.text(F::PartyName)));
+  col->addWidget(posPurchasesListIconLine(QStringLiteral("calendar_today"), p.text(F::Date)));
+  col->addWidget(posPurchasesListIconLine(QStringLiteral("local_shipping"), QStringLiteral("المورد: ") + p.text(F::PartyName)));
   auto* bottom = new QHBoxLayout;
   const QColor dueColor = p.isOwing() ? Palette::warning : Palette::success;
   QLabel* due = line(QStringLiteral("الباقي: ") + p.money(F::DueAmount), dueColor, 14, 800);

@@ -7,7 +7,7 @@ using namespace invoicetext;
 namespace {
 using F = InvoiceField;
 using I = InvoiceItemField;
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool posSaleRecordIs(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 const QString kDash = QStringLiteral("-");
 const QString kZero = QStringLiteral("0");
 
@@ -20,8 +20,8 @@ std::optional<QString> unlessMissing(const Json& v, QString text) {
 // The keys a sale carries beside the invoice header: its shipping company and driver.
 std::optional<QString> saleOnlyField(SaleReader reader, const Json& record, const char* key) {
   const Json& v = json::at(record, key);
-  const bool driver = is(key, "driver");
-  if (!driver && !is(key, "shipping_company")) return std::nullopt;
+  const bool driver = posSaleRecordIs(key, "driver");
+  if (!driver && !posSaleRecordIs(key, "shipping_company")) return std::nullopt;
   if (reader == SaleReader::Details || (reader == SaleReader::PrintScreen && driver)) {
     return unlessMissing(v, personText(v));
   }

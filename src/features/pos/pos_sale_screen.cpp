@@ -43,9 +43,9 @@ namespace {
 
 const QString kMoneyStyle = QStringLiteral("color: %1; font-weight: %2; font-size: %3px;");
 
-QString qtyText(double q) { return QString::number(std::llround(q)); }
+QString posSaleQtyText(double q) { return QString::number(std::llround(q)); }
 
-QLabel* mutedLabel(const QString& text, int px = 12, int weight = 600) {
+QLabel* posSaleMutedLabel(const QString& text, int px = 12, int weight = 600) {
   QLabel* l = plainLabel(text);
   l->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::muted)).arg(weight).arg(px));
   return l;
@@ -58,18 +58,18 @@ QLabel* titleLabel(const QString& text, int px = 16) {
 }
 
 // A caption over an editor, the way every field of the form is labelled; `hint` goes under it.
-QWidget* labelled(const QString& caption, QWidget* editor, QLabel* hint = nullptr) {
+QWidget* posSaleLabelled(const QString& caption, QWidget* editor, QLabel* hint = nullptr) {
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(3);
-  col->addWidget(mutedLabel(caption, 12, 700));
+  col->addWidget(posSaleMutedLabel(caption, 12, 700));
   col->addWidget(editor);
   if (hint) col->addWidget(hint);
   return w;
 }
 
-QLineEdit* field(const QString& label, const QString& icon = {}, const QString& text = {}) {
+QLineEdit* posSaleField(const QString& label, const QString& icon = {}, const QString& text = {}) {
   auto* e = new QLineEdit(text);
   e->setObjectName(label);
   e->setAccessibleName(label);
@@ -89,7 +89,7 @@ QComboBox* dropDown(const QString& label) {
 }
 
 QVariant idVariant(const std::optional<qint64>& id) { return id ? QVariant(qlonglong(*id)) : QVariant(); }
-std::optional<qint64> idFrom(const QVariant& v) {
+std::optional<qint64> posSaleIdFrom(const QVariant& v) {
   if (!v.isValid()) return std::nullopt;
   return qint64(v.toLongLong());
 }
@@ -110,7 +110,7 @@ QPushButton* filledButton(const QString& text, const QString& icon, const QColor
   return b;
 }
 
-QPushButton* outlinedButton(const QString& text, const QString& icon, const QColor& color) {
+QPushButton* posSaleOutlinedButton(const QString& text, const QString& icon, const QColor& color) {
   auto* b = new QPushButton(icon.isEmpty() ? QIcon() : appIcon(icon, color), text);
   b->setMinimumHeight(46);
   b->setCursor(Qt::PointingHandCursor);
@@ -120,7 +120,7 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, const QCol
   return b;
 }
 
-QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip) {
+QToolButton* posSaleIconButton(const QString& icon, const QColor& color, const QString& tip) {
   auto* b = new QToolButton;
   b->setIcon(appIcon(icon, color));
   b->setIconSize(QSize(22, 22));
@@ -132,9 +132,9 @@ QToolButton* iconButton(const QString& icon, const QColor& color, const QString&
 }
 
 // A label that cuts its text with an ellipsis instead of growing.
-class ElidedLabel final : public QLabel {
+class PosSaleElidedLabel final : public QLabel {
  public:
-  explicit ElidedLabel(const QString& text) : m_full(text) {
+  explicit PosSaleElidedLabel(const QString& text) : m_full(text) {
     setTextFormat(Qt::PlainText);
     setMinimumWidth(10);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -332,7 +332,7 @@ void PosSaleScreen::buildUi() {
   m_productsHeader = buildProductsHeader();
   m_grid = new PosProductGrid(&m_state);
   m_grid->setObjectName(QStringLiteral("pos_product_grid"));
-  m_noProducts = mutedLabel(QStringLiteral("لا توجد منتجات مطابقة"), 13, 700);
+  m_noProducts = posSaleMutedLabel(QStringLiteral("لا توجد منتجات مطابقة"), 13, 700);
   m_noProducts->setAlignment(Qt::AlignCenter);
   m_noProducts->setFixedHeight(120);
   m_cartCard = buildCartCard();
@@ -446,7 +446,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
     row->addWidget(ic);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(mutedLabel(caption, 11, 600));
+    texts->addWidget(posSaleMutedLabel(caption, 11, 600));
     *value = plainLabel(QStringLiteral("-"));
     (*value)->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
     texts->addWidget(*value);
@@ -477,7 +477,7 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   m_paymentBox = dropDown(QStringLiteral("طريقة الدفع"));
   connect(m_paymentBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.paymentTypeId = idFrom(m_paymentBox->currentData());
+    m_state.paymentTypeId = posSaleIdFrom(m_paymentBox->currentData());
   });
   auto* payWrap = new QWidget;
   auto* payRow = new QHBoxLayout(payWrap);
@@ -485,16 +485,16 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   auto* payIcon = new QLabel;
   payIcon->setPixmap(appIconPixmap(QStringLiteral("payments"), 20, Palette::muted));
   payRow->addWidget(payIcon);
-  payRow->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
+  payRow->addWidget(posSaleLabelled(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
   secondRow->addWidget(payWrap, 1);
   col->addWidget(secondRowHost);
   col->addSpacing(10);
 
-  m_nameField = field(QStringLiteral("اسم الزبون (اختياري)"), QStringLiteral("person"));
-  m_phoneField = field(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone"));
+  m_nameField = posSaleField(QStringLiteral("اسم الزبون (اختياري)"), QStringLiteral("person"));
+  m_phoneField = posSaleField(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone"));
   m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  m_nameHint = mutedLabel(QStringLiteral("زبون نقدي: الاسم اختياري"), 11, 600);
-  m_phoneHint = mutedLabel(QStringLiteral("زبون نقدي: الهاتف اختياري"), 11, 600);
+  m_nameHint = posSaleMutedLabel(QStringLiteral("زبون نقدي: الاسم اختياري"), 11, 600);
+  m_phoneHint = posSaleMutedLabel(QStringLiteral("زبون نقدي: الهاتف اختياري"), 11, 600);
   connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!m_syncing) m_state.customerName = t;
   });
@@ -505,8 +505,8 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   m_nameRow = new QBoxLayout(QBoxLayout::LeftToRight, nameRowHost);
   m_nameRow->setContentsMargins(0, 0, 0, 0);
   m_nameRow->setSpacing(10);
-  m_nameRow->addWidget(labelled(QStringLiteral("اسم الزبون (اختياري)"), m_nameField, m_nameHint), 1);
-  m_nameRow->addWidget(labelled(QStringLiteral("هاتف الزبون (اختياري)"), m_phoneField, m_phoneHint), 1);
+  m_nameRow->addWidget(posSaleLabelled(QStringLiteral("اسم الزبون (اختياري)"), m_nameField, m_nameHint), 1);
+  m_nameRow->addWidget(posSaleLabelled(QStringLiteral("هاتف الزبون (اختياري)"), m_phoneField, m_phoneHint), 1);
   col->addWidget(nameRowHost);
 
   QFrame* c = card(col, 12);
@@ -522,7 +522,7 @@ QWidget* PosSaleScreen::buildTotalsRow() {
   auto tile = [&](const QString& caption, const QColor& color, QLabel** value) {
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
-    col->addWidget(mutedLabel(caption, 12, 600));
+    col->addWidget(posSaleMutedLabel(caption, 12, 600));
     auto* figure = new FitLabel(color, 17);
     figure->setFigure(QStringLiteral("0.00"));
     *value = figure;
@@ -559,7 +559,7 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   m_searchGap->setFixedHeight(8);
   col->addWidget(m_searchGap);
   m_productsHeaderColumn = col;
-  m_searchField = field(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."), QStringLiteral("search"));
+  m_searchField = posSaleField(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."), QStringLiteral("search"));
   m_searchField->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."));
   m_searchField->setClearButtonEnabled(true);
   connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -573,16 +573,16 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   m_filterRow->setSpacing(10);
   m_categoryBox = dropDown(QStringLiteral("التصنيف"));
   m_brandBox = dropDown(QStringLiteral("الماركة"));
-  m_filterRow->addWidget(labelled(QStringLiteral("التصنيف"), m_categoryBox), 1);
-  m_filterRow->addWidget(labelled(QStringLiteral("الماركة"), m_brandBox), 1);
+  m_filterRow->addWidget(posSaleLabelled(QStringLiteral("التصنيف"), m_categoryBox), 1);
+  m_filterRow->addWidget(posSaleLabelled(QStringLiteral("الماركة"), m_brandBox), 1);
   connect(m_categoryBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.categoryId = idFrom(m_categoryBox->currentData());
+    m_state.categoryId = posSaleIdFrom(m_categoryBox->currentData());
     _filterProducts(m_searchField->text());
   });
   connect(m_brandBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.brandId = idFrom(m_brandBox->currentData());
+    m_state.brandId = posSaleIdFrom(m_brandBox->currentData());
     _filterProducts(m_searchField->text());
   });
   col->addWidget(filterHost);
@@ -594,7 +594,7 @@ QFrame* PosSaleScreen::buildCartCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(8);
   col->addWidget(titleLabel(QStringLiteral("السلة")));
-  m_cartEmpty = mutedLabel(QStringLiteral("السلة فارغة"), 13, 700);
+  m_cartEmpty = posSaleMutedLabel(QStringLiteral("السلة فارغة"), 13, 700);
   m_cartEmpty->setAlignment(Qt::AlignCenter);
   m_cartEmpty->setFixedHeight(80);
   col->addWidget(m_cartEmpty);
@@ -630,29 +630,29 @@ QFrame* PosSaleScreen::buildPaymentCard() {
     col->addWidget(host);
   };
 
-  m_discountField = field(QStringLiteral("الخصم"), {}, QStringLiteral("0"));
+  m_discountField = posSaleField(QStringLiteral("الخصم"), {}, QStringLiteral("0"));
   m_discountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   m_discountTypeBox = dropDown(QStringLiteral("نوع الخصم"));
   m_discountTypeBox->addItem(QStringLiteral("مبلغ ثابت"), QStringLiteral("flat"));
   m_discountTypeBox->addItem(QStringLiteral("نسبة %"), QStringLiteral("percent"));
-  pairRow(labelled(QStringLiteral("الخصم"), m_discountField), labelled(QStringLiteral("نوع الخصم"), m_discountTypeBox));
+  pairRow(posSaleLabelled(QStringLiteral("الخصم"), m_discountField), posSaleLabelled(QStringLiteral("نوع الخصم"), m_discountTypeBox));
   m_vatBox = dropDown(QStringLiteral("الضريبة"));
-  col->addWidget(labelled(QStringLiteral("الضريبة"), m_vatBox));
+  col->addWidget(posSaleLabelled(QStringLiteral("الضريبة"), m_vatBox));
   m_shippingBox = dropDown(QStringLiteral("شركة الشحن"));
-  m_feeField = field(QStringLiteral("رسوم التوصيل"), {}, QStringLiteral("0"));
+  m_feeField = posSaleField(QStringLiteral("رسوم التوصيل"), {}, QStringLiteral("0"));
   m_feeField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  pairRow(labelled(QStringLiteral("شركة الشحن"), m_shippingBox), labelled(QStringLiteral("رسوم التوصيل"), m_feeField));
+  pairRow(posSaleLabelled(QStringLiteral("شركة الشحن"), m_shippingBox), posSaleLabelled(QStringLiteral("رسوم التوصيل"), m_feeField));
   m_driverBox = dropDown(QStringLiteral("السائق"));
-  col->addWidget(labelled(QStringLiteral("السائق"), m_driverBox));
-  m_receivedField = field(QStringLiteral("المبلغ المستلم"), {}, QStringLiteral("0"));
+  col->addWidget(posSaleLabelled(QStringLiteral("السائق"), m_driverBox));
+  m_receivedField = posSaleField(QStringLiteral("المبلغ المستلم"), {}, QStringLiteral("0"));
   m_receivedField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  col->addWidget(labelled(QStringLiteral("المبلغ المستلم"), m_receivedField));
+  col->addWidget(posSaleLabelled(QStringLiteral("المبلغ المستلم"), m_receivedField));
   m_noteField = new QPlainTextEdit;
   m_noteField->setObjectName(QStringLiteral("ملاحظات"));
   m_noteField->setAccessibleName(QStringLiteral("ملاحظات"));
   m_noteField->setTabChangesFocus(true);
   m_noteField->setFixedHeight(m_noteField->fontMetrics().lineSpacing() * 2 + 18);
-  col->addWidget(labelled(QStringLiteral("ملاحظات"), m_noteField));
+  col->addWidget(posSaleLabelled(QStringLiteral("ملاحظات"), m_noteField));
 
   connect(m_discountField, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (m_syncing) return;
@@ -680,12 +680,12 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   });
   connect(m_vatBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.vatId = idFrom(m_vatBox->currentData());
+    m_state.vatId = posSaleIdFrom(m_vatBox->currentData());
     redrawTotals();
   });
   connect(m_shippingBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.shippingCompanyId = idFrom(m_shippingBox->currentData());
+    m_state.shippingCompanyId = posSaleIdFrom(m_shippingBox->currentData());
     if (m_state.shippingCompanyId) {
       for (const LookupItem& c : m_state.config.shippingCompanies) {
         if (c.id == m_state.shippingCompanyId) {
@@ -701,7 +701,7 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   });
   connect(m_driverBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.driverId = idFrom(m_driverBox->currentData());
+    m_state.driverId = posSaleIdFrom(m_driverBox->currentData());
     redrawTotals();
   });
 
@@ -754,7 +754,7 @@ QWidget* PosSaleScreen::buildActions() {
   m_saveSlot->addWidget(spinHost);
   m_saveSlot->setFixedHeight(46);
   col->addWidget(m_saveSlot);
-  QPushButton* cancel = outlinedButton(QStringLiteral("إلغاء"), QStringLiteral("close"), Palette::danger);
+  QPushButton* cancel = posSaleOutlinedButton(QStringLiteral("إلغاء"), QStringLiteral("close"), Palette::danger);
   connect(cancel, &QPushButton::clicked, this, [this] { _clearAll(); });
   col->addWidget(cancel);
   return w;
@@ -932,7 +932,7 @@ void PosSaleScreen::redrawPriceChips() {
 void PosSaleScreen::redrawTotals() {
   const InvoiceTotals t = m_state.totals();
   m_cartSummary->setText(QStringLiteral("سلة: ") + QString::number(m_state.cart.lineCount()) +
-                         QStringLiteral(" • Qty: ") + qtyText(m_state.cart.totalQty()) +
+                         QStringLiteral(" • Qty: ") + posSaleQtyText(m_state.cart.totalQty()) +
                          QStringLiteral(" • الإجمالي: ") + numtext::money2(t.total));
   static_cast<FitLabel*>(m_tileTotal)->setFigure(numtext::money2(t.total));
   static_cast<FitLabel*>(m_tilePaid)->setFigure(numtext::money2(t.receiveAmount));
@@ -971,27 +971,27 @@ void PosSaleScreen::redrawCart() {
     h->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new ElidedLabel(json::text(json::at(line, "name")));
+    auto* name = new PosSaleElidedLabel(json::text(json::at(line, "name")));
     name->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 14px;"));
     texts->addWidget(name);
     const double price = PosCart::linePrice(line);
     const double qty = PosCart::lineQty(line);
-    QLabel* detail = mutedLabel(PosCart::priceTypeLabel(line) + QStringLiteral(": ") + numtext::money2(price) +
-                                    QStringLiteral(" • كمية: ") + qtyText(qty) + QStringLiteral(" • المجموع: ") +
+    QLabel* detail = posSaleMutedLabel(PosCart::priceTypeLabel(line) + QStringLiteral(": ") + numtext::money2(price) +
+                                    QStringLiteral(" • كمية: ") + posSaleQtyText(qty) + QStringLiteral(" • المجموع: ") +
                                     numtext::money2(price * qty),
                                 11, 600);
     detail->setWordWrap(true);
     texts->addWidget(detail);
     const Json& stockId = json::at(line, "stock_id");
-    if (!stockId.is_null()) texts->addWidget(mutedLabel(QStringLiteral("Batch/Stock ID: ") + json::text(stockId), 11, 600));
+    if (!stockId.is_null()) texts->addWidget(posSaleMutedLabel(QStringLiteral("Batch/Stock ID: ") + json::text(stockId), 11, 600));
     h->addLayout(texts, 1);
     auto* controls = new QVBoxLayout;
     controls->setSpacing(0);
     auto* qtyRow = new QHBoxLayout;
     qtyRow->setSpacing(2);
-    QToolButton* minus = iconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
-    QToolButton* plus = iconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
-    QLabel* q = plainLabel(qtyText(qty));
+    QToolButton* minus = posSaleIconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
+    QToolButton* plus = posSaleIconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
+    QLabel* q = plainLabel(posSaleQtyText(qty));
     q->setObjectName(QStringLiteral("pos_cart_qty"));
     q->setAlignment(Qt::AlignCenter);
     q->setMinimumWidth(24);
@@ -1000,7 +1000,7 @@ void PosSaleScreen::redrawCart() {
     qtyRow->addWidget(q);
     qtyRow->addWidget(plus);
     controls->addLayout(qtyRow);
-    QToolButton* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    QToolButton* del = posSaleIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
     controls->addWidget(del, 0, Qt::AlignHCenter);
     h->addLayout(controls);
     connect(minus, &QToolButton::clicked, this, [this, i] { _changeQty(i, -1); });
@@ -1309,7 +1309,7 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
   auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(8);
   dialog->setActions(row);
-  QPushButton* close = outlinedButton(QStringLiteral("إغلاق"), {}, Palette::primary);
+  QPushButton* close = posSaleOutlinedButton(QStringLiteral("إغلاق"), {}, Palette::primary);
   QPushButton* details = filledButton(QStringLiteral("فتح التفاصيل"), QStringLiteral("receipt_long"));
   QPushButton* print = filledButton(QStringLiteral("طباعة صامتة"), QStringLiteral("print"));
   row->addWidget(close);

@@ -30,8 +30,8 @@
 
 namespace {
 const QColor kBorder(0xE6, 0xE8, 0xEC);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kGreen(0x16, 0xA3, 0x4A);
+const QColor kPosSalesIndexAmber(0xF5, 0x9E, 0x0B);
+const QColor kPosSalesIndexGreen(0x16, 0xA3, 0x4A);
 constexpr int kCardGap = 12;
 constexpr int kNearEnd = 220;
 constexpr int kSearchPauseMs = 450;
@@ -190,7 +190,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->drawText(chipInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, pay);
 
   const bool owing = index.data(PosSalesModel::OwingRole).toBool();
-  const QColor c = owing ? kAmber : kGreen;
+  const QColor c = owing ? kPosSalesIndexAmber : kPosSalesIndexGreen;
   const QString status = index.data(PosSalesModel::StatusRole).toString();
   QFont pillFont;
   pillFont.setPixelSize(13);

@@ -157,7 +157,7 @@ std::optional<QString> PurchaseEntryState::saveBlocker() const {
 }
 
 namespace {
-Json textOrNull(const QString& text) {
+Json purchaseEntryTextOrNull(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return nullptr;
   return t.toStdString();
@@ -177,7 +177,7 @@ Json PurchaseInvoiceRequest::build(const PurchaseEntryState& s) {
   body["discount_type"] = s.discountType == QLatin1String("percent") ? "percent" : "flat";
   body["shipping_charge"] = t.shippingCharge;
   body["purchaseDate"] = s.invoiceDate.isEmpty() ? Json() : Json(s.invoiceDate.toStdString());
-  body["note"] = textOrNull(s.note);
+  body["note"] = purchaseEntryTextOrNull(s.note);
   Json items = Json::array();
   for (const Json& line : s.cart.lines()) {
     using namespace PurchaseCartLine;
@@ -188,8 +188,8 @@ Json PurchaseInvoiceRequest::build(const PurchaseEntryState& s) {
     item["sales_price"] = number(line, "sales_price");
     item["whole_sale_price"] = number(line, "whole_sale_price");
     item["dealer_price"] = number(line, "dealer_price");
-    item["batch_no"] = textOrNull(json::text(json::at(line, "batch_no")));
-    item["expire_date"] = textOrNull(json::text(json::at(line, "expire_date")));
+    item["batch_no"] = purchaseEntryTextOrNull(json::text(json::at(line, "batch_no")));
+    item["expire_date"] = purchaseEntryTextOrNull(json::text(json::at(line, "expire_date")));
     items.push_back(std::move(item));
   }
   body["items"] = std::move(items);

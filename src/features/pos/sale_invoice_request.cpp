@@ -3,12 +3,12 @@
 #include "features/pos/pos_sale_state.h"
 
 namespace {
-Json textOrNull(const QString& text) {
+Json saleInvoiceRequestTextOrNull(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return nullptr;
   return t.toStdString();
 }
-Json idOrNull(const std::optional<qint64>& id) {
+Json saleInvoiceRequestIdOrNull(const std::optional<qint64>& id) {
   if (!id) return nullptr;
   return *id;
 }
@@ -19,19 +19,19 @@ Json SaleInvoiceRequest::build(const PosSaleState& s) {
   Json body = Json::object();
   body["invoiceNumber"] = s.invoiceNo.value_or(QString()).toStdString();
   if (s.partyId) body["party_id"] = *s.partyId;
-  body["customer_name"] = textOrNull(s.customerName);
-  body["customer_phone"] = textOrNull(s.customerPhone);
+  body["customer_name"] = saleInvoiceRequestTextOrNull(s.customerName);
+  body["customer_phone"] = saleInvoiceRequestTextOrNull(s.customerPhone);
   body["receive_amount"] = t.receiveAmount;
-  body["vat_id"] = idOrNull(s.vatId);
-  body["payment_type_id"] = idOrNull(s.paymentTypeId);
+  body["vat_id"] = saleInvoiceRequestIdOrNull(s.vatId);
+  body["payment_type_id"] = saleInvoiceRequestIdOrNull(s.paymentTypeId);
   // The typed value (an amount or a percent), never the computed discount.
   body["discountAmount"] = typedNumber(s.discountText);
   body["discount_type"] = s.discountType == QLatin1String("percent") ? "percent" : "flat";
   body["shipping_charge"] = t.shippingCharge;
   body["saleDate"] = s.dateText.toStdString();
-  body["note"] = textOrNull(s.note);
-  body["shipping_company_id"] = idOrNull(s.shippingCompanyId);
-  body["driver_id"] = idOrNull(s.driverId);
+  body["note"] = saleInvoiceRequestTextOrNull(s.note);
+  body["shipping_company_id"] = saleInvoiceRequestIdOrNull(s.shippingCompanyId);
+  body["driver_id"] = saleInvoiceRequestIdOrNull(s.driverId);
   Json items = Json::array();
   for (const Json& line : s.cart.lines()) {
     Json item = Json::object();

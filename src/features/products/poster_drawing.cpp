@@ -151,7 +151,7 @@ namespace {
 constexpr double kInset = 14;
 constexpr double kGap = 8;
 // Start (right) alignment that QPainter never mirrors.
-constexpr Qt::Alignment kStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+constexpr Qt::Alignment kPosterDrawingStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
 constexpr Qt::Alignment kEnd = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
 QColor white(double opacity) { return QColor(255, 255, 255, qRound(255 * opacity)); }
@@ -257,7 +257,7 @@ Block titleBlock(const QString& name, double size) {
             p.setPen(Qt::white);
             double y = r.top();
             for (const QString& line : titleLines(name, font, r.width())) {
-              p.drawText(QRectF(r.left(), y, r.width(), lineHeight), kStart, line);
+              p.drawText(QRectF(r.left(), y, r.width(), lineHeight), kPosterDrawingStart, line);
               y += lineHeight;
             }
             p.restore();
@@ -308,10 +308,10 @@ Block chipsBlock(const QList<Chip>& chips) {
               const QString label = chips[i].label + QStringLiteral(": ");
               const double labelWidth = qMin(inner.width(), fm.horizontalAdvance(label));
               p.setPen(white(0.78));
-              p.drawText(QRectF(inner.right() - labelWidth, inner.top(), labelWidth, inner.height()), kStart, label);
+              p.drawText(QRectF(inner.right() - labelWidth, inner.top(), labelWidth, inner.height()), kPosterDrawingStart, label);
               p.setPen(Qt::white);
               const QRectF valueBox(inner.left(), inner.top(), inner.width() - labelWidth, inner.height());
-              p.drawText(valueBox, kStart, fm.elidedText(chips[i].value, Qt::ElideRight, valueBox.width()));
+              p.drawText(valueBox, kPosterDrawingStart, fm.elidedText(chips[i].value, Qt::ElideRight, valueBox.width()));
             }
             p.restore();
           }};
@@ -341,7 +341,7 @@ Block ctaBlock(const QString& cta, const QString& phone, bool compact) {
             p.save();
             p.setFont(font);
             p.setPen(Qt::white);
-            p.drawText(textBox, kStart, QFontMetricsF(font).elidedText(cta, Qt::ElideRight, textBox.width()));
+            p.drawText(textBox, kPosterDrawingStart, QFontMetricsF(font).elidedText(cta, Qt::ElideRight, textBox.width()));
             p.restore();
           }};
 }
@@ -358,7 +358,7 @@ Block watermarkBlock() {
             p.save();
             p.setFont(font);
             p.setPen(white(0.65));
-            p.drawText(r, kStart, QStringLiteral("Powered by Your Store"));
+            p.drawText(r, kPosterDrawingStart, QStringLiteral("Powered by Your Store"));
             p.restore();
           }};
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kPath = QStringLiteral("/v1/store/products");
+const QString kProductFormPath = QStringLiteral("/v1/store/products");
 const QDate kFirstDay(2000, 1, 1);
 
 // The latest day a batch date may take: ten thousand nine hundred and fifty days from now.
@@ -244,7 +244,7 @@ bool StockRowCard::hasPriceInput() const {
 // ----- the form ----------------------------------------------------------------------------------
 
 namespace {
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts productFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل المنتج") : QStringLiteral("إضافة منتج");
   t.save = QStringLiteral("حفظ المنتج");
@@ -258,7 +258,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(id.has_value()), parent), m_id(id) {
+    : FormHost(Shown::Page, productFormTexts(id.has_value()), parent), m_id(id) {
   setObjectName(QStringLiteral("productForm"));
 
   // 1. Pictures.
@@ -442,7 +442,7 @@ QCoro::Task<> ProductFormScreen::_loadDropdowns() {
 
 QCoro::Task<bool> ProductFormScreen::_loadProduct() {
   QPointer<ProductFormScreen> self(this);
-  const ApiResult result = co_await ApiClient::getClient()->get(kPath + QLatin1Char('/') + numtext::integer(*m_id));
+  const ApiResult result = co_await ApiClient::getClient()->get(kProductFormPath + QLatin1Char('/') + numtext::integer(*m_id));
   if (!self) co_return false;
   if (!result.ok()) {
     showToast(this, QStringLiteral("خطأ في تحميل المنتج"), false);
@@ -565,7 +565,7 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   ApiRequest request;
   request.method = "POST";
   // An edit is a plain POST to the product's path, with no method override.
-  request.path = m_id ? kPath + QLatin1Char('/') + numtext::integer(*m_id) : kPath;
+  request.path = m_id ? kProductFormPath + QLatin1Char('/') + numtext::integer(*m_id) : kProductFormPath;
   request.form = w.body();
   return request;
 }

@@ -125,14 +125,14 @@ QIcon hollowCircle(const QColor& colour) {
   return QIcon(pm);
 }
 
-QLabel* sectionTitle(const QString& text) {
+QLabel* productPosterSectionTitle(const QString& text) {
   QLabel* label = plainLabel(text);
   label->setFont(TextStyle::titleMedium());
   label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::text)));
   return label;
 }
 
-QToolButton* barAction(const QString& icon, const QString& tooltip) {
+QToolButton* productPosterBarAction(const QString& icon, const QString& tooltip) {
   auto* button = new QToolButton;
   button->setIcon(appIcon(icon, Palette::text));
   button->setIconSize(QSize(22, 22));
@@ -145,7 +145,7 @@ QToolButton* barAction(const QString& icon, const QString& tooltip) {
 
 QString nowMs() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
 
-bool strictTrue(const Json& v) { return v.is_boolean() && v.get_ref<const bool&>(); }
+bool productPosterStrictTrue(const Json& v) { return v.is_boolean() && v.get_ref<const bool&>(); }
 
 }  // namespace
 
@@ -160,9 +160,9 @@ ProductPosterScreen::ProductPosterScreen(Json product, QWidget* parent) : QWidge
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   auto* bar = new AppBar(this, QStringLiteral("مصمم منشور المنتج"));
-  QToolButton* copyAction = barAction(QStringLiteral("content_copy"), QStringLiteral("نسخ الكابتشن"));
-  QToolButton* saveAction = barAction(QStringLiteral("download"), QStringLiteral("حفظ للمعرض"));
-  QToolButton* shareAction = barAction(QStringLiteral("share"), QStringLiteral("مشاركة"));
+  QToolButton* copyAction = productPosterBarAction(QStringLiteral("content_copy"), QStringLiteral("نسخ الكابتشن"));
+  QToolButton* saveAction = productPosterBarAction(QStringLiteral("download"), QStringLiteral("حفظ للمعرض"));
+  QToolButton* shareAction = productPosterBarAction(QStringLiteral("share"), QStringLiteral("مشاركة"));
   bar->addAction(copyAction);
   bar->addAction(saveAction);
   bar->addAction(shareAction);
@@ -186,7 +186,7 @@ ProductPosterScreen::ProductPosterScreen(Json product, QWidget* parent) : QWidge
   // Preview card.
   auto* previewLayout = new QVBoxLayout;
   previewLayout->setSpacing(10);
-  previewLayout->addWidget(sectionTitle(QStringLiteral("المعاينة")));
+  previewLayout->addWidget(productPosterSectionTitle(QStringLiteral("المعاينة")));
   m_previewHolder = new QWidget;
   auto* holderRow = new QHBoxLayout(m_previewHolder);
   holderRow->setContentsMargins(0, 0, 0, 0);
@@ -477,7 +477,7 @@ QCoro::Task<> ProductPosterScreen::_saveToGallery() {
   const QString name = QStringLiteral("product_post_") + m_product.name().trimmed() + QLatin1Char('_') + nowMs();
   const Json answer = co_await GallerySaver::instance().savePng(*png, name, 100);
   if (!self) co_return;
-  const bool saved = strictTrue(json::at(answer, "isSuccess")) || strictTrue(json::at(answer, "success"));
+  const bool saved = productPosterStrictTrue(json::at(answer, "isSuccess")) || productPosterStrictTrue(json::at(answer, "success"));
   if (!saved) {
     showToast(this, QStringLiteral("فشل حفظ الصورة"), false);
     co_return;

@@ -28,7 +28,7 @@ KESTROVA_REGISTER_SCREEN("products_tab", [] { return new ProductsScreen; });
 
 namespace {
 
-const QString kPath = QStringLiteral("/v1/store/products");
+const QString kProductsPath = QStringLiteral("/v1/store/products");
 
 struct Badge {
   const char* key;
@@ -42,9 +42,9 @@ const Badge kBadges[3] = {
 };
 
 // Start-aligned text that QPainter never mirrors.
-constexpr Qt::Alignment kStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+constexpr Qt::Alignment kProductsStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
 
-QString chipStyle(bool selected) {
+QString productsChipStyle(bool selected) {
   return selected ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
                                    " padding: 8px 6px; font-weight: 800; }")
                         .arg(Palette::css(Palette::primary))
@@ -58,14 +58,14 @@ kit::ActTexts toggleTexts() {
   return {.done = QStringLiteral("تم تغيير الحالة بنجاح"), .refused = QStringLiteral("فشل تغيير الحالة"),
           .failed = QStringLiteral("فشل تغيير الحالة"), .success = kit::Success::StatusTrueOrOne};
 }
-kit::ActTexts deleteTexts() {
+kit::ActTexts productsDeleteTexts() {
   return {.done = QStringLiteral("تم حذف المنتج"), .refused = QStringLiteral("فشل الحذف"),
           .failed = QStringLiteral("خطأ أثناء الحذف"), .success = kit::Success::StatusTrueOrOne};
 }
 std::optional<ApiRequest> toggleRequest(const Json& id, const QString& field) {
-  return kit::recordRequest("POST", kPath, id, Json{{"field", field.toStdString()}}, QStringLiteral("/toggle"));
+  return kit::recordRequest("POST", kProductsPath, id, Json{{"field", field.toStdString()}}, QStringLiteral("/toggle"));
 }
-kit::Question deleteQuestion() { return {.message = QStringLiteral("هل تريد حذف هذا المنتج؟")}; }
+kit::Question productsDeleteQuestion() { return {.message = QStringLiteral("هل تريد حذف هذا المنتج؟")}; }
 
 }  // namespace
 
@@ -74,7 +74,7 @@ const char* const ProductsScreen::kFlags[3] = {"is_offer", "is_featured", "is_po
 ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("productsScreen"));
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kProductsPath;
   config.query = [this] {
     QueryItems query;
     if (!m_scope.isEmpty()) query.append({QStringLiteral("scope"), m_scope});
@@ -154,7 +154,7 @@ QWidget* ProductsScreen::toolbar() {
     auto* chip = new QPushButton(label);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setProperty("scope", scope);
-    chip->setStyleSheet(chipStyle(scope == m_scope));
+    chip->setStyleSheet(productsChipStyle(scope == m_scope));
     const QString value = scope;
     connect(chip, &QPushButton::clicked, this, [this, value] { setScope(value); });
     chips->addWidget(chip, 1);
@@ -171,7 +171,7 @@ void ProductsScreen::submitSearch() {
 
 void ProductsScreen::setScope(const QString& scope) {
   m_scope = scope;
-  for (QPushButton* chip : m_chips) chip->setStyleSheet(chipStyle(chip->property("scope").toString() == m_scope));
+  for (QPushButton* chip : m_chips) chip->setStyleSheet(productsChipStyle(chip->property("scope").toString() == m_scope));
   _fetchProducts();
 }
 
@@ -227,14 +227,14 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   QFont nameFont = TextStyle::font(11.5, QFont::Bold);
   p->setFont(nameFont);
   p->setPen(Palette::text);
-  p->drawText(g.name, kStart, QFontMetrics(nameFont).elidedText(ProductRow::name(row), Qt::ElideRight, g.name.width()));
+  p->drawText(g.name, kProductsStart, QFontMetrics(nameFont).elidedText(ProductRow::name(row), Qt::ElideRight, g.name.width()));
 
   QFont lineFont = TextStyle::font(10, QFont::Medium);
   p->setFont(lineFont);
   p->setPen(Palette::muted);
   const QString line = QStringLiteral("الكمية: ") + ProductRow::stockText(row) + QStringLiteral(" • السعر: ") +
                        ProductRow::priceText(row);
-  p->drawText(g.line, kStart, QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, g.line.width()));
+  p->drawText(g.line, kProductsStart, QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, g.line.width()));
 
   QFont badgeFont = TextStyle::font(9.5, QFont::Bold);
   p->setFont(badgeFont);
@@ -319,9 +319,9 @@ QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
     showToast(this, QStringLiteral("فشل الحذف"), false);
     co_return;
   }
-  const bool yes = co_await kit::ask(this, deleteQuestion());
+  const bool yes = co_await kit::ask(this, productsDeleteQuestion());
   if (!self || !yes) co_return;
-  const kit::ActResult result = co_await kit::act(this, kit::recordRequest("DELETE", kPath, Json(*id)), deleteTexts());
+  const kit::ActResult result = co_await kit::act(this, kit::recordRequest("DELETE", kProductsPath, Json(*id)), productsDeleteTexts());
   if (!self || !result) co_return;
   const qint64 gone = *id;
   list()->removeRows([gone](const Json& r) { return ProductRow::pathId(r) == gone; });

@@ -26,14 +26,14 @@ namespace reports {
 
 namespace {
 
-QFont fontOf(int px, int weight = QFont::Normal) {
+QFont reportFrameFontOf(int px, int weight = QFont::Normal) {
   QFont f = QApplication::font();
   f.setPixelSize(px);
   f.setWeight(QFont::Weight(weight));
   return f;
 }
 
-QLabel* iconTile(const QString& icon, const QColor& color, int size = 38) {
+QLabel* reportFrameIconTile(const QString& icon, const QColor& color, int size = 38) {
   auto* tile = new QLabel;
   tile->setFixedSize(size, size);
   tile->setAlignment(Qt::AlignCenter);
@@ -72,7 +72,7 @@ void drawCard(QPainter* p, const QRect& card, int radius, const QColor& border) 
   p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
-void drawPill(QPainter* p, const QRect& r, const QString& text, const QFont& font, const QColor& color) {
+void reportFrameDrawPill(QPainter* p, const QRect& r, const QString& text, const QFont& font, const QColor& color) {
   p->setPen(QPen(Palette::tint(color, 0.25), 1));
   p->setBrush(Palette::tint(color, 0.10));
   p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2.0, r.height() / 2.0);
@@ -84,17 +84,17 @@ int pillWidth(const QString& text, const QFont& font, int max) {
 }
 
 constexpr int kSide = 12;     // margin at the sides of the body
-constexpr int kGap = 8;       // between cards
+constexpr int kReportFrameGap = 8;       // between cards
 constexpr int kMetaStep = 24;  // a meta line and its spacing
 
 void drawMeta(QPainter* p, const Mirror& m, int y, int width, const MetaLine& line) {
   const QRect icon = m.at(0, y + 2, 16, 16);
   p->drawPixmap(icon, appIconPixmap(line.icon, 16, Palette::muted));
-  const QFont labelFont = fontOf(13);
+  const QFont labelFont = reportFrameFontOf(13);
   const QString label = line.label + QStringLiteral(": ");
   const int labelWidth = std::min(QFontMetrics(labelFont).horizontalAdvance(label) + 2, width / 2);
   drawText(p, m.at(22, y, labelWidth, 20), m.start(), label, labelFont, Palette::muted);
-  drawText(p, m.at(22 + labelWidth, y, width - 22 - labelWidth, 20), m.start(), line.value, fontOf(13, QFont::DemiBold),
+  drawText(p, m.at(22 + labelWidth, y, width - 22 - labelWidth, 20), m.start(), line.value, reportFrameFontOf(13, QFont::DemiBold),
            Palette::text);
 }
 
@@ -123,14 +123,14 @@ KpiTotal::KpiTotal(const QString& icon, const QString& label, const QColor& colo
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 10, 14, 10);
   row->setSpacing(10);
-  row->addWidget(iconTile(icon, color));
+  row->addWidget(reportFrameIconTile(icon, color));
   QLabel* caption = plainLabel(label);
-  styleLabel(caption, fontOf(14, QFont::DemiBold), Palette::muted);
+  styleLabel(caption, reportFrameFontOf(14, QFont::DemiBold), Palette::muted);
   caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(caption, 1);
   m_value = plainLabel();
   m_value->setObjectName(QStringLiteral("kpiValue"));
-  styleLabel(m_value, fontOf(17, QFont::Black), color);
+  styleLabel(m_value, reportFrameFontOf(17, QFont::Black), color);
   row->addWidget(m_value);
 }
 
@@ -145,11 +145,11 @@ KpiCard::KpiCard(const QString& icon, const QString& label, const QColor& color,
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);
-  row->addWidget(iconTile(icon, color));
+  row->addWidget(reportFrameIconTile(icon, color));
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
-  col->addWidget(new ElidedLabel(label, fontOf(12, QFont::DemiBold), Palette::muted));
-  auto* value = new ElidedLabel(QString(), fontOf(16, QFont::Black), color);
+  col->addWidget(new ElidedLabel(label, reportFrameFontOf(12, QFont::DemiBold), Palette::muted));
+  auto* value = new ElidedLabel(QString(), reportFrameFontOf(16, QFont::Black), color);
   value->setObjectName(QStringLiteral("kpiValue"));
   m_value = value;
   col->addWidget(value);
@@ -163,7 +163,7 @@ QString KpiCard::value() const { return m_value->text(); }
 
 int invoiceRowHeight(int metaLines) {
   // padding, pill line, gap, meta lines, divider with its gaps, tiles, padding, card gap
-  return 14 + 26 + 8 + metaLines * kMetaStep + 4 + 1 + 8 + 52 + 14 + kGap;
+  return 14 + 26 + 8 + metaLines * kMetaStep + 4 + 1 + 8 + 52 + 14 + kReportFrameGap;
 }
 
 QRect invoicePrintRect(const QSize& rowSize, bool rtl) {
@@ -172,23 +172,23 @@ QRect invoicePrintRect(const QSize& rowSize, bool rtl) {
 }
 
 void paintInvoiceRow(QPainter* p, const QRect& rect, bool rtl, const InvoiceRowView& v, bool hovered) {
-  const QRect card = rect.adjusted(kSide, 0, -kSide, -kGap);
+  const QRect card = rect.adjusted(kSide, 0, -kSide, -kReportFrameGap);
   drawCard(p, card, 14, hovered ? Palette::tint(Palette::primary, 0.45) : Palette::border);
   const QRect inner = card.adjusted(14, 14, -14, -14);
   const Mirror m{inner, rtl};
   const int w = inner.width();
 
-  const QFont pillFont = fontOf(13, QFont::Black);
+  const QFont pillFont = reportFrameFontOf(13, QFont::Black);
   int endWidth = 0;
   if (!v.endPill.isEmpty()) {
     endWidth = pillWidth(v.endPill, pillFont, w / 3);
-    drawPill(p, m.fromEnd(0, 0, endWidth, 26), v.endPill, pillFont, v.endPillColor);
+    reportFrameDrawPill(p, m.fromEnd(0, 0, endWidth, 26), v.endPill, pillFont, v.endPillColor);
   } else if (v.printIcon) {
     endWidth = 24;
     p->drawPixmap(m.fromEnd(0, 2, 22, 22), appIconPixmap(QStringLiteral("print"), 22, Palette::muted));
   }
   const QString number = QStringLiteral("فاتورة #") + v.invoiceNumber;
-  drawPill(p, m.at(0, 0, pillWidth(number, pillFont, w - endWidth - 12), 26), number, pillFont, Palette::primary);
+  reportFrameDrawPill(p, m.at(0, 0, pillWidth(number, pillFont, w - endWidth - 12), 26), number, pillFont, Palette::primary);
 
   int y = 26 + 8;
   for (const MetaLine& line : v.metas) {
@@ -210,29 +210,29 @@ void paintInvoiceRow(QPainter* p, const QRect& rect, bool rtl, const InvoiceRowV
     p->setBrush(Palette::tint(chip.color, 0.10));
     p->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     drawText(p, QRect(tile.left() + 8, tile.top() + 6, tile.width() - 16, 18), Qt::AlignHCenter, chip.label,
-             fontOf(12, QFont::DemiBold), chip.color);
+             reportFrameFontOf(12, QFont::DemiBold), chip.color);
     drawText(p, QRect(tile.left() + 8, tile.top() + 25, tile.width() - 16, 22), Qt::AlignHCenter, chip.value,
-             fontOf(15, QFont::Black), chip.color);
+             reportFrameFontOf(15, QFont::Black), chip.color);
   }
 }
 
-int moneyRowHeight(int metaLines) { return 12 + 26 + metaLines * kMetaStep + 12 + kGap; }
+int moneyRowHeight(int metaLines) { return 12 + 26 + metaLines * kMetaStep + 12 + kReportFrameGap; }
 
 void paintMoneyRow(QPainter* p, const QRect& rect, bool rtl, const MoneyRowView& v) {
-  const QRect card = rect.adjusted(kSide, 0, -kSide, -kGap);
+  const QRect card = rect.adjusted(kSide, 0, -kSide, -kReportFrameGap);
   drawCard(p, card, 14, Palette::border);
   const QRect inner = card.adjusted(14, 12, -14, -12);
   const Mirror m{inner, rtl};
   const int w = inner.width();
 
-  const QFont dateFont = fontOf(12);
+  const QFont dateFont = reportFrameFontOf(12);
   const int dateW = std::min(QFontMetrics(dateFont).horizontalAdvance(v.date) + 4, w / 3);
   drawText(p, m.fromEnd(0, 0, dateW, 26), m.end(), v.date, dateFont, Palette::muted);
-  const QFont pillFont = fontOf(13, QFont::Black);
+  const QFont pillFont = reportFrameFontOf(13, QFont::Black);
   const int pillW = pillWidth(v.amount, pillFont, (w - dateW) / 2);
-  drawPill(p, m.at(0, 0, pillW, 26), v.amount, pillFont, v.amountColor);
+  reportFrameDrawPill(p, m.at(0, 0, pillW, 26), v.amount, pillFont, v.amountColor);
   if (!v.title.isEmpty())
-    drawText(p, m.at(pillW + 10, 0, w - pillW - dateW - 20, 26), m.start(), v.title, fontOf(14, QFont::Bold),
+    drawText(p, m.at(pillW + 10, 0, w - pillW - dateW - 20, 26), m.start(), v.title, reportFrameFontOf(14, QFont::Bold),
              Palette::text);
 
   int y = 26 + 4;

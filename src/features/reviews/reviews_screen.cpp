@@ -24,7 +24,7 @@ namespace {
 
 using dashboard::styleLabel;
 
-QWidget* pill(const QString& text, const QColor& color, const QColor& fill, const QColor& border, const QString& icon = {}) {
+QWidget* reviewsPill(const QString& text, const QColor& color, const QColor& fill, const QColor& border, const QString& icon = {}) {
   auto* chip = new dashboard::PillFrame(fill, border);
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(10, 4, 10, 4);
@@ -43,15 +43,15 @@ QWidget* pill(const QString& text, const QColor& color, const QColor& fill, cons
 
 QWidget* statusBadge(bool approved) {
   if (approved)
-    return pill(QStringLiteral("مقبول"), Palette::success, Palette::tint(Palette::success, 0.10),
+    return reviewsPill(QStringLiteral("مقبول"), Palette::success, Palette::tint(Palette::success, 0.10),
                 Palette::tint(Palette::success, 0.30));
-  return pill(QStringLiteral("معلق"), Palette::muted, Palette::page, Palette::tint(Palette::muted, 0.30));
+  return reviewsPill(QStringLiteral("معلق"), Palette::muted, Palette::page, Palette::tint(Palette::muted, 0.30));
 }
 
-const QString kPath = QStringLiteral("/v1/store/reviews");
+const QString kReviewsPath = QStringLiteral("/v1/store/reviews");
 
 // The writes' answers: an explicit false status is a refusal, told like a failure.
-kit::ActTexts writeTexts(const QString& done, const QString& failed) {
+kit::ActTexts reviewsWriteTexts(const QString& done, const QString& failed) {
   kit::ActTexts texts;
   texts.done = done;
   texts.refused = texts.failed = failed;
@@ -65,7 +65,7 @@ kit::ActTexts writeTexts(const QString& done, const QString& failed) {
 ReviewsScreen::ReviewsScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kReviewsPath;
   // `q` always goes, empty for no search.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
   // The status is not needed, but an explicit false is a refusal like a failed request.
@@ -125,8 +125,8 @@ QCoro::Task<> ReviewsScreen::_toggle(qint64 id) {
   QPointer<ReviewsScreen> self(this);
   // The server flips the state: the switch's new position is not sent. A review whose id reads as
   // no number goes as 0, as the server knows it.
-  const std::optional<ApiRequest> request = kit::request("PATCH", kPath + QStringLiteral("/%1/toggle").arg(id));
-  kit::ActTexts texts = writeTexts({}, QStringLiteral("⚠️ فشل تحديث الحالة"));
+  const std::optional<ApiRequest> request = kit::request("PATCH", kReviewsPath + QStringLiteral("/%1/toggle").arg(id));
+  kit::ActTexts texts = reviewsWriteTexts({}, QStringLiteral("⚠️ فشل تحديث الحالة"));
   auto task = kit::act(this, request, std::move(texts));
   const kit::ActResult done = co_await task;
   if (done && self) _fetchReviews(trimmedSearch());
@@ -141,8 +141,8 @@ QCoro::Task<> ReviewsScreen::_delete(qint64 id) {
   auto asked = kit::ask(this, question);
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  const std::optional<ApiRequest> request = kit::request("DELETE", kPath + QStringLiteral("/%1").arg(id));
-  kit::ActTexts texts = writeTexts(QStringLiteral("✅ تم الحذف بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
+  const std::optional<ApiRequest> request = kit::request("DELETE", kReviewsPath + QStringLiteral("/%1").arg(id));
+  kit::ActTexts texts = reviewsWriteTexts(QStringLiteral("✅ تم الحذف بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
   auto task = kit::act(this, request, std::move(texts));
   const kit::ActResult done = co_await task;
   if (done && self) _fetchReviews(trimmedSearch());
@@ -185,7 +185,7 @@ QWidget* ReviewsScreen::card(const Json& review) {
   }
   header->addLayout(names, 1);
   const Json& rating = json::at(review, "rating");
-  auto* chip = pill(json::has(review, "rating") ? json::text(rating) : QStringLiteral("0"), Palette::warning,
+  auto* chip = reviewsPill(json::has(review, "rating") ? json::text(rating) : QStringLiteral("0"), Palette::warning,
                     Palette::tint(Palette::warning, 0.10), Palette::tint(Palette::warning, 0.30), QStringLiteral("star"));
   chip->setObjectName(QStringLiteral("reviewRating"));
   header->addWidget(chip, 0, Qt::AlignTop);

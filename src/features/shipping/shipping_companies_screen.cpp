@@ -21,9 +21,9 @@
 KESTROVA_REGISTER_SCREEN("shipping", [] { return new ShippingCompaniesScreen; });
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/shipping-companies");
+const QString kShippingCompaniesPath = QStringLiteral("/v1/store/shipping-companies");
 
-QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tooltip) {
+QToolButton* shippingCompaniesIconButton(const QString& icon, const QColor& color, const QString& tooltip) {
   auto* b = new QToolButton;
   b->setIcon(appIcon(icon, color));
   b->setIconSize(QSize(20, 20));
@@ -39,7 +39,7 @@ QLabel* mutedLine(const QString& text) {
   return l;
 }
 
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts shippingCompaniesFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل شركة الشحن") : QStringLiteral("إنشاء شركة شحن");
   t.sheetHeader = true;
@@ -58,7 +58,7 @@ ShippingCompaniesScreen::ShippingCompaniesScreen(QWidget* parent) : QWidget(pare
   setObjectName(QStringLiteral("ShippingCompaniesScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kShippingCompaniesPath;
   // `q` always goes, empty too.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
   config.success = kit::Success::NotFalse;
@@ -111,8 +111,8 @@ QWidget* ShippingCompaniesScreen::rowWidget(const Json& row) {
   col->addWidget(mutedLine(QStringLiteral("التكلفة: ") + shipping::shownNumber(row, "cost") +
                            QStringLiteral(" د.ع  •  المدة: ") + shipping::shownNumber(row, "days") + QStringLiteral(" يوم")));
   h->addLayout(col, 1);
-  auto* edit = iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"));
-  auto* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+  auto* edit = shippingCompaniesIconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"));
+  auto* del = shippingCompaniesIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
   h->addWidget(edit);
   h->addWidget(del);
   connect(edit, &QToolButton::clicked, this, [this, row] { _openForm(row); });
@@ -132,7 +132,7 @@ QCoro::Task<> ShippingCompaniesScreen::_deleteCompany(Json id) {
   texts.refused = texts.failed = QStringLiteral("⚠ فشل الحذف");
   texts.success = kit::Success::NotFalse;
   texts.refusal = kit::Refusal::Fixed;
-  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kPath, id), std::move(texts));
+  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kShippingCompaniesPath, id), std::move(texts));
   const kit::ActResult result = co_await sent;
   if (result && self) reload();
 }
@@ -147,7 +147,7 @@ QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {
 // ----- form --------------------------------------------------------------------------------------
 
 ShippingCompanyForm::ShippingCompanyForm(std::optional<Json> company)
-    : FormHost(Shown::Sheet, formTexts(company.has_value())), m_company(std::move(company)) {
+    : FormHost(Shown::Sheet, shippingCompaniesFormTexts(company.has_value())), m_company(std::move(company)) {
   setObjectName(QStringLiteral("shippingForm"));
   const Json record = m_company.value_or(Json::object());
   m_name = new LabeledField(QStringLiteral("اسم الشركة"));
@@ -176,6 +176,6 @@ bool ShippingCompanyForm::validate() { return m_name->validate(); }
 
 std::optional<ApiRequest> ShippingCompanyForm::saveRequest() {
   Json body = shipping::companyBody(m_name->text(), m_city->text(), m_cost->text(), m_days->text());
-  if (m_company) return kit::recordRequest("PUT", kPath, *m_company, std::move(body));
-  return kit::request("POST", kPath, std::move(body));
+  if (m_company) return kit::recordRequest("PUT", kShippingCompaniesPath, *m_company, std::move(body));
+  return kit::request("POST", kShippingCompaniesPath, std::move(body));
 }

@@ -20,7 +20,7 @@
 using namespace stockui;
 
 namespace {
-kit::FormTexts formTexts() {
+kit::FormTexts addStockBatchFormTexts() {
   kit::FormTexts t;
   t.title = QStringLiteral("إضافة دفعة جديدة");
   t.save = QStringLiteral("إضافة الدفعة");
@@ -33,7 +33,7 @@ kit::FormTexts formTexts() {
 }
 
 // Side by side on a wide form, one under the other on a narrow one.
-QHBoxLayout* pair() {
+QHBoxLayout* addStockBatchPair() {
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   return row;
@@ -41,7 +41,7 @@ QHBoxLayout* pair() {
 }  // namespace
 
 AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(), parent), m_productId(productId) {
+    : FormHost(Shown::Page, addStockBatchFormTexts(), parent), m_productId(productId) {
   setObjectName(QStringLiteral("AddStockBatchScreen"));
   if (AppBar* bar = appBar()) {
     bar->addRefreshAction();
@@ -70,7 +70,7 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   m_batchNo = addField(col, QStringLiteral("رقم الدفعة"), false);
   m_quantity = addField(col, QStringLiteral("الكمية"), true);
   m_purchase = addField(col, QStringLiteral("سعر الشراء"), true);
-  auto* dates = pair();
+  auto* dates = addStockBatchPair();
   m_mfg = addField(dates, QStringLiteral("تاريخ الإنتاج"), false);
   m_expire = addField(dates, QStringLiteral("تاريخ الانتهاء"), false);
   m_mfg->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
@@ -102,11 +102,11 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   auto* panel = new QVBoxLayout(m_pricesPanel);
   panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(8);
-  auto* first = pair();
+  auto* first = addStockBatchPair();
   m_sale = addField(first, QStringLiteral("سعر البيع"), true);
   m_wholesale = addField(first, QStringLiteral("سعر الجملة"), true);
   panel->addLayout(first);
-  auto* second = pair();
+  auto* second = addStockBatchPair();
   m_dealer = addField(second, QStringLiteral("سعر التاجر"), true);
   m_profit = addField(second, QStringLiteral("نسبة الربح % (اختياري)"), true);
   panel->addLayout(second);

@@ -18,7 +18,7 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("racks", [] { return new RacksScreen; });
-const QString kPath = QStringLiteral("/v1/store/racks");
+const QString kRacksPath = QStringLiteral("/v1/store/racks");
 }  // namespace
 
 RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
@@ -26,7 +26,7 @@ RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
   setObjectName(QStringLiteral("RacksScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config = places::placesListConfig(
-      kPath, [this] { return m_warehouseId; },
+      kRacksPath, [this] { return m_warehouseId; },
       {QStringLiteral("الرفوف"), QStringLiteral("لا توجد رفوف حالياً"), QStringLiteral("فشل تحميل الرفوف"), QStringLiteral("فشل تحميل الرفوف")});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +78,7 @@ QCoro::Task<> RacksScreen::deleteRack(qint64 id) {
   auto asked = kit::ask(this, std::move(question));
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = places::deleteRequest(kPath, id);
+  std::optional<ApiRequest> request = places::deleteRequest(kRacksPath, id);
   kit::ActTexts texts = places::deleteTexts();
   auto sent = kit::act(this, std::move(request), std::move(texts));
   const kit::ActResult done = co_await sent;
@@ -130,7 +130,7 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   m_warehouse->setVisible(!items.isEmpty());
   if (!m_id) co_return true;
 
-  const QString listPath = kPath;
+  const QString listPath = kRacksPath;
   auto listTask = places::loadCollection(listPath);
   const places::Collection list = co_await listTask;
   if (!self) co_return false;
@@ -152,6 +152,6 @@ bool RackFormScreen::validate() { return m_name->validate(); }
 
 std::optional<ApiRequest> RackFormScreen::saveRequest() {
   Json body = stock::rackBody(m_warehouse->currentId(), m_name->text(), m_active->isOn());
-  if (m_id) return kit::recordRequest("PUT", kPath, Json(*m_id), body);
-  return kit::request("POST", kPath, body);
+  if (m_id) return kit::recordRequest("PUT", kRacksPath, Json(*m_id), body);
+  return kit::request("POST", kRacksPath, body);
 }

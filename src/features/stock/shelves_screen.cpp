@@ -20,7 +20,7 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("shelves", [] { return new ShelvesScreen; });
-const QString kPath = QStringLiteral("/v1/store/shelves");
+const QString kShelvesPath = QStringLiteral("/v1/store/shelves");
 }  // namespace
 
 ShelvesScreen::ShelvesScreen(std::optional<qint64> warehouseId, QWidget* parent)
@@ -28,7 +28,7 @@ ShelvesScreen::ShelvesScreen(std::optional<qint64> warehouseId, QWidget* parent)
   setObjectName(QStringLiteral("ShelvesScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config = places::placesListConfig(
-      kPath, [this] { return m_warehouseId; },
+      kShelvesPath, [this] { return m_warehouseId; },
       {QStringLiteral("الأرفف"), QStringLiteral("لا توجد أرفف حالياً"), QStringLiteral("فشل تحميل الأرفف"), QStringLiteral("فشل تحميل الأرفف")});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +88,7 @@ QCoro::Task<> ShelvesScreen::deleteShelf(qint64 id) {
   auto asked = kit::ask(this, std::move(question));
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = places::deleteRequest(kPath, id);
+  std::optional<ApiRequest> request = places::deleteRequest(kShelvesPath, id);
   kit::ActTexts texts = places::deleteTexts();
   auto sent = kit::act(this, std::move(request), std::move(texts));
   const kit::ActResult done = co_await sent;
@@ -215,7 +215,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
 
   bool loaded = true;
   if (m_id) {
-    const QString listPath = kPath;
+    const QString listPath = kShelvesPath;
     auto listTask = places::loadCollection(listPath);
     const places::Collection list = co_await listTask;
     if (!self) co_return false;
@@ -247,6 +247,6 @@ bool ShelfFormScreen::validate() { return m_name->validate(); }
 
 std::optional<ApiRequest> ShelfFormScreen::saveRequest() {
   Json body = stock::shelfBody(m_warehouse->currentId(), m_name->text(), m_active->isOn(), m_selected);
-  if (m_id) return kit::recordRequest("PUT", kPath, Json(*m_id), body);
-  return kit::request("POST", kPath, body);
+  if (m_id) return kit::recordRequest("PUT", kShelvesPath, Json(*m_id), body);
+  return kit::request("POST", kShelvesPath, body);
 }

@@ -14,14 +14,14 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("stock_analytics", [] { return new StockAnalyticsScreen; });
-enum Page { SpinnerPage, ContentPage };
+enum StockAnalyticsPage { StockAnalyticsSpinnerPage, StockAnalyticsContentPage };
 
 Json listIn(const Json& data, const char* key) {
   const Json& v = json::at(data, key);
   return v.is_array() ? v : Json::array();
 }
 
-int shown(const Json& list, int most) { return std::min<int>(int(list.size()), most); }
+int stockAnalyticsShown(const Json& list, int most) { return std::min<int>(int(list.size()), most); }
 }  // namespace
 
 const QList<QColor>& StockAnalyticsScreen::warehouseColors() {
@@ -92,7 +92,7 @@ charts::BarChart StockAnalyticsScreen::valueChart() const {
   c.color = Palette::primary;
   c.grid.color = Palette::border;
   c.labelColor = Palette::muted;
-  for (int i = 0; i < shown(m_topValue, kMaxBars); ++i) {
+  for (int i = 0; i < stockAnalyticsShown(m_topValue, kMaxBars); ++i) {
     const Json& e = m_topValue[std::size_t(i)];
     c.values.append(stock::chartValue(json::at(e, "total_value")));
     c.labels.append(stock::barLabel(json::at(e, "productName")));
@@ -104,7 +104,7 @@ charts::LineChart StockAnalyticsScreen::quantityChart() const {
   charts::LineChart c;
   c.color = Palette::danger;
   c.grid.color = Palette::border;
-  for (int i = 0; i < shown(m_lowQty, kMaxPoints); ++i)
+  for (int i = 0; i < stockAnalyticsShown(m_lowQty, kMaxPoints); ++i)
     c.values.append(stock::chartValue(json::at(m_lowQty[std::size_t(i)], "total_stock")));
   return c;
 }
@@ -119,7 +119,7 @@ charts::RingChart StockAnalyticsScreen::warehouseChart() const {
 
 QList<charts::LegendEntry> StockAnalyticsScreen::valueLegend() const {
   QList<charts::LegendEntry> entries;
-  for (int i = 0; i < shown(m_topValue, kMaxLegend); ++i) {
+  for (int i = 0; i < stockAnalyticsShown(m_topValue, kMaxLegend); ++i) {
     const Json& e = m_topValue[std::size_t(i)];
     entries.append({Palette::primary, stock::textOr(e, "productName"),
                     stock::legendFigure(json::at(e, "total_value")) + QStringLiteral(" د.ع")});
@@ -129,7 +129,7 @@ QList<charts::LegendEntry> StockAnalyticsScreen::valueLegend() const {
 
 QList<charts::LegendEntry> StockAnalyticsScreen::quantityLegend() const {
   QList<charts::LegendEntry> entries;
-  for (int i = 0; i < shown(m_lowQty, kMaxLegend); ++i) {
+  for (int i = 0; i < stockAnalyticsShown(m_lowQty, kMaxLegend); ++i) {
     const Json& e = m_lowQty[std::size_t(i)];
     entries.append({Palette::danger, stock::textOr(e, "productName"),
                     stock::legendFigure(json::at(e, "total_stock")) + QStringLiteral(" قطعة")});
@@ -171,7 +171,7 @@ QWidget* StockAnalyticsScreen::section(const QString& title, const QString& icon
 
 void StockAnalyticsScreen::redraw() {
   if (m_loading) {
-    m_body->setCurrentIndex(SpinnerPage);
+    m_body->setCurrentIndex(StockAnalyticsSpinnerPage);
     return;
   }
   auto* content = new QWidget;
@@ -188,5 +188,5 @@ void StockAnalyticsScreen::redraw() {
   col->addStretch(1);
   if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
   m_scroll->setWidget(content);
-  m_body->setCurrentIndex(ContentPage);
+  m_body->setCurrentIndex(StockAnalyticsContentPage);
 }

@@ -18,7 +18,7 @@ using stock::StockBatchRow;
 using stock::StockDetailRecord;
 
 namespace {
-enum Page { SpinnerPage, ContentPage };
+enum StockDetailsPage { StockDetailsSpinnerPage, StockDetailsContentPage };
 
 // A caption over its value, one of the batch card's small fields.
 QWidget* smallField(const QString& caption, const QString& value) {
@@ -93,7 +93,7 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
 
 void StockDetailsScreen::redraw() {
   if (m_loading) {
-    m_body->setCurrentIndex(SpinnerPage);
+    m_body->setCurrentIndex(StockDetailsSpinnerPage);
     return;
   }
   auto* content = new QWidget;
@@ -108,7 +108,7 @@ void StockDetailsScreen::redraw() {
   col->addStretch(1);
   if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
   m_scroll->setWidget(content);
-  m_body->setCurrentIndex(ContentPage);
+  m_body->setCurrentIndex(StockDetailsContentPage);
 }
 
 QWidget* StockDetailsScreen::_headerCard() {

@@ -177,13 +177,13 @@ std::optional<QList<qint64>> rackIds(const Json& value) {
 }
 
 namespace {
-Json idOrNull(std::optional<qint64> id) { return id ? Json(*id) : Json(nullptr); }
+Json stockRecordsIdOrNull(std::optional<qint64> id) { return id ? Json(*id) : Json(nullptr); }
 }  // namespace
 
 Json warehouseBody(std::optional<qint64> branchId, const QString& name, const QString& phone, const QString& email,
                    const QString& address) {
   Json body = Json::object();
-  body["branch_id"] = idOrNull(branchId);
+  body["branch_id"] = stockRecordsIdOrNull(branchId);
   body["name"] = name.trimmed().toStdString();
   body["phone"] = phone.trimmed().toStdString();
   body["email"] = email.trimmed().toStdString();
@@ -193,7 +193,7 @@ Json warehouseBody(std::optional<qint64> branchId, const QString& name, const QS
 
 Json rackBody(std::optional<qint64> warehouseId, const QString& name, bool active) {
   Json body = Json::object();
-  body["warehouse_id"] = idOrNull(warehouseId);
+  body["warehouse_id"] = stockRecordsIdOrNull(warehouseId);
   body["name"] = name.trimmed().toStdString();
   body["status"] = active ? 1 : 0;
   return body;

@@ -25,14 +25,14 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("stock", [] { return new StockScreen; });
-const QString kPath = QStringLiteral("/v1/store/stocks");
+const QString kStockPath = QStringLiteral("/v1/store/stocks");
 }  // namespace
 
 StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("StockScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kStockPath;
   // `search` goes with every load, also empty; the low filter only while it is on.
   config.query = [this] {
     QueryItems q{{QStringLiteral("search"), m_search ? m_search->text().trimmed() : QString()}};

@@ -18,14 +18,14 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("warehouses", [] { return new WarehousesScreen; });
-const QString kPath = QStringLiteral("/v1/store/warehouses");
+const QString kWarehousesPath = QStringLiteral("/v1/store/warehouses");
 }  // namespace
 
 WarehousesScreen::WarehousesScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("WarehousesScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kWarehousesPath;
   // `q` always goes, also empty.
   config.query = [this] {
     const QString text = m_search ? m_search->text() : QString();
@@ -93,7 +93,7 @@ QCoro::Task<> WarehousesScreen::deleteWarehouse(qint64 id) {
   auto asked = kit::ask(this, std::move(question));
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = places::deleteRequest(kPath, id);
+  std::optional<ApiRequest> request = places::deleteRequest(kWarehousesPath, id);
   kit::ActTexts texts = places::deleteTexts();
   auto sent = kit::act(this, std::move(request), std::move(texts));
   const kit::ActResult done = co_await sent;
@@ -149,7 +149,7 @@ QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   m_branch->setVisible(!m_branches.isEmpty());
   if (!m_id) co_return true;
 
-  const QString listPath = kPath;
+  const QString listPath = kWarehousesPath;
   auto listTask = places::loadCollection(listPath);
   const places::Collection list = co_await listTask;
   if (!self) co_return false;
@@ -174,6 +174,6 @@ bool WarehouseFormScreen::validate() { return m_name->validate(); }
 std::optional<ApiRequest> WarehouseFormScreen::saveRequest() {
   Json body = stock::warehouseBody(m_branch->currentId(), m_name->text(), m_phone->text(), m_email->text(),
                                    m_address->text());
-  if (m_id) return kit::recordRequest("PUT", kPath, Json(*m_id), body);
-  return kit::request("POST", kPath, body);
+  if (m_id) return kit::recordRequest("PUT", kWarehousesPath, Json(*m_id), body);
+  return kit::request("POST", kWarehousesPath, body);
 }

@@ -189,7 +189,7 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts) {
 // --- record actions of the status lists -----------------------------------------------------------
 
 namespace {
-Json statusBody(qint64 id, bool on) {
+Json adminStatusBody(qint64 id, bool on) {
   Json body = Json::object();
   body["id"] = id;
   body["status"] = lenient::w1(on);
@@ -199,13 +199,13 @@ Json statusBody(qint64 id, bool on) {
 std::optional<ApiRequest> switchRequest(const QString& path, const Json& row, bool on) {
   const std::optional<qint64> id = kit::idOf(row);
   if (!id) return std::nullopt;
-  return kit::request("POST", path + QStringLiteral("/status"), statusBody(*id, on));
+  return kit::request("POST", path + QStringLiteral("/status"), adminStatusBody(*id, on));
 }
 
 kit::ActTexts switchTexts() {
   return {QStringLiteral("تم تحديث الحالة"), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("خطأ أثناء تحديث الحالة")};
 }
-kit::ActTexts deleteTexts() { return {QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")}; }
+kit::ActTexts adminDeleteTexts() { return {QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")}; }
 kit::Question question(const QString& text) { return {text}; }
 }  // namespace
 
@@ -226,7 +226,7 @@ QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString 
   const bool yes = co_await kit::ask(page, std::move(q));
   if (!yes || !alive) co_return;
   std::optional<ApiRequest> req = kit::recordRequest("DELETE", path, row);
-  kit::ActTexts texts = deleteTexts();
+  kit::ActTexts texts = adminDeleteTexts();
   const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts));
   if (done && alive) page->reload();
 }

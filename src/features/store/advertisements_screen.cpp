@@ -29,10 +29,10 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("ads", [] { return new AdvertisementsScreen; });
-const QString kPath = QStringLiteral("/v1/store/ads");
+const QString kAdvertisementsPath = QStringLiteral("/v1/store/ads");
 const QStringList kPositions{QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("bottom")};
 
-QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
+QToolButton* advertisementsIconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
   auto* b = new QToolButton;
   b->setObjectName(name);
   b->setIcon(appIcon(icon, color));
@@ -61,7 +61,7 @@ bool statusOn(const Json& value) { return value.is_boolean() && lenient::f1(valu
 
 AdvertisementsScreen::AdvertisementsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kAdvertisementsPath;
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->term() : QString()}}; };
   config.success = kit::Success::NotFalse;
   config.clearRowsOnRefusal = false;
@@ -130,10 +130,10 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
     _toggleAd(record);
   });
   layout->addWidget(toggle);
-  QToolButton* edit = iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
+  QToolButton* edit = advertisementsIconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
   connect(edit, &QToolButton::clicked, this, [this, record] { _openAdForm(record); });
   layout->addWidget(edit);
-  QToolButton* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
+  QToolButton* del = advertisementsIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
   connect(del, &QToolButton::clicked, this, [this, record] { _deleteAd(record); });
   layout->addWidget(del);
   return glassCard(layout);
@@ -141,7 +141,7 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
 
 QCoro::Task<> AdvertisementsScreen::_toggleAd(Json ad) {
   QPointer<AdvertisementsScreen> self(this);
-  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPath, ad, std::nullopt, QStringLiteral("/toggle"));
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kAdvertisementsPath, ad, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), QStringLiteral("⚠ فشل تغيير الحالة"), QStringLiteral("⚠ فشل تغيير الحالة")};
   texts.success = kit::Success::NotFalse;
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
@@ -153,7 +153,7 @@ QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {
   kit::Question question{QStringLiteral("هل أنت متأكد من حذف هذا الإعلان؟"), QStringLiteral("تأكيد الحذف")};
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, ad);
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kAdvertisementsPath, ad);
   kit::ActTexts texts{QStringLiteral("تم حذف الإعلان"), QStringLiteral("⚠ فشل الحذف"), QStringLiteral("⚠ فشل الحذف")};
   texts.success = kit::Success::NotFalse;
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
@@ -170,7 +170,7 @@ QCoro::Task<> AdvertisementsScreen::_openAdForm(std::optional<Json> ad) {
 // ---- the sheet ----
 
 namespace {
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts advertisementsFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل الإعلان") : QStringLiteral("إضافة إعلان");
   t.notices = {editing ? QStringLiteral("تم تعديل الإعلان") : QStringLiteral("تمت إضافة الإعلان"),
@@ -181,7 +181,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
-    : FormHost(Shown::Sheet, formTexts(ad.has_value()), parent), m_ad(std::move(ad)) {
+    : FormHost(Shown::Sheet, advertisementsFormTexts(ad.has_value()), parent), m_ad(std::move(ad)) {
   setWindowTitle(m_ad ? QStringLiteral("تعديل الإعلان") : QStringLiteral("إضافة إعلان"));
   // The picture box: the picked picture, else the record's, else a placeholder; a tap changes it.
   auto* box = new TapFrame([this] { pickImage(); });
@@ -323,13 +323,13 @@ std::optional<ApiRequest> AdvertisementForm::saveRequest() {
   if (m_file) form.addFile(QStringLiteral("image"), *m_file, QStringLiteral("ad.jpg"));
   ApiRequest request;
   if (m_ad) {
-    const std::optional<QString> path = kit::recordPath(kPath, *m_ad);
+    const std::optional<QString> path = kit::recordPath(kAdvertisementsPath, *m_ad);
     if (!path) return std::nullopt;
     request.method = "PUT";
     request.path = *path;
   } else {
     request.method = "POST";
-    request.path = kPath;
+    request.path = kAdvertisementsPath;
   }
   request.form = std::move(form);
   return request;

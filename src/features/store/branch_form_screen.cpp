@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/branches");
+const QString kBranchFormPath = QStringLiteral("/v1/store/branches");
 
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts branchFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل الفرع") : QStringLiteral("فرع جديد");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الفرع");
@@ -25,7 +25,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 BranchFormScreen::BranchFormScreen(std::optional<qint64> id, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(id.has_value()), parent), m_id(id) {
+    : FormHost(Shown::Page, branchFormTexts(id.has_value()), parent), m_id(id) {
   auto* info = new QWidget;
   auto* infoColumn = new QVBoxLayout(info);
   infoColumn->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +81,7 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
   if (!m_id) co_return true;
   QPointer<BranchFormScreen> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(kPath);
+  const ApiResult result = co_await client->get(kBranchFormPath);
   if (!self) co_return false;
   if (!result.ok()) {
     showToast(this, QStringLiteral("فشل تحميل بيانات الفرع"), false);
@@ -126,6 +126,6 @@ std::optional<ApiRequest> BranchFormScreen::saveRequest() {
   body["address"] = m_address->text().toStdString();
   body["branchOpeningBalance"] = m_opening->text().toStdString();
   body["status"] = lenient::w1(m_active->isOn());
-  if (m_id) return kit::request("PUT", kPath + QLatin1Char('/') + QString::number(*m_id), body);
-  return kit::request("POST", kPath, body);
+  if (m_id) return kit::request("PUT", kBranchFormPath + QLatin1Char('/') + QString::number(*m_id), body);
+  return kit::request("POST", kBranchFormPath, body);
 }

@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcBranches, "kestrova.branches")
 
 namespace {
 KESTROVA_REGISTER_SCREEN("branches", [] { return new BranchesScreen; });
-const QString kPath = QStringLiteral("/v1/store/branches");
+const QString kBranchesPath = QStringLiteral("/v1/store/branches");
 
 // A card that takes the press it is given, so the release comes back to it as a tap.
 class TapCard final : public QFrame {
@@ -64,7 +64,7 @@ QWidget* infoLine(const QString& icon, const QString& text, const char* name) {
 
 BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kBranchesPath;
   config.success = kit::Success::StatusTrue;
   config.clearRowsOnRefusal = false;
   config.onRefusal = kit::Show::Notice;
@@ -132,7 +132,7 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   Json body = Json::object();
   body["branch_id"] = id;
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(kPath + QStringLiteral("/switch"), body);
+  const ApiResult result = co_await client->post(kBranchesPath + QStringLiteral("/switch"), body);
   if (!self) co_return;
   if (!result.ok()) {
     qCInfo(lcBranches) << "branch switch failed:" << result.error().detail;
@@ -154,7 +154,7 @@ QCoro::Task<> BranchesScreen::deleteBranch(qint64 id) {
   kit::Question question{QStringLiteral("هل تريد حذف هذا الفرع؟")};
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, Json(id));
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kBranchesPath, Json(id));
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
   if (done && self) loadBranches();

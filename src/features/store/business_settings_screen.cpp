@@ -23,8 +23,8 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("business_settings", [] { return new BusinessSettingsScreen; });
-const QString kPath = QStringLiteral("/v1/store/business");
-enum Page { LoadingPage, ErrorPage, FormPage };
+const QString kBusinessSettingsPath = QStringLiteral("/v1/store/business");
+enum BusinessSettingsPage { BusinessSettingsLoadingPage, ErrorPage, FormPage };
 
 std::optional<QString> urlOrNone(const Json& value) {
   const QString url = json::text(value).trimmed();
@@ -37,7 +37,7 @@ QString optionId(const Json& entry, const QString& missing) {
   return id.is_null() ? missing : json::text(id);
 }
 
-QWidget* captioned(const QString& caption, QWidget* input) {
+QWidget* businessSettingsCaptioned(const QString& caption, QWidget* input) {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +49,7 @@ QWidget* captioned(const QString& caption, QWidget* input) {
   return holder;
 }
 
-QComboBox* dropDown(const QString& name) {
+QComboBox* businessSettingsDropDown(const QString& name) {
   auto* box = new QComboBox;
   box->setObjectName(name);
   box->setAccessibleName(name);
@@ -59,7 +59,7 @@ QComboBox* dropDown(const QString& name) {
   return box;
 }
 
-QFrame* divider() {
+QFrame* businessSettingsDivider() {
   auto* line = new QFrame;
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
@@ -149,16 +149,16 @@ void BusinessSettingsScreen::buildUi() {
   m_phone = new LabeledField(QStringLiteral("الهاتف"), QStringLiteral("phone"));
   m_phone->setPhone();
   for (LabeledField* f : {m_companyName, m_address, m_phone}) form->addWidget(f);
-  m_category = dropDown(QStringLiteral("تصنيف الشركة"));
-  form->addWidget(captioned(QStringLiteral("تصنيف الشركة"), m_category));
-  form->addWidget(divider());
+  m_category = businessSettingsDropDown(QStringLiteral("تصنيف الشركة"));
+  form->addWidget(businessSettingsCaptioned(QStringLiteral("تصنيف الشركة"), m_category));
+  form->addWidget(businessSettingsDivider());
   form->addWidget(admin::heading(QStringLiteral("إعدادات الفاتورة")));
-  m_rounding = dropDown(QStringLiteral("تقريب البيع"));
-  form->addWidget(captioned(QStringLiteral("تقريب البيع"), m_rounding));
-  m_size = dropDown(QStringLiteral("حجم الفاتورة"));
-  form->addWidget(captioned(QStringLiteral("حجم الفاتورة"), m_size));
-  m_noteLevel = dropDown(QStringLiteral("مكان الملاحظة"));
-  form->addWidget(captioned(QStringLiteral("مكان الملاحظة"), m_noteLevel));
+  m_rounding = businessSettingsDropDown(QStringLiteral("تقريب البيع"));
+  form->addWidget(businessSettingsCaptioned(QStringLiteral("تقريب البيع"), m_rounding));
+  m_size = businessSettingsDropDown(QStringLiteral("حجم الفاتورة"));
+  form->addWidget(businessSettingsCaptioned(QStringLiteral("حجم الفاتورة"), m_size));
+  m_noteLevel = businessSettingsDropDown(QStringLiteral("مكان الملاحظة"));
+  form->addWidget(businessSettingsCaptioned(QStringLiteral("مكان الملاحظة"), m_noteLevel));
   m_invoiceNote = new QPlainTextEdit;
   m_invoiceNote->setObjectName(QStringLiteral("ملاحظة الفاتورة"));
   m_invoiceNote->setTabChangesFocus(true);
@@ -166,7 +166,7 @@ void BusinessSettingsScreen::buildUi() {
   m_invoiceNote->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 12px;"
                                               " padding: 4px 8px; }")
                                    .arg(Palette::css(Palette::border)));
-  form->addWidget(captioned(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote));
+  form->addWidget(businessSettingsCaptioned(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote));
   m_gratitude = new LabeledField(QStringLiteral("رسالة الشكر"), QStringLiteral("info"));
   m_vatName = new LabeledField(QStringLiteral("اسم الضريبة"), QStringLiteral("percent"));
   m_vatNo = new LabeledField(QStringLiteral("رقم الضريبة"), QStringLiteral("receipt"));
@@ -194,7 +194,7 @@ void BusinessSettingsScreen::buildUi() {
 }
 
 void BusinessSettingsScreen::showState() {
-  if (m_loading) m_stack->setCurrentIndex(LoadingPage);
+  if (m_loading) m_stack->setCurrentIndex(BusinessSettingsLoadingPage);
   else m_stack->setCurrentIndex(m_loaded ? FormPage : ErrorPage);
   m_save->button()->setEnabled(m_loaded && !m_saving);
   m_save->setBusy(m_saving);
@@ -219,7 +219,7 @@ QCoro::Task<> BusinessSettingsScreen::_boot() {
 QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   QPointer<BusinessSettingsScreen> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(kPath);
+  const ApiResult result = co_await client->get(kBusinessSettingsPath);
   if (!self) co_return;
   bool ok = result.ok();
   Json data = Json::object();
@@ -254,7 +254,7 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
 QCoro::Task<> BusinessSettingsScreen::_loadDropdowns() {
   QPointer<BusinessSettingsScreen> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(kPath + QStringLiteral("/dropdowns"));
+  const ApiResult result = co_await client->get(kBusinessSettingsPath + QStringLiteral("/dropdowns"));
   if (!self || !result.ok()) co_return;  // silent: the lists keep what they had
   const Json data = envelope::payloadObject(result.response().body);
   auto listOf = [&](const char* key) {
@@ -377,7 +377,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   if (m_invoiceLogoFile) form.addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
 
   auto client = ApiClient::getClient();
-  auto sent = client->postMultipart(kPath, std::move(form));
+  auto sent = client->postMultipart(kBusinessSettingsPath, std::move(form));
   const ApiResult result = co_await sent;
   if (!self) co_return;
   m_saving = false;

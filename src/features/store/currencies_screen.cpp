@@ -15,7 +15,7 @@
 namespace {
 KESTROVA_REGISTER_SCREEN("currencies", [] { return new CurrenciesScreen; });
 
-kit::ListConfig listConfig(std::function<bool(const Json&)> inspect) {
+kit::ListConfig currenciesListConfig(std::function<bool(const Json&)> inspect) {
   kit::ListConfig config;
   config.path = QStringLiteral("/v1/store/currencies");
   config.rows = kit::rowsAt({QStringLiteral("data"), QStringLiteral("currencies")});
@@ -29,7 +29,7 @@ kit::ListConfig listConfig(std::function<bool(const Json&)> inspect) {
 }  // namespace
 
 CurrenciesScreen::CurrenciesScreen(QWidget* parent)
-    : ChoicePage(listConfig([this](const Json& answer) { return takeCurrent(answer); }), parent) {
+    : ChoicePage(currenciesListConfig([this](const Json& answer) { return takeCurrent(answer); }), parent) {
   page()->setCard([this](const Json& row, int) { return _currencyCard(row); }, 10);
   _load();
 }

@@ -23,7 +23,7 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("faqs", [] { return new FaqsScreen; });
-const QString kPath = QStringLiteral("/v1/store/faqs");
+const QString kFaqsPath = QStringLiteral("/v1/store/faqs");
 
 // Plain text on at most `lines` lines, the last one cut with an ellipsis.
 class ClampedText final : public QWidget {
@@ -78,7 +78,7 @@ class ClampedText final : public QWidget {
   int m_lines;
 };
 
-QLabel* caption(const QString& text) {
+QLabel* faqsCaption(const QString& text) {
   auto* label = plainLabel(text);
   label->setFont(TextStyle::font(13, 700));
   return label;
@@ -87,7 +87,7 @@ QLabel* caption(const QString& text) {
 
 FaqsScreen::FaqsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kFaqsPath;
   // `q` always goes, exactly as the search field shows it.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->text() : QString()}}; };
   config.success = kit::Success::NotFalse;
@@ -162,7 +162,7 @@ QWidget* FaqsScreen::_faqCard(const Json& faq) {
 
 QCoro::Task<> FaqsScreen::_toggle(Json faq) {
   QPointer<FaqsScreen> self(this);
-  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPath, faq, std::nullopt, QStringLiteral("/toggle"));
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kFaqsPath, faq, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
@@ -174,7 +174,7 @@ QCoro::Task<> FaqsScreen::_deleteFaq(Json faq) {
   kit::Question question{QStringLiteral("هل تريد حذف هذا السؤال؟")};
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, faq);
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kFaqsPath, faq);
   kit::ActTexts texts{QStringLiteral("تم الحذف بنجاح"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
@@ -191,7 +191,7 @@ QCoro::Task<> FaqsScreen::_openForm(std::optional<Json> faq) {
 // ---- the dialog ----
 
 namespace {
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts faqsFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل السؤال") : QStringLiteral("إضافة سؤال جديد");
   t.notices = {editing ? QStringLiteral("تم التحديث بنجاح") : QStringLiteral("تمت الإضافة بنجاح"), QStringLiteral("فشل الحفظ"),
@@ -202,7 +202,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
-    : FormHost(Shown::Dialog, formTexts(faq.has_value()), parent), m_faq(std::move(faq)) {
+    : FormHost(Shown::Dialog, faqsFormTexts(faq.has_value()), parent), m_faq(std::move(faq)) {
   m_question = new LabeledField(QStringLiteral("السؤال"), LabeledField::Fill::Page);
   m_question->edit()->setObjectName(QStringLiteral("السؤال"));
   // Checked as typed: blanks pass here and go trimmed.
@@ -213,7 +213,7 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
   auto* answerColumn = new QVBoxLayout(answerBox);
   answerColumn->setContentsMargins(0, 0, 0, 0);
   answerColumn->setSpacing(6);
-  answerColumn->addWidget(caption(QStringLiteral("الإجابة (HTML مدعوم)")));
+  answerColumn->addWidget(faqsCaption(QStringLiteral("الإجابة (HTML مدعوم)")));
   m_answer = new QPlainTextEdit;
   m_answer->setObjectName(QStringLiteral("answerField"));
   m_answer->setPlaceholderText(QStringLiteral("يمكنك استخدام <b> , <ul> , <br> ..."));
@@ -230,7 +230,7 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
   auto* previewColumn = new QVBoxLayout(previewBox);
   previewColumn->setContentsMargins(0, 0, 0, 0);
   previewColumn->setSpacing(6);
-  previewColumn->addWidget(caption(QStringLiteral("المعاينة")));
+  previewColumn->addWidget(faqsCaption(QStringLiteral("المعاينة")));
   m_preview = new ContentPreview(14);
   previewColumn->addWidget(m_preview);
   fields()->addWidget(previewBox);
@@ -256,6 +256,6 @@ std::optional<ApiRequest> FaqForm::saveRequest() {
   body["question"] = m_question->text().trimmed().toStdString();
   body["answer"] = m_answer->toPlainText().toStdString();
   body["status"] = lenient::w1(m_status->isOn());
-  if (m_faq) return kit::recordRequest("PUT", kPath, *m_faq, body);
-  return kit::request("POST", kPath, body);
+  if (m_faq) return kit::recordRequest("PUT", kFaqsPath, *m_faq, body);
+  return kit::request("POST", kFaqsPath, body);
 }

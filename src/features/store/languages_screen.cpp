@@ -22,7 +22,7 @@ bool matches(const Json& language, const QString& term) {
   return LanguagesScreen::codeOf(language).toLower().contains(query) || name.toLower().contains(query);
 }
 
-kit::ListConfig listConfig(std::function<bool(const Json&)> inspect) {
+kit::ListConfig languagesListConfig(std::function<bool(const Json&)> inspect) {
   kit::ListConfig config;
   config.path = QStringLiteral("/v1/store/languages");
   config.rows = kit::rowsAt({QStringLiteral("data"), QStringLiteral("languages")});
@@ -51,7 +51,7 @@ QString LanguagesScreen::nameOf(const Json& language) {
 }
 
 LanguagesScreen::LanguagesScreen(QWidget* parent)
-    : ChoicePage(listConfig([this](const Json& answer) { return takeCurrent(answer); }), parent) {
+    : ChoicePage(languagesListConfig([this](const Json& answer) { return takeCurrent(answer); }), parent) {
   QLineEdit* search = page()->addSearch(QStringLiteral("بحث عن لغة (اسم أو كود)"));
   search->setObjectName(QStringLiteral("languageSearch"));
   search->setClearButtonEnabled(false);

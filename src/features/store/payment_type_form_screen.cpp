@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/payment-types");
+const QString kPaymentTypeFormPath = QStringLiteral("/v1/store/payment-types");
 
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts paymentTypeFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل طريقة دفع") : QStringLiteral("إضافة طريقة دفع");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
@@ -20,7 +20,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(record.has_value()), parent), m_record(std::move(record)) {
+    : FormHost(Shown::Page, paymentTypeFormTexts(record.has_value()), parent), m_record(std::move(record)) {
   auto* card = new QVBoxLayout;
   card->setSpacing(12);
   card->addWidget(admin::heading(QStringLiteral("معلومات طريقة الدفع")));
@@ -44,6 +44,6 @@ std::optional<ApiRequest> PaymentTypeFormScreen::saveRequest() {
   Json body = Json::object();
   body["name"] = m_name->text().trimmed().toStdString();
   body["status"] = lenient::w1(m_active->isOn());
-  if (m_record) return kit::recordRequest("PUT", kPath, *m_record, body);
-  return kit::request("POST", kPath, body);
+  if (m_record) return kit::recordRequest("PUT", kPaymentTypeFormPath, *m_record, body);
+  return kit::request("POST", kPaymentTypeFormPath, body);
 }

@@ -17,13 +17,13 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("payment_types", [] { return new PaymentTypesScreen; });
-const QString kPath = QStringLiteral("/v1/store/payment-types");
+const QString kPaymentTypesPath = QStringLiteral("/v1/store/payment-types");
 
 }  // namespace
 
 PaymentTypesScreen::PaymentTypesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kPaymentTypesPath;
   config.query = [this] {
     return m_filter == QStringLiteral("all") ? QueryItems{} : QueryItems{{QStringLiteral("status"), m_filter}};
   };
@@ -67,17 +67,17 @@ QWidget* PaymentTypesScreen::_typeCard(const Json& row) {
   layout->addWidget(name, 1);
 
   const Json record = row;
-  layout->addWidget(admin::statusMenu(m_page, kPath, row, QStringLiteral("هل تريد حذف طريقة الدفع؟"),
+  layout->addWidget(admin::statusMenu(m_page, kPaymentTypesPath, row, QStringLiteral("هل تريد حذف طريقة الدفع؟"),
                                       [this, record] { openForm(record); }));
   return glassCard(layout);
 }
 
 QCoro::Task<> PaymentTypesScreen::toggleStatus(Json row, bool active) {
-  return admin::switchStatus(m_page, kPath, std::move(row), active);
+  return admin::switchStatus(m_page, kPaymentTypesPath, std::move(row), active);
 }
 
 QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
-  return admin::deleteRecord(m_page, kPath, std::move(row), QStringLiteral("هل تريد حذف طريقة الدفع؟"));
+  return admin::deleteRecord(m_page, kPaymentTypesPath, std::move(row), QStringLiteral("هل تريد حذف طريقة الدفع؟"));
 }
 
 QCoro::Task<> PaymentTypesScreen::openForm(Json record) {

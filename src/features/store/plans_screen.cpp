@@ -28,7 +28,7 @@ QLabel* infoLabel(const QString& text, const QColor& color = Palette::muted) {
   return label;
 }
 
-QWidget* card(const QString& icon, const QString& title, const QList<QLabel*>& lines) {
+QWidget* plansCard(const QString& icon, const QString& title, const QList<QLabel*>& lines) {
   auto* layout = new QHBoxLayout;
   layout->setSpacing(12);
   auto* mark = new QLabel;
@@ -81,7 +81,7 @@ QWidget* PlansScreen::_planCard(const Json& plan) {
   lines << infoLabel(QStringLiteral("المدة: ") + json::text(json::at(plan, "duration")) + QStringLiteral(" يوم"));
   lines << infoLabel(lenient::f1(json::at(plan, "allow_multibranch")) ? QStringLiteral("يدعم تعدد الفروع")
                                                                        : QStringLiteral("فرع واحد"));
-  return card(QStringLiteral("workspace_premium"),
+  return plansCard(QStringLiteral("workspace_premium"),
               firstText(json::at(plan, "subscriptionName"), json::at(plan, "name")), lines);
 }
 
@@ -126,5 +126,5 @@ QWidget* SubscribesScreen::_subCard(const Json& sub) {
                          QStringLiteral(" يوم"));
     }
   }
-  return card(QStringLiteral("receipt_long"), title, lines);
+  return plansCard(QStringLiteral("receipt_long"), title, lines);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("staff_users", [] { return new StaffUsersScreen; });
-const QString kPath = QStringLiteral("/v1/store/staff-users");
+const QString kStaffUsersPath = QStringLiteral("/v1/store/staff-users");
 
 // Visible when the value is 1 or true; a missing value counts as visible.
 bool visibleOf(const Json& user) {
@@ -62,7 +62,7 @@ QWidget* visibilityPill(bool visible) {
 
 StaffUsersScreen::StaffUsersScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kStaffUsersPath;
   // `q` always goes, empty too, as the search box holds it at that moment.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
   config.success = kit::Success::StatusTrue;
@@ -160,7 +160,7 @@ QCoro::Task<> StaffUsersScreen::_deleteUser(qint64 id) {
   kit::Question question{QStringLiteral("هل تريد حذف هذا الموظف؟"), QStringLiteral("تأكيد الحذف")};
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, Json(id));
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStaffUsersPath, Json(id));
   kit::ActTexts texts{QStringLiteral("تم حذف الموظف"), QStringLiteral("⚠️ فشل الحذف"), QStringLiteral("⚠️ فشل الحذف")};
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
   if (done && self) _fetchUsers(m_search->text().trimmed());
@@ -177,7 +177,7 @@ QCoro::Task<> StaffUsersScreen::_openUserForm(std::optional<Json> user) {
 // ---- the sheet ----
 
 namespace {
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts staffUsersFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل موظف") : QStringLiteral("إضافة موظف");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
@@ -187,7 +187,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user, QWidget* parent)
-    : FormHost(Shown::Sheet, formTexts(user.has_value()), parent), m_screen(screen), m_user(std::move(user)) {
+    : FormHost(Shown::Sheet, staffUsersFormTexts(user.has_value()), parent), m_screen(screen), m_user(std::move(user)) {
   setWindowTitle(m_user ? QStringLiteral("تعديل موظف") : QStringLiteral("إضافة موظف"));
   m_name = new LabeledField(QStringLiteral("اسم الموظف"), LabeledField::Fill::Page);
   m_name->setValidator(&LabeledField::required);
@@ -273,6 +273,6 @@ std::optional<ApiRequest> StaffUserForm::saveRequest() {
   body["visibility"] = lenient::w1(m_visible->isOn());
   const QString password = m_password->text().trimmed();
   if (!password.isEmpty()) body["password"] = password.toStdString();
-  if (m_user) return kit::recordRequest("PUT", kPath, *m_user, body);
-  return kit::request("POST", kPath, body);
+  if (m_user) return kit::recordRequest("PUT", kStaffUsersPath, *m_user, body);
+  return kit::request("POST", kStaffUsersPath, body);
 }

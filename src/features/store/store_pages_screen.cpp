@@ -21,9 +21,9 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("pages", [] { return new StorePagesScreen; });
-const QString kPath = QStringLiteral("/v1/store/pages");
+const QString kStorePagesPath = QStringLiteral("/v1/store/pages");
 
-QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
+QToolButton* storePagesIconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
   auto* b = new QToolButton;
   b->setObjectName(name);
   b->setIcon(appIcon(icon, color));
@@ -35,7 +35,7 @@ QToolButton* iconButton(const QString& icon, const QColor& color, const QString&
   return b;
 }
 
-QLabel* caption(const QString& text) {
+QLabel* storePagesCaption(const QString& text) {
   auto* label = plainLabel(text);
   label->setFont(TextStyle::font(13, 700));
   return label;
@@ -44,7 +44,7 @@ QLabel* caption(const QString& text) {
 
 StorePagesScreen::StorePagesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kStorePagesPath;
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->term() : QString()}}; };
   config.success = kit::Success::NotFalse;
   config.clearRowsOnRefusal = false;
@@ -97,10 +97,10 @@ QWidget* StorePagesScreen::_pageCard(const Json& page) {
     _toggleActive(record);
   });
   layout->addWidget(toggle);
-  QToolButton* edit = iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
+  QToolButton* edit = storePagesIconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
   connect(edit, &QToolButton::clicked, this, [this, record] { _openForm(record); });
   layout->addWidget(edit);
-  QToolButton* del = iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
+  QToolButton* del = storePagesIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
   connect(del, &QToolButton::clicked, this, [this, record] { _deletePage(record); });
   layout->addWidget(del);
   return glassCard(layout);
@@ -108,7 +108,7 @@ QWidget* StorePagesScreen::_pageCard(const Json& page) {
 
 QCoro::Task<> StorePagesScreen::_toggleActive(Json page) {
   QPointer<StorePagesScreen> self(this);
-  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPath, page, std::nullopt, QStringLiteral("/toggle"));
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kStorePagesPath, page, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
@@ -120,7 +120,7 @@ QCoro::Task<> StorePagesScreen::_deletePage(Json page) {
   kit::Question question{QStringLiteral("هل تريد حذف هذه الصفحة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
   const bool yes = co_await kit::ask(this, std::move(question));
   if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPath, page);
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStorePagesPath, page);
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
   const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
@@ -137,7 +137,7 @@ QCoro::Task<> StorePagesScreen::_openForm(std::optional<Json> page) {
 // ---- the sheet ----
 
 namespace {
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts storePagesFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل الصفحة") : QStringLiteral("إنشاء صفحة جديدة");
   t.notices = {editing ? QStringLiteral("تم تحديث الصفحة") : QStringLiteral("تمت إضافة الصفحة"), QStringLiteral("فشل الحفظ"),
@@ -148,7 +148,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
-    : FormHost(Shown::Sheet, formTexts(page.has_value()), parent), m_page(std::move(page)) {
+    : FormHost(Shown::Sheet, storePagesFormTexts(page.has_value()), parent), m_page(std::move(page)) {
   setWindowTitle(m_page ? QStringLiteral("تعديل الصفحة") : QStringLiteral("إنشاء صفحة جديدة"));
   m_title = new LabeledField(QStringLiteral("العنوان"), LabeledField::Fill::Page);
   m_title->edit()->setObjectName(QStringLiteral("العنوان"));
@@ -164,7 +164,7 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   auto* contentColumn = new QVBoxLayout(contentBox);
   contentColumn->setContentsMargins(0, 0, 0, 0);
   contentColumn->setSpacing(6);
-  contentColumn->addWidget(caption(QStringLiteral("المحتوى (يدعم HTML)")));
+  contentColumn->addWidget(storePagesCaption(QStringLiteral("المحتوى (يدعم HTML)")));
   m_content = new QPlainTextEdit;
   m_content->setObjectName(QStringLiteral("contentField"));
   m_content->setPlaceholderText(QStringLiteral("<p>اكتب محتوى الصفحة...</p>"));
@@ -181,7 +181,7 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   auto* previewColumn = new QVBoxLayout(previewBox);
   previewColumn->setContentsMargins(0, 0, 0, 0);
   previewColumn->setSpacing(6);
-  previewColumn->addWidget(caption(QStringLiteral("معاينة المحتوى")));
+  previewColumn->addWidget(storePagesCaption(QStringLiteral("معاينة المحتوى")));
   m_preview = new ContentPreview;
   previewColumn->addWidget(m_preview);
   fields()->addWidget(previewBox);
@@ -229,6 +229,6 @@ std::optional<ApiRequest> StorePageForm::saveRequest() {
   body["content"] = m_content->toPlainText().toStdString();
   body["is_active"] = lenient::w1(m_active->isOn());
   body["show_in_product"] = lenient::w1(m_inProduct->isOn());
-  if (m_page) return kit::recordRequest("PUT", kPath, *m_page, body);
-  return kit::request("POST", kPath, body);
+  if (m_page) return kit::recordRequest("PUT", kStorePagesPath, *m_page, body);
+  return kit::request("POST", kStorePagesPath, body);
 }

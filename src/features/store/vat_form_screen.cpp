@@ -18,7 +18,7 @@
 #include <cmath>
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/vats");
+const QString kVatFormPath = QStringLiteral("/v1/store/vats");
 
 QueryItems singlesQuery() { return {{QStringLiteral("type"), QStringLiteral("single")}}; }
 
@@ -35,7 +35,7 @@ QString checkRate(const QString& text) {
   return {};
 }
 
-kit::FormTexts formTexts(bool editing) {
+kit::FormTexts vatFormTexts(bool editing) {
   kit::FormTexts t;
   t.title = editing ? QStringLiteral("تعديل ضريبة") : QStringLiteral("إضافة ضريبة");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
@@ -45,7 +45,7 @@ kit::FormTexts formTexts(bool editing) {
 }  // namespace
 
 VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
-    : FormHost(Shown::Page, formTexts(record.has_value()), parent), m_record(std::move(record)) {
+    : FormHost(Shown::Page, vatFormTexts(record.has_value()), parent), m_record(std::move(record)) {
   auto* infoLayout = new QVBoxLayout;
   infoLayout->setSpacing(12);
   infoLayout->addWidget(admin::heading(QStringLiteral("معلومات الضريبة")));
@@ -123,7 +123,7 @@ QCoro::Task<bool> VatFormScreen::loadRecord() {
 QCoro::Task<> VatFormScreen::_loadSingles() {
   QPointer<VatFormScreen> self(this);
   const ApiResult result =
-      co_await ApiClient::getClient()->get(kPath, singlesQuery());
+      co_await ApiClient::getClient()->get(kVatFormPath, singlesQuery());
   if (!self) co_return;
   const Json& body = result.ok() ? result.response().body : Json();
   // A refusal or a failure leaves nothing to offer, without a notice.
@@ -207,6 +207,6 @@ std::optional<ApiRequest> VatFormScreen::saveRequest() {
   } else {
     body["rate"] = m_rate->text().trimmed().toStdString();
   }
-  if (m_record) return kit::recordRequest("PUT", kPath, *m_record, body);
-  return kit::request("POST", kPath, body);
+  if (m_record) return kit::recordRequest("PUT", kVatFormPath, *m_record, body);
+  return kit::request("POST", kVatFormPath, body);
 }

@@ -16,15 +16,15 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("vats", [] { return new VatsScreen; });
-const QString kPath = QStringLiteral("/v1/store/vats");
+const QString kVatsPath = QStringLiteral("/v1/store/vats");
 const QString kDeleteQuestion = QStringLiteral("هل تريد حذف هذه الضريبة؟");
 
-QString chosen(QComboBox* box) {
+QString vatsChosen(QComboBox* box) {
   const QString value = box->currentData().toString();
   return value.isEmpty() ? QStringLiteral("all") : value;
 }
 
-QLabel* mutedLine(const QString& text) {
+QLabel* vatsMutedLine(const QString& text) {
   auto* line = plainLabel(text);
   line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   return line;
@@ -33,7 +33,7 @@ QLabel* mutedLine(const QString& text) {
 
 VatsScreen::VatsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPath;
+  config.path = kVatsPath;
   config.query = [this] {
     QueryItems query;
     if (m_type != QStringLiteral("all")) query.append({QStringLiteral("type"), m_type});
@@ -69,11 +69,11 @@ QWidget* VatsScreen::_filtersBar() {
                  1);
   row->addWidget(admin::statusFilter(&m_statusBox), 1);
   connect(m_typeBox, &QComboBox::activated, this, [this] {
-    m_type = chosen(m_typeBox);
+    m_type = vatsChosen(m_typeBox);
     loadVats();
   });
   connect(m_statusBox, &QComboBox::activated, this, [this] {
-    m_status = chosen(m_statusBox);
+    m_status = vatsChosen(m_statusBox);
     loadVats();
   });
   return glassCard(row, std::nullopt, QMargins(12, 12, 12, 12));
@@ -92,21 +92,21 @@ QWidget* VatsScreen::_vatCard(const Json& row) {
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(name);
   const Json& rate = json::at(row, "rate");
-  texts->addWidget(mutedLine(QStringLiteral("النسبة: ") + (rate.is_null() ? QStringLiteral("0") : json::text(rate)) +
+  texts->addWidget(vatsMutedLine(QStringLiteral("النسبة: ") + (rate.is_null() ? QStringLiteral("0") : json::text(rate)) +
                              QStringLiteral("%")));
-  texts->addWidget(mutedLine(group ? QStringLiteral("نوع: مجموعة") : QStringLiteral("نوع: مفرد")));
+  texts->addWidget(vatsMutedLine(group ? QStringLiteral("نوع: مجموعة") : QStringLiteral("نوع: مفرد")));
   layout->addLayout(texts, 1);
   const Json record = row;
-  layout->addWidget(admin::statusMenu(m_page, kPath, row, kDeleteQuestion, [this, record] { openForm(record); }));
+  layout->addWidget(admin::statusMenu(m_page, kVatsPath, row, kDeleteQuestion, [this, record] { openForm(record); }));
   return glassCard(layout);
 }
 
 QCoro::Task<> VatsScreen::toggleStatus(Json row, bool active) {
   // A refusal is told, as on the payment types: a silent menu tap would look like it worked.
-  return admin::switchStatus(m_page, kPath, std::move(row), active);
+  return admin::switchStatus(m_page, kVatsPath, std::move(row), active);
 }
 
-QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, kPath, std::move(row), kDeleteQuestion); }
+QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, kVatsPath, std::move(row), kDeleteQuestion); }
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
   auto* form = record.is_null() ? new VatFormScreen : new VatFormScreen(record);

@@ -36,14 +36,14 @@ Json unitBody(const QString& name, bool on) {
   return body;
 }
 
-std::optional<ApiRequest> switchRequest(const Json& unit, bool on) {
+std::optional<ApiRequest> unitsSwitchRequest(const Json& unit, bool on) {
   Json body = Json::object();
   body["status"] = on ? 1 : 0;
   return kit::recordRequest("PUT", kUnitsPath, unit, body);
 }
 
 // Units accept any 2xx answer but one that says `"status": false`.
-kit::ActTexts switchTexts(bool wasActive) {
+kit::ActTexts unitsSwitchTexts(bool wasActive) {
   kit::ActTexts t;
   t.done = wasActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل");
   t.refused = t.failed = QStringLiteral("⚠ فشل تحديث الحالة");
@@ -51,7 +51,7 @@ kit::ActTexts switchTexts(bool wasActive) {
   return t;
 }
 
-kit::ActTexts deleteTexts() {
+kit::ActTexts unitsDeleteTexts() {
   kit::ActTexts t;
   t.done = QStringLiteral("✔ تم حذف الوحدة");
   t.refused = t.failed = QStringLiteral("⚠ فشل الحذف");
@@ -59,7 +59,7 @@ kit::ActTexts deleteTexts() {
   return t;
 }
 
-kit::Question deleteQuestion() {
+kit::Question unitsDeleteQuestion() {
   return {QStringLiteral("هل أنت متأكد من حذف هذه الوحدة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
 }
 
@@ -74,7 +74,7 @@ kit::FormTexts dialogTexts(bool isNew) {
   return t;
 }
 
-QToolButton* iconButton(const QIcon& icon, const QString& tip, const QString& name) {
+QToolButton* unitsIconButton(const QIcon& icon, const QString& tip, const QString& name) {
   auto* b = new QToolButton;
   b->setObjectName(name);
   b->setIcon(icon);
@@ -122,19 +122,19 @@ void UnitsScreen::_fetchUnits() { m_page->reload(); }
 
 QCoro::Task<> UnitsScreen::_toggleStatus(Json unit, bool active) {
   QPointer<UnitsScreen> alive(this);
-  std::optional<ApiRequest> req = switchRequest(unit, !active);
-  kit::ActTexts texts = switchTexts(active);
+  std::optional<ApiRequest> req = unitsSwitchRequest(unit, !active);
+  kit::ActTexts texts = unitsSwitchTexts(active);
   const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts));
   if (done && alive) _fetchUnits();
 }
 
 QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
   QPointer<UnitsScreen> alive(this);
-  kit::Question q = deleteQuestion();
+  kit::Question q = unitsDeleteQuestion();
   const bool yes = co_await kit::ask(this, std::move(q));
   if (!yes || !alive) co_return;
   std::optional<ApiRequest> req = kit::recordRequest("DELETE", kUnitsPath, unit);
-  kit::ActTexts texts = deleteTexts();
+  kit::ActTexts texts = unitsDeleteTexts();
   const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts));
   if (done && alive) _fetchUnits();
 }
@@ -186,12 +186,12 @@ QWidget* UnitsScreen::makeRow(const Json& unit, int index) {
   texts->addWidget(subtitle);
   h->addLayout(texts, 1);
 
-  auto* toggle = iconButton(QIcon(catalogueGlyph(active ? QStringLiteral("toggle_on") : QStringLiteral("toggle_off"), 26,
+  auto* toggle = unitsIconButton(QIcon(catalogueGlyph(active ? QStringLiteral("toggle_on") : QStringLiteral("toggle_off"), 26,
                                                  active ? Palette::success : Palette::muted)),
                             active ? QStringLiteral("تعطيل") : QStringLiteral("تفعيل"), QStringLiteral("toggleButton"));
-  auto* edit = iconButton(appIcon(QStringLiteral("edit"), Palette::information), QStringLiteral("تعديل"),
+  auto* edit = unitsIconButton(appIcon(QStringLiteral("edit"), Palette::information), QStringLiteral("تعديل"),
                           QStringLiteral("editButton"));
-  auto* remove = iconButton(appIcon(QStringLiteral("delete"), Palette::danger), QStringLiteral("حذف"),
+  auto* remove = unitsIconButton(appIcon(QStringLiteral("delete"), Palette::danger), QStringLiteral("حذف"),
                             QStringLiteral("deleteButton"));
   h->addWidget(toggle);
   h->addWidget(edit);

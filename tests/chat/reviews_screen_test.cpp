@@ -163,11 +163,18 @@ class ReviewsScreenTest : public QObject {
     QCOMPARE(server->requestsTo("PATCH", "/v1/store/reviews/4/toggle").at(0).body, QByteArray());
     QVERIFY(waitUntil([&] { return gets() == 2; }));
 
-    // An id that holds no whole number goes as 0; a refused toggle reloads nothing.
+    // An id that holds no whole number sends nothing and is told as a failure; nothing reloads.
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
-    patchStatus = 500;
     switches(screen.get()).at(1)->click();
-    QVERIFY(server->waitFor("PATCH", "/v1/store/reviews/0/toggle"));
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحديث الحالة"});
+    QCOMPARE(server->requestsTo("PATCH", "/v1/store/reviews/0/toggle").size(), 0);
+    QCOMPARE(gets(), 2);
+
+    // A refused toggle reloads nothing.
+    patchStatus = 500;
+    testutil::clearToasts();
+    switches(screen.get()).at(0)->click();
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحديث الحالة"});
     QCOMPARE(gets(), 2);
@@ -192,11 +199,20 @@ class ReviewsScreenTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"✅ تم الحذف بنجاح"});
 
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
-    deleteStatus = 404;
+    // A review without a readable id sends no delete.
     testutil::clearToasts();
     deletes(screen.get()).at(1)->click();
     testutil::click(testutil::findButton(openDialog(), "حذف"));
-    QVERIFY(server->waitFor("DELETE", "/v1/store/reviews/0"));
+    QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحذف"});
+    QCOMPARE(server->requestsTo("DELETE", "/v1/store/reviews/0").size(), 0);
+
+    // A refused delete is told as a failure.
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    deleteStatus = 404;
+    testutil::clearToasts();
+    deletes(screen.get()).at(2)->click();
+    testutil::click(testutil::findButton(openDialog(), "حذف"));
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحذف"});
   }

@@ -102,10 +102,11 @@ ReviewsScreen::~ReviewsScreen() = default;
 bool ReviewsScreen::loading() const { return m_page->list()->loading(); }
 const Json& ReviewsScreen::rows() const { return m_page->list()->rows(); }
 
-qint64 ReviewsScreen::reviewId(const Json& review) {
+std::optional<qint64> ReviewsScreen::reviewId(const Json& review) {
   bool ok = false;
   const qint64 id = json::text(json::at(review, "id")).trimmed().toLongLong(&ok);
-  return ok ? id : 0;
+  if (!ok || id <= 0) return std::nullopt;
+  return id;
 }
 
 bool ReviewsScreen::isApproved(const Json& review) {
@@ -121,18 +122,19 @@ void ReviewsScreen::_fetchReviews(QString q) {
   m_page->reload();
 }
 
-QCoro::Task<> ReviewsScreen::_toggle(qint64 id) {
+QCoro::Task<> ReviewsScreen::_toggle(std::optional<qint64> id) {
   QPointer<ReviewsScreen> self(this);
-  // The server flips the state: the switch's new position is not sent. A review whose id reads as
-  // no number goes as 0, as the server knows it.
-  const std::optional<ApiRequest> request = kit::request("PATCH", kReviewsPath + QStringLiteral("/%1/toggle").arg(id));
+  // The server flips the state: the switch's new position is not sent. A review without a readable
+  // id sends nothing and is told as a failure.
+  std::optional<ApiRequest> request;
+  if (id) request = kit::request("PATCH", kReviewsPath + QStringLiteral("/%1/toggle").arg(*id));
   kit::ActTexts texts = reviewsWriteTexts({}, QStringLiteral("⚠️ فشل تحديث الحالة"));
   auto task = kit::act(this, request, std::move(texts));
   const kit::ActResult done = co_await task;
   if (done && self) _fetchReviews(trimmedSearch());
 }
 
-QCoro::Task<> ReviewsScreen::_delete(qint64 id) {
+QCoro::Task<> ReviewsScreen::_delete(std::optional<qint64> id) {
   QPointer<ReviewsScreen> self(this);
   kit::Question question;
   question.message = QStringLiteral("هل أنت متأكد من حذف التقييم؟");
@@ -141,7 +143,8 @@ QCoro::Task<> ReviewsScreen::_delete(qint64 id) {
   auto asked = kit::ask(this, question);
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  const std::optional<ApiRequest> request = kit::request("DELETE", kReviewsPath + QStringLiteral("/%1").arg(id));
+  std::optional<ApiRequest> request;
+  if (id) request = kit::request("DELETE", kReviewsPath + QStringLiteral("/%1").arg(*id));
   kit::ActTexts texts = reviewsWriteTexts(QStringLiteral("✅ تم الحذف بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
   auto task = kit::act(this, request, std::move(texts));
   const kit::ActResult done = co_await task;
@@ -149,7 +152,7 @@ QCoro::Task<> ReviewsScreen::_delete(qint64 id) {
 }
 
 QWidget* ReviewsScreen::card(const Json& review) {
-  const qint64 id = reviewId(review);
+  const std::optional<qint64> id = reviewId(review);
   const bool approved = isApproved(review);
 
   auto* frame = new QFrame;

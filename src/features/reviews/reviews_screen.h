@@ -17,14 +17,14 @@ class ReviewsScreen final : public QWidget {
   ~ReviewsScreen() override;
 
   void _fetchReviews(QString q = {});
-  QCoro::Task<> _toggle(qint64 id);
-  QCoro::Task<> _delete(qint64 id);
+  QCoro::Task<> _toggle(std::optional<qint64> id);
+  QCoro::Task<> _delete(std::optional<qint64> id);
 
   bool loading() const;
   const Json& rows() const;
 
   // A review's id: its text form read as a whole number, else 0.
-  static qint64 reviewId(const Json& review);
+  static std::optional<qint64> reviewId(const Json& review);  // none for an id that is no whole number above 0
   // Approved only for true or the number 1.
   static bool isApproved(const Json& review);
 

@@ -37,8 +37,14 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
   const int rowBytes = bytesPerRow(width);
   // Past this the height bytes would wrap and the printer would read the rest as commands.
   if (height > kMaxRows) throw PrintFailure(printmsg::kTooTall);
-  // Straight (not premultiplied) RGBA, so a transparent pixel keeps its colour channels.
-  const QImage src = source.convertToFormat(QImage::Format_RGBA8888);
+  // Pixels are read in straight (not premultiplied) colour, so a transparent pixel keeps its colour
+  // channels. The formats the renderer and the picture loader give are read in place; any other is
+  // converted once.
+  const QImage::Format f = source.format();
+  const bool inPlace =
+      f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  const QImage src = inPlace ? source : source.convertToFormat(QImage::Format_ARGB32);
+  const bool premultiplied = f == QImage::Format_ARGB32_Premultiplied;
 
   QByteArray job;
   job.reserve(8 + rowBytes * height + 1);
@@ -56,16 +62,18 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
   auto* out = reinterpret_cast<uchar*>(job.data()) + base;
   for (int y = 0; y < height; ++y) {
     const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
-    const uchar* line = src.constScanLine(sy);
+    const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
     uchar* row = out + y * rowBytes;
     for (int b = 0; b < rowBytes; ++b) {
       uchar byte = 0;
       for (int k = 0; k < 8; ++k) {
         const int x = b * 8 + k;
         if (x >= width) break;
-        const uchar* p = line + srcX[x] * 4;
-        const double lum = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
-        if (std::round(lum) < 140) byte |= uchar(1u << (7 - k));
+        QRgb p = line[srcX[x]];
+        if (premultiplied && qAlpha(p) != 255) p = qUnpremultiply(p);
+        const double lum = 0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p);
+        // Rounded to the nearest whole value and compared with 140: the same as below 139.5.
+        if (lum < 139.5) byte |= uchar(1u << (7 - k));
       }
       row[b] = byte;
     }

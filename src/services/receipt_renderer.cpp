@@ -135,7 +135,9 @@ QImage ReceiptRenderer::render(const ReceiptDocument& doc) {
     cursor += heightOf(*layouts.back()) + line.gap;
   }
   const int height = static_cast<int>(std::floor(cursor + 40));
-  QImage image(ReceiptDocument::kPageWidth, height, QImage::Format_ARGB32);
+  // Premultiplied: the raster engine paints it directly, where straight ARGB costs a conversion of
+  // every span drawn. The page is opaque, so its pixels are the same either way.
+  QImage image(ReceiptDocument::kPageWidth, height, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) throw PrintFailure(QStringLiteral("Receipt image could not be allocated"));
   // White all over, below the page height too, so a long document still prints its text.
   image.fill(0xFFFFFFFF);

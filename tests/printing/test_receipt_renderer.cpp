@@ -147,7 +147,7 @@ class ReceiptRendererTest final : public QObject {
     QVERIFY(there.image == here);
     QImage decoded;
     QVERIFY(decoded.loadFromData(there.png, "PNG"));
-    QVERIFY(decoded.convertToFormat(QImage::Format_ARGB32) == here);
+    QVERIFY(decoded.convertToFormat(QImage::Format_ARGB32) == here.convertToFormat(QImage::Format_ARGB32));
     QVERIFY(QCoro::waitFor(ReceiptRenderer::renderOffThread(doc, false)).png.isEmpty());
   }
 

@@ -11,7 +11,6 @@ bool succeeded(const Json& answer, Success rule) {
     case Success::StatusTrue: return envelope::statusS1(answer);
     case Success::StatusTrueOrOne: return envelope::statusS2(answer);
     case Success::NotFalse: return json::at(answer, "status") != Json(false);
-    case Success::Any: return true;
   }
   return false;
 }

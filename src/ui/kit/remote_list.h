@@ -22,7 +22,6 @@ enum class Success {
   StatusTrue,       // only `"status": true`
   StatusTrueOrOne,  // true or the integer 1
   NotFalse,         // status is not read, but an explicit `"status": false` is a refusal
-  Any,              // the answer is not read: every delivered answer is a success
 };
 bool succeeded(const Json& answer, Success rule);
 

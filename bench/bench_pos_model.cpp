@@ -54,8 +54,23 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
 }
 BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 
-// Answer bytes to the model the grid shows: parse, read every row, apply, reset the model.
+// Answer bytes to the model the grid shows, as the counter does it: read every row straight from
+// the bytes, apply, reset the model.
 void BM_DecodeConfigIntoModel(benchmark::State& state) {
+  const QByteArray& body = body20k();
+  for (auto _ : state) {
+    PosSaleState s;
+    PosProductModel model(&s);
+    std::optional<PosConfig> config = PosConfig::fromAnswer(body);
+    s.applyConfig(std::move(*config));
+    model.reload();
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+BENCHMARK(BM_DecodeConfigIntoModel)->Unit(benchmark::kMillisecond);
+
+// The same through a parsed Json value of the whole answer, for comparison.
+void BM_DecodeConfigThroughJson(benchmark::State& state) {
   const QByteArray& body = body20k();
   for (auto _ : state) {
     PosSaleState s;
@@ -66,7 +81,7 @@ void BM_DecodeConfigIntoModel(benchmark::State& state) {
     benchmark::DoNotOptimize(model.rowCount());
   }
 }
-BENCHMARK(BM_DecodeConfigIntoModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeConfigThroughJson)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the search field: filter the whole list and reset the model.
 void BM_FilterKeystroke(benchmark::State& state) {
@@ -92,5 +107,6 @@ int main(int argc, char** argv) {
   return benchratio::runAndReport(
       argc, argv,
       {{"BM_DecodeConfigIntoModel", "BM_SimdjsonDomParse", 12, "configuration bytes to the grid's model / simdjson DOM"},
+       {"BM_DecodeConfigThroughJson", "BM_SimdjsonDomParse", 0, "the same through a parsed Json value / simdjson DOM"},
        {"BM_FilterKeystroke", "BM_SimdjsonDomParse", 0, "one filter keystroke / simdjson DOM"}});
 }

@@ -94,11 +94,8 @@ Json decodeBody(const QByteArray& raw) {
   return parsed;
 }
 
-// Past this size an answer is decoded on a worker: a large catalogue must not freeze the window.
-constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
-
 QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
-  if (raw.size() < kWorkerDecodeBytes) co_return decodeBody(raw);
+  if (raw.size() < kOffThreadDecodeBytes) co_return decodeBody(raw);
   auto job = [raw] { return decodeBody(raw); };  // a named local, see receipt_renderer.cpp
   Json body = co_await onWorker(std::move(job));
   co_return body;
@@ -380,8 +377,10 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   qCDebug(lcApi).noquote() << methodText(request.method) << request.path << status;
   // Redacted before it is cut, so a cut never leaves half a secret in the clear.
   if (lcApiBody().isDebugEnabled()) qCDebug(lcApiBody).noquote() << redactedForLog(bytes).left(4000);
+  const bool success = status >= 200 && status <= 299;
+  if (success && !request.decodeAnswer) co_return ApiResponse{status, nullptr, bytes};
   Json body = co_await decodeBodyOffThread(bytes);
-  if (status >= 200 && status <= 299) co_return ApiResponse{status, std::move(body), bytes};
+  if (success) co_return ApiResponse{status, std::move(body), bytes};
   co_return ApiError{ApiError::Kind::Refused, status, std::move(body), QStringLiteral("HTTP %1").arg(status)};
 }
 

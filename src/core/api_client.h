@@ -53,6 +53,9 @@ struct ApiRequest {
   std::optional<Json> json;        // JSON body
   std::optional<MultipartForm> form;  // multipart body
   QHash<QByteArray, QByteArray> headers;  // extra headers for this request
+  // False: a successful answer keeps only its bytes (`raw`, with a null `body`), for a reader that
+  // decodes them itself. A refusal is decoded as always.
+  bool decodeAnswer = true;
 };
 
 struct ApiResponse {

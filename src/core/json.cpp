@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json_fast.h"
+
 #include <simdjson.h>
 
 namespace {
@@ -231,18 +233,21 @@ Json fromElement(simdjson::dom::element e) {
 
 enum class FastOutcome { Decoded, TooDeep, NotDecoded };
 
-FastOutcome parseFast(const QByteArray& bytes, Json* out) {
+// Parses with this thread's fast parser; on Decoded, *root stays valid until its next parse.
+FastOutcome parseFastRoot(const QByteArray& bytes, simdjson::dom::element* root) {
   // One parser per thread keeps its buffers warm. Large answers are decoded on pool threads, which
   // end after a while idle and free what their parser grew to.
   thread_local simdjson::dom::parser parser;
+  // A "-0" integer is the one value the fast parser reads differently from the plain one.
+  if (mayHoldNegativeZeroInteger(bytes)) return FastOutcome::NotDecoded;
   const std::size_t capacity = std::max<std::size_t>(std::size_t(bytes.size()), 64 * 1024);
   if (parser.capacity() < capacity || parser.max_depth() != std::size_t(kMaxDepth)) {
     if (parser.allocate(capacity, kMaxDepth) != simdjson::SUCCESS) return FastOutcome::NotDecoded;
   }
-  const auto root = parser.parse(bytes.constData(), std::size_t(bytes.size()), true);
-  if (root.error() == simdjson::DEPTH_ERROR) return FastOutcome::TooDeep;
-  if (root.error() != simdjson::SUCCESS) return FastOutcome::NotDecoded;
-  *out = fromElement(root.value_unsafe());
+  const auto parsed = parser.parse(bytes.constData(), std::size_t(bytes.size()), true);
+  if (parsed.error() == simdjson::DEPTH_ERROR) return FastOutcome::TooDeep;
+  if (parsed.error() != simdjson::SUCCESS) return FastOutcome::NotDecoded;
+  *root = parsed.value_unsafe();
   return FastOutcome::Decoded;
 }
 }  // namespace
@@ -256,15 +261,40 @@ Json parse(const QByteArray& bytes) {
   // Non-throwing parse: a bad body comes back discarded. What the fast parser refuses (numbers
   // beyond 64 bits or a double's range, a byte-order mark, text that is not JSON) goes through
   // the plain parser, which accepts some of it and discards the rest.
-  if (!mayHoldNegativeZeroInteger(bytes)) {
-    Json out;
-    switch (parseFast(bytes, &out)) {
-      case FastOutcome::Decoded: return out;
-      case FastOutcome::TooDeep: return Json(Json::value_t::discarded);
-      case FastOutcome::NotDecoded: break;
-    }
+  simdjson::dom::element root;
+  switch (parseFastRoot(bytes, &root)) {
+    case FastOutcome::Decoded: return fromElement(root);
+    case FastOutcome::TooDeep: return Json(Json::value_t::discarded);
+    case FastOutcome::NotDecoded: break;
   }
   return parsePlain(bytes);
+}
+
+bool readFast(const QByteArray& bytes, const std::function<void(simdjson::dom::element)>& read) {
+  simdjson::dom::element root;
+  if (parseFastRoot(bytes, &root) != FastOutcome::Decoded) return false;
+  read(root);
+  return true;
+}
+
+Json fromFast(simdjson::dom::element value) { return fromElement(value); }
+
+std::optional<simdjson::dom::element> fastAt(simdjson::dom::element object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  // Member by member, as parse() keeps a repeated key's last value.
+  std::optional<simdjson::dom::element> found;
+  // A named local: the range of a for loop must not be a member of a temporary result.
+  const simdjson::dom::object members = object.get_object().value_unsafe();
+  for (simdjson::dom::key_value_pair field : members)
+    if (field.key == key) found = field.value;
+  return found;
+}
+
+QString fastText(std::optional<simdjson::dom::element> value) {
+  if (!value) return {};
+  std::string_view s;
+  if (value->get_string().get(s) == simdjson::SUCCESS) return QString::fromUtf8(s.data(), qsizetype(s.size()));
+  return text(fromElement(*value));
 }
 
 QByteArray dump(const Json& value) {

@@ -9,6 +9,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <type_traits>
 
+// Past this size an answer is decoded on a worker: a large catalogue must not freeze the window.
+inline constexpr qsizetype kOffThreadDecodeBytes = 256 * 1024;
+
 // `fn` must not throw: a failure travels back inside its result.
 template <typename F, typename R = std::invoke_result_t<std::decay_t<F>>>
 QCoro::Task<R> onWorker(F fn) {

@@ -40,6 +40,31 @@ void saleConfig(const Json& answer) {
   }
 }
 
+QString saleRowText(const SaleProductRow& r) {
+  return QStringList{QString::number(r.id.value_or(-1)), r.name, r.code, r.nameLower, r.codeLower,
+                     QString::number(r.categoryId.value_or(-1)), QString::number(r.brandId.value_or(-1)),
+                     numtext::decimal(r.salePrice), numtext::decimal(r.wholesalePrice), numtext::decimal(r.dealerPrice),
+                     numtext::decimal(r.purchasePrice), numtext::decimal(r.stock), r.photo,
+                     QString::fromUtf8(json::dump(r.idValue())), QString::fromUtf8(json::dump(r.stockId())),
+                     QString::fromUtf8(json::dump(r.nameValue()))}
+      .join(QChar(0x1F));
+}
+
+// The counter reads the answer's bytes straight into rows: the same configuration as the parsed answer.
+void saleConfigFromBytes(const QByteArray& bytes, const Json& answer) {
+  const std::optional<PosConfig> got = PosConfig::fromAnswer(bytes);
+  fuzz::check(got.has_value() == envelope::statusS1(answer), "the configuration's status is read differently");
+  if (!got) return;
+  const PosConfig want = PosConfig::fromData(json::at(answer, "data"));
+  fuzz::check(got->products.size() == want.products.size(), "a different number of products");
+  for (std::size_t i = 0; i < want.products.size(); ++i)
+    fuzz::check(saleRowText(got->products[i]) == saleRowText(want.products[i]), "a product reads differently",
+                saleRowText(want.products[i]));
+  fuzz::check(got->customers.size() == want.customers.size() && got->vats.size() == want.vats.size() &&
+                  got->invoiceNo == want.invoiceNo && got->today == want.today,
+              "the configuration's lists read differently");
+}
+
 void saleRecord(const Json& answer) {
   static const char* const kHeader[] = {"invoiceNumber", "saleDate", "customer_name", "customer_phone", "payment_type",
                                         "shipping_company", "driver", "subtotal", "discountAmount", "vat_amount",
@@ -175,7 +200,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
   const Json answer = json::parse(bytes);
   switch (data[0] % 6) {
-    case 0: saleConfig(answer); break;
+    case 0:
+      saleConfig(answer);
+      saleConfigFromBytes(bytes, answer);
+      break;
     case 1: saleRecord(answer); break;
     case 2: orderRecord(answer); break;
     case 3: dashboardData(answer); break;

@@ -278,6 +278,73 @@ class PosRulesTest : public QObject {
     QCOMPARE(c.today, QString("5"));
   }
 
+  // The counter reads its configuration straight from the answer's bytes; whatever the answer
+  // holds, that must give what reading the parsed answer gives.
+  void configFromBytesMatchesParsedAnswer_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("usual") << QByteArray(R"({"status": true, "data": {"customers": [{"id": 7, "name": "علي", "phone": "0770"}],
+      "payment_types": [{"id": 1, "name": "نقد"}], "vats": [{"id": 4, "rate": "7.5"}], "categories": [{"id": 2, "name": "ألبان"}],
+      "products": [{"id": 1, "stock_id": 11, "productName": "حليب", "productCode": "AB12", "category_id": 2, "brand_id": null,
+      "productSalePrice": 250, "productWholeSalePrice": 200.5, "productDealerPrice": "180.00", "productPurchasePrice": 150,
+      "productStock": 4, "photo": "/pictures/1.png"}], "invoice_no": "INV-0009", "today": "2024-05-01"}})") << true;
+    QTest::newRow("odd types") << QByteArray(R"({"status": true, "data": {"products": [
+      {"productCode": 6210001, "id": 7.9, "productName": 12.0, "category_id": "3", "brand_id": -2, "productSalePrice": "1,5",
+       "productStock": true, "photo": 5, "stock_id": "S-1"},
+      {"id": "9x", "productName": {"ar": "س"}, "productCode": [1, 2], "productDealerPrice": 1e3},
+      1, null, "x", [], {}], "invoice_no": 42, "today": 5, "customers": "x", "vats": [1, {"id": "4"}]}})") << true;
+    QTest::newRow("repeated keys") << QByteArray(R"({"status": false, "status": true, "data": {"products": [],
+      "products": [{"id": 1, "productName": "أول", "productName": "ثان", "id": 2, "photo": "a", "photo": null}]}})") << true;
+    QTest::newRow("keys in another order") << QByteArray(R"({"data": {"products": [
+      {"photo": "p", "productStock": 2, "id": 3, "productName": "B"}, {"id": 4, "productName": "C", "productCode": "c"}]},
+      "status": true})") << true;
+    QTest::newRow("number beyond 64 bits") << QByteArray(R"({"status": true, "data": {"products": [
+      {"id": 1, "productName": "A", "productStock": 123456789012345678901234567890}]}})") << true;
+    QTest::newRow("negative zero") << QByteArray(R"({"status": true, "data": {"products": [{"id": -0, "productName": "A"}]}})") << true;
+    QTest::newRow("no data") << QByteArray(R"({"status": true})") << true;
+    QTest::newRow("data not an object") << QByteArray(R"({"status": true, "data": [1, 2]})") << true;
+    QTest::newRow("status false") << QByteArray(R"({"status": false, "data": {"products": [{"id": 1}]}})") << false;
+    QTest::newRow("status 1") << QByteArray(R"({"status": 1, "data": {}})") << false;
+    QTest::newRow("not an object") << QByteArray(R"([true])") << false;
+    QTest::newRow("not JSON") << QByteArray("<html>502</html>") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+  }
+  void configFromBytesMatchesParsedAnswer() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, accepted);
+    const std::optional<PosConfig> got = PosConfig::fromAnswer(answer);
+    QCOMPARE(got.has_value(), accepted);
+    if (!got) return;
+    const Json parsed = json::parse(answer);
+    const PosConfig want = PosConfig::fromData(json::at(parsed, "data"));
+    const auto lookups = [](const QList<LookupItem>& items) {
+      QStringList out;
+      for (const LookupItem& i : items)
+        out << QString("%1|%2|%3|%4|%5").arg(i.id.value_or(-1)).arg(i.name).arg(i.rate).arg(i.phone, json::dump(i.raw));
+      return out;
+    };
+    QCOMPARE(lookups(got->customers), lookups(want.customers));
+    QCOMPARE(lookups(got->paymentTypes), lookups(want.paymentTypes));
+    QCOMPARE(lookups(got->vats), lookups(want.vats));
+    QCOMPARE(lookups(got->categories), lookups(want.categories));
+    QCOMPARE(got->invoiceNo, want.invoiceNo);
+    QCOMPARE(got->today, want.today);
+    QCOMPARE(got->products.size(), want.products.size());
+    for (size_t i = 0; i < want.products.size(); ++i) {
+      const SaleProductRow& g = got->products[i];
+      const SaleProductRow& w = want.products[i];
+      const auto row = [](const SaleProductRow& r) {
+        return QStringList{QString::number(r.id.value_or(-1)), r.name, r.code, r.nameLower, r.codeLower,
+                           QString::number(r.categoryId.value_or(-1)), QString::number(r.brandId.value_or(-1)),
+                           QString::number(r.salePrice), QString::number(r.wholesalePrice), QString::number(r.dealerPrice),
+                           QString::number(r.purchasePrice), QString::number(r.stock), r.photo,
+                           // the values a cart line sends back, types included
+                           json::dump(r.idValue()), json::dump(r.stockId()), json::dump(r.nameValue())};
+      };
+      QCOMPARE(row(g), row(w));
+    }
+  }
+
   void saveBlockers_data() {
     QTest::addColumn<bool>("withLine");
     QTest::addColumn<bool>("withPayment");

@@ -7,12 +7,14 @@
 #include "features/pos/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "pos_fixture.h"
+#include "core/worker.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace posfixture;
 using testutil::click;
@@ -262,24 +264,55 @@ class PosScreenTest : public QObject {
   }
 
   void configFailures_data() {
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("kind");  // 0: status false, 1: a page that is not JSON, 2: HTTP error
     QTest::addColumn<QString>("notice");
-    QTest::newRow("status false") << true << "فشل تحميل بيانات المبيعات";
-    QTest::newRow("http error") << false << "خطأ في الاتصال بالخادم";
+    QTest::newRow("status false") << 0 << "فشل تحميل بيانات المبيعات";
+    QTest::newRow("not JSON") << 1 << "فشل تحميل بيانات المبيعات";
+    QTest::newRow("http error") << 2 << "خطأ في الاتصال بالخادم";
   }
   void configFailures() {
-    QFETCH(bool, refused);
+    QFETCH(int, kind);
     QFETCH(QString, notice);
     Fixture f;
     QVERIFY(f.loaded());
     f.screen->_changeQtyForProductCard(1, +1);
     QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
-    f.configAnswer = refused ? ScriptedAnswer::json(Json{{"status", false}}) : ScriptedAnswer::raw("oops", 500);
+    f.configAnswer = kind == 0   ? ScriptedAnswer::json(Json{{"status", false}})
+                     : kind == 1 ? ScriptedAnswer::raw("<html>Bad gateway</html>", 200)
+                                 : ScriptedAnswer::raw("oops", 500);
     click(findButton(f.root(), "تحديث البيانات"));
     QVERIFY(waitUntil([&] { return toastShown(notice); }));
     QVERIFY(waitUntil([&] { return !f.screen->state().loading; }));
     QCOMPARE(f.screen->state().config.products.size(), size_t(3));
     QCOMPARE(f.screen->state().cart.lineCount(), 1);
+  }
+
+  // A catalogue past the size decoded on a worker reaches the grid, and the window keeps
+  // handling events meanwhile.
+  void largeCatalogue() {
+    Json products = Json::array();
+    for (int i = 1; i <= 4000; ++i)
+      products.push_back(Json{{"id", i}, {"stock_id", 1000 + i}, {"productName", "منتج رقم " + std::to_string(i)},
+                              {"productCode", "62" + std::to_string(1000000 + i)}, {"productSalePrice", 250},
+                              {"productStock", 4}, {"photo", nullptr}});
+    Json data = saleConfig();
+    data["products"] = std::move(products);
+    const Json answer{{"status", true}, {"message", ""}, {"data", std::move(data)}};
+    QVERIFY(json::dump(answer).size() > kOffThreadDecodeBytes);
+    Fixture f;
+    QVERIFY(f.loaded());
+    f.configAnswer = ScriptedAnswer::json(answer);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    click(findButton(f.root(), "تحديث البيانات"));
+    QVERIFY(waitUntil([&] { return f.screen->state().config.products.size() == 4000 && !f.screen->state().loading; }));
+    QVERIFY(ticks > 0);
+    QCOMPARE(f.screen->state().shown.size(), size_t(4000));
+    typeInto(testutil::findField(f.root(), "ابحث عن منتج بالاسم أو الكود..."), "3999");
+    QVERIFY(waitUntil([&] { return f.screen->state().shown.size() == 1; }));
+    QCOMPARE(f.screen->state().shownProduct(0).name, QString("منتج رقم 3999"));
   }
 
   void layouts_data() {

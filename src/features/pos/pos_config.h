@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace simdjson::dom {
+class element;
+}
+
 // One product of a sale configuration: the fields the counter reads on every keystroke or paint,
 // taken out once, and the three values a cart line sends back as the server sent them. The rest
 // of the record is not kept: a large catalogue would hold every record twice.
@@ -28,6 +32,8 @@ struct SaleProductRow {
   QString photo;
 
   static SaleProductRow from(const Json& record);
+  // The same row from a record of the fast parser's document (core/json_fast.h).
+  static SaleProductRow fromFast(simdjson::dom::element record);
   const Json& idValue() const { return m_id; }
   const Json& stockId() const { return m_stockId; }
   const Json& nameValue() const { return m_name; }
@@ -53,6 +59,10 @@ struct PosConfig {
 
   // `data` of a successful answer; a missing or null list counts as empty.
   static PosConfig fromData(const Json& data);
+  // A whole answer of the configuration request, read from its bytes without a Json value of
+  // every product; the same configuration as fromData() of the parsed answer. nullopt when the
+  // answer's status is not true (or the bytes are not JSON).
+  static std::optional<PosConfig> fromAnswer(const QByteArray& bytes);
 };
 
 // The walk-in entry ("زبون نقدي", no id) followed by the configuration's customers.

@@ -1,5 +1,7 @@
 #include "features/pos/pos_sale_screen.h"
 
+#include "core/worker.h"
+
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -1056,10 +1058,28 @@ QCoro::Task<> PosSaleScreen::_loadConfig() {
   QPointer<PosSaleScreen> self(this);
   m_state.loading = true;
   redrawLoading();
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/config"));
+  // The catalogue can hold tens of thousands of products: it is read straight from the answer's
+  // bytes into rows, on a worker when large, without a Json value of every record.
+  ApiRequest request;
+  request.path = QStringLiteral("/v1/store/pos/config");
+  request.decodeAnswer = false;
+  auto sent = ApiClient::getClient()->send(std::move(request));
+  ApiResult r = co_await sent;
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    m_state.applyConfig(PosConfig::fromData(json::at(r.body(), "data")));
+  std::optional<PosConfig> config;
+  if (r.ok()) {
+    const QByteArray bytes = r.response().raw;
+    if (bytes.size() < kOffThreadDecodeBytes) {
+      config = PosConfig::fromAnswer(bytes);
+    } else {
+      auto job = [bytes] { return PosConfig::fromAnswer(bytes); };
+      auto decoding = onWorker(std::move(job));
+      config = co_await decoding;
+      if (!self) co_return;
+    }
+  }
+  if (config) {
+    m_state.applyConfig(std::move(*config));
     redrawAfterConfig();
   } else if (r.ok()) {
     showToast(this, QStringLiteral("فشل تحميل بيانات المبيعات"), false);

@@ -115,9 +115,8 @@ void BM_DecodeAndReadSaleConfig(benchmark::State& state) {
   const QByteArray& text = configText();
   std::size_t rows = 0;
   for (auto _ : state) {
-    const Json answer = json::parse(text);
-    const PosConfig config = PosConfig::fromData(json::at(answer, "data"));
-    rows = config.products.size() + std::size_t(config.customers.size());
+    const std::optional<PosConfig> config = PosConfig::fromAnswer(text);
+    rows = config ? config->products.size() + std::size_t(config->customers.size()) : 0;
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows));

@@ -388,12 +388,12 @@ void BottomSheet::paintEvent(QPaintEvent*) {
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* e) {
-  if (!m_panel->geometry().contains(e->position().toPoint())) close(QVariant());
+  if (m_dismissible && !m_panel->geometry().contains(e->position().toPoint())) close(QVariant());
 }
 
 void BottomSheet::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
-    close(QVariant());
+    if (m_dismissible) close(QVariant());
     return;
   }
   QWidget::keyPressEvent(e);

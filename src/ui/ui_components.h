@@ -93,6 +93,8 @@ class BottomSheet final : public QWidget {
   // Shows the sheet and resolves with the value given to close(), or an invalid QVariant when dismissed.
   QCoro::Task<QVariant> exec();
   void close(const QVariant& result);
+  // False: the backdrop and Escape leave the sheet open (a save under way must report back).
+  void setDismissible(bool on) { m_dismissible = on; }
   static BottomSheet* of(QWidget* content);
 
  Q_SIGNALS:
@@ -109,6 +111,7 @@ class BottomSheet final : public QWidget {
   QWidget* m_panel;
   QVariant m_result;
   bool m_done = false;
+  bool m_dismissible = true;
 };
 
 // A picture loaded from a URL without sign-in headers; shows `fallback` while loading and on failure.

@@ -48,7 +48,8 @@ struct FormTexts {
   // Sheets with a header: an icon in a tinted box before the title, the header on a strip in the
   // page colour.
   QString sheetIcon;
-  // Sheets with a header: false disables its close button while saving.
+  // Sheets: false disables the header's close button, the backdrop and Escape while saving, so
+  // the opener always learns how the save ended.
   bool closeWhileSaving = true;
   // Pages and sheets: an outlined "إلغاء" that closes the form (disabled while saving), beside the
   // save at the same width or under it; none by default. Dialogs always have theirs.

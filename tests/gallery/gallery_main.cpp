@@ -82,8 +82,10 @@ constexpr int kGrabEveryMs = 40;
 // How often `ready` is asked, and for how long at most.
 constexpr int kPollMs = 15;
 constexpr int kReadyCapMs = 4000;
-// How long the picture must stay the same with nothing busy, with and without a `ready` predicate.
-constexpr int kStableMs = 120;
+// How long the picture must stay the same with nothing busy, with and without a `ready` predicate:
+// longer than the short delays screens take before they move on their own (a list asks for its
+// next page 60 ms after rows that do not fill it, a conversation scrolls down after 120 ms).
+constexpr int kStableMs = 160;
 constexpr int kStableWithoutReadyMs = 400;
 // A spinner that never stops must not hold a shot up for ever.
 constexpr int kQuietCapMs = 2500;

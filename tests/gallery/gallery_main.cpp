@@ -46,17 +46,28 @@ void settle(int ms) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Work that will change the picture: a request or a picture load out, a job on the thread pool,
-// an animation running (fades, count-ups, slides) under one of the windows.
-bool busy(const QList<QPointer<QWidget>>& roots) {
-  if (ApiClient::requestsInFlight() > 0) return true;
-  if (QThreadPool::globalInstance()->activeThreadCount() > 0) return true;
+// Animations under the windows that run to an end (fades, count-ups, slides, scrolls) are taken
+// to it at once: the picture shows where they end, and waiting for them only costs time. One that
+// loops for ever is left to the grabs. True when there was one.
+bool finishAnimations(const QList<QPointer<QWidget>>& roots) {
+  QList<QPointer<QAbstractAnimation>> running;
   for (const QPointer<QWidget>& root : roots) {
     if (!root) continue;
     for (QAbstractAnimation* a : root->findChildren<QAbstractAnimation*>())
-      if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0) return true;
+      if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0 && !a->group()) running << a;
   }
-  return false;
+  for (const QPointer<QAbstractAnimation>& a : running)
+    if (a && a->state() == QAbstractAnimation::Running)
+      a->setCurrentTime(a->direction() == QAbstractAnimation::Forward ? a->totalDuration() : 0);
+  return !running.isEmpty();
+}
+
+// Work that will change the picture: a request or a picture load out, a job on the thread pool,
+// an animation that was still running.
+bool busy(const QList<QPointer<QWidget>>& roots) {
+  if (finishAnimations(roots)) return true;
+  if (ApiClient::requestsInFlight() > 0) return true;
+  return QThreadPool::globalInstance()->activeThreadCount() > 0;
 }
 
 // The windows as they look now. A visible spinner turns for as long as it is shown, so its square

@@ -54,7 +54,8 @@ bool finishAnimations(const QList<QPointer<QWidget>>& roots) {
   for (const QPointer<QWidget>& root : roots) {
     if (!root) continue;
     for (QAbstractAnimation* a : root->findChildren<QAbstractAnimation*>())
-      if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0 && !a->group()) running << a;
+      if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0 && a->totalDuration() >= 0 && !a->group())
+        running << a;
   }
   for (const QPointer<QAbstractAnimation>& a : running)
     if (a && a->state() == QAbstractAnimation::Running)

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcApi, "kestrova.api")
 Q_LOGGING_CATEGORY(lcApiBody, "kestrova.api.body", QtWarningMsg)
@@ -116,6 +117,16 @@ class RefreshGate final : public QObject {
 };
 
 QString methodText(const QByteArray& m) { return QString::fromLatin1(m); }
+
+std::atomic<int> g_requestsInFlight{0};
+
+// Counts a request as out for as long as it lives (also when its coroutine is dropped midway).
+struct InFlight {
+  InFlight() { ++g_requestsInFlight; }
+  ~InFlight() { --g_requestsInFlight; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
 
 // A part's name or file name inside its Content-Disposition: quotes and line breaks would let a
 // picked file's name break out of the header.
@@ -259,6 +270,7 @@ QCoro::Task<ApiResult> HttpClient::sendWithRefresh(ApiRequest request) {
 
 QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   auto self = shared_from_this();
+  const InFlight inFlight;  // up to the decoded answer
   const QUrl url = requestUrl(m_options.baseUrl, request.path, request.query);
   if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
     co_return ApiError{ApiError::Kind::Network, 0, nullptr, QStringLiteral("invalid URL")};
@@ -401,6 +413,8 @@ bool ApiClient::isAcceptableBaseUrl(const QUrl& url) {
 
 bool ApiClient::isApiOrigin(const QUrl& url) { return sameOrigin(url, baseUrl()); }
 
+int ApiClient::requestsInFlight() { return g_requestsInFlight.load(); }
+
 std::shared_ptr<HttpClient> ApiClient::getClient(bool forceRefresh) {
   auto& cached = cachedClient();
   if (cached && !forceRefresh) return cached;
@@ -480,7 +494,12 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url) {
   QNetworkRequest req(url);  // no sign-in headers for pictures
   req.setTransferTimeout(20000);
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam->get(req), [](QNetworkReply* r) { r->deleteLater(); });
-  co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+  {
+    // The decoding below runs on this thread, so the caller has the picture before anything
+    // else can look at the count.
+    const InFlight inFlight;
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+  }
   if (reply->error() != QNetworkReply::NoError) co_return QImage();
   const QByteArray bytes = reply->readAll();
   QBuffer buffer;

@@ -136,6 +136,9 @@ class ApiClient final {
   static bool isAcceptableBaseUrl(const QUrl& url);
   // Whether a URL belongs to the API's own origin (scheme, host, port); only those get sign-in headers.
   static bool isApiOrigin(const QUrl& url);
+  // Requests of the app still out, API calls and picture loads alike (the screen gallery waits
+  // until none is left before it takes a picture).
+  static int requestsInFlight();
 
   // Caps on the refresh loop: one repeat per refused request.
   static constexpr int kMaxRepeats = 1;

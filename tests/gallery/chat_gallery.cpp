@@ -11,11 +11,20 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
+// The conversation scrolls to its last message a moment after the messages came, and again after
+// a bubble is added.
+bool scrolledToEnd(CustomerChatScreen* screen) {
+  const QScrollBar* bar = screen->messageScroll()->verticalScrollBar();
+  return bar->value() == bar->maximum();
+}
+
 bool chatReady(QWidget* window) {
   auto* screen = window->findChild<CustomerChatScreen*>();
-  return screen && !screen->loading() && screen->listening();
+  return screen && !screen->loading() && screen->listening() && scrolledToEnd(screen);
 }
 }  // namespace
 
@@ -58,7 +67,8 @@ static GalleryRegistrar chatShots({
        screen->messageField()->setPlainText(QStringLiteral("OK, order #1042 ships today"));
        testutil::click(screen->findChild<QPushButton*>(QStringLiteral("chatSend")));
        testutil::waitUntil([&] {
-         return !screen->bubbles().isEmpty() && screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed;
+         return !screen->bubbles().isEmpty() && screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed &&
+                scrolledToEnd(screen);
        });
        ApiClient::setBaseUrl(api);
      }},

@@ -8,8 +8,11 @@
 //   });
 //
 // The gallery starts the demo backend, signs the demo user in, builds each shot in a window of
-// each width, waits until `ready` holds (or 4 s), lets pending work settle and writes
-// gallery/<name>-<width>.png.
+// each width, waits until `ready` holds (or 4 s) and then until the window is quiet (no request or
+// picture load out, no job on the thread pool, the same picture in grabs a short while apart; 2.5 s
+// at most), runs `after` and waits for quiet again, and writes gallery/<name>-<width>.png.
+// Animations that end (fades, count-ups) are taken straight to their end; spinners are left out of
+// the comparison. A shot without `ready` must stand still for longer before it is taken.
 
 #include <QList>
 #include <QSize>

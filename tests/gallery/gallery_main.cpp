@@ -21,7 +21,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
+#include <QAbstractAnimation>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
@@ -31,15 +37,101 @@ QList<GalleryShot>& shots() {
   return s;
 }
 
+// Runs the event loop for `ms` without spinning (the parts share two cores), then the deleteLater()s:
+// no event loop runs between the gallery's steps, so deleted widgets would linger on screen.
 void settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Animations under the windows that run to an end (fades, count-ups, slides, scrolls) are taken
+// to it at once: the picture shows where they end, and waiting for them only costs time. One that
+// loops for ever is left to the grabs. True when there was one.
+bool finishAnimations(const QList<QPointer<QWidget>>& roots) {
+  QList<QPointer<QAbstractAnimation>> running;
+  for (const QPointer<QWidget>& root : roots) {
+    if (!root) continue;
+    for (QAbstractAnimation* a : root->findChildren<QAbstractAnimation*>())
+      if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0 && a->totalDuration() >= 0 && !a->group())
+        running << a;
+  }
+  for (const QPointer<QAbstractAnimation>& a : running)
+    if (a && a->state() == QAbstractAnimation::Running)
+      a->setCurrentTime(a->direction() == QAbstractAnimation::Forward ? a->totalDuration() : 0);
+  return !running.isEmpty();
+}
+
+// Work that will change the picture: a request or a picture load out, a job on the thread pool,
+// an animation that was still running.
+bool busy(const QList<QPointer<QWidget>>& roots) {
+  if (finishAnimations(roots)) return true;
+  if (ApiClient::requestsInFlight() > 0) return true;
+  return QThreadPool::globalInstance()->activeThreadCount() > 0;
+}
+
+// The windows as they look now. A visible spinner turns for as long as it is shown, so its square
+// is blanked: a screen that shows one for good (the splash) is quiet once the rest stands still.
+QList<QImage> grabAll(const QList<QPointer<QWidget>>& roots) {
+  QList<QImage> out;
+  for (const QPointer<QWidget>& root : roots) {
+    if (!root) continue;
+    QImage image = root->grab().toImage();
+    QPainter p(&image);  // in the widgets' own coordinates, whatever the pixel ratio
+    for (Spinner* spinner : root->findChildren<Spinner*>()) {
+      if (!spinner->isVisibleTo(root)) continue;
+      p.fillRect(QRect(spinner->mapTo(root.data(), QPoint(0, 0)), spinner->size()), Qt::magenta);
+    }
+    p.end();
+    out << image;
+  }
+  return out;
+}
+
+// Grabs taken this far apart while waiting for the window to be quiet.
+constexpr int kGrabEveryMs = 40;
+// How often `ready` is asked, and for how long at most.
+constexpr int kPollMs = 15;
+constexpr int kReadyCapMs = 4000;
+// How long the picture must stay the same with nothing busy, with and without a `ready` predicate:
+// longer than the short delays screens take before they move on their own (a list asks for its
+// next page 60 ms after rows that do not fill it, a conversation scrolls down after 120 ms).
+constexpr int kStableMs = 160;
+constexpr int kStableWithoutReadyMs = 400;
+// A spinner that never stops must not hold a shot up for ever.
+constexpr int kQuietCapMs = 2500;
+// A layout fault is looked at again once the window was quiet for this long, and no sooner than
+// the pause.
+constexpr int kFaultStableMs = 400;
+constexpr int kFaultCapMs = 2500;
+constexpr int kFaultPauseMs = 1500;
+
+// Waits until the windows are quiet: nothing busy, and the same picture in every grab for
+// `stableMs` (a spinner, a blinking caret's first blink or a timer-driven change shows as a
+// different grab). False when `capMs` ran out first: something keeps moving, like a spinner that
+// never stops.
+bool waitQuiet(const QList<QPointer<QWidget>>& roots, int stableMs, int capMs) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // No event loop runs here, so widgets handed to deleteLater() would linger on screen.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(2);
+  QList<QImage> last;
+  qint64 stableSince = -1;
+  while (t.elapsed() < capMs) {
+    settle(kGrabEveryMs);
+    if (busy(roots)) {
+      last.clear();
+      stableSince = -1;
+      continue;
+    }
+    QList<QImage> now = grabAll(roots);
+    if (stableSince >= 0 && now == last) {
+      if (t.elapsed() - stableSince >= stableMs) return true;
+    } else {
+      last = std::move(now);
+      stableSince = t.elapsed();
+    }
   }
+  return false;
 }
 }  // namespace
 
@@ -79,6 +171,8 @@ int main(int argc, char** argv) {
   Preferences::instance().useFileForTests(prefsDir.filePath(QStringLiteral("prefs.ini")));
   ApiClient::setBaseUrl(backend.apiUrl());
 
+  // KESTROVA_GALLERY_TIMING set: how long each shot waited.
+  const bool timing = qEnvironmentVariableIsSet("KESTROVA_GALLERY_TIMING");
   int written = 0;
   int layoutFaults = 0;
   int index = -1;
@@ -111,33 +205,44 @@ int main(int argc, char** argv) {
       window->resize(g.width, g.height);
       window->show();
       QWidget* target = shot.build(g);
+      const QString name = QStringLiteral("%1-%2").arg(shot.name).arg(width);
+      QList<QPointer<QWidget>> roots{window};
+      if (target && target->window() != window) roots << target->window();
       QElapsedTimer t;
       t.start();
-      while (t.elapsed() < 4000) {
-        settle(50);
-        if (shot.ready && shot.ready(window)) break;
-        if (!shot.ready && t.elapsed() > 1200) break;
+      if (shot.ready) {
+        do settle(kPollMs);
+        while (!shot.ready(window) && t.elapsed() < kReadyCapMs);
       }
-      settle(1200);  // pictures, fades and entrance animations
+      const qint64 readyMs = t.elapsed();
+      // Without a predicate, the quiet window is longer: it must outlast a request that starts
+      // from a timer once the screen is up.
+      bool quiet = waitQuiet(roots, shot.ready ? kStableMs : kStableWithoutReadyMs, kQuietCapMs);
       if (shot.after) {
         shot.after(g);
-        settle(700);
+        if (target && target->window() != window && !roots.contains(target->window())) roots << target->window();
+        quiet = waitQuiet(roots, kStableMs, kQuietCapMs) && quiet;
       }
+      if (!quiet) out << "gallery: " << name << " was still moving when taken\n";
+      if (timing) out << "gallery: timing " << name << " ready " << readyMs << " ms, total " << t.elapsed() << " ms\n";
       const QString path = sized ? QStringLiteral("%1/%2-%3x%4.png").arg(outDir, shot.name).arg(width).arg(g.height)
                                  : QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
       // What the picture shows is also checked: text that does not fit, widgets reaching out of
       // their parent, pages that scroll sideways. A finding is looked at again after a pause (and the
-      // picture taken after it), so a count-up or a fade still running is not taken for a fault.
-      QList<QWidget*> roots{window};
-      if (target && target->window() != window) roots << target->window();
+      // picture taken after it), so anything still settling is not taken for a fault.
       auto findFaults = [&roots] {
         QStringList found;
-        for (QWidget* root : roots) found << testutil::clippedWidgets(root) + testutil::sidewaysScrollBars(root);
+        for (QWidget* root : roots)
+          if (root) found << testutil::clippedWidgets(root) + testutil::sidewaysScrollBars(root);
         return found;
       };
       QStringList faults = findFaults();
       if (!faults.isEmpty()) {
-        settle(1500);
+        // Looked at again once quiet for longer, and at least after the pause it always had.
+        QElapsedTimer again;
+        again.start();
+        waitQuiet(roots, kFaultStableMs, kFaultCapMs);
+        if (again.elapsed() < kFaultPauseMs) settle(int(kFaultPauseMs - again.elapsed()));
         faults = findFaults();
       }
       for (const QString& fault : faults)
@@ -150,7 +255,7 @@ int main(int argc, char** argv) {
       out.flush();
       delete window;
       clearToastHistory();
-      settle(50);
+      settle(10);
     }
   }
   out << "gallery: " << written << " pictures\n";

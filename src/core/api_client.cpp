@@ -96,9 +96,9 @@ Json decodeBody(const QByteArray& raw) {
 }
 
 QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
-  if (raw.size() < kOffThreadDecodeBytes) co_return decodeBody(raw);
   auto job = [raw] { return decodeBody(raw); };  // a named local, see receipt_renderer.cpp
-  Json body = co_await onWorker(std::move(job));
+  auto task = onWorkerWhenLarge(raw.size(), std::move(job));
+  Json body = co_await task;
   co_return body;
 }
 

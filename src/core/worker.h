@@ -23,3 +23,12 @@ QCoro::Task<R> onWorker(F fn) {
   if (!future.isFinished() || !watcher.isFinished()) co_await qCoro(&watcher, &QFutureWatcherBase::finished);
   co_return future.takeResult();
 }
+
+// `fn` on the thread pool when its input of `size` bytes is past kOffThreadDecodeBytes, else
+// right here: a small answer is decoded sooner than a worker could be handed it.
+template <typename F, typename R = std::invoke_result_t<std::decay_t<F>>>
+QCoro::Task<R> onWorkerWhenLarge(qsizetype size, F fn) {
+  if (size < kOffThreadDecodeBytes) co_return fn();
+  auto task = onWorker(std::move(fn));
+  co_return co_await task;
+}

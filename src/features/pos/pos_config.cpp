@@ -37,6 +37,18 @@ constexpr std::array<std::string_view, posfield::Count> kPosProductKeys = {
     "productWholeSalePrice", "productDealerPrice", "productPurchasePrice", "productStock", "photo"};
 
 Json posFieldJson(const std::optional<simdjson::dom::element>& e) { return e ? json::fromFast(*e) : Json(); }
+
+// The drop-down lists of a configuration, whichever way the answer is read; `read(key)` gives one.
+template <typename Read>
+void readPosLookups(PosConfig& c, Read read) {
+  c.customers = read("customers");
+  c.paymentTypes = read("payment_types");
+  c.vats = read("vats");
+  c.shippingCompanies = read("shipping_companies");
+  c.drivers = read("drivers");
+  c.categories = read("categories");
+  c.brands = read("brands");
+}
 }  // namespace
 
 SaleProductRow SaleProductRow::fromFast(simdjson::dom::element record) {
@@ -82,7 +94,7 @@ std::optional<PosConfig> PosConfig::fromAnswer(const QByteArray& bytes) {
     if (!status || status->get_bool().get(on) != simdjson::SUCCESS || !on) return;
     const auto data = json::fastAt(root, "data");
     PosConfig c;
-    const auto lookups = [&data](const char* key) {
+    readPosLookups(c, [&data](const char* key) {
       QList<LookupItem> items;
       const auto list = data ? json::fastAt(*data, key) : std::nullopt;
       if (!list || !list->is_array()) return items;
@@ -90,14 +102,7 @@ std::optional<PosConfig> PosConfig::fromAnswer(const QByteArray& bytes) {
       for (simdjson::dom::element record : records)
         if (record.is_object()) items.append(LookupItem::from(json::fromFast(record)));
       return items;
-    };
-    c.customers = lookups("customers");
-    c.paymentTypes = lookups("payment_types");
-    c.vats = lookups("vats");
-    c.shippingCompanies = lookups("shipping_companies");
-    c.drivers = lookups("drivers");
-    c.categories = lookups("categories");
-    c.brands = lookups("brands");
+    });
     const auto products = data ? json::fastAt(*data, "products") : std::nullopt;
     if (products && products->is_array()) {
       const simdjson::dom::array list = products->get_array().value_unsafe();
@@ -117,13 +122,7 @@ std::optional<PosConfig> PosConfig::fromAnswer(const QByteArray& bytes) {
 
 PosConfig PosConfig::fromData(const Json& data) {
   PosConfig c;
-  c.customers = LookupItem::listFrom(data, "customers");
-  c.paymentTypes = LookupItem::listFrom(data, "payment_types");
-  c.vats = LookupItem::listFrom(data, "vats");
-  c.shippingCompanies = LookupItem::listFrom(data, "shipping_companies");
-  c.drivers = LookupItem::listFrom(data, "drivers");
-  c.categories = LookupItem::listFrom(data, "categories");
-  c.brands = LookupItem::listFrom(data, "brands");
+  readPosLookups(c, [&data](const char* key) { return LookupItem::listFrom(data, key); });
   const Json& products = json::at(data, "products");
   if (products.is_array()) {
     c.products.reserve(products.size());

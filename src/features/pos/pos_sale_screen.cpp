@@ -1069,14 +1069,10 @@ QCoro::Task<> PosSaleScreen::_loadConfig() {
   std::optional<PosConfig> config;
   if (r.ok()) {
     const QByteArray bytes = r.response().raw;
-    if (bytes.size() < kOffThreadDecodeBytes) {
-      config = PosConfig::fromAnswer(bytes);
-    } else {
-      auto job = [bytes] { return PosConfig::fromAnswer(bytes); };
-      auto decoding = onWorker(std::move(job));
-      config = co_await decoding;
-      if (!self) co_return;
-    }
+    auto job = [bytes] { return PosConfig::fromAnswer(bytes); };
+    auto decoding = onWorkerWhenLarge(bytes.size(), std::move(job));
+    config = co_await decoding;
+    if (!self) co_return;
   }
   if (config) {
     m_state.applyConfig(std::move(*config));

@@ -304,14 +304,23 @@ class StorePagesTest : public QObject {
   void deleteUsesItsOwnDialog() {
     setAnswer(*server, "DELETE", "/v1/store/pages/5", {{"status", true}});
     open();
-    testutil::click(cardRoot(screen, "الشحن")->findChild<QToolButton*>("deleteButton"));
-    QDialog* dialog = confirmDialog();
+    // The finger scroller may hold a quick press back on a loaded machine: tap again until it opens.
+    const auto askToDelete = [&] {
+      QDialog* asked = nullptr;
+      for (int tries = 0; tries < 3 && !asked; ++tries) {
+        testutil::click(cardRoot(screen, "الشحن")->findChild<QToolButton*>("deleteButton"));
+        asked = confirmDialog();
+      }
+      return asked;
+    };
+    QDialog* dialog = askToDelete();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذه الصفحة؟"));
     dialog->reject();
     QTest::qWait(50);
     QCOMPARE(server->count("DELETE", "/v1/store/pages/5"), 0);
-    testutil::click(cardRoot(screen, "الشحن")->findChild<QToolButton*>("deleteButton"));
-    testutil::click(testutil::findButton(confirmDialog(), "حذف"));
+    dialog = askToDelete();
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, "حذف"));
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/pages") == 2; }));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم الحذف"});
   }

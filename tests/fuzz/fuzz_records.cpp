@@ -8,7 +8,7 @@
 #include "features/drivers/driver_record.h"
 #include "features/orders/order_record.h"
 #include "features/pos/pos_config.h"
-#include "features/pos/pos_sale_record.h"
+#include "core/pos_sale_record.h"
 #include "features/shipping/shipping_company_record.h"
 #include "services/store_profile.h"
 

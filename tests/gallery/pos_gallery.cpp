@@ -2,7 +2,7 @@
 
 #include "ui/navigator.h"
 #include "core/preferences.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_print_screen.h"
 #include "features/pos/pos_sale_screen.h"
 #include "features/shell/store_shell_erp.h"

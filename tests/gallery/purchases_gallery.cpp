@@ -1,8 +1,8 @@
 #include "gallery/gallery.h"
 
-#include "features/pos/pos_purchase_create_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
-#include "features/pos/pos_purchases_list_screen.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/purchasing/pos_purchases_list_screen.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"

@@ -4,7 +4,7 @@
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "pos_fixture.h"
 #include "core/worker.h"

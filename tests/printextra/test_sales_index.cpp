@@ -1,7 +1,7 @@
 // The sales list through its real widgets against a loopback server.
 
 #include "ui/navigator.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_sales_index_screen.h"
 #include "support/test_main.h"
 #include "support/test_server.h"

@@ -1,6 +1,6 @@
 #include "core/invoice_record.h"
-#include "features/pos/purchase_entry.h"
-#include "features/pos/purchase_record.h"
+#include "features/purchasing/purchase_entry.h"
+#include "features/purchasing/purchase_record.h"
 #include "support/test_main.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The purchase entry and details through their real widgets against a loopback server.
 
 #include "features/orders/barcode_scan_screen.h"
-#include "features/pos/pos_purchase_create_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
-#include "features/pos/purchase_product_grid.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/purchasing/purchase_product_grid.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
 #include "ui/ui_components.h"

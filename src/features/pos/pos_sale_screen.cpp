@@ -10,7 +10,7 @@
 #include "ui/ui_components.h"
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_product_grid.h"
 #include "features/pos/sale_invoice_request.h"
 #include "features/shell/shell_registry.h"

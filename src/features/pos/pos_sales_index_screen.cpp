@@ -6,8 +6,8 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_details_screen.h"
-#include "features/pos/pos_sale_record.h"
+#include "features/shared/pos_details_screen.h"
+#include "core/pos_sale_record.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
 

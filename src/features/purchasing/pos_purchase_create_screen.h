@@ -3,7 +3,7 @@
 // batch and expiry, VAT, discount, other costs and what was paid. Stays open after a save and
 // starts the next invoice.
 
-#include "features/pos/purchase_entry.h"
+#include "features/purchasing/purchase_entry.h"
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>

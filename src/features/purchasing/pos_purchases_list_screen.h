@@ -3,7 +3,7 @@
 // date range), pull-to-refresh; opens an invoice's details and a new entry.
 
 #include "core/json.h"
-#include "features/pos/purchase_filters.h"
+#include "features/purchasing/purchase_filters.h"
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "features/pos/purchase_widgets.h"
+#include "features/purchasing/purchase_widgets.h"
 
 #include "ui/theme.h"
 #include "ui/ui_components.h"

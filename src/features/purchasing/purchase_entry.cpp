@@ -1,4 +1,4 @@
-#include "features/pos/purchase_entry.h"
+#include "features/purchasing/purchase_entry.h"
 
 PurchaseConfig PurchaseConfig::fromData(const Json& data) {
   PurchaseConfig c;

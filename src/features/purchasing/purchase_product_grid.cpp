@@ -1,7 +1,7 @@
-#include "features/pos/purchase_product_grid.h"
+#include "features/purchasing/purchase_product_grid.h"
 
 #include "features/pos/pos_product_grid.h"
-#include "features/pos/purchase_entry.h"
+#include "features/purchasing/purchase_entry.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 

@@ -1,9 +1,9 @@
-#include "features/pos/pos_purchase_details_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
 
 #include "core/api_client.h"
 #include "ui/ui_components.h"
-#include "features/pos/purchase_record.h"
-#include "features/pos/purchase_widgets.h"
+#include "features/purchasing/purchase_record.h"
+#include "features/purchasing/purchase_widgets.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 

@@ -1,4 +1,4 @@
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 
 #include "core/api_client.h"
 #include "core/log_redaction.h"
@@ -7,7 +7,7 @@
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
 #include "features/pos/pos_print_screen.h"
-#include "features/pos/pos_sale_record.h"
+#include "core/pos_sale_record.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "features/pos/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
 
 #include "core/api_client.h"
 #include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "features/pos/purchase_product_grid.h"
-#include "features/pos/purchase_widgets.h"
+#include "features/purchasing/purchase_product_grid.h"
+#include "features/purchasing/purchase_widgets.h"
 #include "platform/date_picker.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"

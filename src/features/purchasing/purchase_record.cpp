@@ -1,4 +1,4 @@
-#include "features/pos/purchase_record.h"
+#include "features/purchasing/purchase_record.h"
 
 using namespace invoicetext;
 

@@ -1,7 +1,7 @@
-#include "features/pos/purchase_filters.h"
+#include "features/purchasing/purchase_filters.h"
 
-#include "features/pos/purchase_entry.h"
-#include "features/pos/purchase_widgets.h"
+#include "features/purchasing/purchase_entry.h"
+#include "features/purchasing/purchase_widgets.h"
 #include "platform/date_picker.h"
 #include "ui/icons.h"
 #include "ui/theme.h"

@@ -1,5 +1,6 @@
 #include "ui/elided_label.h"
 
+#include "ui/bidi_text.h"
 #include "ui/theme.h"
 
 #include <QPainter>
@@ -41,7 +42,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
   if (!align) align = Qt::AlignLeft;
   align = QStyle::visualAlignment(layoutDirection(), align) | Qt::AlignAbsolute;
-  p.drawText(r, int(align) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  drawBidiText(&p, r, int(align) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void styleLabel(QLabel* label, const QFont& font, const QColor& color) {

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -198,9 +199,22 @@ class ShellTests : public QObject {
       click(f.tile(QStringLiteral("section_reports")));
       click(findButton(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar")), QStringLiteral("تصغير")));
       QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 86);
-      // Collapsed: section headers are inert.
+      // Collapsed: a section header opens no section; it lists the section's entries beside it,
+      // and picking one opens it.
       click(f.tile(QStringLiteral("section_sales")));
       QVERIFY(!f.shell->isSectionOpen(QStringLiteral("sales")));
+      QMenu* menu = nullptr;
+      QVERIFY(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("sectionMenu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+        return menu != nullptr;
+      }));
+      QAction* entry = menu->findChild<QAction*>(QStringLiteral("menu_pos_sales_index"));
+      QVERIFY(entry);
+      entry->trigger();
+      menu->close();
+      QVERIFY(waitUntil([&] { return f.shell->contentKey() == QStringLiteral("pos_sales_index"); }));
+      QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 86);
     }
     ShellFixture again(900, false);
     QVERIFY(again.shell->isSectionOpen(QStringLiteral("store")));  // starts open whatever was stored

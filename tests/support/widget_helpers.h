@@ -42,6 +42,10 @@ QStringList doublyMirroredRows(QWidget* root);
 // its text (neither elided nor wrapped), a button narrower than its text and icon, a field
 // squeezed below its height, a widget reaching outside its parent (scrolled contents aside).
 QStringList clippedWidgets(QWidget* root);
+// What self-painted widgets and delegates under `root` drew wrong (they report their texts and
+// controls while `root` is painted): a text cut by its room, a text or control reaching out of
+// its card or row, a text drawn over another text or partly over a control.
+QStringList paintedFaults(QWidget* root);
 // Visible scroll areas under `root` (root included) showing a sideways scroll bar, other than
 // those marked with the property "scrollsSideways" (a strip of chips meant to be dragged).
 QStringList sidewaysScrollBars(QWidget* root);

@@ -33,8 +33,7 @@ const MoneyTwin& MoneyTwin::expense() {
                            QStringLiteral("تصنيف المصروف"),
                            QStringLiteral("اختر تصنيف المصروف"),
                            QStringLiteral("حفظ المصروف"),
-                           QStringLiteral("حفظ التعديلات"),
-                           QLocale(QLocale::Arabic)};
+                           QStringLiteral("حفظ التعديلات")};
   return t;
 }
 
@@ -55,8 +54,7 @@ const MoneyTwin& MoneyTwin::income() {
                            QStringLiteral("فئة الإيراد"),
                            QStringLiteral("اختر فئة الإيراد"),
                            QStringLiteral("حفظ الإيراد"),
-                           QStringLiteral("حفظ الإيراد"),
-                           QLocale()};
+                           QStringLiteral("حفظ الإيراد")};
   return t;
 }
 
@@ -221,8 +219,7 @@ QCoro::Task<> MoneyFormScreen::_pickDate() {
   QDate initial = QDate::fromString(current.left(10), Qt::ISODate);
   if (!initial.isValid()) initial = QDateTime::fromString(current, Qt::ISODate).date();
   if (!initial.isValid()) initial = QDate::currentDate();
-  const QLocale locale = m_twin.pickerLocale;
-  QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, QDate(2020, 1, 1), QDate(2030, 1, 1), locale);
+  QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;
   m_date->setText(picked->toString(Qt::ISODate));

@@ -9,7 +9,6 @@
 #include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
-#include <QLocale>
 #include <optional>
 
 class DropDownField;
@@ -31,7 +30,6 @@ struct MoneyTwin {
   QString dateLabel;
   QString categoryLabel, noCategory;
   QString saveNew, saveEdit;
-  QLocale pickerLocale;
   static const MoneyTwin& expense();
   static const MoneyTwin& income();
 };

@@ -5,6 +5,7 @@
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 #include "ui/flow_layout.h"
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -156,7 +157,8 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
 
   m_config = new QPlainTextEdit;
   m_config->setObjectName(QStringLiteral("Config (JSON)"));
-  m_config->setPlaceholderText(QStringLiteral("مثال: {\"token\":\"...\"}"));
+  // The field runs left to right for the JSON typed in it; its Arabic hint still reads from the right.
+  m_config->setPlaceholderText(rightToLeftLine(QStringLiteral("مثال: {\"token\":\"...\"}")));
   m_config->setTabChangesFocus(true);
   m_config->setMinimumHeight(96);
   m_config->setMaximumHeight(180);

@@ -1,5 +1,7 @@
 #include "features/pos/pos_sales_index_screen.h"
 
+#include "ui/bidi_text.h"
+#include "ui/painted_parts.h"
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -129,6 +131,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->fillPath(path, hover ? QColor(0xFA, 0xFA, 0xFB) : Qt::white);
   p->setPen(QPen(kBorder, 1));
   p->drawPath(path);
+  painted::Box box(p, card.toRect());
 
   const bool rtl = option.direction == Qt::RightToLeft;
   const QRect inner = card.toRect().adjusted(14, 14, -14, -14);
@@ -139,7 +142,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   auto atEnd = [&](int y, int w, int h, int offset = 0) {
     return rtl ? QRect(inner.left() + offset, y, w, h) : QRect(inner.right() - offset - w + 1, y, w, h);
   };
-  const Qt::Alignment startAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  const Qt::Alignment startAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
 
   // Line 1: invoice number, total.
   QFont big;
@@ -150,11 +153,11 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const int totalW = QFontMetrics(big).horizontalAdvance(total) + 4;
   const int y1 = inner.top();
   p->setPen(Palette::primary);
-  p->drawText(atEnd(y1, totalW, 24), Qt::AlignVCenter | Qt::AlignHCenter, total);
+  drawBidiText(p, atEnd(y1, totalW, 24), Qt::AlignVCenter | Qt::AlignHCenter, total);
   p->setPen(Palette::text);
   const QRect inv = atStart(y1, inner.width() - totalW - 10, 24);
-  p->drawText(inv, startAlign, QFontMetrics(big).elidedText(index.data(PosSalesModel::InvoiceRole).toString(),
-                                                             Qt::ElideRight, inv.width()));
+  drawBidiText(p, inv, startAlign, QFontMetrics(big).elidedText(index.data(PosSalesModel::InvoiceRole).toString(),
+                                                                Qt::ElideRight, inv.width()));
 
   // Line 2: customer, date.
   QFont mid;
@@ -167,13 +170,13 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const int dateW = QFontMetrics(small).horizontalAdvance(date) + 4;
   p->setFont(small);
   p->setPen(Palette::muted);
-  p->drawText(atEnd(y2, dateW, 22), Qt::AlignCenter, date);
+  drawBidiText(p, atEnd(y2, dateW, 22), Qt::AlignCenter, date);
   p->drawPixmap(atEnd(y2 + 3, 16, 16, dateW + 4), appIcon(QStringLiteral("event"), Palette::muted).pixmap(16, 16));
   p->drawPixmap(atStart(y2 + 3, 16, 16), appIcon(QStringLiteral("person"), Palette::muted).pixmap(16, 16));
   p->setFont(mid);
   const QRect cust = atStart(y2, inner.width() - dateW - 20 - 24 - 12, 22, 22);
-  p->drawText(cust, startAlign, QFontMetrics(mid).elidedText(index.data(PosSalesModel::CustomerRole).toString(),
-                                                              Qt::ElideRight, cust.width()));
+  drawBidiText(p, cust, startAlign, QFontMetrics(mid).elidedText(index.data(PosSalesModel::CustomerRole).toString(),
+                                                                 Qt::ElideRight, cust.width()));
 
   // Line 3: payment chip, status pill.
   const int y3 = y2 + 22 + 12;
@@ -183,11 +186,12 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   QPainterPath chipPath;
   chipPath.addRoundedRect(QRectF(chip), 10, 10);
   p->fillPath(chipPath, QColor(0xF3, 0xF4, 0xF6));
+  painted::control(p, chip, QStringLiteral("payment"));
   p->setPen(Palette::text);
   const QRect chipInner = chip.adjusted(10, 0, -10, 0);
   const QRect payIcon = rtl ? QRect(chipInner.right() - 15, chip.top() + 6, 16, 16) : QRect(chipInner.left(), chip.top() + 6, 16, 16);
   p->drawPixmap(payIcon, appIcon(QStringLiteral("payments"), Palette::muted).pixmap(16, 16));
-  p->drawText(chipInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, pay);
+  drawBidiText(p, chipInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, pay);
 
   const bool owing = index.data(PosSalesModel::OwingRole).toBool();
   const QColor c = owing ? kPosSalesIndexAmber : kPosSalesIndexGreen;
@@ -202,12 +206,13 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->fillPath(pillPath, Palette::tint(c, 0.12));
   p->setPen(QPen(Palette::tint(c, 0.22), 1));
   p->drawPath(pillPath);
+  painted::control(p, pill, QStringLiteral("status"));
   const QRect pillInner = pill.adjusted(11, 0, -11, 0);
   const QRect pillIcon = rtl ? QRect(pillInner.right() - 15, pill.top() + 6, 16, 16) : QRect(pillInner.left(), pill.top() + 6, 16, 16);
   p->drawPixmap(pillIcon, appIcon(owing ? QStringLiteral("error") : QStringLiteral("check_circle"), c).pixmap(16, 16));
   p->setFont(pillFont);
   p->setPen(c);
-  p->drawText(pillInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, status);
+  drawBidiText(p, pillInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, status);
   p->restore();
 }
 
@@ -503,7 +508,7 @@ QCoro::Task<> PosSalesIndexScreen::_pickDate(bool from) {
   QPointer<PosSalesIndexScreen> self(this);
   const QDate today = QDate::currentDate();
   const std::optional<QDate> picked =
-      co_await pickDate(this, today, QDate(2020, 1, 1), QDate(today.year() + 1, 1, 1), QLocale(QLocale::Arabic));
+      co_await pickDate(this, today, QDate(2020, 1, 1), QDate(today.year() + 1, 1, 1));
   if (!self || !picked) co_return;
   if (from)
     m_from = *picked;

@@ -369,9 +369,7 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
   auto* add = new QPushButton(appIcon(QStringLiteral("add"), Palette::primary), QStringLiteral("إضافة دفعة"));
   add->setObjectName(QStringLiteral("addStockRow"));
   add->setCursor(Qt::PointingHandCursor);
-  add->setFlat(true);
-  add->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 800; border: none; padding: 4px 8px; }")
-                         .arg(Palette::css(Palette::primary)));
+  add->setProperty("kind", "text");  // primary text on no fill: the theme's text button
   connect(add, &QPushButton::clicked, this, [this] { _addStockRow(); });
   fields()->addWidget(_compactCard(QStringLiteral("دفعات المخزون"), add, stocks));
   redrawPictures();

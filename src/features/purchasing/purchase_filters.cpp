@@ -126,7 +126,7 @@ QCoro::Task<std::optional<PurchaseListFilters>> openPurchaseFilters(QWidget* con
        std::function<void()> redraw) -> QCoro::Task<> {
       const QDate today = QDate::currentDate();
       const std::optional<QDate> d = co_await pickDate(guard, today, QDate(today.year() - 2, 1, 1),
-                                                       QDate(today.year() + 2, 1, 1), QLocale(QLocale::Arabic));
+                                                       QDate(today.year() + 2, 1, 1));
       if (!guard || !d) co_return;
       (*copy).*field = isoDay(d->year(), d->month(), d->day());
       redraw();

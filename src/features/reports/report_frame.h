@@ -102,7 +102,6 @@ struct ReportSetup {
   bool openingSendsFilters = false;
   // A refused or failed answer empties the rows (else everything is kept).
   bool clearOnFailure = false;
-  bool arabicPicker = false;
 };
 
 class ReportFrame final : public QWidget {

@@ -4,6 +4,7 @@
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
 #include "features/stock/storage_places.h"
+#include "ui/tap_frame.h"
 #include "ui/elided_label.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -164,11 +165,16 @@ void ShelfFormScreen::buildChecklist() {
   }
   for (const Json& rack : m_racks) {
     const std::optional<qint64> id = stock::toInt(json::at(rack, "id"));
-    auto* row = new QWidget;
+    // The whole row ticks its rack: the name is the large target, not the box alone.
+    auto* row = new TapFrame;
+    row->setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     auto* box = new QCheckBox;
+    row->setOnTap([box] {
+      if (box->isEnabled()) box->toggle();
+    });
     if (id) box->setObjectName(QStringLiteral("rack_") + QString::number(*id));
     const QString name = stock::textOr(rack, "name", QString());
     box->setAccessibleName(name);

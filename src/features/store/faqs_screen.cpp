@@ -1,5 +1,6 @@
 #include "features/store/faqs_screen.h"
 
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -46,7 +47,7 @@ class ClampedText final : public QWidget {
     const QList<QString> lines = layoutLines(width());
     int y = 0;
     for (const QString& l : lines) {
-      p.drawText(QRect(0, y, width(), fm.lineSpacing()), int(Qt::AlignLeading | Qt::AlignVCenter), l);
+      drawBidiText(&p, QRect(0, y, width(), fm.lineSpacing()), int(Qt::AlignLeading | Qt::AlignVCenter), l);
       y += fm.lineSpacing();
     }
   }

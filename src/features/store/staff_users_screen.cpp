@@ -182,13 +182,13 @@ kit::FormTexts staffUsersFormTexts(bool editing) {
   t.title = editing ? QStringLiteral("تعديل موظف") : QStringLiteral("إضافة موظف");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
   t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("⚠️ فشل الحفظ"), QStringLiteral("⚠️ حدث خطأ أثناء الحفظ"), true};
+  t.sheetHeader = true;  // the title with a close button that saves nothing
   return t;
 }
 }  // namespace
 
 StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user, QWidget* parent)
     : FormHost(Shown::Sheet, staffUsersFormTexts(user.has_value()), parent), m_screen(screen), m_user(std::move(user)) {
-  setWindowTitle(m_user ? QStringLiteral("تعديل موظف") : QStringLiteral("إضافة موظف"));
   m_name = new LabeledField(QStringLiteral("اسم الموظف"), LabeledField::Fill::Page);
   m_name->setValidator(&LabeledField::required);
   m_name->edit()->setObjectName(QStringLiteral("اسم الموظف"));

@@ -61,6 +61,10 @@ LabeledField::LabeledField(const QString& label, Fill fill, QWidget* parent) : Q
   col->addWidget(m_edit);
   col->addWidget(m_error);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // A field marked by a save is checked again as it is corrected, so the mark goes with the fault.
+  connect(m_edit, &QLineEdit::textChanged, this, [this] {
+    if (!m_error->isHidden()) validate();
+  });
 }
 
 LabeledField::LabeledField(const QString& label, const QString& icon, QWidget* parent)

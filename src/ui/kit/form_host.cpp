@@ -104,7 +104,18 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   formColumn->setSpacing(12);
   m_fields = new QVBoxLayout;
   m_fields->setSpacing(12);
-  formColumn->addLayout(m_fields);
+  if (m_shown == Shown::Sheet) {
+    // A sheet's fields scroll above a save row that stays in reach, however tall the form and
+    // however short the window.
+    auto* fieldsHost = new QWidget;
+    auto* hostColumn = new QVBoxLayout(fieldsHost);
+    hostColumn->setContentsMargins(0, 0, 0, 0);
+    hostColumn->addLayout(m_fields);
+    hostColumn->addStretch(1);
+    formColumn->addWidget(new GrowingScrollArea(fieldsHost), 1);
+  } else {
+    formColumn->addLayout(m_fields);
+  }
 
   m_save = new QPushButton(appIcon(m_texts.saveIcon, Qt::white), m_texts.save);
   m_save->setObjectName(QStringLiteral("saveButton"));
@@ -160,7 +171,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
       connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
       formColumn->addWidget(m_cancel);
     }
-    formColumn->addStretch(1);
+    if (m_shown != Shown::Sheet) formColumn->addStretch(1);
     if (m_shown == Shown::Page) {
       auto* scroll = new QScrollArea;
       scroll->setFrameShape(QFrame::NoFrame);

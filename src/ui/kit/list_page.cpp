@@ -1,6 +1,7 @@
 #include "ui/kit/list_page.h"
 
 #include "ui/icons.h"
+#include "ui/painted_parts.h"
 #include "ui/theme.h"
 #include "ui/tile_grid.h"
 #include "ui/ui_components.h"
@@ -31,6 +32,8 @@ namespace kit {
 namespace {
 // How far a list must be pulled past its top before letting go refreshes it.
 constexpr double kPullDistance = 60;
+// The add button's distance from the page's edges.
+constexpr int kAddButtonMargin = 18;
 enum Page { LoadingPage, EmptyPage, ErrorPage, RowsPage };
 
 void clearCards(QVBoxLayout* layout) {
@@ -51,6 +54,13 @@ void enableFingerScrolling(QWidget* viewport) {
   props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
   scroller->setScrollerProperties(props);
 }
+
+// Lets the rows scroll up clear of the floating add button: the view's rows end above a strip
+// of `room` pixels.
+class RoomyListView final : public QListView {
+ public:
+  void setBottomRoom(int room) { setViewportMargins(0, 0, 0, room); }
+};
 }  // namespace
 
 // ----- model and delegate ------------------------------------------------------------------------
@@ -83,6 +93,7 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
   const auto* model = qobject_cast<const RowsModel*>(index.model());
   if (!model || !m_paint) return;
   p->save();
+  painted::Box row(p, option.rect);
   m_paint(p, option.rect, model->row(index.row()), option.state & QStyle::State_MouseOver);
   p->restore();
 }
@@ -220,7 +231,7 @@ void ListPage::buildBody() {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_view = new QListView;
+    m_view = new RoomyListView;
     m_view->setObjectName(QStringLiteral("rowsView"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(true);
@@ -244,7 +255,6 @@ void ListPage::buildBody() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("rowsContent"));
     m_bodyColumn = new QVBoxLayout(content);
-    m_bodyColumn->setContentsMargins(12, 12, 12, 84);  // room under the last row for the add button
     m_bodyColumn->setSpacing(12);
     if (m_columns) {
       m_grid = newGrid();
@@ -265,6 +275,7 @@ void ListPage::buildBody() {
     body = scroll;
   }
   m_stack->addWidget(body);
+  applyBodyMargins();
 
   QScrollBar* bar = m_scroll->verticalScrollBar();
   // Only a move towards the end counts as the user asking again: a range that shrinks (the
@@ -419,6 +430,7 @@ QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd)
   m_onAdd = std::move(onAdd);
   m_add->show();
   placeAddButton();
+  applyBodyMargins();
   return m_add;
 }
 
@@ -433,7 +445,19 @@ void ListPage::setMoreButton(bool on) {
 }
 
 void ListPage::setBodyMargins(int left, int top, int right, int bottom) {
-  if (m_bodyColumn) m_bodyColumn->setContentsMargins(left, top, right, bottom);
+  m_bodyMargins = QMargins(left, top, right, bottom);
+  applyBodyMargins();
+}
+
+void ListPage::applyBodyMargins() {
+  // The add button floats over the body's end corner: the last row must be able to rise above it.
+  const int room = m_add ? m_add->sizeHint().height() + 2 * kAddButtonMargin : 0;
+  if (m_bodyColumn) {
+    QMargins margins = m_bodyMargins;
+    margins.setBottom(std::max(margins.bottom(), room));
+    m_bodyColumn->setContentsMargins(margins);
+  }
+  if (m_view) static_cast<RoomyListView*>(m_view)->setBottomRoom(room);
 }
 
 void ListPage::updateState() {
@@ -503,7 +527,7 @@ void ListPage::resizeEvent(QResizeEvent* e) {
 void ListPage::placeAddButton() {
   if (!m_add) return;
   m_add->adjustSize();
-  const int margin = 18;
+  const int margin = kAddButtonMargin;
   // The end corner: bottom left in a right-to-left page.
   const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - m_add->width() - margin;
   m_add->move(x, height() - m_add->height() - margin);

@@ -1,3 +1,4 @@
+#include "core/api_client.h"
 #include "delivery_test_util.h"
 #include "features/orders/create_order_screen.h"
 #include "features/orders/create_order_state.h"
@@ -53,6 +54,17 @@ void type(QLineEdit* field, const QString& text) {
 }
 
 QCoro::Task<std::optional<QString>> okPrint(qint64) { co_return std::nullopt; }
+
+ScriptedAnswer hangingAnswer() {
+  ScriptedAnswer a;
+  a.hang = true;
+  return a;
+}
+
+void typeFee(CreateOrderScreen* s, const QString& text) {
+  s->feeField()->selectAll();
+  s->feeField()->insert(text);
+}
 }  // namespace
 
 class CreateOrderTest : public QObject {
@@ -151,8 +163,8 @@ class CreateOrderTest : public QObject {
     QCOMPARE(s.total(), 30.0);
     s.shippingFee = QStringLiteral("abc");
     QCOMPARE(s.shippingCost(), 0.0);
-    s.shippingFee = QStringLiteral("-5");
-    QCOMPARE(s.total(), 20.0);
+    s.shippingFee = QStringLiteral("-5");  // no hidden discount
+    QCOMPARE(s.total(), 25.0);
   }
 
   void checksComeInOrder() {
@@ -400,6 +412,71 @@ class CreateOrderTest : public QObject {
     QCOMPARE(screen->state().cart.size(), 1);
     QCOMPARE(screen->cityField()->text(), QStringLiteral("أربيل"));
     QVERIFY(screen->saveButton()->isEnabled());
+  }
+
+  // A fee that cannot lower the total, and the order held while it is out.
+  void negativeFeeAndOrderHeldWhileSaving() {
+    server->on("POST", kSubmit, hangingAnswer());
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    screen->productPlus(0);
+    typeFee(screen, QStringLiteral("-5"));
+    testutil::click(screen->saveButton());
+    QVERIFY(server->waitFor("POST", kSubmit, 1));
+    QCOMPARE(server->requestsTo("POST", kSubmit).first().json()["shipping_cost"], Json(0.0));
+
+    QVERIFY(!screen->feeField()->isEnabled());
+    screen->productPlus(1);
+    screen->productMinus(0);
+    QCOMPARE(screen->state().cart.size(), 1);
+    QCOMPARE(screen->state().cart.lines()[0]["qty"], Json(1.0));
+
+    server->release(ScriptedAnswer::json(Json{{"status", true}, {"order_id", 77}}));
+    QDialog* dialog = openDialog(QStringLiteral("orderSuccessDialog"));
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+    QVERIFY(screen->feeField()->isEnabled());
+  }
+
+  // An order has no number of its own to look for: the user is asked before it goes again.
+  void unansweredOrderGoesAgainOnlyWhenConfirmed_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
+  }
+  void unansweredOrderGoesAgainOnlyWhenConfirmed() {
+    QFETCH(bool, confirm);
+    ApiClient::setTimeouts(400);
+    server->on("POST", kSubmit, hangingAnswer());
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    screen->productPlus(0);
+    testutil::click(screen->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().saving && server->count("POST", kSubmit) == 1; }, 10000));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("خطأ أثناء إنشاء الطلب: timeout")));
+
+    server->clearScripts();
+    server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
+    server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 78}});
+    testutil::click(screen->saveButton());
+    QDialog* ask = openDialog(QStringLiteral("confirmDialog"));
+    QVERIFY(ask);
+    QCOMPARE(server->count("POST", kSubmit), 1);
+    testutil::click(testutil::findButton(ask, confirm ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء")));
+    if (confirm) {
+      QDialog* done = openDialog(QStringLiteral("orderSuccessDialog"));
+      QVERIFY(done);
+      QCOMPARE(server->count("POST", kSubmit), 2);
+      testutil::click(testutil::findButton(done, QStringLiteral("إغلاق")));
+    } else {
+      QVERIFY(testutil::waitUntil([&] { return !screen->state().saving; }));
+      QCOMPARE(server->count("POST", kSubmit), 1);
+      QCOMPARE(screen->state().cart.size(), 1);
+    }
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
   }
 };
 

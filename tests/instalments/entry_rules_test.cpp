@@ -69,10 +69,10 @@ class EntryRulesTest : public QObject {
     QTest::addColumn<QStringList>("expected");  // subtotal vat discount shipping total paid due
     QTest::newRow("VAT 15, discount 10 percent") << 0 << "10" << "percent" << "0" << "0"
                                                  << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "0.00", "1035.00"};
-    QTest::newRow("discount above everything clamps the total") << 0 << "5000" << "flat" << "0" << "0"
-                                                                << QStringList{"1000.00", "150.00", "5000.00", "0.00", "0.00", "0.00", "0.00"};
-    QTest::newRow("negative discount counts 0, negative shipping lowers") << -1 << "-50" << "flat" << "-100" << "0"
-                                                                         << QStringList{"1000.00", "0.00", "0.00", "-100.00", "900.00", "0.00", "900.00"};
+    QTest::newRow("discount at most the subtotal with VAT") << 0 << "5000" << "flat" << "0" << "0"
+                                                            << QStringList{"1000.00", "150.00", "1150.00", "0.00", "0.00", "0.00", "0.00"};
+    QTest::newRow("negative discount and shipping count 0") << -1 << "-50" << "flat" << "-100" << "0"
+                                                            << QStringList{"1000.00", "0.00", "0.00", "0.00", "1000.00", "0.00", "1000.00"};
     QTest::newRow("down payment above the total") << 0 << "10" << "percent" << "0" << "1200"
                                                   << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "1035.00", "0.00"};
     QTest::newRow("text rate, Arabic digits") << 1 << "٥٠" << "flat" << "٢٠" << "100"

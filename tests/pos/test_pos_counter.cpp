@@ -71,6 +71,13 @@ class PosCounterTest : public QObject {
   // Cart rows are rebuilt on every change: none may outlive its change.
   void cartWidgetsSoak() {
     Fixture f;
+    // Each reload brings the next number, as the server does: a stored number never goes again.
+    int next = 42;
+    f.server.onHandler("GET", "/v1/store/pos/config", [&next](const RecordedRequest&) {
+      Json c = saleConfig();
+      c["invoice_no"] = QStringLiteral("INV-%1").arg(next++, 4, 10, QLatin1Char('0')).toStdString();
+      return ScriptedAnswer::json(Json{{"status", true}, {"data", c}});
+    });
     QVERIFY(f.loaded());
     auto oneSale = [&](int changes) {
       const int startLines = f.screen->state().cart.lineCount();

@@ -2,6 +2,9 @@
 
 #include "core/api_client.h"
 #include "features/instalments/instalment_widgets.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_session.h"
+#include "ui/entry/entry_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
 #include "ui/icons.h"
@@ -31,28 +34,9 @@ using instalui::line;
 
 namespace {
 
-const QString kCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
-
-QWidget* createInstallmentInvoiceCaptioned(const QString& caption, QWidget* editor, QLabel** captionLabel = nullptr) {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(3);
-  QLabel* c = plainLabel(caption);
-  c->setStyleSheet(kCaptionStyle.arg(Palette::css(Palette::muted)));
-  col->addWidget(c);
-  col->addWidget(editor);
-  if (captionLabel) *captionLabel = c;
-  return w;
-}
-
 QLineEdit* textField(const QString& name, const QString& icon, const QString& text = {}) {
-  auto* e = new QLineEdit(text);
-  e->setObjectName(name);
-  e->setAccessibleName(name);
+  QLineEdit* e = entryui::field(name, icon, text, Palette::muted);
   e->setPlaceholderText(name);
-  e->setMinimumHeight(40);
-  if (!icon.isEmpty()) e->addAction(appIcon(icon, Palette::muted), QLineEdit::LeadingPosition);
   return e;
 }
 
@@ -60,27 +44,6 @@ QLineEdit* amountField(const QString& name, const QString& icon) {
   QLineEdit* e = textField(name, icon, QStringLiteral("0"));
   e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   return e;
-}
-
-QComboBox* choiceBox(const QString& name) {
-  auto* c = new QComboBox;
-  c->setObjectName(name);
-  c->setAccessibleName(name);
-  c->setMinimumHeight(40);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(6);
-  return c;
-}
-
-QToolButton* smallIcon(const QString& icon, const QColor& color, const QString& tip) {
-  auto* b = new QToolButton;
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(20, 20));
-  b->setAutoRaise(true);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
 }
 
 
@@ -222,6 +185,8 @@ QString InstallmentProductPicker::subtitle(int row) const {
 CreateInstallmentInvoiceScreen::CreateInstallmentInvoiceScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("CreateInstallmentInvoiceScreen"));
+  m_session = new EntrySession(this);
+  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
   buildUi();
   _loadConfig();
 }
@@ -240,6 +205,7 @@ void CreateInstallmentInvoiceScreen::buildUi() {
   QVBoxLayout* column = nullptr;
   QScrollArea* scroll = instalui::scrollColumn(&column, 16);
   scroll->setObjectName(QStringLiteral("installment_form_scroll"));
+  m_form = scroll->widget();
   column->addWidget(buildHeaderCard());
   column->addWidget(buildCustomerCard());
   column->addWidget(buildPaymentCard());
@@ -279,7 +245,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildCustomerCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الزبون")));
-  m_customerBox = choiceBox(QStringLiteral("اختيار زبون"));
+  m_customerBox = entryui::choiceBox(QStringLiteral("اختيار زبون"));
   m_customerBox->addItem(appIcon(QStringLiteral("person"), Palette::muted), QStringLiteral("زبون نقدي (بدون حساب)"));
   connect(m_customerBox, &QComboBox::activated, this, [this](int index) {
     if (m_syncing) return;
@@ -287,7 +253,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildCustomerCard() {
     else m_state.customer = m_state.customers[index - 1];
     m_walkIn->setVisible(!m_state.customer);
   });
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("اختيار زبون"), m_customerBox));
+  col->addWidget(entryui::captioned(QStringLiteral("اختيار زبون"), m_customerBox));
   m_walkIn = new QWidget;
   auto* walk = new QVBoxLayout(m_walkIn);
   walk->setContentsMargins(0, 0, 0, 0);
@@ -307,13 +273,13 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الدفع")));
-  m_paymentBox = choiceBox(QStringLiteral("طريقة الدفع"));
+  m_paymentBox = entryui::choiceBox(QStringLiteral("طريقة الدفع"));
   connect(m_paymentBox, &QComboBox::activated, this, [this](int index) {
     if (m_syncing || index < 0 || index >= m_state.paymentTypes.size()) return;
     m_state.paymentType = m_state.paymentTypes[index];
   });
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
-  m_vatBox = choiceBox(QStringLiteral("الضريبة"));
+  col->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
+  m_vatBox = entryui::choiceBox(QStringLiteral("الضريبة"));
   m_vatBox->addItem(QStringLiteral("بدون ضريبة"));
   connect(m_vatBox, &QComboBox::activated, this, [this](int index) {
     if (m_syncing) return;
@@ -321,10 +287,10 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     else m_state.vat = m_state.vats[index - 1];
     moneyChanged();
   });
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("الضريبة"), m_vatBox));
+  col->addWidget(entryui::captioned(QStringLiteral("الضريبة"), m_vatBox));
 
   m_discount = amountField(QStringLiteral("الخصم"), QStringLiteral("percent"));
-  m_discountTypeBox = choiceBox(QStringLiteral("نوع الخصم"));
+  m_discountTypeBox = entryui::choiceBox(QStringLiteral("نوع الخصم"));
   m_discountTypeBox->addItem(QStringLiteral("خصم مبلغ"), QStringLiteral("flat"));
   m_discountTypeBox->addItem(QStringLiteral("خصم نسبة %"), QStringLiteral("percent"));
   connect(m_discountTypeBox, &QComboBox::activated, this, [this](int index) {
@@ -333,17 +299,17 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     m_state.discountType = v == QLatin1String("percent") ? v : QStringLiteral("flat");
     moneyChanged();
   });
-  col->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("الخصم"), m_discount),
-                                createInstallmentInvoiceCaptioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
+  col->addWidget(instalui::pair(entryui::captioned(QStringLiteral("الخصم"), m_discount),
+                                entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
   m_shipping = amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping"));
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
+  col->addWidget(entryui::captioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
   m_downPayment = amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments"));
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
+  col->addWidget(entryui::captioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
   m_note = new QPlainTextEdit;
   m_note->setObjectName(QStringLiteral("ملاحظة (اختياري)"));
   m_note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
   m_note->setFixedHeight(64);
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
+  col->addWidget(entryui::captioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
 
   // Typed amounts go to the entry's state, then the totals follow.
   auto bindAmount = [this](QLineEdit* field, QString InstallmentEntryState::*text) {
@@ -409,7 +375,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
   auto* c = new QVBoxLayout(controls);
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(10);
-  m_periodBox = choiceBox(QStringLiteral("نوع القسط"));
+  m_periodBox = entryui::choiceBox(QStringLiteral("نوع القسط"));
   m_periodBox->addItem(QStringLiteral("يومي"), QStringLiteral("daily"));
   m_periodBox->addItem(QStringLiteral("أسبوعي"), QStringLiteral("weekly"));
   m_periodBox->addItem(QStringLiteral("شهري"), QStringLiteral("monthly"));
@@ -422,9 +388,9 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
     m_state.settings.intervalText = t;
     _rebuildSchedule();
   });
-  c->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("نوع القسط"), m_periodBox),
-                              createInstallmentInvoiceCaptioned(QStringLiteral("المدة (شهري)"), m_interval, &m_intervalCaption)));
-  m_countBox = choiceBox(QStringLiteral("عدد الأقساط"));
+  c->addWidget(instalui::pair(entryui::captioned(QStringLiteral("نوع القسط"), m_periodBox),
+                              entryui::captioned(QStringLiteral("المدة (شهري)"), m_interval, nullptr, &m_intervalCaption)));
+  m_countBox = entryui::choiceBox(QStringLiteral("عدد الأقساط"));
   for (int n = 1; n <= 24; ++n) m_countBox->addItem(QString::number(n) + QStringLiteral(" قسط"), n);
   m_countBox->setCurrentIndex(1);
   connect(m_countBox, &QComboBox::activated, this, [this](int index) {
@@ -439,7 +405,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
   dueLayout->setContentsMargins(0, 0, 0, 0);
   dueLayout->addStretch(1);
   dueLayout->addWidget(m_firstDue);
-  c->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("عدد الأقساط"), m_countBox), dueCol));
+  c->addWidget(instalui::pair(entryui::captioned(QStringLiteral("عدد الأقساط"), m_countBox), dueCol));
   QPushButton* generate = instalui::filledButton(QStringLiteral("توليد الأقساط"), QStringLiteral("sync"));
   connect(generate, &QPushButton::clicked, this, [this] { _rebuildSchedule(); });
   c->addWidget(generate);
@@ -525,11 +491,11 @@ void CreateInstallmentInvoiceScreen::redrawCart() {
     text->addWidget(line(QStringLiteral("السعر: ") + money(r.price), Palette::muted, 13, 600));
     text->addWidget(line(QStringLiteral("الإجمالي: ") + money(r.price * r.qty), Palette::primary, 13, 800));
     row->addLayout(text, 1);
-    QToolButton* minus = smallIcon(QStringLiteral("remove"), Palette::text, QStringLiteral("إنقاص"));
+    QToolButton* minus = entryui::iconButton(QStringLiteral("remove"), Palette::text, QStringLiteral("إنقاص"));
     QLabel* qty = line(money(r.qty), Palette::text, 14, 800, false);
     qty->setObjectName(QStringLiteral("cart_qty"));
-    QToolButton* plus = smallIcon(QStringLiteral("add"), Palette::text, QStringLiteral("زيادة"));
-    QToolButton* del = smallIcon(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    QToolButton* plus = entryui::iconButton(QStringLiteral("add"), Palette::text, QStringLiteral("زيادة"));
+    QToolButton* del = entryui::iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
     connect(minus, &QToolButton::clicked, this, [this, i] {
       m_state.cart.minus(i);
       redrawCart();
@@ -583,6 +549,8 @@ void CreateInstallmentInvoiceScreen::redrawSchedule() {
 }
 
 void CreateInstallmentInvoiceScreen::redrawSaving() {
+  // The cart and fields wait for the answer: what was sent is what the screen shows.
+  holdWhileSaving({m_form}, m_state.saving);
   m_save->setEnabled(!m_state.saving);
   m_save->setText(m_state.saving ? QStringLiteral("جارِ الحفظ...") : QStringLiteral("حفظ الفاتورة"));
 }
@@ -604,6 +572,7 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
   if (r.ok() && envelope::statusS1(r.body())) {
     std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(r.body());
     if (config) {
+      m_session->ledger().numberLoaded(config->invoiceNo);
       m_state.applyConfig(std::move(*config), now());
       redrawLists();
     } else {
@@ -621,12 +590,14 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
 }
 
 void CreateInstallmentInvoiceScreen::_addProductToCart(const SaleProductRow& product) {
+  if (m_state.saving) return;
   m_state.cart.add(product);
   redrawCart();
   _rebuildSchedule();
 }
 
 void CreateInstallmentInvoiceScreen::_removeCartRow(int index) {
+  if (m_state.saving) return;
   m_state.cart.remove(index);
   redrawCart();
   _rebuildSchedule();
@@ -664,24 +635,25 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
     co_return;
   }
   redrawSchedule();
+  m_session->begin();
   m_state.saving = true;
   redrawSaving();
-  const Json body = InstallmentInvoiceRequest::build(m_state);
-  auto request = ApiClient::getClient()->post(QStringLiteral("/v1/store/installments/invoices"), body);
-  const ApiResult r = co_await request;
+  const QString invoices = QStringLiteral("/v1/store/installments/invoices");
+  const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
+  InvoicePost invoice{invoices, InstallmentInvoiceRequest::build(m_state), number, invoices};
+  auto sending = m_session->post(std::move(invoice));
+  const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  bool saved = false;
-  if (r.ok() && envelope::statusS1(r.body())) {
+  if (r.ok())
     showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
-    saved = true;
-  } else if (r.ok()) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الإنشاء")), false);
-  } else {
+  else if (r.outcome == InvoicePostResult::Outcome::Refused)
+    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل الإنشاء")), false);
+  else if (r.answer)
     showToast(this, QStringLiteral("خطأ أثناء إنشاء الفاتورة"), false);
-  }
   m_state.saving = false;
+  m_session->end();
   redrawSaving();
-  if (saved) {
+  if (r.ok()) {
     m_state.clearForm();
     syncFields();
     redrawCart();

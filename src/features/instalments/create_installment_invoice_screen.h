@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class EntrySession;
 class AppBar;
 class InstallmentProductPicker;
 
@@ -110,6 +111,8 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QWidget* m_scheduleRows = nullptr;
   QVBoxLayout* m_scheduleLayout = nullptr;
   QPushButton* m_save = nullptr;
+  QWidget* m_form = nullptr;
+  EntrySession* m_session = nullptr;
 };
 
 // The searchable product list of the entry: a search field over a list 240 px high; each row

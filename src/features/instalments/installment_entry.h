@@ -66,7 +66,7 @@ class InstallmentCart final {
 };
 
 struct InstallmentTotals {
-  double subtotal = 0, vat = 0, discount = 0, shipping = 0, total = 0;
+  double subtotal = 0, vat = 0, discount = 0, discountTyped = 0, shipping = 0, total = 0;
   double due = 0;  // the financed amount
   double change = 0, paid = 0, receive = 0;
 };
@@ -102,6 +102,8 @@ struct InstallmentEntryState {
   void rebuildSchedule(const QDateTime& now);
   // The first validation failure of a save, or none. May generate a missing schedule.
   std::optional<QString> saveBlocker(const QDateTime& now);
+  // A cart, a chosen customer or anything typed that a discard would lose.
+  bool hasUnsavedWork() const;
   // After a saved invoice: cart, schedule, customer, VAT and fields back to their start; the
   // schedule settings stay.
   void clearForm();

@@ -1,6 +1,9 @@
 #include "features/orders/create_order_screen.h"
 
 #include "core/api_client.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_session.h"
+#include "ui/entry/entry_widgets.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -68,45 +71,12 @@ QLabel* cardTitle(const QString& t) {
   return l;
 }
 
-QWidget* labelled(const QString& label, QWidget* field) {
-  auto* w = new QWidget;
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
-  auto* l = plainLabel(label);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(createOrderCss(Palette::muted)));
-  v->addWidget(l);
-  v->addWidget(field);
-  return w;
-}
-
-QComboBox* combo(const QString& name) {
-  auto* c = new QComboBox;
-  c->setAccessibleName(name);
-  c->setMinimumHeight(40);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(8);
-  return c;
-}
-
-QLineEdit* lineField(const QString& name) {
-  auto* e = new QLineEdit;
-  e->setAccessibleName(name);
-  e->setMinimumHeight(40);
-  return e;
-}
-
 void fillPriceTypes(QComboBox* c) {
   c->addItem(QStringLiteral("سعر البيع"), QStringLiteral("sale"));
   c->addItem(QStringLiteral("سعر الجملة"), QStringLiteral("wholesale"));
   c->addItem(QStringLiteral("سعر التاجر"), QStringLiteral("dealer"));
 }
 
-QVariant idData(const std::optional<qint64>& id) { return id ? QVariant::fromValue(*id) : QVariant(); }
-std::optional<qint64> idFrom(const QVariant& v) {
-  if (!v.isValid()) return std::nullopt;
-  return v.toLongLong();
-}
 int indexOfId(QComboBox* c, const std::optional<qint64>& id, int from = 0) {
   if (!id) return -1;
   for (int i = from; i < c->count(); ++i)
@@ -320,6 +290,8 @@ void OrderProductGrid::mouseReleaseEvent(QMouseEvent* e) {
 CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CreateOrderScreen"));
   setLayoutDirection(Qt::RightToLeft);
+  m_session = new EntrySession(this);
+  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#CreateOrderScreen { background: %1; }").arg(createOrderCss(Palette::page)));
   auto* root = new QVBoxLayout(this);
@@ -383,54 +355,54 @@ void CreateOrderScreen::buildBlocks() {
   auto* cl = new QVBoxLayout;
   cl->setSpacing(10);
   cl->addWidget(cardTitle(QStringLiteral("العميل والدفع")));
-  m_customer = combo(QStringLiteral("العميل"));
-  m_payment = combo(QStringLiteral("طريقة الدفع"));
-  cl->addWidget(labelled(QStringLiteral("العميل"), m_customer));
-  cl->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_payment));
+  m_customer = entryui::choiceBox(QStringLiteral("العميل"), 8);
+  m_payment = entryui::choiceBox(QStringLiteral("طريقة الدفع"), 8);
+  cl->addWidget(entryui::captioned(QStringLiteral("العميل"), m_customer, nullptr, nullptr, 4));
+  cl->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_payment, nullptr, nullptr, 4));
   m_customerCard = glassCard(cl, std::nullopt, QMargins(12, 12, 12, 12));
   connect(m_customer, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.chooseCustomer(idFrom(m_customer->itemData(i)));
+    m_state.chooseCustomer(entryui::idOf(m_customer->itemData(i)));
     syncFieldsFromState();
   });
   connect(m_payment, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.paymentMethodId = idFrom(m_payment->itemData(i));
+    m_state.paymentMethodId = entryui::idOf(m_payment->itemData(i));
   });
 
   // Shipping.
   auto* sl = new QVBoxLayout;
   sl->setSpacing(10);
   sl->addWidget(cardTitle(QStringLiteral("الشحن")));
-  m_company = combo(QStringLiteral("شركة الشحن"));
-  m_driver = combo(QStringLiteral("السائق (اختياري)"));
-  m_fee = lineField(QStringLiteral("رسوم الشحن"));
+  m_company = entryui::choiceBox(QStringLiteral("شركة الشحن"), 8);
+  m_driver = entryui::choiceBox(QStringLiteral("السائق (اختياري)"), 8);
+  m_fee = entryui::field(QStringLiteral("رسوم الشحن"));
   m_fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_address = lineField(QStringLiteral("العنوان"));
-  m_city = lineField(QStringLiteral("المدينة"));
-  m_province = lineField(QStringLiteral("المقاطعة"));
-  m_country = lineField(QStringLiteral("الدولة"));
+  m_address = entryui::field(QStringLiteral("العنوان"));
+  m_city = entryui::field(QStringLiteral("المدينة"));
+  m_province = entryui::field(QStringLiteral("المقاطعة"));
+  m_country = entryui::field(QStringLiteral("الدولة"));
   m_notes = new QPlainTextEdit;
   m_notes->setAccessibleName(QStringLiteral("ملاحظات"));
   m_notes->setFixedHeight(64);
-  sl->addWidget(labelled(QStringLiteral("شركة الشحن"), m_company));
-  sl->addWidget(labelled(QStringLiteral("السائق (اختياري)"), m_driver));
-  sl->addWidget(labelled(QStringLiteral("رسوم الشحن"), m_fee));
-  sl->addWidget(labelled(QStringLiteral("العنوان"), m_address));
-  sl->addWidget(labelled(QStringLiteral("المدينة"), m_city));
-  sl->addWidget(labelled(QStringLiteral("المقاطعة"), m_province));
-  sl->addWidget(labelled(QStringLiteral("الدولة"), m_country));
-  sl->addWidget(labelled(QStringLiteral("ملاحظات"), m_notes));
+  sl->addWidget(entryui::captioned(QStringLiteral("شركة الشحن"), m_company, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("السائق (اختياري)"), m_driver, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("رسوم الشحن"), m_fee, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("العنوان"), m_address, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("المدينة"), m_city, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("المقاطعة"), m_province, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("الدولة"), m_country, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("ملاحظات"), m_notes, nullptr, nullptr, 4));
   m_shippingCard = glassCard(sl, std::nullopt, QMargins(12, 12, 12, 12));
   connect(m_company, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.chooseShippingCompany(idFrom(m_company->itemData(i)));
+    m_state.chooseShippingCompany(entryui::idOf(m_company->itemData(i)));
     syncFieldsFromState();
     renderTotals();
   });
   connect(m_driver, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.driverId = idFrom(m_driver->itemData(i));
+    m_state.driverId = entryui::idOf(m_driver->itemData(i));
   });
   connect(m_fee, &QLineEdit::textEdited, this, [this](const QString& t) {
     m_state.shippingFee = t;
@@ -457,20 +429,20 @@ void CreateOrderScreen::buildBlocks() {
   pl->addLayout(header);
   auto* filters = new QVBoxLayout;
   filters->setSpacing(10);
-  m_search = lineField(QStringLiteral("بحث بالاسم أو الكود..."));
+  m_search = entryui::field(QStringLiteral("بحث بالاسم أو الكود..."));
   m_search->setPlaceholderText(QStringLiteral("بحث بالاسم أو الكود..."));
   m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
   filters->addWidget(m_search);
   auto* pair = new QHBoxLayout;
   pair->setSpacing(10);
-  m_category = combo(QStringLiteral("التصنيف"));
-  m_brand = combo(QStringLiteral("الماركة"));
-  pair->addWidget(labelled(QStringLiteral("التصنيف"), m_category), 1);
-  pair->addWidget(labelled(QStringLiteral("الماركة"), m_brand), 1);
+  m_category = entryui::choiceBox(QStringLiteral("التصنيف"), 8);
+  m_brand = entryui::choiceBox(QStringLiteral("الماركة"), 8);
+  pair->addWidget(entryui::captioned(QStringLiteral("التصنيف"), m_category, nullptr, nullptr, 4), 1);
+  pair->addWidget(entryui::captioned(QStringLiteral("الماركة"), m_brand, nullptr, nullptr, 4), 1);
   filters->addLayout(pair);
-  m_priceMode = combo(QStringLiteral("نوع السعر الافتراضي"));
+  m_priceMode = entryui::choiceBox(QStringLiteral("نوع السعر الافتراضي"), 8);
   fillPriceTypes(m_priceMode);
-  filters->addWidget(labelled(QStringLiteral("نوع السعر الافتراضي"), m_priceMode));
+  filters->addWidget(entryui::captioned(QStringLiteral("نوع السعر الافتراضي"), m_priceMode, nullptr, nullptr, 4));
   pl->addLayout(filters);
   pl->addSpacing(4);
   m_noProducts = plainLabel(QStringLiteral("لا توجد منتجات مطابقة"));
@@ -488,8 +460,8 @@ void CreateOrderScreen::buildBlocks() {
   });
   auto onFilter = [this] {
     if (m_filling) return;
-    m_state.categoryId = idFrom(m_category->currentData());
-    m_state.brandId = idFrom(m_brand->currentData());
+    m_state.categoryId = entryui::idOf(m_category->currentData());
+    m_state.brandId = entryui::idOf(m_brand->currentData());
     m_state._filterProducts(m_search->text());
     m_grid->reload();
     redraw();
@@ -599,25 +571,25 @@ void CreateOrderScreen::fillChoices() {
   const CheckoutConfig& c = m_state.config;
   m_customer->clear();
   for (const LookupItem& it : c.customers)
-    m_customer->addItem(lookupNameWithPhone(it), idData(it.id));
+    m_customer->addItem(lookupNameWithPhone(it), entryui::idData(it.id));
   m_customer->setCurrentIndex(indexOfId(m_customer, m_state.customerId));
   m_payment->clear();
-  for (const LookupItem& it : c.paymentMethods) m_payment->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.paymentMethods) m_payment->addItem(it.name, entryui::idData(it.id));
   m_payment->setCurrentIndex(indexOfId(m_payment, m_state.paymentMethodId));
   m_company->clear();
-  for (const LookupItem& it : c.shippingCompanies) m_company->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.shippingCompanies) m_company->addItem(it.name, entryui::idData(it.id));
   m_company->setCurrentIndex(indexOfId(m_company, m_state.shippingCompanyId));
   m_driver->clear();
   m_driver->addItem(QStringLiteral("بدون سائق"), QVariant());
-  for (const LookupItem& it : c.drivers) m_driver->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.drivers) m_driver->addItem(it.name, entryui::idData(it.id));
   if (m_state.driverId && indexOfId(m_driver, m_state.driverId, 1) < 0) m_state.driverId.reset();
   m_driver->setCurrentIndex(m_state.driverId ? indexOfId(m_driver, m_state.driverId, 1) : 0);
   m_category->clear();
   m_category->addItem(QStringLiteral("كل التصنيفات"), QVariant());
-  for (const LookupItem& it : c.categories) m_category->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.categories) m_category->addItem(it.name, entryui::idData(it.id));
   m_brand->clear();
   m_brand->addItem(QStringLiteral("كل الماركات"), QVariant());
-  for (const LookupItem& it : c.brands) m_brand->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.brands) m_brand->addItem(it.name, entryui::idData(it.id));
   // A filter choice the new lists no longer hold goes back to all.
   bool refilter = false;
   for (auto [box, id] : {std::pair{m_category, &m_state.categoryId}, std::pair{m_brand, &m_state.brandId}}) {
@@ -639,6 +611,8 @@ void CreateOrderScreen::redraw() {
   m_grid->setVisible(!none);
   renderCart();
   renderTotals();
+  // The order and its fields wait for the answer: what was sent is what the screen shows.
+  holdWhileSaving({m_customerCard, m_shippingCard, m_productsCard, m_cartCard}, m_state.saving);
   m_save->setEnabled(!m_state.saving);
   m_save->setText(m_state.saving ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
   m_save->setIcon(m_state.saving ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
@@ -696,7 +670,7 @@ QWidget* CreateOrderScreen::_cartRow(int index) {
   v->addWidget(info);
   auto* typeRow = new QHBoxLayout;
   typeRow->addWidget(plainLabel(QStringLiteral("نوع السعر:")));
-  auto* type = combo(QStringLiteral("نوع السعر"));
+  auto* type = entryui::choiceBox(QStringLiteral("نوع السعر"), 8);
   type->setObjectName(QStringLiteral("cartRowType"));
   type->setMinimumHeight(32);
   fillPriceTypes(type);
@@ -747,6 +721,7 @@ QWidget* CreateOrderScreen::_cartRow(int index) {
 }
 
 void CreateOrderScreen::productPlus(int row) {
+  if (m_state.saving) return;
   if (row < 0 || row >= int(m_state.shown.size())) return;
   const SaleProductRow& p = m_state.config.products[size_t(m_state.shown[size_t(row)])];
   m_state.cart._changeCartQtyByProductId(p.id.value_or(-1), 1, m_state.config.products, m_state.priceMode);
@@ -755,6 +730,7 @@ void CreateOrderScreen::productPlus(int row) {
 }
 
 void CreateOrderScreen::productMinus(int row) {
+  if (m_state.saving) return;
   if (row < 0 || row >= int(m_state.shown.size())) return;
   const SaleProductRow& p = m_state.config.products[size_t(m_state.shown[size_t(row)])];
   m_state.cart._changeCartQtyByProductId(p.id.value_or(-1), -1, m_state.config.products, m_state.priceMode);
@@ -793,6 +769,10 @@ QCoro::Task<> CreateOrderScreen::_scanBarcode() {
   if (!self) co_return;
   const QString code = result.toString();
   if (!result.isValid() || code.isEmpty()) co_return;
+  if (m_state.saving) {
+    showToast(this, savingHoldsCartText(), false);
+    co_return;
+  }
   const int i = findProductByBarcode(m_state.config.products, code);
   if (i < 0) {
     showToast(this, QStringLiteral("لم يتم العثور على منتج بهذا الباركود"), false);
@@ -827,6 +807,10 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
   const Json& data = json::at(body, "data");
   if (data.is_null()) {
     showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return;
+  }
+  if (m_state.saving) {
+    showToast(this, savingHoldsCartText(), false);
     co_return;
   }
   Json batches = Json::array();
@@ -878,7 +862,7 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
       const QVariant picked = co_await sheet->exec();
       if (!self || !picked.isValid()) co_return;
       const int i = picked.toInt();
-      if (i < 0 || i >= int(batches.size())) co_return;
+      if (i < 0 || i >= int(batches.size()) || self->m_state.saving) co_return;
       self->m_state.cart._addBatchToCart(product, batches[size_t(i)], self->m_state.priceMode);
       self->m_grid->refreshCards();
       self->redraw();
@@ -897,17 +881,18 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     co_return;
   }
   QPointer<CreateOrderScreen> self(this);
+  m_session->begin();
   m_state.saving = true;
   redraw();
-  const Json body = m_state.storeOrderRequest();
-  const ApiResult answer = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/admincheckout/submit"), body);
+  // An order carries no number of its own: after an unanswered save the user is asked before it goes again.
+  InvoicePost order{QStringLiteral("/v1/store/admincheckout/submit"), m_state.storeOrderRequest(), {}, {}};
+  auto sending = m_session->post(std::move(order));
+  const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  if (!answer.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + answer.error().detail, false);
-  } else if (!envelope::statusS1(answer.response().body)) {
-    showToast(this, envelope::refusalM1(answer.response().body, QStringLiteral("فشل الإنشاء")), false);
-  } else {
-    const Json& orderId = json::at(answer.response().body, "order_id");
+  if (r.outcome == InvoicePostResult::Outcome::Refused) {
+    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل الإنشاء")), false);
+  } else if (r.outcome == InvoicePostResult::Outcome::Saved) {
+    const Json& orderId = json::at(r.answer->body(), "order_id");
     if (!orderId.is_number()) {
       showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + QStringLiteral("order_id is not a number"), false);
     } else {
@@ -917,11 +902,15 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
       syncFieldsFromState();
       m_grid->reload();
       redraw();
+      m_session->end();
       co_await _showSuccessDialog(id);
       if (!self) co_return;
     }
+  } else if (r.answer) {
+    showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + r.answer->error().detail, false);
   }
   m_state.saving = false;
+  m_session->end();
   redraw();
 }
 

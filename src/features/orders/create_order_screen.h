@@ -13,6 +13,7 @@
 #include <functional>
 
 class AppBar;
+class EntrySession;
 class ProductImageCache;
 class QComboBox;
 class QLabel;
@@ -126,6 +127,7 @@ class CreateOrderScreen final : public QWidget {
   QWidget* m_shippingCard;
   QWidget* m_productsCard;
   QWidget* m_cartCard;
+  EntrySession* m_session = nullptr;
   QVBoxLayout* m_cartRows;
   OrderProductGrid* m_grid;
   QLabel* m_noProducts;

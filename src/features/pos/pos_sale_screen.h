@@ -23,6 +23,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class AppBar;
+class EntrySession;
 class PosProductGrid;
 class SearchablePicker;
 
@@ -176,5 +177,8 @@ class PosSaleScreen final : public QWidget {
   QWidget* m_actions = nullptr;
   QStackedWidget* m_saveSlot = nullptr;
   QPushButton* m_saveButton = nullptr;
+  QPushButton* m_payAllButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
   QPointer<QWidget> m_resultDialog;
+  EntrySession* m_session = nullptr;
 };

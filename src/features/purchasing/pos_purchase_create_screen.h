@@ -21,6 +21,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class AppBar;
+class EntrySession;
 class PurchaseProductGrid;
 
 class PosPurchaseCreateScreen final : public QWidget {
@@ -139,4 +140,5 @@ class PosPurchaseCreateScreen final : public QWidget {
   QPushButton* m_cancel = nullptr;
   QPointer<BottomSheet> m_lineSheet;
   QPointer<QWidget> m_resultDialog;
+  EntrySession* m_session = nullptr;
 };

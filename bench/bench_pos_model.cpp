@@ -3,7 +3,7 @@
 
 #include "bench_ratios.h"
 #include "features/pos/pos_config.h"
-#include "features/pos/pos_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/pos/pos_sale_state.h"
 
 #include <QApplication>
@@ -60,7 +60,8 @@ void BM_DecodeConfigIntoModel(benchmark::State& state) {
   const QByteArray& body = body20k();
   for (auto _ : state) {
     PosSaleState s;
-    PosProductModel model(&s);
+    ProductGridModel model;
+    model.setSource(&s.config.products, &s.shown);
     std::optional<PosConfig> config = PosConfig::fromAnswer(body);
     s.applyConfig(std::move(*config));
     model.reload();
@@ -74,7 +75,8 @@ void BM_DecodeConfigThroughJson(benchmark::State& state) {
   const QByteArray& body = body20k();
   for (auto _ : state) {
     PosSaleState s;
-    PosProductModel model(&s);
+    ProductGridModel model;
+    model.setSource(&s.config.products, &s.shown);
     const Json answer = json::parse(body);
     s.applyConfig(PosConfig::fromData(json::at(answer, "data")));
     model.reload();
@@ -86,7 +88,8 @@ BENCHMARK(BM_DecodeConfigThroughJson)->Unit(benchmark::kMillisecond);
 // One keystroke in the search field: filter the whole list and reset the model.
 void BM_FilterKeystroke(benchmark::State& state) {
   PosSaleState s;
-  PosProductModel model(&s);
+  ProductGridModel model;
+  model.setSource(&s.config.products, &s.shown);
   const Json answer = json::parse(body20k());
   s.applyConfig(PosConfig::fromData(json::at(answer, "data")));
   const QString texts[] = {QStringLiteral("ح"), QStringLiteral("حل"), QStringLiteral("حلي"), QStringLiteral("62100"),

@@ -21,7 +21,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class AppBar;
-class PurchaseProductGrid;
+class ProductGrid;
 
 class PosPurchaseCreateScreen final : public QWidget {
   Q_OBJECT
@@ -43,7 +43,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   const PurchaseEntryState& state() const { return m_state; }
   bool wideLayout() const { return m_wide; }
   // Parts the tests drive.
-  PurchaseProductGrid* productGrid() const { return m_grid; }
+  ProductGrid* productGrid() const { return m_grid; }
   QComboBox* supplierBox() const { return m_supplierBox; }
   QComboBox* paymentBox() const { return m_paymentBox; }
   QComboBox* vatBox() const { return m_vatBox; }
@@ -120,7 +120,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   QLineEdit* m_search = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
-  PurchaseProductGrid* m_grid = nullptr;
+  ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
   QWidget* m_cartRows = nullptr;
   QLabel* m_cartEmpty = nullptr;

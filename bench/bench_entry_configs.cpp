@@ -1,6 +1,7 @@
 // The four invoice entries' configurations of 20,000 products, each from the answer's bytes to
 // the model their product grid shows, beside simdjson's DOM parse of the same bytes.
 
+#include "bench_products.h"
 #include "bench_ratios.h"
 #include "features/instalments/installment_entry.h"
 #include "features/orders/create_order_state.h"
@@ -18,29 +19,6 @@ constexpr int kProducts = 20000;
 
 enum class Entry { Counter, Order, Purchase, Instalment };
 
-// A product as the server sends it: prices sometimes as numbers, sometimes as text, pictures
-// under the order entry's keys for some.
-Json product(int i) {
-  static const char* names[] = {"عصير برتقال", "حليب طازج", "جبنة بيضاء", "أرز بسمتي", "شاي أخضر",
-                                "بسكويت بالتمر", "مسحوق غسيل", "خبز صمون", "كمون", "تونة"};
-  static const char* brands[] = {"الريف", "الواحة", "النخيل", "الصافي", "الجود"};
-  Json p = Json::object();
-  p["id"] = i;
-  p["stock_id"] = i % 3 == 0 ? Json(nullptr) : Json(1000 + i);
-  p["productName"] = std::string(names[i % 10]) + " " + brands[i % 5] + " " + std::to_string(i);
-  p["productCode"] = "62" + std::to_string(10000000000LL + i * 7919LL);
-  p["category_id"] = 1 + i % 8;
-  p["brand_id"] = i % 7 == 0 ? Json(nullptr) : Json(1 + i % 5);
-  p["productSalePrice"] = i % 3 == 0 ? Json(std::to_string(250 * (2 + i % 60))) : Json(250 * (2 + i % 60));
-  p["productWholeSalePrice"] = i % 4 == 0 ? Json(0) : Json(250.0 * (1 + i % 60));
-  p["productDealerPrice"] = std::to_string(200 * (1 + i % 50)) + ".00";
-  p["productPurchasePrice"] = 100 * (1 + i % 40);
-  p["productStock"] = i % 11 == 0 ? Json("12.5") : Json(i % 9);
-  p["photo"] = i % 3 == 0 ? Json(nullptr) : Json("http://127.0.0.1:8080/api/demo/pos-pictures/" + std::to_string(i) + ".png");
-  if (i % 3 == 0) p["productPicture"] = "http://127.0.0.1:8080/api/demo/pictures/" + std::to_string(i) + ".png";
-  return p;
-}
-
 Json records(const char* prefix, int n) {
   Json list = Json::array();
   for (int i = 1; i <= n; ++i)
@@ -50,7 +28,7 @@ Json records(const char* prefix, int n) {
 
 QByteArray answerFor(Entry entry) {
   Json products = Json::array();
-  for (int i = 1; i <= kProducts; ++i) products.push_back(product(i));
+  for (int i = 1; i <= kProducts; ++i) products.push_back(benchProduct(i));
   Json data = {{"products", std::move(products)}, {"invoice_no", "INV-1"}, {"today", "2024-05-01"}};
   data["vats"] = Json::array({{{"id", 1}, {"name", "ضريبة"}, {"rate", "15"}}});
   data["categories"] = records("تصنيف", 8);
@@ -99,67 +77,62 @@ BENCHMARK(BM_SimdjsonDomParse)->Arg(int(Entry::Counter))->Arg(int(Entry::Order))
     ->Arg(int(Entry::Instalment))->Unit(benchmark::kMillisecond);
 
 // Bytes to the grid's model, through each entry's own reading and state, as its screen does it
-// (on a worker past the size limit; here on this thread).
-void BM_CounterBytesToGrid(benchmark::State& state) {
-  const QByteArray& body = bytesOf(Entry::Counter);
+// (on a worker past the size limit; here on this thread). `load` fills the state and hands the
+// grid's model its rows.
+template <typename State, typename Load>
+void bytesToGrid(benchmark::State& state, Entry entry, Load load) {
+  const QByteArray& body = bytesOf(entry);
   for (auto _ : state) {
-    PosSaleState s;
+    State s;
     ProductGridModel model;
-    model.setSource(&s.config.products, &s.shown);
-    std::optional<PosConfig> config = PosConfig::fromAnswer(ProductAnswer::read(body));
-    s.applyConfig(std::move(*config));
+    load(s, body, model);
     model.reload();
     benchmark::DoNotOptimize(model.rowCount());
   }
+}
+
+void BM_CounterBytesToGrid(benchmark::State& state) {
+  bytesToGrid<PosSaleState>(state, Entry::Counter, [](PosSaleState& s, const QByteArray& body, ProductGridModel& model) {
+    model.setSource(&s.config.products, &s.shown);
+    if (std::optional<PosConfig> config = PosConfig::fromAnswer(ProductAnswer::read(body))) s.applyConfig(std::move(*config));
+  });
 }
 BENCHMARK(BM_CounterBytesToGrid)->Unit(benchmark::kMillisecond);
 
 void BM_OrderBytesToGrid(benchmark::State& state) {
-  const QByteArray& body = bytesOf(Entry::Order);
-  for (auto _ : state) {
-    CreateOrderState s;
-    ProductGridModel model;
+  bytesToGrid<CreateOrderState>(state, Entry::Order, [](CreateOrderState& s, const QByteArray& body, ProductGridModel& model) {
     model.setSource(&s.config.products, &s.shown);
     ProductAnswer read = ProductAnswer::read(body, CheckoutConfig::kReading);
     if (envelope::statusS1(read.answer)) s.applyConfig(CheckoutConfig::fromData(read.data(), std::move(read.products)));
-    model.reload();
-    benchmark::DoNotOptimize(model.rowCount());
-  }
+  });
 }
 BENCHMARK(BM_OrderBytesToGrid)->Unit(benchmark::kMillisecond);
 
 void BM_PurchaseBytesToGrid(benchmark::State& state) {
-  const QByteArray& body = bytesOf(Entry::Purchase);
-  for (auto _ : state) {
-    PurchaseEntryState s;
-    ProductGridModel model;
+  bytesToGrid<PurchaseEntryState>(state, Entry::Purchase, [](PurchaseEntryState& s, const QByteArray& body, ProductGridModel& model) {
     model.setSource(&s.config.products, &s.shown);
     ProductAnswer read = ProductAnswer::read(body);
     if (envelope::statusS1(read.answer)) s.applyConfig(PurchaseConfig::fromData(read.data(), std::move(read.products)));
-    model.reload();
-    benchmark::DoNotOptimize(model.rowCount());
-  }
+  });
 }
 BENCHMARK(BM_PurchaseBytesToGrid)->Unit(benchmark::kMillisecond);
 
+// The picker keeps its own shown rows: every product until a search is typed.
+struct InstalmentPicking {
+  InstallmentEntryState entry;
+  std::vector<int> shown;
+};
+
 void BM_InstalmentBytesToGrid(benchmark::State& state) {
-  const QByteArray& body = bytesOf(Entry::Instalment);
   const QDateTime now(QDate(2025, 3, 14), QTime(9, 41));
-  for (auto _ : state) {
-    InstallmentEntryState s;
-    ProductGridModel model;
-    std::vector<int> shown;
-    model.setSource(&s.products, &shown);
+  bytesToGrid<InstalmentPicking>(state, Entry::Instalment, [&now](InstalmentPicking& s, const QByteArray& body, ProductGridModel& model) {
+    model.setSource(&s.entry.products, &s.shown);
     ProductAnswer read = ProductAnswer::read(body, InstallmentConfig::kReading);
-    if (envelope::statusS1(read.answer)) {
-      std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(read));
-      if (config) s.applyConfig(std::move(*config), now);
-    }
-    // The picker shows every product until a search is typed.
-    shown = filterProducts(s.products, QString(), std::nullopt, std::nullopt);
-    model.reload();
-    benchmark::DoNotOptimize(model.rowCount());
-  }
+    if (!envelope::statusS1(read.answer)) return;
+    if (std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(read)))
+      s.entry.applyConfig(std::move(*config), now);
+    s.shown = filterProducts(s.entry.products, QString(), std::nullopt, std::nullopt);
+  });
 }
 BENCHMARK(BM_InstalmentBytesToGrid)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 #include "core/api_client.h"
+#include "support/product_answers.h"
 #include "delivery_test_util.h"
 #include "features/orders/create_order_screen.h"
+#include "ui/entry/product_grid.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
 #include "support/fake_barcode_scanner.h"
@@ -204,7 +206,7 @@ class CreateOrderTest : public QObject {
 
     // A tap on the juice card: three batches, the sheet lists them in order.
     const QRect cell0 = screen->grid()->visualRect(screen->grid()->model()->index(0, 0));
-    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell0).picture.center());
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, screen->grid()->geometry(cell0).picture.center());
     BottomSheet* sheet = openSheet(&w.widget);
     QVERIFY(sheet);
     const auto tiles = sheet->findChildren<QPushButton*>(QStringLiteral("batchTile"));
@@ -215,7 +217,7 @@ class CreateOrderTest : public QObject {
 
     // The water card's plus adds a batch-less line.
     const QRect cell1 = screen->grid()->visualRect(screen->grid()->model()->index(1, 0));
-    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell1).plus.center());
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, screen->grid()->geometry(cell1).plus.center());
     QCOMPARE(screen->state().cart.size(), 2);
 
     testutil::choose(screen->driverBox(), 1);
@@ -370,14 +372,14 @@ class CreateOrderTest : public QObject {
     auto* screen = w.open(new CreateOrderScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
     QCoreApplication::processEvents();
-    OrderProductGrid* grid = screen->grid();
+    ProductGrid* grid = screen->grid();
     QCOMPARE(grid->columns(), columns);
     // Both products sit on one row: as many columns are really laid out.
     const QRect first = grid->visualRect(grid->model()->index(0, 0));
     const QRect second = grid->visualRect(grid->model()->index(1, 0));
     QCOMPARE(first.top(), second.top());
     QVERIFY(grid->viewport()->rect().contains(second));
-    const OrderProductGrid::Geometry g = OrderProductGrid::geometry(first);
+    const ProductGrid::Geometry g = grid->geometry(first);
     const int caption = QFontMetrics(TextStyle::font(11.5, 500)).horizontalAdvance(QStringLiteral("الكمية"));
     const int room = g.qtyBar.right() - 10 - g.minus.right() - 8;
     QVERIFY2(room >= caption, qPrintable(QStringLiteral("caption room %1 px for %2 px").arg(room).arg(caption)));
@@ -477,6 +479,28 @@ class CreateOrderTest : public QObject {
       QCOMPARE(screen->state().cart.size(), 1);
     }
     QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+  }
+
+  // The entry reads its products straight from the answer's bytes: the same configuration as
+  // reading the decoded answer.
+  void configFromBytesMatchesParsedAnswer_data() { productanswers::addRows(); }
+  void configFromBytesMatchesParsedAnswer() {
+    QFETCH(QByteArray, answer);
+    ProductAnswer read = ProductAnswer::read(answer, CheckoutConfig::kReading);
+    const Json parsed = productanswers::decoded(answer);
+    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    QCOMPARE(json::has(read.answer, "data"), json::has(parsed, "data"));
+    const CheckoutConfig got = CheckoutConfig::fromData(read.data(), std::move(read.products));
+    const CheckoutConfig want = CheckoutConfig::fromData(json::at(parsed, "data"));
+    using namespace productanswers;
+    QCOMPARE(rowsText(got.products), rowsText(want.products));
+    QCOMPARE(got.photos, want.photos);
+    QCOMPARE(lookupsText(got.customers), lookupsText(want.customers));
+    QCOMPARE(lookupsText(got.paymentMethods), lookupsText(want.paymentMethods));
+    QCOMPARE(lookupsText(got.shippingCompanies), lookupsText(want.shippingCompanies));
+    QCOMPARE(lookupsText(got.drivers), lookupsText(want.drivers));
+    QCOMPARE(lookupsText(got.categories), lookupsText(want.categories));
+    QCOMPARE(lookupsText(got.brands), lookupsText(want.brands));
   }
 };
 

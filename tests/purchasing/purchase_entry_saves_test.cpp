@@ -4,7 +4,6 @@
 #include "core/api_client.h"
 #include "core/entry/invoice_ledger.h"
 #include "features/purchasing/pos_purchase_create_screen.h"
-#include "features/purchasing/purchase_product_grid.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
 #include "ui/ui_components.h"

@@ -1,3 +1,4 @@
+#include "support/product_answers.h"
 #include "core/invoice_record.h"
 #include "features/purchasing/purchase_entry.h"
 #include "features/purchasing/purchase_record.h"
@@ -262,6 +263,27 @@ class PurchaseRulesTest final : public QObject {
     QCOMPARE(InvoiceSummary::fieldOf("supplier_phone", InvoiceKind::Purchase), std::optional(InvoiceField::PartyPhone));
     QVERIFY(!InvoiceSummary::fieldOf("supplier_phone", InvoiceKind::Sale));
     QCOMPARE(InvoiceItemRow(json::parse(R"({"quantities": 3})")).quantity(), Json(3));
+  }
+
+  // The entry reads its products straight from the answer's bytes: the same configuration as
+  // reading the decoded answer.
+  void configFromBytesMatchesParsedAnswer_data() { productanswers::addRows(); }
+  void configFromBytesMatchesParsedAnswer() {
+    QFETCH(QByteArray, answer);
+    ProductAnswer read = ProductAnswer::read(answer);
+    const Json parsed = productanswers::decoded(answer);
+    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    const PurchaseConfig got = PurchaseConfig::fromData(read.data(), std::move(read.products));
+    const PurchaseConfig want = PurchaseConfig::fromData(json::at(parsed, "data"));
+    using namespace productanswers;
+    QCOMPARE(rowsText(got.products), rowsText(want.products));
+    QCOMPARE(lookupsText(got.suppliers), lookupsText(want.suppliers));
+    QCOMPARE(lookupsText(got.paymentTypes), lookupsText(want.paymentTypes));
+    QCOMPARE(lookupsText(got.vats), lookupsText(want.vats));
+    QCOMPARE(lookupsText(got.categories), lookupsText(want.categories));
+    QCOMPARE(lookupsText(got.brands), lookupsText(want.brands));
+    QCOMPARE(got.invoiceNo, want.invoiceNo);
+    QCOMPARE(got.today, want.today);
   }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/entry/entry_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
+#include "ui/entry/product_grid.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -53,84 +54,6 @@ QString money(double v) { return numtext::money2(v); }
 
 // ---- product picker -------------------------------------------------------------------------
 
-class InstallmentProductPicker::Model final : public QAbstractListModel {
- public:
-  explicit Model(InstallmentProductPicker* picker) : QAbstractListModel(picker), m_picker(picker) {}
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_picker->shownCount(); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= m_picker->shownCount()) return {};
-    const SaleProductRow& p = m_picker->shownProduct(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return p.name;
-    return {};
-  }
-  void reset() {
-    beginResetModel();
-    endResetModel();
-  }
-
- private:
-  InstallmentProductPicker* m_picker;
-};
-
-class InstallmentProductPicker::Delegate final : public QStyledItemDelegate {
- public:
-  explicit Delegate(InstallmentProductPicker* picker) : QStyledItemDelegate(picker), m_picker(picker) {}
-  static constexpr int kHeight = 58;
-  static QRect addRect(const QRect& cell, bool rtl) {
-    const int s = 30;
-    const int x = rtl ? cell.left() + 10 : cell.right() - 10 - s;
-    return QRect(x, cell.center().y() - s / 2, s, s);
-  }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, kHeight); }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.row() >= m_picker->shownCount()) return;
-    const SaleProductRow& prod = m_picker->shownProduct(index.row());
-    const bool rtl = option.direction == Qt::RightToLeft;
-    p->save();
-    const QRect cell = option.rect;
-    if (option.state & QStyle::State_MouseOver) p->fillRect(cell, Palette::tint(Palette::primary, 0.05));
-    p->setPen(Palette::border);
-    p->drawLine(cell.bottomLeft(), cell.bottomRight());
-    const QRect add = addRect(cell, rtl);
-    appIcon(QStringLiteral("add"), Palette::primary).paint(p, add.adjusted(3, 3, -3, -3));
-    p->setPen(QPen(Palette::primary, 1.6));
-    p->setRenderHint(QPainter::Antialiasing);
-    p->drawEllipse(QRectF(add).adjusted(2, 2, -2, -2));
-    QRect text = cell.adjusted(12, 6, -12, -6);
-    if (rtl) text.setLeft(add.right() + 10);
-    else text.setRight(add.left() - 10);
-    const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
-    QFont f = option.font;
-    f.setPixelSize(14);
-    f.setWeight(QFont::Bold);
-    p->setFont(f);
-    p->setPen(Palette::text);
-    const QRect top(text.left(), text.top(), text.width(), text.height() / 2);
-    p->drawText(top, align, QFontMetrics(f).elidedText(prod.name, Qt::ElideRight, top.width()));
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
-    p->setFont(f);
-    p->setPen(Palette::muted);
-    const QString sub = m_picker->subtitle(index.row());
-    const QRect bottom(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
-    p->drawText(bottom, align, QFontMetrics(f).elidedText(sub, Qt::ElideRight, bottom.width()));
-    p->restore();
-  }
-  bool editorEvent(QEvent* e, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override {
-    if (e->type() != QEvent::MouseButtonRelease) return false;
-    auto* me = static_cast<QMouseEvent*>(e);
-    if (me->button() != Qt::LeftButton || index.row() >= m_picker->shownCount()) return false;
-    if (!addRect(option.rect, option.direction == Qt::RightToLeft).adjusted(-6, -6, 6, 6).contains(me->position().toPoint()))
-      return false;
-    const SaleProductRow product = m_picker->shownProduct(index.row());
-    Q_EMIT m_picker->addRequested(product);
-    return true;
-  }
-
- private:
-  InstallmentProductPicker* m_picker;
-};
-
 InstallmentProductPicker::InstallmentProductPicker(QWidget* parent) : QWidget(parent) {
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -139,18 +62,21 @@ InstallmentProductPicker::InstallmentProductPicker(QWidget* parent) : QWidget(pa
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textChanged, this, &InstallmentProductPicker::_filter);
   col->addWidget(m_search);
-  m_view = new QListView;
+  ProductCardSettings rows;
+  rows.look = ProductCardSettings::Look::Row;
+  rows.subtitle = [this](const SaleProductRow& p, int index) { return subtitleOf(p, index); };
+  m_view = new ProductGrid(std::move(rows));
   m_view->setObjectName(QStringLiteral("installment_products"));
   m_view->setFixedHeight(240);
-  m_view->setMouseTracking(true);
-  m_view->setUniformItemSizes(true);
-  m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_view->setSelectionMode(QAbstractItemView::NoSelection);
+  m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_view->setStyleSheet(QStringLiteral("QListView { background: white; border: 1px solid %1; border-radius: 10px; }")
                             .arg(Palette::css(Palette::border)));
-  m_model = new Model(this);
-  m_view->setModel(m_model);
-  m_view->setItemDelegate(new Delegate(this));
+  m_view->setSource(m_products, &m_shown);
+  connect(m_view, &ProductGrid::plusTapped, this, [this](int row) {
+    if (row < 0 || row >= shownCount()) return;
+    const SaleProductRow product = shownProduct(row);
+    Q_EMIT addRequested(product);
+  });
   col->addWidget(m_view);
 }
 
@@ -158,6 +84,8 @@ void InstallmentProductPicker::setProducts(const std::vector<SaleProductRow>* pr
                                            const std::vector<ProductTexts>* texts) {
   m_products = products;
   m_texts = texts;
+  m_shown.clear();
+  m_view->setSource(m_products, &m_shown);
   const QSignalBlocker block(m_search);
   m_search->clear();
   _filter(QString());
@@ -165,16 +93,14 @@ void InstallmentProductPicker::setProducts(const std::vector<SaleProductRow>* pr
 
 void InstallmentProductPicker::_filter(const QString& text) {
   m_shown = m_products ? filterProducts(*m_products, text, std::nullopt, std::nullopt) : std::vector<int>{};
-  m_model->reset();
+  m_view->reload();
 }
 
-QRect InstallmentProductPicker::addButtonRect(int row) const {
-  return Delegate::addRect(m_view->visualRect(m_model->index(row)), m_view->layoutDirection() == Qt::RightToLeft);
-}
+QRect InstallmentProductPicker::addButtonRect(int row) const { return m_view->cardGeometry(row).plus; }
 
-QString InstallmentProductPicker::subtitle(int row) const {
-  const int i = m_shown[size_t(row)];
-  const SaleProductRow& p = (*m_products)[size_t(i)];
+QString InstallmentProductPicker::subtitle(int row) const { return subtitleOf(shownProduct(row), m_shown[size_t(row)]); }
+
+QString InstallmentProductPicker::subtitleOf(const SaleProductRow& p, int i) const {
   const ProductTexts t = m_texts && i < int(m_texts->size()) ? (*m_texts)[size_t(i)] : ProductTexts{"0", "0"};
   return QStringLiteral("كود: ") + (p.code.isEmpty() ? QStringLiteral("-") : p.code) + QStringLiteral(" | مخزون: ") +
          t.stock + QStringLiteral(" | سعر: ") + t.price;
@@ -566,11 +492,11 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
   QPointer<CreateInstallmentInvoiceScreen> self(this);
   m_state.loading = true;
   redrawLoading();
-  auto request = ApiClient::getClient()->get(QStringLiteral("/v1/store/installments/config"));
-  const ApiResult r = co_await request;
+  std::optional<ProductAnswer> answer =
+      co_await fetchProductAnswer(QStringLiteral("/v1/store/installments/config"), InstallmentConfig::kReading);
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(r.body());
+  if (answer && envelope::statusS1(answer->answer)) {
+    std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(*answer));
     if (config) {
       m_session->ledger().numberLoaded(config->invoiceNo);
       m_state.applyConfig(std::move(*config), now());
@@ -578,8 +504,8 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
     } else {
       showToast(this, QStringLiteral("خطأ اتصال بالسيرفر"), false);
     }
-  } else if (r.ok()) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل")), false);
+  } else if (answer) {
+    showToast(this, envelope::refusalM1(answer->answer, QStringLiteral("فشل التحميل")), false);
   } else {
     showToast(this, QStringLiteral("خطأ اتصال بالسيرفر"), false);
   }

@@ -22,6 +22,7 @@ class QVBoxLayout;
 class EntrySession;
 class AppBar;
 class InstallmentProductPicker;
+class ProductGrid;
 
 class CreateInstallmentInvoiceScreen final : public QWidget {
   Q_OBJECT
@@ -129,7 +130,7 @@ class InstallmentProductPicker final : public QWidget {
   // "كود: … | مخزون: … | سعر: …" of shown row `row`.
   QString subtitle(int row) const;
   QLineEdit* searchField() const { return m_search; }
-  QListView* view() const { return m_view; }
+  ProductGrid* view() const { return m_view; }
   // The add button of shown row `row`, in view coordinates.
   QRect addButtonRect(int row) const;
 
@@ -137,12 +138,10 @@ class InstallmentProductPicker final : public QWidget {
   void addRequested(const SaleProductRow& product);
 
  private:
-  class Model;
-  class Delegate;
+  QString subtitleOf(const SaleProductRow& product, int index) const;
   const std::vector<SaleProductRow>* m_products = nullptr;
   const std::vector<ProductTexts>* m_texts = nullptr;
   std::vector<int> m_shown;
   QLineEdit* m_search;
-  QListView* m_view;
-  Model* m_model;
+  ProductGrid* m_view;
 };

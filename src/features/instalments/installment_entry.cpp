@@ -40,29 +40,27 @@ qint64 cartId(const Json& value) {
 }
 
 std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(const Json& answer) {
-  const Json& data = json::at(answer, "data");
+  ProductAnswer read;
+  read.products = ProductList::from(json::at(answer, "data"), kReading);
+  read.answer = answer;
+  return fromAnswer(std::move(read));
+}
+
+std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(ProductAnswer read) {
+  const Json& data = read.data();
   if (!data.is_null() && !data.is_object()) return std::nullopt;
-  for (const char* key : {"customers", "payment_types", "vats", "products"}) {
+  for (const char* key : {"customers", "payment_types", "vats"}) {
     if (!recordList(data, key)) return std::nullopt;
   }
+  if (read.products.shape == ProductList::Shape::Other) return std::nullopt;
   InstallmentConfig c;
   const Json& no = json::at(data, "invoice_no");
   if (!no.is_null()) c.invoiceNo = json::text(no);
   c.customers = LookupItem::listFrom(data, "customers");
   c.paymentTypes = LookupItem::listFrom(data, "payment_types");
   c.vats = LookupItem::listFrom(data, "vats");
-  const Json& products = json::at(data, "products");
-  if (products.is_array()) {
-    c.products.reserve(products.size());
-    c.productTexts.reserve(products.size());
-    for (const Json& p : products) {
-      c.products.push_back(SaleProductRow::from(p));
-      const Json& stock = json::at(p, "productStock");
-      const Json& price = json::at(p, "productSalePrice");
-      c.productTexts.push_back({stock.is_null() ? QStringLiteral("0") : json::text(stock),
-                                price.is_null() ? QStringLiteral("0") : json::text(price)});
-    }
-  }
+  c.products = std::move(read.products.rows);
+  c.productTexts = std::move(read.products.texts);
   return c;
 }
 

@@ -13,12 +13,6 @@
 #include <optional>
 #include <vector>
 
-// The picker shows a product's stock and price as the server sent them.
-struct ProductTexts {
-  QString stock;
-  QString price;
-};
-
 // `data` of "/v1/store/installments/config". Every list element is a record.
 struct InstallmentConfig {
   QString invoiceNo = QStringLiteral("-");
@@ -30,7 +24,10 @@ struct InstallmentConfig {
 
   // None when the answer does not have this shape: `data` not an object, a list that is not a
   // list of records. An absent `data` or list reads as empty.
+  static constexpr ProductReading kReading{.texts = true};
   static std::optional<InstallmentConfig> fromAnswer(const Json& answer);
+  // An answer with its products read out of it (ProductAnswer).
+  static std::optional<InstallmentConfig> fromAnswer(ProductAnswer read);
 };
 
 // An id as a whole number: an integer as it is, anything else read from its text (7.0 gives 0).

@@ -11,7 +11,7 @@
 #include "features/orders/barcode_scan_screen.h"
 #include "features/orders/order_silent_printer.h"
 #include "services/print_failure.h"
-#include "features/pos/pos_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/shell/shell_registry.h"
 #include "ui/result_relay.h"
 
@@ -87,203 +87,18 @@ int indexOfId(QComboBox* c, const std::optional<qint64>& id, int from = 0) {
 
 void CreateOrderScreen::setOrderPrinter(OrderPrinter printer) { printerHook() = std::move(printer); }
 
-// ----- product grid ------------------------------------------------------------------------------
-
-class OrderProductGrid::Model final : public QAbstractListModel {
- public:
-  Model(CreateOrderScreen* s, QObject* parent) : QAbstractListModel(parent), m_s(s) {}
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_s->m_state.shown.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return product(index.row()).name;
-    return {};
-  }
-  const SaleProductRow& product(int row) const { return m_s->m_state.config.products[size_t(m_s->m_state.shown[size_t(row)])]; }
-  QString photo(int row) const {
-    const size_t i = size_t(m_s->m_state.shown[size_t(row)]);
-    return i < m_s->m_state.config.photos.size() ? m_s->m_state.config.photos[i] : QString();
-  }
-  void reset() {
-    beginResetModel();
-    endResetModel();
-  }
-  void changed() {
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-  }
-  CreateOrderScreen* m_s;
-};
-
-class OrderProductGrid::Delegate final : public QStyledItemDelegate {
- public:
-  Delegate(Model* model, ProductImageCache* images, QObject* parent) : QStyledItemDelegate(parent), m_model(model), m_images(images) {}
-  QSize cell{200, 240};
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const SaleProductRow& prod = m_model->product(index.row());
-    const CreateOrderState& st = m_model->m_s->m_state;
-    const Geometry g = geometry(option.rect);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const bool low = prod.lowStock();
-    QPainterPath card;
-    card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p->fillPath(card, Qt::white);
-    p->setPen(QPen(low ? Palette::danger : QColor(0xE5E7EB), low ? 1.5 : 1));
-    p->drawPath(card);
-    // Picture, cropped to fill.
-    p->save();
-    QPainterPath top;
-    top.addRoundedRect(QRectF(g.picture), 12, 12);
-    p->setClipPath(top.intersected(card));
-    const QString url = m_model->photo(index.row());
-    const QImage img = url.isEmpty() ? QImage() : m_images->image(url);
-    if (!img.isNull()) {
-      const QSize scaled = img.size().scaled(g.picture.size(), Qt::KeepAspectRatioByExpanding);
-      p->drawImage(QRect(g.picture.center().x() - scaled.width() / 2, g.picture.center().y() - scaled.height() / 2, scaled.width(), scaled.height()), img);
-    } else {
-      p->fillRect(g.picture, QColor(0xF3F4F6));
-      const int s = 40;
-      p->drawPixmap(QRect(g.picture.center().x() - s / 2, g.picture.center().y() - s / 2, s, s), appIconPixmap(QStringLiteral("inventory_2"), s * 2, QColor(0x9CA3AF)));
-    }
-    p->restore();
-    // Texts.
-    const int x = g.card.left() + 10, w = g.card.width() - 20;
-    int y = g.picture.bottom() + 6;
-    QFont bold = TextStyle::font(12.5, 800);
-    p->setFont(bold);
-    p->setPen(Palette::text);
-    const QFontMetrics fm(bold);
-    p->drawText(QRect(x, y, w, fm.height()), Qt::AlignRight | Qt::AlignVCenter, fm.elidedText(prod.name, Qt::ElideRight, w));
-    y += fm.height() + 2;
-    QFont normal = TextStyle::font(12, 700);
-    p->setFont(normal);
-    p->setPen(Palette::primary);
-    const QFontMetrics fn(normal);
-    p->drawText(QRect(x, y, w, fn.height()), Qt::AlignRight | Qt::AlignVCenter,
-                numtext::money2(st._getProductPriceForMode(prod)) + QStringLiteral(" IQD"));
-    y += fn.height() + 1;
-    p->setPen(low ? Palette::danger : Palette::muted);
-    p->setFont(TextStyle::font(11.5, 500));
-    p->drawText(QRect(x, y, w, fn.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("المتوفر: ") + whole(prod.stock));
-    // Quantity strip.
-    p->fillRect(g.qtyBar, QColor(0xF9FAFB));
-    p->setPen(Palette::muted);
-    // The caption takes the room between the minus button and the card's edge; a card too narrow
-    // for it drops it rather than showing half a word.
-    const QString caption = QStringLiteral("الكمية");
-    const QRect captionRoom(g.minus.right() + 8, g.qtyBar.top(), g.qtyBar.right() - 10 - g.minus.right() - 8, g.qtyBar.height());
-    if (p->fontMetrics().horizontalAdvance(caption) <= captionRoom.width())
-      p->drawText(captionRoom, Qt::AlignRight | Qt::AlignVCenter, caption);
-    const double q = prod.id ? st.cart._getCartQtyForProduct(*prod.id) : 0;
-    QRect qtyText(g.minus.right() + 1, g.qtyBar.top(), g.plus.left() - g.minus.right() - 1, g.qtyBar.height());
-    if (g.plus.left() < g.minus.left()) qtyText = QRect(g.plus.right() + 1, g.qtyBar.top(), g.minus.left() - g.plus.right() - 1, g.qtyBar.height());
-    p->setPen(Palette::text);
-    p->setFont(bold);
-    p->drawText(qtyText, Qt::AlignCenter, whole(q));
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor(0xE5E7EB));
-    p->drawEllipse(g.minus);
-    p->setBrush(Palette::primary);
-    p->drawEllipse(g.plus);
-    p->drawPixmap(g.minus.adjusted(4, 4, -4, -4), appIconPixmap(QStringLiteral("remove"), 32, Palette::text));
-    p->drawPixmap(g.plus.adjusted(4, 4, -4, -4), appIconPixmap(QStringLiteral("add"), 32, Qt::white));
-    p->restore();
-  }
-
- private:
-  Model* m_model;
-  ProductImageCache* m_images;
-};
-
-OrderProductGrid::Geometry OrderProductGrid::geometry(const QRect& cell) {
-  Geometry g;
-  g.card = cell.adjusted(5, 5, -5, -5);  // 10 px between cells
-  const int barH = 38;
-  g.qtyBar = QRect(g.card.left() + 1, g.card.bottom() - barH, g.card.width() - 2, barH);
-  const int textH = 62;
-  g.picture = QRect(g.card.left(), g.card.top(), g.card.width(), std::max(40, g.card.height() - barH - textH - 6));
-  // Right to left: the label sits on the right, then minus, the figure, and plus at the left.
-  const int b = 26;
-  const int cy = g.qtyBar.center().y() - b / 2;
-  g.plus = QRect(g.qtyBar.left() + 8, cy, b, b);
-  g.minus = QRect(g.plus.right() + 36, cy, b, b);
-  return g;
+namespace {
+// The columns follow the window's width, not the card's: the grid keeps them beside a sidebar.
+// In the one-column layout the grid shows three rows and scrolls the rest, so the cart stays near.
+void placeOrderGrid(ProductGrid* grid, int windowWidth, bool oneColumn) {
+  ProductGridSizing s;
+  s.fixedColumns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
+  s.cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
+  s.growToContent = oneColumn;
+  s.maxRows = oneColumn ? 3 : 0;
+  grid->setSizing(s);
 }
-
-OrderProductGrid::OrderProductGrid(CreateOrderScreen* screen) : m_screen(screen) {
-  setObjectName(QStringLiteral("orderProductGrid"));
-  m_model = new Model(screen, this);  // goes with the grid
-  m_images = new ProductImageCache(this);
-  setModel(m_model);
-  setItemDelegate(new Delegate(m_model, m_images, this));
-  setViewMode(QListView::IconMode);
-  setFlow(QListView::LeftToRight);
-  setWrapping(true);
-  setResizeMode(QListView::Adjust);
-  setMovement(QListView::Static);
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  connect(m_images, &ProductImageCache::imageReady, viewport(), [this] { viewport()->update(); });
-}
-
-void OrderProductGrid::reload() {
-  m_model->reset();
-  relayoutCells();
-}
-
-void OrderProductGrid::refreshCards() { m_model->changed(); }
-
-void OrderProductGrid::setLayoutFor(int windowWidth, bool growToContent) {
-  // The window's width decides, not the card's: the grid keeps its columns beside a sidebar.
-  m_columns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
-  m_cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
-  m_grow = growToContent;
-  // A bar that comes and goes makes the view reserve its width on top of ours: one column less.
-  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
-  relayoutCells();
-}
-
-void OrderProductGrid::resizeEvent(QResizeEvent* e) {
-  QListView::resizeEvent(e);
-  relayoutCells();
-}
-
-void OrderProductGrid::relayoutCells() {
-  const int w = std::max(1, viewport()->width() - 1);
-  const QSize cell(std::max(60, w / m_columns), m_cellHeight);
-  auto* d = static_cast<Delegate*>(itemDelegate());
-  if (d->cell != cell) {
-    d->cell = cell;
-    setGridSize(cell);
-    doItemsLayout();
-  }
-  if (m_grow) {
-    const int rows = (m_model->rowCount() + m_columns - 1) / m_columns;
-    const int h = std::max(1, rows * m_cellHeight + 4);
-    if (minimumHeight() != h || maximumHeight() != h) setFixedHeight(h);
-  } else {
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
-  }
-}
-
-void OrderProductGrid::mouseReleaseEvent(QMouseEvent* e) {
-  const QModelIndex idx = indexAt(e->position().toPoint());
-  if (idx.isValid() && e->button() == Qt::LeftButton) {
-    const Geometry g = geometry(visualRect(idx));
-    const QPoint pt = e->position().toPoint();
-    if (g.plus.adjusted(-4, -4, 4, 4).contains(pt))
-      Q_EMIT plusTapped(idx.row());
-    else if (g.minus.adjusted(-4, -4, 4, 4).contains(pt))
-      Q_EMIT minusTapped(idx.row());
-    else if (!g.qtyBar.contains(pt))
-      Q_EMIT cardTapped(idx.row());
-  }
-  QListView::mouseReleaseEvent(e);
-}
+}  // namespace
 
 // ----- screen ------------------------------------------------------------------------------------
 
@@ -450,7 +265,18 @@ void CreateOrderScreen::buildBlocks() {
   m_noProducts->setContentsMargins(0, 30, 0, 30);
   m_noProducts->setStyleSheet(QStringLiteral("color: %1;").arg(createOrderCss(Palette::muted)));
   pl->addWidget(m_noProducts);
-  m_grid = new OrderProductGrid(this);
+  ProductCardSettings cards;
+  cards.nameLines = 1;
+  cards.price = [this](const SaleProductRow& p, int) {
+    return numtext::money2(m_state._getProductPriceForMode(p)) + QStringLiteral(" IQD");
+  };
+  cards.picture = [this](const SaleProductRow&, int i) {
+    return size_t(i) < m_state.config.photos.size() ? m_state.config.photos[size_t(i)] : QString();
+  };
+  cards.quantity = [this](const SaleProductRow& p) { return p.id ? m_state.cart._getCartQtyForProduct(*p.id) : 0.0; };
+  m_grid = new ProductGrid(std::move(cards));
+  m_grid->setObjectName(QStringLiteral("orderProductGrid"));
+  m_grid->setSource(&m_state.config.products, &m_state.shown);
   pl->addWidget(m_grid, 1);
   m_productsCard = glassCard(pl, std::nullopt, QMargins(12, 12, 12, 12));
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -472,11 +298,11 @@ void CreateOrderScreen::buildBlocks() {
     m_state.priceMode = priceModeFromKey(m_priceMode->currentData().toString());
     m_grid->refreshCards();
   });
-  connect(m_grid, &OrderProductGrid::cardTapped, this, [this](int row) {
+  connect(m_grid, &ProductGrid::cardTapped, this, [this](int row) {
     if (row >= 0 && row < int(m_state.shown.size())) _selectBatchAndAdd(m_state.shown[size_t(row)]);
   });
-  connect(m_grid, &OrderProductGrid::plusTapped, this, &CreateOrderScreen::productPlus);
-  connect(m_grid, &OrderProductGrid::minusTapped, this, &CreateOrderScreen::productMinus);
+  connect(m_grid, &ProductGrid::plusTapped, this, &CreateOrderScreen::productPlus);
+  connect(m_grid, &ProductGrid::minusTapped, this, &CreateOrderScreen::productMinus);
 
   // Cart.
   auto* kl = new QVBoxLayout;
@@ -498,7 +324,7 @@ void CreateOrderScreen::resizeEvent(QResizeEvent* e) {
 void CreateOrderScreen::arrange(bool force) {
   const bool two = width() > 700;
   const int windowWidth = window() ? window()->width() : width();
-  m_grid->setLayoutFor(windowWidth, !two);
+  placeOrderGrid(m_grid, windowWidth, !two);
   if (m_arranged && !force && two == m_twoColumns) return;
   m_arranged = true;
   m_twoColumns = two;
@@ -549,7 +375,7 @@ void CreateOrderScreen::arrange(bool force) {
     outer->addWidget(scroll);
   }
   for (QWidget* w : {m_customerCard, m_shippingCard, m_productsCard, m_cartCard}) w->show();
-  m_grid->setLayoutFor(windowWidth, !two);
+  placeOrderGrid(m_grid, windowWidth, !two);
 }
 
 void CreateOrderScreen::syncFieldsFromState() {
@@ -742,16 +568,17 @@ QCoro::Task<> CreateOrderScreen::_loadConfig() {
   QPointer<CreateOrderScreen> self(this);
   m_state.loading = true;
   redraw();
-  const ApiResult answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/admincheckout"));
+  std::optional<ProductAnswer> answer =
+      co_await fetchProductAnswer(QStringLiteral("/v1/store/admincheckout"), CheckoutConfig::kReading);
   if (!self) co_return;
-  if (!answer.ok()) {
+  if (!answer) {
     showToast(this, QStringLiteral("فشل الاتصال بالخادم"), false);
-  } else if (!envelope::statusS1(answer.response().body)) {
+  } else if (!envelope::statusS1(answer->answer)) {
     showToast(this, QStringLiteral("فشل تحميل بيانات الطلب"), false);
-  } else if (!json::has(answer.response().body, "data")) {
+  } else if (!json::has(answer->answer, "data")) {
     showToast(this, QStringLiteral("فشل الاتصال بالخادم"), false);
   } else {
-    m_state.applyConfig(CheckoutConfig::fromData(json::at(answer.response().body, "data")));
+    m_state.applyConfig(CheckoutConfig::fromData(answer->data(), std::move(answer->products)));
     fillChoices();
     syncFieldsFromState();
     m_grid->reload();

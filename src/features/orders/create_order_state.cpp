@@ -10,15 +10,9 @@ double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 Json realJson(double v) { return Json(static_cast<double>(v)); }
 }  // namespace
 
-QString orderProductPhoto(const Json& row) {
-  for (const char* key : {"photo", "productPicture", "productPictureUrl"}) {
-    const Json& v = json::at(row, key);
-    if (!v.is_null()) return json::text(v);
-  }
-  return {};
-}
+CheckoutConfig CheckoutConfig::fromData(const Json& data) { return fromData(data, ProductList::from(data, kReading)); }
 
-CheckoutConfig CheckoutConfig::fromData(const Json& data) {
+CheckoutConfig CheckoutConfig::fromData(const Json& data, ProductList products) {
   CheckoutConfig c;
   c.customers = LookupItem::listFrom(data, "customers");
   c.paymentMethods = LookupItem::listFrom(data, "payment_methods");
@@ -26,15 +20,8 @@ CheckoutConfig CheckoutConfig::fromData(const Json& data) {
   c.drivers = LookupItem::listFrom(data, "drivers");
   c.categories = LookupItem::listFrom(data, "categories");
   c.brands = LookupItem::listFrom(data, "brands");
-  const Json& products = json::at(data, "products");
-  if (products.is_array()) {
-    c.products.reserve(products.size());
-    c.photos.reserve(products.size());
-    for (const Json& p : products) {
-      c.products.push_back(SaleProductRow::from(p));
-      c.photos.push_back(orderProductPhoto(p));
-    }
-  }
+  c.products = std::move(products.rows);
+  c.photos = std::move(products.pictures);
   return c;
 }
 

@@ -24,11 +24,11 @@ struct CheckoutConfig {
   std::vector<SaleProductRow> products;
   std::vector<QString> photos;  // per product: photo, else productPicture, else productPictureUrl
 
+  static constexpr ProductReading kReading{.pictures = true};
   static CheckoutConfig fromData(const Json& data);
+  // `data` with its products read out of it (ProductAnswer).
+  static CheckoutConfig fromData(const Json& data, ProductList products);
 };
-
-// The picture of a product row: the first of its three picture keys that is not null, as text.
-QString orderProductPhoto(const Json& row);
 
 // OrderCartLine objects: product_id, stock_id, name, salePrice, wholesalePrice, dealerPrice,
 // priceType, price, qty.

@@ -3,6 +3,7 @@
 #include "core/worker.h"
 
 #include "core/api_client.h"
+#include "ui/entry/product_grid.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/searchable_picker.h"
@@ -11,7 +12,6 @@
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/ui_components.h"
 #include "features/shared/pos_details_screen.h"
-#include "features/pos/pos_product_grid.h"
 #include "features/pos/sale_invoice_request.h"
 #include "features/shell/shell_registry.h"
 #include "ui/entry/entry_fields.h"
@@ -195,19 +195,23 @@ void PosSaleScreen::buildUi() {
   m_headerCard = buildHeaderCard();
   m_totalsRow = buildTotalsRow();
   m_productsHeader = buildProductsHeader();
-  m_grid = new PosProductGrid(&m_state);
+  ProductCardSettings cards;
+  cards.price = [this](const SaleProductRow& p, int) {
+    return numtext::money2(productPriceForMode(p, m_state.priceMode)) + QStringLiteral(" IQD");
+  };
+  cards.quantity = [this](const SaleProductRow& p) { return m_state.cart.qtyForProduct(p.idValue()); };
+  m_grid = new ProductGrid(std::move(cards));
   m_grid->setObjectName(QStringLiteral("pos_product_grid"));
+  m_grid->setSource(&m_state.config.products, &m_state.shown);
   m_noProducts = posSaleMutedLabel(QStringLiteral("لا توجد منتجات مطابقة"), 13, 700);
   m_noProducts->setAlignment(Qt::AlignCenter);
   m_noProducts->setFixedHeight(120);
   m_cartCard = buildCartCard();
   m_paymentCard = buildPaymentCard();
   m_actions = buildActions();
-  connect(m_grid->productDelegate(), &PosProductDelegate::cardTapped, this,
-          [this](int row) { _changeQtyForProductCard(row, +1); });
-  connect(m_grid->productDelegate(), &PosProductDelegate::plusTapped, this,
-          [this](int row) { _changeQtyForProductCard(row, +1); });
-  connect(m_grid->productDelegate(), &PosProductDelegate::minusTapped, this,
+  connect(m_grid, &ProductGrid::cardTapped, this, [this](int row) { _changeQtyForProductCard(row, +1); });
+  connect(m_grid, &ProductGrid::plusTapped, this, [this](int row) { _changeQtyForProductCard(row, +1); });
+  connect(m_grid, &ProductGrid::minusTapped, this,
           [this](int row) { _changeQtyForProductCard(row, -1); });
 
   // Two panels.
@@ -237,7 +241,12 @@ void PosSaleScreen::buildUi() {
   rightScroll->viewport()->setAutoFillBackground(false);
   auto* rightLayout = new QVBoxLayout;
   rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->addWidget(rightScroll);
+  rightLayout->setSpacing(10);
+  rightLayout->addWidget(rightScroll, 1);
+  m_wideRightPinned = new QVBoxLayout;
+  m_wideRightPinned->setContentsMargins(0, 0, 0, 0);
+  m_wideRightPinned->setSpacing(10);
+  rightLayout->addLayout(m_wideRightPinned);
   QFrame* rightCard = card(rightLayout, 12);
   wideRow->addWidget(left, 6);
   wideRow->addWidget(rightCard, 4);
@@ -623,6 +632,7 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
   clearLayout(m_wideLeft);
   clearLayout(m_productsCardLayout);
   clearLayout(m_wideRight);
+  clearLayout(m_wideRightPinned);
   clearLayout(m_mobileColumn);
   setProductsHeaderCompact(m_wide);
   if (arrangement == Arrangement::Panels) {
@@ -637,20 +647,21 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
     m_wideRight->addWidget(m_cartCard);
     m_wideRight->addSpacing(10);
     if (arrangement == Arrangement::PanelsShort) {
-      // The products keep the whole left panel; the buyer and the totals join the invoice side,
-      // the totals right above the actions.
+      // The products keep the whole left panel; the buyer joins the invoice side, and the totals
+      // and the actions stay in view under it: a short window never scrolls away the save.
       m_wideRight->addWidget(m_headerCard);
       m_wideRight->addSpacing(10);
       m_wideRight->addWidget(m_paymentCard);
-      m_wideRight->addSpacing(10);
-      m_wideRight->addWidget(m_totalsRow);
+      m_wideRight->addStretch(1);
+      m_wideRightPinned->addWidget(m_totalsRow);
+      m_wideRightPinned->addWidget(m_actions);
     } else {
       m_wideRight->addWidget(m_paymentCard);
+      m_wideRight->addSpacing(14);
+      m_wideRight->addWidget(m_actions);
+      m_wideRight->addSpacing(10);
+      m_wideRight->addStretch(1);
     }
-    m_wideRight->addSpacing(14);
-    m_wideRight->addWidget(m_actions);
-    m_wideRight->addSpacing(10);
-    m_wideRight->addStretch(1);
     m_grid->setGrowToContent(false);
     m_cartLimit = 420;
     m_layouts->setCurrentWidget(m_widePage);
@@ -665,8 +676,8 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
     m_mobileColumn->addWidget(m_actions);
     m_mobileColumn->addSpacing(20);
     m_mobileColumn->addStretch(1);
-    m_grid->setColumns(2, 2);
-    m_grid->setGrowToContent(true);
+    // Two rows of cards show and the rest scroll inside, so the cart is never far below.
+    m_grid->setSizing({.fixedColumns = 2, .maxColumns = 2, .growToContent = true, .maxRows = 2});
     m_cartLimit = 340;
     m_layouts->setCurrentWidget(m_mobileScroll);
   }
@@ -700,11 +711,11 @@ PosSaleScreen::Arrangement PosSaleScreen::arrangementFor(QSize size) const {
   // fit under them at the columns the width gives.
   const int leftWidth = (bodyWidth - 12) * 6 / 10;
   const int gridWidth = leftWidth - 24 - m_grid->verticalScrollBar()->sizeHint().width();
-  const int columns = PosProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
+  const int columns = ProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
   const int bodyHeight = size.height() - m_bar->height() - 24 - m_topBar->sizeHint().height() - 10;
   const int above = m_headerCard->sizeHint().height() + 10 + m_totalsRow->sizeHint().height() + 10;
   const int productsCard = 24 + m_productsHeader->sizeHint().height() + 10;
-  const int rows = PosProductGrid::kRowsInView * PosProductGrid::cellSizeFor(gridWidth, columns).height();
+  const int rows = ProductGrid::kRowsInView * m_grid->cellSizeFor(gridWidth, columns).height();
   return bodyHeight - above - productsCard >= rows ? Arrangement::Panels : Arrangement::PanelsShort;
 }
 
@@ -920,25 +931,14 @@ QCoro::Task<> PosSaleScreen::_loadConfig() {
   redrawLoading();
   // The catalogue can hold tens of thousands of products: it is read straight from the answer's
   // bytes into rows, on a worker when large, without a Json value of every record.
-  ApiRequest request;
-  request.path = QStringLiteral("/v1/store/pos/config");
-  request.decodeAnswer = false;
-  auto sent = ApiClient::getClient()->send(std::move(request));
-  ApiResult r = co_await sent;
+  std::optional<ProductAnswer> answer = co_await fetchProductAnswer(QStringLiteral("/v1/store/pos/config"));
   if (!self) co_return;
-  std::optional<PosConfig> config;
-  if (r.ok()) {
-    const QByteArray bytes = r.response().raw;
-    auto job = [bytes] { return PosConfig::fromAnswer(bytes); };
-    auto decoding = onWorkerWhenLarge(bytes.size(), std::move(job));
-    config = co_await decoding;
-    if (!self) co_return;
-  }
+  std::optional<PosConfig> config = answer ? PosConfig::fromAnswer(std::move(*answer)) : std::nullopt;
   if (config) {
     m_session->ledger().numberLoaded(config->invoiceNo);
     m_state.applyConfig(std::move(*config));
     redrawAfterConfig();
-  } else if (r.ok()) {
+  } else if (answer) {
     showToast(this, QStringLiteral("فشل تحميل بيانات المبيعات"), false);
   } else {
     showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);

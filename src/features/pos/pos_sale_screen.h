@@ -24,7 +24,7 @@ class QToolButton;
 class QVBoxLayout;
 class AppBar;
 class EntrySession;
-class PosProductGrid;
+class ProductGrid;
 class SearchablePicker;
 
 class PosSaleScreen final : public QWidget {
@@ -53,7 +53,7 @@ class PosSaleScreen final : public QWidget {
   QCoro::Task<> _pickDate();
 
   const PosSaleState& state() const { return m_state; }
-  PosProductGrid* productGrid() const { return m_grid; }
+  ProductGrid* productGrid() const { return m_grid; }
   bool wideLayout() const { return m_wide; }
   // Whether the buyer form and the totals sit above the products (else on the invoice side).
   bool formAboveProducts() const { return m_arrangement == Arrangement::Panels; }
@@ -108,6 +108,7 @@ class PosSaleScreen final : public QWidget {
   QWidget* m_widePage = nullptr;
   QVBoxLayout* m_wideLeft = nullptr;
   QVBoxLayout* m_wideRight = nullptr;
+  QVBoxLayout* m_wideRightPinned = nullptr;  // under the invoice side's scroll: always in view
   QFrame* m_productsCard = nullptr;
   QVBoxLayout* m_productsCardLayout = nullptr;
   QScrollArea* m_mobileScroll = nullptr;
@@ -146,7 +147,7 @@ class PosSaleScreen final : public QWidget {
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
   QToolButton* m_scanButton = nullptr;
-  PosProductGrid* m_grid = nullptr;
+  ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
 
   QFrame* m_cartCard = nullptr;

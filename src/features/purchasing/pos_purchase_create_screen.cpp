@@ -3,7 +3,7 @@
 #include "core/api_client.h"
 #include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "features/purchasing/purchase_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/purchasing/purchase_widgets.h"
 #include "ui/entry/entry_fields.h"
 #include "ui/entry/entry_result_overlay.h"
@@ -44,6 +44,7 @@ using purchaseui::line;
 
 namespace {
 
+constexpr int kPurchaseTileHeight = 214;
 const QString kPosPurchaseCreateCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
 
 QString qtyText(double q) { return invoicetext::wholeText(q); }
@@ -248,8 +249,17 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
   filters->addWidget(entryui::captioned(QStringLiteral("الماركة"), m_brandBox), 1);
   col->addLayout(filters);
 
-  m_grid = new PurchaseProductGrid(&m_state);
-  connect(m_grid, &PurchaseProductGrid::tileTapped, this, [this](int row) {
+  // Two tiles to a row whatever the width; three rows show and the rest scroll inside.
+  ProductCardSettings tiles;
+  tiles.quantityBar = false;
+  tiles.stockLine = false;
+  tiles.lowStockBorder = false;
+  tiles.price = [](const SaleProductRow& p, int) { return QStringLiteral("سعر الشراء: ") + numtext::money2(p.purchasePrice); };
+  m_grid = new ProductGrid(std::move(tiles));
+  m_grid->setObjectName(QStringLiteral("purchase_products"));
+  m_grid->setSizing({.fixedColumns = 2, .cellHeight = kPurchaseTileHeight, .growToContent = true, .maxRows = 3});
+  m_grid->setSource(&m_state.config.products, &m_state.shown);
+  connect(m_grid, &ProductGrid::cardTapped, this, [this](int row) {
     if (row >= 0 && row < int(m_state.shown.size())) _addToCart(m_state.shownProduct(row));
   });
   col->addWidget(m_grid);
@@ -560,14 +570,14 @@ QCoro::Task<> PosPurchaseCreateScreen::_loadConfig() {
   QPointer<PosPurchaseCreateScreen> self(this);
   m_state.loading = true;
   redrawLoading();
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/config"));
+  std::optional<ProductAnswer> answer = co_await fetchProductAnswer(QStringLiteral("/v1/store/pos/purchases/config"));
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    PurchaseConfig config = PurchaseConfig::fromData(json::at(r.body(), "data"));
+  if (answer && envelope::statusS1(answer->answer)) {
+    PurchaseConfig config = PurchaseConfig::fromData(answer->data(), std::move(answer->products));
     m_session->ledger().numberLoaded(config.invoiceNo);
     m_state.applyConfig(std::move(config));
     redrawAfterConfig();
-  } else if (r.ok()) {
+  } else if (answer) {
     showToast(this, QStringLiteral("فشل تحميل بيانات المشتريات"), false);
   } else {
     showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);

@@ -22,7 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 class AppBar;
 class EntrySession;
-class PurchaseProductGrid;
+class ProductGrid;
 
 class PosPurchaseCreateScreen final : public QWidget {
   Q_OBJECT
@@ -44,7 +44,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   const PurchaseEntryState& state() const { return m_state; }
   bool wideLayout() const { return m_wide; }
   // Parts the tests drive.
-  PurchaseProductGrid* productGrid() const { return m_grid; }
+  ProductGrid* productGrid() const { return m_grid; }
   QComboBox* supplierBox() const { return m_supplierBox; }
   QComboBox* paymentBox() const { return m_paymentBox; }
   QComboBox* vatBox() const { return m_vatBox; }
@@ -121,7 +121,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   QLineEdit* m_search = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
-  PurchaseProductGrid* m_grid = nullptr;
+  ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
   QWidget* m_cartRows = nullptr;
   QLabel* m_cartEmpty = nullptr;

@@ -3,18 +3,16 @@
 #include "core/entry/entry_lookups.h"
 #include "core/entry/entry_work.h"
 
-PurchaseConfig PurchaseConfig::fromData(const Json& data) {
+PurchaseConfig PurchaseConfig::fromData(const Json& data) { return fromData(data, ProductList::from(data)); }
+
+PurchaseConfig PurchaseConfig::fromData(const Json& data, ProductList products) {
   PurchaseConfig c;
   c.suppliers = LookupItem::listFrom(data, "suppliers");
   c.paymentTypes = LookupItem::listFrom(data, "payment_types");
   c.vats = LookupItem::listFrom(data, "vats");
   c.categories = LookupItem::listFrom(data, "categories");
   c.brands = LookupItem::listFrom(data, "brands");
-  const Json& products = json::at(data, "products");
-  if (products.is_array()) {
-    c.products.reserve(products.size());
-    for (const Json& p : products) c.products.push_back(SaleProductRow::from(p));
-  }
+  c.products = std::move(products.rows);
   const Json& no = json::at(data, "invoice_no");
   if (!no.is_null()) c.invoiceNo = json::text(no);
   const QString today = json::text(json::at(data, "today"));

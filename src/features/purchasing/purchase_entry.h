@@ -24,6 +24,8 @@ struct PurchaseConfig {
   QString today;
 
   static PurchaseConfig fromData(const Json& data);
+  // `data` with its products read out of it (ProductAnswer).
+  static PurchaseConfig fromData(const Json& data, ProductList products);
 };
 
 // One cart line, kept as a JSON object with the keys below. Prices are what the goods cost and

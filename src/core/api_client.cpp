@@ -46,6 +46,11 @@ std::shared_ptr<HttpClient>& cachedClient() {
   return client;
 }
 
+int& configuredTimeoutMs() {
+  static int ms = 20000;
+  return ms;
+}
+
 bool isLoopbackHost(const QString& host) {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
   QHostAddress address;
@@ -405,6 +410,11 @@ void ApiClient::setBaseUrl(const QUrl& url) {
   cachedClient().reset();
 }
 
+void ApiClient::setTimeouts(int ms) {
+  configuredTimeoutMs() = ms > 0 ? ms : 20000;
+  cachedClient().reset();
+}
+
 bool ApiClient::isAcceptableBaseUrl(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() == QLatin1String("https")) return true;
@@ -422,6 +432,7 @@ std::shared_ptr<HttpClient> ApiClient::getClient(bool forceRefresh) {
   const QString business = Preferences::instance().text(QStringLiteral("business_id"));
   HttpClient::Options options;
   options.baseUrl = baseUrl();
+  options.connectTimeoutMs = options.receiveTimeoutMs = configuredTimeoutMs();
   options.defaultHeaders.insert("Accept", "application/json");
   if (!token.isEmpty()) options.defaultHeaders.insert("Authorization", "Bearer " + token.toUtf8());
   if (!business.isEmpty()) options.defaultHeaders.insert("X-Business-Id", business.toUtf8());

@@ -133,6 +133,8 @@ class ApiClient final {
   // Base URL: KESTROVA_API_URL or the built-in https default; http only for loopback hosts.
   static QUrl baseUrl();
   static void setBaseUrl(const QUrl& url);  // tests and the demo run; drops the cached client
+  // The shared client's connect and receive time-outs (20 s; tests shorten them; 0 restores).
+  static void setTimeouts(int ms);
   static bool isAcceptableBaseUrl(const QUrl& url);
   // Whether a URL belongs to the API's own origin (scheme, host, port); only those get sign-in headers.
   static bool isApiOrigin(const QUrl& url);

@@ -1,6 +1,8 @@
 // Lenient readers of server answers and the number-text rules.
 
 #include "core/json.h"
+#include "core/sale_products.h"
+#include "support/product_answers.h"
 #include "support/test_main.h"
 
 #include <QDirIterator>
@@ -786,6 +788,27 @@ class JsonReadersTest : public QObject {
     QFETCH(QString, expected);
     const auto got = numtext::parseUserNumber(input);
     QCOMPARE(got ? numtext::decimal(*got) : QString("none"), expected);
+  }
+
+  // The entries read their product lists straight from the answer's bytes: whatever the answer
+  // holds, the rows, pictures, texts and the rest of the answer are what the decoded answer gives.
+  void productAnswerMatchesDecodedAnswer_data() { productanswers::addRows(); }
+  void productAnswerMatchesDecodedAnswer() {
+    QFETCH(QByteArray, answer);
+    const ProductReading how{.pictures = true, .texts = true};
+    const ProductAnswer got = ProductAnswer::read(answer, how);
+    Json want = productanswers::decoded(answer);
+    const ProductList wantProducts = ProductList::from(json::at(want, "data"), how);
+    if (want.is_object() && want.contains("data") && want["data"].is_object()) want["data"].erase("products");
+    QCOMPARE(QString::fromUtf8(json::dump(got.answer)), QString::fromUtf8(json::dump(want)));
+    QCOMPARE(productanswers::rowsText(got.products.rows), productanswers::rowsText(wantProducts.rows));
+    QCOMPARE(got.products.pictures, wantProducts.pictures);
+    QCOMPARE(got.products.texts.size(), wantProducts.texts.size());
+    for (size_t i = 0; i < wantProducts.texts.size(); ++i) {
+      QCOMPARE(got.products.texts[i].stock, wantProducts.texts[i].stock);
+      QCOMPARE(got.products.texts[i].price, wantProducts.texts[i].price);
+    }
+    QCOMPARE(int(got.products.shape), int(wantProducts.shape));
   }
 };
 

@@ -12,8 +12,10 @@
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
+#include "ui/entry/entry_session.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
@@ -30,6 +32,20 @@ QWidget* probe(const QString& key) {
   auto* field = new QLineEdit(w);
   field->setObjectName(QStringLiteral("probeField"));
   return w;
+}
+
+// A stand-in entry screen: its unsaved work is the "work" property.
+QWidget* entryProbe() {
+  auto* w = probe(QStringLiteral("entry"));
+  auto* session = new EntrySession(w);
+  session->unsavedWork = [w] { return w->property("work").toBool(); };
+  return w;
+}
+
+QDialog* visibleConfirm(QWidget* root) {
+  for (QDialog* d : root->window()->findChildren<QDialog*>(QStringLiteral("confirmDialog")))
+    if (d->isVisible()) return d;
+  return nullptr;
 }
 
 const QStringList kProbeKeys = {"home", "products_tab", "pos_tab", "create_order", "create_installment",
@@ -82,6 +98,58 @@ class ShellTests : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     for (const QString& key : kProbeKeys) ShellRegistry::registerScreen(key, [key] { return probe(key); });
+  }
+
+  // An entry with unsaved work asks before the shell throws it away for another entry or tab.
+  void discardQuestionOnSwitch_data() {
+    QTest::addColumn<bool>("work");
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("nothing to lose: no question") << false << false;
+    QTest::newRow("work, discarded") << true << true;
+    QTest::newRow("work, kept") << true << false;
+  }
+  void discardQuestionOnSwitch() {
+    QFETCH(bool, work);
+    QFETCH(bool, discard);
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return entryProbe(); });
+    ShellFixture f(1280);
+    f.shell->selectPrimary(2);
+    QPointer<QWidget> entry = f.shell->contentWidget();
+    QCOMPARE(entry->objectName(), QStringLiteral("probe_entry"));
+    entry->setProperty("work", work);
+    click(f.tile(QStringLiteral("entry_orders")));
+    if (work) {
+      QDialog* ask = nullptr;
+      QVERIFY(waitUntil([&] { return (ask = visibleConfirm(f.shell)); }));
+      QVERIFY(hasText(ask, QStringLiteral("تجاهل الفاتورة الحالية؟")));
+      QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
+      click(findButton(ask, discard ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء")));
+    }
+    const QString expected = !work || discard ? QStringLiteral("orders") : QStringLiteral("tab_2");
+    QVERIFY(waitUntil([&] { return f.shell->contentKey() == expected; }));
+    QCOMPARE(bool(f.shell->contentWidget() == entry), work && !discard);
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return probe(QStringLiteral("pos_tab")); });
+  }
+
+  // While a save is out the switch waits for its answer; a saved (emptied) entry then goes unasked.
+  void switchWaitsForTheSave() {
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return entryProbe(); });
+    ShellFixture f(1280);
+    f.shell->selectPrimary(2);
+    QPointer<QWidget> entry = f.shell->contentWidget();
+    entry->setProperty("work", true);
+    EntrySession* session = entrySessionOf(entry);
+    QVERIFY(session->begin());
+    f.shell->selectPrimary(0);
+    QTest::qWait(50);
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
+    QVERIFY(!visibleConfirm(f.shell));
+    f.shell->selectPrimary(1);  // the latest choice wins
+    entry->setProperty("work", false);
+    session->end();
+    QVERIFY(waitUntil([&] { return f.shell->contentKey() == QStringLiteral("tab_1"); }));
+    QVERIFY(waitUntil([&] { return !entry; }));
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return probe(QStringLiteral("pos_tab")); });
   }
 
   void layoutByWidth_data() {

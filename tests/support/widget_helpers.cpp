@@ -29,6 +29,7 @@ void resetApp(TestServer* server) {
   static int n = 0;
   Preferences::instance().useFileForTests(dir.filePath(QStringLiteral("prefs-%1.ini").arg(++n)));
   ApiClient::setBaseUrl(server ? server->apiUrl() : QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+  ApiClient::setTimeouts(0);
   clearToastHistory();
 }
 

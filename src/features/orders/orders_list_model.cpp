@@ -11,14 +11,9 @@
 
 // ----- OrdersListModel ---------------------------------------------------------------------------
 
-int OrdersListModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return orderCount() + (m_loadingMore ? 1 : 0) + 1;
-}
-
 OrdersListModel::Kind OrdersListModel::kind(int row) const {
   if (row < orderCount()) return Kind::Order;
-  if (m_loadingMore && row == orderCount()) return Kind::LoadingMore;
+  if (loadingMore() && row == orderCount()) return Kind::LoadingMore;
   return Kind::BottomSpace;
 }
 
@@ -34,35 +29,6 @@ QVariant OrdersListModel::data(const QModelIndex& index, int role) const {
            OrderRecord::field(L, row, "customer_name").value_or(QString());
   }
   return {};
-}
-
-void OrdersListModel::clear() {
-  beginResetModel();
-  m_rows = Json::array();
-  m_loadingMore = false;
-  endResetModel();
-}
-
-void OrdersListModel::append(const Json& rows) {
-  if (!rows.is_array() || rows.empty()) return;
-  const int first = orderCount();
-  beginInsertRows({}, first, first + int(rows.size()) - 1);
-  for (const Json& r : rows) m_rows.push_back(r);
-  endInsertRows();
-}
-
-void OrdersListModel::setLoadingMore(bool on) {
-  if (on == m_loadingMore) return;
-  const int row = orderCount();
-  if (on) {
-    beginInsertRows({}, row, row);
-    m_loadingMore = true;
-    endInsertRows();
-  } else {
-    beginRemoveRows({}, row, row);
-    m_loadingMore = false;
-    endRemoveRows();
-  }
 }
 
 // ----- OrderCardDelegate -------------------------------------------------------------------------

@@ -23,7 +23,8 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class AppBar;
-class PosProductGrid;
+class EntrySession;
+class ProductGrid;
 class SearchablePicker;
 
 class PosSaleScreen final : public QWidget {
@@ -52,7 +53,7 @@ class PosSaleScreen final : public QWidget {
   QCoro::Task<> _pickDate();
 
   const PosSaleState& state() const { return m_state; }
-  PosProductGrid* productGrid() const { return m_grid; }
+  ProductGrid* productGrid() const { return m_grid; }
   bool wideLayout() const { return m_wide; }
   // Whether the buyer form and the totals sit above the products (else on the invoice side).
   bool formAboveProducts() const { return m_arrangement == Arrangement::Panels; }
@@ -107,6 +108,7 @@ class PosSaleScreen final : public QWidget {
   QWidget* m_widePage = nullptr;
   QVBoxLayout* m_wideLeft = nullptr;
   QVBoxLayout* m_wideRight = nullptr;
+  QVBoxLayout* m_wideRightPinned = nullptr;  // under the invoice side's scroll: always in view
   QFrame* m_productsCard = nullptr;
   QVBoxLayout* m_productsCardLayout = nullptr;
   QScrollArea* m_mobileScroll = nullptr;
@@ -145,7 +147,7 @@ class PosSaleScreen final : public QWidget {
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
   QToolButton* m_scanButton = nullptr;
-  PosProductGrid* m_grid = nullptr;
+  ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
 
   QFrame* m_cartCard = nullptr;
@@ -176,5 +178,8 @@ class PosSaleScreen final : public QWidget {
   QWidget* m_actions = nullptr;
   QStackedWidget* m_saveSlot = nullptr;
   QPushButton* m_saveButton = nullptr;
+  QPushButton* m_payAllButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
   QPointer<QWidget> m_resultDialog;
+  EntrySession* m_session = nullptr;
 };

@@ -47,15 +47,10 @@ QString listField(const Json& row, const char* key) {
 
 // ---- model
 
-int PosSalesModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return saleCount() + (m_loadingMore ? 1 : 0);
-}
-
 QVariant PosSalesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
   if (index.row() >= saleCount()) return role == SpinnerRole ? QVariant(true) : QVariant();
-  const Json& row = m_rows[static_cast<std::size_t>(index.row())];
+  const Json& row = record(index.row());
   switch (role) {
     case SpinnerRole: return false;
     case RowJsonRole: return QString::fromUtf8(json::dump(row));
@@ -70,35 +65,6 @@ QVariant PosSalesModel::data(const QModelIndex& index, int role) const {
       return PosSaleRecord::isOwing(row) ? QStringLiteral("باقي: ") + listField(row, "dueAmount")
                                          : QStringLiteral("مدفوع");
     default: return {};
-  }
-}
-
-void PosSalesModel::clear() {
-  beginResetModel();
-  m_rows = Json::array();
-  m_loadingMore = false;
-  endResetModel();
-}
-
-void PosSalesModel::append(const Json& rows) {
-  if (!rows.is_array() || rows.empty()) return;
-  const int first = saleCount();
-  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  for (const Json& r : rows) m_rows.push_back(r);
-  endInsertRows();
-}
-
-void PosSalesModel::setLoadingMore(bool on) {
-  if (on == m_loadingMore) return;
-  const int at = saleCount();
-  if (on) {
-    beginInsertRows({}, at, at);
-    m_loadingMore = true;
-    endInsertRows();
-  } else {
-    beginRemoveRows({}, at, at);
-    m_loadingMore = false;
-    endRemoveRows();
   }
 }
 
@@ -221,14 +187,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosSalesIndexScreen"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
-
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
+  auto* root = pagedrows::screenColumn(this);
   m_bar = new AppBar(this, QStringLiteral("فواتير نقطة البيع"));
   QToolButton* filter = m_bar->addAction(QStringLiteral("filter_list"), QStringLiteral("فلترة"));
   connect(filter, &QToolButton::clicked, this, [this] { _openFilterSheet(); });
@@ -250,21 +209,8 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   m_body->addWidget(spinnerPage);
 
   m_model = new PosSalesModel(this);
-  m_list = new QListView;
-  m_list->setObjectName(QStringLiteral("pos_sales_list"));
-  m_list->setModel(m_model);
+  m_list = pagedrows::cardList(QStringLiteral("pos_sales_list"), m_model);
   m_list->setItemDelegate(new PosSaleCardDelegate(m_list));
-  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_list->verticalScrollBar()->setSingleStep(24);
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setMouseTracking(true);
-  m_list->setSelectionMode(QAbstractItemView::NoSelection);
-  m_list->setUniformItemSizes(false);
-  m_list->setResizeMode(QListView::Adjust);
-  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  m_list->viewport()->setAutoFillBackground(false);
-  m_list->viewport()->setCursor(Qt::PointingHandCursor);
   connect(m_list, &QListView::clicked, this, &PosSalesIndexScreen::openRow);
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
   auto* listPage = new QWidget;
@@ -404,12 +350,7 @@ void PosSalesIndexScreen::redraw() {
   m_summary->setToolTip(summary);
   m_clearLink->setVisible(active);
   m_model->setLoadingMore(m_loadingMore && m_model->saleCount() > 0);
-  if (m_loading)
-    m_body->setCurrentIndex(0);
-  else if (!m_message || m_model->saleCount() > 0)
-    m_body->setCurrentIndex(1);
-  else
-    m_body->setCurrentIndex(2);
+  m_body->setCurrentIndex(int(pagedrows::bodyPage(m_loading, m_message.has_value(), m_model->saleCount())));
   m_errorText->setText(m_message.value_or(QStringLiteral("فشل التحميل")));
 }
 

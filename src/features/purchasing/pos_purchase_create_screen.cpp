@@ -3,8 +3,12 @@
 #include "core/api_client.h"
 #include "core/invoice_record.h"
 #include "features/orders/barcode_scan_screen.h"
-#include "features/purchasing/purchase_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/purchasing/purchase_widgets.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_result_overlay.h"
+#include "ui/entry/entry_session.h"
+#include "ui/entry/entry_widgets.h"
 #include "platform/date_picker.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
@@ -40,81 +44,8 @@ using purchaseui::line;
 
 namespace {
 
+constexpr int kPurchaseTileHeight = 214;
 const QString kPosPurchaseCreateCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
-
-QWidget* posPurchaseCreateCaptioned(const QString& caption, QWidget* editor) {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(3);
-  QLabel* c = plainLabel(caption);
-  c->setStyleSheet(kPosPurchaseCreateCaptionStyle.arg(Palette::css(Palette::muted)));
-  col->addWidget(c);
-  col->addWidget(editor);
-  return w;
-}
-
-QLineEdit* posPurchaseCreateAmountField(const QString& name) {
-  auto* e = new QLineEdit(QStringLiteral("0"));
-  e->setObjectName(name);
-  e->setAccessibleName(name);
-  e->setMinimumHeight(40);
-  e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  return e;
-}
-
-QComboBox* posPurchaseCreateChoiceBox(const QString& name) {
-  auto* c = new QComboBox;
-  c->setObjectName(name);
-  c->setAccessibleName(name);
-  c->setMinimumHeight(40);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(6);
-  return c;
-}
-
-std::optional<qint64> idAt(const QComboBox* box, int index) {
-  const QVariant v = box->itemData(index);
-  if (!v.isValid()) return std::nullopt;
-  return qint64(v.toLongLong());
-}
-
-void fillLookup(QComboBox* box, const QList<LookupItem>& items, const QString& firstEntry,
-                const std::optional<qint64>& current, const std::function<QString(const LookupItem&)>& label) {
-  box->clear();
-  if (!firstEntry.isEmpty()) box->addItem(firstEntry);
-  for (const LookupItem& it : items) {
-    box->addItem(label(it), it.id ? QVariant(qlonglong(*it.id)) : QVariant());
-  }
-  const int i = current ? box->findData(QVariant(qlonglong(*current))) : (firstEntry.isEmpty() ? -1 : 0);
-  box->setCurrentIndex(i);
-}
-
-QString nameOrDash(const LookupItem& it) { return it.name.trimmed().isEmpty() ? QStringLiteral("-") : it.name; }
-
-QPushButton* actionButton(const QString& text, const QString& icon, const QColor& color, bool filled) {
-  auto* b = new QPushButton(icon.isEmpty() ? QIcon() : appIcon(icon, filled ? QColor(Qt::white) : color), text);
-  b->setMinimumHeight(46);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                           " font-weight: 800; font-size: 14px; }")
-                                .arg(Palette::css(color))
-                          : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
-                                           " border-radius: 12px; font-weight: 800; font-size: 14px; }")
-                                .arg(Palette::css(color)));
-  return b;
-}
-
-QToolButton* posPurchaseCreateSmallIcon(const QString& icon, const QColor& color, const QString& tip) {
-  auto* b = new QToolButton;
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(20, 20));
-  b->setAutoRaise(true);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
 
 QString qtyText(double q) { return invoicetext::wholeText(q); }
 
@@ -154,60 +85,14 @@ QString saveFailureText(const ApiError& e) {
   return text + QStringLiteral(" (HTTP: ") + status + QLatin1Char(')');
 }
 
-// The alert after a saved invoice, drawn over the window so it stays with the page; a tap on
-// the dimmed backdrop or Escape closes it like "إغلاق".
-class ResultOverlay final : public QWidget {
- public:
-  explicit ResultOverlay(QWidget* context) : QWidget(context->window()) {
-    setObjectName(QStringLiteral("purchase_result_dialog"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setLayoutDirection(Qt::RightToLeft);
-    setFocusPolicy(Qt::StrongFocus);
-    m_column = new QVBoxLayout;
-    m_column->setSpacing(10);
-    m_card = glassCard(m_column, QMargins(), QMargins(22, 20, 22, 14), 18);
-    m_card->setParent(this);
-    parentWidget()->installEventFilter(this);
-  }
-  QVBoxLayout* column() const { return m_column; }
-  void open() {
-    fit();
-    show();
-    raise();
-    setFocus();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110)); }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (!m_card->geometry().contains(e->position().toPoint())) close();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape) close();
-    else QWidget::keyPressEvent(e);
-  }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == parentWidget() && e->type() == QEvent::Resize) fit();
-    return QWidget::eventFilter(o, e);
-  }
-
- private:
-  void fit() {
-    setGeometry(parentWidget()->rect());
-    const int w = std::min(width() - 32, 460);
-    m_card->setFixedWidth(w);
-    m_card->adjustSize();
-    m_card->move((width() - w) / 2, (height() - m_card->height()) / 2);
-  }
-  QVBoxLayout* m_column;
-  QFrame* m_card;
-};
 
 }  // namespace
 
 PosPurchaseCreateScreen::PosPurchaseCreateScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosPurchaseCreateScreen"));
+  m_session = new EntrySession(this);
+  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Palette::page);
@@ -286,22 +171,22 @@ QWidget* PosPurchaseCreateScreen::_buildHeaderCard() {
                                              " font-weight: 700; text-align: right; padding: 0 10px; }")
                                   .arg(Palette::css(Palette::page), Palette::css(Palette::text), Palette::css(Palette::border)));
   connect(m_dateButton, &QPushButton::clicked, this, [this] { _pickDate(); });
-  first->addWidget(posPurchaseCreateCaptioned(QStringLiteral("تاريخ الفاتورة"), m_dateButton), 1);
+  first->addWidget(entryui::captioned(QStringLiteral("تاريخ الفاتورة"), m_dateButton), 1);
   m_invoiceLabel = plainLabel(QStringLiteral("-"));
   m_invoiceLabel->setObjectName(QStringLiteral("purchase_invoice_no"));
   m_invoiceLabel->setMinimumHeight(40);
   m_invoiceLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 900; font-size: 15px;").arg(Palette::css(Palette::primary)));
-  first->addWidget(posPurchaseCreateCaptioned(QStringLiteral("رقم الفاتورة"), m_invoiceLabel), 1);
+  first->addWidget(entryui::captioned(QStringLiteral("رقم الفاتورة"), m_invoiceLabel), 1);
   col->addLayout(first);
 
   auto* second = new QHBoxLayout;
   second->setSpacing(10);
-  m_supplierBox = posPurchaseCreateChoiceBox(QStringLiteral("المورد"));
-  m_paymentBox = posPurchaseCreateChoiceBox(QStringLiteral("طريقة الدفع"));
-  connect(m_supplierBox, &QComboBox::activated, this, [this](int i) { m_state.supplierId = idAt(m_supplierBox, i); });
-  connect(m_paymentBox, &QComboBox::activated, this, [this](int i) { m_state.paymentTypeId = idAt(m_paymentBox, i); });
-  second->addWidget(posPurchaseCreateCaptioned(QStringLiteral("المورد"), m_supplierBox), 1);
-  second->addWidget(posPurchaseCreateCaptioned(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
+  m_supplierBox = entryui::choiceBox(QStringLiteral("المورد"));
+  m_paymentBox = entryui::choiceBox(QStringLiteral("طريقة الدفع"));
+  connect(m_supplierBox, &QComboBox::activated, this, [this](int i) { m_state.supplierId = entryui::idOf(m_supplierBox->itemData(i)); });
+  connect(m_paymentBox, &QComboBox::activated, this, [this](int i) { m_state.paymentTypeId = entryui::idOf(m_paymentBox->itemData(i)); });
+  second->addWidget(entryui::captioned(QStringLiteral("المورد"), m_supplierBox), 1);
+  second->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
   col->addLayout(second);
   return purchaseui::card(col);
 }
@@ -333,7 +218,7 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
   col->setSpacing(10);
   auto* head = new QHBoxLayout;
   head->addWidget(line(QStringLiteral("قائمة المنتجات (مشتريات)"), Palette::text, 16, 900), 1);
-  m_scanButton = posPurchaseCreateSmallIcon(QStringLiteral("qr_code_scanner"), Palette::primary, QStringLiteral("Scan Barcode"));
+  m_scanButton = entryui::iconButton(QStringLiteral("qr_code_scanner"), Palette::primary, QStringLiteral("Scan Barcode"));
   connect(m_scanButton, &QToolButton::clicked, this, [this] { _scanBarcode(); });
   head->addWidget(m_scanButton);
   col->addLayout(head);
@@ -350,22 +235,31 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
 
   auto* filters = new QHBoxLayout;
   filters->setSpacing(10);
-  m_categoryBox = posPurchaseCreateChoiceBox(QStringLiteral("التصنيف"));
-  m_brandBox = posPurchaseCreateChoiceBox(QStringLiteral("الماركة"));
+  m_categoryBox = entryui::choiceBox(QStringLiteral("التصنيف"));
+  m_brandBox = entryui::choiceBox(QStringLiteral("الماركة"));
   connect(m_categoryBox, &QComboBox::activated, this, [this](int i) {
-    m_state.categoryId = idAt(m_categoryBox, i);
+    m_state.categoryId = entryui::idOf(m_categoryBox->itemData(i));
     _filterProducts(m_search->text());
   });
   connect(m_brandBox, &QComboBox::activated, this, [this](int i) {
-    m_state.brandId = idAt(m_brandBox, i);
+    m_state.brandId = entryui::idOf(m_brandBox->itemData(i));
     _filterProducts(m_search->text());
   });
-  filters->addWidget(posPurchaseCreateCaptioned(QStringLiteral("التصنيف"), m_categoryBox), 1);
-  filters->addWidget(posPurchaseCreateCaptioned(QStringLiteral("الماركة"), m_brandBox), 1);
+  filters->addWidget(entryui::captioned(QStringLiteral("التصنيف"), m_categoryBox), 1);
+  filters->addWidget(entryui::captioned(QStringLiteral("الماركة"), m_brandBox), 1);
   col->addLayout(filters);
 
-  m_grid = new PurchaseProductGrid(&m_state);
-  connect(m_grid, &PurchaseProductGrid::tileTapped, this, [this](int row) {
+  // Two tiles to a row whatever the width; three rows show and the rest scroll inside.
+  ProductCardSettings tiles;
+  tiles.quantityBar = false;
+  tiles.stockLine = false;
+  tiles.lowStockBorder = false;
+  tiles.price = [](const SaleProductRow& p, int) { return QStringLiteral("سعر الشراء: ") + numtext::money2(p.purchasePrice); };
+  m_grid = new ProductGrid(std::move(tiles));
+  m_grid->setObjectName(QStringLiteral("purchase_products"));
+  m_grid->setSizing({.fixedColumns = 2, .cellHeight = kPurchaseTileHeight, .growToContent = true, .maxRows = 3});
+  m_grid->setSource(&m_state.config.products, &m_state.shown);
+  connect(m_grid, &ProductGrid::cardTapped, this, [this](int row) {
     if (row >= 0 && row < int(m_state.shown.size())) _addToCart(m_state.shownProduct(row));
   });
   col->addWidget(m_grid);
@@ -396,19 +290,19 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
   col->setSpacing(10);
   col->addWidget(line(QStringLiteral("الضريبة / الخصم / الشحن / المدفوع"), Palette::text, 16, 900));
 
-  m_discount = posPurchaseCreateAmountField(QStringLiteral("الخصم"));
-  m_discountTypeBox = posPurchaseCreateChoiceBox(QStringLiteral("نوع الخصم"));
+  m_discount = entryui::amountField(QStringLiteral("الخصم"));
+  m_discountTypeBox = entryui::choiceBox(QStringLiteral("نوع الخصم"));
   m_discountTypeBox->addItem(QStringLiteral("مبلغ ثابت"), QStringLiteral("flat"));
   m_discountTypeBox->addItem(QStringLiteral("نسبة %"), QStringLiteral("percent"));
-  m_vatBox = posPurchaseCreateChoiceBox(QStringLiteral("الضريبة"));
+  m_vatBox = entryui::choiceBox(QStringLiteral("الضريبة"));
   auto* controls = new QWidget;
   controls->setObjectName(QStringLiteral("purchase_payment_controls"));
   auto* grid = new QGridLayout(controls);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(10);
-  const QList<QWidget*> parts{posPurchaseCreateCaptioned(QStringLiteral("الخصم"), m_discount),
-                              posPurchaseCreateCaptioned(QStringLiteral("نوع الخصم"), m_discountTypeBox),
-                              posPurchaseCreateCaptioned(QStringLiteral("الضريبة"), m_vatBox)};
+  const QList<QWidget*> parts{entryui::captioned(QStringLiteral("الخصم"), m_discount),
+                              entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox),
+                              entryui::captioned(QStringLiteral("الضريبة"), m_vatBox)};
   for (QWidget* p : parts) p->setMaximumWidth(220);
   // The three controls wrap: as many 220 px wide controls per row as the card holds.
   auto place = [grid, parts](int width) {
@@ -423,14 +317,14 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
   controls->installEventFilter(this);
   col->addWidget(controls);
 
-  m_shipping = posPurchaseCreateAmountField(QStringLiteral("تكاليف أخرى / شحن"));
-  m_paid = posPurchaseCreateAmountField(QStringLiteral("المبلغ المدفوع للمورد"));
+  m_shipping = entryui::amountField(QStringLiteral("تكاليف أخرى / شحن"));
+  m_paid = entryui::amountField(QStringLiteral("المبلغ المدفوع للمورد"));
   m_note = new QPlainTextEdit;
   m_note->setObjectName(QStringLiteral("ملاحظات"));
   m_note->setFixedHeight(64);
-  col->addWidget(posPurchaseCreateCaptioned(QStringLiteral("تكاليف أخرى / شحن"), m_shipping));
-  col->addWidget(posPurchaseCreateCaptioned(QStringLiteral("المبلغ المدفوع للمورد"), m_paid));
-  col->addWidget(posPurchaseCreateCaptioned(QStringLiteral("ملاحظات"), m_note));
+  col->addWidget(entryui::captioned(QStringLiteral("تكاليف أخرى / شحن"), m_shipping));
+  col->addWidget(entryui::captioned(QStringLiteral("المبلغ المدفوع للمورد"), m_paid));
+  col->addWidget(entryui::captioned(QStringLiteral("ملاحظات"), m_note));
 
   connect(m_discount, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (m_syncing) return;
@@ -456,7 +350,7 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
     redrawTotals();
   });
   connect(m_vatBox, &QComboBox::activated, this, [this](int i) {
-    m_state.vatId = idAt(m_vatBox, i);
+    m_state.vatId = entryui::idOf(m_vatBox->itemData(i));
     redrawTotals();
   });
 
@@ -479,28 +373,18 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
 }
 
 QWidget* PosPurchaseCreateScreen::_buildActionsRow() {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(10);
-  m_payFull = actionButton(QStringLiteral("Pay Full Amount to Supplier"), QStringLiteral("payments"), Palette::success, true);
-  connect(m_payFull, &QPushButton::clicked, this, [this] {
-    m_paid->setText(numtext::money2(m_state.totals().total));
-  });
-  col->addWidget(m_payFull);
-  m_saveSlot = new QStackedWidget;
-  m_saveButton = actionButton(QStringLiteral("حفظ فاتورة المشتريات"), QStringLiteral("check_circle"), Palette::primary, true);
+  const entryui::EntryActions a = entryui::actionColumn(
+      entryui::actionButton(QStringLiteral("Pay Full Amount to Supplier"), QStringLiteral("payments"), Palette::success),
+      entryui::actionButton(QStringLiteral("حفظ فاتورة المشتريات"), QStringLiteral("check_circle"), Palette::primary),
+      entryui::actionButton(QStringLiteral("إلغاء"), QString(), Palette::danger, false), 50);
+  m_payFull = a.payAll;
+  m_saveSlot = a.saveSlot;
+  m_saveButton = a.save;
+  m_cancel = a.cancel;
+  connect(m_payFull, &QPushButton::clicked, this, [this] { m_paid->setText(numtext::money2(m_state.totals().total)); });
   connect(m_saveButton, &QPushButton::clicked, this, [this] { _savePurchase(); });
-  m_saveSlot->addWidget(m_saveButton);
-  auto* spinning = new QWidget;
-  (new QVBoxLayout(spinning))->addWidget(new Spinner(spinning), 0, Qt::AlignCenter);
-  m_saveSlot->addWidget(spinning);
-  m_saveSlot->setFixedHeight(50);
-  col->addWidget(m_saveSlot);
-  m_cancel = actionButton(QStringLiteral("إلغاء"), QString(), Palette::danger, false);
   connect(m_cancel, &QPushButton::clicked, this, [this] { _clearAll(); });
-  col->addWidget(m_cancel);
-  return w;
+  return a.widget;
 }
 
 void PosPurchaseCreateScreen::applyLayout(bool wide) {
@@ -548,13 +432,13 @@ void PosPurchaseCreateScreen::redrawLoading() { m_body->setCurrentIndex(m_state.
 
 void PosPurchaseCreateScreen::redrawAfterConfig() {
   const PurchaseConfig& c = m_state.config;
-  fillLookup(m_supplierBox, c.suppliers, QString(), m_state.supplierId, nameOrDash);
-  fillLookup(m_paymentBox, c.paymentTypes, QString(), m_state.paymentTypeId, nameOrDash);
-  fillLookup(m_categoryBox, c.categories, QStringLiteral("كل التصنيفات"), m_state.categoryId, nameOrDash);
-  fillLookup(m_brandBox, c.brands, QStringLiteral("كل الماركات"), m_state.brandId, nameOrDash);
-  fillLookup(m_vatBox, c.vats, QStringLiteral("بدون ضريبة"), m_state.vatId, [](const LookupItem& it) {
+  entryui::fillLookup(m_supplierBox, c.suppliers, QString(), m_state.supplierId, entryui::nameOrDash);
+  entryui::fillLookup(m_paymentBox, c.paymentTypes, QString(), m_state.paymentTypeId, entryui::nameOrDash);
+  entryui::fillLookup(m_categoryBox, c.categories, QStringLiteral("كل التصنيفات"), m_state.categoryId, entryui::nameOrDash);
+  entryui::fillLookup(m_brandBox, c.brands, QStringLiteral("كل الماركات"), m_state.brandId, entryui::nameOrDash);
+  entryui::fillLookup(m_vatBox, c.vats, QStringLiteral("بدون ضريبة"), m_state.vatId, [](const LookupItem& it) {
     const QString rate = invoicetext::fallbackText(json::at(it.raw, "rate"), QStringLiteral("0"));
-    return nameOrDash(it) + QStringLiteral(" (") + rate + QStringLiteral("%)");
+    return entryui::nameOrDash(it) + QStringLiteral(" (") + rate + QStringLiteral("%)");
   });
   syncFieldsFromState();
   redrawProducts();
@@ -571,10 +455,7 @@ void PosPurchaseCreateScreen::syncFieldsFromState() {
   if (m_note->toPlainText() != m_state.note) m_note->setPlainText(m_state.note);
   if (m_search->text() != m_state.searchText) m_search->setText(m_state.searchText);
   m_discountTypeBox->setCurrentIndex(m_state.discountType == QLatin1String("percent") ? 1 : 0);
-  auto select = [](QComboBox* box, const std::optional<qint64>& id, bool hasEmptyEntry) {
-    const int i = id ? box->findData(QVariant(qlonglong(*id))) : -1;
-    box->setCurrentIndex(i >= 0 ? i : (hasEmptyEntry ? 0 : -1));
-  };
+  const auto select = entryui::selectId;
   select(m_vatBox, m_state.vatId, true);
   select(m_categoryBox, m_state.categoryId, true);
   select(m_brandBox, m_state.brandId, true);
@@ -635,15 +516,15 @@ void PosPurchaseCreateScreen::redrawCart() {
                             Palette::muted, 11, 600));
     }
     h->addLayout(texts, 1);
-    QToolButton* minus = posPurchaseCreateSmallIcon(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
+    QToolButton* minus = entryui::iconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
     QLabel* q = plainLabel(qtyText(qty));
     q->setObjectName(QStringLiteral("purchase_cart_qty"));
     q->setAlignment(Qt::AlignCenter);
     q->setMinimumWidth(22);
     q->setStyleSheet(QStringLiteral("font-weight: 900; font-size: 14px;"));
-    QToolButton* plus = posPurchaseCreateSmallIcon(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
-    QToolButton* edit = posPurchaseCreateSmallIcon(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"));
-    QToolButton* del = posPurchaseCreateSmallIcon(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    QToolButton* plus = entryui::iconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
+    QToolButton* edit = entryui::iconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"));
+    QToolButton* del = entryui::iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
     for (QWidget* c : {static_cast<QWidget*>(minus), static_cast<QWidget*>(q), static_cast<QWidget*>(plus),
                        static_cast<QWidget*>(edit), static_cast<QWidget*>(del)}) {
       h->addWidget(c);
@@ -672,7 +553,11 @@ void PosPurchaseCreateScreen::redrawTotals() {
   m_summary[6]->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 800;").arg(Palette::css(dueColor)));
 }
 
-void PosPurchaseCreateScreen::redrawSaving() { m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0); }
+void PosPurchaseCreateScreen::redrawSaving() {
+  m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0);
+  // What the purchase sends is what stays on screen: the goods and fields wait for the answer.
+  holdWhileSaving({m_headerCard, m_productsCard, m_cartCard, m_paymentCard, m_payFull, m_cancel}, m_state.saving);
+}
 
 void PosPurchaseCreateScreen::cartChanged() {
   redrawCart();
@@ -685,12 +570,14 @@ QCoro::Task<> PosPurchaseCreateScreen::_loadConfig() {
   QPointer<PosPurchaseCreateScreen> self(this);
   m_state.loading = true;
   redrawLoading();
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/config"));
+  std::optional<ProductAnswer> answer = co_await fetchProductAnswer(QStringLiteral("/v1/store/pos/purchases/config"));
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    m_state.applyConfig(PurchaseConfig::fromData(json::at(r.body(), "data")));
+  if (answer && envelope::statusS1(answer->answer)) {
+    PurchaseConfig config = PurchaseConfig::fromData(answer->data(), std::move(answer->products));
+    m_session->ledger().numberLoaded(config.invoiceNo);
+    m_state.applyConfig(std::move(config));
     redrawAfterConfig();
-  } else if (r.ok()) {
+  } else if (answer) {
     showToast(this, QStringLiteral("فشل تحميل بيانات المشتريات"), false);
   } else {
     showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
@@ -701,13 +588,9 @@ QCoro::Task<> PosPurchaseCreateScreen::_loadConfig() {
 
 QCoro::Task<> PosPurchaseCreateScreen::_pickDate() {
   QPointer<PosPurchaseCreateScreen> self(this);
-  const QDate today = QDate::currentDate();
-  QDate initial = QDate::fromString(m_state.invoiceDate, Qt::ISODate);
-  if (!initial.isValid()) initial = today;
-  const std::optional<QDate> picked =
-      co_await pickDate(this, initial, QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1), QLocale(QLocale::Arabic));
-  if (!self || !picked) co_return;
-  m_state.invoiceDate = isoDay(picked->year(), picked->month(), picked->day());
+  const std::optional<QString> day = co_await entryui::pickInvoiceDay(this, m_state.invoiceDate);
+  if (!self || !day) co_return;
+  m_state.invoiceDate = *day;
   syncFieldsFromState();
 }
 
@@ -719,21 +602,24 @@ void PosPurchaseCreateScreen::_filterProducts(const QString& text) {
 }
 
 void PosPurchaseCreateScreen::_addToCart(const SaleProductRow& product) {
+  if (m_state.saving) return;
   if (m_state.cart.add(product)) cartChanged();
 }
 
 void PosPurchaseCreateScreen::_changeQty(int index, double step) {
+  if (m_state.saving) return;
   m_state.cart.changeQty(index, step);
   cartChanged();
 }
 
 void PosPurchaseCreateScreen::_removeItem(int index) {
+  if (m_state.saving) return;
   m_state.cart.removeItem(index);
   cartChanged();
 }
 
 QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
-  if (index < 0 || index >= m_state.cart.lineCount() || m_lineSheet) co_return;
+  if (index < 0 || index >= m_state.cart.lineCount() || m_lineSheet || m_state.saving) co_return;
   QPointer<PosPurchaseCreateScreen> self(this);
   const Json& cartLine = m_state.cart.lines()[size_t(index)];
   const PurchaseLineEdit start = PurchaseLineEdit::of(cartLine);
@@ -767,10 +653,10 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
     e->setMinimumHeight(40);
     if (entries[i].decimal) e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edits.append(e);
-    grid->addWidget(posPurchaseCreateCaptioned(entries[i].label, e), i / 2, i % 2);
+    grid->addWidget(entryui::captioned(entries[i].label, e), i / 2, i % 2);
   }
   col->addLayout(grid);
-  QPushButton* save = actionButton(QStringLiteral("حفظ البيانات"), QStringLiteral("save"), Palette::primary, true);
+  QPushButton* save = entryui::actionButton(QStringLiteral("حفظ البيانات"), QStringLiteral("save"), Palette::primary, true);
   col->addWidget(save);
   auto* outer = new QVBoxLayout(content);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -786,7 +672,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
     sheet->close(true);
   });
   co_await sheet->exec();
-  if (!self || !*typed) co_return;
+  if (!self || !*typed || m_state.saving) co_return;
   m_state.cart.edit(index, **typed);
   cartChanged();
 }
@@ -799,6 +685,10 @@ QCoro::Task<> PosPurchaseCreateScreen::_scanBarcode() {
   if (!self) co_return;
   const QString code = result.isValid() ? result.toString() : QString();
   if (code.isEmpty()) co_return;
+  if (m_state.saving) {
+    showToast(this, savingHoldsCartText(), false);
+    co_return;
+  }
   if (m_state.addByBarcode(code)) {
     cartChanged();
     showToast(this, QStringLiteral("تم إضافة المنتج بواسطة الباركود"), true);
@@ -808,6 +698,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_scanBarcode() {
 }
 
 void PosPurchaseCreateScreen::_clearAll() {
+  if (m_state.saving) return;
   m_state.clearAll();
   syncFieldsFromState();
   redrawProducts();
@@ -824,28 +715,35 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
     co_return;
   }
   QPointer<PosPurchaseCreateScreen> self(this);
+  m_session->begin();
   m_state.saving = true;
   redrawSaving();
-  const Json body = PurchaseInvoiceRequest::build(m_state);
-  const ApiResult r = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/pos/purchases"), body);
+  const QString purchases = QStringLiteral("/v1/store/pos/purchases");
+  const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
+  InvoicePost purchase{purchases, PurchaseInvoiceRequest::build(m_state), number, purchases};
+  auto sending = m_session->post(std::move(purchase));
+  const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    const Json& data = json::at(r.body(), "data");
-    const QString total = invoicetext::fallbackText(json::at(data, "total"), QStringLiteral("-"));
-    const QString due = invoicetext::fallbackText(json::at(data, "due"), QStringLiteral("-"));
+  if (r.ok()) {
+    // A purchase found stored after an unanswered save shows the figures of its list row.
+    const bool found = r.outcome == InvoicePostResult::Outcome::Found;
+    const Json& data = found ? r.found : json::at(r.answer->body(), "data");
+    const QString total = invoicetext::fallbackText(json::at(data, found ? "totalAmount" : "total"), QStringLiteral("-"));
+    const QString due = invoicetext::fallbackText(json::at(data, found ? "dueAmount" : "due"), QStringLiteral("-"));
     co_await _resetAfterSuccess();
     if (!self) co_return;
     openResultDialog(total, due);
-  } else if (r.ok()) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل حفظ المشتريات")), false);
-  } else {
-    const ApiError& e = r.error();
+  } else if (r.outcome == InvoicePostResult::Outcome::Refused) {
+    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل حفظ المشتريات")), false);
+  } else if (r.answer) {
+    const ApiError& e = r.answer->error();
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR status=" << (e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-"));
     qCDebug(lcPurchaseBody).noquote() << "SAVE PURCHASE ERROR data=" << QString::fromUtf8(json::dump(e.body));
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR msg=" << e.detail;
     showToast(this, saveFailureText(e), false);
   }
   m_state.saving = false;
+  m_session->end();
   redrawSaving();
 }
 
@@ -858,8 +756,10 @@ QCoro::Task<> PosPurchaseCreateScreen::_resetAfterSuccess() {
 }
 
 void PosPurchaseCreateScreen::openResultDialog(const QString& total, const QString& due) {
-  auto* dialog = new ResultOverlay(this);
-  QVBoxLayout* col = dialog->column();
+  auto* col = new QVBoxLayout;
+  col->setSpacing(10);
+  auto* dialog = new EntryResultOverlay(this, QStringLiteral("purchase_result_dialog"),
+                                        glassCard(col, QMargins(), QMargins(22, 20, 22, 14), 18), 460);
   col->addWidget(line(QStringLiteral("تم إنشاء فاتورة المشتريات ✔️"), Palette::text, 17, 900));
   col->addWidget(line(QStringLiteral("الإجمالي: ") + total, Palette::text, 14, 700));
   col->addWidget(line(QStringLiteral("الباقي: ") + due, Palette::text, 14, 700));
@@ -867,7 +767,7 @@ void PosPurchaseCreateScreen::openResultDialog(const QString& total, const QStri
   row->addStretch(1);
   auto* close = new QPushButton(QStringLiteral("إغلاق"));
   close->setProperty("kind", "text");
-  connect(close, &QPushButton::clicked, dialog, &QWidget::close);
+  connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
   row->addWidget(close);
   col->addLayout(row);
   m_resultDialog = dialog;

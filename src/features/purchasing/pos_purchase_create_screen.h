@@ -21,7 +21,8 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class AppBar;
-class PurchaseProductGrid;
+class EntrySession;
+class ProductGrid;
 
 class PosPurchaseCreateScreen final : public QWidget {
   Q_OBJECT
@@ -43,7 +44,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   const PurchaseEntryState& state() const { return m_state; }
   bool wideLayout() const { return m_wide; }
   // Parts the tests drive.
-  PurchaseProductGrid* productGrid() const { return m_grid; }
+  ProductGrid* productGrid() const { return m_grid; }
   QComboBox* supplierBox() const { return m_supplierBox; }
   QComboBox* paymentBox() const { return m_paymentBox; }
   QComboBox* vatBox() const { return m_vatBox; }
@@ -120,7 +121,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   QLineEdit* m_search = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
-  PurchaseProductGrid* m_grid = nullptr;
+  ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
   QWidget* m_cartRows = nullptr;
   QLabel* m_cartEmpty = nullptr;
@@ -139,4 +140,5 @@ class PosPurchaseCreateScreen final : public QWidget {
   QPushButton* m_cancel = nullptr;
   QPointer<BottomSheet> m_lineSheet;
   QPointer<QWidget> m_resultDialog;
+  EntrySession* m_session = nullptr;
 };

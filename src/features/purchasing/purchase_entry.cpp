@@ -1,17 +1,18 @@
 #include "features/purchasing/purchase_entry.h"
 
-PurchaseConfig PurchaseConfig::fromData(const Json& data) {
+#include "core/entry/entry_lookups.h"
+#include "core/entry/entry_work.h"
+
+PurchaseConfig PurchaseConfig::fromData(const Json& data) { return fromData(data, ProductList::from(data)); }
+
+PurchaseConfig PurchaseConfig::fromData(const Json& data, ProductList products) {
   PurchaseConfig c;
   c.suppliers = LookupItem::listFrom(data, "suppliers");
   c.paymentTypes = LookupItem::listFrom(data, "payment_types");
   c.vats = LookupItem::listFrom(data, "vats");
   c.categories = LookupItem::listFrom(data, "categories");
   c.brands = LookupItem::listFrom(data, "brands");
-  const Json& products = json::at(data, "products");
-  if (products.is_array()) {
-    c.products.reserve(products.size());
-    for (const Json& p : products) c.products.push_back(SaleProductRow::from(p));
-  }
+  c.products = std::move(products.rows);
   const Json& no = json::at(data, "invoice_no");
   if (!no.is_null()) c.invoiceNo = json::text(no);
   const QString today = json::text(json::at(data, "today"));
@@ -54,49 +55,28 @@ PurchaseLineEdit PurchaseLineEdit::of(const Json& line) {
 }
 
 void PurchaseLineEdit::applyTo(Json& line) const {
-  line["price"] = typedNumber(price);
-  line["sales_price"] = typedNumber(salesPrice);
-  line["whole_sale_price"] = typedNumber(wholeSalePrice);
-  line["dealer_price"] = typedNumber(dealerPrice);
+  // A line price is never negative.
+  line["price"] = typedAmount(price);
+  line["sales_price"] = typedAmount(salesPrice);
+  line["whole_sale_price"] = typedAmount(wholeSalePrice);
+  line["dealer_price"] = typedAmount(dealerPrice);
   line["batch_no"] = batchNo.trimmed().toStdString();
   line["expire_date"] = expireDate.trimmed().toStdString();
 }
 
 bool PurchaseCart::add(const SaleProductRow& product) {
-  if (!product.id) return false;
-  for (Json& line : m_lines) {
-    if (lenient::n2(json::at(line, "product_id")) == product.id) {
-      line["qty"] = PurchaseCartLine::number(line, "qty") + 1;
-      return true;
-    }
-  }
-  m_lines.push_back(*PurchaseCartLine::fromProduct(product));
+  std::optional<Json> line = PurchaseCartLine::fromProduct(product);
+  if (!line) return false;
+  m_cart.addOrRaise(std::move(*line));
   return true;
 }
 
-void PurchaseCart::changeQty(int index, double step) {
-  if (index < 0 || index >= lineCount()) return;
-  Json& line = m_lines[size_t(index)];
-  const double next = PurchaseCartLine::number(line, "qty") + step;
-  if (next > 0) {
-    line["qty"] = next;
-  } else {
-    m_lines.erase(m_lines.begin() + index);
-  }
-}
+void PurchaseCart::changeQty(int index, double step) { m_cart.changeQty(index, step); }
 
-void PurchaseCart::removeItem(int index) {
-  if (index >= 0 && index < lineCount()) m_lines.erase(m_lines.begin() + index);
-}
+void PurchaseCart::removeItem(int index) { m_cart.remove(index); }
 
 void PurchaseCart::edit(int index, const PurchaseLineEdit& e) {
-  if (index >= 0 && index < lineCount()) e.applyTo(m_lines[size_t(index)]);
-}
-
-double PurchaseCart::subtotal() const {
-  double sum = 0;
-  for (const Json& line : m_lines) sum += PurchaseCartLine::number(line, "price") * PurchaseCartLine::number(line, "qty");
-  return sum;
+  if (Json* line = m_cart.line(index)) e.applyTo(*line);
 }
 
 void PurchaseEntryState::applyConfig(PurchaseConfig c) {
@@ -105,6 +85,9 @@ void PurchaseEntryState::applyConfig(PurchaseConfig c) {
   invoiceDate = config.today;
   if (!config.paymentTypes.isEmpty()) paymentTypeId = config.paymentTypes.first().id;
   if (!config.suppliers.isEmpty()) supplierId = config.suppliers.first().id;
+  keepIfListed(vatId, config.vats);
+  keepIfListed(categoryId, config.categories);
+  keepIfListed(brandId, config.brands);
   // The search text and filters stay on display and apply again at their next change.
   shown.resize(config.products.size());
   for (size_t i = 0; i < shown.size(); ++i) shown[i] = int(i);
@@ -131,6 +114,10 @@ void PurchaseEntryState::clearAll() {
   note.clear();
   shown.resize(config.products.size());
   for (size_t i = 0; i < shown.size(); ++i) shown[i] = int(i);
+}
+
+bool PurchaseEntryState::hasUnsavedWork() const {
+  return !cart.isEmpty() || anyTyped({note}) || anyAmount({discountText, paidText, shippingText});
 }
 
 void PurchaseEntryState::resetAfterSuccess() {
@@ -172,8 +159,8 @@ Json PurchaseInvoiceRequest::build(const PurchaseEntryState& s) {
   body["receive_amount"] = t.receiveAmount > 0 ? Json(t.receiveAmount) : Json(0);
   body["vat_id"] = s.vatId ? Json(*s.vatId) : Json();
   body["payment_type_id"] = s.paymentTypeId ? Json(*s.paymentTypeId) : Json();
-  // The typed value (an amount or a percent, negative ones too), never the computed discount.
-  body["discountAmount"] = typedNumber(s.discountText);
+  // The typed value (an amount or a percent) as the totals counted it, never the computed discount.
+  body["discountAmount"] = t.discountTyped;
   body["discount_type"] = s.discountType == QLatin1String("percent") ? "percent" : "flat";
   body["shipping_charge"] = t.shippingCharge;
   body["purchaseDate"] = s.invoiceDate.isEmpty() ? Json() : Json(s.invoiceDate.toStdString());

@@ -2,6 +2,7 @@
 // The purchase entry without widgets: its configuration, the cart of purchase lines, the
 // totals and the body that is posted. The screen reads and writes this state and redraws.
 
+#include "core/entry/entry_cart.h"
 #include "core/json.h"
 #include "features/pos/invoice_totals.h"
 #include "features/pos/pos_config.h"
@@ -23,6 +24,8 @@ struct PurchaseConfig {
   QString today;
 
   static PurchaseConfig fromData(const Json& data);
+  // `data` with its products read out of it (ProductAnswer).
+  static PurchaseConfig fromData(const Json& data, ProductList products);
 };
 
 // One cart line, kept as a JSON object with the keys below. Prices are what the goods cost and
@@ -46,9 +49,9 @@ struct PurchaseLineEdit {
 
 class PurchaseCart final {
  public:
-  const std::vector<Json>& lines() const { return m_lines; }
-  bool isEmpty() const { return m_lines.empty(); }
-  int lineCount() const { return int(m_lines.size()); }
+  const std::vector<Json>& lines() const { return m_cart.lines(); }
+  bool isEmpty() const { return m_cart.isEmpty(); }
+  int lineCount() const { return m_cart.lineCount(); }
   // One more unit of the product: the first line of the same product grows (its prices stay),
   // else a new line. False when the product has no id.
   bool add(const SaleProductRow& product);
@@ -56,11 +59,11 @@ class PurchaseCart final {
   void changeQty(int index, double step);
   void removeItem(int index);
   void edit(int index, const PurchaseLineEdit& edit);
-  void clear() { m_lines.clear(); }
-  double subtotal() const;
+  void clear() { m_cart.clear(); }
+  double subtotal() const { return m_cart.subtotal(); }
 
  private:
-  std::vector<Json> m_lines;
+  EntryCart m_cart{CartRules{{"product_id"}}};  // one line per product, whatever its batch
 };
 
 struct PurchaseEntryState {
@@ -95,6 +98,8 @@ struct PurchaseEntryState {
   // The scanned code's product among all products; false when none matches.
   bool addByBarcode(const QString& code);
 
+  // Goods in the cart or anything typed that a discard would lose.
+  bool hasUnsavedWork() const;
   // The cancel button: cart, amounts, VAT, filters, search and note; the discount type stays.
   void clearAll();
   // After a saved invoice: clearAll and the discount type back to "flat".

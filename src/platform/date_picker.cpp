@@ -1,5 +1,7 @@
 #include "platform/date_picker.h"
+#include "ui/icons.h"
 #include "ui/result_relay.h"
+#include "ui/theme.h"
 
 #include <QCalendarWidget>
 #include <QCoro/QCoroSignal>
@@ -8,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last) {
@@ -35,13 +39,24 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
   calendar->setGridVisible(true);
+  // The week's days off in the locale's colour of warning, the working days plain.
+  const QList<Qt::DayOfWeek> working = arabic.weekdays();
+  for (int d = Qt::Monday; d <= Qt::Sunday; ++d) {
+    QTextCharFormat format = calendar->weekdayTextFormat(Qt::DayOfWeek(d));
+    format.setForeground(working.contains(Qt::DayOfWeek(d)) ? Palette::text : Palette::danger);
+    calendar->setWeekdayTextFormat(Qt::DayOfWeek(d), format);
+  }
+
   calendar->setMinimumSize(calendar->sizeHint().expandedTo(QSize(340, 280)));
   col->addWidget(calendar, 1);
   auto* buttons = new QDialogButtonBox(dialog);
   buttons->setObjectName(QStringLiteral("date_picker_buttons"));
-  QPushButton* ok = buttons->addButton(QStringLiteral("موافق"), QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = buttons->addButton(QStringLiteral("إلغاء"), QDialogButtonBox::RejectRole);
+  auto* ok = new QPushButton(QStringLiteral("موافق"));
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
   cancel->setProperty("kind", "outlined");
+  for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(96);
+  buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+  buttons->addButton(cancel, QDialogButtonBox::RejectRole);
   // Enter belongs to the day grid (it picks the day shown); the buttons take it only when focused.
   ok->setAutoDefault(false);
   cancel->setAutoDefault(false);
@@ -53,6 +68,12 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   QDate picked;
   QObject::connect(dialog, &QDialog::accepted, dialog, [&picked, calendar] { picked = calendar->selectedDate(); });
   dialog->open();
+  // The month arrows point the way the months run, right to left (set once shown: the calendar
+  // puts the style's own arrows back as it is polished).
+  if (auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+    previous->setIcon(appIcon(QStringLiteral("chevron_right"), Palette::text));
+  if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+    next->setIcon(appIcon(QStringLiteral("chevron_left"), Palette::text));
   // The arrows work at once: the day grid holds the focus.
   if (auto* grid = calendar->findChild<QTableView*>()) grid->setFocus(Qt::OtherFocusReason);
   QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered

@@ -110,6 +110,10 @@ QMenu::item:selected { background: rgba(113,75,103,0.10); color: %TEXT%; }
 QDialog { background: white; }
 QFrame[divider="true"] { background: %BORDER%; max-height: 1px; min-height: 1px; border: none; }
 QCalendarWidget QWidget { alternate-background-color: %PAGE%; }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; border-bottom: 1px solid %BORDER%; }
+QCalendarWidget QToolButton { color: %TEXT%; font-weight: 800; font-size: 15px; padding: 6px 10px; }
+QCalendarWidget QToolButton::menu-indicator { image: none; }
+QCalendarWidget QAbstractItemView { selection-background-color: %PRIMARY%; selection-color: white; }
 )");
   qss.replace(QStringLiteral("%PRIMARY%"), primaryCss)
       .replace(QStringLiteral("%TEXT%"), textCss)
@@ -183,6 +187,9 @@ class AppStyle final : public QProxyStyle {
     if (document) {
       QTextOption option = document->defaultTextOption();
       option.setTextDirection(widget->layoutDirection());
+      // A plain text box aligns by its own reading of each paragraph, not by this direction.
+      const Qt::Alignment side = widget->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+      option.setAlignment((option.alignment() & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
       document->setDefaultTextOption(option);
     }
   }

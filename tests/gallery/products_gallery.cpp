@@ -8,6 +8,7 @@
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
 #include "features/products/products_screen.h"
+#include "ui/toggle_switch.h"
 #include "ui/kit/remote_list.h"
 #include "support/widget_helpers.h"
 
@@ -88,7 +89,9 @@ void scrollToFlags(GalleryContext& g) {
   if (!form) return;
   for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
     if (area->objectName() == QLatin1String("pictureStrip")) continue;
-    area->ensureWidgetVisible(form->flagSwitch(0), 0, 200);
+    QWidget* content = area->widget();
+    if (content && content->isAncestorOf(form->flagSwitch(0)))
+      area->verticalScrollBar()->setValue(form->flagSwitch(0)->mapTo(content, QPoint()).y() - 120);
   }
 }
 

@@ -161,8 +161,10 @@ QStringList paintedFaults(QWidget* root) {
   painted::Recording recording;
   root->grab();  // every visible widget paints, and says what it drew
   const QList<painted::Part> parts = recording.parts();
-  // Texts may reach a little past their room at the top and bottom (the font's leading).
+  // Texts may reach a little past their room at the top and bottom (the font's leading), and a
+  // measured width runs a pixel or two over the advance the painter laid them out by.
   constexpr int kSlack = 3;
+  constexpr int kSideSlack = 2;
   const auto quote = [](const painted::Part& p) {
     return (p.text ? QStringLiteral("text \"%1\"") : QStringLiteral("control \"%1\"")).arg(p.name.left(40));
   };
@@ -172,15 +174,16 @@ QStringList paintedFaults(QWidget* root) {
     if (!a.widget || (a.widget != root && !a.widget->isVisibleTo(root))) continue;
     const QString where = QString::fromLatin1(a.widget->metaObject()->className()) + QLatin1Char(' ') +
                           a.widget->objectName() + QStringLiteral(": ");
-    if (!a.box.adjusted(-1, -kSlack, 1, kSlack).contains(a.rect))
+    if (!a.box.adjusted(-kSideSlack, -kSlack, kSideSlack, kSlack).contains(a.rect))
       found << where + quote(a) + QStringLiteral(" reaches out of its card");
-    if (a.text && (a.rect.width() > a.room.width() + 1 || a.rect.height() > a.room.height() + 2 * kSlack))
+    if (a.text && (a.rect.width() > a.room.width() + kSideSlack || a.rect.height() > a.room.height() + 2 * kSlack))
       found << where + quote(a) + QStringLiteral(" is cut (needs %1x%2, has %3x%4)")
                                       .arg(a.rect.width()).arg(a.rect.height()).arg(a.room.width()).arg(a.room.height());
     for (int j = i + 1; j < parts.size(); ++j) {
       const painted::Part& b = parts[j];
       if (b.widget != a.widget || b.box != a.box || (!a.text && !b.text)) continue;
-      const QRect both = a.rect.adjusted(1, kSlack, -1, -kSlack).intersected(b.rect.adjusted(1, kSlack, -1, -kSlack));
+      const QRect both = a.rect.adjusted(kSideSlack, kSlack, -kSideSlack, -kSlack)
+                             .intersected(b.rect.adjusted(kSideSlack, kSlack, -kSideSlack, -kSlack));
       if (both.isEmpty()) continue;
       // A text wholly inside a control is its label.
       if (!a.text && a.rect.contains(b.rect)) continue;

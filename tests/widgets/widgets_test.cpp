@@ -454,6 +454,44 @@ class WidgetsTest : public QObject {
     QCOMPARE(StoreManagerApp::initialGeometry(available), expected);
   }
 
+  // A notice never covers a button: a page's bottom bar, or an open sheet's save.
+  void noticesStayClearOfButtons() {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    column->addStretch(1);
+    auto* pay = new QPushButton(QStringLiteral("دفع وحفظ"));
+    pay->setMinimumHeight(56);
+    column->addWidget(pay);
+    window.resize(700, 560);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto toastRect = [&] {
+      for (QFrame* f : window.findChildren<QFrame*>(QStringLiteral("toast")))
+        if (f->isVisible()) return QRect(f->mapTo(&window, QPoint()), f->size());
+      return QRect();
+    };
+    const auto on = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint()), w->size()); };
+    showToast(&window, QStringLiteral("تم الحفظ"));
+    QVERIFY(testutil::waitUntil([&] { return toastRect().isValid(); }));
+    QVERIFY(!toastRect().intersects(on(pay)));
+    QVERIFY(toastRect().top() > window.height() / 2);  // still at the bottom, just above the bar
+    QVERIFY(testutil::waitUntil([&] { return !toastRect().isValid(); }, 5000));
+
+    auto* content = new QWidget;
+    auto* fields = new QVBoxLayout(content);
+    fields->addWidget(new QLineEdit);
+    auto* save = new QPushButton(QStringLiteral("حفظ"));
+    fields->addWidget(save);
+    auto* sheet = new BottomSheet(&window, content);
+    QCoro::Task<QVariant> open = sheet->exec();
+    QVERIFY(testutil::waitUntil([&] { return save->isVisible(); }));
+    showToast(&window, QStringLiteral("⚠️ فشل الحفظ"), false);
+    QVERIFY(testutil::waitUntil([&] { return toastRect().isValid(); }));
+    QVERIFY(!toastRect().intersects(on(save)));
+    sheet->close(QVariant());
+  }
+
   // Escape does what the pushed page's back button does; the first page stays.
   void escapeClosesPushedPages() {
     QWidget window;

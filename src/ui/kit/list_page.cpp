@@ -205,6 +205,7 @@ void ListPage::buildBody() {
     m_stack->removeWidget(old);
     delete old;
   }
+  m_bodyColumn = nullptr;
   m_cardsHolder = nullptr;
   m_cards = nullptr;
   m_grid = nullptr;

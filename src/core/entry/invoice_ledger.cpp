@@ -22,7 +22,8 @@ void InvoiceLedger::outcomeUnknown(const QString& number) { m_unknown = key(numb
 
 void InvoiceLedger::outcomeChecked(bool found) {
   if (found && m_unknown) {
-    saved(*m_unknown);
+    const QString number = *m_unknown;  // a copy: saved() resets m_unknown
+    saved(number);
     return;
   }
   m_unknown.reset();

@@ -104,11 +104,7 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   root->addWidget(m_filterSpacer);
 
   // Body: spinner, list, error state.
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
+  m_body = pagedrows::bodyWithSpinner();
 
   m_model = new OrdersListModel(this);
   m_list = pagedrows::cardList(QStringLiteral("ordersList"), m_model);

@@ -189,6 +189,10 @@ void PosSaleScreen::buildUi() {
   col->addWidget(buildTopBar());
   m_layouts = new QStackedWidget;
   col->addWidget(m_layouts, 1);
+  m_pinnedBelow = new QVBoxLayout;
+  m_pinnedBelow->setContentsMargins(0, 0, 0, 0);
+  m_pinnedBelow->setSpacing(10);
+  col->addLayout(m_pinnedBelow);
   m_body->addWidget(m_content);
 
   // The parts; applyLayout() places them.
@@ -628,11 +632,12 @@ QWidget* PosSaleScreen::buildActions() {
 void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
   if (!force && arrangement == m_arrangement) return;
   m_arrangement = arrangement;
-  m_wide = arrangement != Arrangement::OneScroll;
+  m_wide = arrangement == Arrangement::Panels || arrangement == Arrangement::PanelsShort;
   clearLayout(m_wideLeft);
   clearLayout(m_productsCardLayout);
   clearLayout(m_wideRight);
   clearLayout(m_wideRightPinned);
+  clearLayout(m_pinnedBelow);
   clearLayout(m_mobileColumn);
   setProductsHeaderCompact(m_wide);
   if (arrangement == Arrangement::Panels) {
@@ -666,18 +671,25 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
     m_cartLimit = 420;
     m_layouts->setCurrentWidget(m_widePage);
   } else {
+    const bool pinned = arrangement == Arrangement::OneScrollPinned;
     for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader, static_cast<QWidget*>(m_noProducts),
                        static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_cartCard),
                        static_cast<QWidget*>(m_paymentCard)}) {
+      if (pinned && w == m_totalsRow) continue;
       m_mobileColumn->addWidget(w);
       m_mobileColumn->addSpacing(10);
     }
-    m_mobileColumn->addSpacing(4);
-    m_mobileColumn->addWidget(m_actions);
-    m_mobileColumn->addSpacing(20);
+    if (pinned) {
+      m_pinnedBelow->addWidget(m_totalsRow);
+      m_pinnedBelow->addWidget(m_actions);
+    } else {
+      m_mobileColumn->addSpacing(4);
+      m_mobileColumn->addWidget(m_actions);
+      m_mobileColumn->addSpacing(20);
+    }
     m_mobileColumn->addStretch(1);
-    // Two rows of cards show and the rest scroll inside, so the cart is never far below.
-    m_grid->setSizing({.fixedColumns = 2, .maxColumns = 2, .growToContent = true, .maxRows = 2});
+    // A row or two of cards show and the rest scroll inside, so the cart is never far below.
+    m_grid->setSizing({.fixedColumns = 2, .maxColumns = 2, .growToContent = true, .maxRows = pinned ? 1 : 2});
     m_cartLimit = 340;
     m_layouts->setCurrentWidget(m_mobileScroll);
   }
@@ -706,7 +718,7 @@ void PosSaleScreen::setProductsHeaderCompact(bool compact) {
 
 PosSaleScreen::Arrangement PosSaleScreen::arrangementFor(QSize size) const {
   const int bodyWidth = size.width() - 24;
-  if (bodyWidth < 700) return Arrangement::OneScroll;
+  if (bodyWidth < 700) return bodyWidth >= 600 && size.height() < 900 ? Arrangement::OneScrollPinned : Arrangement::OneScroll;
   // The buyer form and the totals stay above the products only while two full rows of cards still
   // fit under them at the columns the width gives.
   const int leftWidth = (bodyWidth - 12) * 6 / 10;

@@ -75,7 +75,9 @@ class PosSaleScreen final : public QWidget {
   QWidget* buildActions();
   // The one-scroll column, the two panels, or the two panels with the buyer form and the totals
   // moved to the invoice side when the window is too short for them above the products.
-  enum class Arrangement { OneScroll, Panels, PanelsShort };
+  // A one-scroll column as wide as a laptop's beside the shell's sidebar keeps the totals and
+  // the actions in view under it (OneScrollPinned).
+  enum class Arrangement { OneScroll, OneScrollPinned, Panels, PanelsShort };
   Arrangement arrangementFor(QSize screenSize) const;
   void applyLayout(Arrangement arrangement, bool force = false);
   void setProductsHeaderCompact(bool compact);
@@ -109,6 +111,7 @@ class PosSaleScreen final : public QWidget {
   QVBoxLayout* m_wideLeft = nullptr;
   QVBoxLayout* m_wideRight = nullptr;
   QVBoxLayout* m_wideRightPinned = nullptr;  // under the invoice side's scroll: always in view
+  QVBoxLayout* m_pinnedBelow = nullptr;      // under the one-scroll column: always in view
   QFrame* m_productsCard = nullptr;
   QVBoxLayout* m_productsCardLayout = nullptr;
   QScrollArea* m_mobileScroll = nullptr;

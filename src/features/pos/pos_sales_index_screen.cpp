@@ -202,11 +202,7 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
 
   root->addWidget(_headerBar());
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
+  m_body = pagedrows::bodyWithSpinner();
 
   m_model = new PosSalesModel(this);
   m_list = pagedrows::cardList(QStringLiteral("pos_sales_list"), m_model);

@@ -88,6 +88,7 @@ namespace {
 
 constexpr int kRowHeight = 58;   // the row look
 constexpr int kAddButton = 30;
+constexpr int kMaxPicture = 200;
 
 // The fonts of a card `width` px wide: a narrow card takes the smaller sizes.
 struct CardFonts {
@@ -442,8 +443,11 @@ QSize ProductGrid::cellSizeFor(int viewportWidth, int columns) const {
   const int cardW = cellW - kGap;
   const int byRatio = int(std::lround(cardW / 0.62));
   // The picture keeps at least four tenths of the card's width over the texts.
-  const int needed = bodyHeight(m_settings, cardW) + std::max(36, cardW * 2 / 5);
-  return {cellW, std::max(byRatio, needed) + kGap};
+  const int body = bodyHeight(m_settings, cardW);
+  const int needed = body + std::max(36, cardW * 2 / 5);
+  // A wide card stops growing at a picture of kMaxPicture px: two columns on a laptop would
+  // otherwise be taller than the window.
+  return {cellW, std::max(std::min(byRatio, body + kMaxPicture), needed) + kGap};
 }
 
 void ProductGrid::relayoutCells() {

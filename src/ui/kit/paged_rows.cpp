@@ -1,9 +1,11 @@
 #include "ui/kit/paged_rows.h"
 
 #include "ui/theme.h"
+#include "ui/ui_components.h"
 
 #include <QListView>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 int PagedRowsModel::rowCount(const QModelIndex& parent) const {
@@ -45,6 +47,15 @@ namespace pagedrows {
 BodyPage bodyPage(bool loading, bool failed, int recordCount) {
   if (loading) return BodyPage::Spinner;
   return !failed || recordCount > 0 ? BodyPage::Rows : BodyPage::Error;
+}
+
+QStackedWidget* bodyWithSpinner() {
+  auto* body = new QStackedWidget;
+  auto* spinnerPage = new QWidget;
+  auto* column = new QVBoxLayout(spinnerPage);
+  column->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  body->addWidget(spinnerPage);
+  return body;
 }
 
 QListView* cardList(const QString& name, QAbstractListModel* model) {

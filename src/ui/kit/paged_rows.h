@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 
 class QListView;
+class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -40,6 +41,8 @@ namespace pagedrows {
 enum class BodyPage { Spinner = 0, Rows = 1, Error = 2 };
 // Rows stay in view after a failed next page; the error page only stands in for an empty list.
 BodyPage bodyPage(bool loading, bool failed, int recordCount);
+// The body's stack with its first page, a centred spinner; the screen adds the rows and the error.
+QStackedWidget* bodyWithSpinner();
 // A list view of variable-height painted cards: no frame, no selection, scrolled by the pixel,
 // on the page's background, named `name`.
 QListView* cardList(const QString& name, QAbstractListModel* model);

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/invoice_record.h"
+#include "core/log_redaction.h"
 #include "features/orders/barcode_scan_screen.h"
 #include "features/pos/purchase_product_grid.h"
 #include "features/pos/purchase_widgets.h"
@@ -841,7 +842,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   } else {
     const ApiError& e = r.error();
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR status=" << (e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-"));
-    qCDebug(lcPurchaseBody).noquote() << "SAVE PURCHASE ERROR data=" << QString::fromUtf8(json::dump(e.body));
+    qCDebug(lcPurchaseBody).noquote() << "SAVE PURCHASE ERROR data=" << redactedForLog(e.body);
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR msg=" << e.detail;
     showToast(this, saveFailureText(e), false);
   }

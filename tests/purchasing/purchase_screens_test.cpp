@@ -98,7 +98,8 @@ class PurchaseScreensTest : public QObject {
     typeInto(field("تاريخ الصلاحية (YYYY-MM-DD)"), QStringLiteral("2027-03-01"));
     click(findButton(s->lineSheet(), "حفظ البيانات"));
     QVERIFY(waitUntil([&] { return !s->lineSheet(); }));
-    QVERIFY(testutil::hasText(f.root(), "Batch: B-9 • Exp: 2027-03-01"));
+    // The line is drawn again; its new labels show once the event loop has shown them.
+    QVERIFY(waitUntil([&] { return testutil::hasText(f.root(), "Batch: B-9 • Exp: 2027-03-01"); }));
     press(lineButton(s, 0, "زيادة"));
 
     // Amounts: VAT 15 %, 10 % discount in Arabic-Indic digits, 5 of other costs.

@@ -6,6 +6,7 @@
 
 #include <QMimeDatabase>
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -20,6 +21,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <atomic>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApi, "kestrova.api")
 Q_LOGGING_CATEGORY(lcApiBody, "kestrova.api.body", QtWarningMsg)
@@ -49,6 +51,24 @@ std::shared_ptr<HttpClient>& cachedClient() {
 int& configuredTimeoutMs() {
   static int ms = 20000;
   return ms;
+}
+
+// A network manager runs a thread of its own. One that outlives the application object gets
+// events there after the application is gone and crashes the exit: the shared ones go while the
+// application is still being taken down.
+QNetworkAccessManager*& pictureManager() {
+  static QNetworkAccessManager* nam = nullptr;
+  return nam;
+}
+void releaseManagersAtExit() {
+  static const bool registered = [] {
+    qAddPostRoutine([] {
+      cachedClient().reset();
+      delete std::exchange(pictureManager(), nullptr);
+    });
+    return true;
+  }();
+  Q_UNUSED(registered);
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -437,6 +457,7 @@ std::shared_ptr<HttpClient> ApiClient::getClient(bool forceRefresh) {
   if (!token.isEmpty()) options.defaultHeaders.insert("Authorization", "Bearer " + token.toUtf8());
   if (!business.isEmpty()) options.defaultHeaders.insert("X-Business-Id", business.toUtf8());
   cached = std::make_shared<HttpClient>(std::move(options));
+  releaseManagersAtExit();
   return cached;
 }
 
@@ -490,11 +511,12 @@ QCoro::Task<bool> ApiClient::_refreshToken() {
 // ----- ImageLoader -------------------------------------------------------------------------------
 
 QCoro::Task<QImage> ImageLoader::load(QUrl url) {
-  static QNetworkAccessManager* nam = [] {
-    auto* n = new QNetworkAccessManager(qApp);
-    n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return n;
-  }();
+  QNetworkAccessManager*& nam = pictureManager();
+  if (!nam) {
+    nam = new QNetworkAccessManager(qApp);
+    nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    releaseManagersAtExit();
+  }
   static QCache<QString, QImage> cache(64 * 1024 * 1024 / 4);  // cost in pixels
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
     co_return QImage();

@@ -203,10 +203,7 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return list->list()->count() == 10; }));
     QVERIFY(list->list()->hasMore());
     f.server.clearRequests();
-    for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) {
-      list->searchField()->setText(t);
-      QTest::qWait(100);
-    }
+    for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) list->searchField()->setText(t);
     list->paymentField()->setText(QStringLiteral("   "));  // blanks: no filter
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1, 3000));
     QTest::qWait(600);

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -170,9 +171,12 @@ class KitListTest : public QObject {
       s.pauseMs = 350;
       s.searchKey = QStringLiteral("search");
       kit::RemoteList list(s);
+      QElapsedTimer typed;
+      typed.start();
       for (const char* t : {"خ", "خب", "خبز"}) list.setSearchTerm(QString::fromUtf8(t));
       QTest::qWait(200);
-      QCOMPARE(server->count("GET", kPath), 0);
+      const int early = server->count("GET", kPath);
+      if (testutil::stillBefore(typed, s.pauseMs)) QCOMPARE(early, 0);
       QVERIFY(server->waitFor("GET", kPath, 1));
       QTest::qWait(400);
       QCOMPARE(server->count("GET", kPath), 1);
@@ -220,8 +224,15 @@ class KitListTest : public QObject {
     s.query = [] { return QueryItems{{QStringLiteral("status"), QStringLiteral("active")}}; };
     kit::ListPage* page = openPage(std::move(s), {500, 500});
     kit::RemoteList* list = page->list();
+    // The machine stalls as rows arrive, past any delay a check of whether they fill the view
+    // might wait: the check waits for the view laid out, so rows that fill it ask nothing more.
+    const auto stall = [] { QThread::msleep(150); };
+    connect(list, &kit::RemoteList::rowsReset, page, stall);
+    connect(list, &kit::RemoteList::rowsAppended, page, stall);
     page->reload();
     QVERIFY(settled(list));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());
     QCOMPARE(server->requests().first().rawQuery, QStringLiteral("page=1&status=active"));
     QCOMPARE(list->count(), 20);
 
@@ -236,6 +247,10 @@ class KitListTest : public QObject {
     QCOMPARE(list->count(), 20);
     QCOMPARE(list->nextPage(), 2);
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الأصناف"});
+    // Not asked again until the user scrolls, however the layout settles after the failure.
+    testutil::settleLayouts();
+    QVERIFY(!list->loadingMore());
+    QCOMPARE(server->count("GET", kPath), 2);
 
     page->scrollArea()->verticalScrollBar()->setValue(0);
     scrollToEnd();
@@ -244,6 +259,8 @@ class KitListTest : public QObject {
     QCOMPARE(pageAsked(server->requests().at(2)), 2);
     QCOMPARE(list->count(), 40);
     QCOMPARE(page->findChildren<QLabel*>("rowCard").size(), 40);  // appended, not rebuilt twice
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());
 
     scrollToEnd();
     QVERIFY(server->waitFor("GET", kPath, 4));
@@ -251,23 +268,31 @@ class KitListTest : public QObject {
     QCOMPARE(list->count(), 60);
     QVERIFY(!list->hasMore());
     scrollToEnd();
-    QTest::qWait(50);
+    QVERIFY(!list->loadingMore());
     QCOMPARE(server->count("GET", kPath), 4);
   }
 
   void rowsShorterThanTheViewportAskForTheNextPage() {
-    // Nothing to scroll, so no scroll can ask for page 2: the list asks once the rows are laid out.
+    // Nothing to scroll, so no scroll can ask for page 2: the list asks once the rows are laid out
+    // in a view on screen, not while the view is hidden.
     server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 2, 3)); });
     kit::ListConfig s = config();
     s.paging = kit::Paging::Envelope;
     kit::ListPage* page = openPage(std::move(s), {500, 700});
     kit::RemoteList* list = page->list();
+    window->hide();
     page->reload();
+    QVERIFY(settled(list));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());
+    QCOMPARE(server->count("GET", kPath), 1);
+    window->show();
     QVERIFY(server->waitFor("GET", kPath, 2));
     QVERIFY(settled(list));
     QCOMPARE(list->count(), 6);
-    QTest::qWait(150);
-    QCOMPARE(server->count("GET", kPath), 2);  // the last page: nothing more is asked
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());  // the last page: nothing more is asked
+    QCOMPARE(server->count("GET", kPath), 2);
   }
 
   void paginatorStopsAtFirstEmptyPageAndRefreshStartsOver() {

@@ -310,13 +310,13 @@ class CustomerDetailsTest : public QObject {
   void narrowWindowShowsEverything() {
     open(customerRow(36, "سارة عبد الرحمن الكبيسي", Json(104), fullAddress()));
     window->widget->resize(400, 860);
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(screen), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     CustomerForm* form = nullptr;
     QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
   }

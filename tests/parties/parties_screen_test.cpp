@@ -170,12 +170,12 @@ class StorePartiesTest : public QObject {
     };
     open();
     // The list asks for the next page as its end comes into view, and stops at the last one.
-    for (int i = 0; i < 6; ++i) {
-      QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
-      QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
-      bar->setValue(bar->maximum());
-      QTest::qWait(60);
-    }
+    QAbstractScrollArea* area = screen->page()->scrollArea();
+    for (int page = 2; page <= pages; ++page)
+      QVERIFY(testutil::scrollToEndUntil(area, [&] { return int(loads().size()) == page && !screen->loadingMore(); }));
+    QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QVERIFY(!screen->loadingMore());  // a further page is asked at once, or not at all
     QStringList asked;
     for (const RecordedRequest& r : loads()) asked << item(r, "page");
     QStringList expected;
@@ -386,12 +386,12 @@ class StorePartiesTest : public QObject {
     };
     open();
     window->widget->resize(400, 860);
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(screen), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
     PartyForm* form = openSheet("مؤسسة الرافدين للمواد الغذائية والتجهيزات");
     QVERIFY(form);
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
   }

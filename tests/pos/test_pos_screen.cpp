@@ -177,8 +177,7 @@ class PosScreenTest : public QObject {
     }
     const bool expectStocks = code != "999" && code != "abc";
     if (expectStocks) QVERIFY(f.server.waitFor("GET", "/v1/store/stocks/" + QString(code == "111" ? "1" : code == "222" ? "2" : "3")));
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    QVERIFY(testutil::answersHandled());
     if (!notice.isEmpty()) QVERIFY(waitUntil([&] { return toastShown(notice); }));
     QCOMPARE(f.screen->state().cart.lineCount(), lines);
     if (lines == 0) QVERIFY(!toastShown("تم إضافة المنتج بواسطة الباركود"));

@@ -204,10 +204,13 @@ class SalesIndexTest : public QObject {
     Fixture f;
     QVERIFY(f.idle());
     QLineEdit* box = f.screen->searchBox();
+    QElapsedTimer typed;
+    typed.start();
     QTest::keyClicks(box, QStringLiteral(" IN"));
     QTest::keyClicks(box, QStringLiteral("V "));
     QTest::qWait(200);
-    QCOMPARE(f.requests().size(), 1);
+    const int early = f.requests().size();
+    if (testutil::stillBefore(typed, 450)) QCOMPARE(early, 1);
     QVERIFY(f.server.waitFor("GET", kPath, 2));
     QVERIFY(f.idle());
     QTest::qWait(100);

@@ -329,7 +329,7 @@ class ShellTests : public QObject {
     nav.replaceAll(shell);
     nav.QWidget::show();
     QVERIFY(server.waitFor("GET", "/v1/store/profile"));
-    QTest::qWait(50);
+    QVERIFY(answersHandled());
     auto* sidebar = shell->findChild<QWidget*>(QStringLiteral("shellSidebar"));
     QCOMPARE(sidebar->findChild<QLabel*>(QStringLiteral("sidebarUserName"))->text(), name);
     QCOMPARE(sidebar->findChild<QLabel*>(QStringLiteral("sidebarUserRole"))->text(), role);
@@ -443,7 +443,7 @@ class ShellTests : public QObject {
     nav.replaceAll(shell);
     nav.QWidget::show();
     QVERIFY(server.waitFor("GET", "/v1/store/profile"));
-    QTest::qWait(50);
+    QVERIFY(answersHandled());
     shell->openSwitchBranchDialog();
     BranchSwitchDialog* dialog = nullptr;
     QVERIFY(waitUntil([&] { return (dialog = shell->findChild<BranchSwitchDialog*>()) && dialog->isVisible(); }));

@@ -298,10 +298,13 @@ class StoragePlacesTest : public QObject {
 
     // Only the text standing 350 ms after the last keystroke is searched; blanks send no `q`.
     auto* search = testutil::findField(screen, "searchField");
+    QElapsedTimer typed;
+    typed.start();
     search->setText("ر");
     search->setText("رف");
     QTest::qWait(150);
-    QCOMPARE(server->count("GET", "/v1/store/racks"), 1);
+    const int early = server->count("GET", "/v1/store/racks");
+    if (testutil::stillBefore(typed, 350)) QCOMPARE(early, 1);
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().query.queryItemValue("q", QUrl::FullyDecoded),
              QStringLiteral("رف"));

@@ -46,6 +46,26 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
+bool answersHandled(int timeoutMs) {
+  return waitUntil([] { return ApiClient::requestsInFlight() == 0; }, timeoutMs);
+}
+
+void settleLayouts() {
+  // Each round delivers what the previous one posted (a layout asks its parent's in turn).
+  for (int round = 0; round < 8; ++round) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
+bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs) {
+  QScrollBar* bar = area->verticalScrollBar();
+  return waitUntil([&] {
+    bar->setValue(bar->maximum());
+    return done();
+  }, timeoutMs);
+}
+
 QAbstractButton* findButton(QWidget* root, const QString& text) {
   for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
     if (b->isVisibleTo(root) && (b->text().contains(text) || b->toolTip() == text || b->accessibleName() == text ||

@@ -224,6 +224,8 @@ QCoro::Task<> CustomerChatScreen::_loadMessages() {
     const Json& data = json::at(result.response().body, "data");
     if (data.is_array() || data.is_null()) {
       m_messages = data.is_array() ? data : Json::array();
+      // The history holds the sent messages as the server keeps them: no echo replaces them now.
+      m_unechoed.clear();
       rebuildBubbles();
       // The list shows before the scroll fires.
       m_loading = false;
@@ -257,6 +259,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   m_messages.push_back(message);
   QPointer<ChatBubble> bubble = appendBubble(message);
   bubble->setDelivery(ChatBubble::Delivery::Sending);
+  m_unechoed.append(bubble);
   redraw();
   _scrollToEnd();
   qCInfo(lcChat) << "sending a message in conversation" << m_conversationId;
@@ -297,8 +300,22 @@ void CustomerChatScreen::_scrollToEnd() {
 }
 
 void CustomerChatScreen::onMessage(const Json& payload) {
-  // Appended whoever wrote it: the list is not searched for the same id.
   const Json message = chat::liveMessage(payload);
+  // The server broadcasts a message back to its sender too. That echo takes the place of the
+  // oldest own message sent from here with the same text (its id and time) rather than showing
+  // it twice; anything else is appended.
+  if (chat::isOwnMessage(message, m_ownUserId)) {
+    const QString body = json::text(json::at(message, "body"));
+    const QList<ChatBubble*> shown = bubbles();
+    for (auto it = m_unechoed.begin(); it != m_unechoed.end(); ++it) {
+      const qsizetype index = shown.indexOf(it->data());
+      if (index < 0 || (*it)->body() != body) continue;
+      (*it)->setTime(message);
+      m_messages.at(size_t(index)) = message;
+      m_unechoed.erase(it);
+      return;
+    }
+  }
   m_messages.push_back(message);
   appendBubble(message);
   redraw();

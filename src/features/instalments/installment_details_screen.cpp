@@ -1,6 +1,7 @@
 #include "features/instalments/installment_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
@@ -129,7 +130,7 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   } else {
     const ApiError& e = r.error();
     qCDebug(lcInstalment) << "instalment load failed, status" << (e.hasAnswer() ? e.status : -1);
-    qCDebug(lcInstalmentBody) << json::dump(e.body);
+    qCDebug(lcInstalmentBody).noquote() << redactedForLog(e.body);
     message = loadFailureText(e);
   }
   m_loading = false;

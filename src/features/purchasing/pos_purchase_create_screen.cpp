@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/invoice_record.h"
+#include "core/log_redaction.h"
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/entry/product_grid.h"
 #include "features/purchasing/purchase_widgets.h"
@@ -738,7 +739,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   } else if (r.answer) {
     const ApiError& e = r.answer->error();
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR status=" << (e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-"));
-    qCDebug(lcPurchaseBody).noquote() << "SAVE PURCHASE ERROR data=" << QString::fromUtf8(json::dump(e.body));
+    qCDebug(lcPurchaseBody).noquote() << "SAVE PURCHASE ERROR data=" << redactedForLog(e.body);
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR msg=" << e.detail;
     showToast(this, saveFailureText(e), false);
   }

@@ -170,13 +170,12 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   // Rows that do not fill the viewport leave nothing to scroll, and an unchanged (empty) scroll
   // range reports no change: once the new rows are laid out, ask for the next page ourselves when
   // the server said there is one (a paginator's end is only known from an empty page, and a short
-  // page almost always is its last).
+  // page almost always is its last). Checked after the slots that add the rows, which run later.
   auto fillCheck = [this] {
     const Paging paging = m_list->config().paging;
     if (paging != Paging::Envelope && paging != Paging::LastPage) return;
-    QTimer::singleShot(60, this, [this] {
-      if (!m_waitForScroll && m_scroll && m_scroll->verticalScrollBar()->maximum() == 0) nearEnd();
-    });
+    m_fillCheckDue = true;
+    QMetaObject::invokeMethod(this, &ListPage::checkFill, Qt::QueuedConnection);
   };
   connect(m_list, &RemoteList::rowsAppended, this, [this, fillCheck] {
     m_moreAppended = true;
@@ -479,6 +478,30 @@ void ListPage::updateState() {
   if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
 }
 
+void ListPage::checkFill() {
+  // Decided on the view as laid out, not after a guessed delay: a view not shown waits for its
+  // Show event; a shown one first lays out whatever still waits between the window and the rows.
+  if (!m_fillCheckDue || !m_scroll || !m_scroll->isVisible()) return;
+  m_fillCheckDue = false;
+  QList<QWidget*> chain;
+  for (QWidget* w = m_scroll; w; w = w->parentWidget()) chain.prepend(w);
+  for (QWidget* w : chain) {
+    if (QLayout* layout = w->layout()) layout->activate();
+  }
+  QScrollBar* bar = m_scroll->verticalScrollBar();
+  // A range not yet updated for the new rows can only be too short (a longer one shrinks later,
+  // and its change comes back through rangeChanged): settle it before believing it.
+  if (bar->maximum() == 0) {
+    if (m_view) {
+      m_view->doItemsLayout();
+    } else {
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(m_scroll, &request);
+    }
+  }
+  if (!m_waitForScroll && bar->maximum() == 0) nearEnd();
+}
+
 void ListPage::nearEnd() {
   if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows) return;
   const QScrollBar* bar = m_scroll->verticalScrollBar();
@@ -488,6 +511,8 @@ void ListPage::nearEnd() {
 bool ListPage::eventFilter(QObject* o, QEvent* e) {
   // Compared with the viewport kept at setup: while the scroll area is being destroyed its
   // viewport still gets events, and asking the half-destroyed area for it is undefined.
+  if (e->type() == QEvent::Show && m_fillCheckDue && m_viewport && o == m_viewport)
+    QMetaObject::invokeMethod(this, &ListPage::checkFill, Qt::QueuedConnection);
   if (e->type() == QEvent::Scroll && m_pullEnabled && m_viewport && o == m_viewport) {
     auto* se = static_cast<QScrollEvent*>(e);
     // Pulled down past the top: the content sits below its resting place.

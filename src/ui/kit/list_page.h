@@ -134,6 +134,7 @@ class ListPage final : public QWidget {
   void rebuildCards();
   void appendCards(int first, int count);
   void nearEnd();
+  void checkFill();
   void placeAddButton();
   void applyBodyMargins();
   void startPull();
@@ -176,6 +177,7 @@ class ListPage final : public QWidget {
   bool m_useMoreButton = false;
   bool m_moreAppended = false;
   bool m_waitForScroll = false;
+  bool m_fillCheckDue = false;  // new rows not yet measured against the view
   bool m_pullEnabled = true;
   bool m_pulling = false;
   bool m_pullArmed = false;

@@ -1,8 +1,9 @@
-// The server's receipt page inside the app: which links it opens, its bar, and (when the web
-// engine can start here) that the page loads without the sign-in headers.
+// The server's receipt page inside the app: which links it opens, its bar, the page as root,
+// that the page loads without the sign-in headers, and printing it.
 
 #include "ui/navigator.h"
 #include "features/reports/invoice_print_web_view.h"
+#include "platform/web_page.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -12,9 +13,36 @@
 #include <QToolButton>
 #include <memory>
 
+namespace {
+// Sets an environment variable (or unsets it for a null value) until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (m_was) qputenv(m_name, m_old);
+    else qunsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  bool m_was;
+  QByteArray m_old;
+};
+}  // namespace
+
 class PrintWebViewTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void initTestCase() {
+    // The tests may run as root (CI does), where the engine starts only with its sandbox off.
+    // Switched off for this test program alone; the app never does.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+  void cleanup() { webpage::setRunningAsRootForTests(std::nullopt); }
+
   void onlyWebLinksAreLoadable_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("loadable");
@@ -51,11 +79,46 @@ class PrintWebViewTest : public QObject {
     QVERIFY(!page->printing());
   }
 
+  // As root the engine would end the whole app unless its sandbox is off for the run.
+  void engineStartsAsRootOnlyWithoutItsSandbox_data() {
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QByteArray>("disableSandbox");  // empty: unset
+    QTest::addColumn<QByteArray>("chromiumFlags");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("not root") << false << QByteArray() << QByteArray() << true;
+    QTest::newRow("root") << true << QByteArray() << QByteArray() << false;
+    QTest::newRow("root, sandbox off") << true << QByteArray("1") << QByteArray() << true;
+    QTest::newRow("root, no-sandbox flag") << true << QByteArray() << QByteArray("--disable-gpu --no-sandbox") << true;
+    QTest::newRow("root, other flags") << true << QByteArray() << QByteArray("--disable-gpu --no-sandboxes") << false;
+  }
+  void engineStartsAsRootOnlyWithoutItsSandbox() {
+    QFETCH(bool, root);
+    QFETCH(QByteArray, disableSandbox);
+    QFETCH(QByteArray, chromiumFlags);
+    QFETCH(bool, starts);
+    ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", disableSandbox.isEmpty() ? QByteArray() : disableSandbox);
+    ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags.isEmpty() ? QByteArray() : chromiumFlags);
+    webpage::setRunningAsRootForTests(root);
+    QCOMPARE(webpage::engineCanStart(), starts);
+  }
+
+  // The page as root with the sandbox on: its failure text, nothing to print, and the app goes on.
+  void rootWithTheSandboxOnShowsTheFailure() {
+    ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", QByteArray());
+    webpage::setRunningAsRootForTests(true);
+    Navigator window;
+    window.resize(600, 500);
+    auto* page = new InvoicePrintWebView(QStringLiteral("http://127.0.0.1:9/print/7"));
+    window.replaceAll(page);
+    window.QWidget::show();
+    QCOMPARE(page->view(), nullptr);
+    QVERIFY(testutil::hasText(&window, QStringLiteral("تعذر تحميل صفحة الطباعة")));
+    QVERIFY(!page->printAction()->isEnabled());
+    page->printPage();
+    QVERIFY(!page->printing());
+  }
+
   void loadsThePageWithoutSignInHeaders() {
-    // The engine's sandboxed processes do not start under the address sanitizer or without a
-    // display in every setup; only run where it was asked for.
-    if (qEnvironmentVariableIsEmpty("KESTROVA_WEBENGINE_TESTS"))
-      QSKIP("web engine tests run only with KESTROVA_WEBENGINE_TESTS=1");
     TestServer server;
     testutil::resetApp(&server);
     server.serveFile(QStringLiteral("/print/7"), QByteArray("<html><body>سند رقم 7</body></html>"), "text/html; charset=utf-8");
@@ -74,8 +137,6 @@ class PrintWebViewTest : public QObject {
   // The bar's action and the page's own window.print() open the desktop's print dialog, one at
   // a time.
   void printsThroughTheDesktopDialog() {
-    if (qEnvironmentVariableIsEmpty("KESTROVA_WEBENGINE_TESTS"))
-      QSKIP("web engine tests run only with KESTROVA_WEBENGINE_TESTS=1");
     TestServer server;
     testutil::resetApp(&server);
     server.serveFile(QStringLiteral("/print/8"), QByteArray("<html><body>سند رقم 8</body></html>"), "text/html; charset=utf-8");

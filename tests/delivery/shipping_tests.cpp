@@ -161,8 +161,8 @@ class ShippingTest : public QObject {
     QCOMPARE(server->requestsTo("PUT", kShippingList + "/7").at(0).json(),
              (Json{{"name", "شركة النسر"}, {"city", "بغداد"}, {"cost", 7500.5}, {"days", 2}}));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
-    // The server's own message is not shown.
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    // The server's reason is shown.
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("الاسم مستخدم")});
     QVERIFY(sheet->isVisible());
     QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
     QVERIFY(form->saveButton()->isEnabled());

@@ -167,7 +167,9 @@ class OrderDetailsTest final : public QObject {
     QTest::addColumn<QString>("toast");
     QTest::newRow("refused with message") << 200 << QByteArray(R"({"status": false, "message": "لا يمكن"})") << "لا يمكن";
     QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})") << "فشل التحديث";
-    QTest::newRow("server error") << 422 << QByteArray(R"({"message": "invalid"})") << "خطأ أثناء التحديث";
+    QTest::newRow("refused with a reason") << 422 << QByteArray(R"({"message": "الحالة غير مسموحة"})") << "الحالة غير مسموحة";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message": "invalid"})") << "خطأ أثناء التحديث";
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << "خطأ أثناء التحديث";
   }
 
   void statusSaveFailures() {

@@ -209,12 +209,20 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("رقم الدفعة مكرر"); }));
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/stocks/add-batch").first()),
              QStringLiteral(R"({"product_id":5,"update_prices":0,"stock":{"warehouse_id":2,"batch_no":"","productStock":5.0,"exclusive_price":12.5,"inclusive_price":12.5,"profit_percent":0.0,"productSalePrice":100.0,"productWholeSalePrice":0.0,"productDealerPrice":0.0,"mfg_date":"","expire_date":"","note":""}})"));
-    // A refusal outside 2xx shows the form's own text, not the server's.
-    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":false,"message":"الكمية غير صالحة"})"), 422);
+    // A refusal outside 2xx shows the server's reason, under its field too; a server fault the
+    // form's own text.
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch",
+              json::parse(R"({"message":"الكمية غير صالحة","errors":{"stock.productStock":["الكمية يجب أن تكون أكبر من صفر"]}})"), 422);
+    QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الكمية يجب أن تكون أكبر من صفر"); }));
+    QVERIFY(testutil::hasText(form, "الكمية يجب أن تكون أكبر من صفر"));
+    QCOMPARE(window->nav->top(), form);
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"message":"Server Error"})"), 500);
     QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الإضافة"); }));
-    QVERIFY(!testutil::toastTexts().contains("الكمية غير صالحة"));
+    QVERIFY(!testutil::hasText(form, "الكمية يجب أن تكون أكبر من صفر"));  // a new save starts unmarked
     QCOMPARE(window->nav->top(), form);
 
     setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":true})"));

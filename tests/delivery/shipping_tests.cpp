@@ -217,7 +217,7 @@ class ShippingTest : public QObject {
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("PUT", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("مرفوض")});
     QVERIFY(sheet->isVisible());
     testutil::click(testutil::findButton(form, QStringLiteral("إغلاق")));
     QVERIFY(noSheet(&w.widget));

@@ -268,8 +268,9 @@ class OrderDetailsTest final : public QObject {
                                        << "✅ تم تعيين السائق بنجاح";
     QTest::newRow("without data: no reload") << QByteArray(R"({"status": true})") << true << 1
                                              << "✅ تم تعيين السائق بنجاح";
-    QTest::newRow("refused") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 1
-                             << "فشل تعيين السائق";
+    QTest::newRow("refused with a reason") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 1
+                                           << "مشغول";
+    QTest::newRow("refused") << QByteArray(R"({"status": false})") << false << 1 << "فشل تعيين السائق";
     QTest::newRow("server error") << QByteArray("<500>") << false << 1 << "حدث خطأ أثناء التعيين";
   }
 

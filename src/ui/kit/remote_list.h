@@ -157,6 +157,7 @@ class RemoteList final : public QObject {
   void setState(State s);
   void applyLocalFilter();
   void fail(bool more, const QString& text, Show show);
+  void clearOnFailure();
 
   ListConfig m_config;
   Json m_rows = Json::array();

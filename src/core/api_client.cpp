@@ -113,11 +113,10 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
              b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+// Null for an empty body; discarded when the bytes are not JSON.
 Json decodeBody(const QByteArray& raw) {
   if (raw.trimmed().isEmpty()) return nullptr;
-  Json parsed = json::parse(raw);
-  if (parsed.is_discarded()) return Json(raw.toStdString());
-  return parsed;
+  return json::parse(raw);
 }
 
 QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
@@ -415,9 +414,24 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   // Redacted before it is cut, so a cut never leaves half a secret in the clear.
   if (lcApiBody().isDebugEnabled()) qCDebug(lcApiBody).noquote() << redactedForLog(bytes).left(4000);
   const bool success = status >= 200 && status <= 299;
+  const auto unreadable = [&](const char* why) {
+    qCInfo(lcApi).noquote() << methodText(request.method) << request.path << status << why;
+    return ApiError{ApiError::Kind::BadAnswer, status, nullptr, ApiError::badAnswerText()};
+  };
+  // A 2xx answer whose connection broke before its end holds only part of what was sent.
+  if (success && raw->error() != QNetworkReply::NoError) co_return unreadable("answer cut short");
   if (success && !request.decodeAnswer) co_return ApiResponse{status, nullptr, bytes};
   Json body = co_await decodeBodyOffThread(bytes);
-  if (success) co_return ApiResponse{status, std::move(body), bytes};
+  if (success) {
+    // Every answer the screens read is an object or a list, or no content at all (204, a delete,
+    // an empty list answer: each reader says what nothing means to it). Anything else (an HTML
+    // page, cut JSON, a bare text or number) must never pass for success or for an empty list.
+    if (body.is_object() || body.is_array() || body.is_null())
+      co_return ApiResponse{status, std::move(body), bytes};
+    co_return unreadable(body.is_discarded() ? "answer is not JSON" : "answer is not an object or a list");
+  }
+  // A refusal that is not JSON keeps its text, for the screens that show it.
+  if (body.is_discarded()) body = Json(bytes.toStdString());
   co_return ApiError{ApiError::Kind::Refused, status, std::move(body), QStringLiteral("HTTP %1").arg(status)};
 }
 

@@ -170,13 +170,15 @@ class ChatScreensTest : public QObject {
 
     struct Case {
       ScriptedAnswer answer;
-      QString toast;  // empty: no notice, rows replaced
+      QString toast;
     };
+    // An answer that cannot be read is a failure like any other, never an empty list.
     const QList<Case> cases = {
         {ScriptedAnswer::json({{"status", false}, {"message", "غير مصرح"}}), "غير مصرح"},
         {ScriptedAnswer::json({{"status", false}}), "فشل تحميل المحادثات"},
         {ScriptedAnswer::json({{"message", "x"}}, 500), "فشل تحميل المحادثات"},
-        {ScriptedAnswer::raw("<html>", 200, "text/html"), ""},               // an unexpected shape: empty list
+        {ScriptedAnswer::raw("<html>", 200, "text/html"), "فشل تحميل المحادثات"},
+        {ScriptedAnswer::json({{"data", {{"data", Json::array()}}}}), "فشل تحميل المحادثات"},  // a paginator
     };
     for (const Case& c : cases) {
       testutil::clearToasts();
@@ -185,13 +187,8 @@ class ChatScreensTest : public QObject {
       const int before = server->count("GET", "/v1/store/chats");
       list->loadConversations();
       QVERIFY(waitUntil([&] { return server->count("GET", "/v1/store/chats") == before + 1 && !list->loading(); }));
-      if (c.toast.isEmpty()) {
-        QVERIFY(testutil::toastTexts().isEmpty());
-        QVERIFY(testutil::hasText(list, "لا توجد محادثات"));
-      } else {
-        QCOMPARE(testutil::toastTexts(), QStringList{c.toast});
-        QCOMPARE(tiles(list).size(), 3);
-      }
+      QCOMPARE(testutil::toastTexts(), QStringList{c.toast});
+      QCOMPARE(tiles(list).size(), 3);
     }
   }
 
@@ -383,9 +380,11 @@ class ChatScreensTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("typedMeanwhile");
     QTest::addColumn<QString>("fieldAfter");
-    QTest::newRow("server error") << Json{{"message", "x"}} << 500 << "" << "ثانية";
-    QTest::newRow("status false") << Json{{"status", false}} << 200 << "" << "ثانية";
-    QTest::newRow("typed meanwhile") << Json{{"message", "x"}} << 422 << "وثالثة" << "ثانية\nوثالثة";
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("server error") << Json{{"message", "x"}} << 500 << "" << "ثانية" << "فشل إرسال الرسالة";
+    QTest::newRow("status false") << Json{{"status", false}} << 200 << "" << "ثانية" << "فشل إرسال الرسالة";
+    QTest::newRow("typed meanwhile") << Json{{"message", "المحادثة مغلقة"}} << 422 << "وثالثة" << "ثانية\nوثالثة"
+                                     << "المحادثة مغلقة";
   }
   void failedSendIsMarkedAndGivesTheTextBack() {
     QFETCH(Json, answer);
@@ -402,7 +401,8 @@ class ChatScreensTest : public QObject {
     chat->messageField()->setPlainText(typedMeanwhile);
     server->release(ScriptedAnswer::json(answer, status));
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل إرسال الرسالة"});
+    QFETCH(QString, toast);
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
     QCOMPARE(testutil::toastKinds(), QList<bool>{false});
     QCOMPARE(chat->bubbles().size(), 1);
     QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Failed);

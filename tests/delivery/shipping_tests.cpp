@@ -161,8 +161,8 @@ class ShippingTest : public QObject {
     QCOMPARE(server->requestsTo("PUT", kShippingList + "/7").at(0).json(),
              (Json{{"name", "شركة النسر"}, {"city", "بغداد"}, {"cost", 7500.5}, {"days", 2}}));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
-    // The server's own message is not shown.
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    // The server's reason is shown.
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("الاسم مستخدم")});
     QVERIFY(sheet->isVisible());
     QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
     QVERIFY(form->saveButton()->isEnabled());
@@ -217,7 +217,7 @@ class ShippingTest : public QObject {
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("PUT", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("مرفوض")});
     QVERIFY(sheet->isVisible());
     testutil::click(testutil::findButton(form, QStringLiteral("إغلاق")));
     QVERIFY(noSheet(&w.widget));

@@ -67,15 +67,15 @@ class CategoriesTest : public QObject {
     for (QLabel* pill : incomes->findChildren<QLabel*>("statusPill")) active += pill->text() == "مفعل";
     QCOMPARE(active, 2);
 
-    // Rows that are not a list: a failure for expenses, an empty list for incomes.
+    // Rows that are not a list fail the load for both, never an empty list.
     setAnswer(*server, "GET", kExpense, ok("text"));
     setAnswer(*server, "GET", kIncome, ok("text"));
     expenses = open<ExpenseCategoriesScreen>();
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل التصنيفات"});
     testutil::clearToasts();
     incomes = open<IncomeCategoriesScreen>();
-    QVERIFY(testutil::toastTexts().isEmpty());
-    QVERIFY(testutil::hasText(incomes, "لا توجد فئات إيرادات"));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الفئات"});
   }
 
   void failedLoadsShowTheirTexts() {

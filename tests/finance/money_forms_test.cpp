@@ -129,7 +129,9 @@ class MoneyFormsTest : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("200 with status false") << 200 << R"({"status":false,"message":"المبلغ كبير"})" << "المبلغ كبير";
     QTest::newRow("200 status 1 without message") << 200 << R"({"status":1})" << "فشل الحفظ";
-    QTest::newRow("422 with a message") << 422 << R"({"message":"invalid"})" << "خطأ أثناء الحفظ";
+    QTest::newRow("422 with a message") << 422 << R"({"message":"invalid"})" << "invalid";
+    QTest::newRow("422 with errors") << 422 << R"({"message":"invalid","errors":{"amount":["المبلغ غير صالح"]}})" << "المبلغ غير صالح";
+    QTest::newRow("500") << 500 << R"({"message":"invalid"})" << "خطأ أثناء الحفظ";
   }
   void refusalsKeepTheFormOpen() {
     QFETCH(int, code);
@@ -145,6 +147,8 @@ class MoneyFormsTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{notice});
     QCOMPARE(window->nav->top(), form);
     QCOMPARE(form->amountField()->text(), QStringLiteral("10"));
+    // A reason the server gives for a field goes under that field too.
+    QCOMPARE(form->amountField()->error(), answer.contains("errors") ? notice : QString());
     QVERIFY(form->saveButton()->isEnabled());
   }
 

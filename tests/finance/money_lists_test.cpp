@@ -270,7 +270,7 @@ class IncomesListTest : public QObject {
     QVERIFY(admintest::trigger(screen, "المبلغ: 101", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل الحذف"});  // not the server's text
+    QCOMPARE(testutil::toastTexts(), QStringList{"لا يمكن"});  // the server's reason
     setAnswer(*server, "DELETE", kIncomes + "/1", {{"status", true}});
     QVERIFY(admintest::trigger(screen, "المبلغ: 101", "حذف"));
     QVERIFY(answerConfirm(true));

@@ -200,7 +200,8 @@ class PaymentMethodsTest : public QObject {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("notice");
     QTest::newRow("2xx status false") << 200 << R"({"status":false,"message":"الاسم مستخدم"})" << "الاسم مستخدم";
-    QTest::newRow("422") << 422 << R"({"message":"invalid"})" << "حدث خطأ أثناء الحفظ";
+    QTest::newRow("422") << 422 << R"({"message":"invalid"})" << "invalid";
+    QTest::newRow("500") << 500 << R"({"message":"invalid"})" << "حدث خطأ أثناء الحفظ";
   }
   void refusedSaveKeepsTheSheet() {
     QFETCH(int, code);

@@ -104,7 +104,8 @@ class WalletsTest : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("2xx with status false") << 200 << R"({"status":false,"message":"الرصيد غير كافٍ"})" << "الرصيد غير كافٍ";
     QTest::newRow("2xx status false, no text") << 200 << R"({"status":false})" << "⚠️ فشل العملية";
-    QTest::newRow("refused by status code") << 422 << R"({"message":"x"})" << "⚠️ فشل العملية";
+    QTest::newRow("refused by status code") << 422 << R"({"message":"الحد اليومي"})" << "الحد اليومي";
+    QTest::newRow("server error") << 500 << R"({"message":"x"})" << "⚠️ فشل العملية";
   }
   void refusalAndFailureKeepTheDialogWithItsInput() {
     QFETCH(int, code);

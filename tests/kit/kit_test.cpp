@@ -16,6 +16,7 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,38 @@ class RecordForm final : public kit::FormHost {
   }
   LabeledField* m_name;
   Json m_record;
+};
+
+// A tall form of twelve fields, each one the server can name ("f0" to "f11").
+class TallForm final : public kit::FormHost {
+ public:
+  explicit TallForm(Shown shown) : FormHost(shown, texts()) {
+    for (int i = 0; i < 12; ++i) {
+      auto* field = new LabeledField(QStringLiteral("حقل %1").arg(i));
+      field->setText(QStringLiteral("قيمة %1").arg(i));
+      fields()->addWidget(field);
+      serverField(QStringLiteral("f%1").arg(i), field);
+      m_fields.append(field);
+    }
+  }
+  LabeledField* field(int i) const { return m_fields.at(i); }
+
+ protected:
+  std::optional<ApiRequest> saveRequest() override {
+    Json body = Json::object();
+    for (int i = 0; i < m_fields.size(); ++i) body["f" + std::to_string(i)] = m_fields[i]->text().toStdString();
+    return kit::request("POST", QStringLiteral("/v1/test/tall"), body);
+  }
+
+ private:
+  static kit::FormTexts texts() {
+    kit::FormTexts t;
+    t.title = QStringLiteral("نموذج");
+    t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ")};
+    t.notices.refusal = kit::Refusal::Fixed;
+    return t;
+  }
+  QList<LabeledField*> m_fields;
 };
 
 }  // namespace
@@ -343,6 +376,20 @@ class KitListTest : public QObject {
     QCOMPARE(list.nextPage(), 2);
   }
 
+  // Rows are a list, or missing; any other shape on the way to them is unreadable.
+  void rowReadersRefuseOtherShapes() {
+    const kit::RowsReader items = kit::rowsAt({QStringLiteral("data"), QStringLiteral("items")});
+    const Json rows = Json::array({Json{{"id", 1}}});
+    QCOMPARE(items(Json{{"data", {{"items", rows}}}}), std::optional<Json>(rows));
+    QCOMPARE(items(Json{{"data", nullptr}}), std::optional<Json>(Json::array()));
+    QCOMPARE(items(Json{{"data", Json::object()}}), std::optional<Json>(Json::array()));
+    QVERIFY(!items(Json{{"data", rows}}));                // a level that is a list
+    QVERIFY(!items(Json{{"data", "text"}}));              // a level that is a text
+    QVERIFY(!items(Json{{"data", {{"items", {{"id", 1}}}}}}));  // rows that are an object
+    QVERIFY(!kit::rowsInData()(rows));                    // a bare list where an envelope is read
+    QVERIFY(!kit::rowsInDataOrPaginator()(Json{{"data", {{"data", "x"}}}}));
+  }
+
   void states_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -366,6 +413,11 @@ class KitListTest : public QObject {
                                          << int(S::Failed) << "رفض الخادم" << QStringList{};
     QTest::newRow("data not a list") << 200 << QByteArray(R"({"status":true,"data":{"x":1}})") << int(kit::Show::Nothing)
                                      << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
+    // An answer that cannot be read is never an empty list.
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << int(kit::Show::Nothing)
+                                   << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
+    QTest::newRow("cut list") << 200 << QByteArray(R"({"status":true,"data":[{"id":1,"name":"صنف 1"},{"id")")
+                              << int(kit::Show::Nothing) << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
     QTest::newRow("server error") << 500 << QByteArray(R"({"message":"x"})") << int(kit::Show::Nothing) << false
                                   << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
   }
@@ -516,8 +568,12 @@ class KitActionsTest : public QObject {
     QTest::newRow("no status, strict") << 200 << QByteArray(R"({})") << s1 << false << "رُفض";
     QTest::newRow("no status, lenient") << 200 << QByteArray(R"({})") << any << true << "تم";
     QTest::newRow("1 under the lenient rule") << 200 << QByteArray(R"({"status":1})") << any << true << "تم";
-    QTest::newRow("server error") << 422 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "خطأ";
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << true << "تم";
+    QTest::newRow("refused with a reason") << 422 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "x";
+    QTest::newRow("refused, first of errors") << 422 << QByteArray(R"({"message":"m","errors":{"a":["أ"]}})") << any << false << "أ";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "خطأ";
+    // An answer that cannot be read never passes for success, whatever the screen's rule.
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << false << "خطأ";
+    QTest::newRow("cut json") << 200 << QByteArray(R"({"status":tr)") << any << false << "خطأ";
   }
   void notices() {
     QFETCH(int, httpStatus);
@@ -649,6 +705,85 @@ class KitFormTest : public QObject {
     QCOMPARE(server->requestsTo("PUT", "/v1/test/record/5").last().body, QByteArray(R"({"name":"جديد"})"));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم التعديل"));
     QCOMPARE(nav->top(), opener);
+  }
+
+  // A write that does not succeed shows why, as the server says it: the first of `errors`, else
+  // `message`, else `error`, for a refusal and for a 4xx answer; a 5xx answer or one that cannot
+  // be read shows the screen's text. Everything typed stays.
+  void failedSaveShowsTheServersReason_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<int>("marked");  // the field marked with the toast's text, -1 for none
+    QTest::newRow("422 with errors") << 422
+                                     << QByteArray(R"({"message":"The given data was invalid.","errors":{"f10":["الاسم مستخدم","x"],"other":["y"]}})")
+                                     << "الاسم مستخدم" << 10;
+    QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"لا يمكن الحفظ الآن"})") << "لا يمكن الحفظ الآن" << -1;
+    QTest::newRow("403 with an error") << 403 << QByteArray(R"({"error":"غير مسموح"})") << "غير مسموح" << -1;
+    QTest::newRow("422 naming no field here") << 422 << QByteArray(R"({"errors":{"other":"القيمة خاطئة"}})") << "القيمة خاطئة" << -1;
+    QTest::newRow("refusal with errors") << 200 << QByteArray(R"({"status":false,"message":"فشل","errors":{"f11":["مكرر"]}})")
+                                         << "مكرر" << 11;
+    QTest::newRow("refusal without a reason") << 200 << QByteArray(R"({"status":false})") << "فشل الحفظ" << -1;
+    QTest::newRow("500 keeps the screen's text") << 500 << QByteArray(R"({"message":"SQLSTATE[23000]"})") << "خطأ أثناء الحفظ" << -1;
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << "خطأ أثناء الحفظ" << -1;
+    QTest::newRow("cut JSON") << 200 << QByteArray("{\"status\":true,\"data\":{\"id") << "خطأ أثناء الحفظ" << -1;
+  }
+  void failedSaveShowsTheServersReason() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    QFETCH(int, marked);
+    for (const auto shown : {kit::FormHost::Shown::Page, kit::FormHost::Shown::Sheet}) {
+      testutil::clearToasts();
+      failedSaveIn(shown, status, body, toast, marked);
+      if (QTest::currentTestFailed()) return;
+    }
+  }
+  void failedSaveIn(kit::FormHost::Shown shown, int status, const QByteArray& body, const QString& toast, int marked) {
+    Navigator nav;
+    nav.resize(480, 360);
+    auto* opener = new QWidget;
+    nav.replaceAll(opener);
+    nav.QWidget::show();
+    auto* form = new TallForm(shown);
+    bool closed = false;
+    QCoro::connect(kit::openForm(opener, form), opener, [&](bool) { closed = true; });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    // A page scrolls inside the form, a sheet around it.
+    QScrollArea* area = form->findChild<QScrollArea*>();
+    for (QWidget* p = form->parentWidget(); !area && p; p = p->parentWidget()) area = qobject_cast<QScrollArea*>(p);
+    QVERIFY(area);
+    // The user is at the end of the form, in its last field.
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(testutil::waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    form->field(11)->edit()->setFocus();
+    form->field(11)->setText(QStringLiteral("ما كُتب"));
+    const int before = bar->value();
+
+    answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::raw(body, status, "application/json"));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !form->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    QVERIFY(!closed);
+    QCOMPARE(form->field(11)->text(), QStringLiteral("ما كُتب"));
+    for (int i = 0; i < 12; ++i) QCOMPARE(form->field(i)->error(), i == marked ? toast : QString());
+    if (marked >= 0) {
+      // The form shows the field the server named, with the focus in it.
+      LabeledField* field = form->field(marked);
+      const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+      QVERIFY(area->viewport()->rect().contains(shown));
+      QCOMPARE(QApplication::focusWidget(), field->edit());
+    } else {
+      // It stays where the user was, the focus where it was when the save went (the button).
+      QCOMPARE(bar->value(), before);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->saveButton()));
+    }
+
+    // The next save starts without the server's marks; its success closes the form.
+    answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::json({{"status", true}}));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
   }
 
   void pageAndSheetGoneUnansweredResumeTheirOpener() {

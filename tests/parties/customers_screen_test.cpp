@@ -368,13 +368,13 @@ class CustomerDetailsTest : public QObject {
     QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
 
-    // A failure keeps the sheet open with what was typed.
-    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "x"}}, 422);
+    // A failure keeps the sheet open with what was typed, and says why.
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "الهاتف مستخدم"}}, 422);
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
     form->field("الاسم")->setText(QStringLiteral("محاولة"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ حدث خطأ أثناء التحديث"); }));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("الهاتف مستخدم"); }));
     QCOMPARE(window->widget->findChild<CustomerForm*>(), form);
     QCOMPARE(form->field("الاسم")->text(), QStringLiteral("محاولة"));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));

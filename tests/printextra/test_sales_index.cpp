@@ -157,7 +157,7 @@ class SalesIndexTest : public QObject {
                                      << QStringLiteral("خطأ في الاتصال بالسيرفر");
     QTest::newRow("page number as text") << QByteArray(R"({"status": true, "data": [], "pagination": {"current_page": "1"}})")
                                          << 200 << QStringLiteral("خطأ في الاتصال بالسيرفر");
-    QTest::newRow("not json") << QByteArray("<html>") << 200 << QStringLiteral("فشل التحميل");
+    QTest::newRow("not json") << QByteArray("<html>") << 200 << QStringLiteral("خطأ في الاتصال بالسيرفر");
   }
   void firstPageFailures() {
     QFETCH(QByteArray, body);

@@ -309,7 +309,8 @@ class ShellTests : public QObject {
     QTest::newRow("data a list") << 200 << QByteArray(R"({"data":[1,2]})") << "اسم المستخدم" << "—"
                                  << "الفرع: قديم" << 8;
     QTest::newRow("refused") << 500 << QByteArray(R"({"message":"x"})") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << "اسم المستخدم" << "—" << "الفرع: عام" << -1;
+    // An answer that cannot be read is a failure: the stored branch stays.
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
   }
   void profile() {
     QFETCH(int, status);
@@ -382,12 +383,21 @@ class ShellTests : public QObject {
     QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
     QVERIFY(!Preferences::instance().contains(QStringLiteral("active_branch_id")));
 
-    // Refused: the failure notice, nothing changes.
+    // Refused: the server's reason, nothing changes; an answer that cannot be read: the
+    // failure notice.
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/branches", branches);
-    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "x"}}, 422));
+    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "الفرع موقوف"}}, 422));
     choose(1);
     QVERIFY(waitUntil([&] { return toastTexts().size() == 3; }));
+    QCOMPARE(toastTexts().last(), QStringLiteral("الفرع موقوف"));
+    QCOMPARE(toastKinds().last(), false);
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/branches", branches);
+    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html"));
+    choose(1);
+    QVERIFY(waitUntil([&] { return toastTexts().size() == 4; }));
     QCOMPARE(toastTexts().last(), QStringLiteral("❌ فشل تبديل الفرع"));
     QCOMPARE(toastKinds().last(), false);
     QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));

@@ -209,12 +209,20 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("رقم الدفعة مكرر"); }));
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/stocks/add-batch").first()),
              QStringLiteral(R"({"product_id":5,"update_prices":0,"stock":{"warehouse_id":2,"batch_no":"","productStock":5.0,"exclusive_price":12.5,"inclusive_price":12.5,"profit_percent":0.0,"productSalePrice":100.0,"productWholeSalePrice":0.0,"productDealerPrice":0.0,"mfg_date":"","expire_date":"","note":""}})"));
-    // A refusal outside 2xx shows the form's own text, not the server's.
-    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":false,"message":"الكمية غير صالحة"})"), 422);
+    // A refusal outside 2xx shows the server's reason, under its field too; a server fault the
+    // form's own text.
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch",
+              json::parse(R"({"message":"الكمية غير صالحة","errors":{"stock.productStock":["الكمية تتجاوز حد الدفعة"]}})"), 422);
+    QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الكمية تتجاوز حد الدفعة"); }));
+    QVERIFY(testutil::hasText(form, "الكمية تتجاوز حد الدفعة"));
+    QCOMPARE(window->nav->top(), form);
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"message":"Server Error"})"), 500);
     QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الإضافة"); }));
-    QVERIFY(!testutil::toastTexts().contains("الكمية غير صالحة"));
+    QVERIFY(!testutil::hasText(form, "الكمية تتجاوز حد الدفعة"));  // a new save starts unmarked
     QCOMPARE(window->nav->top(), form);
 
     setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":true})"));
@@ -322,7 +330,7 @@ class StoragePlacesTest : public QObject {
     QDialog* dialog = confirmDialog();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذا الرف؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحذف"); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرف مستخدم"); }));
     QCOMPARE(server->count("DELETE", "/v1/store/racks/12"), 1);
   }
 
@@ -350,7 +358,7 @@ class StoragePlacesTest : public QObject {
     QCOMPARE(form->nameField()->text(), QStringLiteral("رف A"));
     QVERIFY(form->activeSwitch()->isOn());                                 // the form reads true as on
     QVERIFY(form->warehouseField()->currentId() == std::optional<qint64>(5));  // the record's warehouse wins
-    setAnswer(*server, "PUT", "/v1/store/racks/12", json::parse(R"({"status":false,"message":"لا"})"));
+    setAnswer(*server, "PUT", "/v1/store/racks/12", json::parse(R"({"status":false})"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
     QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/racks/12").first()),
@@ -421,10 +429,12 @@ class StoragePlacesTest : public QObject {
     QVERIFY(form->branchField()->currentId() == std::optional<qint64>(3));  // "3" as text
     QVERIFY(form->branchField()->isVisible());
     testutil::choose(form->branchField()->box(), 0);  // "بدون فرع"
-    setAnswer(*server, "PUT", "/v1/store/warehouses/4", json::parse(R"({"status":false,"message":"الاسم مستخدم"})"));
+    setAnswer(*server, "PUT", "/v1/store/warehouses/4",
+              json::parse(R"({"status":false,"message":"لم يُحفظ","errors":{"name":["الاسم مستخدم"]}})"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
-    QVERIFY(!testutil::toastTexts().contains("الاسم مستخدم"));
+    // The server's reason, first of `errors`, in the notice and under the name.
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الاسم مستخدم"); }));
+    QVERIFY(testutil::hasText(form, "الاسم مستخدم"));
     QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/warehouses/4").first()),
              QStringLiteral(R"({"branch_id":null,"name":"مخزن الشمال","phone":"","email":"","address":""})"));
 

@@ -295,7 +295,7 @@ class StorePagesTest : public QObject {
     QVERIFY(!form->findChild<QCheckBox*>("formActive")->isChecked());
     QVERIFY(form->findChild<QCheckBox*>("formInProduct")->isChecked());
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرابط مستخدم"); }));
     QVERIFY(form->isVisible());
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/pages/4").first()),
              QStringLiteral(R"({"title":"من نحن","slug":"about-us","content":"<p>نص</p>","is_active":0,"show_in_product":1})"));

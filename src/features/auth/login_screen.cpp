@@ -432,6 +432,7 @@ QCoro::Task<> LoginScreen::login() {
   const ApiError& error = result.error();
   qCInfo(lcAuth) << "sign-in failed, status" << error.status;
   if (!self) co_return;
-  setError(error.hasAnswer() ? refusalText(error.body, error.status) : kNoConnection);
+  if (error.badAnswer()) setError(error.detail);
+  else setError(error.hasAnswer() ? refusalText(error.body, error.status) : kNoConnection);
   setBusy(false);
 }

@@ -335,6 +335,7 @@ ClassificationSheet::ClassificationSheet(const ClassificationKind& kind, std::op
   m_status->setObjectName(QStringLiteral("statusSwitch"));
   m_status->setChecked(sheetFlag(rec, "status", true));
   fields()->addWidget(m_status);
+  serverField(m_kind.nameField, m_name);
 }
 
 QLineEdit* ClassificationSheet::nameField() const { return m_name->edit(); }

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "core/realtime_service.h"
@@ -273,7 +274,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
                    << (result.ok() ? QStringLiteral("refused") : result.error().detail);
     if (bubble) bubble->setDelivery(ChatBubble::Delivery::Failed);
     restoreUnsent(text);
-    showToast(this, QString::fromUtf8("فشل إرسال الرسالة"), false);
+    showToast(this, kit::failedWriteText(result, QString::fromUtf8("فشل إرسال الرسالة")), false);
     co_return;
   }
   if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);

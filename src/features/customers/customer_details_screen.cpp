@@ -222,7 +222,7 @@ QCoro::Task<> CustomerDetailsScreen::_openChat() {
   const ApiResult result = co_await task;
   if (!alive) co_return;
   if (!result.ok()) {
-    showToast(this, QStringLiteral("فشل فتح المحادثة"), false);
+    showToast(this, kit::failedWriteText(result, QStringLiteral("فشل فتح المحادثة")), false);
     co_return;
   }
   const Json& answer = result.response().body;

@@ -37,6 +37,7 @@ QString _extractServerMessage(const ApiError& error) {
   }
   if (error.hasAnswer() && error.status == 413)
     return QStringLiteral("الصورة كبيرة جداً (Payload Too Large). قلّل حجمها أو ارفع الحد بالسيرفر.");
+  if (error.badAnswer()) return ApiError::badAnswerText();
   if (!error.hasAnswer()) return QStringLiteral("فشل الاتصال بالخادم");
   return QStringLiteral("فشل الطلب: (%1)").arg(error.status);
 }

@@ -379,6 +379,11 @@ DriverForm::DriverForm(std::optional<Json> driver)
   m_arrangement->addWidget(fieldsPanel, 6);
   fields()->addWidget(arrangement);
   showPhoto();
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("vehicle_number"), m_vehicle);
+  serverField(QStringLiteral("license_number"), m_license);
+  serverField(QStringLiteral("password"), m_password);
 }
 
 void DriverForm::resizeEvent(QResizeEvent* e) {

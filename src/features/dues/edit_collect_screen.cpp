@@ -95,6 +95,8 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   card->addWidget(m_notes);
 
   fields()->addWidget(glassCard(card));
+  serverField(QStringLiteral("payDueAmount"), m_amount);
+  serverField(QStringLiteral("paymentDate"), m_date);
 }
 
 bool EditCollectScreen::eventFilter(QObject* o, QEvent* e) {

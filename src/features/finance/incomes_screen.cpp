@@ -242,11 +242,11 @@ QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
   const ApiResult result = co_await request;
   if (!self) co_return;
   if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
+    showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء الحذف")), false);
     co_return;
   }
   if (!envelope::statusS1(result.response().body)) {
-    showToast(this, QStringLiteral("فشل الحذف"), false);  // the server's text is not shown here
+    showToast(this, kit::failedWriteText(result, QStringLiteral("فشل الحذف")), false);
     co_return;
   }
   showToast(this, QStringLiteral("تم حذف الإيراد"), true);

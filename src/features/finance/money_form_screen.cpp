@@ -144,6 +144,14 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   card->addWidget(m_branch);
 
   fields()->addWidget(glassCard(card, std::nullopt, QMargins(14, 14, 14, 14), 14));
+
+  serverField(QStringLiteral("amount"), m_amount);
+  serverField(QLatin1String(twin.purposeKey), m_purpose);
+  serverField(QStringLiteral("referenceNo"), m_reference);
+  serverField(QLatin1String(twin.dateKey), m_date);
+  serverField(QLatin1String(twin.categoryKey), m_category);
+  serverField(QStringLiteral("payment_type_id"), m_paymentType);
+  serverField(QStringLiteral("branch_id"), m_branch);
 }
 
 QLineEdit* MoneyFormScreen::purposeInput() const { return m_purpose->edit(); }

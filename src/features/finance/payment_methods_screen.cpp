@@ -177,6 +177,9 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
   auto* holder = new QWidget;
   holder->setLayout(column);
   fields()->addWidget(holder);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("fee_percent"), m_percent);
+  serverField(QStringLiteral("fee_fixed"), m_fixed);
 }
 
 QLineEdit* PaymentMethodForm::percentInput() const { return m_percent->edit(); }

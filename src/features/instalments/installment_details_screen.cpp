@@ -5,6 +5,7 @@
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/bidi_text.h"
@@ -313,7 +314,6 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     Navigator::closeScreen(this, true);
     co_return;
   }
-  if (r.ok()) showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الدفع")), false);
-  else showToast(this, QStringLiteral("خطأ أثناء الدفع"), false);
+  showToast(this, kit::failedWriteText(r, r.ok() ? QStringLiteral("فشل الدفع") : QStringLiteral("خطأ أثناء الدفع")), false);
   m_paying = false;
 }

@@ -41,6 +41,7 @@ QString failureText(const ApiError& e) {
              QLatin1Char(')');
     }
     case ApiError::Kind::Network: return QStringLiteral("لا يوجد إنترنت أو السيرفر غير متاح");
+    case ApiError::Kind::BadAnswer: return ApiError::badAnswerText();
   }
   return QStringLiteral("فشل الاتصال: ") + e.detail;
 }

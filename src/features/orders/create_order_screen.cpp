@@ -642,6 +642,11 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
   }
   Json batches = Json::array();
   const Json& stocks = json::at(data, "stocks");
+  // Batches that cannot be read are no reason to sell from none.
+  if (!stocks.is_null() && !stocks.is_array()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return;
+  }
   if (stocks.is_array())
     for (const Json& b : stocks)
       if (b.is_object()) batches.push_back(b);

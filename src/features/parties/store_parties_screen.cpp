@@ -321,6 +321,12 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
 
   m_limit = field(QStringLiteral("حد الائتمان (اختياري)"), QStringLiteral("0"), start.creditLimit);
   m_limit->setNumeric(true);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("address"), m_address);
+  serverField(QStringLiteral("opening_balance"), m_opening);
+  serverField(QStringLiteral("credit_limit"), m_limit);
 }
 
 bool PartyForm::validate() {

@@ -1017,6 +1017,11 @@ QCoro::Task<bool> PosSaleScreen::_selectBatchAndAddToCart(SaleProductRow product
     co_return false;
   }
   const Json& stocks = json::at(json::at(r.body(), "data"), "stocks");
+  // Batches that cannot be read are no reason to sell from none.
+  if (!stocks.is_null() && !stocks.is_array()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return false;
+  }
   const Json rows = stocks.is_array() ? stocks : Json::array();
   if (rows.empty()) {
     m_state.cart.addProduct(product, m_state.priceMode);

@@ -373,6 +373,9 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
   connect(add, &QPushButton::clicked, this, [this] { _addStockRow(); });
   fields()->addWidget(_compactCard(QStringLiteral("دفعات المخزون"), add, stocks));
   redrawPictures();
+  serverField(QStringLiteral("productName"), m_name);
+  serverField(QStringLiteral("productCode"), m_code);
+  serverField(QStringLiteral("alert_qty"), m_alert);
 }
 
 QWidget* ProductFormScreen::_compactCard(const QString& title, QWidget* trailing, QLayout* content) {

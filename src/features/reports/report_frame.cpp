@@ -260,13 +260,6 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), 
   config.success = m_setup.success;
   config.clearRowsOnRefusal = m_setup.clearOnFailure;
   config.clearRowsOnFailure = m_setup.clearOnFailure;
-  if (m_setup.clearOnFailure) {
-    // A `data` that is not a list empties the report like a refusal does.
-    config.rows = [](const Json& answer) -> std::optional<Json> {
-      const Json& data = json::at(answer, "data");
-      return data.is_array() ? data : Json::array();
-    };
-  }
   config.onRefusal = config.onFailure = config.onMoreFailure = kit::Show::Nothing;
   config.texts.title = m_setup.title;
   config.texts.empty = m_setup.empty;

@@ -1,6 +1,7 @@
 #include "features/shell/store_shell_erp.h"
 
 #include "core/api_client.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "ui/theme.h"
@@ -377,7 +378,7 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   if (result.ok()) data = objectPayload(result.body());
   if (!data) {
     qCInfo(lcShell) << "branch switch failed";
-    if (self) showToast(window(), QStringLiteral("❌ فشل تبديل الفرع"), false);
+    if (self) showToast(window(), kit::failedWriteText(result, QStringLiteral("❌ فشل تبديل الفرع")), false);
     co_return;
   }
   const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));

@@ -170,6 +170,10 @@ ShippingCompanyForm::ShippingCompanyForm(std::optional<Json> company)
   pairLayout->addWidget(m_cost, 1);
   pairLayout->addWidget(m_days, 1);
   fields()->addWidget(pair);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("city"), m_city);
+  serverField(QStringLiteral("cost"), m_cost);
+  serverField(QStringLiteral("days"), m_days);
 }
 
 bool ShippingCompanyForm::validate() { return m_name->validate(); }

@@ -126,6 +126,14 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
   });
   fields()->addWidget(sectionCard(QStringLiteral("الأسعار"), QStringLiteral("payments"), prices));
+
+  // The batch travels under `stock`: the server names its fields "stock.<key>".
+  const QList<QPair<const char*, QWidget*>> batchFields{
+      {"warehouse_id", m_warehouse}, {"batch_no", m_batchNo},         {"productStock", m_quantity},
+      {"exclusive_price", m_purchase}, {"inclusive_price", m_purchase}, {"profit_percent", m_profit},
+      {"productSalePrice", m_sale},    {"productWholeSalePrice", m_wholesale}, {"productDealerPrice", m_dealer},
+      {"mfg_date", m_mfg},             {"expire_date", m_expire}};
+  for (const auto& [key, field] : batchFields) serverField(QStringLiteral("stock.") + QLatin1String(key), field);
 }
 
 LabeledField* AddStockBatchScreen::addField(QLayout* into, const QString& label, bool numeric) {

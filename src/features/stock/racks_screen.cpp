@@ -116,6 +116,8 @@ RackFormScreen::RackFormScreen(std::optional<qint64> id, std::optional<qint64> w
   m_active->setOn(true);
   col->addWidget(m_active);
   fields()->addWidget(glassCard(col));
+  serverField(QStringLiteral("warehouse_id"), m_warehouse);
+  serverField(QStringLiteral("name"), m_name);
 }
 
 QCoro::Task<bool> RackFormScreen::loadRecord() {

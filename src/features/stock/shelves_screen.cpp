@@ -133,6 +133,8 @@ ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64>
   m_active->setOn(true);
   col->addWidget(m_active);
   fields()->addWidget(glassCard(col));
+  serverField(QStringLiteral("warehouse_id"), m_warehouse);
+  serverField(QStringLiteral("name"), m_name);
 
   auto* racks = new QVBoxLayout;
   racks->setSpacing(10);

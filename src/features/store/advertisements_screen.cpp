@@ -264,6 +264,8 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   }
   m_positionBox->setCurrentIndex(int(kPositions.indexOf(m_position)));
   showPicture();
+  serverField(QStringLiteral("title"), m_title);
+  serverField(QStringLiteral("link"), m_link);
 }
 
 void AdvertisementForm::showPicture() {

@@ -51,6 +51,11 @@ BranchFormScreen::BranchFormScreen(std::optional<qint64> id, QWidget* parent)
   m_active->setOn(true);
   extraColumn->addWidget(m_active);
   fields()->addWidget(_sectionCard(extra, QStringLiteral("إعدادات إضافية")));
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("address"), m_address);
+  serverField(QStringLiteral("branchOpeningBalance"), m_opening);
 }
 
 LabeledField* BranchFormScreen::_field(const QString& label, const QString& icon, bool required) {

@@ -248,6 +248,7 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
   m_preview->setContent(m_answer->toPlainText());
   connect(m_answer, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_answer->toPlainText()); });
   setMinimumWidth(360);
+  serverField(QStringLiteral("question"), m_question);
 }
 
 bool FaqForm::validate() { return m_question->validate(); }

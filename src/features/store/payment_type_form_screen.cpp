@@ -31,6 +31,7 @@ PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget
   m_active->setOn(true);
   card->addWidget(m_active);
   fields()->addWidget(glassCard(card));
+  serverField(QStringLiteral("name"), m_name);
 
   if (m_record) {
     m_name->setText(json::text(json::at(*m_record, "name")));

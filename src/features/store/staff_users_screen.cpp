@@ -229,6 +229,9 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
   }
   rebuildBranches();
   if (m_screen) connect(m_screen, &StaffUsersScreen::branchesChanged, this, &StaffUserForm::rebuildBranches);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("password"), m_password);
 }
 
 void StaffUserForm::rebuildBranches() {

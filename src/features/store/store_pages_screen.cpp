@@ -212,6 +212,8 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   });
   connect(m_slug->edit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_slugFollows = text.trimmed().isEmpty(); });
   connect(m_content, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_content->toPlainText()); });
+  serverField(QStringLiteral("title"), m_title);
+  serverField(QStringLiteral("slug"), m_slug);
 }
 
 QString StorePageForm::slugFrom(const QString& title) {

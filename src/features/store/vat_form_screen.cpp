@@ -89,6 +89,8 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
   fields()->addWidget(m_groupCard);
 
   renderType();
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("rate"), m_rate);
 }
 
 QCoro::Task<bool> VatFormScreen::loadRecord() {

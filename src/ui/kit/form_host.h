@@ -96,6 +96,9 @@ class FormHost : public QWidget {
   virtual std::optional<ApiRequest> saveRequest() = 0;
   // After a successful save, before the form closes.
   virtual void saved(const Json& answer) { Q_UNUSED(answer); }
+  // The field the server means by `key` (a key of the save's body): when a save is refused with
+  // `errors` for that key, its first message goes under the field and the form shows the field.
+  void serverField(const QString& key, QWidget* field);
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -103,6 +106,9 @@ class FormHost : public QWidget {
  private:
   QCoro::Task<> startLoad();
   void redraw();
+  // Marks the fields that a refused save's `errors` name; returns the first one marked.
+  QWidget* markServerErrors(const Json& answer);
+  void clearServerErrors();
 
   Shown m_shown;
   FormTexts m_texts;
@@ -119,6 +125,8 @@ class FormHost : public QWidget {
   QAbstractButton* m_close = nullptr;
   QWidget* m_saveSpinner = nullptr;
   QWidget* m_inButtonSpinner = nullptr;
+  QList<QPair<QString, QPointer<QWidget>>> m_serverFields;
+  QList<QPointer<QWidget>> m_marked;
 };
 
 // Shows the form as it was built to be shown (over `opener`'s window, or pushed onto its

@@ -28,7 +28,13 @@ QString refusalText(const Json& answer, Refusal rule, const QString& fixed) {
 RowsReader rowsAt(QStringList keys) {
   return [keys = std::move(keys)](const Json& answer) -> std::optional<Json> {
     const Json* node = &answer;
-    for (const QString& key : keys) node = &json::at(*node, key.toUtf8().constData());
+    for (const QString& key : keys) {
+      // A missing level holds no rows; a level that is there but is no object holds no
+      // readable rows (an answer that is a bare list, `data` that is a text).
+      if (node->is_null()) return Json::array();
+      if (!node->is_object()) return std::nullopt;
+      node = &json::at(*node, key.toUtf8().constData());
+    }
     if (node->is_null()) return Json::array();
     if (!node->is_array()) return std::nullopt;
     return *node;
@@ -192,6 +198,13 @@ void RemoteList::applyLocalFilter() {
   }
 }
 
+void RemoteList::clearOnFailure() {
+  if (!m_config.clearRowsOnFailure) return;
+  m_rows = Json::array();
+  applyLocalFilter();
+  Q_EMIT rowsReset();
+}
+
 void RemoteList::fail(bool more, const QString& text, Show show) {
   if (more) {
     // The page number stays where it was, so the next scroll asks for the same page again.
@@ -216,11 +229,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
 
   if (!result.ok()) {
-    if (!more && m_config.clearRowsOnFailure) {
-      m_rows = Json::array();
-      applyLocalFilter();
-      Q_EMIT rowsReset();
-    }
+    if (!more) clearOnFailure();
     QString text = m_config.texts.loadFailed;
     if (m_config.failureFromBody && result.body().is_object()) text = envelope::refusalM2(result.body(), text);
     fail(more, text, more ? m_config.onMoreFailure : m_config.onFailure);
@@ -245,6 +254,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   }
 
   if (m_config.inspect && !m_config.inspect(body)) {
+    if (!more) clearOnFailure();
     fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
     Q_EMIT finished();
     co_return;
@@ -269,6 +279,8 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     rows = m_config.rows(body);
   }
   if (!rows || !pagesOk) {
+    // An answer that cannot be read is a failed request, for the rows too.
+    if (!more) clearOnFailure();
     fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
     Q_EMIT finished();
     co_return;

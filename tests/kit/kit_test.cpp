@@ -760,13 +760,44 @@ class KitFormTest : public QObject {
 
   void fields() {
     NumberField number(QStringLiteral("السعر"));
-    number.setText(QStringLiteral("١٢٫٥"));
+    number.setText(QStringLiteral("١٬٢٠٠٫٥"));
     QVERIFY(number.validate());
-    QCOMPARE(number.value(), std::optional<double>(12.5));
-    QCOMPARE(number.normalized(), QStringLiteral("12.5"));
-    number.setText(QStringLiteral("12a"));
+    QCOMPARE(number.value(), std::optional<double>(1200.5));
+    QCOMPARE(number.normalized(), QStringLiteral("1200.5"));
+    QCOMPARE(json::dump(number.number()), QByteArray("1200.5"));
+    // Refused values mark the field with their reason and give nothing to send.
+    for (const auto& [typed, reason] : {std::pair{"12a", "رقم غير صحيح"}, std::pair{"1e3", "رقم غير صحيح"},
+                                        std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      number.setText(QString::fromUtf8(typed));
+      QVERIFY(!number.validate());
+      QCOMPARE(number.error(), QString::fromUtf8(reason));
+      QVERIFY(number.edit()->property("invalid").toBool());
+      QCOMPARE(number.value(), std::nullopt);
+      QVERIFY(number.number().is_null());
+    }
+    // Empty: valid and null unless required.
+    number.setText(QStringLiteral("  "));
+    QVERIFY(number.validate());
+    QVERIFY(!number.edit()->property("invalid").toBool());
+    QVERIFY(number.number().is_null());
+    number.setRequired(true);
     QVERIFY(!number.validate());
-    QCOMPARE(number.error(), QStringLiteral("رقم غير صحيح"));
+    QCOMPARE(number.error(), QStringLiteral("مطلوب"));
+    // A count: whole, bounded, sent as an integer.
+    NumberField count(QStringLiteral("العدد"), LabeledField::Fill::Page);
+    count.setRule(NumberField::Rule::count(120));
+    count.setText(QStringLiteral("٣"));
+    QVERIFY(count.validate());
+    QCOMPARE(json::dump(count.number()), QByteArray("3"));
+    QCOMPARE(count.whole(), std::optional<qint64>(3));
+    count.setText(QStringLiteral("121"));
+    QVERIFY(!count.validate());
+    QCOMPARE(count.error(), QStringLiteral("أكبر قيمة مسموحة 120"));
+    // A server amount shows its raw value for editing.
+    count.setNumber(Json{{"raw", 250}, {"formatted", "250 د.ع"}});
+    QCOMPARE(count.text(), QStringLiteral("250"));
+    count.setNumber(Json());
+    QCOMPARE(count.text(), QString());
 
     DropDownField drop(QStringLiteral("الوحدة"), QStringLiteral("اختر"));
     drop.setItems({LookupItem::from({{"id", 1}, {"name", "قطعة"}}), LookupItem::from({{"id", 2}, {"name", "كرتون"}})});

@@ -66,7 +66,7 @@ QWidget* nameCard(const Json& row, int) {
 // A form that loads its record first: GET the record, then PUT the name back.
 class RecordForm final : public kit::FormHost {
  public:
-  explicit RecordForm(Shown shown, bool closeWhileSaving = true) : FormHost(shown, texts(closeWhileSaving)) {
+  explicit RecordForm(Shown shown) : FormHost(shown, texts()) {
     m_name = new LabeledField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
     m_name->setValidator(LabeledField::required);
     fields()->addWidget(m_name);
@@ -90,9 +90,8 @@ class RecordForm final : public kit::FormHost {
   }
 
  private:
-  static kit::FormTexts texts(bool closeWhileSaving) {
+  static kit::FormTexts texts() {
     kit::FormTexts t;
-    t.closeWhileSaving = closeWhileSaving;
     t.title = QStringLiteral("تعديل");
     t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
     t.notices.refusal = kit::Refusal::MessageOrFirstError;
@@ -711,15 +710,15 @@ class KitFormTest : public QObject {
     }
   }
 
-  // A sheet that must not close while saving ignores its backdrop and Escape until the save
-  // answers, so the opener learns that the record was saved.
+  // Every sheet ignores its backdrop, Escape and its close button until the save answers, so the
+  // opener learns that the record was saved.
   void sheetHeldOpenWhileSaving() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     server->defer("PUT", "/v1/test/record/5");
     QWidget window;
     window.resize(700, 600);
     window.show();
-    auto* form = new RecordForm(kit::FormHost::Shown::Sheet, false);
+    auto* form = new RecordForm(kit::FormHost::Shown::Sheet);
     bool closed = false, saved = false;
     QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
       closed = true;

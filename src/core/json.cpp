@@ -549,17 +549,6 @@ bool flag(const Json& value, bool otherwise) {
   }
 }
 
-bool f1(const Json& value) {
-  if (value.is_boolean()) return value.get_ref<const bool&>();
-  const auto i = integerOf(value);
-  return i && *i == 1;
-}
-
-bool f2(const Json& value) {
-  if (value.is_string()) return value.get_ref<const std::string&>() == "1";
-  return f1(value);
-}
-
 QString a1(const Json& value, const QString& placeholder) {
   if (value.is_object()) {
     const auto formatted = scalarText(json::at(value, "formatted"));

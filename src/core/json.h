@@ -86,8 +86,6 @@ std::optional<qint64> n4(const Json& value, bool* ok);
 // FlagValue: the one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",
 // "false", null and absent. Anything else (2, "yes", a list) gives `otherwise`, the screen's default.
 bool flag(const Json& value, bool otherwise = false);
-bool f1(const Json& value);  // true or 1
-bool f2(const Json& value);  // true, 1 or "1"
 inline Json w1(bool on) { return on ? 1 : 0; }
 inline Json w2(bool on) { return on; }
 

@@ -167,6 +167,11 @@ class DueScreensTest : public QObject {
     click(save);
     QVERIFY(toastSeen("⚠ أدخل مبلغ التحصيل"));
     QCOMPARE(collect->amountFields().size(), 2);
+    // A negative amount is marked under its field; nothing is sent.
+    collect->amountFields()[0]->setText("-5");
+    click(save);
+    QVERIFY(testutil::hasText(collect, "لا يقبل قيمة سالبة"));
+    collect->amountFields()[0]->clear();
     QTest::keyClicks(collect->amountFields()[0], "30.5");
     // Cleared and ticked again: a fresh entry with no amount and no note, now last.
     collect->amountFields()[1]->insert(QStringLiteral("٢٥"));  // Arabic-Indic digits read as 25

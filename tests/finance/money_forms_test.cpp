@@ -114,8 +114,17 @@ class MoneyFormsTest : public QObject {
     save(form);
     QCOMPARE(form->amountField()->error(), QStringLiteral("مطلوب"));
     QVERIFY(testutil::toastTexts().isEmpty());
-    form->amountField()->setText("abc");  // not checked as a number: the server decides
+    // What does not read as an amount is marked under the field and sends nothing.
+    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"1e3", "رقم غير صحيح"},
+                                        std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      form->amountField()->setText(QString::fromUtf8(typed));
+      save(form);
+      QCOMPARE(form->amountField()->error(), QString::fromUtf8(reason));
+    }
+    QVERIFY(testutil::toastTexts().isEmpty());
+    form->amountField()->setText(QStringLiteral("٢٬٠٠٠"));
     save(form);
+    QVERIFY(form->amountField()->error().isEmpty());
     QCOMPARE(testutil::toastTexts(), QStringList{"اختر فئة الإيراد"});
     chooseIn(form->categoryField(), "إيجار");
     save(form);

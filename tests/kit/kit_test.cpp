@@ -68,7 +68,7 @@ QWidget* nameCard(const Json& row, int) {
 // A form that loads its record first: GET the record, then PUT the name back.
 class RecordForm final : public kit::FormHost {
  public:
-  explicit RecordForm(Shown shown, bool closeWhileSaving = true) : FormHost(shown, texts(closeWhileSaving)) {
+  explicit RecordForm(Shown shown) : FormHost(shown, texts()) {
     m_name = new LabeledField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
     m_name->setValidator(LabeledField::required);
     fields()->addWidget(m_name);
@@ -92,9 +92,8 @@ class RecordForm final : public kit::FormHost {
   }
 
  private:
-  static kit::FormTexts texts(bool closeWhileSaving) {
+  static kit::FormTexts texts() {
     kit::FormTexts t;
-    t.closeWhileSaving = closeWhileSaving;
     t.title = QStringLiteral("تعديل");
     t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
     t.notices.refusal = kit::Refusal::MessageOrFirstError;
@@ -871,15 +870,15 @@ class KitFormTest : public QObject {
     }
   }
 
-  // A sheet that must not close while saving ignores its backdrop and Escape until the save
-  // answers, so the opener learns that the record was saved.
+  // Every sheet ignores its backdrop, Escape and its close button until the save answers, so the
+  // opener learns that the record was saved.
   void sheetHeldOpenWhileSaving() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     server->defer("PUT", "/v1/test/record/5");
     QWidget window;
     window.resize(700, 600);
     window.show();
-    auto* form = new RecordForm(kit::FormHost::Shown::Sheet, false);
+    auto* form = new RecordForm(kit::FormHost::Shown::Sheet);
     bool closed = false, saved = false;
     QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
       closed = true;
@@ -920,13 +919,44 @@ class KitFormTest : public QObject {
 
   void fields() {
     NumberField number(QStringLiteral("السعر"));
-    number.setText(QStringLiteral("١٢٫٥"));
+    number.setText(QStringLiteral("١٬٢٠٠٫٥"));
     QVERIFY(number.validate());
-    QCOMPARE(number.value(), std::optional<double>(12.5));
-    QCOMPARE(number.normalized(), QStringLiteral("12.5"));
-    number.setText(QStringLiteral("12a"));
+    QCOMPARE(number.value(), std::optional<double>(1200.5));
+    QCOMPARE(number.normalized(), QStringLiteral("1200.5"));
+    QCOMPARE(json::dump(number.number()), QByteArray("1200.5"));
+    // Refused values mark the field with their reason and give nothing to send.
+    for (const auto& [typed, reason] : {std::pair{"12a", "رقم غير صحيح"}, std::pair{"1e3", "رقم غير صحيح"},
+                                        std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      number.setText(QString::fromUtf8(typed));
+      QVERIFY(!number.validate());
+      QCOMPARE(number.error(), QString::fromUtf8(reason));
+      QVERIFY(number.edit()->property("invalid").toBool());
+      QCOMPARE(number.value(), std::nullopt);
+      QVERIFY(number.number().is_null());
+    }
+    // Empty: valid and null unless required.
+    number.setText(QStringLiteral("  "));
+    QVERIFY(number.validate());
+    QVERIFY(!number.edit()->property("invalid").toBool());
+    QVERIFY(number.number().is_null());
+    number.setRequired(true);
     QVERIFY(!number.validate());
-    QCOMPARE(number.error(), QStringLiteral("رقم غير صحيح"));
+    QCOMPARE(number.error(), QStringLiteral("مطلوب"));
+    // A count: whole, bounded, sent as an integer.
+    NumberField count(QStringLiteral("العدد"), LabeledField::Fill::Page);
+    count.setRule(NumberField::Rule::count(120));
+    count.setText(QStringLiteral("٣"));
+    QVERIFY(count.validate());
+    QCOMPARE(json::dump(count.number()), QByteArray("3"));
+    QCOMPARE(count.whole(), std::optional<qint64>(3));
+    count.setText(QStringLiteral("121"));
+    QVERIFY(!count.validate());
+    QCOMPARE(count.error(), QStringLiteral("أكبر قيمة مسموحة 120"));
+    // A server amount shows its raw value for editing.
+    count.setNumber(Json{{"raw", 250}, {"formatted", "250 د.ع"}});
+    QCOMPARE(count.text(), QStringLiteral("250"));
+    count.setNumber(Json());
+    QCOMPARE(count.text(), QString());
 
     DropDownField drop(QStringLiteral("الوحدة"), QStringLiteral("اختر"));
     drop.setItems({LookupItem::from({{"id", 1}, {"name", "قطعة"}}), LookupItem::from({{"id", 2}, {"name", "كرتون"}})});

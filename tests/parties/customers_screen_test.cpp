@@ -307,6 +307,22 @@ class CustomerDetailsTest : public QObject {
     }
   }
 
+  // Pressed twice while the conversation is asked for: one request, one chat page.
+  void doublePressOpensOneChat() {
+    server->defer("POST", "/v1/store/chats/start");
+    open(customerRow(33, "خالد الدوسري", 103, nullptr));
+    testutil::click(tile("chatTile"));
+    testutil::click(screen->findChild<QAbstractButton*>("chatAction"));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/start"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/chats/start"), 1);
+    server->release(ScriptedAnswer::json(Json{{"data", {{"id", 5}}}}));
+    QVERIFY(waitUntil([&] { return qobject_cast<CustomerChatScreen*>(window->nav->top()) != nullptr; }));
+    QTest::qWait(50);
+    QCOMPARE(window->nav->depth(), 3);  // the first page, the details, one chat
+    QVERIFY(!screen->openingChat());
+  }
+
   void narrowWindowShowsEverything() {
     open(customerRow(36, "سارة عبد الرحمن الكبيسي", Json(104), fullAddress()));
     window->widget->resize(400, 860);

@@ -259,7 +259,7 @@ class StorePartiesTest : public QObject {
     for (int i = 0; i < form->typeBox()->count(); ++i) types << form->typeBox()->itemText(i);
     QCOMPARE(types, (QStringList{"عميل تجزئة (Retailer)", "عميل موزع (Dealer)", "عميل جملة (Wholesaler)", "مورد (Supplier)"}));
     QCOMPARE(testutil::findField(form, "الرصيد الافتتاحي")->text(), QStringLiteral("0"));
-    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QStringLiteral("0"));
+    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QString());
 
     // A blank name is refused before anything is sent.
     typeInto(form, "الاسم", "   ");
@@ -300,13 +300,22 @@ class StorePartiesTest : public QObject {
     QVERIFY(form);
     QVERIFY(testutil::hasText(form, "تعديل طرف"));
     QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("زينب العبيدي"));
-    // credit_limit null opens as "0" and goes back as 0 when left alone.
-    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QStringLiteral("0"));
+    // credit_limit null opens empty and goes back as null when left alone.
+    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QString());
+    // Amounts that do not read as one are marked under their field; nothing is sent.
     typeInto(form, "الرصيد الافتتاحي", "abc");
+    typeInto(form, "حد الائتمان (اختياري)", "-500");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
+    QVERIFY(testutil::hasText(form, "لا يقبل قيمة سالبة"));
+    QTest::qWait(30);
+    QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 0);
+    typeInto(form, "الرصيد الافتتاحي", QStringLiteral("١٬٥٠٠"));
+    typeInto(form, "حد الائتمان (اختياري)", "");
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
     QCOMPARE(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/7").first()),
-             QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":0.0,"opening_balance_type":"due","credit_limit":0.0})"));
+             QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":1500.0,"opening_balance_type":"due","credit_limit":null})"));
     QVERIFY(waitUntil([&] { return loads().size() == 2; }));
     QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
 

@@ -220,7 +220,7 @@ class PurchaseRulesTest final : public QObject {
     QTest::newRow("purchase price wins") << QByteArray(R"({"name": "زيت", "code": "Z1", "qty": 2, "purchase_price": 12.5, "price": 15, "total": 25})")
                                          << QStringList{"زيت", "Z1", "2", "12.50", "25.00", none, none};
     QTest::newRow("no purchase price: price") << QByteArray(R"({"purchase_price": null, "price": "15", "qty": "2.6"})")
-                                              << QStringList{"-", "-", "3", "15.00", "0.00", none, none};
+                                              << QStringList{"-", "-", "2.6", "15.00", "0.00", none, none};
     QTest::newRow("blank batch, real expiry") << QByteArray(R"({"batch_no": "  ", "expire_date": "2027-01-01", "total": "x"})")
                                               << QStringList{"-", "-", "0", "0.00", "0.00", none, "2027-01-01"};
     QTest::newRow("not an object") << QByteArray("[1]") << QStringList{"-", "-", "0", "0.00", "0.00", none, none};

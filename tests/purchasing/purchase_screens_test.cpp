@@ -257,7 +257,7 @@ class PurchaseScreensTest : public QObject {
     f.window->pushPage(new PosPurchaseDetailsScreen(9));
     QWidget* root = f.root();
     QVERIFY(waitUntil([&] { return testutil::hasText(root, "فاتورة #: PUR-0009"); }));
-    for (const char* text : {"الهاتف: -", "الكمية: 3 × 12.50", "الكمية: 1 × 15.00", "كود: -", "Batch: B-1",
+    for (const char* text : {"الهاتف: -", "الكمية: 2.6 × 12.50", "الكمية: 1 × 15.00", "كود: -", "Batch: B-1",
                              "المجموع: 25.00", "30.00", "23.00"}) {
       QVERIFY2(testutil::hasText(root, QString::fromUtf8(text)), text);
     }

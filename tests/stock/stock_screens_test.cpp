@@ -92,7 +92,7 @@ class StockRoadTest : public QObject {
   void listSearchFilterAndFigures() {
     open();
     QCOMPARE(server->requests().first().rawQuery, QStringLiteral("search="));
-    QCOMPARE(figure("totalQty"), QStringLiteral("12"));  // 12.0 reads as 12
+    QCOMPARE(figure("totalQty"), QStringLiteral("12.0"));  // as sent
     QCOMPARE(figure("totalValue"), QStringLiteral("150.0 د.ع"));
     QCOMPARE(figure("itemCount"), QStringLiteral("عدد العناصر: 2"));
     // The row at its alert quantity is low; one above it is not.
@@ -127,7 +127,7 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المخزون"});
     QCOMPARE(screen->rows().size(), std::size_t(2));
-    QCOMPARE(figure("totalQty"), QStringLiteral("12"));
+    QCOMPARE(figure("totalQty"), QStringLiteral("12.0"));
 
     setAnswer(*server, "GET", "/v1/store/stocks", json::parse(R"({"status":false,"message":"ممنوع","data":{"total_qty":9}})"));
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
@@ -189,11 +189,25 @@ class StockRoadTest : public QObject {
     testutil::click(form->saveButton());
     QCOMPARE(testutil::toastTexts(), QStringList{"اختر المستودع"});
     testutil::choose(form->warehouseField()->box(), 2);  // "جدة", id "2"
-    for (const char* typed : {"", "0", "-2", "abc"}) {
+    for (const char* typed : {"", "0"}) {
       testutil::findField(form, "الكمية")->setText(typed);
       testutil::click(form->saveButton());
     }
-    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 4);
+    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 2);
+    // What does not read as a quantity or a price is marked under its field, even a price hidden
+    // with the switch off (it goes with the batch all the same).
+    for (const auto& [typed, reason] : {std::pair{"-2", "لا يقبل قيمة سالبة"}, std::pair{"abc", "رقم غير صحيح"}}) {
+      testutil::findField(form, "الكمية")->setText(typed);
+      testutil::click(form->saveButton());
+      QVERIFY(testutil::hasText(form, QString::fromUtf8(reason)));
+    }
+    testutil::findField(form, "الكمية")->setText("5");
+    testutil::findField(form, "سعر البيع")->setText("12o");
+    testutil::click(form->saveButton());
+    QVERIFY(form->pricesPanel()->isVisible());
+    QVERIFY(!form->pricesSwitch()->isOn());
+    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
+    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 2);
     QCOMPARE(server->count("POST", "/v1/store/stocks/add-batch"), 0);
 
     testutil::findField(form, "الكمية")->setText("5");

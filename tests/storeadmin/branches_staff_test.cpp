@@ -150,9 +150,17 @@ class BranchesTest : public QObject {
     QVERIFY(testutil::hasText(form, "هذا الحقل مطلوب"));
     QCOMPARE(server->count("POST", "/v1/store/branches"), 0);
 
-    setAnswer(*server, "POST", "/v1/store/branches", {{"status", true}});
+    // An opening balance that does not read as one is marked and nothing is sent.
     testutil::findField(form, "اسم الفرع")->setText(" فرع الخبر ");
-    testutil::findField(form, "الرصيد الافتتاحي")->setText("500");
+    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      testutil::findField(form, "الرصيد الافتتاحي")->setText(QString::fromUtf8(typed));
+      testutil::click(testutil::findButton(form, "حفظ الفرع"));
+      QVERIFY(testutil::hasText(form, QString::fromUtf8(reason)));
+    }
+    QCOMPARE(server->count("POST", "/v1/store/branches"), 0);
+
+    setAnswer(*server, "POST", "/v1/store/branches", {{"status", true}});
+    testutil::findField(form, "الرصيد الافتتاحي")->setText(QStringLiteral("٥٠٠"));
     form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
     testutil::click(testutil::findButton(form, "حفظ الفرع"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
@@ -191,7 +199,7 @@ class BranchesTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(server->count("PUT", "/v1/store/branches/99"), 0);
 
-    // "1" as the status of a found branch reads as off.
+    // "1" as the status of a found branch reads as on.
     setAnswer(*server, "GET", "/v1/store/branches", {{"message", "x"}}, 500);
     auto* failed = new BranchFormScreen(2);
     window->nav->pushPage(failed);
@@ -200,7 +208,7 @@ class BranchesTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
     testutil::click(testutil::findButton(failed, "إعادة المحاولة"));
     QVERIFY(testutil::waitUntil([&] { return failed->loaded(); }));
-    QVERIFY(!failed->findChild<QCheckBox*>("activeSwitch")->isChecked());
+    QVERIFY(failed->findChild<QCheckBox*>("activeSwitch")->isChecked());
     QCOMPARE(testutil::findField(failed, "الرصيد الافتتاحي")->text(), QStringLiteral("250.5"));
   }
 };

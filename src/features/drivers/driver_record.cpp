@@ -43,8 +43,7 @@ QString _extractServerMessage(const ApiError& error) {
 }
 
 bool isVerified(const Json& row) {
-  const Json& v = json::at(row, "is_verified");
-  return v.is_boolean() && v.get<bool>();
+  return lenient::flag(json::at(row, "is_verified"));
 }
 
 QString shownNumber(const Json& row, const char* key) {

@@ -31,7 +31,7 @@ QLabel* badge(const QString& icon, const QColor& color, const QColor& fill) {
 }
 }  // namespace
 
-bool CategoryTwin::active(const Json& status) const { return income ? lenient::f2(status) : lenient::f1(status); }
+bool CategoryTwin::active(const Json& status) const { return lenient::flag(status); }
 
 const CategoryTwin& CategoryTwin::expense() {
   static const CategoryTwin t{false,

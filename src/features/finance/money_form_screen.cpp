@@ -68,8 +68,9 @@ kit::FormTexts moneyFormTexts(const MoneyTwin& twin, bool editing) {
   return t;
 }
 
-LabeledField* input(const QString& label, const QString& hint, const QString& icon) {
-  auto* field = new LabeledField(label, LabeledField::Fill::Page);
+template <class Field = LabeledField>
+Field* input(const QString& label, const QString& hint, const QString& icon) {
+  auto* field = new Field(label, LabeledField::Fill::Page);
   field->edit()->setObjectName(label);
   field->edit()->setPlaceholderText(hint);
   if (!icon.isEmpty()) field->edit()->addAction(appIcon(icon, Palette::muted), QLineEdit::LeadingPosition);
@@ -105,9 +106,8 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   card->addLayout(heading);
   card->addWidget(moneyFormDivider());
 
-  m_amount = input(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
-  m_amount->setNumeric(true);
-  m_amount->setValidator(&LabeledField::required);
+  m_amount = input<NumberField>(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
+  m_amount->setRequired(true);
   card->addWidget(m_amount);
   m_purpose = input(twin.purposeLabel, twin.purposeHint, QStringLiteral("text_fields"));
   card->addWidget(m_purpose);
@@ -248,7 +248,7 @@ bool MoneyFormScreen::validate() {
 
 Json MoneyFormScreen::body() const {
   Json body = Json::object();
-  body["amount"] = m_amount->text().trimmed().toStdString();
+  body["amount"] = m_amount->normalized().toStdString();
   body[m_twin.purposeKey] = m_purpose->text().trimmed().toStdString();
   body["referenceNo"] = m_reference->text().trimmed().toStdString();
   body[m_twin.dateKey] = m_date->text().trimmed().toStdString();

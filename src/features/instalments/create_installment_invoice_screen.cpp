@@ -9,6 +9,7 @@
 #include "platform/date_picker.h"
 #include "ui/entry/product_grid.h"
 #include "ui/icons.h"
+#include "ui/kit/fields.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
@@ -308,9 +309,12 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
   m_periodBox->setCurrentIndex(2);
   connect(m_periodBox, &QComboBox::activated, this,
           [this](int index) { _onPeriodTypeChanged(m_periodBox->itemData(index).toString()); });
-  m_interval = textField(QStringLiteral("المدة"), QString(), QStringLiteral("1"));
-  m_interval->setInputMethodHints(Qt::ImhDigitsOnly);
-  connect(m_interval, &QLineEdit::textChanged, this, [this](const QString& t) {
+  m_interval = new NumberField(QStringLiteral("المدة"));
+  m_interval->label()->hide();  // captioned below with the period's name
+  m_interval->setRule(schedule::kIntervalRule);
+  m_interval->setText(QStringLiteral("1"));
+  m_interval->setCheck([this](double) { return schedule::intervalProblem(m_state.settings, now()); });
+  connect(m_interval->edit(), &QLineEdit::textChanged, this, [this](const QString& t) {
     m_state.settings.intervalText = t;
     _rebuildSchedule();
   });
@@ -529,6 +533,8 @@ void CreateInstallmentInvoiceScreen::_removeCartRow(int index) {
   _rebuildSchedule();
 }
 
+QLineEdit* CreateInstallmentInvoiceScreen::intervalField() const { return m_interval->edit(); }
+
 void CreateInstallmentInvoiceScreen::_rebuildSchedule() {
   m_state.rebuildSchedule(now());
   redrawTotals();
@@ -555,6 +561,8 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_pickFirstDueDate() {
 QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
   if (m_state.saving) co_return;
   QPointer<CreateInstallmentInvoiceScreen> self(this);
+  // An interval that cannot make a schedule says why under its field.
+  if (m_state.totals().due > 0 && !m_interval->validate()) co_return;
   if (const std::optional<QString> blocker = m_state.saveBlocker(now())) {
     redrawSchedule();
     showToast(this, *blocker, false);

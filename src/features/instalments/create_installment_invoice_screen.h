@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+class NumberField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,7 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QComboBox* discountTypeBox() const { return m_discountTypeBox; }
   QComboBox* periodBox() const { return m_periodBox; }
   QComboBox* countBox() const { return m_countBox; }
-  QLineEdit* intervalField() const { return m_interval; }
+  QLineEdit* intervalField() const;
   QLineEdit* walkInNameField() const { return m_walkInName; }
   QLineEdit* walkInPhoneField() const { return m_walkInPhone; }
   QLineEdit* discountField() const { return m_discount; }
@@ -106,7 +107,7 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QWidget* m_scheduleControls = nullptr;
   QComboBox* m_periodBox = nullptr;
   QLabel* m_intervalCaption = nullptr;
-  QLineEdit* m_interval = nullptr;
+  NumberField* m_interval = nullptr;
   QComboBox* m_countBox = nullptr;
   QPushButton* m_firstDue = nullptr;
   QWidget* m_scheduleRows = nullptr;

@@ -78,7 +78,6 @@ const char* priceKey(PriceType type) {
   }
   return "productSalePrice";
 }
-bool strictTrue(const Json& v) { return v.is_boolean() && v.get_ref<const bool&>(); }
 }  // namespace
 
 QString PosterProduct::name() const { return str(json::at(row, "productName")); }
@@ -97,9 +96,9 @@ QString PosterProduct::priceText(PriceType type) const {
 }
 QString PosterProduct::brand() const { return str(json::at(row, "brand")); }
 QString PosterProduct::category() const { return str(json::at(row, "category")); }
-bool PosterProduct::isOffer() const { return strictTrue(json::at(row, "is_offer")); }
-bool PosterProduct::isPopular() const { return strictTrue(json::at(row, "is_popular")); }
-bool PosterProduct::isFeatured() const { return strictTrue(json::at(row, "is_featured")); }
+bool PosterProduct::isOffer() const { return lenient::flag(json::at(row, "is_offer")); }
+bool PosterProduct::isPopular() const { return lenient::flag(json::at(row, "is_popular")); }
+bool PosterProduct::isFeatured() const { return lenient::flag(json::at(row, "is_featured")); }
 
 QString buildCaption(const PosterProduct& p, const PosterOptions& o) {
   QString out;

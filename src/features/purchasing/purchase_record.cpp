@@ -19,7 +19,7 @@ PurchaseRecord::Line PurchaseRecord::line(const Json& item) {
   Line l;
   l.name = fallbackText(row.value(I::Name), dash);
   l.code = fallbackText(row.value(I::Code), dash);
-  l.qty = wholeText(lenientNumber(row.value(I::Qty)).get<double>());
+  l.qty = json::numberText(row.value(I::Qty));  // as sent: 2.6 is not 3
   l.unitPrice = moneyText(row.unitPurchasePrice());
   l.total = moneyText(row.value(I::Total));
   l.batchNo = unlessBlank(row.value(I::BatchNo));

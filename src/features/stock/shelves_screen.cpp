@@ -65,7 +65,7 @@ QWidget* ShelvesScreen::_shelfCard(const Json& row) {
                                QStringLiteral(" رفوف"),
                            Palette::muted, QStringLiteral("countLine")),
                   1);
-  meta->addWidget(statusChip(stock::cardActive(row)));
+  meta->addWidget(statusChip(stock::statusActive(row)));
   col->addLayout(meta);
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
@@ -236,7 +236,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
       m_name->setText(stock::textOr(*record, "name", QString()));
-      m_active->setOn(stock::formActive(*record));
+      m_active->setOn(stock::statusActive(*record));
       m_warehouse->setCurrentId(stock::toInt(json::at(*record, "warehouse_id")));
       const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
       if (ids) {

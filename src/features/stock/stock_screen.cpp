@@ -70,13 +70,13 @@ void StockScreen::applyAnswer(const Json& answer) {
     m_totalQty = stock::totalQuantity(data);
   } else {
     m_totalValue = 0;
-    m_totalQty = 0;
+    m_totalQty = QStringLiteral("0");
   }
   showFigures();
 }
 
 void StockScreen::showFigures() {
-  m_qtyFigure->setText(QString::number(m_totalQty));
+  m_qtyFigure->setText(m_totalQty);
   m_valueFigure->setText(numtext::decimal(m_totalValue) + QStringLiteral(" د.ع"));
 }
 

@@ -24,7 +24,7 @@ const QString kStaffUsersPath = QStringLiteral("/v1/store/staff-users");
 // Visible when the value is 1 or true; a missing value counts as visible.
 bool visibleOf(const Json& user) {
   const Json& v = json::at(user, "visibility");
-  return v.is_null() ? true : lenient::f1(v);
+  return v.is_null() ? true : lenient::flag(v);
 }
 
 std::optional<qint64> branchIdOf(const Json& user) {

@@ -234,8 +234,9 @@ void FormHost::redraw() {
   const bool ready = m_loaded && !m_saving;
   m_save->setEnabled(ready);
   if (m_cancel) m_cancel->setEnabled(!m_saving);
-  if (m_close) m_close->setEnabled(m_texts.closeWhileSaving || !m_saving);
-  if (BottomSheet* sheet = BottomSheet::of(this)) sheet->setDismissible(m_texts.closeWhileSaving || !m_saving);
+  // Closed mid-save, a sheet would leave a saved record the opener never reloads for.
+  if (m_close) m_close->setEnabled(!m_saving);
+  if (BottomSheet* sheet = BottomSheet::of(this)) sheet->setDismissible(!m_saving);
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
     if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!m_saving);

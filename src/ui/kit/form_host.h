@@ -1,6 +1,7 @@
 #pragma once
 // FormHost: one form body shown as a pushed page, a bottom sheet or a dialog. It owns the saving
-// flag (the save shows a spinner and a second press is ignored), keeps save disabled until an
+// flag (the save shows a spinner and a second press is ignored; a sheet or dialog cannot be
+// closed until the save has ended, so the opener always learns how it ended), keeps save disabled until an
 // edited record has loaded (with retry), keeps everything typed on a refusal or a network failure,
 // and closes with true only after a successful save.
 //
@@ -48,9 +49,6 @@ struct FormTexts {
   // Sheets with a header: an icon in a tinted box before the title, the header on a strip in the
   // page colour.
   QString sheetIcon;
-  // Sheets: false disables the header's close button, the backdrop and Escape while saving, so
-  // the opener always learns how the save ended.
-  bool closeWhileSaving = true;
   // Pages and sheets: an outlined "إلغاء" that closes the form (disabled while saving), beside the
   // save at the same width or under it; none by default. Dialogs always have theirs.
   enum class Cancel { None, Beside, Below };

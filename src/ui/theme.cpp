@@ -182,14 +182,14 @@ class AppStyle final : public QProxyStyle {
 
   void polish(QWidget* widget) override {
     QProxyStyle::polish(widget);
-    // A text box reads each paragraph's direction from its first letter, and an empty one starts
-    // on the left: here every paragraph starts on the right.
     if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->layoutDirection() == Qt::RightToLeft) {
       // A one-line field lays an e-mail or a phone out from the left; it still starts on the right.
       const Qt::Alignment a = line->alignment();
       if ((a & Qt::AlignHorizontal_Mask) == Qt::AlignLeft && !(a & Qt::AlignAbsolute))
         line->setAlignment((a & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight | Qt::AlignAbsolute);
     }
+    // A text box reads each paragraph's direction from its first letter, and an empty one starts
+    // on the left: here every paragraph starts on the right.
     QTextDocument* document = nullptr;
     if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) document = edit->document();
     if (auto* edit = qobject_cast<QTextEdit*>(widget)) document = edit->document();

@@ -767,6 +767,14 @@ class KitFormTest : public QObject {
     number.setText(QStringLiteral("12a"));
     QVERIFY(!number.validate());
     QCOMPARE(number.error(), QStringLiteral("رقم غير صحيح"));
+    // The mark follows the corrections once a save has shown it.
+    number.setText(QStringLiteral("12b"));
+    QCOMPARE(number.error(), QStringLiteral("رقم غير صحيح"));
+    number.setText(QStringLiteral("12"));
+    QCOMPARE(number.error(), QString());
+    QCOMPARE(number.edit()->property("invalid").toBool(), false);
+    number.setText(QStringLiteral("1x"));  // not marked any more: nothing shows until the next save
+    QCOMPARE(number.error(), QString());
 
     DropDownField drop(QStringLiteral("الوحدة"), QStringLiteral("اختر"));
     drop.setItems({LookupItem::from({{"id", 1}, {"name", "قطعة"}}), LookupItem::from({{"id", 2}, {"name", "كرتون"}})});

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -137,22 +139,23 @@ class AppStyle final : public QProxyStyle {
   void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
                     const QString& text, QPalette::ColorRole role) const override {
     // A painter left on the automatic direction reads it from the text; the widget's decides here.
+    const auto* widget = dynamic_cast<const QWidget*>(painter->device());
     Qt::LayoutDirection direction = painter->layoutDirection();
-    if (direction == Qt::LayoutDirectionAuto) {
-      const auto* widget = dynamic_cast<const QWidget*>(painter->device());
-      direction = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
-    }
+    if (direction == Qt::LayoutDirectionAuto) direction = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
     if (direction != Qt::RightToLeft || text.isEmpty()) {
       QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, role);
       return;
     }
     if (flags & Qt::TextForceLeftToRight) {
       // A label took its direction from its first letter (a Latin name, a phone number) and with
-      // it the side it starts on; in this interface every line starts on the right.
+      // it the side it starts on; in this interface every line starts on the right. The side is
+      // worked out again from the label's own alignment (an absolute one stays as it is).
       flags = (flags & ~Qt::TextForceLeftToRight) | Qt::TextForceRightToLeft;
-      const int horizontal = flags & (Qt::AlignLeft | Qt::AlignRight);
-      if (horizontal == Qt::AlignLeft || horizontal == Qt::AlignRight)
-        flags = (flags & ~int(Qt::AlignLeft | Qt::AlignRight)) | (horizontal == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft);
+      if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        const Qt::Alignment own = label->alignment();
+        const Qt::Alignment side = QStyle::visualAlignment(Qt::RightToLeft, own) & Qt::AlignHorizontal_Mask;
+        flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(side);
+      }
     }
     QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, bidiLine(text), role);
   }
@@ -179,6 +182,12 @@ class AppStyle final : public QProxyStyle {
 
   void polish(QWidget* widget) override {
     QProxyStyle::polish(widget);
+    if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->layoutDirection() == Qt::RightToLeft) {
+      // A one-line field lays an e-mail or a phone out from the left; it still starts on the right.
+      const Qt::Alignment a = line->alignment();
+      if ((a & Qt::AlignHorizontal_Mask) == Qt::AlignLeft && !(a & Qt::AlignAbsolute))
+        line->setAlignment((a & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight | Qt::AlignAbsolute);
+    }
     // A text box reads each paragraph's direction from its first letter, and an empty one starts
     // on the left: here every paragraph starts on the right.
     QTextDocument* document = nullptr;

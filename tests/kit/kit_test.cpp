@@ -957,6 +957,17 @@ class KitFormTest : public QObject {
     QCOMPARE(count.text(), QStringLiteral("250"));
     count.setNumber(Json());
     QCOMPARE(count.text(), QString());
+    // The mark follows the corrections once a save has shown it.
+    NumberField marked(QStringLiteral("السعر"));
+    marked.setText(QStringLiteral("12a"));
+    QVERIFY(!marked.validate());
+    marked.setText(QStringLiteral("12b"));
+    QCOMPARE(marked.error(), QStringLiteral("رقم غير صحيح"));
+    marked.setText(QStringLiteral("12"));
+    QCOMPARE(marked.error(), QString());
+    QCOMPARE(marked.edit()->property("invalid").toBool(), false);
+    marked.setText(QStringLiteral("1x"));  // not marked any more: nothing shows until the next save
+    QCOMPARE(marked.error(), QString());
 
     DropDownField drop(QStringLiteral("الوحدة"), QStringLiteral("اختر"));
     drop.setItems({LookupItem::from({{"id", 1}, {"name", "قطعة"}}), LookupItem::from({{"id", 2}, {"name", "كرتون"}})});

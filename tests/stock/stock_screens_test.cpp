@@ -392,7 +392,13 @@ class StoragePlacesTest : public QObject {
     QVERIFY(!form->warehouseField()->currentId());
     QVERIFY(form->rackBox(5) && form->rackBox(9) && form->rackBox(2));  // racks of every warehouse
     form->rackBox(9)->setChecked(true);
-    form->rackBox(2)->setChecked(true);
+    // A press on the rack's name ticks it, as on its box.
+    QLabel* name = nullptr;
+    for (QLabel* l : form->rackBox(2)->parentWidget()->findChildren<QLabel*>())
+      if (l->objectName() == QLatin1String("rackName")) name = l;
+    QVERIFY(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(form->rackBox(2)->isChecked());
     form->nameField()->setText("رف العرض");
     setAnswer(*server, "POST", "/v1/store/shelves", json::parse(R"({"status":true})"));
     testutil::click(testutil::findButton(form, "حفظ الرف"));

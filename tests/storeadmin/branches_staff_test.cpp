@@ -11,9 +11,11 @@
 #include "support/test_main.h"
 #include "ui/kit/list_page.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace admintest;
 using namespace satest;
@@ -328,8 +330,14 @@ class StaffUsersTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠️ فشل الحفظ"); }));
     QVERIFY(form->isVisible());  // the sheet stays with what was typed
 
+    // Its header's close button closes it without saving.
+    QVERIFY(testutil::hasText(form, "تعديل موظف"));
+    QPointer<StaffUserForm> closing(form);
+    testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+    QVERIFY(testutil::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    QCOMPARE(server->count("PUT", "/v1/store/staff-users/6"), 1);
+
     // With the branch list missing, the user's branch shows a hint and travels unchanged.
-    form->finish(false);
     setAnswer(*server, "GET", "/v1/store/branches", {{"status", false}});
     window.reset();
     open();

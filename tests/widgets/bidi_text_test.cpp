@@ -185,6 +185,12 @@ class BidiTextTest : public QObject {
                                                       .arg(last).arg(w->width())));
       QVERIFY(first > 0);
     }
+    // A side given as absolute stays where it was put.
+    QLabel* atLeft = plainLabel(text, &page);
+    atLeft->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    atLeft->setGeometry(0, 100, 400, 40);
+    atLeft->show();
+    QVERIFY(inkColumns(painted(atLeft)).first <= 6);
   }
 
   // An English field's Arabic hint still reads from the right.

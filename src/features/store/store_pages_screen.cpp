@@ -164,6 +164,8 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   m_content->setObjectName(QStringLiteral("contentField"));
   m_content->setPlaceholderText(QStringLiteral("<p>اكتب محتوى الصفحة...</p>"));
   m_content->setTabChangesFocus(true);
+  // The page's HTML source: its tags read left to right, as in any code editor.
+  m_content->setLayoutDirection(Qt::LeftToRight);
   const int line = m_content->fontMetrics().lineSpacing();
   m_content->setMinimumHeight(4 * line + 20);
   m_content->setMaximumHeight(12 * line + 20);

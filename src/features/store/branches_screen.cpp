@@ -141,7 +141,7 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   }
   // An explicit refusal is not a switch: the working branch stayed where it was.
   const Json& status = json::at(result.response().body, "status");
-  if (status.is_boolean() && !lenient::f1(status)) {
+  if (status.is_boolean() && !status.get_ref<const bool&>()) {
     showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء التبديل")), false);
     co_return;
   }

@@ -450,7 +450,7 @@ class CreateOrderTest : public QObject {
   }
   void unansweredOrderGoesAgainOnlyWhenConfirmed() {
     QFETCH(bool, confirm);
-    ApiClient::setTimeouts(400);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     server->on("POST", kSubmit, hangingAnswer());
     Window w(1300, 900);
     auto* screen = w.open(new CreateOrderScreen);

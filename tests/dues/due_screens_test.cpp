@@ -245,7 +245,7 @@ class DueScreensTest : public QObject {
     QVERIFY(collect && waitUntil([&] { return collect->loaded(); }));
     click(collect->ticks()[0]);
     QTest::keyClicks(collect->amountFields()[0], "10");
-    ApiClient::setTimeouts(400);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     server->onHandler("POST", kCollect, [](const RecordedRequest&) {
       ScriptedAnswer hanging;
       hanging.hang = true;

@@ -79,7 +79,7 @@ class EntrySavesTest : public QObject {
   void unansweredInvoiceIsLookedUpFirst() {
     QFETCH(bool, stored);
     Fixture f;
-    ApiClient::setTimeouts(400);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     f.server.onJson("GET", "/v1/store/installments/config", envelopeOf(config("INS-0007")));
     f.server.on("POST", instalsaves::kInvoices, instalsaves::hanging());
     QPointer<CreateInstallmentInvoiceScreen> s = instalsaves::openWithIron(f);

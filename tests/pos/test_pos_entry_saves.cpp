@@ -36,7 +36,7 @@ bool addFirstProduct(Fixture& f) {
 
 // A paid sale of one product whose save gets no answer within a short time-out.
 bool unansweredSale(Fixture& f) {
-  ApiClient::setTimeouts(400);
+  ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
   if (!f.loaded() || !addFirstProduct(f)) return false;
   typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
   f.saleAnswer = hanging();

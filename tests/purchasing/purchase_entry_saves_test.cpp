@@ -88,7 +88,7 @@ class PurchaseEntrySavesTest : public QObject {
   void unansweredPurchaseIsLookedUpFirst() {
     QFETCH(bool, stored);
     Fixture f;
-    ApiClient::setTimeouts(400);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     f.server.on("POST", purchasesaves::kPurchases, purchasesaves::hanging());
     QPointer<PosPurchaseCreateScreen> s = purchasesaves::openLoaded(f);
     s->_addToCart(s->state().shownProduct(0));

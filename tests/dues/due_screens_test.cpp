@@ -1,5 +1,5 @@
 // Due details, collecting and editing a collection through their real widgets against TestServer:
-// what the details show and keep on a failed load, the collect road ending on the statement print
+// a failed, refused or party-less load showing the failure panel (no zero balance), the collect road ending on the statement print
 // screen with the fake printer, a save that cannot go twice and keeps what was typed, and the
 // exact bodies sent.
 
@@ -79,16 +79,22 @@ class DueScreensTest : public QObject {
     QVERIFY(testutil::hasText(screen, "ملاحظة: عربون"));
     QVERIFY(testutil::hasText(screen, "- • " + isolateText("-")));  // no payment type, no date
 
-    // A refused reload and a failed one keep what is shown.
+    // A refused reload and a failed one put the failure panel in place of what may be out of date.
     setAnswer(*server, "GET", kDetails, Json{{"status", false}, {"message", "x"}});
     screen->_loadDetails();
     QVERIFY(toastSeen("⚠ فشل تحميل البيانات"));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
-    QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
+    QVERIFY(screen->failed());
+    QVERIFY(texts(screen, "partyBalance").isEmpty());
+    QVERIFY(testutil::hasText(screen, "⚠ فشل تحميل البيانات"));
     setAnswer(*server, "GET", kDetails, Json{{"message", "boom"}}, 500);
     screen->_loadDetails();
     QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(texts(screen, "invoiceNumber").isEmpty());
+    setAnswer(*server, "GET", kDetails, details());
+    click(testutil::findButton(screen, "إعادة المحاولة"));
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->failed(); }));
     QCOMPARE(texts(screen, "invoiceNumber"), (QStringList{"#INV-1", "#p-2"}));
   }
 
@@ -116,28 +122,39 @@ class DueScreensTest : public QObject {
     QCOMPARE(label->styleSheet().contains(Palette::css(Palette::success)), !owing);
   }
 
+  void firstLoadFailedHoldsNoParty_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("server error") << 503 << QByteArray(R"({"message":"down"})") << "⚠ خطأ في تحميل البيانات";
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status":false})") << "⚠ فشل تحميل البيانات";
+    // An answer without its party describes nobody: no balance of 0 and nothing to collect for.
+    QTest::newRow("no party") << 200 << QByteArray(R"({"status":true})") << "⚠ فشل تحميل البيانات";
+  }
   void firstLoadFailedHoldsNoParty() {
-    setAnswer(*server, "GET", kDetails, Json{{"message", "down"}}, 503);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, notice);
+    setAnswer(*server, "GET", kDetails, json::parse(body), status);
     DueDetailsScreen* screen = openDetails();
-    QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
+    QVERIFY(toastSeen(notice));
     QVERIFY(!screen->party());
-    QCOMPARE(texts(screen, "partyBalance"), QStringList{"0.00"});
-    QCOMPARE(texts(screen, "partyKind"), QStringList{"عميل"});
-    QVERIFY(testutil::hasText(screen, "لا توجد فواتير."));
-    QVERIFY(testutil::hasText(screen, "لا توجد تحصيلات بدون فاتورة."));
-    click(screen->collectButton());
+    QVERIFY(screen->failed());
+    // The failure panel, never a balance of 0.00, "no invoices" or a dead collect button.
+    QVERIFY(testutil::hasText(screen, notice));
+    QVERIFY(texts(screen, "partyBalance").isEmpty());
+    QVERIFY(!testutil::hasText(screen, "الرصيد"));
+    QVERIFY(!testutil::hasText(screen, "لا توجد فواتير."));
+    QVERIFY(!screen->collectButton());
+    screen->_openCollect();
     QTest::qWait(50);
     QCOMPARE(window->nav->top(), screen);  // nothing to collect for yet
 
-    // An answer without data holds an empty party: the collect screen opens with it.
-    setAnswer(*server, "GET", kDetails, Json{{"status", true}});
-    screen->_loadDetails();
+    setAnswer(*server, "GET", kDetails, details());
+    click(testutil::findButton(screen, "إعادة المحاولة"));
     QVERIFY(waitUntil([&] { return !screen->loading() && screen->party(); }));
-    click(screen->collectButton());
-    auto* collect = window->top<CollectDueScreen>();
-    QVERIFY(collect);
-    QVERIFY(collect->ticks().isEmpty());
-    QVERIFY(testutil::hasText(collect, "؟"));
+    QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
+    QVERIFY(screen->collectButton());
   }
 
   void collectRoadEndsOnTheStatement() {

@@ -7,6 +7,7 @@
 #include "platform/date_picker.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -144,6 +145,7 @@ QCoro::Task<> InstallmentStatsController::load(QWidget* context) {
     failure = failureText(r.error());
   }
   if (!failure.isEmpty() && ctx) showToast(ctx, failure, false);
+  m_failure = failure;
   m_loading = false;
   Q_EMIT changed();
 }
@@ -161,9 +163,8 @@ InstallmentStatsScreen::InstallmentStatsScreen(QWidget* parent, std::function<QD
   auto* bar = new AppBar(this, QStringLiteral("إحصائيات الأقساط"));
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { m_controller->load(this); });
   root->addWidget(bar);
-  m_body = new QStackedWidget;
-  m_body->addWidget(instalui::spinnerPage());
-  m_body->addWidget(instalui::scrollColumn(&m_column, 16));
+  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
+  connect(m_body, &LoadStack::retry, this, [this] { m_controller->load(this); });
   root->addWidget(m_body, 1);
   m_controller->setQuickRangeDays(30);
   m_controller->load(this);
@@ -184,7 +185,12 @@ QCoro::Task<> InstallmentStatsScreen::_pickDate(bool isFrom) {
 
 void InstallmentStatsScreen::redraw() {
   if (m_controller->loading()) {
-    m_body->setCurrentIndex(0);
+    m_body->showLoading();
+    return;
+  }
+  if (!m_controller->failure().isEmpty()) {
+    // The figures of an earlier range would read as this one's.
+    m_body->showFailed(m_controller->failure());
     return;
   }
   instalui::clearLayout(m_column);
@@ -214,7 +220,7 @@ void InstallmentStatsScreen::redraw() {
   m_column->addWidget(customersCard(json::at(data, "top_customers")));
   m_column->addSpacing(80);
   m_column->addStretch(1);
-  m_body->setCurrentIndex(1);
+  m_body->showContent();
 }
 
 QWidget* InstallmentStatsScreen::filtersCard() {

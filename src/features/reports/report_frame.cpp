@@ -252,15 +252,10 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), 
     return m_withFilters ? filterQuery(m_search->text(), m_from->text(), m_to->text()) : QueryItems{};
   };
   config.success = m_setup.success;
+  // A failed load shows the failure panel in place of the rows and the totals; a report that keeps
+  // its rows keeps them only under the query they answer, marked as not updated.
   config.clearRowsOnRefusal = m_setup.clearOnFailure;
   config.clearRowsOnFailure = m_setup.clearOnFailure;
-  if (m_setup.clearOnFailure) {
-    // A `data` that is not a list empties the report like a refusal does.
-    config.rows = [](const Json& answer) -> std::optional<Json> {
-      const Json& data = json::at(answer, "data");
-      return data.is_array() ? data : Json::array();
-    };
-  }
   config.onRefusal = config.onFailure = config.onMoreFailure = kit::Show::Nothing;
   config.texts.title = m_setup.title;
   config.texts.empty = m_setup.empty;
@@ -318,7 +313,7 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), 
   });
 }
 
-void ReportFrame::addTotals(QWidget* totals) { m_page->addBar(totals); }
+void ReportFrame::addTotals(QWidget* totals) { m_page->addFigures(totals); }
 
 void ReportFrame::setRows(kit::RowDelegate* delegate, bool uniformHeights) {
   m_page->setDelegate(delegate);

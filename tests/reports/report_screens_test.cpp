@@ -210,8 +210,13 @@ class ReportScreensTest : public QObject {
     QVERIFY(w.server.waitFor("GET", kPurchases, 2));
     QCOMPARE(queryOf(w.gets(kPurchases)[1]), QString("to_date=2024-06-01"));
     QVERIFY(settled(f));
-    QCOMPARE(rowCount(f->view()), 2);
+    // status 1 is a refusal here: the rows of the earlier filter do not stand for the new one.
+    QCOMPARE(rowCount(f->view()), 0);
+    QCOMPARE(f->list()->state(), kit::RemoteList::State::Failed);
 
+    setAnswer(w.server, kPurchases, ok(Json::parse(R"([{"invoiceNumber": "P-1"}, {"id": 12, "invoiceNumber": "P-12"}])")));
+    reportScreensPressRefresh(screen);
+    QVERIFY(waitUntil([&] { return rowCount(f->view()) == 2 && !f->list()->loading(); }));
     clickRow(f->view(), 0);  // no readable id: the details of 0
     QVERIFY(waitUntil([&] { return qobject_cast<PosPurchaseDetailsScreen*>(w.nav->top()); }));
     QCOMPARE(qobject_cast<PosPurchaseDetailsScreen*>(w.nav->top())->invoiceId(), qint64(0));

@@ -164,7 +164,6 @@ InstallmentStatsScreen::InstallmentStatsScreen(QWidget* parent, std::function<QD
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { m_controller->load(this); });
   root->addWidget(bar);
   m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
-  connect(m_body, &LoadStack::retry, this, [this] { m_controller->load(this); });
   root->addWidget(m_body, 1);
   m_controller->setQuickRangeDays(30);
   m_controller->load(this);
@@ -188,12 +187,19 @@ void InstallmentStatsScreen::redraw() {
     m_body->showLoading();
     return;
   }
+  instalui::clearLayout(m_column);
   if (!m_controller->failure().isEmpty()) {
-    // The figures of an earlier range would read as this one's.
-    m_body->showFailed(m_controller->failure());
+    // The figures of an earlier range would read as this one's: the failure panel under the
+    // filters, which stay at hand to ask for another range.
+    m_column->addWidget(filtersCard());
+    auto* failed = new ErrorPanel(m_controller->failure());
+    failed->setObjectName(QStringLiteral("stats_failure"));
+    connect(failed, &ErrorPanel::retry, this, [this] { m_controller->load(this); });
+    m_column->addWidget(glassCard(failed));
+    m_column->addStretch(1);
+    m_body->showContent();
     return;
   }
-  instalui::clearLayout(m_column);
   const Json& data = m_controller->data();
   const Json& kpi = objectOr(json::at(data, "kpi"));
   m_column->addWidget(filtersCard());
@@ -224,7 +230,11 @@ void InstallmentStatsScreen::redraw() {
 }
 
 QWidget* InstallmentStatsScreen::filtersCard() {
-  const Json& filters = objectOr(json::at(m_controller->data(), "filters"));
+  // The range of the figures shown; after a failed load, the range that was asked for.
+  Json asked = Json::object();
+  if (m_controller->fromDate()) asked["date_from"] = InstallmentStatsController::_fmt(*m_controller->fromDate()).toStdString();
+  if (m_controller->toDate()) asked["date_to"] = InstallmentStatsController::_fmt(*m_controller->toDate()).toStdString();
+  const Json& filters = m_controller->failure().isEmpty() ? objectOr(json::at(m_controller->data(), "filters")) : asked;
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الفلاتر")));

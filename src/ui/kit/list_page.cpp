@@ -414,6 +414,12 @@ void ListPage::addBar(QWidget* bar) {
 }
 
 void ListPage::addFigures(QWidget* figures) {
+  if (m_figures.isEmpty()) {
+    // The "not updated" strip goes over the first figures, so that it marks them with the rows.
+    layout()->removeWidget(m_staleHolder);
+    m_staleHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_bars->addWidget(m_staleHolder);
+  }
   // Held in a frame of its own: the figures may hide parts of themselves.
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);

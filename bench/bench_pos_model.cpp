@@ -1,9 +1,10 @@
 // The counter sale's hot paths: decoding a 20,000-product configuration into the screen's
 // model, and one filter keystroke over it.
 
+#include "bench_products.h"
 #include "bench_ratios.h"
 #include "features/pos/pos_config.h"
-#include "features/pos/pos_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/pos/pos_sale_state.h"
 
 #include <QApplication>
@@ -13,26 +14,8 @@
 namespace {
 
 QByteArray configBody(int n) {
-  static const char* names[] = {"عصير برتقال", "حليب طازج", "جبنة بيضاء", "أرز بسمتي", "شاي أخضر",
-                                "بسكويت بالتمر", "مسحوق غسيل", "خبز صمون", "كمون", "تونة"};
-  static const char* brands[] = {"الريف", "الواحة", "النخيل", "الصافي", "الجود"};
   Json products = Json::array();
-  for (int i = 1; i <= n; ++i) {
-    Json p = Json::object();
-    p["id"] = i;
-    p["stock_id"] = i % 3 == 0 ? Json(nullptr) : Json(1000 + i);
-    p["productName"] = std::string(names[i % 10]) + " " + brands[i % 5] + " " + std::to_string(i);
-    p["productCode"] = "62" + std::to_string(10000000000LL + i * 7919LL);
-    p["category_id"] = 1 + i % 8;
-    p["brand_id"] = i % 7 == 0 ? Json(nullptr) : Json(1 + i % 5);
-    p["productSalePrice"] = 250 * (2 + i % 60);
-    p["productWholeSalePrice"] = i % 4 == 0 ? Json(0) : Json(250.0 * (1 + i % 60));
-    p["productDealerPrice"] = std::to_string(200 * (1 + i % 50)) + ".00";
-    p["productPurchasePrice"] = 100 * (1 + i % 40);
-    p["productStock"] = i % 9;
-    p["photo"] = i % 3 == 0 ? Json(nullptr) : Json("http://127.0.0.1:8080/api/demo/pos-pictures/" + std::to_string(i) + ".png");
-    products.push_back(std::move(p));
-  }
+  for (int i = 1; i <= n; ++i) products.push_back(benchProduct(i));
   Json data = {{"customers", Json::array()}, {"payment_types", Json::array({{{"id", 1}, {"name", "نقد"}}})},
                {"products", std::move(products)}, {"invoice_no", "INV-1"}, {"today", "2024-05-01"}};
   return QByteArray::fromStdString(Json{{"status", true}, {"message", ""}, {"data", std::move(data)}}.dump());
@@ -60,7 +43,8 @@ void BM_DecodeConfigIntoModel(benchmark::State& state) {
   const QByteArray& body = body20k();
   for (auto _ : state) {
     PosSaleState s;
-    PosProductModel model(&s);
+    ProductGridModel model;
+    model.setSource(&s.config.products, &s.shown);
     std::optional<PosConfig> config = PosConfig::fromAnswer(body);
     s.applyConfig(std::move(*config));
     model.reload();
@@ -74,7 +58,8 @@ void BM_DecodeConfigThroughJson(benchmark::State& state) {
   const QByteArray& body = body20k();
   for (auto _ : state) {
     PosSaleState s;
-    PosProductModel model(&s);
+    ProductGridModel model;
+    model.setSource(&s.config.products, &s.shown);
     const Json answer = json::parse(body);
     s.applyConfig(PosConfig::fromData(json::at(answer, "data")));
     model.reload();
@@ -86,7 +71,8 @@ BENCHMARK(BM_DecodeConfigThroughJson)->Unit(benchmark::kMillisecond);
 // One keystroke in the search field: filter the whole list and reset the model.
 void BM_FilterKeystroke(benchmark::State& state) {
   PosSaleState s;
-  PosProductModel model(&s);
+  ProductGridModel model;
+  model.setSource(&s.config.products, &s.shown);
   const Json answer = json::parse(body20k());
   s.applyConfig(PosConfig::fromData(json::at(answer, "data")));
   const QString texts[] = {QStringLiteral("ح"), QStringLiteral("حل"), QStringLiteral("حلي"), QStringLiteral("62100"),

@@ -7,7 +7,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   StoreManagerApp::configureApplication();
   StoreManagerApp window;
-  window.resize(1280, 820);
-  window.show();
+  window.showFitted();
   return app.exec();
 }

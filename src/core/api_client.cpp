@@ -6,6 +6,7 @@
 
 #include <QMimeDatabase>
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -20,6 +21,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <atomic>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApi, "kestrova.api")
 Q_LOGGING_CATEGORY(lcApiBody, "kestrova.api.body", QtWarningMsg)
@@ -44,6 +46,29 @@ QUrl& configuredBaseUrl() {
 std::shared_ptr<HttpClient>& cachedClient() {
   static std::shared_ptr<HttpClient> client;
   return client;
+}
+
+int& configuredTimeoutMs() {
+  static int ms = 20000;
+  return ms;
+}
+
+// A network manager runs a thread of its own. One that outlives the application object gets
+// events there after the application is gone and crashes the exit: the shared ones go while the
+// application is still being taken down.
+QNetworkAccessManager*& pictureManager() {
+  static QNetworkAccessManager* nam = nullptr;
+  return nam;
+}
+void releaseManagersAtExit() {
+  static const bool registered = [] {
+    qAddPostRoutine([] {
+      cachedClient().reset();
+      delete std::exchange(pictureManager(), nullptr);
+    });
+    return true;
+  }();
+  Q_UNUSED(registered);
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -88,11 +113,10 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
              b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+// Null for an empty body; discarded when the bytes are not JSON.
 Json decodeBody(const QByteArray& raw) {
   if (raw.trimmed().isEmpty()) return nullptr;
-  Json parsed = json::parse(raw);
-  if (parsed.is_discarded()) return Json(raw.toStdString());
-  return parsed;
+  return json::parse(raw);
 }
 
 QCoro::Task<Json> decodeBodyOffThread(QByteArray raw) {
@@ -390,9 +414,24 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   // Redacted before it is cut, so a cut never leaves half a secret in the clear.
   if (lcApiBody().isDebugEnabled()) qCDebug(lcApiBody).noquote() << redactedForLog(bytes).left(4000);
   const bool success = status >= 200 && status <= 299;
+  const auto unreadable = [&](const char* why) {
+    qCInfo(lcApi).noquote() << methodText(request.method) << request.path << status << why;
+    return ApiError{ApiError::Kind::BadAnswer, status, nullptr, ApiError::badAnswerText()};
+  };
+  // A 2xx answer whose connection broke before its end holds only part of what was sent.
+  if (success && raw->error() != QNetworkReply::NoError) co_return unreadable("answer cut short");
   if (success && !request.decodeAnswer) co_return ApiResponse{status, nullptr, bytes};
   Json body = co_await decodeBodyOffThread(bytes);
-  if (success) co_return ApiResponse{status, std::move(body), bytes};
+  if (success) {
+    // Every answer the screens read is an object or a list, or no content at all (204, a delete,
+    // an empty list answer: each reader says what nothing means to it). Anything else (an HTML
+    // page, cut JSON, a bare text or number) must never pass for success or for an empty list.
+    if (body.is_object() || body.is_array() || body.is_null())
+      co_return ApiResponse{status, std::move(body), bytes};
+    co_return unreadable(body.is_discarded() ? "answer is not JSON" : "answer is not an object or a list");
+  }
+  // A refusal that is not JSON keeps its text, for the screens that show it.
+  if (body.is_discarded()) body = Json(bytes.toStdString());
   co_return ApiError{ApiError::Kind::Refused, status, std::move(body), QStringLiteral("HTTP %1").arg(status)};
 }
 
@@ -402,6 +441,11 @@ QUrl ApiClient::baseUrl() { return configuredBaseUrl(); }
 
 void ApiClient::setBaseUrl(const QUrl& url) {
   configuredBaseUrl() = url;
+  cachedClient().reset();
+}
+
+void ApiClient::setTimeouts(int ms) {
+  configuredTimeoutMs() = ms > 0 ? ms : 20000;
   cachedClient().reset();
 }
 
@@ -422,10 +466,12 @@ std::shared_ptr<HttpClient> ApiClient::getClient(bool forceRefresh) {
   const QString business = Preferences::instance().text(QStringLiteral("business_id"));
   HttpClient::Options options;
   options.baseUrl = baseUrl();
+  options.connectTimeoutMs = options.receiveTimeoutMs = configuredTimeoutMs();
   options.defaultHeaders.insert("Accept", "application/json");
   if (!token.isEmpty()) options.defaultHeaders.insert("Authorization", "Bearer " + token.toUtf8());
   if (!business.isEmpty()) options.defaultHeaders.insert("X-Business-Id", business.toUtf8());
   cached = std::make_shared<HttpClient>(std::move(options));
+  releaseManagersAtExit();
   return cached;
 }
 
@@ -479,11 +525,12 @@ QCoro::Task<bool> ApiClient::_refreshToken() {
 // ----- ImageLoader -------------------------------------------------------------------------------
 
 QCoro::Task<QImage> ImageLoader::load(QUrl url) {
-  static QNetworkAccessManager* nam = [] {
-    auto* n = new QNetworkAccessManager(qApp);
-    n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return n;
-  }();
+  QNetworkAccessManager*& nam = pictureManager();
+  if (!nam) {
+    nam = new QNetworkAccessManager(qApp);
+    nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    releaseManagersAtExit();
+  }
   static QCache<QString, QImage> cache(64 * 1024 * 1024 / 4);  // cost in pixels
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
     co_return QImage();

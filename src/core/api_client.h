@@ -60,17 +60,24 @@ struct ApiRequest {
 
 struct ApiResponse {
   int status = 0;
-  Json body;            // decoded JSON, or the text as a JSON string when the answer is not JSON
+  // The decoded JSON object or list; null for an answer without content (and for a request that
+  // keeps only its bytes).
+  Json body;
   QByteArray raw;
 };
 
 struct ApiError {
-  enum class Kind { ConnectTimeout, ReceiveTimeout, Refused, Network };
+  // BadAnswer: a 2xx answer that cannot be read (not JSON, cut short, a bare text or number).
+  // The server answered, but nothing in it can be taken as success or as data.
+  enum class Kind { ConnectTimeout, ReceiveTimeout, Refused, Network, BadAnswer };
   Kind kind = Kind::Network;
-  int status = 0;       // Refused only
-  Json body;            // Refused only: the decoded answer
+  int status = 0;       // Refused and BadAnswer
+  Json body;            // Refused only: the decoded answer (a text that is not JSON as a JSON string)
   QString detail;       // for logs and "followed by the error's own text" messages
   bool hasAnswer() const { return kind == Kind::Refused; }
+  bool badAnswer() const { return kind == Kind::BadAnswer; }
+  // The reason a BadAnswer carries as its detail.
+  static QString badAnswerText() { return QStringLiteral("رد غير صالح من الخادم"); }
 };
 
 class ApiResult {
@@ -133,6 +140,8 @@ class ApiClient final {
   // Base URL: KESTROVA_API_URL or the built-in https default; http only for loopback hosts.
   static QUrl baseUrl();
   static void setBaseUrl(const QUrl& url);  // tests and the demo run; drops the cached client
+  // The shared client's connect and receive time-outs (20 s; tests shorten them; 0 restores).
+  static void setTimeouts(int ms);
   static bool isAcceptableBaseUrl(const QUrl& url);
   // Whether a URL belongs to the API's own origin (scheme, host, port); only those get sign-in headers.
   static bool isApiOrigin(const QUrl& url);

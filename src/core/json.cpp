@@ -349,6 +349,13 @@ QString textOr(const Json& value, const QString& fallback) {
   return fallback;
 }
 
+QString numberText(const Json& value, const QString& fallback) {
+  if (value.is_number()) return text(value);
+  if (!value.is_string()) return fallback;
+  const QString t = text(value).trimmed();
+  return numtext::readTyped(t, numtext::NumberRule::signedAmount()).ok() ? t : fallback;
+}
+
 }  // namespace json
 
 // ---------------------------------------------------------------------------------------------
@@ -516,15 +523,30 @@ std::optional<qint64> n4(const Json& value, bool* ok) {
   return std::nullopt;
 }
 
-bool f1(const Json& value) {
-  if (value.is_boolean()) return value.get_ref<const bool&>();
-  const auto i = integerOf(value);
-  return i && *i == 1;
-}
-
-bool f2(const Json& value) {
-  if (value.is_string()) return value.get_ref<const std::string&>() == "1";
-  return f1(value);
+bool flag(const Json& value, bool otherwise) {
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return false;
+    case Json::value_t::boolean:
+      return value.get_ref<const bool&>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: {
+      const double n = numberOf(value);
+      if (n == 1) return true;
+      if (n == 0) return false;
+      return otherwise;
+    }
+    case Json::value_t::string: {
+      const QString t = fromStd(value.get_ref<const std::string&>()).trimmed().toLower();
+      if (t == u"1" || t == u"true") return true;
+      if (t == u"0" || t == u"false") return false;
+      return otherwise;
+    }
+    default:
+      return otherwise;
+  }
 }
 
 QString a1(const Json& value, const QString& placeholder) {
@@ -652,36 +674,146 @@ QString money2(double value) {
   return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-std::optional<double> parseUserNumber(const QString& text) {
-  const QString t = text.trimmed();
-  std::string ascii;
-  ascii.reserve(static_cast<std::size_t>(t.size()));
-  bool point = false, digits = false;
-  for (qsizetype i = 0; i < t.size(); ++i) {
+namespace {
+bool isBidiMark(char16_t c) { return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+int digitOf(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= 0x0660 && c <= 0x0669) return c - 0x0660;  // Arabic-Indic
+  if (c >= 0x06F0 && c <= 0x06F9) return c - 0x06F0;  // Eastern Arabic-Indic
+  return -1;
+}
+
+// The typed text as plain ASCII "-digits.digits", or nullopt when it is not a plain number.
+std::optional<std::string> plainNumber(const QString& typed) {
+  QString t;
+  t.reserve(typed.size());
+  for (const QChar c : typed)
+    if (!isBidiMark(c.unicode())) t += c;
+  t = t.trimmed();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(t.size()));
+  qsizetype i = 0;
+  if (i < t.size() && (t.at(i) == u'-' || t.at(i).unicode() == 0x2212)) {
+    out += '-';
+    ++i;
+  }
+  int digits = 0;           // digits so far
+  int sinceSeparator = -1;  // digits since the last thousands separator, -1 before any
+  bool point = false;
+  for (; i < t.size(); ++i) {
     const char16_t c = t.at(i).unicode();
-    if (c >= u'0' && c <= u'9') {
-      ascii += static_cast<char>(c);
-    } else if (c >= 0x0660 && c <= 0x0669) {
-      ascii += static_cast<char>('0' + (c - 0x0660));
-    } else if (c >= 0x06F0 && c <= 0x06F9) {
-      ascii += static_cast<char>('0' + (c - 0x06F0));
+    if (const int d = digitOf(c); d >= 0) {
+      out += static_cast<char>('0' + d);
+      ++digits;
+      if (sinceSeparator >= 0 && !point) ++sinceSeparator;
+    } else if ((c == u',' || c == 0x066C) && !point) {
+      // Groups of three only, after at least one digit: 1,500 and 12,345,678, never 12,5 or ,5.
+      if (digits == 0 || (sinceSeparator >= 0 && sinceSeparator != 3) || (sinceSeparator < 0 && digits > 3)) return std::nullopt;
+      sinceSeparator = 0;
     } else if ((c == u'.' || c == 0x066B) && !point) {
+      if (sinceSeparator >= 0 && sinceSeparator != 3) return std::nullopt;
       point = true;
-      ascii += '.';
-      continue;
-    } else if (c == u'-' && i == 0) {
-      ascii += '-';
-      continue;
+      out += '.';
     } else {
       return std::nullopt;
     }
-    digits = true;
   }
-  if (!digits) return std::nullopt;
-  double out = 0;
-  const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out, std::chars_format::fixed);
-  if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size() || !std::isfinite(out)) return std::nullopt;
+  if (digits == 0 || (sinceSeparator >= 0 && !point && sinceSeparator != 3)) return std::nullopt;
   return out;
+}
+}  // namespace
+
+std::optional<double> parseUserNumber(const QString& text) {
+  const TypedNumber read = readTyped(text, NumberRule::signedAmount());
+  if (!read.ok()) return std::nullopt;
+  return read.value;
+}
+
+TypedNumber readTyped(const QString& text, const NumberRule& rule) {
+  using Error = TypedNumber::Error;
+  TypedNumber out;
+  bool blank = true;
+  for (const QChar c : text)
+    if (!c.isSpace() && !isBidiMark(c.unicode())) blank = false;
+  if (blank) return out;  // Empty
+  out.error = Error::NotNumber;
+  const std::optional<std::string> plain = plainNumber(text);
+  if (!plain) return out;
+  const std::string& s = *plain;
+  double value = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(value)) return out;
+  if (value == 0) value = 0;  // no sign on nothing
+  out.value = value;
+  // The text as typed, in Western digits; "-0" loses its sign, "5." its point.
+  std::string shown = value == 0 && s.front() == '-' ? s.substr(1) : s;
+  if (!shown.empty() && shown.back() == '.') shown.pop_back();
+  if (!shown.empty() && shown.front() == '.') shown.insert(shown.begin(), '0');
+  if (shown.size() > 1 && shown[0] == '-' && shown[1] == '.') shown.insert(shown.begin() + 1, '0');
+  out.text = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
+
+  if (value < 0 && !rule.negative) {
+    out.error = Error::Negative;
+    return out;
+  }
+  if (rule.whole) {
+    if (value != std::trunc(value)) {
+      out.error = Error::NotWhole;
+      return out;
+    }
+    // The exact integer from the digits: a double would round past 2^53.
+    const std::string digits = shown.substr(0, shown.find('.'));
+    qint64 whole = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), whole, 10);
+    if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) out.whole = whole;
+    if (!out.whole) {
+      out.error = value < 0 ? Error::Below : Error::Above;
+      return out;
+    }
+    if (rule.max && static_cast<long double>(*out.whole) > static_cast<long double>(*rule.max)) {
+      out.error = Error::Above;
+      return out;
+    }
+    if (rule.min && static_cast<long double>(*out.whole) < static_cast<long double>(*rule.min)) {
+      out.error = Error::Below;
+      return out;
+    }
+  }
+  if (rule.max && value > *rule.max) {
+    out.error = Error::Above;
+    return out;
+  }
+  if (rule.min && value < *rule.min) {
+    out.error = Error::Below;
+    return out;
+  }
+  out.error = Error::None;
+  return out;
+}
+
+QString typedReason(const TypedNumber& read, const NumberRule& rule) {
+  using Error = TypedNumber::Error;
+  // A bound as people write it: 100, not 100.0.
+  const auto bound = [](double b) {
+    return b == std::trunc(b) && std::fabs(b) < 1e15 ? integer(static_cast<qint64>(b)) : decimal(b);
+  };
+  switch (read.error) {
+    case Error::None:
+    case Error::Empty:
+      return {};
+    case Error::NotNumber:
+      return QStringLiteral("رقم غير صحيح");
+    case Error::Negative:
+      return QStringLiteral("لا يقبل قيمة سالبة");
+    case Error::NotWhole:
+      return QStringLiteral("أدخل عدداً صحيحاً");
+    case Error::Below:
+      return rule.min ? QStringLiteral("أقل قيمة مسموحة %1").arg(bound(*rule.min)) : QStringLiteral("رقم غير صحيح");
+    case Error::Above:
+      return rule.max ? QStringLiteral("أكبر قيمة مسموحة %1").arg(bound(*rule.max)) : QStringLiteral("الرقم أكبر من المسموح");
+  }
+  return {};
 }
 
 }  // namespace numtext

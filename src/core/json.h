@@ -39,6 +39,9 @@ bool has(const Json& object, const char* key);  // present and not null
 QString text(const Json& value);
 // Text of a member when it is a non-empty string (or a number), else the fallback.
 QString textOr(const Json& value, const QString& fallback);
+// A number as the server sent it: a number in its text form (2.6 stays 2.6, 12.0 stays 12.0),
+// numeric text trimmed as it stands; anything else (letters, null, absent) the fallback.
+QString numberText(const Json& value, const QString& fallback = QStringLiteral("0"));
 
 }  // namespace json
 
@@ -80,9 +83,9 @@ qint64 n3(const Json& value);                  // integers with default 0
 // Strict: integer or null, else *ok=false. *ok is never set to true, so several reads can share one flag.
 std::optional<qint64> n4(const Json& value, bool* ok);
 
-// FlagValue.
-bool f1(const Json& value);  // true or 1
-bool f2(const Json& value);  // true, 1 or "1"
+// FlagValue: the one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",
+// "false", null and absent. Anything else (2, "yes", a list) gives `otherwise`, the screen's default.
+bool flag(const Json& value, bool otherwise = false);
 inline Json w1(bool on) { return on ? 1 : 0; }
 inline Json w2(bool on) { return on; }
 
@@ -123,4 +126,36 @@ QString money2(double value);
 // Reads a number the user typed: Western, Arabic-Indic and Eastern Arabic-Indic digits, one
 // decimal point ('.' or U+066B), optional leading '-'. Returns nullopt when it does not parse.
 std::optional<double> parseUserNumber(const QString& text);
+
+// What a typed number may be, by its meaning: whole or not, signed or not, within bounds.
+struct NumberRule {
+  bool whole = false;         // a count or an id: no fraction
+  bool negative = false;      // only balances and the like may go below zero
+  std::optional<double> min;  // inclusive, beside the sign rule
+  std::optional<double> max;  // inclusive
+
+  static NumberRule amount() { return {}; }                        // money, price, fee, quantity
+  static NumberRule signedAmount() { return {.negative = true}; }  // a balance
+  static NumberRule percent() { return {.max = 100}; }
+  static NumberRule count(int max = std::numeric_limits<int>::max()) { return {.whole = true, .max = max}; }
+};
+
+// One typed number read against its rule.
+struct TypedNumber {
+  enum class Error { None, Empty, NotNumber, Negative, NotWhole, Below, Above };
+  Error error = Error::Empty;
+  double value = 0;
+  std::optional<qint64> whole;  // the exact integer, under a whole rule
+  // Western digits and '.', without blanks, marks or group separators: what was typed (7.50 stays 7.50).
+  QString text;
+  bool ok() const { return error == Error::None; }
+  bool empty() const { return error == Error::Empty; }
+};
+
+// Digits as above; ',' or U+066C between groups of three digits are read as thousands
+// separators (1,500 is 1500), any other placement is refused (12,5 is not a number); no exponent,
+// no '+'; bidi marks around the text are ignored.
+TypedNumber readTyped(const QString& text, const NumberRule& rule = {});
+// The reason shown under a field ("" when the value is fine or empty).
+QString typedReason(const TypedNumber& read, const NumberRule& rule);
 }  // namespace numtext

@@ -1,8 +1,10 @@
 #pragma once
-// The camera barcode scanner as the screens see it: a view that shows the live picture (or the
+// The barcode scanner as the screens see it: a view that shows the live camera picture (or the
 // scanner's own notice when no camera works), starts when shown, stops when hidden or
-// destroyed, and reports each capture as the list of detected codes.
+// destroyed, and reports each capture as the list of detected codes. A USB scanner that types
+// its codes counts as a capture too.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -16,10 +18,25 @@ struct ScannedCode {
 using ScanCapture = QList<ScannedCode>;
 Q_DECLARE_METATYPE(ScannedCode)
 
+// A desk scanner on USB types the code as keys and ends it with Enter, faster than anyone types.
+// Such a burst is read as one code; keys typed at a human pace are not.
+class KeyboardBurst {
+ public:
+  // Longest pause between two keys of one burst, and the shortest code taken.
+  static constexpr qint64 kMaxGapMs = 60;
+  static constexpr int kMinLength = 3;
+  // One key (its text, or Enter) at `atMs`; the code when it ends a burst.
+  std::optional<QString> feed(int key, const QString& text, qint64 atMs);
+
+ private:
+  QString m_buffer;
+  qint64 m_last = -1;
+};
+
 class BarcodeScanner : public QWidget {
   Q_OBJECT
  public:
-  using QWidget::QWidget;
+  explicit BarcodeScanner(QWidget* parent = nullptr);
   ~BarcodeScanner() override = default;
 
   // A new scanner view: the camera one unless a test installed another factory.
@@ -29,6 +46,16 @@ class BarcodeScanner : public QWidget {
   static void setFactory(Factory factory);
 
  Q_SIGNALS:
-  // A code is reported once while it stays in view.
+  // A code is reported once while it stays in view. While the view is shown, a code typed by a
+  // keyboard scanner into its window is reported the same way.
   void detected(const ScanCapture& codes);
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  KeyboardBurst m_burst;
+  QElapsedTimer m_clock;
+  bool m_listening = false;
 };

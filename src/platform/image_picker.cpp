@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -46,10 +47,23 @@ QString scratchFile(const QString& baseName = {}) {
   return dir.filePath(unique + QLatin1Char('/') + baseName + QStringLiteral(".jpg"));
 }
 
+// JPEG has no transparency: written as is, a transparent background comes out black, so the
+// picture is laid on white first, as it shows on a page.
+QImage onWhite(const QImage& image) {
+  if (!image.hasAlphaChannel()) return image;
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.setDevicePixelRatio(image.devicePixelRatio());
+  flat.fill(Qt::white);
+  QPainter painter(&flat);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return flat;
+}
+
 std::optional<QString> saveJpeg(const QImage& image, int quality, const QString& baseName = {}) {
   if (image.isNull()) return std::nullopt;
   const QString path = scratchFile(baseName);
-  if (path.isEmpty() || !image.save(path, "JPEG", std::clamp(quality, 1, 100))) {
+  if (path.isEmpty() || !onWhite(image).save(path, "JPEG", std::clamp(quality, 1, 100))) {
     qCWarning(lcImagePicker) << "could not write the picked picture";
     return std::nullopt;
   }

@@ -5,6 +5,10 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcWebPage, "kestrova.webpage")
 
 namespace {
@@ -12,6 +16,16 @@ using OpenFn = QWidget* (*)(QWidget*, const QUrl&, std::function<void(bool)>);
 using PrintFn = bool (*)(QWidget*, QPrinter*);
 
 QLibrary* engineModule = nullptr;
+std::optional<bool> rootForTests;
+
+bool runningAsRoot() {
+  if (rootForTests) return *rootForTests;
+#ifdef Q_OS_LINUX
+  return geteuid() == 0;
+#else
+  return false;
+#endif
+}
 
 OpenFn resolveOpen() {
   static OpenFn fn = [] () -> OpenFn {
@@ -35,6 +49,10 @@ OpenFn resolveOpen() {
 namespace webpage {
 
 QWidget* open(QWidget* parent, const QUrl& url, std::function<void(bool)> onLoaded) {
+  if (!engineCanStart()) {
+    qCWarning(lcWebPage) << "web engine not started: run as root with its sandbox on";
+    return nullptr;
+  }
   const OpenFn fn = resolveOpen();
   return fn ? fn(parent, url, std::move(onLoaded)) : nullptr;
 }
@@ -46,5 +64,15 @@ bool print(QWidget* view, QPrinter* printer) {
 }
 
 bool engineLoaded() { return engineModule != nullptr; }
+
+bool engineCanStart() {
+  if (!runningAsRoot()) return true;
+  // The engine reads the same variable as set or not, whatever its value.
+  if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return true;
+  // The engine's own flags; the program's arguments do not reach it.
+  return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(u' ', Qt::SkipEmptyParts).contains(QStringLiteral("--no-sandbox"));
+}
+
+void setRunningAsRootForTests(std::optional<bool> root) { rootForTests = root; }
 
 }  // namespace webpage

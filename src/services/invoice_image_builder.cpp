@@ -1,6 +1,6 @@
 #include "services/invoice_image_builder.h"
 
-#include "features/pos/pos_sale_record.h"
+#include "core/pos_sale_record.h"
 #include "services/store_profile.h"
 
 ReceiptDocument InvoiceImageBuilder::document(const Json& sale, const Json& business) {

@@ -1,7 +1,31 @@
 #pragma once
-// Left-to-right values (dates, codes) inside right-to-left lines.
+// Text that mixes directions inside right-to-left lines: phones, amounts, codes, dates and Latin
+// names keep their own order, and a line keeps the start of the interface (the right).
+//
+// The rule is applied in three places, so screens rarely call it themselves:
+// - every label, button and check box text (the application style runs it when drawing);
+// - ElidedLabel and the painted cards through drawBidiText();
+// - painted text elsewhere (delegates, posters, charts) through drawBidiText() or bidiLine().
 
 #include <QString>
 
+class QPainter;
+class QRectF;
+
 // `text` as a left-to-right island: "2026-12-14" keeps its order after Arabic words and bullets.
 QString isolateText(const QString& text);
+
+// `text` with every left-to-right run isolated (LRI … PDI): Latin words, digits and the signs
+// that belong to them ("+964 770 123 4567", "#INV-12", "4,500.00", "60+", "50%", "C:\a_b.png").
+// Arabic words, bullets and spaces between runs stay outside, so the runs keep the line's order.
+// Runs already isolated are left as they are. Text without a left-to-right run comes back as is.
+QString bidiLine(const QString& text);
+
+// bidiLine() of `text` as one right-to-left island, for a place that runs left to right (a hint
+// in an English field): the Arabic words still start on the right.
+QString rightToLeftLine(const QString& text);
+
+// Draws `text` as a right-to-left line (whatever its first letter) with bidiLine() applied.
+// `flags`: Qt::AlignLeft / Qt::AlignRight are the start and the end of the line, as for a
+// label, unless Qt::AlignAbsolute is given; wrapping and the other text flags as drawText().
+void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QString& text);

@@ -1,5 +1,6 @@
 #include "ui/elided_label.h"
 
+#include "ui/bidi_text.h"
 #include "ui/theme.h"
 
 #include <QPainter>
@@ -35,13 +36,22 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   p.setFont(m_font);
   p.setPen(m_color);
   const QRect r = contentsRect();
-  const QString shown = QFontMetrics(m_font).elidedText(text(), Qt::ElideRight, r.width());
+  // Elided until the line fits as drawn: the direction marks of the drawn line and right-to-left
+  // shaping may make it a few pixels wider than the plain text that was measured.
+  const QFontMetricsF fm(m_font);
+  const int lineFlags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextForceRightToLeft;
+  qreal room = r.width();
+  QString shown = fm.elidedText(text(), Qt::ElideRight, room);
+  while (room > 0 && fm.boundingRect(QRectF(r), lineFlags, bidiLine(shown)).width() > r.width()) {
+    room -= 2;
+    shown = fm.elidedText(text(), Qt::ElideRight, room);
+  }
   // Leading / trailing as QLabel reads them (AlignLeft is the start of the reading direction),
   // turned into a side once, so the painter does not mirror it a second time.
   Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
   if (!align) align = Qt::AlignLeft;
   align = QStyle::visualAlignment(layoutDirection(), align) | Qt::AlignAbsolute;
-  p.drawText(r, int(align) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  drawBidiText(&p, r, int(align) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void styleLabel(QLabel* label, const QFont& font, const QColor& color) {

@@ -2,7 +2,9 @@
 
 #include "ui/result_relay.h"
 
+#include <QAbstractButton>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -196,6 +198,23 @@ bool Navigator::pushNamed(const QString& route, const QVariant& argument) {
 void Navigator::resizeEvent(QResizeEvent*) {
   for (Entry* e : m_stack)
     if (e->page) e->page->setGeometry(rect());
+}
+
+void Navigator::keyPressEvent(QKeyEvent* e) {
+  const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+  QWidget* page = top();
+  if (e->key() != Qt::Key_Escape || mods != Qt::NoModifier || depth() <= 1 || !page) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+  // The page's own back button knows what leaving means for it (and is off while it must stay).
+  for (auto* back : page->findChildren<QAbstractButton*>(QStringLiteral("appBarBack"))) {
+    if (!back->isVisibleTo(page)) continue;
+    if (back->isEnabled()) back->click();
+    return;
+  }
+  popPage(page);
 }
 
 void Navigator::forget() {

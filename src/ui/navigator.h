@@ -56,6 +56,8 @@ class Navigator final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  // Escape on a pushed page does what its back button does (a page without one just closes).
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   struct Entry;

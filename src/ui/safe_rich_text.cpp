@@ -72,8 +72,16 @@ QVariant SafeRichText::loadResource(int, const QUrl& name) {
 void SafeRichText::fitHeight() {
   // The view lays the document out at its viewport's width; it shows all of it, no inner scroll.
   document()->setTextWidth(viewport()->width());
-  const int h = int(std::ceil(document()->size().height())) + frameWidth() * 2;
+  int h = int(std::ceil(document()->size().height())) + frameWidth() * 2;
+  const bool over = m_heightCap > 0 && h > m_heightCap;
+  setVerticalScrollBarPolicy(over ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  if (over) h = m_heightCap;
   if (h != minimumHeight() || h != maximumHeight()) setFixedHeight(qMax(20, h));
+}
+
+void SafeRichText::setHeightCap(int px) {
+  m_heightCap = px;
+  fitHeight();
 }
 
 void SafeRichText::resizeEvent(QResizeEvent* e) {

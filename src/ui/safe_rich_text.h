@@ -1,7 +1,8 @@
 #pragma once
 // A read-only view of an HTML fragment from the server or the user (page contents, answers).
 // It loads nothing the fragment names (no remote or local pictures, no style sheets, no files)
-// and opens no link; it grows with its text so it can sit in a form column.
+// and opens no link; it grows with its text so it can sit in a form column (up to a cap, when
+// given, and scrolls beyond it).
 
 #include <QList>
 #include <QTextEdit>
@@ -15,6 +16,8 @@ class SafeRichText final : public QTextEdit {
   // Shows `html`; every element in the theme's family and text colour, `pixelSize` when given.
   void setFragment(const QString& html);
   void setPixelSize(int pixelSize);
+  // Past `px` high the view stops growing and scrolls inside instead (0: no cap).
+  void setHeightCap(int px);
   // Every resource the fragment asked for since it was set (tests read it; nothing was loaded).
   const QList<QUrl>& refusedResources() const { return m_refused; }
 
@@ -30,4 +33,5 @@ class SafeRichText final : public QTextEdit {
   void fitHeight();
   QList<QUrl> m_refused;
   int m_pixelSize = 0;
+  int m_heightCap = 0;
 };

@@ -16,6 +16,32 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+// Up and Down in the search box move the list's current row, as if the list had the keyboard.
+class ArrowsToList final : public QObject {
+ public:
+  ArrowsToList(QListWidget* list, QObject* parent) : QObject(parent), m_list(list) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) return false;
+    const int step = key->key() == Qt::Key_Down ? 1 : -1;
+    for (int i = m_list->currentRow() + step; i >= 0 && i < m_list->count(); i += step) {
+      if (m_list->item(i)->isHidden()) continue;
+      m_list->setCurrentRow(i);
+      m_list->scrollToItem(m_list->item(i));
+      break;
+    }
+    return true;
+  }
+
+ private:
+  QListWidget* m_list;
+};
+}  // namespace
+
 SearchablePicker::SearchablePicker(const QString& label, const QString& icon, const QString& searchLabel,
                                    QWidget* parent)
     : QWidget(parent), m_label(label), m_searchLabel(searchLabel) {
@@ -108,7 +134,23 @@ QCoro::Task<> SearchablePicker::open() {
   });
   QObject::connect(list, &QListWidget::itemClicked, sheet,
                    [sheet](QListWidgetItem* item) { sheet->close(item->data(Qt::UserRole)); });
-  search->setFocus();
+  // The keyboard: typing filters, the arrows move the current row over what is shown, Enter
+  // picks it (in the search box as in the list).
+  const auto firstShown = [list] {
+    for (int i = 0; i < list->count(); ++i)
+      if (!list->item(i)->isHidden()) return i;
+    return -1;
+  };
+  list->setCurrentRow(firstShown());
+  QObject::connect(search, &QLineEdit::textChanged, list, [list, firstShown] {
+    if (!list->currentItem() || list->currentItem()->isHidden()) list->setCurrentRow(firstShown());
+  });
+  QObject::connect(list, &QListWidget::itemActivated, sheet,
+                   [sheet](QListWidgetItem* item) { sheet->close(item->data(Qt::UserRole)); });
+  QObject::connect(search, &QLineEdit::returnPressed, sheet, [sheet, list] {
+    if (QListWidgetItem* item = list->currentItem(); item && !item->isHidden()) sheet->close(item->data(Qt::UserRole));
+  });
+  search->installEventFilter(new ArrowsToList(list, search));
   const QVariant result = co_await sheet->exec();
   if (!self || !result.isValid()) co_return;
   const int index = result.toInt();

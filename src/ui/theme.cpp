@@ -1,9 +1,19 @@
 #include "ui/theme.h"
 
+#include "ui/bidi_text.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTextEdit>
 
 QColor Palette::tint(const QColor& c, double opacity) {
   QColor t = c;
@@ -55,7 +65,7 @@ QLabel[muted="true"] { color: %MUTED%; }
 QFrame#glassCard { background: white; border: 1px solid %BORDER%; }
 QPushButton {
   background: %PRIMARY%; color: white; border: none; border-radius: 12px;
-  padding: 13px 14px; font-weight: 800; font-size: 14px;
+  padding: 13px 14px; font-weight: 800; font-size: 14px; text-align: center;
 }
 QPushButton:hover { background: #7f5675; }
 QPushButton:pressed { background: #5f3f57; }
@@ -75,7 +85,7 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QComb
   background: white; border: 1px solid %BORDER%; border-radius: 12px; padding: 8px 12px;
   color: %TEXT%; selection-background-color: %PRIMARY%; font-size: 14px;
 }
-QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus, QComboBox:focus {
   border: 1.4px solid %PRIMARY%;
 }
 QLineEdit[error="true"] { border: 1.2px solid %DANGER%; }
@@ -102,6 +112,10 @@ QMenu::item:selected { background: rgba(113,75,103,0.10); color: %TEXT%; }
 QDialog { background: white; }
 QFrame[divider="true"] { background: %BORDER%; max-height: 1px; min-height: 1px; border: none; }
 QCalendarWidget QWidget { alternate-background-color: %PAGE%; }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; border-bottom: 1px solid %BORDER%; }
+QCalendarWidget QToolButton { color: %TEXT%; font-weight: 800; font-size: 15px; padding: 6px 10px; }
+QCalendarWidget QToolButton::menu-indicator { image: none; }
+QCalendarWidget QAbstractItemView { selection-background-color: %PRIMARY%; selection-color: white; }
 )");
   qss.replace(QStringLiteral("%PRIMARY%"), primaryCss)
       .replace(QStringLiteral("%TEXT%"), textCss)
@@ -115,8 +129,90 @@ QCalendarWidget QWidget { alternate-background-color: %PAGE%; }
   return theme;
 }
 
+namespace {
+
+// What the style sheet cannot say: the direction rule for every text a label, button or check
+// box draws, right-to-left text fields, and a focus ring that shows only after the keyboard moved
+// the focus.
+class AppStyle final : public QProxyStyle {
+ public:
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                    const QString& text, QPalette::ColorRole role) const override {
+    // A painter left on the automatic direction reads it from the text; the widget's decides here.
+    const auto* widget = dynamic_cast<const QWidget*>(painter->device());
+    Qt::LayoutDirection direction = painter->layoutDirection();
+    if (direction == Qt::LayoutDirectionAuto) direction = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
+    if (direction != Qt::RightToLeft || text.isEmpty()) {
+      QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, role);
+      return;
+    }
+    if (flags & Qt::TextForceLeftToRight) {
+      // A label took its direction from its first letter (a Latin name, a phone number) and with
+      // it the side it starts on; in this interface every line starts on the right. The side is
+      // worked out again from the label's own alignment (an absolute one stays as it is).
+      flags = (flags & ~Qt::TextForceLeftToRight) | Qt::TextForceRightToLeft;
+      if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        const Qt::Alignment own = label->alignment();
+        const Qt::Alignment side = QStyle::visualAlignment(Qt::RightToLeft, own) & Qt::AlignHorizontal_Mask;
+        flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(side);
+      }
+    }
+    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, bidiLine(text), role);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameFocusRect) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    if (!(option->state & State_KeyboardFocusChange)) return;  // the mouse moved it: no ring
+    QRectF ring = QRectF(option->rect).adjusted(-3, -2, 3, 2);
+    if (widget && qobject_cast<const QAbstractButton*>(widget) && !widget->inherits("QCheckBox") &&
+        !widget->inherits("QRadioButton"))
+      ring = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(Palette::information, 2));
+    painter->setBrush(Qt::NoBrush);
+    const double radius = std::min(12.0, ring.height() / 2);
+    painter->drawRoundedRect(ring, radius, radius);
+    painter->restore();
+  }
+
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->layoutDirection() == Qt::RightToLeft) {
+      // A one-line field lays an e-mail or a phone out from the left; it still starts on the right.
+      const Qt::Alignment a = line->alignment();
+      if ((a & Qt::AlignHorizontal_Mask) == Qt::AlignLeft && !(a & Qt::AlignAbsolute))
+        line->setAlignment((a & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight | Qt::AlignAbsolute);
+    }
+    // A text box reads each paragraph's direction from its first letter, and an empty one starts
+    // on the left: here every paragraph starts on the right.
+    QTextDocument* document = nullptr;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) document = edit->document();
+    if (auto* edit = qobject_cast<QTextEdit*>(widget)) document = edit->document();
+    if (document) {
+      QTextOption option = document->defaultTextOption();
+      option.setTextDirection(widget->layoutDirection());
+      // A plain text box aligns by its own reading of each paragraph, not by this direction.
+      const Qt::Alignment side = widget->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+      option.setAlignment((option.alignment() & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
+      document->setDefaultTextOption(option);
+    }
+  }
+  using QProxyStyle::polish;
+};
+
+}  // namespace
+
 void applyAppTheme(QApplication& app) {
   const AppTheme theme = buildAppTheme();
+  if (!app.property("kestrovaStyle").toBool()) {
+    app.setProperty("kestrovaStyle", true);
+    app.setStyle(new AppStyle);
+  }
   app.setLayoutDirection(Qt::RightToLeft);
   QFont font = theme.font;
   app.setFont(font);

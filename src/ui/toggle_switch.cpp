@@ -1,35 +1,66 @@
 #include "ui/toggle_switch.h"
 
+#include "ui/bidi_text.h"
+#include "ui/painted_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 ToggleSwitch::ToggleSwitch(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
   setCursor(Qt::PointingHandCursor);
 }
 
+namespace {
+constexpr int kTrackWidth = 42;
+constexpr int kTrackHeight = 24;
+constexpr int kTrackInset = 2;
+constexpr int kLabelGap = 10;
+}  // namespace
+
 QSize ToggleSwitch::sizeHint() const {
-  const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + 12;
-  return {46 + textWidth, std::max(28, fontMetrics().height() + 6)};
+  const int label = text().isEmpty() ? 0 : kLabelGap + fontMetrics().horizontalAdvance(text()) + 2;
+  return {2 * kTrackInset + kTrackWidth + label, std::max(28, fontMetrics().height() + 6)};
 }
 
-bool ToggleSwitch::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+// Laid out as if left to right, then mirrored once for the widget's direction.
+QRect ToggleSwitch::trackRect() const {
+  const QRect r(kTrackInset, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+  return QStyle::visualRect(layoutDirection(), rect(), r);
+}
+
+QRect ToggleSwitch::labelRect() const {
+  if (text().isEmpty()) return {};
+  const int x = kTrackInset + kTrackWidth + kLabelGap;
+  const int w = std::min(fontMetrics().horizontalAdvance(text()) + 2, width() - x);
+  return QStyle::visualRect(layoutDirection(), rect(), QRect(x, 0, std::max(0, w), height()));
+}
+
+bool ToggleSwitch::hitButton(const QPoint& pos) const {
+  return trackRect().adjusted(-kTrackInset, -2, kTrackInset, 2).contains(pos) || labelRect().contains(pos);
+}
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QRectF track(rtl ? width() - 44 : 2, (height() - 24) / 2.0, 42, 24);
+  const QRectF track(trackRect());
   const bool on = isChecked();
   QColor trackColor = on ? Palette::primary : QColor(0xD1, 0xD5, 0xDB);
   if (!isEnabled()) trackColor.setAlphaF(0.45f);
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    p.setPen(QPen(Palette::information, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 14, 14);
+  }
   p.setPen(Qt::NoPen);
   p.setBrush(trackColor);
   p.drawRoundedRect(track, 12, 12);
+  painted::control(&p, track, QStringLiteral("track"));
   // The knob sits at the "on" end: the left in right-to-left layouts.
   const bool knobAtRight = rtl ? !on : on;
   const QRectF knob(knobAtRight ? track.right() - 21 : track.left() + 3, track.top() + 3, 18, 18);
@@ -37,8 +68,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   p.drawEllipse(knob);
   if (!text().isEmpty()) {
     p.setPen(isEnabled() ? Palette::text : Palette::muted);
-    const QRect textRect = rtl ? QRect(0, 0, width() - 56, height()) : QRect(56, 0, width() - 56, height());
-    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    // Against the track: its near side, worked out once.
+    const int side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    drawBidiText(&p, labelRect(), side | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, text());
   }
 }
 

@@ -4,12 +4,18 @@
 #include <QCheckBox>
 #include <QWidget>
 
-// A checkbox drawn as a sliding switch (primary colour when on).
+// A checkbox drawn as a sliding switch (primary colour when on). Its label sits right beside the
+// track on the side after it, however wide the widget is stretched, and only the track and the
+// label take a press: a wide cell's empty end never toggles it.
 class ToggleSwitch final : public QCheckBox {
   Q_OBJECT
  public:
   explicit ToggleSwitch(const QString& text = {}, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  // Where the track and the label are painted (widget coordinates; the label's is empty without text).
+  QRect trackRect() const;
+  QRect labelRect() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

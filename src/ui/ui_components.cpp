@@ -6,11 +6,14 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -47,6 +50,10 @@ class ToastHost final : public QWidget {
   }
 
   void enqueue(const QString& message, bool success, bool plain) {
+    // The same notice already waiting adds nothing: a burst of alike events shows once, not one
+    // after another for as long as the burst was long.
+    for (const Item& waiting : std::as_const(m_queue))
+      if (waiting.message == message && waiting.success == success && waiting.plain == plain) return;
     m_queue.append({message, success, plain});
     if (!m_current) showNext();
   }
@@ -120,8 +127,37 @@ class ToastHost final : public QWidget {
     m_current->setFixedWidth(std::max(maxWidth, 120));
     m_current->adjustSize();
     const QSize s = m_current->size();
-    m_current->move((width() - s.width()) / 2, height() - s.height() - 10 - 12);
+    const int x = (width() - s.width()) / 2;
+    m_current->move(x, clearTop(QRect(x, height() - s.height() - 10 - 12, s.width(), s.height())));
     raise();
+  }
+
+  // The notice floats at the bottom, but never over a button: a sheet's save, a page's pay
+  // controls or a bottom bar stay in reach while it shows. It rises above every button it would
+  // cover; when that takes it past the middle of the window it goes to the top instead.
+  int clearTop(QRect at) const {
+    QWidget* window = parentWidget();
+    // Over an open sheet only the sheet's buttons count: the page under it is out of reach.
+    QWidget* reach = window;
+    for (QObject* child : window->children())
+      if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() == QLatin1String("bottomSheet") && w->isVisible())
+        reach = w;
+    QList<QRect> buttons;
+    for (QAbstractButton* b : reach->findChildren<QAbstractButton*>()) {
+      if (isAncestorOf(b) || !b->isVisibleTo(window)) continue;
+      const QRect seen = b->visibleRegion().boundingRect();
+      if (seen.isEmpty()) continue;
+      buttons << QRect(b->mapTo(window, seen.topLeft()), seen.size());
+    }
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const QRect& b : std::as_const(buttons)) {
+        if (!b.intersects(at.adjusted(0, -6, 0, 6))) continue;
+        at.moveBottom(b.top() - 10);
+        moved = true;
+      }
+    }
+    return at.top() >= height() / 2 ? at.top() : 72;
   }
 
   QList<Item> m_queue;
@@ -299,23 +335,18 @@ void ErrorPanel::setMessage(const QString& message) { m_label->setText(message);
 
 // ----- BottomSheet -------------------------------------------------------------------------------
 
-namespace {
-// Asks for the whole content's height (a plain scroll area caps its hint at a few lines), so a
-// sheet is as tall as its content up to its cap and scrolls only beyond it.
-class SheetScroll final : public QScrollArea {
- public:
-  explicit SheetScroll(QWidget* parent) : QScrollArea(parent) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    viewport()->setAutoFillBackground(false);
-  }
-  QSize sizeHint() const override {
-    return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
-  }
-};
-}  // namespace
+GrowingScrollArea::GrowingScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  viewport()->setAutoFillBackground(false);
+  if (content) setWidget(content);
+}
+
+QSize GrowingScrollArea::sizeHint() const {
+  return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
+}
 
 BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& title)
     : QWidget(context ? context->window() : nullptr) {
@@ -338,9 +369,7 @@ BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& titl
     layout->addWidget(t);
   }
   // Content taller than the sheet's cap scrolls instead of being squeezed over itself.
-  auto* scroll = new SheetScroll(m_panel);
-  scroll->setWidget(content);
-  layout->addWidget(scroll, 1);
+  layout->addWidget(new GrowingScrollArea(content, m_panel), 1);
   if (parentWidget()) parentWidget()->installEventFilter(this);
   setProperty("sheetContent", QVariant::fromValue(static_cast<QObject*>(content)));
 }
@@ -356,7 +385,16 @@ QCoro::Task<QVariant> BottomSheet::exec() {
   place();
   show();
   raise();
-  setFocus();
+  // The keyboard starts in the sheet: on its first field or row of choices (a search box, the
+  // first batch), else on the sheet itself, which takes Escape.
+  QWidget* first = nullptr;
+  int guard = 0;
+  for (QWidget* w = m_panel->nextInFocusChain(); w && w != m_panel && ++guard < 500; w = w->nextInFocusChain()) {
+    if (!m_panel->isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w)) first = w;
+    if (first) break;
+  }
+  (first ? first : static_cast<QWidget*>(this))->setFocus(Qt::PopupFocusReason);
   QCoro::Task<QVariant> answer = resultOrGone(this, &BottomSheet::finished);  // also when destroyed unanswered
   const QVariant result = co_await answer;
   if (self) self->deleteLater();  // kept until the queued result was delivered
@@ -395,6 +433,21 @@ void BottomSheet::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     if (m_dismissible) close(QVariant());
     return;
+  }
+  // A sheet of choices is a list: the arrows go from row to row and Enter picks the row.
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (button && isAncestorOf(button)) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      button->click();
+      return;
+    }
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) {
+      window()->setAttribute(Qt::WA_KeyboardFocusChange);  // the ring shows which row Enter takes
+      focusNextPrevChild(e->key() == Qt::Key_Down);
+      for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(focusWidget());
+      return;
+    }
   }
   QWidget::keyPressEvent(e);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMargins>
 #include <QPointer>
+#include <QScrollArea>
 #include <QUrl>
 #include <optional>
 
@@ -82,6 +83,15 @@ class ErrorPanel final : public QWidget {
 
  private:
   QLabel* m_label;
+};
+
+// A scroll area that asks for its content's whole height (a plain one caps its hint at a few
+// lines): as tall as its content up to what its place allows, and scrolling only beyond it.
+class GrowingScrollArea final : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit GrowingScrollArea(QWidget* content = nullptr, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
 };
 
 // A panel that slides up from the bottom of the window over a dimmed page. Closing by the

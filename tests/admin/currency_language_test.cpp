@@ -95,8 +95,9 @@ class CurrenciesTest : public QObject {
     open();
     for (const QString name : {"دولار", "درهم", "دينار", "يورو"}) QCOMPARE(::marked(cardOf(name)), name == marked);
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QTest::qWait(30);
     // The current currency is sent again even when it is inactive; nothing is sent without one.
+    if (!marked.isEmpty()) QVERIFY(server->waitFor("POST", "/v1/store/currencies/switch"));
+    else QTest::qWait(30);
     QCOMPARE(server->count("POST", "/v1/store/currencies/switch"), marked.isEmpty() ? 0 : 1);
   }
 
@@ -124,7 +125,7 @@ class CurrenciesTest : public QObject {
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return !screen->saving() && !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/currencies/switch").first()), QStringLiteral(R"({"currency_id":9})"));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تغيير العملة"});
+    QCOMPARE(testutil::toastTexts(), QStringList{"غير مسموح"});
     QCOMPARE(server->count("GET", "/v1/store/currencies"), 1);
     QVERIFY(::marked(cardOf("يورو")));
 

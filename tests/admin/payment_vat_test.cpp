@@ -289,15 +289,19 @@ class VatsTest : public QObject {
     QLineEdit* name = testutil::findField(form, "اسم الضريبة");
     QLineEdit* rate = testutil::findField(form, "النسبة (%)");
     name->setText(" سياحية ");
-    rate->setText("abc");
-    testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
+    // A rate is a percentage from 0 to 100, in either kind of digits.
+    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"-500", "لا يقبل قيمة سالبة"},
+                                        std::pair{"150", "أكبر قيمة مسموحة 100"}}) {
+      rate->setText(QString::fromUtf8(typed));
+      testutil::click(testutil::findButton(form, "حفظ"));
+      QVERIFY2(testutil::hasText(form, QString::fromUtf8(reason)), typed);
+    }
     rate->setText(" ");
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::hasText(form, "النسبة مطلوبة"));
     QCOMPARE(server->count("POST", "/v1/store/vats"), 0);
 
-    rate->setText(" 7.5 ");
+    rate->setText(QStringLiteral(" ٧٫٥ "));
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
     QCOMPARE(lastBody("POST", "/v1/store/vats"), QStringLiteral(R"({"name":"سياحية","status":1,"rate":"7.5"})"));

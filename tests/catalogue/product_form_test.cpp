@@ -175,12 +175,25 @@ class ProductFormTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return form->pictures().size() == 2; }));  // replaced, not added
     QCOMPARE(picker->qualities.last(), 90);
 
+    // A fractional threshold and letters for a price are marked under their fields; nothing goes.
+    testutil::click(form->saveButton());
+    QCOMPARE(form->alertField()->error(), QStringLiteral("أدخل عدداً صحيحاً"));
+    QCOMPARE(form->stockRows()[1]->field("exclusive_price")->error(), QStringLiteral("رقم غير صحيح"));
+    QVERIFY(form->stockRows()[0]->field("exclusive_price")->error().isEmpty());
+    type(form->alertField(), "99999999999999999999");  // past the server's integer: refused, never wrapped
+    testutil::click(form->saveButton());
+    QCOMPARE(form->alertField()->error(), QStringLiteral("أكبر قيمة مسموحة 2147483647"));
+    QTest::qWait(30);
+    QCOMPARE(server->count("POST", "/v1/store/products"), 0);
+    type(form->alertField(), QStringLiteral("٧"));
+    type(form->stockRows()[1]->field("exclusive_price"), "");
+
     server->onJson("POST", "/v1/store/products", Json{{"status", true}, {"message", "تمت الإضافة"}});
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("POST", "/v1/store/products"));
     const QStringList expected{
         "productName=شاي", "productCode=", "category_id=2", "brand_id=", "unit_id=", "model_id=", "rack_id=",
-        "shelf_id=", "alert_qty=0", "description=", "vat_type=exclusive", "is_offer=0", "is_popular=0",
+        "shelf_id=", "alert_qty=7", "description=", "vat_type=exclusive", "is_offer=0", "is_popular=0",
         "is_featured=0", "vat_id=1",
         "stocks[0][warehouse_id]=2", "stocks[0][batch_no]=", "stocks[0][productStock]=0.0",
         "stocks[0][exclusive_price]=100.0", "stocks[0][inclusive_price]=115.0", "stocks[0][profit_percent]=20.0",

@@ -119,10 +119,10 @@ class ProductPosterTest : public QObject {
     const QImage plain = renderPoster(in, options.ratio, 360, 360, PosterBackground::plain, {});
     const QRgb c = plain.pixel(60, 120);
     QVERIFY(qRed(c) > 120 && qAbs(qRed(c) - qBlue(c)) < 8);  // white under the grey overlay
-    // Badges: only the boolean true counts; none at all when every flag is off.
-    QVERIFY(in.offer && !in.popular);
+    // Badges: a flag reads on for true and 1 alike; none at all when every flag is off.
+    QVERIFY(in.offer && in.popular && !in.featured);
     PosterInputs none = in;
-    none.offer = false;
+    none.offer = none.popular = false;
     const QImage noBadges = renderPoster(none, options.ratio, 360, 360, PosterBackground::plain, {});
     QVERIFY(differences(plain, noBadges, 0, 120) > 50);
     PosterInputs hidden = in;

@@ -124,7 +124,7 @@ class ProductRulesTest : public QObject {
     QCOMPARE(d.code, QString("123"));
     QCOMPARE(d.alertQty, QString("5"));
     QCOMPARE(d.vatType, QString("exclusive"));
-    QVERIFY(d.isOffer && d.isPopular && !d.isFeatured);
+    QVERIFY(d.isOffer && d.isPopular && d.isFeatured);  // "1" is on like 1 and true
     QCOMPARE(d.stocks.size(), 2);
     const StockRowValues& a = d.stocks[0];
     QCOMPARE(a.warehouseId, std::optional<qint64>(2));

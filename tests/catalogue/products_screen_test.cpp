@@ -126,16 +126,21 @@ class ProductsScreenTest : public QObject {
     open();
     QVERIFY(waitRows(20));
     QCOMPARE(lastQuery(), QString("page=1"));
-    scrollToEnd();
+    // Scrolled again as the appended rows are laid out, until the next page is asked.
+    const auto scrollUntilAsked = [&](int pages) {
+      return testutil::scrollToEndUntil(screen->page()->view(),
+                                        [&] { return server->count("GET", "/v1/store/products") == pages; });
+    };
+    QVERIFY(scrollUntilAsked(2));
     QVERIFY(waitRows(25));
     QCOMPARE(lastQuery(), QString("page=2"));
-    scrollToEnd();
-    QVERIFY(server->waitFor("GET", "/v1/store/products", 3));
+    QVERIFY(scrollUntilAsked(3));
     QCOMPARE(lastQuery(), QString("page=3"));
-    QTest::qWait(100);
+    QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));
+    screen->page()->view()->doItemsLayout();
     scrollToEnd();
-    QTest::qWait(100);
-    QCOMPARE(server->count("GET", "/v1/store/products"), 3);  // an empty page ended the list
+    QVERIFY(!screen->list()->loadingMore());  // an empty page ended the list
+    QCOMPARE(server->count("GET", "/v1/store/products"), 3);
   }
 
   void searchAndScopes() {
@@ -233,8 +238,9 @@ class ProductsScreenTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(rows(), 20);
     QVERIFY(json::text(json::at(json::at(screen->list()->rows(), 19), "productName")).endsWith(" جديد"));
-    // The view stood at the end when the rows were replaced, so it asks for page 2 again: the
-    // catalogue ends there.
+    // The view stood at the end when the rows were replaced, so it may ask for page 2 again once
+    // they are laid out (laid out here, so it has asked by now if it will): the catalogue ends there.
+    screen->page()->view()->doItemsLayout();
     if (screen->list()->loadingMore()) {
       server->release(ScriptedAnswer::json(rowsPage(0, 0)));
       QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));

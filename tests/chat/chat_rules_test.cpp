@@ -72,9 +72,12 @@ class ChatRulesTest : public QObject {
     const Json a{{"id", 1}}, b{{"id", 2}};
     QCOMPARE(chat::conversationsFrom(Json{{"data", {a}}, {"conversations", {b}}}), Json::array({b}));
     QCOMPARE(chat::conversationsFrom(Json{{"data", {a}}}), Json::array({a}));
-    QCOMPARE(chat::conversationsFrom(Json{{"data", {{"data", {a}}}}}), Json::array());  // a paginator
     QCOMPARE(chat::conversationsFrom(Json::array({a, b})), Json::array({a, b}));
-    QCOMPARE(chat::conversationsFrom(Json("x")), Json::array());
+    QCOMPARE(chat::conversationsFrom(Json{{"message", "ok"}}), Json::array());
+    // Rows that are no list are unreadable, never an empty list.
+    QVERIFY(!chat::conversationsFrom(Json{{"data", {{"data", {a}}}}}));  // a paginator
+    QVERIFY(!chat::conversationsFrom(Json{{"data", "x"}}));
+    QVERIFY(!chat::conversationsFrom(Json("x")));
   }
 
   void searchAndNames() {

@@ -170,13 +170,15 @@ class ChatScreensTest : public QObject {
 
     struct Case {
       ScriptedAnswer answer;
-      QString toast;  // empty: no notice, rows replaced
+      QString toast;
     };
+    // An answer that cannot be read is a failure like any other, never an empty list.
     const QList<Case> cases = {
         {ScriptedAnswer::json({{"status", false}, {"message", "غير مصرح"}}), "غير مصرح"},
         {ScriptedAnswer::json({{"status", false}}), "فشل تحميل المحادثات"},
         {ScriptedAnswer::json({{"message", "x"}}, 500), "فشل تحميل المحادثات"},
-        {ScriptedAnswer::raw("<html>", 200, "text/html"), ""},               // an unexpected shape: empty list
+        {ScriptedAnswer::raw("<html>", 200, "text/html"), "فشل تحميل المحادثات"},
+        {ScriptedAnswer::json({{"data", {{"data", Json::array()}}}}), "فشل تحميل المحادثات"},  // a paginator
     };
     for (const Case& c : cases) {
       testutil::clearToasts();
@@ -185,13 +187,8 @@ class ChatScreensTest : public QObject {
       const int before = server->count("GET", "/v1/store/chats");
       list->loadConversations();
       QVERIFY(waitUntil([&] { return server->count("GET", "/v1/store/chats") == before + 1 && !list->loading(); }));
-      if (c.toast.isEmpty()) {
-        QVERIFY(testutil::toastTexts().isEmpty());
-        QVERIFY(testutil::hasText(list, "لا توجد محادثات"));
-      } else {
-        QCOMPARE(testutil::toastTexts(), QStringList{c.toast});
-        QCOMPARE(tiles(list).size(), 3);
-      }
+      QCOMPARE(testutil::toastTexts(), QStringList{c.toast});
+      QCOMPARE(tiles(list).size(), 3);
     }
   }
 
@@ -324,6 +321,58 @@ class ChatScreensTest : public QObject {
     QVERIFY(!chat->bubbles().at(0)->findChild<QLabel*>(QStringLiteral("chatBubbleStatus"))->isVisibleTo(chat));
   }
 
+  // The server broadcasts a sent message back on the channel. The echo takes the place of the
+  // bubble added at the send (its id and time), whether it comes before or after the send's
+  // answer; two identical texts stay two messages, each replaced by its own echo.
+  void ownEchoReplacesTheSentMessage_data() {
+    QTest::addColumn<bool>("echoFirst");
+    QTest::newRow("echo before the answer") << true;
+    QTest::newRow("echo after the answer") << false;
+  }
+  void ownEchoReplacesTheSentMessage() {
+    QFETCH(bool, echoFirst);
+    serveChat(11, {{"status", true}, {"data", Json::array()}});
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    server->defer("POST", "/v1/store/chats/11/send");
+    for (int i = 0; i < 2; ++i) {
+      chat->messageField()->setPlainText("تم");
+      testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    }
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 2; }));
+    const auto answerSends = [&] {
+      server->releaseAll(ScriptedAnswer::json({{"status", true}}));
+      QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 3));
+      for (ChatBubble* b : chat->bubbles().mid(0, 2)) QCOMPARE(b->delivery(), ChatBubble::Delivery::Sent);
+    };
+    if (!echoFirst) answerSends();
+    if (QTest::currentTestFailed()) return;
+    const auto echo = [](int id, int sender, const char* at) {
+      return Json{{"id", id}, {"sender_id", sender}, {"body", "تم"}, {"created_at", at}};
+    };
+
+    chat->onMessage(echo(501, 7, "2024-05-01 09:15:00"));
+    QCOMPARE(chat->bubbles().size(), 2);
+    QCOMPARE(chat->messages().at(0).dump(),
+             std::string(R"({"id":501,"sender_id":7,"body":"تم","image":null,"created_at":"2024-05-01 09:15:00"})"));
+    QCOMPARE(chat->bubbles().at(0)->time(), QStringLiteral("09:15"));
+    QVERIFY(!chat->messages().at(1).contains("id"));  // the second still waits for its echo
+    chat->onMessage(echo(502, 7, "2024-05-01 09:16:00"));
+    QCOMPARE(chat->bubbles().size(), 2);
+    QCOMPARE(chat->messages().at(1)["id"], Json(502));
+    QCOMPARE(chat->bubbles().at(1)->time(), QStringLiteral("09:16"));
+    QVERIFY(chat->bubbles().at(1)->isOwn());
+
+    // Nothing sent from here is left to replace: the same text written elsewhere, and the
+    // customer's, are appended.
+    chat->onMessage(echo(503, 7, "2024-05-01 09:17:00"));
+    chat->onMessage(echo(504, 101, "2024-05-01 09:18:00"));
+    QCOMPARE(chat->bubbles().size(), 4);
+    QVERIFY(chat->bubbles().at(2)->isOwn() && !chat->bubbles().at(3)->isOwn());
+    if (echoFirst) answerSends();
+    QCOMPARE(chat->messages().size(), 4u);
+  }
+
   // A send that fails, or that the server refuses with "status": false, is never shown as sent:
   // its bubble says so and its text goes back to the field, ahead of anything typed meanwhile.
   void failedSendIsMarkedAndGivesTheTextBack_data() {
@@ -331,9 +380,11 @@ class ChatScreensTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("typedMeanwhile");
     QTest::addColumn<QString>("fieldAfter");
-    QTest::newRow("server error") << Json{{"message", "x"}} << 500 << "" << "ثانية";
-    QTest::newRow("status false") << Json{{"status", false}} << 200 << "" << "ثانية";
-    QTest::newRow("typed meanwhile") << Json{{"message", "x"}} << 422 << "وثالثة" << "ثانية\nوثالثة";
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("server error") << Json{{"message", "x"}} << 500 << "" << "ثانية" << "فشل إرسال الرسالة";
+    QTest::newRow("status false") << Json{{"status", false}} << 200 << "" << "ثانية" << "فشل إرسال الرسالة";
+    QTest::newRow("typed meanwhile") << Json{{"message", "المحادثة مغلقة"}} << 422 << "وثالثة" << "ثانية\nوثالثة"
+                                     << "المحادثة مغلقة";
   }
   void failedSendIsMarkedAndGivesTheTextBack() {
     QFETCH(Json, answer);
@@ -350,7 +401,8 @@ class ChatScreensTest : public QObject {
     chat->messageField()->setPlainText(typedMeanwhile);
     server->release(ScriptedAnswer::json(answer, status));
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل إرسال الرسالة"});
+    QFETCH(QString, toast);
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
     QCOMPARE(testutil::toastKinds(), QList<bool>{false});
     QCOMPARE(chat->bubbles().size(), 1);
     QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Failed);
@@ -380,7 +432,7 @@ class ChatScreensTest : public QObject {
                                               {"created_at", "2024-05-01 14:07:00"}}})}});
     CustomerChatScreen* chat = openChat();
     QVERIFY(waitUntil([&] { return chat->bubbles().size() == 1 && chat->bubbles().at(0)->isVisible(); }));
-    QTest::qWait(20);
+    testutil::settleLayouts();
     ChatBubble* bubble = chat->bubbles().at(0);
     // Where the ink of a label lies within the bubble's inner width.
     const auto inkSpan = [&](const char* name) {
@@ -451,7 +503,8 @@ class ChatScreensTest : public QObject {
              std::string(R"({"id":500,"sender_id":7,"body":"وصلت","image":null,"created_at":"2024-05-01T15:30:00Z"})"));
     QVERIFY(chat->bubbles().back()->isOwn());
     QCOMPARE(chat->bubbles().back()->time(), QStringLiteral("15:30"));
-    // The same message again (the server echoing a send) shows twice; no read mark for it.
+    // An own message this page did not send (written elsewhere) is appended each time it comes;
+    // no read mark for it.
     const int reads = server->count("POST", "/v1/store/chats/11/read");
     QVERIFY(peer.broadcast("private-chat.11", kEvent, payload));
     QVERIFY(waitUntil([&] { return chat->bubbles().size() == 5; }));

@@ -212,22 +212,106 @@ class ApiClientTest : public QObject {
 
   void failuresAreTyped() {
     server->onJson("GET", "/v1/refused", Json{{"status", false}, {"message", "لا"}}, 422);
-    server->on("GET", "/v1/text", ScriptedAnswer::raw("plain words", 200));
+    server->on("GET", "/v1/page", ScriptedAnswer::raw("<html>Bad Gateway</html>", 502, "text/html"));
     auto client = ApiClient::getClient();
     const ApiResult refused = run(client->get("/v1/refused"));
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().kind, ApiError::Kind::Refused);
     QCOMPARE(refused.error().status, 422);
     QCOMPARE(json::text(json::at(refused.body(), "message")), QString("لا"));
-    const ApiResult text = run(client->get("/v1/text"));
-    QVERIFY(text.ok());
-    QCOMPARE(json::text(text.response().body), QString("plain words"));
+    // A refusal that is not JSON keeps its text.
+    const ApiResult page = run(client->get("/v1/page"));
+    QCOMPARE(page.error().kind, ApiError::Kind::Refused);
+    QCOMPARE(json::text(page.body()), QString("<html>Bad Gateway</html>"));
 
     // Nobody listening: a network failure without an answer.
     ApiClient::setBaseUrl(QUrl("http://127.0.0.1:1/api"));
     const ApiResult down = run(ApiClient::getClient()->get("/v1/x"));
     QVERIFY(!down.ok());
     QVERIFY(!down.error().hasAnswer());
+  }
+
+  // A 2xx answer is success only when it can be read: an object, a list, or no content at all.
+  void unreadableAnswersFail_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("decoded");  // the body as read, when ok
+    QTest::newRow("HTML page") << QByteArray("POST") << QByteArray("<!DOCTYPE html><html><body>OK</body></html>") << 200
+                               << false << QByteArray();
+    QTest::newRow("cut JSON") << QByteArray("PUT") << QByteArray("{\"status\":true,\"data\":{\"id\":1,\"na") << 200 << false
+                              << QByteArray();
+    QTest::newRow("cut list") << QByteArray("GET") << QByteArray(R"({"status":true,"data":[{"id":1},{"id")") << 200
+                              << false << QByteArray();
+    QTest::newRow("JSON text") << QByteArray("POST") << QByteArray(R"("done")") << 200 << false << QByteArray();
+    QTest::newRow("JSON number") << QByteArray("GET") << QByteArray("1") << 200 << false << QByteArray();
+    QTest::newRow("JSON and more") << QByteArray("GET") << QByteArray(R"({"status":true}<br>)") << 200 << false
+                                   << QByteArray();
+    QTest::newRow("empty body") << QByteArray("GET") << QByteArray() << 200 << true << QByteArray("null");
+    QTest::newRow("empty delete") << QByteArray("DELETE") << QByteArray() << 204 << true << QByteArray("null");
+    QTest::newRow("blank body") << QByteArray("POST") << QByteArray(" \n") << 201 << true << QByteArray("null");
+    // Rows that are an object reach the list reader, which refuses them (the kit's list states).
+    QTest::newRow("rows that are an object")
+        << QByteArray("GET") << QByteArray(R"({"status":true,"data":{"id":1}})") << 200 << true
+        << QByteArray(R"({"status":true,"data":{"id":1}})");
+    QTest::newRow("bare list") << QByteArray("GET") << QByteArray(R"([{"id":1}])") << 200 << true
+                               << QByteArray(R"([{"id":1}])");
+  }
+  void unreadableAnswersFail() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, decoded);
+    server->on(method, "/v1/x", ScriptedAnswer::raw(body, status, "text/html"));
+    ApiRequest request;
+    request.method = method;
+    request.path = QStringLiteral("/v1/x");
+    const ApiResult r = run(ApiClient::getClient()->send(request));
+    QCOMPARE(r.ok(), ok);
+    if (ok) {
+      QCOMPARE(r.status(), status);
+      QCOMPARE(json::dump(r.body()), decoded);
+      return;
+    }
+    QCOMPARE(r.error().kind, ApiError::Kind::BadAnswer);
+    QVERIFY(r.error().badAnswer());
+    QVERIFY(!r.error().hasAnswer());  // nothing in it to read as a refusal
+    QCOMPARE(r.error().status, status);
+    QCOMPARE(r.error().detail, QStringLiteral("رد غير صالح من الخادم"));
+    QVERIFY(r.body().is_null());
+    QCOMPARE(server->count(method, "/v1/x"), 1);  // never sent again
+
+    // A reader of bytes (a picture) takes any 2xx body as it came.
+    request.decodeAnswer = false;
+    const ApiResult bytes = run(ApiClient::getClient()->send(request));
+    QVERIFY(bytes.ok());
+    QCOMPARE(bytes.response().raw, body);
+  }
+
+  // An answer whose connection breaks before its announced length holds only part of it, even
+  // when that part happens to read as JSON.
+  void answerCutShortFails() {
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    connect(&peer, &QTcpServer::newConnection, &peer, [&peer] {
+      QTcpSocket* socket = peer.nextPendingConnection();
+      connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n"
+                      "{\"status\":true,\"data\":[]}");
+        socket->flush();
+        socket->disconnectFromHost();
+      });
+    });
+    HttpClient::Options o;
+    o.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(peer.serverPort()));
+    auto client = std::make_shared<HttpClient>(o);
+    const ApiResult r = run(client->get("/v1/cut"));
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error().kind, ApiError::Kind::BadAnswer);
+    QCOMPARE(r.error().status, 200);
   }
 
   void receiveTimeout() {

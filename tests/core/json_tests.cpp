@@ -1,6 +1,8 @@
 // Lenient readers of server answers and the number-text rules.
 
 #include "core/json.h"
+#include "core/sale_products.h"
+#include "support/product_answers.h"
 #include "support/test_main.h"
 
 #include <QDirIterator>
@@ -9,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+Q_DECLARE_METATYPE(numtext::NumberRule)
 
 namespace {
 
@@ -503,29 +507,37 @@ class JsonReadersTest : public QObject {
   }
 
   void flags_data() {
+    // What the value reads as with the screen's default off, and with it on: "default" rows are the
+    // values only the screen's own default decides.
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<bool>("f1");
-    QTest::addColumn<bool>("f2");
+    QTest::addColumn<bool>("whenOff");
+    QTest::addColumn<bool>("whenOn");
     QTest::newRow("true") << QByteArray("true") << true << true;
     QTest::newRow("1") << QByteArray("1") << true << true;
-    QTest::newRow("text 1") << QByteArray(R"("1")") << false << true;
+    QTest::newRow("text 1") << QByteArray(R"("1")") << true << true;
+    QTest::newRow("text true") << QByteArray(R"("true")") << true << true;
+    QTest::newRow("text TRUE padded") << QByteArray(R"(" TRUE ")") << true << true;
+    QTest::newRow("real 1.0") << QByteArray("1.0") << true << true;
     QTest::newRow("false") << QByteArray("false") << false << false;
     QTest::newRow("0") << QByteArray("0") << false << false;
-    QTest::newRow("2") << QByteArray("2") << false << false;
-    QTest::newRow("real 1.0") << QByteArray("1.0") << false << false;
-    QTest::newRow("text true") << QByteArray(R"("true")") << false << false;
-    QTest::newRow("text 1 padded") << QByteArray(R"(" 1")") << false << false;
+    QTest::newRow("text 0") << QByteArray(R"("0")") << false << false;
+    QTest::newRow("text false") << QByteArray(R"("false")") << false << false;
     QTest::newRow("null") << QByteArray("null") << false << false;
-    QTest::newRow("list") << QByteArray("[1]") << false << false;
-    QTest::newRow("object") << QByteArray("{}") << false << false;
-    QTest::newRow("discarded") << QByteArray("?") << false << false;
+    QTest::newRow("absent") << QByteArray("?") << false << false;
+    QTest::newRow("default: 2") << QByteArray("2") << false << true;
+    QTest::newRow("default: -1") << QByteArray("-1") << false << true;
+    QTest::newRow("default: text yes") << QByteArray(R"("yes")") << false << true;
+    QTest::newRow("default: empty text") << QByteArray(R"("")") << false << true;
+    QTest::newRow("default: list") << QByteArray("[1]") << false << true;
+    QTest::newRow("default: object") << QByteArray("{}") << false << true;
   }
   void flags() {
     QFETCH(QByteArray, value);
-    QFETCH(bool, f1);
-    QFETCH(bool, f2);
-    QCOMPARE(lenient::f1(val(value)), f1);
-    QCOMPARE(lenient::f2(val(value)), f2);
+    QFETCH(bool, whenOff);
+    QFETCH(bool, whenOn);
+    QCOMPARE(lenient::flag(val(value)), whenOff);
+    QCOMPARE(lenient::flag(val(value), false), whenOff);
+    QCOMPARE(lenient::flag(val(value), true), whenOn);
   }
 
   // --- amounts --------------------------------------------------------------------------------
@@ -680,8 +692,7 @@ class JsonReadersTest : public QObject {
         lenient::n2(v);
         lenient::n3(v);
         lenient::n4(v, nullptr);
-        lenient::f1(v);
-        lenient::f2(v);
+        lenient::flag(v);
         lenient::a1(v, "-");
         lenient::a2(v, "-");
         lenient::a3(v, v);
@@ -772,7 +783,8 @@ class JsonReadersTest : public QObject {
     QTest::newRow("sign only") << "-" << "none";
     QTest::newRow("point only") << QString::fromUtf8("٫") << "none";
     QTest::newRow("two points") << QString::fromUtf8("1.2٫3") << "none";
-    QTest::newRow("thousands comma") << "1,000" << "none";
+    QTest::newRow("thousands comma") << "1,000" << "1000.0";
+    QTest::newRow("comma as a point") << "12,5" << "none";
     QTest::newRow("inner blank") << "1 2" << "none";
     QTest::newRow("plus") << "+1" << "none";
     QTest::newRow("double minus") << "--1" << "none";
@@ -786,6 +798,106 @@ class JsonReadersTest : public QObject {
     QFETCH(QString, expected);
     const auto got = numtext::parseUserNumber(input);
     QCOMPARE(got ? numtext::decimal(*got) : QString("none"), expected);
+  }
+
+  // The entries read their product lists straight from the answer's bytes: whatever the answer
+  // holds, the rows, pictures, texts and the rest of the answer are what the decoded answer gives.
+  void productAnswerMatchesDecodedAnswer_data() { productanswers::addRows(); }
+  void productAnswerMatchesDecodedAnswer() {
+    QFETCH(QByteArray, answer);
+    const ProductReading how{.pictures = true, .texts = true};
+    const ProductAnswer got = ProductAnswer::read(answer, how);
+    Json want = productanswers::decoded(answer);
+    const ProductList wantProducts = ProductList::from(json::at(want, "data"), how);
+    if (want.is_object() && want.contains("data") && want["data"].is_object()) want["data"].erase("products");
+    QCOMPARE(QString::fromUtf8(json::dump(got.answer)), QString::fromUtf8(json::dump(want)));
+    QCOMPARE(productanswers::rowsText(got.products.rows), productanswers::rowsText(wantProducts.rows));
+    QCOMPARE(got.products.pictures, wantProducts.pictures);
+    QCOMPARE(got.products.texts.size(), wantProducts.texts.size());
+    for (size_t i = 0; i < wantProducts.texts.size(); ++i) {
+      QCOMPARE(got.products.texts[i].stock, wantProducts.texts[i].stock);
+      QCOMPARE(got.products.texts[i].price, wantProducts.texts[i].price);
+    }
+    QCOMPARE(int(got.products.shape), int(wantProducts.shape));
+  }
+
+  void numberTextAsSent() {
+    QCOMPARE(json::numberText(val("2.6")), QStringLiteral("2.6"));
+    QCOMPARE(json::numberText(val("12.0")), QStringLiteral("12.0"));
+    QCOMPARE(json::numberText(val("-3")), QStringLiteral("-3"));
+    QCOMPARE(json::numberText(val(R"(" 12.5 ")")), QStringLiteral("12.5"));
+    QCOMPARE(json::numberText(val(R"("كثير")")), QStringLiteral("0"));
+    QCOMPARE(json::numberText(val("true")), QStringLiteral("0"));
+    QCOMPARE(json::numberText(val("<absent>"), QStringLiteral("-")), QStringLiteral("-"));
+  }
+
+  // A typed number against its rule: the text sent ("" when refused or empty) and the reason shown.
+  void readTyped_data() {
+    using numtext::NumberRule;
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<NumberRule>("rule");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    const NumberRule amount = NumberRule::amount();
+    const NumberRule count = NumberRule::count();
+    const QString notNumber = QStringLiteral("رقم غير صحيح");
+    // Digits and separators.
+    QTest::newRow("western") << "12.50" << amount << "12.50" << "";
+    QTest::newRow("arabic-indic") << QStringLiteral("٢٠٠٠") << amount << "2000" << "";
+    QTest::newRow("arabic decimal separator") << QStringLiteral("١٢٫٥") << amount << "12.5" << "";
+    QTest::newRow("eastern arabic-indic") << QStringLiteral("۱۵") << amount << "15" << "";
+    QTest::newRow("blanks and bidi marks") << QStringLiteral("\u200F ١٥ \u200E") << amount << "15" << "";
+    QTest::newRow("thousands") << "1,500" << amount << "1500" << "";
+    QTest::newRow("arabic thousands") << QStringLiteral("١٬٥٠٠٬٠٠٠٫٢٥") << amount << "1500000.25" << "";
+    QTest::newRow("thousands misplaced") << "1,50" << amount << "" << notNumber;
+    QTest::newRow("thousands after four digits") << "1500,000" << amount << "" << notNumber;
+    QTest::newRow("thousands before short group and point") << "1,50.5" << amount << "" << notNumber;
+    QTest::newRow("comma after point") << "1.500,5" << amount << "" << notNumber;
+    QTest::newRow("leading comma") << ",500" << amount << "" << notNumber;
+    QTest::newRow("two points") << "1.2.3" << amount << "" << notNumber;
+    QTest::newRow("exponent") << "1e3" << amount << "" << notNumber;
+    QTest::newRow("letter") << "12o" << amount << "" << notNumber;
+    QTest::newRow("comma then letter") << "12,5x" << amount << "" << notNumber;
+    QTest::newRow("plus") << "+5" << amount << "" << notNumber;
+    QTest::newRow("point only") << "." << amount << "" << notNumber;
+    QTest::newRow("trailing point") << "5." << amount << "5" << "";
+    QTest::newRow("leading point") << QStringLiteral("٫٥") << amount << "0.5" << "";
+    // Empty: no number and no reason (the field decides whether it is required).
+    QTest::newRow("empty") << "" << amount << "" << "";
+    QTest::newRow("minus only") << "-" << amount << "" << notNumber;
+    QTest::newRow("blank") << QStringLiteral("  \u200F ") << amount << "" << "";
+    // Signs by meaning.
+    QTest::newRow("negative amount") << "-500" << amount << "" << "لا يقبل قيمة سالبة";
+    QTest::newRow("negative arabic amount") << QStringLiteral("-٥") << amount << "" << "لا يقبل قيمة سالبة";
+    QTest::newRow("negative zero") << "-0" << amount << "0" << "";
+    QTest::newRow("negative balance") << QStringLiteral("−1,250.5") << NumberRule::signedAmount() << "-1250.5" << "";
+    // Bounds.
+    QTest::newRow("percent 100") << "100" << NumberRule::percent() << "100" << "";
+    QTest::newRow("percent over") << "100.5" << NumberRule::percent() << "" << "أكبر قيمة مسموحة 100";
+    QTest::newRow("below min") << "0" << NumberRule{.whole = true, .min = 1, .max = 120} << "" << "أقل قيمة مسموحة 1";
+    QTest::newRow("above max") << "121" << NumberRule{.whole = true, .min = 1, .max = 120} << "" << "أكبر قيمة مسموحة 120";
+    // Whole numbers inside their type.
+    QTest::newRow("count") << QStringLiteral("٣") << count << "3" << "";
+    QTest::newRow("count with zero fraction") << "3.0" << count << "3.0" << "";
+    QTest::newRow("count with fraction") << "2.5" << count << "" << "أدخل عدداً صحيحاً";
+    QTest::newRow("count past int") << "2147483648" << count << "" << "أكبر قيمة مسموحة 2147483647";
+    QTest::newRow("20 digits") << "99999999999999999999" << count << "" << "أكبر قيمة مسموحة 2147483647";
+    QTest::newRow("int max") << QStringLiteral("٢١٤٧٤٨٣٦٤٧") << count << "2147483647" << "";
+    QTest::newRow("huge amount") << QString(400, QLatin1Char('9')) << amount << "" << notNumber;
+  }
+  void readTyped() {
+    QFETCH(QString, input);
+    QFETCH(numtext::NumberRule, rule);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    const numtext::TypedNumber read = numtext::readTyped(input, rule);
+    QCOMPARE(read.ok() ? read.text : QString(), text);
+    QCOMPARE(numtext::typedReason(read, rule), reason);
+    if (read.ok()) {
+      QCOMPARE(read.value, text.toDouble());
+      QCOMPARE(read.whole.has_value(), rule.whole);
+      if (rule.whole) QCOMPARE(QString::number(*read.whole), text.section(u'.', 0, 0));
+    }
   }
 };
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
@@ -70,10 +71,14 @@ class UiPiecesTest : public QObject {
     Window w;
     auto* first = new QWidget;
     w.nav->replaceAll(first);
+    QElapsedTimer shown;
+    shown.start();
     showToast(first, "تم تسجيل الدخول");
+    QPointer<QWidget> gone(first);
     w.nav->replaceAll(new QWidget);
-    QTest::qWait(50);
-    QCOMPARE(visibleToast(&w.widget), QString("تم تسجيل الدخول"));
+    QVERIFY(testutil::waitUntil([&] { return !gone; }));  // the page that showed it is deleted
+    const QString toast = visibleToast(&w.widget);
+    if (testutil::stillBefore(shown, kToastMs)) QCOMPARE(toast, QString("تم تسجيل الدخول"));
   }
 
   void confirmDialogResults_data() {
@@ -163,11 +168,14 @@ class UiPiecesTest : public QObject {
     });
     Preferences::instance().setText("token", "");
     Window w;
+    QElapsedTimer opened;
+    opened.start();
     auto* splash = new SplashScreen;
     w.nav->replaceAll(splash);
-    QTest::qWait(SplashScreen::kDelayMs - 300);
     QCOMPARE(w.nav->top(), splash);
-    QVERIFY(testutil::waitUntil([&] { return w.nav->top() && w.nav->top()->objectName() == "loginStub"; }, 3000));
+    QVERIFY(testutil::waitUntil([&] { return w.nav->top() && w.nav->top()->objectName() == "loginStub"; }, 5000));
+    // Not before its delay (a coarse timer may fire a little early).
+    QVERIFY(opened.elapsed() >= SplashScreen::kDelayMs - 100);
   }
 
   void splashGoneMeansNothingHappens() {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <memory>
@@ -324,17 +325,18 @@ class DashboardScreenTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 1; }));
     QWidget* viewport = screen->page()->viewport();
     QPointingDevice* finger = QTest::createTouchDevice();
+    QScroller* scroller = QScroller::scroller(viewport);
     const auto drag = [&](int distance) {
       QPoint at(viewport->width() / 2, 40);
       QTest::touchEvent(viewport, finger).press(0, at, viewport);
       for (int moved = 0; moved < distance; moved += 8) {
         at.ry() += 8;
-        QTest::qWait(8);
+        QTest::qWait(8);  // the finger's pace
         QTest::touchEvent(viewport, finger).move(0, at, viewport);
       }
       QTest::qWait(8);
       QTest::touchEvent(viewport, finger).release(0, at, viewport);
-      QTest::qWait(400);  // the bounce back
+      QVERIFY(testutil::waitUntil([&] { return scroller->state() == QScroller::Inactive; }));  // bounced back
     };
     drag(40);
     QCOMPARE(server->count("GET", "/v1/store-dashboard"), 1);

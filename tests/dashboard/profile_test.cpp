@@ -149,7 +149,7 @@ class ProfileTest : public QObject {
 
     click("حفظ التعديلات");
     QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/profile") == 1 && !screen->saving(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحفظ"});
+    QCOMPARE(testutil::toastTexts(), QStringList{"رفض الخادم"});
     QCOMPARE(screen->pickedPicture(), std::optional<QString>(picture));
 
     // The next save sends the picture again, under its fixed file name.
@@ -170,12 +170,12 @@ class ProfileTest : public QObject {
   }
 
   void saveFailureKeepsTheForm() {
-    server->onJson("POST", "/v1/store/profile", {{"message", "bad"}}, 422);
+    server->onJson("POST", "/v1/store/profile", {{"message", "البريد مستخدم"}}, 422);
     open();
     field("الاسم")->setText("اسم جديد");
     click("حفظ التعديلات");
     QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/profile") == 1 && !screen->saving(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل الحفظ"});
+    QCOMPARE(testutil::toastTexts(), QStringList{"البريد مستخدم"});
     QCOMPARE(field("الاسم")->text(), QStringLiteral("اسم جديد"));
   }
 

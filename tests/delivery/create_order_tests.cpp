@@ -1,5 +1,8 @@
+#include "core/api_client.h"
+#include "support/product_answers.h"
 #include "delivery_test_util.h"
 #include "features/orders/create_order_screen.h"
+#include "ui/entry/product_grid.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
 #include "support/fake_barcode_scanner.h"
@@ -53,6 +56,17 @@ void type(QLineEdit* field, const QString& text) {
 }
 
 QCoro::Task<std::optional<QString>> okPrint(qint64) { co_return std::nullopt; }
+
+ScriptedAnswer hangingAnswer() {
+  ScriptedAnswer a;
+  a.hang = true;
+  return a;
+}
+
+void typeFee(CreateOrderScreen* s, const QString& text) {
+  s->feeField()->selectAll();
+  s->feeField()->insert(text);
+}
 }  // namespace
 
 class CreateOrderTest : public QObject {
@@ -151,8 +165,8 @@ class CreateOrderTest : public QObject {
     QCOMPARE(s.total(), 30.0);
     s.shippingFee = QStringLiteral("abc");
     QCOMPARE(s.shippingCost(), 0.0);
-    s.shippingFee = QStringLiteral("-5");
-    QCOMPARE(s.total(), 20.0);
+    s.shippingFee = QStringLiteral("-5");  // no hidden discount
+    QCOMPARE(s.total(), 25.0);
   }
 
   void checksComeInOrder() {
@@ -192,7 +206,7 @@ class CreateOrderTest : public QObject {
 
     // A tap on the juice card: three batches, the sheet lists them in order.
     const QRect cell0 = screen->grid()->visualRect(screen->grid()->model()->index(0, 0));
-    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell0).picture.center());
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, screen->grid()->geometry(cell0).picture.center());
     BottomSheet* sheet = openSheet(&w.widget);
     QVERIFY(sheet);
     const auto tiles = sheet->findChildren<QPushButton*>(QStringLiteral("batchTile"));
@@ -203,7 +217,7 @@ class CreateOrderTest : public QObject {
 
     // The water card's plus adds a batch-less line.
     const QRect cell1 = screen->grid()->visualRect(screen->grid()->model()->index(1, 0));
-    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, OrderProductGrid::geometry(cell1).plus.center());
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, screen->grid()->geometry(cell1).plus.center());
     QCOMPARE(screen->state().cart.size(), 2);
 
     testutil::choose(screen->driverBox(), 1);
@@ -358,14 +372,14 @@ class CreateOrderTest : public QObject {
     auto* screen = w.open(new CreateOrderScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
     QCoreApplication::processEvents();
-    OrderProductGrid* grid = screen->grid();
+    ProductGrid* grid = screen->grid();
     QCOMPARE(grid->columns(), columns);
     // Both products sit on one row: as many columns are really laid out.
     const QRect first = grid->visualRect(grid->model()->index(0, 0));
     const QRect second = grid->visualRect(grid->model()->index(1, 0));
     QCOMPARE(first.top(), second.top());
     QVERIFY(grid->viewport()->rect().contains(second));
-    const OrderProductGrid::Geometry g = OrderProductGrid::geometry(first);
+    const ProductGrid::Geometry g = grid->geometry(first);
     const int caption = QFontMetrics(TextStyle::font(11.5, 500)).horizontalAdvance(QStringLiteral("الكمية"));
     const int room = g.qtyBar.right() - 10 - g.minus.right() - 8;
     QVERIFY2(room >= caption, qPrintable(QStringLiteral("caption room %1 px for %2 px").arg(room).arg(caption)));
@@ -400,6 +414,93 @@ class CreateOrderTest : public QObject {
     QCOMPARE(screen->state().cart.size(), 1);
     QCOMPARE(screen->cityField()->text(), QStringLiteral("أربيل"));
     QVERIFY(screen->saveButton()->isEnabled());
+  }
+
+  // A fee that cannot lower the total, and the order held while it is out.
+  void negativeFeeAndOrderHeldWhileSaving() {
+    server->on("POST", kSubmit, hangingAnswer());
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    screen->productPlus(0);
+    typeFee(screen, QStringLiteral("-5"));
+    testutil::click(screen->saveButton());
+    QVERIFY(server->waitFor("POST", kSubmit, 1));
+    QCOMPARE(server->requestsTo("POST", kSubmit).first().json()["shipping_cost"], Json(0.0));
+
+    QVERIFY(!screen->feeField()->isEnabled());
+    screen->productPlus(1);
+    screen->productMinus(0);
+    QCOMPARE(screen->state().cart.size(), 1);
+    QCOMPARE(screen->state().cart.lines()[0]["qty"], Json(1.0));
+
+    server->release(ScriptedAnswer::json(Json{{"status", true}, {"order_id", 77}}));
+    QDialog* dialog = openDialog(QStringLiteral("orderSuccessDialog"));
+    QVERIFY(dialog);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+    QVERIFY(screen->feeField()->isEnabled());
+  }
+
+  // An order has no number of its own to look for: the user is asked before it goes again.
+  void unansweredOrderGoesAgainOnlyWhenConfirmed_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
+  }
+  void unansweredOrderGoesAgainOnlyWhenConfirmed() {
+    QFETCH(bool, confirm);
+    ApiClient::setTimeouts(400);
+    server->on("POST", kSubmit, hangingAnswer());
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    screen->productPlus(0);
+    testutil::click(screen->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().saving && server->count("POST", kSubmit) == 1; }, 10000));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("خطأ أثناء إنشاء الطلب: timeout")));
+
+    server->clearScripts();
+    server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
+    server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 78}});
+    testutil::click(screen->saveButton());
+    QDialog* ask = openDialog(QStringLiteral("confirmDialog"));
+    QVERIFY(ask);
+    QCOMPARE(server->count("POST", kSubmit), 1);
+    testutil::click(testutil::findButton(ask, confirm ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء")));
+    if (confirm) {
+      QDialog* done = openDialog(QStringLiteral("orderSuccessDialog"));
+      QVERIFY(done);
+      QCOMPARE(server->count("POST", kSubmit), 2);
+      testutil::click(testutil::findButton(done, QStringLiteral("إغلاق")));
+    } else {
+      QVERIFY(testutil::waitUntil([&] { return !screen->state().saving; }));
+      QCOMPARE(server->count("POST", kSubmit), 1);
+      QCOMPARE(screen->state().cart.size(), 1);
+    }
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+  }
+
+  // The entry reads its products straight from the answer's bytes: the same configuration as
+  // reading the decoded answer.
+  void configFromBytesMatchesParsedAnswer_data() { productanswers::addRows(); }
+  void configFromBytesMatchesParsedAnswer() {
+    QFETCH(QByteArray, answer);
+    ProductAnswer read = ProductAnswer::read(answer, CheckoutConfig::kReading);
+    const Json parsed = productanswers::decoded(answer);
+    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    QCOMPARE(json::has(read.answer, "data"), json::has(parsed, "data"));
+    const CheckoutConfig got = CheckoutConfig::fromData(read.data(), std::move(read.products));
+    const CheckoutConfig want = CheckoutConfig::fromData(json::at(parsed, "data"));
+    using namespace productanswers;
+    QCOMPARE(rowsText(got.products), rowsText(want.products));
+    QCOMPARE(got.photos, want.photos);
+    QCOMPARE(lookupsText(got.customers), lookupsText(want.customers));
+    QCOMPARE(lookupsText(got.paymentMethods), lookupsText(want.paymentMethods));
+    QCOMPARE(lookupsText(got.shippingCompanies), lookupsText(want.shippingCompanies));
+    QCOMPARE(lookupsText(got.drivers), lookupsText(want.drivers));
+    QCOMPARE(lookupsText(got.categories), lookupsText(want.categories));
+    QCOMPARE(lookupsText(got.brands), lookupsText(want.brands));
   }
 };
 

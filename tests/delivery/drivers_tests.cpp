@@ -262,6 +262,7 @@ class DriversTest : public QObject {
     QVERIFY(server->waitFor("POST", kList + "/3", 1));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("رقم الهاتف مستخدم")});
+    QCOMPARE(form->phoneField()->error(), QStringLiteral("رقم الهاتف مستخدم"));  // under the field it names
     QVERIFY(BottomSheet::of(form)->isVisible());
     QCOMPARE(form->vehicleField()->text(), QStringLiteral("كربلاء 1"));
     QVERIFY(form->cancelButton()->isEnabled());

@@ -50,10 +50,9 @@ class ShippingTest : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("whole cost keeps a fraction") << "الكرخ" << "5000" << "3"
                                                  << QByteArray(R"({"name":"ن","city":"الكرخ","cost":5000.0,"days":3})");
-    QTest::newRow("decimal cost, fractional days") << "" << "12.5" << "3.5" << QByteArray(R"({"name":"ن","city":"","cost":12.5,"days":0})");
-    QTest::newRow("thousands comma") << "  " << "1,000" << " 4 " << QByteArray(R"({"name":"ن","city":"","cost":0.0,"days":4})");
-    QTest::newRow("arabic-indic digits") << "" << "١٠٠٠" << "٣" << QByteArray(R"({"name":"ن","city":"","cost":0.0,"days":0})");
-    QTest::newRow("not a number") << "" << "abc" << "" << QByteArray(R"({"name":"ن","city":"","cost":0.0,"days":0})");
+    QTest::newRow("decimal cost") << "" << "12.5" << "" << QByteArray(R"({"name":"ن","city":"","cost":12.5,"days":0})");
+    QTest::newRow("thousands comma") << "  " << "1,000" << " 4 " << QByteArray(R"({"name":"ن","city":"","cost":1000.0,"days":4})");
+    QTest::newRow("arabic-indic digits") << "" << "١٠٠٠" << "٣" << QByteArray(R"({"name":"ن","city":"","cost":1000.0,"days":3})");
   }
   void bodyReadsTypedNumbersStrictly() {
     QFETCH(QString, city);
@@ -133,8 +132,15 @@ class ShippingTest : public QObject {
     QCOMPARE(form->nameField()->error(), QStringLiteral("مطلوب"));
     QCOMPARE(server->count("POST", kShippingList), 0);
 
+    // A cost or a day count that cannot be one is marked under its field.
     form->nameField()->setText(QStringLiteral(" شركة الصقر "));
     form->cityField()->setText(QStringLiteral("البصرة"));
+    form->costField()->setText(QStringLiteral("-5000"));
+    form->daysField()->setText(QStringLiteral("3.5"));
+    testutil::click(form->saveButton());
+    QCOMPARE(form->costField()->error(), QStringLiteral("لا يقبل قيمة سالبة"));
+    QCOMPARE(form->daysField()->error(), QStringLiteral("أدخل عدداً صحيحاً"));
+    QCOMPARE(server->count("POST", kShippingList), 0);
     form->costField()->setText(QStringLiteral("5000"));
     form->daysField()->setText(QStringLiteral("3"));
     testutil::click(form->saveButton());
@@ -161,8 +167,8 @@ class ShippingTest : public QObject {
     QCOMPARE(server->requestsTo("PUT", kShippingList + "/7").at(0).json(),
              (Json{{"name", "شركة النسر"}, {"city", "بغداد"}, {"cost", 7500.5}, {"days", 2}}));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
-    // The server's own message is not shown.
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    // The server's reason is shown.
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("الاسم مستخدم")});
     QVERIFY(sheet->isVisible());
     QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
     QVERIFY(form->saveButton()->isEnabled());
@@ -217,7 +223,7 @@ class ShippingTest : public QObject {
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("PUT", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠ حدث خطأ أثناء الحفظ")});
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("مرفوض")});
     QVERIFY(sheet->isVisible());
     testutil::click(testutil::findButton(form, QStringLiteral("إغلاق")));
     QVERIFY(noSheet(&w.widget));

@@ -184,6 +184,11 @@ class DueScreensTest : public QObject {
     click(save);
     QVERIFY(toastSeen("⚠ أدخل مبلغ التحصيل"));
     QCOMPARE(collect->amountFields().size(), 2);
+    // A negative amount is marked under its field; nothing is sent.
+    collect->amountFields()[0]->setText("-5");
+    click(save);
+    QVERIFY(testutil::hasText(collect, "لا يقبل قيمة سالبة"));
+    collect->amountFields()[0]->clear();
     QTest::keyClicks(collect->amountFields()[0], "30.5");
     // Cleared and ticked again: a fresh entry with no amount and no note, now last.
     collect->amountFields()[1]->insert(QStringLiteral("٢٥"));  // Arabic-Indic digits read as 25
@@ -286,16 +291,25 @@ class DueScreensTest : public QObject {
     edit->amountField()->setText("  ");
     click(edit->saveButton());
     QVERIFY(toastSeen("أدخل مبلغ التحصيل"));
-    edit->amountField()->setText(" 12,5 ");
+    // Not a number, or a negative one: the field says why and nothing is sent.
+    for (const char* typed : {" 12,5x ", "-500", "1e3"}) {
+      edit->amountField()->setText(QString::fromUtf8(typed));
+      click(edit->saveButton());
+      QVERIFY(!edit->amountField()->error().isEmpty());
+    }
+    QCOMPARE(edit->amountField()->error(), QStringLiteral("رقم غير صحيح"));
+    QCOMPARE(server->count("PUT", "/v1/store/dues/collect/9"), 0);
+    edit->amountField()->setText(QStringLiteral(" ١٢٫٥ "));
     edit->notesField()->setPlainText("   ");
     setAnswer(*server, "PUT", "/v1/store/dues/collect/9", Json{{"status", false}});
     click(edit->saveButton());
     QVERIFY(toastSeen("فشل تعديل التحصيل"));
     QVERIFY(waitUntil([&] { return !edit->saving(); }));
-    QCOMPARE(edit->amountField()->text(), QStringLiteral(" 12,5 "));
-    // Not a number, no date, the collection's own payment type, notes cleared: all sent as they stand.
+    QVERIFY(edit->amountField()->error().isEmpty());
+    QCOMPARE(edit->amountField()->text(), QStringLiteral(" ١٢٫٥ "));
+    // The number in Western digits, no date, the collection's own payment type, notes cleared.
     QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", "/v1/store/dues/collect/9").last().body),
-             QStringLiteral(R"({"payDueAmount":"12,5","payment_type_id":"99","paymentDate":null,"notes":""})"));
+             QStringLiteral(R"({"payDueAmount":"12.5","payment_type_id":"99","paymentDate":null,"notes":""})"));
 
     // A picked date and payment type; success closes and the details load again.
     edit->setDatePicker([](QWidget*, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 9); });
@@ -308,7 +322,7 @@ class DueScreensTest : public QObject {
     QVERIFY(toastSeen("تم تعديل التحصيل بنجاح"));
     QVERIFY(waitUntil([&] { return window->nav->top() == details; }));
     QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", "/v1/store/dues/collect/9").last().body),
-             QStringLiteral(R"({"payDueAmount":"12,5","payment_type_id":"2","paymentDate":"2026-03-09","notes":""})"));
+             QStringLiteral(R"({"payDueAmount":"12.5","payment_type_id":"2","paymentDate":"2026-03-09","notes":""})"));
     QVERIFY(waitUntil([&] { return server->count("GET", kDetails) == loads + 1; }));
   }
 

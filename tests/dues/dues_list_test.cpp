@@ -144,13 +144,17 @@ class DuesListTest : public QObject {
     QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
     QCOMPARE(int(screen->rows().size()), 10);
     // The next scroll asks for page 2 again, then page 3; none past the last.
-    for (int i = 0; i < 5; ++i) {
+    const auto scrollAgain = [&] {
       QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
       bar->setValue(bar->maximum() - 1);
       scrollToEnd();
-      QTest::qWait(60);
-      waitUntil([&] { return !screen->loadingMore(); });
+    };
+    for (int asks : {3, 4}) {
+      scrollAgain();
+      QVERIFY(waitUntil([&] { return loads().size() == asks && !screen->loadingMore(); }));
     }
+    scrollAgain();
+    QVERIFY(!screen->loadingMore());  // a further page is asked at once, or not at all
     QStringList asked;
     for (const RecordedRequest& r : loads()) asked << item(r, "page");
     QCOMPARE(asked, (QStringList{"1", "2", "2", "3"}));

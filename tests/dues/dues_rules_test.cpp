@@ -137,8 +137,8 @@ class DuesRulesTest : public QObject {
     QTest::newRow("all given, trimmed")
         << " 25000 " << "2" << QVariant(QStringLiteral("2026-01-05")) << "  نقداً  "
         << R"({"payDueAmount":"25000","payment_type_id":"2","paymentDate":"2026-01-05","notes":"نقداً"})";
-    QTest::newRow("no date, empty notes, amount as typed")
-        << "12,5x" << "7" << QVariant() << "" << R"({"payDueAmount":"12,5x","payment_type_id":"7","paymentDate":null,"notes":""})";
+    QTest::newRow("no date, empty notes")
+        << "12.5" << "7" << QVariant() << "" << R"({"payDueAmount":"12.5","payment_type_id":"7","paymentDate":null,"notes":""})";
   }
   void updateBody() {
     QFETCH(QString, amount);

@@ -59,23 +59,27 @@ class CategoriesTest : public QObject {
   }
 
   void twinsReadStatusAndBadRowsTheirOwnWay() {
-    // The text "1" is stopped for expenses and active for incomes.
+    // The text "1" is active for both twins.
     auto* expenses = open<ExpenseCategoriesScreen>();
     QVERIFY(testutil::hasText(expenses, "—"));  // blank description
+    const auto activePills = [](QWidget* screen) {
+      int active = 0;
+      for (QLabel* pill : screen->findChildren<QLabel*>("statusPill")) active += pill->text() == "مفعل";
+      return active;
+    };
+    QCOMPARE(activePills(expenses), 2);
     auto* incomes = open<IncomeCategoriesScreen>();
-    int active = 0;
-    for (QLabel* pill : incomes->findChildren<QLabel*>("statusPill")) active += pill->text() == "مفعل";
-    QCOMPARE(active, 2);
+    QCOMPARE(activePills(incomes), 2);
 
-    // Rows that are not a list: a failure for expenses, an empty list for incomes.
+    // Rows that are not a list fail the load for both, never an empty list.
     setAnswer(*server, "GET", kExpense, ok("text"));
     setAnswer(*server, "GET", kIncome, ok("text"));
     expenses = open<ExpenseCategoriesScreen>();
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل التصنيفات"});
     testutil::clearToasts();
     incomes = open<IncomeCategoriesScreen>();
-    QVERIFY(testutil::toastTexts().isEmpty());
-    QVERIFY(testutil::hasText(incomes, "لا توجد فئات إيرادات"));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الفئات"});
   }
 
   void failedLoadsShowTheirTexts() {

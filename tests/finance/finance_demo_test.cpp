@@ -53,7 +53,7 @@ class FinanceDemoTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return w.nav->top() == screen && !screen->loading() && screen->rows().size() == before + 1; }));
     QVERIFY(testutil::hasText(screen, "مستلزمات نظافة"));
     QVERIFY(testutil::hasText(screen, "640.00"));
-    // The server's validation refusal (422) keeps the form open.
+    // The server's validation refusal (422) keeps the form open and says why, under the field too.
     screen->_openForm();
     form = topAs<ExpenseFormScreen>(w);
     QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
@@ -61,7 +61,8 @@ class FinanceDemoTest : public QObject {
     testutil::choose(form->categoryField()->box(), 0);
     testutil::choose(form->paymentTypeField()->box(), 0);
     testutil::click(form->saveButton());
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("خطأ أثناء الحفظ"); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("المبلغ يجب أن يكون رقماً أكبر من صفر"); }));
+    QCOMPARE(form->amountField()->error(), QStringLiteral("المبلغ يجب أن يكون رقماً أكبر من صفر"));
     QCOMPARE(w.nav->top(), form);
   }
 

@@ -58,20 +58,12 @@ class FinanceRulesTest : public QObject {
     QCOMPARE(finance::incomeMoney(j(R"({"raw":1,"formatted":"1.00"})"), j(currency.toUtf8().constData())), QStringLiteral("1.00"));
   }
 
-  void methodTypesAndFlags() {
+  void methodTypes() {
     QCOMPARE(finance::methodTypeLabel("cash"), QStringLiteral("نقداً"));
     QCOMPARE(finance::methodTypeLabel("card"), QStringLiteral("بطاقة POS"));
     QCOMPARE(finance::methodTypeLabel("online"), QStringLiteral("دفع أونلاين"));
     QCOMPARE(finance::methodTypeLabel(""), QStringLiteral("-"));
     QCOMPARE(finance::methodTypeLabel("wallet"), QStringLiteral("wallet"));
-    // The list reads "1" as on, the form does not.
-    QVERIFY(finance::listActive(Json("1")));
-    QVERIFY(!finance::formActive(Json("1")));
-    for (const Json& on : {Json(true), Json(1)}) {
-      QVERIFY(finance::listActive(on));
-      QVERIFY(finance::formActive(on));
-    }
-    for (const Json& off : {Json(false), Json(0), Json("0"), Json(2), Json(1.0), Json()}) QVERIFY(!finance::listActive(off));
   }
 
   void configFields_data() {

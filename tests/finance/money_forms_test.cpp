@@ -114,8 +114,17 @@ class MoneyFormsTest : public QObject {
     save(form);
     QCOMPARE(form->amountField()->error(), QStringLiteral("مطلوب"));
     QVERIFY(testutil::toastTexts().isEmpty());
-    form->amountField()->setText("abc");  // not checked as a number: the server decides
+    // What does not read as an amount is marked under the field and sends nothing.
+    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"1e3", "رقم غير صحيح"},
+                                        std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      form->amountField()->setText(QString::fromUtf8(typed));
+      save(form);
+      QCOMPARE(form->amountField()->error(), QString::fromUtf8(reason));
+    }
+    QVERIFY(testutil::toastTexts().isEmpty());
+    form->amountField()->setText(QStringLiteral("٢٬٠٠٠"));
     save(form);
+    QVERIFY(form->amountField()->error().isEmpty());
     QCOMPARE(testutil::toastTexts(), QStringList{"اختر فئة الإيراد"});
     chooseIn(form->categoryField(), "إيجار");
     save(form);
@@ -129,7 +138,9 @@ class MoneyFormsTest : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("200 with status false") << 200 << R"({"status":false,"message":"المبلغ كبير"})" << "المبلغ كبير";
     QTest::newRow("200 status 1 without message") << 200 << R"({"status":1})" << "فشل الحفظ";
-    QTest::newRow("422 with a message") << 422 << R"({"message":"invalid"})" << "خطأ أثناء الحفظ";
+    QTest::newRow("422 with a message") << 422 << R"({"message":"invalid"})" << "invalid";
+    QTest::newRow("422 with errors") << 422 << R"({"message":"invalid","errors":{"amount":["المبلغ غير صالح"]}})" << "المبلغ غير صالح";
+    QTest::newRow("500") << 500 << R"({"message":"invalid"})" << "خطأ أثناء الحفظ";
   }
   void refusalsKeepTheFormOpen() {
     QFETCH(int, code);
@@ -145,6 +156,8 @@ class MoneyFormsTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{notice});
     QCOMPARE(window->nav->top(), form);
     QCOMPARE(form->amountField()->text(), QStringLiteral("10"));
+    // A reason the server gives for a field goes under that field too.
+    QCOMPARE(form->amountField()->error(), answer.contains("errors") ? notice : QString());
     QVERIFY(form->saveButton()->isEnabled());
   }
 

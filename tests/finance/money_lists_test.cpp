@@ -170,10 +170,10 @@ class IncomesListTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", kIncomes) >= 1 && !screen->loading(); }));
   }
   QList<RecordedRequest> listRequests() { return server->requestsTo("GET", kIncomes); }
-  void scrollToEnd() {
-    QTest::qWait(50);  // the appended cards are laid out first
-    QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+  // Scrolls to the end (again as appended cards are laid out) until `pages` pages were asked.
+  bool scrollUntilAsked(int pages) {
+    return testutil::scrollToEndUntil(screen->page()->scrollArea(),
+                                      [&] { return server->count("GET", kIncomes) == pages; });
   }
 
  private Q_SLOTS:
@@ -200,16 +200,16 @@ class IncomesListTest : public QObject {
     open();
     QCOMPARE(listRequests().first().rawQuery, QStringLiteral("page=1"));
     QVERIFY(testutil::hasText(screen, "المبلغ: $101"));
-    scrollToEnd();
-    QVERIFY(server->waitFor("GET", kIncomes, 2));
+    QVERIFY(scrollUntilAsked(2));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 20; }));
     QCOMPARE(listRequests().last().rawQuery, QStringLiteral("page=2"));
     QVERIFY(testutil::hasText(screen, "المبلغ: $111"));  // the currency kept from page 1
-    scrollToEnd();
-    QVERIFY(server->waitFor("GET", kIncomes, 3));
-    QTest::qWait(100);
-    scrollToEnd();
-    QTest::qWait(100);
+    QVERIFY(scrollUntilAsked(3));
+    QVERIFY(testutil::waitUntil([&] { return !screen->page()->list()->loadingMore(); }));
+    testutil::settleLayouts();
+    QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(!screen->page()->list()->loadingMore());  // the empty page ended the list
     QCOMPARE(server->count("GET", kIncomes), 3);
   }
 
@@ -221,15 +221,13 @@ class IncomesListTest : public QObject {
       return ScriptedAnswer::json({{"status", true}, {"data", {{"data", incomePage(page * 10 - 9, 10)}}}});
     });
     open();
-    scrollToEnd();
-    QVERIFY(server->waitFor("GET", kIncomes, 2));
+    QVERIFY(scrollUntilAsked(2));
     QVERIFY(testutil::waitUntil([&] { return !screen->page()->list()->loadingMore(); }));
     QVERIFY(testutil::toastTexts().isEmpty());  // no notice for a further page
     QCOMPARE(int(screen->rows().size()), 10);
     QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
     bar->setValue(0);
-    scrollToEnd();
-    QVERIFY(server->waitFor("GET", kIncomes, 3));
+    QVERIFY(scrollUntilAsked(3));
     QCOMPARE(listRequests().last().rawQuery, QStringLiteral("page=2"));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 20; }));
   }
@@ -273,7 +271,7 @@ class IncomesListTest : public QObject {
     QVERIFY(admintest::trigger(screen, "المبلغ: 101", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل الحذف"});  // not the server's text
+    QCOMPARE(testutil::toastTexts(), QStringList{"لا يمكن"});  // the server's reason
     setAnswer(*server, "DELETE", kIncomes + "/1", {{"status", true}});
     QVERIFY(admintest::trigger(screen, "المبلغ: 101", "حذف"));
     QVERIFY(answerConfirm(true));

@@ -81,7 +81,7 @@ class PaymentMethodsTest : public QObject {
     QVERIFY(testutil::hasText(screen, "voucher"));
     const auto toggles = screen->findChildren<ToggleSwitch*>("activeToggle");
     QCOMPARE(toggles.size(), 2);
-    QVERIFY(toggles[0]->isChecked());  // "1" reads as on in the list
+    QVERIFY(toggles[0]->isChecked());  // "1" reads as on
   }
 
   void searchModeSubmitsAndClosingReloadsAll() {
@@ -176,7 +176,7 @@ class PaymentMethodsTest : public QObject {
     open();
     PaymentMethodForm* form = openForm(methods()["data"][0]);
     QVERIFY(form);
-    QVERIFY(!form->activeSwitch()->isOn());  // "1" is off in the form
+    QVERIFY(form->activeSwitch()->isOn());  // "1" is on in the form too
     QCOMPARE(form->configInput()->toPlainText(), QStringLiteral(R"({"merchant":"M1"})"));
     form->configInput()->setPlainText(R"({"merchant": "M1")");
     testutil::click(form->saveButton());
@@ -190,9 +190,36 @@ class PaymentMethodsTest : public QObject {
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("POST", kPath + "/3"));
     QCOMPARE(partNames(server->requestsTo("POST", kPath + "/3").first()),
-             (QStringList{"name=زين كاش", "type=online", "gateway=zaincash", "fee_percent=0", "fee_fixed=", "is_active=0",
-                          "_method=PUT"}));
+             (QStringList{"name=زين كاش", "type=online", "gateway=zaincash", "fee_percent=0", "fee_fixed=", "is_active=1",
+                          "_method=PUT"}));  // the untouched switch sends back what it loaded
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }));
+  }
+
+  // Fees that cannot be a fee are marked under their field; nothing is sent.
+  void feesOutsideTheirRangeSendNothing() {
+    open();
+    PaymentMethodForm* form = openForm(std::nullopt);
+    QVERIFY(form);
+    form->nameField()->setText("Visa");
+    form->percentInput()->setText("150");
+    form->fixedInput()->setText("-500");
+    testutil::click(form->saveButton());
+    const auto errors = [&] {
+      QStringList shown;
+      for (auto* field : form->findChildren<LabeledField*>())
+        if (!field->error().isEmpty()) shown << field->error();
+      return shown;
+    };
+    QCOMPARE(errors(), (QStringList{"أكبر قيمة مسموحة 100", "لا يقبل قيمة سالبة"}));
+    form->percentInput()->setText(QStringLiteral("٢٫٥"));
+    form->fixedInput()->setText("1,000");
+    setAnswer(*server, "POST", kPath, {{"status", true}});
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kPath));
+    QVERIFY(errors().isEmpty());
+    const QStringList parts = partNames(server->requestsTo("POST", kPath).first());
+    QVERIFY(parts.contains("fee_percent=2.5"));
+    QVERIFY(parts.contains("fee_fixed=1000"));
   }
 
   void refusedSaveKeepsTheSheet_data() {
@@ -200,7 +227,8 @@ class PaymentMethodsTest : public QObject {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("notice");
     QTest::newRow("2xx status false") << 200 << R"({"status":false,"message":"الاسم مستخدم"})" << "الاسم مستخدم";
-    QTest::newRow("422") << 422 << R"({"message":"invalid"})" << "حدث خطأ أثناء الحفظ";
+    QTest::newRow("422") << 422 << R"({"message":"invalid"})" << "invalid";
+    QTest::newRow("500") << 500 << R"({"message":"invalid"})" << "حدث خطأ أثناء الحفظ";
   }
   void refusedSaveKeepsTheSheet() {
     QFETCH(int, code);

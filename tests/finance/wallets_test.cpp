@@ -4,6 +4,7 @@
 
 #include "finance_fixture.h"
 #include "features/finance/wallets_screens.h"
+#include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 
 #include <QLineEdit>
@@ -81,7 +82,7 @@ class WalletsTest : public QObject {
     fill(d, " 250 ", "مكافأة");
     testutil::click(d->actionButton());
     QVERIFY(server->waitFor("POST", path));
-    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", path).first().body), QStringLiteral(R"({"amount":" 250 ","reason":"مكافأة"})"));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", path).first().body), QStringLiteral(R"({"amount":"250","reason":"مكافأة"})"));
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{notice});
     QVERIFY(server->waitFor("GET", kWallets, 2));
@@ -98,13 +99,34 @@ class WalletsTest : public QObject {
     QVERIFY(d && d->isVisible());
   }
 
+  // An amount that does not read as one is marked under the field; no money moves.
+  void misreadAmountsSendNothing() {
+    open();
+    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
+    for (const auto& [typed, reason] : {std::pair{"1e3", "رقم غير صحيح"}, std::pair{"-500", "لا يقبل قيمة سالبة"},
+                                        std::pair{"12o", "رقم غير صحيح"}}) {
+      fill(d, QString::fromUtf8(typed), "سبب");
+      testutil::click(d->actionButton());
+      QCOMPARE(d->amountField()->error(), QString::fromUtf8(reason));
+    }
+    QVERIFY(testutil::toastTexts().isEmpty());
+    QCOMPARE(server->count("POST", kWallets + "/21/credit"), 0);
+    setAnswer(*server, "POST", kWallets + "/21/credit", {{"status", true}});
+    fill(d, QStringLiteral("٢٠٠٠"), "سبب");
+    testutil::click(d->actionButton());
+    QVERIFY(server->waitFor("POST", kWallets + "/21/credit"));
+    QCOMPARE(QString::fromUtf8(server->requestsTo("POST", kWallets + "/21/credit").first().body),
+             QStringLiteral(R"({"amount":"2000","reason":"سبب"})"));
+  }
+
   void refusalAndFailureKeepTheDialogWithItsInput_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("notice");
     QTest::newRow("2xx with status false") << 200 << R"({"status":false,"message":"الرصيد غير كافٍ"})" << "الرصيد غير كافٍ";
     QTest::newRow("2xx status false, no text") << 200 << R"({"status":false})" << "⚠️ فشل العملية";
-    QTest::newRow("refused by status code") << 422 << R"({"message":"x"})" << "⚠️ فشل العملية";
+    QTest::newRow("refused by status code") << 422 << R"({"message":"الحد اليومي"})" << "الحد اليومي";
+    QTest::newRow("server error") << 500 << R"({"message":"x"})" << "⚠️ فشل العملية";
   }
   void refusalAndFailureKeepTheDialogWithItsInput() {
     QFETCH(int, code);

@@ -50,8 +50,7 @@ void readValue(const Json& v) {
   (void)lenient::n3(v);
   bool ok = true;
   (void)lenient::n4(v, &ok);
-  (void)lenient::f1(v);
-  (void)lenient::f2(v);
+  (void)lenient::flag(v);
   (void)lenient::a1(v, QStringLiteral("--"));
   (void)lenient::a2(v, QStringLiteral("--"));
   (void)lenient::a3(v, json::at(v, "currency"));

@@ -8,7 +8,7 @@
 #include "features/drivers/driver_record.h"
 #include "features/orders/order_record.h"
 #include "features/pos/pos_config.h"
-#include "features/pos/pos_sale_record.h"
+#include "core/pos_sale_record.h"
 #include "features/shipping/shipping_company_record.h"
 #include "services/store_profile.h"
 
@@ -157,8 +157,8 @@ void dashboardData(const Json& answer) {
 }
 
 void chatRecords(const Json& answer) {
-  const Json conversations = chat::conversationsFrom(answer);
-  fuzz::check(conversations.is_array(), "conversations are not a list");
+  const std::optional<Json> conversations = chat::conversationsFrom(answer);
+  fuzz::check(!conversations || conversations->is_array(), "conversations are not a list");
   fuzz::forEachValue(answer, 64, [](const Json& v) {
     (void)chat::unreadBadge(chat::unreadCount(json::at(v, "unread_count")));
     (void)chat::unreadBadge(chat::unreadCount(v));

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       for (const QString& text :
            {QString::fromUtf8(rest), QString(reinterpret_cast<const QChar*>(rest.constData()), rest.size() / 2)}) {
+        const numtext::NumberRule countRule = numtext::NumberRule::count();
+        const numtext::TypedNumber count = numtext::readTyped(text, countRule);
+        if (!count.ok() && !count.empty())
+          fuzz::check(!numtext::typedReason(count, countRule).isEmpty(), "a refused count without a reason", text);
+        if (count.ok()) fuzz::check(count.whole && *count.whole >= 0 && *count.whole <= INT_MAX, "a count outside its type", text);
         const std::optional<double> v = numtext::parseUserNumber(text);
         if (!v) continue;
         fuzz::check(std::isfinite(*v), "a typed number is not finite");

@@ -74,5 +74,6 @@ static GalleryRegistrar deliveryShots({
          s->productPlus(1);
          s->productPlus(1);
        }
-     }},
+     },
+     true, {{1280, 800}, {1366, 768}}},
 });

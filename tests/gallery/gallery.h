@@ -13,6 +13,11 @@
 // at most), runs `after` and waits for quiet again, and writes gallery/<name>-<width>.png.
 // Animations that end (fades, count-ups) are taken straight to their end; spinners are left out of
 // the comparison. A shot without `ready` must stand still for longer before it is taken.
+//
+// Every shot is checked for layout faults (testutil::clippedWidgets, sidewaysScrollBars and
+// paintedFaults): widgets see their own size, and what self-painted cards and delegates draw is
+// seen through what they report (ui/painted_parts.h): a painter that draws a text or a control
+// must report it, or the check cannot tell a price hidden under a bar.
 
 #include <QList>
 #include <QSize>

@@ -1,6 +1,7 @@
 // Writes PNGs of the screens, rendered against the demo backend.
-//   kestrova_gallery [--out DIR] [--only NAME] [--part K/N]
+//   kestrova_gallery [--out DIR] [--only NAME] [--part K/N] [--sizes WxH,...]
 // --part renders every N-th shot starting at K, so CTest can run the parts side by side.
+// --sizes adds windows of those sizes to every shot (a look at laptop screens while working).
 // Every shot is also checked for layout faults, which fail the run; with the environment variable
 // KESTROVA_GALLERY_LAYOUT_REPORT set they are only listed.
 
@@ -146,11 +147,18 @@ int main(int argc, char** argv) {
 
   QString outDir = QStringLiteral("gallery");
   QString only;
+  QList<QSize> extraSizes;
   int part = 0, parts = 1;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--out") && i + 1 < args.size()) outDir = args[++i];
     if (args[i] == QLatin1String("--only") && i + 1 < args.size()) only = args[++i];
+    if (args[i] == QLatin1String("--sizes") && i + 1 < args.size()) {
+      for (const QString& size : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList wh = size.split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) extraSizes << QSize(wh[0].toInt(), wh[1].toInt());
+      }
+    }
     if (args[i] == QLatin1String("--part") && i + 1 < args.size()) {
       const QStringList kn = args[++i].split(QLatin1Char('/'));
       if (kn.size() == 2) {
@@ -182,6 +190,8 @@ int main(int argc, char** argv) {
     QList<QSize> windows;
     for (int width : shot.widths) windows.append(QSize(width, width <= 480 ? 860 : 820));
     windows.append(shot.sizes);
+    for (const QSize& size : std::as_const(extraSizes))
+      if (!windows.contains(size)) windows.append(size);
     for (int i = 0; i < windows.size(); ++i) {
       const int width = windows[i].width();
       const bool sized = i >= shot.widths.size();
@@ -228,12 +238,14 @@ int main(int argc, char** argv) {
       const QString path = sized ? QStringLiteral("%1/%2-%3x%4.png").arg(outDir, shot.name).arg(width).arg(g.height)
                                  : QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
       // What the picture shows is also checked: text that does not fit, widgets reaching out of
-      // their parent, pages that scroll sideways. A finding is looked at again after a pause (and the
+      // their parent, pages that scroll sideways, and inside painted cards and rows the texts and
+      // controls they report (cut, outside their card, drawn over each other). A finding is looked at again after a pause (and the
       // picture taken after it), so anything still settling is not taken for a fault.
       auto findFaults = [&roots] {
         QStringList found;
         for (QWidget* root : roots)
-          if (root) found << testutil::clippedWidgets(root) + testutil::sidewaysScrollBars(root);
+          if (root)
+            found << testutil::clippedWidgets(root) + testutil::sidewaysScrollBars(root) + testutil::paintedFaults(root);
         return found;
       };
       QStringList faults = findFaults();

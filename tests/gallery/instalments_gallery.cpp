@@ -107,7 +107,7 @@ bool statsReady(QWidget* window) {
 }  // namespace
 
 static GalleryRegistrar instalmentShots({
-    {QStringLiteral("instalments_entry"), openEntry, {1280, 900, 400}, entryReady, fillEntry},
+    {QStringLiteral("instalments_entry"), openEntry, {1280, 900, 400}, entryReady, fillEntry, true, {{1280, 800}, {1366, 768}}},
     {QStringLiteral("instalments_list"), openList, {1280, 900, 400}, listReady},
     {QStringLiteral("instalments_invoice"), openInvoiceDetails, {1280, 900, 400}, instalmentsGalleryDetailsReady},
     {QStringLiteral("instalments_one"), openInstalment, {1280, 900, 400}, instalmentReady},

@@ -2,7 +2,7 @@
 
 #include "ui/navigator.h"
 #include "core/preferences.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_print_screen.h"
 #include "features/pos/pos_sale_screen.h"
 #include "features/shell/store_shell_erp.h"
@@ -47,6 +47,18 @@ void fillCart(GalleryContext& g) {
   if (auto* pay = testutil::findButton(g.window, QStringLiteral("دفع كامل المبلغ"))) pay->click();
 }
 
+// A cashier's full basket: eight lines, one of them raised to two.
+void fillFullCart(GalleryContext& g) {
+  PosSaleScreen* s = saleScreen(g.window);
+  if (!s) return;
+  for (int i = 0; i < 8; ++i) {
+    const int row = shownRowWith(s, false, i);
+    if (row >= 0) s->_changeQtyForProductCard(row, +1);
+  }
+  testutil::waitUntil([s] { return s->state().cart.lineCount() >= 8; }, 4000);
+  fillCart(g);
+}
+
 void installPrinter() {
   static FakePrinterLink* link = new FakePrinterLink;
   PrinterLink::setInstance(link);
@@ -71,6 +83,14 @@ static GalleryRegistrar posShots({
      },
      {}, saleReady, fillCart, true, {{1280, 800}, {1366, 768}}},
     {QStringLiteral("pos_sale_empty"), openSale, {1280}, saleReady},
+    // Laptop screens with a full basket: every card whole, the cart and the save in reach.
+    {QStringLiteral("pos_sale_full"), openSale, {}, saleReady, fillFullCart, true, {{1024, 768}, {1280, 800}, {1366, 768}}},
+    {QStringLiteral("pos_sale_shell_full"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new StoreShellERP(2), false);
+       return nullptr;
+     },
+     {}, saleReady, fillFullCart, true, {{1024, 768}, {1280, 800}, {1366, 768}}},
     {QStringLiteral("pos_batch_sheet"), openSale, {1280, 400}, saleReady,
      [](GalleryContext& g) {
        PosSaleScreen* s = saleScreen(g.window);

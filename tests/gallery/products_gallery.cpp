@@ -8,6 +8,7 @@
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
 #include "features/products/products_screen.h"
+#include "ui/toggle_switch.h"
 #include "ui/kit/remote_list.h"
 #include "support/widget_helpers.h"
 
@@ -82,6 +83,28 @@ void scrollToBatches(GalleryContext& g) {
   }
 }
 
+// Scrolls the form to its flag switches, with the batch card's header under them.
+void scrollToFlags(GalleryContext& g) {
+  auto* form = g.window->findChild<ProductFormScreen*>();
+  if (!form) return;
+  for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+    if (area->objectName() == QLatin1String("pictureStrip")) continue;
+    QWidget* content = area->widget();
+    if (content && content->isAncestorOf(form->flagSwitch(0)))
+      area->verticalScrollBar()->setValue(form->flagSwitch(0)->mapTo(content, QPoint()).y() - 120);
+  }
+}
+
+// Adds a batch row to a new product and scrolls down to it.
+void addBatchRow(GalleryContext& g) {
+  auto* form = g.window->findChild<ProductFormScreen*>();
+  if (!form) return;
+  if (auto* add = form->findChild<QAbstractButton*>(QStringLiteral("addStockRow"))) add->click();
+  scrollToBatches(g);
+}
+
+const QList<QSize> kLaptops = {QSize(1280, 800), QSize(1366, 768)};
+
 }  // namespace
 
 static GalleryRegistrar productShots({
@@ -90,6 +113,8 @@ static GalleryRegistrar productShots({
     // Product 2 of the demo backend has two batches.
     {QStringLiteral("product_form_edit"), productForm(2), {1280, 900, 400}, formReady, nullptr},
     {QStringLiteral("product_form_edit_batches"), productForm(2), {1280, 900, 400}, formReady, scrollToBatches},
+    {QStringLiteral("product_form_flags"), productForm(std::nullopt), {900, 400}, formReady, scrollToFlags, true, kLaptops},
+    {QStringLiteral("product_form_add_batch"), productForm(std::nullopt), {900, 400}, formReady, addBatchRow, true, kLaptops},
     {QStringLiteral("product_poster_t1"), poster(QStringLiteral("قالب 1")), {1280, 900, 400}, posterReady, nullptr},
     {QStringLiteral("product_poster_t2"), poster(QStringLiteral("قالب 2")), {1280, 900, 400}, posterReady, nullptr},
     {QStringLiteral("product_poster_t3"), poster(QStringLiteral("قالب 3")), {1280, 900, 400}, posterReady, nullptr},

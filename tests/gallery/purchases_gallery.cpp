@@ -1,8 +1,8 @@
 #include "gallery/gallery.h"
 
-#include "features/pos/pos_purchase_create_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
-#include "features/pos/pos_purchases_list_screen.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/purchasing/pos_purchases_list_screen.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +40,14 @@ void purchasesGalleryFillCart(GalleryContext& g) {
   s->discountField()->setText(QStringLiteral("1000"));
   s->shippingField()->setText(QStringLiteral("2500"));
   s->paidField()->setText(QStringLiteral("50000"));
+}
+
+// A delivery of eight products, the whole page at a laptop's size.
+void purchasesGalleryFillFullCart(GalleryContext& g) {
+  PosPurchaseCreateScreen* s = entry(g.window);
+  if (!s) return;
+  for (int row = 0; row < std::min(8, int(s->state().shown.size())); ++row) s->_addToCart(s->state().shownProduct(row));
+  purchasesGalleryFillCart(g);
 }
 
 void openLineSheet(GalleryContext& g) {
@@ -80,7 +89,10 @@ static GalleryRegistrar purchaseShots({
        l->_openFilters();
        testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }, 2000);
      }},
-    {QStringLiteral("purchase_create"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, purchasesGalleryFillCart},
+    {QStringLiteral("purchase_create"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, purchasesGalleryFillCart,
+     true, {{1366, 768}}},
+    {QStringLiteral("purchase_create_full"), purchasesGalleryOpenEntry, {1280}, purchasesGalleryEntryReady,
+     purchasesGalleryFillFullCart, true, {{1280, 800}, {1366, 768}, {1024, 768}}},
     {QStringLiteral("purchase_line_sheet"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, openLineSheet},
     {QStringLiteral("purchase_result_dialog"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, saveAndShowResult},
     {QStringLiteral("purchase_details"),

@@ -90,7 +90,7 @@ static GalleryRegistrar stockShots({
        return s && !s->loading();
      }},
     {QStringLiteral("stock_add_batch"), pushed<AddStockBatchScreen>([] { return new AddStockBatchScreen(2); }),
-     {1280, 900, 400}, formLoaded<AddStockBatchScreen>, fillBatch},
+     {1280, 900, 400}, formLoaded<AddStockBatchScreen>, fillBatch, true, {QSize(1280, 800), QSize(1366, 768)}},
     {QStringLiteral("stock_analytics"), pushed<StockAnalyticsScreen>([] { return new StockAnalyticsScreen; }),
      {1280, 900, 400}, analyticsReady},
     {QStringLiteral("stock_analytics_empty"), pushed<StockAnalyticsScreen>([] { return new StockAnalyticsScreen; }),

@@ -1,6 +1,7 @@
 // The instalment entry without widgets: the configuration's shape, the cart, the clamped totals,
 // the choices kept across a reload, and the exact body that is posted.
 
+#include "support/product_answers.h"
 #include "features/instalments/installment_entry.h"
 #include "instalment_fixture.h"
 #include "support/test_main.h"
@@ -69,10 +70,10 @@ class EntryRulesTest : public QObject {
     QTest::addColumn<QStringList>("expected");  // subtotal vat discount shipping total paid due
     QTest::newRow("VAT 15, discount 10 percent") << 0 << "10" << "percent" << "0" << "0"
                                                  << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "0.00", "1035.00"};
-    QTest::newRow("discount above everything clamps the total") << 0 << "5000" << "flat" << "0" << "0"
-                                                                << QStringList{"1000.00", "150.00", "5000.00", "0.00", "0.00", "0.00", "0.00"};
-    QTest::newRow("negative discount counts 0, negative shipping lowers") << -1 << "-50" << "flat" << "-100" << "0"
-                                                                         << QStringList{"1000.00", "0.00", "0.00", "-100.00", "900.00", "0.00", "900.00"};
+    QTest::newRow("discount at most the subtotal with VAT") << 0 << "5000" << "flat" << "0" << "0"
+                                                            << QStringList{"1000.00", "150.00", "1150.00", "0.00", "0.00", "0.00", "0.00"};
+    QTest::newRow("negative discount and shipping count 0") << -1 << "-50" << "flat" << "-100" << "0"
+                                                            << QStringList{"1000.00", "0.00", "0.00", "0.00", "1000.00", "0.00", "1000.00"};
     QTest::newRow("down payment above the total") << 0 << "10" << "percent" << "0" << "1200"
                                                   << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "1035.00", "0.00"};
     QTest::newRow("text rate, Arabic digits") << 1 << "٥٠" << "flat" << "٢٠" << "100"
@@ -196,6 +197,31 @@ class EntryRulesTest : public QObject {
     QCOMPARE(s.discountType, QStringLiteral("flat"));
     QCOMPARE(s.settings.type, QStringLiteral("weekly"));
     QCOMPARE(s.settings.count, 5);
+  }
+
+  // The entry reads its products straight from the answer's bytes: the same configuration (or
+  // the same refusal of its shape) as reading the decoded answer.
+  void configFromBytesMatchesParsedAnswer_data() { productanswers::addRows(); }
+  void configFromBytesMatchesParsedAnswer() {
+    QFETCH(QByteArray, answer);
+    ProductAnswer read = ProductAnswer::read(answer, InstallmentConfig::kReading);
+    const Json parsed = productanswers::decoded(answer);
+    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    const std::optional<InstallmentConfig> got = InstallmentConfig::fromAnswer(std::move(read));
+    const std::optional<InstallmentConfig> want = InstallmentConfig::fromAnswer(parsed);
+    QCOMPARE(got.has_value(), want.has_value());
+    if (!want) return;
+    using namespace productanswers;
+    QCOMPARE(rowsText(got->products), rowsText(want->products));
+    QCOMPARE(got->productTexts.size(), want->productTexts.size());
+    for (size_t i = 0; i < want->productTexts.size(); ++i) {
+      QCOMPARE(got->productTexts[i].stock, want->productTexts[i].stock);
+      QCOMPARE(got->productTexts[i].price, want->productTexts[i].price);
+    }
+    QCOMPARE(lookupsText(got->customers), lookupsText(want->customers));
+    QCOMPARE(lookupsText(got->paymentTypes), lookupsText(want->paymentTypes));
+    QCOMPARE(lookupsText(got->vats), lookupsText(want->vats));
+    QCOMPARE(got->invoiceNo, want->invoiceNo);
   }
 };
 

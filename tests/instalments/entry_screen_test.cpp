@@ -100,8 +100,15 @@ class EntryScreenTest : public QObject {
     QCOMPARE(scheduleTexts(s).size(), 4);
     choose(s->periodBox(), 1);  // weekly
     QVERIFY(testutil::hasText(f.root(), QStringLiteral("المدة (أسبوعي)")));
-    s->intervalField()->setText(QStringLiteral("2"));
+    s->intervalField()->setText(QStringLiteral("٢"));  // Arabic-Indic digits read as typed
     QCOMPARE(scheduleTexts(s).last(), QStringLiteral("قسط 4 - 2025-04-13|375.00"));
+
+    // An interval out of its range is refused under its field, with no schedule; nothing is sent.
+    s->intervalField()->setText(QStringLiteral("99999"));
+    QVERIFY(scheduleTexts(s).isEmpty());
+    s->_submit();
+    QVERIFY(testutil::hasText(f.root(), QStringLiteral("أكبر قيمة مسموحة 1000")));
+    s->intervalField()->setText(QStringLiteral("2"));
 
     // Validation before anything is sent.
     s->_submit();

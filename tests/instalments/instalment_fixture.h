@@ -44,19 +44,15 @@ struct Fixture {
   QWidget* root() const { return window.get(); }
 };
 
-// Lets pending layouts run, so freshly drawn widgets have their geometry before a click.
-inline void settle() { QTest::qWait(30); }
+// Runs pending layouts, so freshly drawn widgets have their geometry before a click.
+inline void settle() { testutil::settleLayouts(); }
 
-// A finger tap inside a kinetic scroll area: the scroller holds a press back until it knows the
-// finger is not flicking, so the release comes after that delay.
-inline void tapAt(QWidget* w, QPoint pos) {
+// A tap on a card inside a kinetic scroll area. The scroller follows fingers only; a mouse press
+// goes straight to the card.
+inline void tap(QWidget* w) {
   settle();
-  QTest::mousePress(w, Qt::LeftButton, {}, pos);
-  QTest::qWait(350);
-  QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
-  QTest::qWait(10);
+  QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
-inline void tap(QWidget* w) { tapAt(w, w->rect().center()); }
 
 inline bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
 

@@ -7,6 +7,7 @@
 #include "features/instalments/installment_records.h"
 #include "instalment_fixture.h"
 #include "support/test_main.h"
+#include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
 #include "ui/tap_frame.h"
@@ -135,12 +136,20 @@ class PaymentRoadTest : public QObject {
     f.window->replaceAll(one);
     QVERIFY(waitUntil([&] { return !one->loading(); }));
     QCOMPARE(one->amountField()->text(), QStringLiteral("250.00"));
-    // Letters: the sheet closes, nothing is sent.
+    // Letters or a negative amount: the sheet stays with the reason under the field, nothing is sent.
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet(); }));
-    one->amountField()->setText(QStringLiteral("abc"));
+    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"-50", "لا يقبل قيمة سالبة"}}) {
+      one->amountField()->setText(QString::fromUtf8(typed));
+      testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+      QCOMPARE(one->amountNumber()->error(), QString::fromUtf8(reason));
+      QVERIFY(one->paySheet() && one->paySheet()->isVisible());
+    }
+    // Zero reads but pays nothing: the sheet closes and says so.
+    one->amountField()->setText(QStringLiteral("٠"));
     testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("أدخل مبلغ صحيح")) && !one->paySheet(); }));
+    QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 0);
     // "كامل" restores the remaining amount; a refusal keeps the screen open; a blank note is null.
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet(); }));
@@ -157,6 +166,43 @@ class PaymentRoadTest : public QObject {
     one->payButton()->click();
     QVERIFY(toastShown(QStringLiteral("لا يوجد مبلغ متبقي")));
     QVERIFY(!one->paySheet());
+  }
+
+  // The sheet opened again while a payment is out shows it running, and does not outlive it:
+  // after a refusal it is usable again, after success it goes with the screen.
+  void paySheetReopenedWhilePaying() {
+    Fixture f;
+    f.server.onJson("GET", "/v1/store/installments/8", instalment(250));
+    f.server.defer("POST", "/v1/store/installments/pay");
+    auto* first = new QWidget;
+    f.window->replaceAll(first);
+    auto* one = new InstallmentDetailsScreen(8);
+    f.window->pushPage(one);
+    QVERIFY(waitUntil([&] { return !one->loading(); }));
+    const auto openSheet = [&] {
+      one->payButton()->click();
+      return waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); });
+    };
+    const auto confirm = [&] { return testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")); };
+
+    QVERIFY(openSheet());
+    testutil::click(confirm());
+    QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1 && !one->paySheet(); }));
+    QVERIFY(openSheet());
+    QVERIFY(!confirm()->isEnabled());  // one press, one payment
+    f.server.release(ScriptedAnswer::json(Json{{"status", false}, {"message", "مرفوض"}}));
+    QVERIFY(waitUntil([&] { return !one->paying(); }));
+    QVERIFY(confirm()->isEnabled());
+    QVERIFY(one->paySheet()->isVisible());
+
+    testutil::click(confirm());
+    QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1 && !one->paySheet(); }));
+    QVERIFY(openSheet());
+    QPointer<BottomSheet> sheet = one->paySheet();
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}}));
+    QVERIFY(waitUntil([&] { return f.window->top() == first; }));
+    QVERIFY(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 2);
   }
 
   void loadFailureTexts() {
@@ -205,10 +251,7 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return list->list()->count() == 10; }));
     QVERIFY(list->list()->hasMore());
     f.server.clearRequests();
-    for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) {
-      list->searchField()->setText(t);
-      QTest::qWait(100);
-    }
+    for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) list->searchField()->setText(t);
     list->paymentField()->setText(QStringLiteral("   "));  // blanks: no filter
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1, 3000));
     QTest::qWait(600);

@@ -86,10 +86,17 @@ class ScheduleTest : public QObject {
     QTest::newRow("unknown type counts as monthly") << local(2025, 1, 31) << "yearly" << "1" << 2
                                                     << QStringList{"2025-01-31", "2025-02-28"};
     QTest::newRow("interval with blanks") << local(2025, 1, 1) << "daily" << " 3 " << 2 << QStringList{"2025-01-01", "2025-01-04"};
-    for (const char* odd : {"", "0", "-3", "2.5", "abc"}) {
-      QTest::newRow(qPrintable(QStringLiteral("interval '%1' reads 1").arg(odd)))
-          << local(2025, 1, 1) << "daily" << odd << 2 << QStringList{"2025-01-01", "2025-01-02"};
+    QTest::newRow("arabic-indic interval") << local(2025, 1, 1) << "daily" << QStringLiteral("٣") << 2
+                                           << QStringList{"2025-01-01", "2025-01-04"};
+    QTest::newRow("empty interval reads 1") << local(2025, 1, 1) << "daily" << "" << 2 << QStringList{"2025-01-01", "2025-01-02"};
+    // An interval that does not read, or dates past the picker's last day: no schedule at all.
+    for (const char* odd : {"0", "-3", "2.5", "abc", "1e2", "99999"}) {
+      QTest::newRow(qPrintable(QStringLiteral("interval '%1' makes none").arg(odd)))
+          << local(2025, 1, 1) << "daily" << odd << 2 << QStringList{};
     }
+    QTest::newRow("last instalment past 2100") << local(2025, 1, 1) << "monthly" << "100" << 24 << QStringList{};
+    QTest::newRow("last instalment on the last day") << local(2100, 10, 31) << "monthly" << "2" << 2
+                                                     << QStringList{"2100-10-31", "2100-12-31"};
   }
   void dueDates() {
     QFETCH(QDateTime, first);
@@ -99,6 +106,14 @@ class ScheduleTest : public QObject {
     QFETCH(QStringList, expected);
     const auto rows = schedule::build(300, settings(type, interval, count, first), local(2020, 1, 1));
     QCOMPARE(dates(rows), expected);
+  }
+
+  void intervalProblems() {
+    const QDateTime now = local(2025, 1, 1);
+    QCOMPARE(schedule::intervalProblem(settings("monthly", "12", 24, now), now), QString());
+    QCOMPARE(schedule::intervalProblem(settings("monthly", "abc", 2, now), now), QStringLiteral("رقم غير صحيح"));
+    QCOMPARE(schedule::intervalProblem(settings("daily", "0", 2, now), now), QStringLiteral("أقل قيمة مسموحة 1"));
+    QCOMPARE(schedule::intervalProblem(settings("monthly", "100", 24, now), now), QStringLiteral("آخر قسط يقع بعد 2100-12-31"));
   }
 
   void firstRowKeepsItsTimeLaterMonthsDropSeconds() {

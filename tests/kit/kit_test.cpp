@@ -18,6 +18,7 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -68,7 +70,7 @@ QWidget* nameCard(const Json& row, int) {
 // A form that loads its record first: GET the record, then PUT the name back.
 class RecordForm final : public kit::FormHost {
  public:
-  explicit RecordForm(Shown shown, bool closeWhileSaving = true) : FormHost(shown, texts(closeWhileSaving)) {
+  explicit RecordForm(Shown shown) : FormHost(shown, texts()) {
     m_name = new LabeledField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
     m_name->setValidator(LabeledField::required);
     fields()->addWidget(m_name);
@@ -92,9 +94,8 @@ class RecordForm final : public kit::FormHost {
   }
 
  private:
-  static kit::FormTexts texts(bool closeWhileSaving) {
+  static kit::FormTexts texts() {
     kit::FormTexts t;
-    t.closeWhileSaving = closeWhileSaving;
     t.title = QStringLiteral("تعديل");
     t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
     t.notices.refusal = kit::Refusal::MessageOrFirstError;
@@ -102,6 +103,38 @@ class RecordForm final : public kit::FormHost {
   }
   LabeledField* m_name;
   Json m_record;
+};
+
+// A tall form of twelve fields, each one the server can name ("f0" to "f11").
+class TallForm final : public kit::FormHost {
+ public:
+  explicit TallForm(Shown shown) : FormHost(shown, texts()) {
+    for (int i = 0; i < 12; ++i) {
+      auto* field = new LabeledField(QStringLiteral("حقل %1").arg(i));
+      field->setText(QStringLiteral("قيمة %1").arg(i));
+      fields()->addWidget(field);
+      serverField(QStringLiteral("f%1").arg(i), field);
+      m_fields.append(field);
+    }
+  }
+  LabeledField* field(int i) const { return m_fields.at(i); }
+
+ protected:
+  std::optional<ApiRequest> saveRequest() override {
+    Json body = Json::object();
+    for (int i = 0; i < m_fields.size(); ++i) body["f" + std::to_string(i)] = m_fields[i]->text().toStdString();
+    return kit::request("POST", QStringLiteral("/v1/test/tall"), body);
+  }
+
+ private:
+  static kit::FormTexts texts() {
+    kit::FormTexts t;
+    t.title = QStringLiteral("نموذج");
+    t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ")};
+    t.notices.refusal = kit::Refusal::Fixed;
+    return t;
+  }
+  QList<LabeledField*> m_fields;
 };
 
 }  // namespace
@@ -172,9 +205,12 @@ class KitListTest : public QObject {
       s.pauseMs = 350;
       s.searchKey = QStringLiteral("search");
       kit::RemoteList list(s);
+      QElapsedTimer typed;
+      typed.start();
       for (const char* t : {"خ", "خب", "خبز"}) list.setSearchTerm(QString::fromUtf8(t));
       QTest::qWait(200);
-      QCOMPARE(server->count("GET", kPath), 0);
+      const int early = server->count("GET", kPath);
+      if (testutil::stillBefore(typed, s.pauseMs)) QCOMPARE(early, 0);
       QVERIFY(server->waitFor("GET", kPath, 1));
       QTest::qWait(400);
       QCOMPARE(server->count("GET", kPath), 1);
@@ -222,8 +258,15 @@ class KitListTest : public QObject {
     s.query = [] { return QueryItems{{QStringLiteral("status"), QStringLiteral("active")}}; };
     kit::ListPage* page = openPage(std::move(s), {500, 500});
     kit::RemoteList* list = page->list();
+    // The machine stalls as rows arrive, past any delay a check of whether they fill the view
+    // might wait: the check waits for the view laid out, so rows that fill it ask nothing more.
+    const auto stall = [] { QThread::msleep(150); };
+    connect(list, &kit::RemoteList::rowsReset, page, stall);
+    connect(list, &kit::RemoteList::rowsAppended, page, stall);
     page->reload();
     QVERIFY(settled(list));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());
     QCOMPARE(server->requests().first().rawQuery, QStringLiteral("page=1&status=active"));
     QCOMPARE(list->count(), 20);
 
@@ -238,6 +281,10 @@ class KitListTest : public QObject {
     QCOMPARE(list->count(), 20);
     QCOMPARE(list->nextPage(), 2);
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الأصناف"});
+    // Not asked again until the user scrolls, however the layout settles after the failure.
+    testutil::settleLayouts();
+    QVERIFY(!list->loadingMore());
+    QCOMPARE(server->count("GET", kPath), 2);
 
     page->scrollArea()->verticalScrollBar()->setValue(0);
     scrollToEnd();
@@ -246,6 +293,8 @@ class KitListTest : public QObject {
     QCOMPARE(pageAsked(server->requests().at(2)), 2);
     QCOMPARE(list->count(), 40);
     QCOMPARE(page->findChildren<QLabel*>("rowCard").size(), 40);  // appended, not rebuilt twice
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());
 
     scrollToEnd();
     QVERIFY(server->waitFor("GET", kPath, 4));
@@ -253,23 +302,31 @@ class KitListTest : public QObject {
     QCOMPARE(list->count(), 60);
     QVERIFY(!list->hasMore());
     scrollToEnd();
-    QTest::qWait(50);
+    QVERIFY(!list->loadingMore());
     QCOMPARE(server->count("GET", kPath), 4);
   }
 
   void rowsShorterThanTheViewportAskForTheNextPage() {
-    // Nothing to scroll, so no scroll can ask for page 2: the list asks once the rows are laid out.
+    // Nothing to scroll, so no scroll can ask for page 2: the list asks once the rows are laid out
+    // in a view on screen, not while the view is hidden.
     server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 2, 3)); });
     kit::ListConfig s = config();
     s.paging = kit::Paging::Envelope;
     kit::ListPage* page = openPage(std::move(s), {500, 700});
     kit::RemoteList* list = page->list();
+    window->hide();
     page->reload();
+    QVERIFY(settled(list));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());
+    QCOMPARE(server->count("GET", kPath), 1);
+    window->show();
     QVERIFY(server->waitFor("GET", kPath, 2));
     QVERIFY(settled(list));
     QCOMPARE(list->count(), 6);
-    QTest::qWait(150);
-    QCOMPARE(server->count("GET", kPath), 2);  // the last page: nothing more is asked
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!list->loadingMore());  // the last page: nothing more is asked
+    QCOMPARE(server->count("GET", kPath), 2);
   }
 
   void paginatorStopsAtFirstEmptyPageAndRefreshStartsOver() {
@@ -320,6 +377,20 @@ class KitListTest : public QObject {
     QCOMPARE(list.nextPage(), 2);
   }
 
+  // Rows are a list, or missing; any other shape on the way to them is unreadable.
+  void rowReadersRefuseOtherShapes() {
+    const kit::RowsReader items = kit::rowsAt({QStringLiteral("data"), QStringLiteral("items")});
+    const Json rows = Json::array({Json{{"id", 1}}});
+    QCOMPARE(items(Json{{"data", {{"items", rows}}}}), std::optional<Json>(rows));
+    QCOMPARE(items(Json{{"data", nullptr}}), std::optional<Json>(Json::array()));
+    QCOMPARE(items(Json{{"data", Json::object()}}), std::optional<Json>(Json::array()));
+    QVERIFY(!items(Json{{"data", rows}}));                // a level that is a list
+    QVERIFY(!items(Json{{"data", "text"}}));              // a level that is a text
+    QVERIFY(!items(Json{{"data", {{"items", {{"id", 1}}}}}}));  // rows that are an object
+    QVERIFY(!kit::rowsInData()(rows));                    // a bare list where an envelope is read
+    QVERIFY(!kit::rowsInDataOrPaginator()(Json{{"data", {{"data", "x"}}}}));
+  }
+
   void states_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -344,6 +415,11 @@ class KitListTest : public QObject {
                                          << int(S::Failed) << "رفض الخادم" << QStringList{};
     QTest::newRow("data not a list") << 200 << QByteArray(R"({"status":true,"data":{"x":1}})") << int(kit::Show::Nothing)
                                      << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
+    // An answer that cannot be read is never an empty list.
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << int(kit::Show::Nothing)
+                                   << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
+    QTest::newRow("cut list") << 200 << QByteArray(R"({"status":true,"data":[{"id":1,"name":"صنف 1"},{"id")")
+                              << int(kit::Show::Nothing) << false << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
     QTest::newRow("server error") << 500 << QByteArray(R"({"message":"x"})") << int(kit::Show::Nothing) << false
                                   << int(S::Failed) << "فشل تحميل الأصناف" << QStringList{};
   }
@@ -621,8 +697,12 @@ class KitActionsTest : public QObject {
     QTest::newRow("no status, strict") << 200 << QByteArray(R"({})") << s1 << false << "رُفض";
     QTest::newRow("no status, lenient") << 200 << QByteArray(R"({})") << any << true << "تم";
     QTest::newRow("1 under the lenient rule") << 200 << QByteArray(R"({"status":1})") << any << true << "تم";
-    QTest::newRow("server error") << 422 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "خطأ";
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << true << "تم";
+    QTest::newRow("refused with a reason") << 422 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "x";
+    QTest::newRow("refused, first of errors") << 422 << QByteArray(R"({"message":"m","errors":{"a":["أ"]}})") << any << false << "أ";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "خطأ";
+    // An answer that cannot be read never passes for success, whatever the screen's rule.
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << false << "خطأ";
+    QTest::newRow("cut json") << 200 << QByteArray(R"({"status":tr)") << any << false << "خطأ";
   }
   void notices() {
     QFETCH(int, httpStatus);
@@ -756,6 +836,85 @@ class KitFormTest : public QObject {
     QCOMPARE(nav->top(), opener);
   }
 
+  // A write that does not succeed shows why, as the server says it: the first of `errors`, else
+  // `message`, else `error`, for a refusal and for a 4xx answer; a 5xx answer or one that cannot
+  // be read shows the screen's text. Everything typed stays.
+  void failedSaveShowsTheServersReason_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<int>("marked");  // the field marked with the toast's text, -1 for none
+    QTest::newRow("422 with errors") << 422
+                                     << QByteArray(R"({"message":"The given data was invalid.","errors":{"f10":["الاسم مستخدم","x"],"other":["y"]}})")
+                                     << "الاسم مستخدم" << 10;
+    QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"لا يمكن الحفظ الآن"})") << "لا يمكن الحفظ الآن" << -1;
+    QTest::newRow("403 with an error") << 403 << QByteArray(R"({"error":"غير مسموح"})") << "غير مسموح" << -1;
+    QTest::newRow("422 naming no field here") << 422 << QByteArray(R"({"errors":{"other":"القيمة خاطئة"}})") << "القيمة خاطئة" << -1;
+    QTest::newRow("refusal with errors") << 200 << QByteArray(R"({"status":false,"message":"فشل","errors":{"f11":["مكرر"]}})")
+                                         << "مكرر" << 11;
+    QTest::newRow("refusal without a reason") << 200 << QByteArray(R"({"status":false})") << "فشل الحفظ" << -1;
+    QTest::newRow("500 keeps the screen's text") << 500 << QByteArray(R"({"message":"SQLSTATE[23000]"})") << "خطأ أثناء الحفظ" << -1;
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << "خطأ أثناء الحفظ" << -1;
+    QTest::newRow("cut JSON") << 200 << QByteArray("{\"status\":true,\"data\":{\"id") << "خطأ أثناء الحفظ" << -1;
+  }
+  void failedSaveShowsTheServersReason() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    QFETCH(int, marked);
+    for (const auto shown : {kit::FormHost::Shown::Page, kit::FormHost::Shown::Sheet}) {
+      testutil::clearToasts();
+      failedSaveIn(shown, status, body, toast, marked);
+      if (QTest::currentTestFailed()) return;
+    }
+  }
+  void failedSaveIn(kit::FormHost::Shown shown, int status, const QByteArray& body, const QString& toast, int marked) {
+    Navigator nav;
+    nav.resize(480, 360);
+    auto* opener = new QWidget;
+    nav.replaceAll(opener);
+    nav.QWidget::show();
+    auto* form = new TallForm(shown);
+    bool closed = false;
+    QCoro::connect(kit::openForm(opener, form), opener, [&](bool) { closed = true; });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    // A page scrolls inside the form, a sheet around it.
+    QScrollArea* area = form->findChild<QScrollArea*>();
+    for (QWidget* p = form->parentWidget(); !area && p; p = p->parentWidget()) area = qobject_cast<QScrollArea*>(p);
+    QVERIFY(area);
+    // The user is at the end of the form, in its last field.
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(testutil::waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    form->field(11)->edit()->setFocus();
+    form->field(11)->setText(QStringLiteral("ما كُتب"));
+    const int before = bar->value();
+
+    answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::raw(body, status, "application/json"));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !form->saving(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{toast});
+    QVERIFY(!closed);
+    QCOMPARE(form->field(11)->text(), QStringLiteral("ما كُتب"));
+    for (int i = 0; i < 12; ++i) QCOMPARE(form->field(i)->error(), i == marked ? toast : QString());
+    if (marked >= 0) {
+      // The form shows the field the server named, with the focus in it.
+      LabeledField* field = form->field(marked);
+      const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+      QVERIFY(area->viewport()->rect().contains(shown));
+      QCOMPARE(QApplication::focusWidget(), field->edit());
+    } else {
+      // It stays where the user was, the focus where it was when the save went (the button).
+      QCOMPARE(bar->value(), before);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->saveButton()));
+    }
+
+    // The next save starts without the server's marks; its success closes the form.
+    answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::json({{"status", true}}));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+  }
+
   void pageAndSheetGoneUnansweredResumeTheirOpener() {
     // An opener awaiting a page or a sheet whose window goes away resumes with no result, so its
     // coroutine is not stranded (and its frame not leaked).
@@ -841,15 +1000,15 @@ class KitFormTest : public QObject {
     }
   }
 
-  // A sheet that must not close while saving ignores its backdrop and Escape until the save
-  // answers, so the opener learns that the record was saved.
+  // Every sheet ignores its backdrop, Escape and its close button until the save answers, so the
+  // opener learns that the record was saved.
   void sheetHeldOpenWhileSaving() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     server->defer("PUT", "/v1/test/record/5");
     QWidget window;
     window.resize(700, 600);
     window.show();
-    auto* form = new RecordForm(kit::FormHost::Shown::Sheet, false);
+    auto* form = new RecordForm(kit::FormHost::Shown::Sheet);
     bool closed = false, saved = false;
     QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
       closed = true;
@@ -890,13 +1049,55 @@ class KitFormTest : public QObject {
 
   void fields() {
     NumberField number(QStringLiteral("السعر"));
-    number.setText(QStringLiteral("١٢٫٥"));
+    number.setText(QStringLiteral("١٬٢٠٠٫٥"));
     QVERIFY(number.validate());
-    QCOMPARE(number.value(), std::optional<double>(12.5));
-    QCOMPARE(number.normalized(), QStringLiteral("12.5"));
-    number.setText(QStringLiteral("12a"));
+    QCOMPARE(number.value(), std::optional<double>(1200.5));
+    QCOMPARE(number.normalized(), QStringLiteral("1200.5"));
+    QCOMPARE(json::dump(number.number()), QByteArray("1200.5"));
+    // Refused values mark the field with their reason and give nothing to send.
+    for (const auto& [typed, reason] : {std::pair{"12a", "رقم غير صحيح"}, std::pair{"1e3", "رقم غير صحيح"},
+                                        std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      number.setText(QString::fromUtf8(typed));
+      QVERIFY(!number.validate());
+      QCOMPARE(number.error(), QString::fromUtf8(reason));
+      QVERIFY(number.edit()->property("invalid").toBool());
+      QCOMPARE(number.value(), std::nullopt);
+      QVERIFY(number.number().is_null());
+    }
+    // Empty: valid and null unless required.
+    number.setText(QStringLiteral("  "));
+    QVERIFY(number.validate());
+    QVERIFY(!number.edit()->property("invalid").toBool());
+    QVERIFY(number.number().is_null());
+    number.setRequired(true);
     QVERIFY(!number.validate());
-    QCOMPARE(number.error(), QStringLiteral("رقم غير صحيح"));
+    QCOMPARE(number.error(), QStringLiteral("مطلوب"));
+    // A count: whole, bounded, sent as an integer.
+    NumberField count(QStringLiteral("العدد"), LabeledField::Fill::Page);
+    count.setRule(NumberField::Rule::count(120));
+    count.setText(QStringLiteral("٣"));
+    QVERIFY(count.validate());
+    QCOMPARE(json::dump(count.number()), QByteArray("3"));
+    QCOMPARE(count.whole(), std::optional<qint64>(3));
+    count.setText(QStringLiteral("121"));
+    QVERIFY(!count.validate());
+    QCOMPARE(count.error(), QStringLiteral("أكبر قيمة مسموحة 120"));
+    // A server amount shows its raw value for editing.
+    count.setNumber(Json{{"raw", 250}, {"formatted", "250 د.ع"}});
+    QCOMPARE(count.text(), QStringLiteral("250"));
+    count.setNumber(Json());
+    QCOMPARE(count.text(), QString());
+    // The mark follows the corrections once a save has shown it.
+    NumberField marked(QStringLiteral("السعر"));
+    marked.setText(QStringLiteral("12a"));
+    QVERIFY(!marked.validate());
+    marked.setText(QStringLiteral("12b"));
+    QCOMPARE(marked.error(), QStringLiteral("رقم غير صحيح"));
+    marked.setText(QStringLiteral("12"));
+    QCOMPARE(marked.error(), QString());
+    QCOMPARE(marked.edit()->property("invalid").toBool(), false);
+    marked.setText(QStringLiteral("1x"));  // not marked any more: nothing shows until the next save
+    QCOMPARE(marked.error(), QString());
 
     DropDownField drop(QStringLiteral("الوحدة"), QStringLiteral("اختر"));
     drop.setItems({LookupItem::from({{"id", 1}, {"name", "قطعة"}}), LookupItem::from({{"id", 2}, {"name", "كرتون"}})});

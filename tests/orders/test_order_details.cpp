@@ -173,7 +173,9 @@ class OrderDetailsTest final : public QObject {
     QTest::addColumn<QString>("toast");
     QTest::newRow("refused with message") << 200 << QByteArray(R"({"status": false, "message": "لا يمكن"})") << "لا يمكن";
     QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})") << "فشل التحديث";
-    QTest::newRow("server error") << 422 << QByteArray(R"({"message": "invalid"})") << "خطأ أثناء التحديث";
+    QTest::newRow("refused with a reason") << 422 << QByteArray(R"({"message": "الحالة غير مسموحة"})") << "الحالة غير مسموحة";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message": "invalid"})") << "خطأ أثناء التحديث";
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << "خطأ أثناء التحديث";
   }
 
   void statusSaveFailures() {
@@ -272,8 +274,9 @@ class OrderDetailsTest final : public QObject {
                                        << "✅ تم تعيين السائق بنجاح";
     QTest::newRow("without data: no reload") << QByteArray(R"({"status": true})") << true << 1
                                              << "✅ تم تعيين السائق بنجاح";
-    QTest::newRow("refused") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 1
-                             << "فشل تعيين السائق";
+    QTest::newRow("refused with a reason") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 1
+                                           << "مشغول";
+    QTest::newRow("refused") << QByteArray(R"({"status": false})") << false << 1 << "فشل تعيين السائق";
     QTest::newRow("server error") << QByteArray("<500>") << false << 1 << "حدث خطأ أثناء التعيين";
   }
 

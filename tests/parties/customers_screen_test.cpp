@@ -329,16 +329,32 @@ class CustomerDetailsTest : public QObject {
     }
   }
 
+  // Pressed twice while the conversation is asked for: one request, one chat page.
+  void doublePressOpensOneChat() {
+    server->defer("POST", "/v1/store/chats/start");
+    open(customerRow(33, "خالد الدوسري", 103, nullptr));
+    testutil::click(tile("chatTile"));
+    testutil::click(screen->findChild<QAbstractButton*>("chatAction"));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/start"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/chats/start"), 1);
+    server->release(ScriptedAnswer::json(Json{{"data", {{"id", 5}}}}));
+    QVERIFY(waitUntil([&] { return qobject_cast<CustomerChatScreen*>(window->nav->top()) != nullptr; }));
+    QTest::qWait(50);
+    QCOMPARE(window->nav->depth(), 3);  // the first page, the details, one chat
+    QVERIFY(!screen->openingChat());
+  }
+
   void narrowWindowShowsEverything() {
     open(customerRow(36, "سارة عبد الرحمن الكبيسي", Json(104), fullAddress()));
     window->widget->resize(400, 860);
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(screen), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     CustomerForm* form = nullptr;
     QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
   }
@@ -390,13 +406,13 @@ class CustomerDetailsTest : public QObject {
     QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
 
-    // A failure keeps the sheet open with what was typed.
-    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "x"}}, 422);
+    // A failure keeps the sheet open with what was typed, and says why.
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "الهاتف مستخدم"}}, 422);
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
     form->field("الاسم")->setText(QStringLiteral("محاولة"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ حدث خطأ أثناء التحديث"); }));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("الهاتف مستخدم"); }));
     QCOMPARE(window->widget->findChild<CustomerForm*>(), form);
     QCOMPARE(form->field("الاسم")->text(), QStringLiteral("محاولة"));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));

@@ -93,12 +93,14 @@ class PartiesDemoBackendTest : public QObject {
     QVERIFY(waitUntil([&] { return !screen->loading() && names(screen->rows()).contains("شركة النهرين للتوزيع"); }, 10000));
     QVERIFY(testutil::hasText(screen, "المديونية: 50000.00"));
 
-    // The server refuses a malformed e-mail (422, a failed request): the sheet keeps the text.
+    // The server refuses a malformed e-mail (422, a failed request): the sheet keeps the text and
+    // shows why, under the field too.
     QVERIFY(demoTrigger(screen, "شركة النهرين للتوزيع", "تعديل"));
     QVERIFY(waitUntil([&] { return (form = window.findChild<PartyForm*>()) && form->isVisible() && form->loaded(); }));
     testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QStringLiteral("not-an-email"));
     click(testutil::findButton(form, "حفظ التعديلات"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الحفظ"); }, 10000));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("البريد الإلكتروني غير صالح"); }, 10000));
+    QVERIFY(testutil::hasText(form, "البريد الإلكتروني غير صالح"));
     QCOMPARE(testutil::findField(form, "البريد الإلكتروني (اختياري)")->text(), QStringLiteral("not-an-email"));
     testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QString());
     testutil::findField(form, "حد الائتمان (اختياري)")->setText(QStringLiteral("750000"));

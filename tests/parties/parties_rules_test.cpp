@@ -80,14 +80,14 @@ class PartyRulesTest : public QObject {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("values");  // opening, limit, balance type, type
-    QTest::newRow("new customer") << QString() << party::kCustomer << QStringList{"0", "0", "due", "Retailer"};
-    QTest::newRow("new supplier") << QString() << party::kSupplier << QStringList{"0", "0", "due", "Supplier"};
-    QTest::newRow("nulls") << R"({"name":"x","opening_balance":null,"credit_limit":null,"opening_balance_type":null})"
-                           << party::kCustomer << QStringList{"0", "0", "due", "Retailer"};
+    QTest::newRow("new customer") << QString() << party::kCustomer << QStringList{"0", "", "due", "Retailer"};
+    QTest::newRow("new supplier") << QString() << party::kSupplier << QStringList{"0", "", "due", "Supplier"};
+    QTest::newRow("nulls: no limit stays empty") << R"({"name":"x","opening_balance":null,"credit_limit":null,"opening_balance_type":null})"
+                                                 << party::kCustomer << QStringList{"0", "", "due", "Retailer"};
     QTest::newRow("numbers in text form") << R"({"opening_balance":5000.0,"credit_limit":250000,"opening_balance_type":"advance","type":"Dealer"})"
                                           << party::kSupplier << QStringList{"5000.0", "250000", "advance", "Dealer"};
     QTest::newRow("unknown type kept") << R"({"type":"Agent","opening_balance_type":"credit"})" << party::kCustomer
-                                       << QStringList{"0", "0", "credit", "Agent"};
+                                       << QStringList{"0", "", "credit", "Agent"};
   }
   void sheetStartsFromRow() {
     QFETCH(QString, row);
@@ -103,8 +103,10 @@ class PartyRulesTest : public QObject {
     QTest::addColumn<QString>("body");
     QTest::newRow("new party") << QStringList{"  زينب العبيدي ", " 07509988776 ", "", "  ", "  1500.5 ", "", "due", "Retailer"}
                                << R"({"name":"زينب العبيدي","phone":"07509988776","email":null,"address":null,"type":"Retailer","opening_balance":1500.5,"opening_balance_type":"due","credit_limit":null})";
-    QTest::newRow("edited party") << QStringList{"مؤسسة دجلة", "", "a@b.iq", "بغداد", "abc", "0", "advance", "Supplier"}
+    QTest::newRow("empty opening, zero limit") << QStringList{"مؤسسة دجلة", "", "a@b.iq", "بغداد", " ", "0", "advance", "Supplier"}
                                   << R"({"name":"مؤسسة دجلة","phone":null,"email":"a@b.iq","address":"بغداد","type":"Supplier","opening_balance":0.0,"opening_balance_type":"advance","credit_limit":0.0})";
+    QTest::newRow("thousands") << QStringList{"س", "", "", "", "1,500", "250,000", "due", "Dealer"}
+                               << R"({"name":"س","phone":null,"email":null,"address":null,"type":"Dealer","opening_balance":1500.0,"opening_balance_type":"due","credit_limit":250000.0})";
     QTest::newRow("arabic-indic digits") << QStringList{"س", "", "", "", "٢٥٠", "١٠٠٠", "due", "Dealer"}
                                          << R"({"name":"س","phone":null,"email":null,"address":null,"type":"Dealer","opening_balance":250.0,"opening_balance_type":"due","credit_limit":1000.0})";
   }

@@ -170,12 +170,12 @@ class StorePartiesTest : public QObject {
     };
     open();
     // The list asks for the next page as its end comes into view, and stops at the last one.
-    for (int i = 0; i < 6; ++i) {
-      QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
-      QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
-      bar->setValue(bar->maximum());
-      QTest::qWait(60);
-    }
+    QAbstractScrollArea* area = screen->page()->scrollArea();
+    for (int page = 2; page <= pages; ++page)
+      QVERIFY(testutil::scrollToEndUntil(area, [&] { return int(loads().size()) == page && !screen->loadingMore(); }));
+    QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QVERIFY(!screen->loadingMore());  // a further page is asked at once, or not at all
     QStringList asked;
     for (const RecordedRequest& r : loads()) asked << item(r, "page");
     QStringList expected;
@@ -259,7 +259,7 @@ class StorePartiesTest : public QObject {
     for (int i = 0; i < form->typeBox()->count(); ++i) types << form->typeBox()->itemText(i);
     QCOMPARE(types, (QStringList{"عميل تجزئة (Retailer)", "عميل موزع (Dealer)", "عميل جملة (Wholesaler)", "مورد (Supplier)"}));
     QCOMPARE(testutil::findField(form, "الرصيد الافتتاحي")->text(), QStringLiteral("0"));
-    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QStringLiteral("0"));
+    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QString());
 
     // A blank name is refused before anything is sent.
     typeInto(form, "الاسم", "   ");
@@ -300,13 +300,22 @@ class StorePartiesTest : public QObject {
     QVERIFY(form);
     QVERIFY(testutil::hasText(form, "تعديل طرف"));
     QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("زينب العبيدي"));
-    // credit_limit null opens as "0" and goes back as 0 when left alone.
-    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QStringLiteral("0"));
+    // credit_limit null opens empty and goes back as null when left alone.
+    QCOMPARE(testutil::findField(form, "حد الائتمان (اختياري)")->text(), QString());
+    // Amounts that do not read as one are marked under their field; nothing is sent.
     typeInto(form, "الرصيد الافتتاحي", "abc");
+    typeInto(form, "حد الائتمان (اختياري)", "-500");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
+    QVERIFY(testutil::hasText(form, "لا يقبل قيمة سالبة"));
+    QTest::qWait(30);
+    QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 0);
+    typeInto(form, "الرصيد الافتتاحي", QStringLiteral("١٬٥٠٠"));
+    typeInto(form, "حد الائتمان (اختياري)", "");
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
     QCOMPARE(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/7").first()),
-             QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":0.0,"opening_balance_type":"due","credit_limit":0.0})"));
+             QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":1500.0,"opening_balance_type":"due","credit_limit":null})"));
     QVERIFY(waitUntil([&] { return loads().size() == 2; }));
     QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
 
@@ -386,12 +395,12 @@ class StorePartiesTest : public QObject {
     };
     open();
     window->widget->resize(400, 860);
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(screen), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(screen), QStringList());
     PartyForm* form = openSheet("مؤسسة الرافدين للمواد الغذائية والتجهيزات");
     QVERIFY(form);
-    QTest::qWait(100);
+    testutil::settleLayouts();
     QCOMPARE(testutil::clippedWidgets(BottomSheet::of(form)), QStringList());
     QCOMPARE(testutil::doublyMirroredRows(form), QStringList());
   }

@@ -75,10 +75,12 @@ const httpServer = http.createServer(async (req, res) => {
   }
 });
 
+// Pings come often (tests count them), but a pong may take long: a client stalled for a moment on
+// a loaded machine keeps its connection, and one that never answers still shows no heartbeats.
 const io = new Server(httpServer, {
   transports: ['websocket'],
   pingInterval: option('--ping-interval', 300),
-  pingTimeout: option('--ping-timeout', 300),
+  pingTimeout: option('--ping-timeout', 5000),
 });
 
 io.use((socket, next) => {

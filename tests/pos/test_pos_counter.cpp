@@ -1,7 +1,7 @@
 // The counter where a cashier works: widgets freed over many sales, the product area at common
 // laptop sizes, rows in reading order, and drop-down choices that go out with the sale.
 
-#include "features/pos/pos_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/shell/store_shell_erp.h"
 #include "pos_fixture.h"
 #include "support/test_main.h"
@@ -71,6 +71,13 @@ class PosCounterTest : public QObject {
   // Cart rows are rebuilt on every change: none may outlive its change.
   void cartWidgetsSoak() {
     Fixture f;
+    // Each reload brings the next number, as the server does: a stored number never goes again.
+    int next = 42;
+    f.server.onHandler("GET", "/v1/store/pos/config", [&next](const RecordedRequest&) {
+      Json c = saleConfig();
+      c["invoice_no"] = QStringLiteral("INV-%1").arg(next++, 4, 10, QLatin1Char('0')).toStdString();
+      return ScriptedAnswer::json(Json{{"status", true}, {"data", c}});
+    });
     QVERIFY(f.loaded());
     auto oneSale = [&](int changes) {
       const int startLines = f.screen->state().cart.lineCount();
@@ -138,15 +145,15 @@ class PosCounterTest : public QObject {
     }
     QCoreApplication::processEvents();
     QVERIFY(screen->wideLayout());
-    PosProductGrid* grid = screen->productGrid();
+    ProductGrid* grid = screen->productGrid();
     QVERIFY(grid->isVisible());
     const int rowHeight = grid->cellSize().height();
-    QVERIFY2(grid->viewport()->height() >= PosProductGrid::kRowsInView * rowHeight,
+    QVERIFY2(grid->viewport()->height() >= ProductGrid::kRowsInView * rowHeight,
              qPrintable(QStringLiteral("viewport %1 px, row %2 px, %3 columns")
                             .arg(grid->viewport()->height())
                             .arg(rowHeight)
                             .arg(grid->columns())));
-    QVERIFY(grid->cellSize().width() - PosProductDelegate::kGap >= PosProductGrid::kMinCardWidth);
+    QVERIFY(grid->cellSize().width() - ProductGrid::kGap >= ProductGrid::kMinCardWidth);
     // The grid runs down to the bottom of its panel.
     const QRect inWindow(grid->mapTo(f.window.get(), QPoint(0, 0)), grid->size());
     QVERIFY(inWindow.bottom() > window.height() - 60);

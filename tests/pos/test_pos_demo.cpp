@@ -4,7 +4,7 @@
 #include "core/api_client.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_sale_screen.h"
 #include "support/demo_backend.h"
 #include "support/fake_barcode_scanner.h"

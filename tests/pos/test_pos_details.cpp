@@ -1,7 +1,7 @@
 // The sale details page through its widgets against a loopback server: the delivery card rule,
 // item fallbacks, and what load and refresh failures leave on screen.
 
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"

@@ -195,12 +195,12 @@ class PosRulesTest : public QObject {
     // Cart: 2 x 10 and 1 x 5; VAT id 4 is 10 %.
     QTest::newRow("worked example") << "10" << "percent" << 4 << "3" << "30"
                                     << "25.00 2.50 2.75 3.00 27.75 30.00 0.00 2.25";
-    QTest::newRow("flat discount above the total") << "40" << "flat" << 0 << "0" << "0"
-                                                   << "25.00 0.00 40.00 0.00 -15.00 0.00 0.00 15.00";
+    QTest::newRow("flat discount at most the subtotal") << "40" << "flat" << 0 << "0" << "0"
+                                                        << "25.00 0.00 25.00 0.00 0.00 0.00 0.00 0.00";
     QTest::newRow("vat id no longer listed") << "0" << "flat" << 99 << "0" << "0"
                                              << "25.00 0.00 0.00 0.00 25.00 0.00 25.00 0.00";
-    QTest::newRow("garbage and negative discount count as 0") << "abc" << "flat" << 0 << " 5 " << "-1"
-                                                              << "25.00 0.00 0.00 5.00 30.00 -1.00 31.00 0.00";
+    QTest::newRow("garbage discount and negative payment count as 0") << "abc" << "flat" << 0 << " 5 " << "-1"
+                                                                      << "25.00 0.00 0.00 5.00 30.00 0.00 30.00 0.00";
     QTest::newRow("negative discount") << "-5" << "percent" << 0 << "" << "30"
                                        << "25.00 0.00 0.00 0.00 25.00 30.00 0.00 5.00";
     QTest::newRow("received exactly the total") << "0" << "flat" << 0 << "0" << "25"

@@ -4,8 +4,8 @@
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_details_screen.h"
-#include "features/pos/pos_product_grid.h"
+#include "features/shared/pos_details_screen.h"
+#include "ui/entry/product_grid.h"
 #include "pos_fixture.h"
 #include "core/worker.h"
 #include "support/test_main.h"
@@ -24,9 +24,8 @@ using testutil::waitUntil;
 namespace {
 
 // Clicks the product card of a shown row: its body, its "+" or its "-".
-void clickCard(PosProductGrid* grid, int row, const char* part) {
-  const QRect cell = grid->visualRect(grid->model()->index(row, 0));
-  const auto g = PosProductDelegate::geometry(cell, grid->layoutDirection() == Qt::RightToLeft);
+void clickCard(ProductGrid* grid, int row, const char* part) {
+  const auto g = grid->cardGeometry(row);
   const QString p = QString::fromLatin1(part);
   const QPoint at = p == "plus" ? g.plus.center() : p == "minus" ? g.minus.center() : g.picture.center();
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
@@ -178,8 +177,7 @@ class PosScreenTest : public QObject {
     }
     const bool expectStocks = code != "999" && code != "abc";
     if (expectStocks) QVERIFY(f.server.waitFor("GET", "/v1/store/stocks/" + QString(code == "111" ? "1" : code == "222" ? "2" : "3")));
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    QVERIFY(testutil::answersHandled());
     if (!notice.isEmpty()) QVERIFY(waitUntil([&] { return toastShown(notice); }));
     QCOMPARE(f.screen->state().cart.lineCount(), lines);
     if (lines == 0) QVERIFY(!toastShown("تم إضافة المنتج بواسطة الباركود"));
@@ -337,11 +335,11 @@ class PosScreenTest : public QObject {
   }
 
   void columnsForWidth() {
-    QCOMPARE(PosProductGrid::columnsFor(500, 5), 2);
-    QCOMPARE(PosProductGrid::columnsFor(1000, 5), 4);
-    QCOMPARE(PosProductGrid::columnsFor(1200, 5), 5);
-    QCOMPARE(PosProductGrid::columnsFor(1200, 4), 4);
-    QCOMPARE(PosProductGrid::columnsFor(100, 4), 2);
+    QCOMPARE(ProductGrid::columnsFor(500, 5), 2);
+    QCOMPARE(ProductGrid::columnsFor(1000, 5), 4);
+    QCOMPARE(ProductGrid::columnsFor(1200, 5), 5);
+    QCOMPARE(ProductGrid::columnsFor(1200, 4), 4);
+    QCOMPARE(ProductGrid::columnsFor(100, 4), 2);
   }
 };
 

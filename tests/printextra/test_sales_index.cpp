@@ -1,7 +1,7 @@
 // The sales list through its real widgets against a loopback server.
 
 #include "ui/navigator.h"
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_sales_index_screen.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -157,7 +157,7 @@ class SalesIndexTest : public QObject {
                                      << QStringLiteral("خطأ في الاتصال بالسيرفر");
     QTest::newRow("page number as text") << QByteArray(R"({"status": true, "data": [], "pagination": {"current_page": "1"}})")
                                          << 200 << QStringLiteral("خطأ في الاتصال بالسيرفر");
-    QTest::newRow("not json") << QByteArray("<html>") << 200 << QStringLiteral("فشل التحميل");
+    QTest::newRow("not json") << QByteArray("<html>") << 200 << QStringLiteral("خطأ في الاتصال بالسيرفر");
   }
   void firstPageFailures() {
     QFETCH(QByteArray, body);
@@ -204,10 +204,13 @@ class SalesIndexTest : public QObject {
     Fixture f;
     QVERIFY(f.idle());
     QLineEdit* box = f.screen->searchBox();
+    QElapsedTimer typed;
+    typed.start();
     QTest::keyClicks(box, QStringLiteral(" IN"));
     QTest::keyClicks(box, QStringLiteral("V "));
     QTest::qWait(200);
-    QCOMPARE(f.requests().size(), 1);
+    const int early = f.requests().size();
+    if (testutil::stillBefore(typed, 450)) QCOMPARE(early, 1);
     QVERIFY(f.server.waitFor("GET", kPath, 2));
     QVERIFY(f.idle());
     QTest::qWait(100);

@@ -132,7 +132,7 @@ class PrintScreenFrameTest : public QObject {
     PrintScreenFrame* frame = frameOf(screen);
     QVERIFY(frame);
     QVERIFY(testutil::waitUntil([&] { return !frame->loading() && !frame->preview().isEmpty(); }));
-    QTest::qWait(50);
+    testutil::settleLayouts();
     auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("printScroll"));
     auto* preview = screen->findChild<PrintPreview*>();
     QVERIFY(scroll && preview);

@@ -1,4 +1,4 @@
-#include "features/pos/pos_sale_record.h"
+#include "core/pos_sale_record.h"
 #include "support/test_main.h"
 
 Q_DECLARE_METATYPE(SaleReader)

@@ -2,10 +2,10 @@
 // the list and in its details, with the stock it added.
 
 #include "core/api_client.h"
-#include "features/pos/pos_purchase_create_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
-#include "features/pos/pos_purchases_list_screen.h"
-#include "features/pos/purchase_record.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/purchasing/pos_purchases_list_screen.h"
+#include "features/purchasing/purchase_record.h"
 #include "support/demo_backend.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/test_main.h"

@@ -1,8 +1,8 @@
 // The purchases list through its real widgets against a loopback server.
 
-#include "features/pos/pos_purchase_create_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
-#include "features/pos/pos_purchases_list_screen.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/purchasing/pos_purchases_list_screen.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
 #include "ui/theme.h"

@@ -1,6 +1,7 @@
+#include "support/product_answers.h"
 #include "core/invoice_record.h"
-#include "features/pos/purchase_entry.h"
-#include "features/pos/purchase_record.h"
+#include "features/purchasing/purchase_entry.h"
+#include "features/purchasing/purchase_record.h"
 #include "support/test_main.h"
 
 namespace {
@@ -40,9 +41,9 @@ class PurchaseRulesTest final : public QObject {
     QTest::newRow("percent of subtotal plus VAT") << "10" << "percent" << "0" << "0" << 4 << L{200, 30, 23, 0, 207, 207, 0};
     QTest::newRow("flat, paid above total") << "10" << "flat" << "0" << "250" << 4 << L{200, 30, 10, 0, 220, 0, 30};
     QTest::newRow("negative discount counts as none") << "-5" << "flat" << "0" << "0" << 0 << L{200, 0, 0, 0, 200, 200, 0};
-    QTest::newRow("flat discount above everything") << "500" << "flat" << "20" << "10" << 4
-                                                    << L{200, 30, 500, 20, -250, 0, 260};
-    QTest::newRow("negative shipping lowers the total") << "0" << "flat" << "-50" << "" << 0 << L{200, 0, 0, -50, 150, 150, 0};
+    QTest::newRow("flat discount at most the subtotal with VAT") << "500" << "flat" << "20" << "10" << 4
+                                                                 << L{200, 30, 230, 20, 20, 10, 0};
+    QTest::newRow("negative shipping counts as none") << "0" << "flat" << "-50" << "" << 0 << L{200, 0, 0, 0, 200, 200, 0};
     QTest::newRow("VAT id no longer offered") << "0" << "flat" << "0" << "0" << 99 << L{200, 0, 0, 0, 200, 200, 0};
     QTest::newRow("Arabic-Indic digits and blanks") << " ١٠ " << "flat" << "٥٫٥" << "٢٠٠" << 0
                                                     << L{200, 0, 10, 5.5, 195.5, 0, 4.5};
@@ -185,7 +186,7 @@ class PurchaseRulesTest final : public QObject {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QByteArray>("expected");  // receive_amount, discountAmount, purchaseDate
     QTest::newRow("nothing paid") << "0" << "0" << "2024-05-01" << QByteArray(R"([0,0.0,"2024-05-01"])");
-    QTest::newRow("empty paid, no date") << "" << "-5" << "" << QByteArray(R"([0,-5.0,null])");
+    QTest::newRow("empty paid, negative discount, no date") << "" << "-5" << "" << QByteArray(R"([0,0.0,null])");
     QTest::newRow("unreadable paid") << "?" << "x" << "" << QByteArray(R"([0,0.0,null])");
     QTest::newRow("paid above the total, sent in full") << "٩٩٩٩" << "0" << "" << QByteArray(R"([9999.0,0.0,null])");
   }
@@ -219,7 +220,7 @@ class PurchaseRulesTest final : public QObject {
     QTest::newRow("purchase price wins") << QByteArray(R"({"name": "زيت", "code": "Z1", "qty": 2, "purchase_price": 12.5, "price": 15, "total": 25})")
                                          << QStringList{"زيت", "Z1", "2", "12.50", "25.00", none, none};
     QTest::newRow("no purchase price: price") << QByteArray(R"({"purchase_price": null, "price": "15", "qty": "2.6"})")
-                                              << QStringList{"-", "-", "3", "15.00", "0.00", none, none};
+                                              << QStringList{"-", "-", "2.6", "15.00", "0.00", none, none};
     QTest::newRow("blank batch, real expiry") << QByteArray(R"({"batch_no": "  ", "expire_date": "2027-01-01", "total": "x"})")
                                               << QStringList{"-", "-", "0", "0.00", "0.00", none, "2027-01-01"};
     QTest::newRow("not an object") << QByteArray("[1]") << QStringList{"-", "-", "0", "0.00", "0.00", none, none};
@@ -262,6 +263,27 @@ class PurchaseRulesTest final : public QObject {
     QCOMPARE(InvoiceSummary::fieldOf("supplier_phone", InvoiceKind::Purchase), std::optional(InvoiceField::PartyPhone));
     QVERIFY(!InvoiceSummary::fieldOf("supplier_phone", InvoiceKind::Sale));
     QCOMPARE(InvoiceItemRow(json::parse(R"({"quantities": 3})")).quantity(), Json(3));
+  }
+
+  // The entry reads its products straight from the answer's bytes: the same configuration as
+  // reading the decoded answer.
+  void configFromBytesMatchesParsedAnswer_data() { productanswers::addRows(); }
+  void configFromBytesMatchesParsedAnswer() {
+    QFETCH(QByteArray, answer);
+    ProductAnswer read = ProductAnswer::read(answer);
+    const Json parsed = productanswers::decoded(answer);
+    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    const PurchaseConfig got = PurchaseConfig::fromData(read.data(), std::move(read.products));
+    const PurchaseConfig want = PurchaseConfig::fromData(json::at(parsed, "data"));
+    using namespace productanswers;
+    QCOMPARE(rowsText(got.products), rowsText(want.products));
+    QCOMPARE(lookupsText(got.suppliers), lookupsText(want.suppliers));
+    QCOMPARE(lookupsText(got.paymentTypes), lookupsText(want.paymentTypes));
+    QCOMPARE(lookupsText(got.vats), lookupsText(want.vats));
+    QCOMPARE(lookupsText(got.categories), lookupsText(want.categories));
+    QCOMPARE(lookupsText(got.brands), lookupsText(want.brands));
+    QCOMPARE(got.invoiceNo, want.invoiceNo);
+    QCOMPARE(got.today, want.today);
   }
 };
 

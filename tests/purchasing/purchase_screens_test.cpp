@@ -1,9 +1,9 @@
 // The purchase entry and details through their real widgets against a loopback server.
 
 #include "features/orders/barcode_scan_screen.h"
-#include "features/pos/pos_purchase_create_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
-#include "features/pos/purchase_product_grid.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "ui/entry/product_grid.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
 #include "ui/ui_components.h"
@@ -23,8 +23,8 @@ namespace {
 bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
 
 // The tile as a finger taps it; the tile may sit below the fold of the one-column layout.
-void tapTile(PurchaseProductGrid* grid, int row) {
-  Q_EMIT grid->clicked(grid->model()->index(row, 0));
+void tapTile(ProductGrid* grid, int row) {
+  Q_EMIT grid->cardTapped(row);
 }
 
 // Buttons that may be scrolled out of view are pressed directly.
@@ -98,7 +98,8 @@ class PurchaseScreensTest : public QObject {
     typeInto(field("تاريخ الصلاحية (YYYY-MM-DD)"), QStringLiteral("2027-03-01"));
     click(findButton(s->lineSheet(), "حفظ البيانات"));
     QVERIFY(waitUntil([&] { return !s->lineSheet(); }));
-    QVERIFY(testutil::hasText(f.root(), "Batch: B-9 • Exp: 2027-03-01"));
+    // The rebuilt row shows once the window has handled its events.
+    QVERIFY(waitUntil([&] { return testutil::hasText(f.root(), "Batch: B-9 • Exp: 2027-03-01"); }));
     press(lineButton(s, 0, "زيادة"));
 
     // Amounts: VAT 15 %, 10 % discount in Arabic-Indic digits, 5 of other costs.
@@ -203,7 +204,7 @@ class PurchaseScreensTest : public QObject {
     QCOMPARE(s->width(), width);
     QCOMPARE(s->wideLayout(), wide);
     // The product grid keeps two tiles to a row at every width.
-    PurchaseProductGrid* grid = s->productGrid();
+    ProductGrid* grid = s->productGrid();
     QVERIFY(grid->model()->rowCount() >= 2);
     QCoreApplication::processEvents();
     const QRect first = grid->visualRect(grid->model()->index(0, 0));
@@ -256,7 +257,7 @@ class PurchaseScreensTest : public QObject {
     f.window->pushPage(new PosPurchaseDetailsScreen(9));
     QWidget* root = f.root();
     QVERIFY(waitUntil([&] { return testutil::hasText(root, "فاتورة #: PUR-0009"); }));
-    for (const char* text : {"الهاتف: -", "الكمية: 3 × 12.50", "الكمية: 1 × 15.00", "كود: -", "Batch: B-1",
+    for (const char* text : {"الهاتف: -", "الكمية: 2.6 × 12.50", "الكمية: 1 × 15.00", "كود: -", "Batch: B-1",
                              "المجموع: 25.00", "30.00", "23.00"}) {
       QVERIFY2(testutil::hasText(root, QString::fromUtf8(text)), text);
     }

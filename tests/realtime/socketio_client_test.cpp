@@ -69,7 +69,7 @@ class SocketIoClientTest : public QObject {
     connect(&client, &SocketIoClient::disconnected, this, [&] { ++drops; });
     client.open();
     QVERIFY(waitUntil([&] { return client.isConnected(); }));
-    // The peer pings every 300 ms and gives up 300 ms later without a pong.
+    // The peer pings every 300 ms; each heartbeat is a pong the client sent back.
     QVERIFY(waitUntil([&] {
       const Json c = m_peer.connections();
       return c.size() == 1 && c[0]["heartbeats"].get<int>() >= 4;

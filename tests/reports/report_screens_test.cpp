@@ -2,8 +2,8 @@
 // against a loopback server: the queries each load sends, what each answer does, and the rows'
 // taps.
 
-#include "features/pos/pos_details_screen.h"
-#include "features/pos/pos_purchase_details_screen.h"
+#include "features/shared/pos_details_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
 #include "features/reports/expense_report_screen.h"
 #include "features/reports/income_report_screen.h"
 #include "features/reports/loss_profitreport_screen.h"

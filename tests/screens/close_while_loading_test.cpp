@@ -1,39 +1,121 @@
-// Every screen the shell can open is closed while its first answers are still out, then the
-// answers arrive. A screen that touches itself after the close is a use-after-free, which the
-// sanitizer build reports (the test program then aborts naming the screen it was on).
+// Every screen is closed while its first answers are still out, then the answers arrive: the
+// screens the shell opens by key, and the screens other screens push with an id or a record. A
+// screen that touches itself after the close is a use-after-free, which the sanitizer build
+// reports (the test program then aborts naming the screen it was on).
 
+#include "core/api_client.h"
+#include "features/customers/customer_details_screen.h"
+#include "features/drivers/driver_details_screen.h"
+#include "features/dues/collect_due_screen.h"
+#include "features/dues/due_details_screen.h"
+#include "features/dues/due_statement_print_screen.h"
+#include "features/dues/edit_collect_screen.h"
+#include "features/finance/categories_screens.h"
+#include "features/finance/money_form_screen.h"
+#include "features/finance/wallets_screens.h"
+#include "features/instalments/installment_details_screen.h"
+#include "features/instalments/installment_invoice_details_screen.h"
+#include "features/orders/assign_driver_screen.h"
+#include "features/orders/order_details_screen.h"
+#include "features/orders/order_print_screen.h"
+#include "features/pos/pos_print_screen.h"
+#include "features/products/product_form_screen.h"
+#include "features/products/product_poster_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/shell/shell_registry.h"
+#include "features/stock/add_stock_batch_screen.h"
+#include "features/stock/racks_screen.h"
+#include "features/stock/shelves_screen.h"
+#include "features/stock/stock_details_screen.h"
+#include "features/stock/warehouses_screen.h"
+#include "features/store/branch_form_screen.h"
+#include "features/store/payment_type_form_screen.h"
+#include "features/store/vat_form_screen.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
 
+#include <QPointer>
 #include <QTest>
+#include <functional>
 #include <memory>
+
+namespace {
+using Build = std::function<QWidget*()>;
+
+// The screens that are opened with an id or a record, each with a fixture.
+const QList<QPair<QString, Build>>& screensWithArguments() {
+  static const QList<QPair<QString, Build>> screens = [] {
+    const Json customer{{"id", 5}, {"name", "عميل"}, {"phone", "07701234567"}, {"user_id", 9}};
+    const Json driver{{"id", 3}, {"name", "سائق"}, {"phone", "07700000000"}};
+    const Json party{{"id", 7}, {"name", "طرف"}, {"phone", "0770"}, {"due", 1500}};
+    const Json invoices = Json::array({Json{{"invoiceNumber", "INV-1"}, {"dueAmount", 1500}}});
+    const Json paymentTypes = Json::array({Json{{"id", 1}, {"name", "نقدي"}}});
+    const Json collection{{"id", 4}, {"payDueAmount", 100}, {"payment_type_id", 1}, {"paymentDate", "2024-05-01"}};
+    const Json product{{"id", 2}, {"productName", "منتج"}, {"productSalePrice", 1000}};
+    const Json vat{{"id", 2}, {"name", "ضريبة"}, {"rate", 15}, {"status", 1}};
+    const Json paymentType{{"id", 2}, {"name", "نقدي"}, {"status", 1}};
+    return QList<QPair<QString, Build>>{
+        {"sale details", [] { return new PosDetailsScreen(11); }},
+        {"sale print", [] { return new PosPrintScreen(11); }},
+        {"purchase details", [] { return new PosPurchaseDetailsScreen(12); }},
+        {"order details", [] { return new OrderDetailsScreen(13); }},
+        {"order print", [] { return new OrderPrintScreen(13); }},
+        {"assign driver", [] { return new AssignDriverScreen(13); }},
+        {"instalment invoice details", [] { return new InstallmentInvoiceDetailsScreen(14); }},
+        {"one instalment", [] { return new InstallmentDetailsScreen(15); }},
+        {"stock details", [] { return new StockDetailsScreen(2); }},
+        {"add stock batch", [] { return new AddStockBatchScreen(2); }},
+        {"driver details", [driver] { return new DriverDetailsScreen(driver); }},
+        {"due details", [] { return new DueDetailsScreen(7, QStringLiteral("طرف")); }},
+        {"due statement print", [] { return new DueStatementPrintScreen(7); }},
+        {"collect due", [=] { return new CollectDueScreen(party, invoices, paymentTypes); }},
+        {"edit collection", [=] { return new EditCollectScreen(collection, paymentTypes); }},
+        {"customer details", [customer] { return new CustomerDetailsScreen(customer); }},
+        {"wallet movements", [] { return new UserTransactionsScreen(6, QStringLiteral("مستخدم")); }},
+        {"product poster", [product] { return new ProductPosterScreen(product); }},
+        {"racks of a warehouse", [] { return new RacksScreen(2); }},
+        {"shelves of a warehouse", [] { return new ShelvesScreen(2); }},
+        {"warehouse form, edit", [] { return new WarehouseFormScreen(2); }},
+        {"rack form, edit", [] { return new RackFormScreen(2, 2); }},
+        {"shelf form, edit", [] { return new ShelfFormScreen(2, 2, Json::array({1})); }},
+        {"branch form, edit", [] { return new BranchFormScreen(2); }},
+        {"expense form, edit", [] { return new ExpenseFormScreen(2); }},
+        {"income form, edit", [] { return new IncomeFormScreen(2); }},
+        {"expense category form, edit", [] { return new ExpenseCategoryFormScreen(2); }},
+        {"income category form, edit", [] { return new IncomeCategoryFormScreen(2); }},
+        {"product form, edit", [] { return new ProductFormScreen(2); }},
+        {"VAT form, edit", [vat] { return new VatFormScreen(vat); }},
+        {"payment type form, edit", [paymentType] { return new PaymentTypeFormScreen(paymentType); }},
+    };
+  }();
+  return screens;
+}
+}  // namespace
 
 class CloseWhileLoadingTest : public QObject {
   Q_OBJECT
 
- private Q_SLOTS:
-  void everyRegisteredScreen_data() {
-    QTest::addColumn<QString>("key");
+  static void addRows(const QStringList& names) {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("succeeds");
-    const QStringList keys = ShellRegistry::keys();
-    QVERIFY(keys.size() > 10);
-    for (const QString& key : keys) {
-      QTest::newRow(qPrintable(key + QStringLiteral(" answered"))) << key << true;
-      QTest::newRow(qPrintable(key + QStringLiteral(" refused"))) << key << false;
+    for (const QString& name : names) {
+      QTest::newRow(qPrintable(name + QStringLiteral(" answered"))) << name << true;
+      QTest::newRow(qPrintable(name + QStringLiteral(" refused"))) << name << false;
     }
   }
-  void everyRegisteredScreen() {
-    QFETCH(QString, key);
-    QFETCH(bool, succeeds);
+
+  // Opens the screen with every request held, closes it, checks it is gone, then lets the
+  // answers in.
+  static void closeWhileLoading(const Build& build, bool succeeds) {
     TestServer server;
     testutil::resetApp(&server);
     server.holdAll(true);
     auto window = std::make_unique<Navigator>();
     window->resize(1100, 760);
-    QWidget* screen = ShellRegistry::build(key);
+    QPointer<QWidget> screen = build();
     QVERIFY(screen);
     window->replaceAll(screen);
     window->QWidget::show();
@@ -41,16 +123,42 @@ class CloseWhileLoadingTest : public QObject {
     testutil::waitUntil([&] { return server.deferredCount() > 0; }, 1500);
     QTest::qWait(50);
     window->replaceAll(new QWidget);
-    testutil::waitUntil([] { return false; }, 50);  // the closed screen is deleted here
+    // The closed screen is deleted before any of its answers arrives.
+    QVERIFY2(testutil::waitUntil([&] { return screen.isNull(); }, 10000), "the closed screen is still alive");
     const ScriptedAnswer answer =
         succeeds ? ScriptedAnswer::json(Json{{"status", true}, {"message", "ok"}, {"data", Json::array()}})
                  : ScriptedAnswer::json(Json{{"status", false}, {"message", "refused"}}, 500);
     server.releaseAll(answer);
     server.holdAll(false);
     // Answers and anything they trigger (further requests are answered "not scripted").
-    testutil::waitUntil([] { return false; }, 300);
+    testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }, 10000);
+    testutil::waitUntil([] { return false; }, 100);
     server.releaseAll(answer);
     testutil::waitUntil([] { return false; }, 100);
+  }
+
+ private Q_SLOTS:
+  void everyRegisteredScreen_data() {
+    const QStringList keys = ShellRegistry::keys();
+    QVERIFY(keys.size() > 10);
+    addRows(keys);
+  }
+  void everyRegisteredScreen() {
+    QFETCH(QString, name);
+    QFETCH(bool, succeeds);
+    closeWhileLoading([name] { return ShellRegistry::build(name); }, succeeds);
+  }
+
+  void everyScreenOpenedWithARecord_data() {
+    QStringList names;
+    for (const auto& [name, build] : screensWithArguments()) names << name;
+    addRows(names);
+  }
+  void everyScreenOpenedWithARecord() {
+    QFETCH(QString, name);
+    QFETCH(bool, succeeds);
+    for (const auto& [screenName, build] : screensWithArguments())
+      if (screenName == name) closeWhileLoading(build, succeeds);
   }
 };
 

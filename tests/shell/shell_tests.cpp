@@ -12,9 +12,12 @@
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
+#include "ui/entry/entry_session.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -29,6 +32,20 @@ QWidget* probe(const QString& key) {
   auto* field = new QLineEdit(w);
   field->setObjectName(QStringLiteral("probeField"));
   return w;
+}
+
+// A stand-in entry screen: its unsaved work is the "work" property.
+QWidget* entryProbe() {
+  auto* w = probe(QStringLiteral("entry"));
+  auto* session = new EntrySession(w);
+  session->unsavedWork = [w] { return w->property("work").toBool(); };
+  return w;
+}
+
+QDialog* visibleConfirm(QWidget* root) {
+  for (QDialog* d : root->window()->findChildren<QDialog*>(QStringLiteral("confirmDialog")))
+    if (d->isVisible()) return d;
+  return nullptr;
 }
 
 const QStringList kProbeKeys = {"home", "products_tab", "pos_tab", "create_order", "create_installment",
@@ -81,6 +98,58 @@ class ShellTests : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     for (const QString& key : kProbeKeys) ShellRegistry::registerScreen(key, [key] { return probe(key); });
+  }
+
+  // An entry with unsaved work asks before the shell throws it away for another entry or tab.
+  void discardQuestionOnSwitch_data() {
+    QTest::addColumn<bool>("work");
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("nothing to lose: no question") << false << false;
+    QTest::newRow("work, discarded") << true << true;
+    QTest::newRow("work, kept") << true << false;
+  }
+  void discardQuestionOnSwitch() {
+    QFETCH(bool, work);
+    QFETCH(bool, discard);
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return entryProbe(); });
+    ShellFixture f(1280);
+    f.shell->selectPrimary(2);
+    QPointer<QWidget> entry = f.shell->contentWidget();
+    QCOMPARE(entry->objectName(), QStringLiteral("probe_entry"));
+    entry->setProperty("work", work);
+    click(f.tile(QStringLiteral("entry_orders")));
+    if (work) {
+      QDialog* ask = nullptr;
+      QVERIFY(waitUntil([&] { return (ask = visibleConfirm(f.shell)); }));
+      QVERIFY(hasText(ask, QStringLiteral("تجاهل الفاتورة الحالية؟")));
+      QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
+      click(findButton(ask, discard ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء")));
+    }
+    const QString expected = !work || discard ? QStringLiteral("orders") : QStringLiteral("tab_2");
+    QVERIFY(waitUntil([&] { return f.shell->contentKey() == expected; }));
+    QCOMPARE(bool(f.shell->contentWidget() == entry), work && !discard);
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return probe(QStringLiteral("pos_tab")); });
+  }
+
+  // While a save is out the switch waits for its answer; a saved (emptied) entry then goes unasked.
+  void switchWaitsForTheSave() {
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return entryProbe(); });
+    ShellFixture f(1280);
+    f.shell->selectPrimary(2);
+    QPointer<QWidget> entry = f.shell->contentWidget();
+    entry->setProperty("work", true);
+    EntrySession* session = entrySessionOf(entry);
+    QVERIFY(session->begin());
+    f.shell->selectPrimary(0);
+    QTest::qWait(50);
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
+    QVERIFY(!visibleConfirm(f.shell));
+    f.shell->selectPrimary(1);  // the latest choice wins
+    entry->setProperty("work", false);
+    session->end();
+    QVERIFY(waitUntil([&] { return f.shell->contentKey() == QStringLiteral("tab_1"); }));
+    QVERIFY(waitUntil([&] { return !entry; }));
+    ShellRegistry::registerScreen(QStringLiteral("pos_tab"), [] { return probe(QStringLiteral("pos_tab")); });
   }
 
   void layoutByWidth_data() {
@@ -215,9 +284,22 @@ class ShellTests : public QObject {
       click(f.tile(QStringLiteral("section_reports")));
       click(findButton(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar")), QStringLiteral("تصغير")));
       QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 86);
-      // Collapsed: section headers are inert.
+      // Collapsed: a section header opens no section; it lists the section's entries beside it,
+      // and picking one opens it.
       click(f.tile(QStringLiteral("section_sales")));
       QVERIFY(!f.shell->isSectionOpen(QStringLiteral("sales")));
+      QMenu* menu = nullptr;
+      QVERIFY(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("sectionMenu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+        return menu != nullptr;
+      }));
+      QAction* entry = menu->findChild<QAction*>(QStringLiteral("menu_pos_sales_index"));
+      QVERIFY(entry);
+      entry->trigger();
+      menu->close();
+      QVERIFY(waitUntil([&] { return f.shell->contentKey() == QStringLiteral("pos_sales_index"); }));
+      QCOMPARE(f.shell->findChild<QWidget*>(QStringLiteral("shellSidebar"))->width(), 86);
     }
     ShellFixture again(900, false);
     QVERIFY(again.shell->isSectionOpen(QStringLiteral("store")));  // starts open whatever was stored
@@ -244,7 +326,8 @@ class ShellTests : public QObject {
     QTest::newRow("data a list") << 200 << QByteArray(R"({"data":[1,2]})") << "اسم المستخدم" << "—"
                                  << "الفرع: قديم" << 8;
     QTest::newRow("refused") << 500 << QByteArray(R"({"message":"x"})") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << "اسم المستخدم" << "—" << "الفرع: عام" << -1;
+    // An answer that cannot be read is a failure: the stored branch stays.
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
   }
   void profile() {
     QFETCH(int, status);
@@ -264,7 +347,7 @@ class ShellTests : public QObject {
     nav.replaceAll(shell);
     nav.QWidget::show();
     QVERIFY(server.waitFor("GET", "/v1/store/profile"));
-    QTest::qWait(50);
+    QVERIFY(answersHandled());
     auto* sidebar = shell->findChild<QWidget*>(QStringLiteral("shellSidebar"));
     QCOMPARE(sidebar->findChild<QLabel*>(QStringLiteral("sidebarUserName"))->text(), name);
     QCOMPARE(sidebar->findChild<QLabel*>(QStringLiteral("sidebarUserRole"))->text(), role);
@@ -317,12 +400,21 @@ class ShellTests : public QObject {
     QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
     QVERIFY(!Preferences::instance().contains(QStringLiteral("active_branch_id")));
 
-    // Refused: the failure notice, nothing changes.
+    // Refused: the server's reason, nothing changes; an answer that cannot be read: the
+    // failure notice.
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/branches", branches);
-    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "x"}}, 422));
+    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "الفرع موقوف"}}, 422));
     choose(1);
     QVERIFY(waitUntil([&] { return toastTexts().size() == 3; }));
+    QCOMPARE(toastTexts().last(), QStringLiteral("الفرع موقوف"));
+    QCOMPARE(toastKinds().last(), false);
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/branches", branches);
+    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html"));
+    choose(1);
+    QVERIFY(waitUntil([&] { return toastTexts().size() == 4; }));
     QCOMPARE(toastTexts().last(), QStringLiteral("❌ فشل تبديل الفرع"));
     QCOMPARE(toastKinds().last(), false);
     QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
@@ -378,7 +470,7 @@ class ShellTests : public QObject {
     nav.replaceAll(shell);
     nav.QWidget::show();
     QVERIFY(server.waitFor("GET", "/v1/store/profile"));
-    QTest::qWait(50);
+    QVERIFY(answersHandled());
     shell->openSwitchBranchDialog();
     BranchSwitchDialog* dialog = nullptr;
     QVERIFY(waitUntil([&] { return (dialog = shell->findChild<BranchSwitchDialog*>()) && dialog->isVisible(); }));

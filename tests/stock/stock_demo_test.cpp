@@ -34,7 +34,7 @@ class StockDemoTest : public QObject {
     window.replaceAll(list);
     window.QWidget::show();
     QVERIFY(waitUntil([&] { return !list->loading() && !list->rows().empty(); }, 15000));
-    const qint64 before = list->totalQuantity();
+    const double before = list->totalQuantity().toDouble();
     QVERIFY(before > 0);
     const Json first = list->rows().front();
     const qint64 id = lenient::n3(json::at(first, "id"));
@@ -53,7 +53,7 @@ class StockDemoTest : public QObject {
     QVERIFY(waitUntil([&] { return window.top() == list; }, 10000));
 
     list->_loadStock();
-    QVERIFY(waitUntil([&] { return !list->loading() && list->totalQuantity() == before + 7; }, 10000));
+    QVERIFY(waitUntil([&] { return !list->loading() && list->totalQuantity().toDouble() == before + 7; }, 10000));
 
     auto* details = new StockDetailsScreen(id);
     window.pushPage(details);

@@ -16,23 +16,23 @@ class StockRecordsTest : public QObject {
  private Q_SLOTS:
   void totalQuantity_data() {
     QTest::addColumn<QString>("data");
-    QTest::addColumn<qint64>("expected");
-    QTest::newRow("integer") << R"({"total_qty":12})" << qint64(12);
-    QTest::newRow("whole decimal") << R"({"total_qty":12.0})" << qint64(12);
-    QTest::newRow("whole decimal text") << R"({"total_qty":"12.0"})" << qint64(12);
-    QTest::newRow("integer text") << R"({"total_qty":"12"})" << qint64(12);
-    QTest::newRow("fraction") << R"({"total_qty":12.5})" << qint64(0);
-    QTest::newRow("fraction text") << R"({"total_qty":"12.5"})" << qint64(0);
-    QTest::newRow("letters") << R"({"total_qty":"كثير"})" << qint64(0);
-    QTest::newRow("missing") << R"({})" << qint64(0);
-    QTest::newRow("null") << R"({"total_qty":null})" << qint64(0);
-    QTest::newRow("boolean") << R"({"total_qty":true})" << qint64(0);
-    QTest::newRow("object") << R"({"total_qty":{"raw":3}})" << qint64(0);
-    QTest::newRow("data not an object") << R"([1,2])" << qint64(0);
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("integer") << R"({"total_qty":12})" << "12";
+    QTest::newRow("whole decimal") << R"({"total_qty":12.0})" << "12.0";
+    QTest::newRow("whole decimal text") << R"({"total_qty":"12.0"})" << "12.0";
+    QTest::newRow("integer text") << R"({"total_qty":" 12 "})" << "12";
+    QTest::newRow("fraction") << R"({"total_qty":12.5})" << "12.5";
+    QTest::newRow("fraction text") << R"({"total_qty":"12.5"})" << "12.5";
+    QTest::newRow("letters") << R"({"total_qty":"كثير"})" << "0";
+    QTest::newRow("missing") << R"({})" << "0";
+    QTest::newRow("null") << R"({"total_qty":null})" << "0";
+    QTest::newRow("boolean") << R"({"total_qty":true})" << "0";
+    QTest::newRow("object") << R"({"total_qty":{"raw":3}})" << "0";
+    QTest::newRow("data not an object") << R"([1,2])" << "0";
   }
   void totalQuantity() {
     QFETCH(QString, data);
-    QFETCH(qint64, expected);
+    QFETCH(QString, expected);
     QCOMPARE(stock::totalQuantity(json::parse(data.toUtf8())), expected);
   }
 
@@ -134,22 +134,19 @@ class StockRecordsTest : public QObject {
 
   void activeFlags_data() {
     QTest::addColumn<QString>("row");
-    QTest::addColumn<bool>("card");
-    QTest::addColumn<bool>("form");
-    QTest::newRow("missing") << R"({})" << true << true;
-    QTest::newRow("null") << R"({"status":null})" << true << true;
-    QTest::newRow("one") << R"({"status":1})" << true << true;
-    QTest::newRow("zero") << R"({"status":0})" << false << false;
-    QTest::newRow("true") << R"({"status":true})" << false << true;
-    QTest::newRow("text one") << R"({"status":"1"})" << false << false;
+    QTest::addColumn<bool>("active");
+    QTest::newRow("missing") << R"({})" << true;
+    QTest::newRow("null") << R"({"status":null})" << true;
+    QTest::newRow("one") << R"({"status":1})" << true;
+    QTest::newRow("zero") << R"({"status":0})" << false;
+    QTest::newRow("true") << R"({"status":true})" << true;
+    QTest::newRow("text one") << R"({"status":"1"})" << true;
+    QTest::newRow("text zero") << R"({"status":"0"})" << false;
   }
   void activeFlags() {
     QFETCH(QString, row);
-    QFETCH(bool, card);
-    QFETCH(bool, form);
-    const Json r = json::parse(row.toUtf8());
-    QCOMPARE(stock::cardActive(r), card);
-    QCOMPARE(stock::formActive(r), form);
+    QFETCH(bool, active);
+    QCOMPARE(stock::statusActive(json::parse(row.toUtf8())), active);
   }
 
   void placeTexts() {
@@ -233,7 +230,8 @@ class StockRecordsTest : public QObject {
     QTest::addColumn<double>("read");
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("zero") << "0" << 0.0;
-    QTest::newRow("negative") << "-2" << -2.0;
+    QTest::newRow("negative") << "-2" << 0.0;
+    QTest::newRow("thousands") << QStringLiteral("١٬٢٥٠") << 1250.0;
     QTest::newRow("letters") << "abc" << 0.0;
     QTest::newRow("half") << "0.5" << 0.5;
   }

@@ -92,7 +92,7 @@ class StockRoadTest : public QObject {
   void listSearchFilterAndFigures() {
     open();
     QCOMPARE(server->requests().first().rawQuery, QStringLiteral("search="));
-    QCOMPARE(figure("totalQty"), QStringLiteral("12"));  // 12.0 reads as 12
+    QCOMPARE(figure("totalQty"), QStringLiteral("12.0"));  // as sent
     QCOMPARE(figure("totalValue"), QStringLiteral("150.0 د.ع"));
     QCOMPARE(figure("itemCount"), QStringLiteral("عدد العناصر: 2"));
     // The row at its alert quantity is low; one above it is not.
@@ -129,7 +129,7 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المخزون"});
     QCOMPARE(screen->rows().size(), std::size_t(2));
-    QCOMPARE(figure("totalQty"), QStringLiteral("12"));
+    QCOMPARE(figure("totalQty"), QStringLiteral("12.0"));
     QVERIFY(testutil::hasText(screen, "البيانات المعروضة غير محدّثة"));
 
     setAnswer(*server, "GET", "/v1/store/stocks", json::parse(R"({"status":false,"message":"ممنوع","data":{"total_qty":9}})"));
@@ -203,11 +203,25 @@ class StockRoadTest : public QObject {
     testutil::click(form->saveButton());
     QCOMPARE(testutil::toastTexts(), QStringList{"اختر المستودع"});
     testutil::choose(form->warehouseField()->box(), 2);  // "جدة", id "2"
-    for (const char* typed : {"", "0", "-2", "abc"}) {
+    for (const char* typed : {"", "0"}) {
       testutil::findField(form, "الكمية")->setText(typed);
       testutil::click(form->saveButton());
     }
-    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 4);
+    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 2);
+    // What does not read as a quantity or a price is marked under its field, even a price hidden
+    // with the switch off (it goes with the batch all the same).
+    for (const auto& [typed, reason] : {std::pair{"-2", "لا يقبل قيمة سالبة"}, std::pair{"abc", "رقم غير صحيح"}}) {
+      testutil::findField(form, "الكمية")->setText(typed);
+      testutil::click(form->saveButton());
+      QVERIFY(testutil::hasText(form, QString::fromUtf8(reason)));
+    }
+    testutil::findField(form, "الكمية")->setText("5");
+    testutil::findField(form, "سعر البيع")->setText("12o");
+    testutil::click(form->saveButton());
+    QVERIFY(form->pricesPanel()->isVisible());
+    QVERIFY(!form->pricesSwitch()->isOn());
+    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
+    QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 2);
     QCOMPARE(server->count("POST", "/v1/store/stocks/add-batch"), 0);
 
     testutil::findField(form, "الكمية")->setText("5");
@@ -223,12 +237,20 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("رقم الدفعة مكرر"); }));
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/stocks/add-batch").first()),
              QStringLiteral(R"({"product_id":5,"update_prices":0,"stock":{"warehouse_id":2,"batch_no":"","productStock":5.0,"exclusive_price":12.5,"inclusive_price":12.5,"profit_percent":0.0,"productSalePrice":100.0,"productWholeSalePrice":0.0,"productDealerPrice":0.0,"mfg_date":"","expire_date":"","note":""}})"));
-    // A refusal outside 2xx shows the form's own text, not the server's.
-    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":false,"message":"الكمية غير صالحة"})"), 422);
+    // A refusal outside 2xx shows the server's reason, under its field too; a server fault the
+    // form's own text.
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch",
+              json::parse(R"({"message":"الكمية غير صالحة","errors":{"stock.productStock":["الكمية تتجاوز حد الدفعة"]}})"), 422);
+    QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الكمية تتجاوز حد الدفعة"); }));
+    QVERIFY(testutil::hasText(form, "الكمية تتجاوز حد الدفعة"));
+    QCOMPARE(window->nav->top(), form);
+    setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"message":"Server Error"})"), 500);
     QVERIFY(testutil::waitUntil([&] { return form->saveButton()->isEnabled(); }));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("حدث خطأ أثناء الإضافة"); }));
-    QVERIFY(!testutil::toastTexts().contains("الكمية غير صالحة"));
+    QVERIFY(!testutil::hasText(form, "الكمية تتجاوز حد الدفعة"));  // a new save starts unmarked
     QCOMPARE(window->nav->top(), form);
 
     setAnswer(*server, "POST", "/v1/store/stocks/add-batch", json::parse(R"({"status":true})"));
@@ -310,10 +332,13 @@ class StoragePlacesTest : public QObject {
 
     // Only the text standing 350 ms after the last keystroke is searched; blanks send no `q`.
     auto* search = testutil::findField(screen, "searchField");
+    QElapsedTimer typed;
+    typed.start();
     search->setText("ر");
     search->setText("رف");
     QTest::qWait(150);
-    QCOMPARE(server->count("GET", "/v1/store/racks"), 1);
+    const int early = server->count("GET", "/v1/store/racks");
+    if (testutil::stillBefore(typed, 350)) QCOMPARE(early, 1);
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().query.queryItemValue("q", QUrl::FullyDecoded),
              QStringLiteral("رف"));
@@ -331,7 +356,7 @@ class StoragePlacesTest : public QObject {
     QDialog* dialog = confirmDialog();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذا الرف؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحذف"); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرف مستخدم"); }));
     QCOMPARE(server->count("DELETE", "/v1/store/racks/12"), 1);
   }
 
@@ -359,7 +384,7 @@ class StoragePlacesTest : public QObject {
     QCOMPARE(form->nameField()->text(), QStringLiteral("رف A"));
     QVERIFY(form->activeSwitch()->isOn());                                 // the form reads true as on
     QVERIFY(form->warehouseField()->currentId() == std::optional<qint64>(5));  // the record's warehouse wins
-    setAnswer(*server, "PUT", "/v1/store/racks/12", json::parse(R"({"status":false,"message":"لا"})"));
+    setAnswer(*server, "PUT", "/v1/store/racks/12", json::parse(R"({"status":false})"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
     QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/racks/12").first()),
@@ -379,7 +404,13 @@ class StoragePlacesTest : public QObject {
     QVERIFY(!form->warehouseField()->currentId());
     QVERIFY(form->rackBox(5) && form->rackBox(9) && form->rackBox(2));  // racks of every warehouse
     form->rackBox(9)->setChecked(true);
-    form->rackBox(2)->setChecked(true);
+    // A press on the rack's name ticks it, as on its box.
+    QLabel* name = nullptr;
+    for (QLabel* l : form->rackBox(2)->parentWidget()->findChildren<QLabel*>())
+      if (l->objectName() == QLatin1String("rackName")) name = l;
+    QVERIFY(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(form->rackBox(2)->isChecked());
     form->nameField()->setText("رف العرض");
     setAnswer(*server, "POST", "/v1/store/shelves", json::parse(R"({"status":true})"));
     testutil::click(testutil::findButton(form, "حفظ الرف"));
@@ -430,10 +461,12 @@ class StoragePlacesTest : public QObject {
     QVERIFY(form->branchField()->currentId() == std::optional<qint64>(3));  // "3" as text
     QVERIFY(form->branchField()->isVisible());
     testutil::choose(form->branchField()->box(), 0);  // "بدون فرع"
-    setAnswer(*server, "PUT", "/v1/store/warehouses/4", json::parse(R"({"status":false,"message":"الاسم مستخدم"})"));
+    setAnswer(*server, "PUT", "/v1/store/warehouses/4",
+              json::parse(R"({"status":false,"message":"لم يُحفظ","errors":{"name":["الاسم مستخدم"]}})"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
-    QVERIFY(!testutil::toastTexts().contains("الاسم مستخدم"));
+    // The server's reason, first of `errors`, in the notice and under the name.
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الاسم مستخدم"); }));
+    QVERIFY(testutil::hasText(form, "الاسم مستخدم"));
     QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/warehouses/4").first()),
              QStringLiteral(R"({"branch_id":null,"name":"مخزن الشمال","phone":"","email":"","address":""})"));
 

@@ -11,9 +11,11 @@
 #include "support/test_main.h"
 #include "ui/kit/list_page.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace admintest;
 using namespace satest;
@@ -150,9 +152,17 @@ class BranchesTest : public QObject {
     QVERIFY(testutil::hasText(form, "هذا الحقل مطلوب"));
     QCOMPARE(server->count("POST", "/v1/store/branches"), 0);
 
-    setAnswer(*server, "POST", "/v1/store/branches", {{"status", true}});
+    // An opening balance that does not read as one is marked and nothing is sent.
     testutil::findField(form, "اسم الفرع")->setText(" فرع الخبر ");
-    testutil::findField(form, "الرصيد الافتتاحي")->setText("500");
+    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
+      testutil::findField(form, "الرصيد الافتتاحي")->setText(QString::fromUtf8(typed));
+      testutil::click(testutil::findButton(form, "حفظ الفرع"));
+      QVERIFY(testutil::hasText(form, QString::fromUtf8(reason)));
+    }
+    QCOMPARE(server->count("POST", "/v1/store/branches"), 0);
+
+    setAnswer(*server, "POST", "/v1/store/branches", {{"status", true}});
+    testutil::findField(form, "الرصيد الافتتاحي")->setText(QStringLiteral("٥٠٠"));
     form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
     testutil::click(testutil::findButton(form, "حفظ الفرع"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
@@ -191,7 +201,7 @@ class BranchesTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(server->count("PUT", "/v1/store/branches/99"), 0);
 
-    // "1" as the status of a found branch reads as off.
+    // "1" as the status of a found branch reads as on.
     setAnswer(*server, "GET", "/v1/store/branches", {{"message", "x"}}, 500);
     auto* failed = new BranchFormScreen(2);
     window->nav->pushPage(failed);
@@ -200,7 +210,7 @@ class BranchesTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
     testutil::click(testutil::findButton(failed, "إعادة المحاولة"));
     QVERIFY(testutil::waitUntil([&] { return failed->loaded(); }));
-    QVERIFY(!failed->findChild<QCheckBox*>("activeSwitch")->isChecked());
+    QVERIFY(failed->findChild<QCheckBox*>("activeSwitch")->isChecked());
     QCOMPARE(testutil::findField(failed, "الرصيد الافتتاحي")->text(), QStringLiteral("250.5"));
   }
 };
@@ -322,8 +332,14 @@ class StaffUsersTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠️ فشل الحفظ"); }));
     QVERIFY(form->isVisible());  // the sheet stays with what was typed
 
+    // Its header's close button closes it without saving.
+    QVERIFY(testutil::hasText(form, "تعديل موظف"));
+    QPointer<StaffUserForm> closing(form);
+    testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+    QVERIFY(testutil::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    QCOMPARE(server->count("PUT", "/v1/store/staff-users/6"), 1);
+
     // With the branch list missing, the user's branch shows a hint and travels unchanged.
-    form->finish(false);
     setAnswer(*server, "GET", "/v1/store/branches", {{"status", false}});
     window.reset();
     open();

@@ -284,21 +284,21 @@ class StorePagesTest : public QObject {
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الصفحة"));
   }
 
-  // "1" as text: on in the card, off in the form.
-  void activeTextOneDiffersBetweenCardAndForm() {
+  // "1" as text: on in the card and in the form, and the untouched form sends it back on.
+  void activeTextOneReadsOnEverywhere() {
     setAnswer(*server, "PUT", "/v1/store/pages/4", {{"message", "الرابط مستخدم"}, {"errors", {{"slug", {"الرابط مستخدم"}}}}}, 422);
     open();
     QVERIFY(switchOf(screen, "من نحن")->isChecked());
     screen->_openForm(json::at(screen->rows(), 0));
     auto* form = openForm<StorePageForm>();
     QVERIFY(form);
-    QVERIFY(!form->findChild<QCheckBox*>("formActive")->isChecked());
+    QVERIFY(form->findChild<QCheckBox*>("formActive")->isChecked());
     QVERIFY(form->findChild<QCheckBox*>("formInProduct")->isChecked());
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرابط مستخدم"); }));
     QVERIFY(form->isVisible());
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/pages/4").first()),
-             QStringLiteral(R"({"title":"من نحن","slug":"about-us","content":"<p>نص</p>","is_active":0,"show_in_product":1})"));
+             QStringLiteral(R"({"title":"من نحن","slug":"about-us","content":"<p>نص</p>","is_active":1,"show_in_product":1})"));
   }
 
   void deleteUsesItsOwnDialog() {
@@ -403,7 +403,7 @@ class FaqsTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }));
   }
 
-  void newQuestionStartsOffAndBlankQuestionGoesTrimmed() {
+  void newQuestionStartsOffAndBlankQuestionIsRefused() {
     setAnswer(*server, "POST", "/v1/store/faqs", {{"status", true}});
     open();
     testutil::click(screen->findChild<QAbstractButton*>("addButton"));
@@ -415,8 +415,14 @@ class FaqsTest : public QObject {
     QVERIFY(testutil::hasText(form, "مطلوب"));
     testutil::findField(form, "السؤال")->setText("  ");
     testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::hasText(form, "مطلوب"));
+    QTest::qWait(30);
+    QCOMPARE(server->count("POST", "/v1/store/faqs"), 0);
+    testutil::findField(form, "السؤال")->setText(" كم مدة التوصيل؟ ");
+    testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("POST", "/v1/store/faqs"));
-    QCOMPARE(body(server->requestsTo("POST", "/v1/store/faqs").first()), QStringLiteral(R"({"question":"","answer":"","status":0})"));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/faqs").first()),
+             QStringLiteral(R"({"question":"كم مدة التوصيل؟","answer":"","status":0})"));
   }
 };
 

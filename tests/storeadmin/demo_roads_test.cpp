@@ -46,7 +46,7 @@ class StoreAdminDemoTest : public QObject {
     QVERIFY(backend.signIn());
   }
   // Let answers still under way arrive before the backend and the app go.
-  void cleanupTestCase() { QTest::qWait(500); }
+  void cleanupTestCase() { QVERIFY(testutil::answersHandled()); }
 
   void branchesRoad() {
     Window window;

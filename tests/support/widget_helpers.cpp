@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/preferences.h"
 #include "ui/elided_label.h"
+#include "ui/painted_parts.h"
 #include "ui/ui_components.h"
 #include "support/test_server.h"
 
@@ -28,6 +29,7 @@ void resetApp(TestServer* server) {
   static int n = 0;
   Preferences::instance().useFileForTests(dir.filePath(QStringLiteral("prefs-%1.ini").arg(++n)));
   ApiClient::setBaseUrl(server ? server->apiUrl() : QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+  ApiClient::setTimeouts(0);
   clearToastHistory();
 }
 
@@ -42,6 +44,26 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     QThread::msleep(1);
   }
   return true;
+}
+
+bool answersHandled(int timeoutMs) {
+  return waitUntil([] { return ApiClient::requestsInFlight() == 0; }, timeoutMs);
+}
+
+void settleLayouts() {
+  // Each round delivers what the previous one posted (a layout asks its parent's in turn).
+  for (int round = 0; round < 8; ++round) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
+bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs) {
+  QScrollBar* bar = area->verticalScrollBar();
+  return waitUntil([&] {
+    bar->setValue(bar->maximum());
+    return done();
+  }, timeoutMs);
 }
 
 QAbstractButton* findButton(QWidget* root, const QString& text) {
@@ -152,6 +174,44 @@ QStringList clippedWidgets(QWidget* root) {
     if (area && area->viewport() == parent) continue;
     if (!parent->rect().contains(w->geometry())) found << what + w->objectName() + QStringLiteral(" outside its parent");
   }
+  return found;
+}
+
+QStringList paintedFaults(QWidget* root) {
+  painted::Recording recording;
+  root->grab();  // every visible widget paints, and says what it drew
+  const QList<painted::Part> parts = recording.parts();
+  // Texts may reach a little past their room at the top and bottom (the font's leading), and a
+  // measured width runs a pixel or two over the advance the painter laid them out by.
+  constexpr int kSlack = 3;
+  constexpr int kSideSlack = 2;
+  const auto quote = [](const painted::Part& p) {
+    return (p.text ? QStringLiteral("text \"%1\"") : QStringLiteral("control \"%1\"")).arg(p.name.left(40));
+  };
+  QStringList found;
+  for (int i = 0; i < parts.size(); ++i) {
+    const painted::Part& a = parts[i];
+    if (!a.widget || (a.widget != root && !a.widget->isVisibleTo(root))) continue;
+    const QString where = QString::fromLatin1(a.widget->metaObject()->className()) + QLatin1Char(' ') +
+                          a.widget->objectName() + QStringLiteral(": ");
+    if (!a.box.adjusted(-kSideSlack, -kSlack, kSideSlack, kSlack).contains(a.rect))
+      found << where + quote(a) + QStringLiteral(" reaches out of its card");
+    if (a.text && (a.rect.width() > a.room.width() + kSideSlack || a.rect.height() > a.room.height() + 2 * kSlack))
+      found << where + quote(a) + QStringLiteral(" is cut (needs %1x%2, has %3x%4)")
+                                      .arg(a.rect.width()).arg(a.rect.height()).arg(a.room.width()).arg(a.room.height());
+    for (int j = i + 1; j < parts.size(); ++j) {
+      const painted::Part& b = parts[j];
+      if (b.widget != a.widget || b.box != a.box || (!a.text && !b.text)) continue;
+      const QRect both = a.rect.adjusted(kSideSlack, kSlack, -kSideSlack, -kSlack)
+                             .intersected(b.rect.adjusted(kSideSlack, kSlack, -kSideSlack, -kSlack));
+      if (both.isEmpty()) continue;
+      // A text wholly inside a control is its label.
+      if (!a.text && a.rect.contains(b.rect)) continue;
+      if (!b.text && b.rect.contains(a.rect)) continue;
+      found << where + quote(a) + QStringLiteral(" and ") + quote(b) + QStringLiteral(" are drawn over each other");
+    }
+  }
+  found.removeDuplicates();
   return found;
 }
 

@@ -2,12 +2,14 @@
 // Helpers for driving real widgets in tests.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
 #include <QtTest>
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +20,16 @@ namespace testutil {
 void resetApp(TestServer* server = nullptr);
 // Processes events until `pred` holds or the time runs out.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Every request of the app answered and its answer handled (none may be held by the server).
+bool answersHandled(int timeoutMs = 5000);
+// Runs what is waiting to be laid out, and what that posts in turn, however slowly the machine
+// goes: geometry read next is the settled one.
+void settleLayouts();
+// Scrolls `area` to its end, again whenever its range grows (rows laid out late), until `done`.
+bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs = 5000);
+// For a "not yet" check against a timer started after `since`: whether less than `ms` has passed.
+// Read it after what is checked; past that time a loaded machine proves nothing either way.
+inline bool stillBefore(const QElapsedTimer& since, int ms) { return since.elapsed() < ms; }
 // First visible button / label / field under `root` whose text contains `text`.
 QAbstractButton* findButton(QWidget* root, const QString& text);
 QLabel* findLabel(QWidget* root, const QString& text);
@@ -42,6 +54,10 @@ QStringList doublyMirroredRows(QWidget* root);
 // its text (neither elided nor wrapped), a button narrower than its text and icon, a field
 // squeezed below its height, a widget reaching outside its parent (scrolled contents aside).
 QStringList clippedWidgets(QWidget* root);
+// What self-painted widgets and delegates under `root` drew wrong (they report their texts and
+// controls while `root` is painted): a text cut by its room, a text or control reaching out of
+// its card or row, a text drawn over another text or partly over a control.
+QStringList paintedFaults(QWidget* root);
 // Visible scroll areas under `root` (root included) showing a sideways scroll bar, other than
 // those marked with the property "scrollsSideways" (a strip of chips meant to be dragged).
 QStringList sidewaysScrollBars(QWidget* root);

@@ -12,8 +12,32 @@ const express = require('express');
 const multer = require('multer');
 const seed = require('./seed');
 
+// A fault answer for manual and end-to-end checks of how the app takes a broken answer:
+// "METHOD /v1/path-prefix html" answers 200 with an HTML page and does nothing;
+// "METHOD /v1/path-prefix cut" does the work and answers 200 with its JSON cut in half.
+function parseFault(text) {
+  const [method, prefix, kind] = String(text).trim().split(/\s+/);
+  if (!method || !prefix || !['html', 'cut'].includes(kind)) throw new Error(`bad --fault "${text}"`);
+  return { method: method.toUpperCase(), prefix, kind };
+}
+
+function faultMiddleware(faults) {
+  return (req, res, next) => {
+    const fault = faults.find((f) => f.method === req.method && req.path.startsWith(f.prefix));
+    if (!fault) return next();
+    if (fault.kind === 'html') {
+      return res.status(200).type('html').send('<!DOCTYPE html><html><body><h1>Service</h1></body></html>');
+    }
+    res.json = (body) => {
+      const text = JSON.stringify(body);
+      return res.status(200).type('json').send(text.slice(0, Math.floor(text.length / 2)));
+    };
+    return next();
+  };
+}
+
 function parseArgs(argv) {
-  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false };
+  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false, faults: [] };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -24,6 +48,7 @@ function parseArgs(argv) {
     if (a === '--port') opts.port = Number(value());
     else if (a === '--token-ttl') opts.tokenTtl = Number(value());
     else if (a === '--verbose') opts.verbose = true;
+    else if (a === '--fault') opts.faults.push(parseFault(value()));
     else throw new Error(`unknown argument ${a}`);
   }
   if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('bad --port');
@@ -116,12 +141,13 @@ function createContext(opts, baseUrl, publicDir) {
   return ctx;
 }
 
-function buildApp(ctx, routesDir) {
+function buildApp(ctx, routesDir, faults) {
   const app = express();
   app.disable('x-powered-by');
   app.use('/static', express.static(ctx.publicDir, { fallthrough: true }));
 
   const router = express.Router();
+  if (faults.length) router.use(faultMiddleware(faults));
   router.use(express.json({ limit: '5mb' }));
   router.use(express.urlencoded({ extended: true, limit: '5mb' }));
   router.use(multer({ storage: multer.memoryStorage(), limits: { fileSize: 10 * 1024 * 1024 } }).any());
@@ -163,7 +189,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose]`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut"]...`);
     process.exit(2);
   }
 
@@ -179,7 +205,7 @@ function main() {
     const port = httpServer.address().port;
     const ctx = createContext(opts, `http://127.0.0.1:${port}`, publicDir);
     ctx.db = seed(ctx);
-    const app = buildApp(ctx, path.join(__dirname, 'routes'));
+    const app = buildApp(ctx, path.join(__dirname, 'routes'), opts.faults);
     if (opts.verbose) httpServer.on('request', (req) => console.error('demo-server:', req.method, req.url));
     httpServer.on('request', app);
 

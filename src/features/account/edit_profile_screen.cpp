@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -316,7 +317,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   } else {
     // The picked picture stays, so the next save sends it again.
     if (!result.ok()) qCWarning(lcProfile) << "profile save failed" << result.error().detail;
-    showToast(this, kSaveFailed, false);
+    showToast(this, kit::failedWriteText(result, kSaveFailed), false);
   }
   m_saving = false;
   renderBusy();
@@ -340,13 +341,13 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
 
   if (!result.ok()) {
     qCWarning(lcProfile) << "password change failed" << result.error().detail;
-    showToast(this, kPasswordFailed, false);
+    showToast(this, kit::failedWriteText(result, kPasswordFailed), false);
   } else if (envelope::statusS1(result.response().body)) {
     showToast(this, messageOr(result.response().body, QStringLiteral("تم تغيير كلمة المرور")));
     m_currentPassword->setText({});
     m_newPassword->setText({});
   } else {
-    showToast(this, messageOr(result.response().body, kPasswordFailed), false);
+    showToast(this, kit::failedWriteText(result, kPasswordFailed), false);
   }
   m_changingPassword = false;
   renderBusy();

@@ -104,6 +104,9 @@ FormField::FormField(const QString& label, const QString& icon, QWidget* parent)
   m_error->hide();
   column->addWidget(m_error);
   caption->setBuddy(m_edit);
+  connect(m_edit, &QLineEdit::textChanged, this, [this] {
+    if (!m_error->isHidden() && m_check) setError(m_check(m_edit->text()));
+  });
 }
 
 QString FormField::text() const { return m_edit->text(); }
@@ -113,6 +116,7 @@ void FormField::setText(const QString& text) { m_edit->setText(text); }
 QString FormField::error() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 bool FormField::validate(const std::function<QString(const QString&)>& check) {
+  m_check = check;
   const QString message = check(m_edit->text());
   setError(message);
   return message.isEmpty();

@@ -47,7 +47,8 @@ class FormField final : public QWidget {
   QLineEdit* edit() const { return m_edit; }
   QString text() const;
   void setText(const QString& text);
-  // Runs the check and shows its message (none when it passes); true when it passes.
+  // Runs the check and shows its message (none when it passes); true when it passes. A marked
+  // field is checked again as it is edited, so the mark goes once the value is right.
   bool validate(const std::function<QString(const QString&)>& check);
   QString error() const;
 
@@ -55,6 +56,7 @@ class FormField final : public QWidget {
   void setError(const QString& message);
   QLineEdit* m_edit;
   QLabel* m_error;
+  std::function<QString(const QString&)> m_check;
 };
 
 }  // namespace profile

@@ -1,5 +1,6 @@
 #include "features/auth/login_screen.h"
 
+#include "ui/bidi_text.h"
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "core/json.h"
@@ -72,7 +73,7 @@ class BusyButton final : public QPushButton {
                                            : QRect(left + 18 + gap, 0, textWidth, height());
     p.drawPixmap(iconRect, m_pixmap);
     p.setPen(Qt::white);
-    p.drawText(textRect, Qt::AlignCenter, text());
+    drawBidiText(&p, textRect, Qt::AlignCenter, text());
   }
 
  private:
@@ -252,6 +253,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   col->addWidget(m_password);
   m_passwordError = fieldErrorLabel();
   col->addWidget(m_passwordError);
+  connect(m_email, &QLineEdit::textChanged, this, &LoginScreen::recheckMarked);
+  connect(m_password, &QLineEdit::textChanged, this, &LoginScreen::recheckMarked);
 
   connect(m_email, &QLineEdit::returnPressed, this, &LoginScreen::submit);
   connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
@@ -331,6 +334,16 @@ bool LoginScreen::validate() {
   setFieldError(m_email, m_emailError, emailError);
   setFieldError(m_password, m_passwordError, passwordError);
   return emailError.isEmpty() && passwordError.isEmpty();
+}
+
+void LoginScreen::recheckMarked() {
+  // Only fields a sign-in attempt marked are looked at again, as the user corrects them.
+  const bool emailMarked = !m_emailError->isHidden();
+  const bool passwordMarked = !m_passwordError->isHidden();
+  if (!emailMarked && !passwordMarked) return;
+  validate();
+  if (!emailMarked) setFieldError(m_email, m_emailError, {});
+  if (!passwordMarked) setFieldError(m_password, m_passwordError, {});
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -419,6 +432,7 @@ QCoro::Task<> LoginScreen::login() {
   const ApiError& error = result.error();
   qCInfo(lcAuth) << "sign-in failed, status" << error.status;
   if (!self) co_return;
-  setError(error.hasAnswer() ? refusalText(error.body, error.status) : kNoConnection);
+  if (error.badAnswer()) setError(error.detail);
+  else setError(error.hasAnswer() ? refusalText(error.body, error.status) : kNoConnection);
   setBusy(false);
 }

@@ -32,6 +32,7 @@ class LoginScreen final : public QWidget {
 
  private:
   bool validate();
+  void recheckMarked();
   void setBusy(bool busy);
   void setError(const QString& message);
   void setFieldError(QLineEdit* field, QLabel* errorLabel, const QString& text);

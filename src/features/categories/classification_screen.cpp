@@ -36,11 +36,10 @@ QString textOf(const Json& record, const char* key) {
   return v.is_string() || v.is_number() ? json::text(v) : QString();
 }
 
-// The sheet reads a flag as on for true or 1; the card stays stricter (see classificationActive).
 bool sheetFlag(const Json& record, const char* key, bool whenAbsent) {
   const Json& v = json::at(record, key);
   if (v.is_null()) return whenAbsent;
-  return lenient::f1(v);
+  return lenient::flag(v);
 }
 
 void styleChip(QPushButton* chip) {
@@ -98,10 +97,7 @@ kit::FormTexts sheetTexts(const ClassificationKind& kind, bool isNew) {
 }
 }  // namespace
 
-bool classificationActive(const Json& record) {
-  const Json& v = json::at(record, "status");
-  return v.is_boolean() && v.get<bool>();
-}
+bool classificationActive(const Json& record) { return lenient::flag(json::at(record, "status")); }
 
 // ----- card --------------------------------------------------------------------------------------
 
@@ -335,6 +331,7 @@ ClassificationSheet::ClassificationSheet(const ClassificationKind& kind, std::op
   m_status->setObjectName(QStringLiteral("statusSwitch"));
   m_status->setChecked(sheetFlag(rec, "status", true));
   fields()->addWidget(m_status);
+  serverField(m_kind.nameField, m_name);
 }
 
 QLineEdit* ClassificationSheet::nameField() const { return m_name->edit(); }

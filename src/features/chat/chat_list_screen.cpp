@@ -30,7 +30,7 @@ ChatListScreen::ChatListScreen(QWidget* parent) : QWidget(parent) {
 
   kit::ListConfig config;
   config.path = QStringLiteral("/v1/store/chats");
-  // Only a boolean false refuses; an answer of another shape is an empty list, never a failure.
+  // Only a boolean false refuses; rows that cannot be read fail the load.
   config.success = kit::Success::NotFalse;
   config.rows = [](const Json& answer) -> std::optional<Json> { return chat::conversationsFrom(answer); };
   config.clearRowsOnRefusal = false;

@@ -16,15 +16,16 @@ std::optional<qint64> wholeNumberText(const QString& text) {
 }
 }  // namespace
 
-Json conversationsFrom(const Json& answer) {
+std::optional<Json> conversationsFrom(const Json& answer) {
   if (answer.is_array()) return answer;
-  Json rows = Json::array();
-  if (!answer.is_object()) return rows;
-  const Json& data = json::at(answer, "data");
-  if (data.is_array()) rows = data;
+  if (!answer.is_object()) return std::nullopt;
   const Json& conversations = json::at(answer, "conversations");
-  if (conversations.is_array()) rows = conversations;
-  return rows;
+  if (conversations.is_array()) return conversations;
+  const Json& data = json::at(answer, "data");
+  if (data.is_array()) return data;
+  // Rows that are there but are no list (a paginator, a text) cannot be read: never "no chats".
+  if (!conversations.is_null() || !data.is_null()) return std::nullopt;
+  return Json::array();
 }
 
 qint64 unreadCount(const Json& value) {

@@ -9,8 +9,9 @@
 namespace chat {
 
 // The conversations of a list answer: `conversations` wins over `data` when both are lists; a
-// bare list is taken whole; any other shape gives an empty list.
-Json conversationsFrom(const Json& answer);
+// bare list is taken whole; neither key gives an empty list; rows of any other shape give nullopt
+// (an unreadable answer).
+std::optional<Json> conversationsFrom(const Json& answer);
 
 // Unread messages: null 0, a flag 1/0, a whole number itself, a text holding one its value,
 // anything else (fractions, objects) 0.

@@ -75,6 +75,13 @@ void ChatBubble::setDelivery(Delivery delivery) {
   if (m_cap > 0) setCap(m_cap);
 }
 
+void ChatBubble::setTime(const Json& message) {
+  m_time = chat::messageTime(message);
+  m_timeLabel->setText(m_time);
+  m_timeLabel->setVisible(!m_time.isEmpty());
+  if (m_cap > 0) setCap(m_cap);
+}
+
 void ChatBubble::applyLook() {
   const bool failed = m_delivery == Delivery::Failed;
   setStyleSheet(QStringLiteral("QFrame#chatBubble { background: %1; border: 1px solid %2; border-radius: 14px; }")

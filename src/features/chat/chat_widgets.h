@@ -51,6 +51,8 @@ class ChatBubble final : public QFrame {
   QString time() const { return m_time; }
   Delivery delivery() const { return m_delivery; }
   void setDelivery(Delivery delivery);
+  // Shows the time of `message` instead (the server's, once it has sent the message back).
+  void setTime(const Json& message);
   // Wraps the text within `cap` pixels; short texts keep a snug bubble.
   void setCap(int cap);
 

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "core/realtime_service.h"
@@ -224,6 +225,8 @@ QCoro::Task<> CustomerChatScreen::_loadMessages() {
     const Json& data = json::at(result.response().body, "data");
     if (data.is_array() || data.is_null()) {
       m_messages = data.is_array() ? data : Json::array();
+      // The history holds the sent messages as the server keeps them: no echo replaces them now.
+      m_unechoed.clear();
       rebuildBubbles();
       // The list shows before the scroll fires.
       m_loading = false;
@@ -257,6 +260,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   m_messages.push_back(message);
   QPointer<ChatBubble> bubble = appendBubble(message);
   bubble->setDelivery(ChatBubble::Delivery::Sending);
+  m_unechoed.append(bubble);
   redraw();
   _scrollToEnd();
   qCInfo(lcChat) << "sending a message in conversation" << m_conversationId;
@@ -270,7 +274,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
                    << (result.ok() ? QStringLiteral("refused") : result.error().detail);
     if (bubble) bubble->setDelivery(ChatBubble::Delivery::Failed);
     restoreUnsent(text);
-    showToast(this, QString::fromUtf8("فشل إرسال الرسالة"), false);
+    showToast(this, kit::failedWriteText(result, QString::fromUtf8("فشل إرسال الرسالة")), false);
     co_return;
   }
   if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);
@@ -297,8 +301,22 @@ void CustomerChatScreen::_scrollToEnd() {
 }
 
 void CustomerChatScreen::onMessage(const Json& payload) {
-  // Appended whoever wrote it: the list is not searched for the same id.
   const Json message = chat::liveMessage(payload);
+  // The server broadcasts a message back to its sender too. That echo takes the place of the
+  // oldest own message sent from here with the same text (its id and time) rather than showing
+  // it twice; anything else is appended.
+  if (chat::isOwnMessage(message, m_ownUserId)) {
+    const QString body = json::text(json::at(message, "body"));
+    const QList<ChatBubble*> shown = bubbles();
+    for (auto it = m_unechoed.begin(); it != m_unechoed.end(); ++it) {
+      const qsizetype index = shown.indexOf(it->data());
+      if (index < 0 || (*it)->body() != body) continue;
+      (*it)->setTime(message);
+      m_messages.at(size_t(index)) = message;
+      m_unechoed.erase(it);
+      return;
+    }
+  }
   m_messages.push_back(message);
   appendBubble(message);
   redraw();

@@ -62,6 +62,8 @@ class CustomerChatScreen final : public QWidget {
   bool m_loading = true;
   qint64 m_ownUserId = 0;
   bool m_listening = false;
+  // Own messages sent from this page that the server has not yet broadcast back, oldest first.
+  QList<QPointer<ChatBubble>> m_unechoed;
 
   QStackedWidget* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;

@@ -208,12 +208,14 @@ void CustomerDetailsScreen::_whatsapp() {
 }
 
 QCoro::Task<> CustomerDetailsScreen::_openChat() {
+  if (m_openingChat) co_return;
   const Json owner = json::at(m_customer, "user_id");
   if (owner.is_null()) {
     showToast(this, QStringLiteral("⚠ لا يوجد حساب مرتبط بهذا العميل"), false);
     co_return;
   }
   QPointer<CustomerDetailsScreen> alive(this);
+  m_openingChat = true;
   Json body = Json::object();
   body["owner_id"] = owner;  // as the record holds it
   const QString path = QStringLiteral("/v1/store/chats/start");
@@ -221,8 +223,9 @@ QCoro::Task<> CustomerDetailsScreen::_openChat() {
   auto task = client->post(path, body);
   const ApiResult result = co_await task;
   if (!alive) co_return;
+  m_openingChat = false;
   if (!result.ok()) {
-    showToast(this, QStringLiteral("فشل فتح المحادثة"), false);
+    showToast(this, kit::failedWriteText(result, QStringLiteral("فشل فتح المحادثة")), false);
     co_return;
   }
   const Json& answer = result.response().body;

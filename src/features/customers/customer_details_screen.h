@@ -20,11 +20,13 @@ class CustomerDetailsScreen final : public QWidget {
   QCoro::Task<> _updateDialog();
 
   const Json& customer() const { return m_customer; }
+  bool openingChat() const { return m_openingChat; }
 
  private:
   void redraw();
 
   Json m_customer;
+  bool m_openingChat = false;  // a second press while the conversation is asked for does nothing
   QVBoxLayout* m_column = nullptr;
   QWidget* m_content = nullptr;
 };

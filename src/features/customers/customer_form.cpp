@@ -90,6 +90,11 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
                     QString());
   m_password->setPassword();
   fields()->addWidget(m_password);
+
+  const QList<QPair<const char*, LabeledField*>> named{
+      {"name", m_name}, {"phone", m_phone}, {"email", m_email},     {"address", m_address},  {"city", m_city},
+      {"state", m_state}, {"zip_code", m_zip}, {"country", m_country}, {"password", m_password}};
+  for (const auto& [key, field] : named) serverField(QLatin1String(key), field);
 }
 
 LabeledField* CustomerForm::field(const QString& label) const {

@@ -1,5 +1,6 @@
 #include "features/dashboard/dashboard_widgets.h"
 
+#include "ui/bidi_text.h"
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -267,16 +268,16 @@ void KpiTile::paintEvent(QPaintEvent*) {
   const QFontMetricsF vm(valueFont), tm(titleFont);
   const double blockHeight = vm.height() + 2 + tm.height();
   const double top = textArea.center().y() - blockHeight / 2;
-  const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
 
   p.setFont(valueFont);
   p.setPen(Palette::text);
-  p.drawText(QRectF(textArea.left(), top, textArea.width(), vm.height()), align,
-             vm.elidedText(m_value, Qt::ElideRight, textArea.width()));
+  drawBidiText(&p, QRectF(textArea.left(), top, textArea.width(), vm.height()), align,
+                   vm.elidedText(m_value, Qt::ElideRight, textArea.width()));
   p.setFont(titleFont);
   p.setPen(Palette::muted);
-  p.drawText(QRectF(textArea.left(), top + vm.height() + 2, textArea.width(), tm.height()), align,
-             tm.elidedText(m_title, Qt::ElideRight, textArea.width()));
+  drawBidiText(&p, QRectF(textArea.left(), top + vm.height() + 2, textArea.width(), tm.height()), align,
+                   tm.elidedText(m_title, Qt::ElideRight, textArea.width()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,13 +37,13 @@ QString _extractServerMessage(const ApiError& error) {
   }
   if (error.hasAnswer() && error.status == 413)
     return QStringLiteral("الصورة كبيرة جداً (Payload Too Large). قلّل حجمها أو ارفع الحد بالسيرفر.");
+  if (error.badAnswer()) return ApiError::badAnswerText();
   if (!error.hasAnswer()) return QStringLiteral("فشل الاتصال بالخادم");
   return QStringLiteral("فشل الطلب: (%1)").arg(error.status);
 }
 
 bool isVerified(const Json& row) {
-  const Json& v = json::at(row, "is_verified");
-  return v.is_boolean() && v.get<bool>();
+  return lenient::flag(json::at(row, "is_verified"));
 }
 
 QString shownNumber(const Json& row, const char* key) {

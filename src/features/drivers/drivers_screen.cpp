@@ -43,7 +43,6 @@ kit::FormTexts formTexts(bool editing) {
   t.title = editing ? QStringLiteral("تعديل السائق") : QStringLiteral("إضافة سائق");
   t.save = editing ? QStringLiteral("حفظ التعديل") : QStringLiteral("إضافة");
   t.sheetHeader = true;
-  t.closeWhileSaving = false;
   t.cancel = kit::FormTexts::Cancel::Below;
   t.notices.done = editing ? QStringLiteral("تم تعديل السائق ✅") : QStringLiteral("تمت إضافة السائق ✅");
   // A save that could not be sent (a picked file that cannot be read) or an explicit refusal.
@@ -379,6 +378,11 @@ DriverForm::DriverForm(std::optional<Json> driver)
   m_arrangement->addWidget(fieldsPanel, 6);
   fields()->addWidget(arrangement);
   showPhoto();
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("vehicle_number"), m_vehicle);
+  serverField(QStringLiteral("license_number"), m_license);
+  serverField(QStringLiteral("password"), m_password);
 }
 
 void DriverForm::resizeEvent(QResizeEvent* e) {

@@ -201,14 +201,11 @@ QWidget* CollectDueScreen::_selectedInvoiceField(Entry& entry) {
   head->addWidget(duesui::line(QStringLiteral("فاتورة ") + json::text(json::at(invoice, "invoiceNumber")), Palette::text, 11.5, 800), 1);
   head->addWidget(duesui::line(QStringLiteral("المتبقي: ") + dues::money(json::at(invoice, "dueAmount")), duesui::kDeepOrange, 10.5, 700));
   column->addLayout(head);
-  auto* amount = new LabeledField(QStringLiteral("مبلغ التحصيل"), LabeledField::Fill::Page);
-  amount->setNumeric(true);
+  auto* amount = new NumberField(QStringLiteral("مبلغ التحصيل"), LabeledField::Fill::Page);
   amount->edit()->setObjectName(QStringLiteral("collectAmount"));
   amount->edit()->setAccessibleName(QStringLiteral("مبلغ التحصيل"));
   Entry* e = &entry;
-  connect(amount->edit(), &QLineEdit::textChanged, this, [e](const QString& text) {
-    e->data.pay = numtext::parseUserNumber(text.trimmed()).value_or(0);
-  });
+  connect(amount->edit(), &QLineEdit::textChanged, this, [e, amount] { e->data.pay = amount->value().value_or(0); });
   column->addWidget(amount);
   auto* noteCaption = duesui::line(QStringLiteral("ملاحظة (اختياري)"), Palette::text, 10, 700);
   column->addWidget(noteCaption);
@@ -221,7 +218,7 @@ QWidget* CollectDueScreen::_selectedInvoiceField(Entry& entry) {
                           .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
   connect(note, &QPlainTextEdit::textChanged, this, [e, note] { e->data.note = note->toPlainText(); });
   column->addWidget(note);
-  entry.amount = amount->edit();
+  entry.amount = amount;
   entry.note = note;
   return lightCard(column, QStringLiteral("selectedInvoice"));
 }
@@ -236,7 +233,7 @@ std::optional<qint64> CollectDueScreen::paymentTypeId() const { return m_payment
 
 QList<QLineEdit*> CollectDueScreen::amountFields() const {
   QList<QLineEdit*> out;
-  for (const Entry* e : m_entries) out.append(e->amount);
+  for (const Entry* e : m_entries) out.append(e->amount->edit());
   return out;
 }
 
@@ -252,6 +249,7 @@ bool CollectDueScreen::validate() {
     return false;
   }
   for (const Entry* e : m_entries) {
+    if (!e->amount->validate()) return false;  // the field says why
     if (e->data.pay <= 0) {
       showToast(this, QStringLiteral("⚠ أدخل مبلغ التحصيل"), false);
       return false;

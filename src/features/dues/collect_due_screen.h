@@ -46,7 +46,7 @@ class CollectDueScreen final : public kit::FormHost {
   struct Entry {
     dues::CollectEntry data;
     QWidget* card = nullptr;
-    QLineEdit* amount = nullptr;
+    NumberField* amount = nullptr;
     QPlainTextEdit* note = nullptr;
   };
   QWidget* partyCard();

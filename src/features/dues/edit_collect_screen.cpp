@@ -48,12 +48,11 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   card->setSpacing(12);
   card->addWidget(duesui::line(QStringLiteral("بيانات التحصيل"), Palette::text, 13, 800));
 
-  m_amount = new LabeledField(QStringLiteral("المبلغ المدفوع"), QStringLiteral("payments"));
+  m_amount = new NumberField(QStringLiteral("المبلغ المدفوع"), QStringLiteral("payments"));
   m_amount->edit()->setPlaceholderText(QStringLiteral("مثال: 25000"));
   m_amount->edit()->setAccessibleName(QStringLiteral("المبلغ المدفوع"));
   m_amount->edit()->setObjectName(QStringLiteral("amountEdit"));
-  m_amount->setNumeric(true);
-  m_amount->setText(json::text(json::at(m_collection, "payDueAmount")));
+  m_amount->setNumber(json::at(m_collection, "payDueAmount"));
   card->addWidget(m_amount);
 
   card->addWidget(caption(QStringLiteral("طريقة الدفع")));
@@ -95,6 +94,8 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   card->addWidget(m_notes);
 
   fields()->addWidget(glassCard(card));
+  serverField(QStringLiteral("payDueAmount"), m_amount);
+  serverField(QStringLiteral("paymentDate"), m_date);
 }
 
 bool EditCollectScreen::eventFilter(QObject* o, QEvent* e) {
@@ -117,10 +118,11 @@ QCoro::Task<> EditCollectScreen::_pickDate() {
 }
 
 bool EditCollectScreen::validate() {
-  if (m_amount->text().trimmed().isEmpty()) {
+  if (m_amount->isEmpty()) {
     showToast(this, QStringLiteral("أدخل مبلغ التحصيل"), false);
     return false;
   }
+  if (!m_amount->validate()) return false;
   if (!m_paymentTypeId || m_paymentTypeId->trimmed().isEmpty()) {
     showToast(this, QStringLiteral("اختر طريقة الدفع"), false);
     return false;
@@ -129,6 +131,6 @@ bool EditCollectScreen::validate() {
 }
 
 std::optional<ApiRequest> EditCollectScreen::saveRequest() {
-  const Json body = dues::updateBody(m_amount->text(), *m_paymentTypeId, m_dateText, m_notes->toPlainText());
+  const Json body = dues::updateBody(m_amount->normalized(), *m_paymentTypeId, m_dateText, m_notes->toPlainText());
   return kit::recordRequest("PUT", dues::kCollectPath, m_collection, body);
 }

@@ -19,7 +19,7 @@ class EditCollectScreen final : public kit::FormHost {
   void setDatePicker(DateField::Pick pick) { m_pick = std::move(pick); }
   QCoro::Task<> _pickDate();
 
-  LabeledField* amountField() const { return m_amount; }
+  NumberField* amountField() const { return m_amount; }
   QComboBox* paymentTypeBox() const { return m_paymentType; }
   LabeledField* dateField() const { return m_date; }
   QPlainTextEdit* notesField() const { return m_notes; }
@@ -36,7 +36,7 @@ class EditCollectScreen final : public kit::FormHost {
   Json m_paymentTypes;
   std::optional<QString> m_paymentTypeId;
   std::optional<QString> m_dateText;
-  LabeledField* m_amount = nullptr;
+  NumberField* m_amount = nullptr;
   QComboBox* m_paymentType = nullptr;
   LabeledField* m_date = nullptr;
   QPlainTextEdit* m_notes = nullptr;

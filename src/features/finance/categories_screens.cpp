@@ -31,7 +31,7 @@ QLabel* badge(const QString& icon, const QColor& color, const QColor& fill) {
 }
 }  // namespace
 
-bool CategoryTwin::active(const Json& status) const { return income ? lenient::f2(status) : lenient::f1(status); }
+bool CategoryTwin::active(const Json& status) const { return lenient::flag(status); }
 
 const CategoryTwin& CategoryTwin::expense() {
   static const CategoryTwin t{false,
@@ -88,16 +88,8 @@ FinanceCategoriesScreen::FinanceCategoriesScreen(const CategoryTwin& twin, QWidg
     const QString q = m_search->text().trimmed();
     return q.isEmpty() ? QueryItems{} : QueryItems{{QStringLiteral("q"), q}};
   };
-  if (twin.income) {
-    // Rows that are not a list read as no rows here.
-    config.rows = [](const Json& answer) -> std::optional<Json> {
-      const std::optional<Json> categoriesRows = kit::rowsInDataOrPaginator()(answer);
-      return categoriesRows ? *categoriesRows : Json::array();
-    };
-    config.failureFromBody = true;
-  } else {
-    config.rows = kit::rowsInDataOrPaginator();
-  }
+  config.rows = kit::rowsInDataOrPaginator();
+  if (twin.income) config.failureFromBody = true;
   config.clearRowsOnRefusal = false;
   config.onRefusal = kit::Show::Notice;
   config.texts = {twin.listTitle, twin.empty, twin.loadRefused, twin.loadRefused};
@@ -253,6 +245,7 @@ FinanceCategoryFormScreen::FinanceCategoryFormScreen(const CategoryTwin& twin, s
   m_active->setOn(true);
   card->addWidget(m_active);
   fields()->addWidget(glassCard(card, std::nullopt, QMargins(14, 14, 14, 14), 14));
+  serverField(QStringLiteral("categoryName"), m_name);
 }
 
 QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {

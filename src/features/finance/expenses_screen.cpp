@@ -88,7 +88,7 @@ QCoro::Task<> ExpensesScreen::_pickDate(QLineEdit* input) {
   QPointer<ExpensesScreen> self(this);
   const QDate today = QDate::currentDate();
   QCoro::Task<std::optional<QDate>> picking =
-      pickDate(this, today, QDate(2020, 1, 1), QDate(2030, 1, 1), QLocale(QLocale::Arabic));
+      pickDate(this, today, QDate(2020, 1, 1), QDate(2030, 1, 1));
   const std::optional<QDate> picked = co_await picking;
   if (!self) co_return;
   if (picked) input->setText(picked->toString(Qt::ISODate));

@@ -47,18 +47,6 @@ QString methodTypeLabel(const QString& type) {
   return type;
 }
 
-bool listActive(const Json& value) {
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number_integer()) return value == Json(1);
-  if (value.is_string()) return value.get<std::string>() == "1";
-  return false;
-}
-
-bool formActive(const Json& value) {
-  if (value.is_boolean()) return value.get<bool>();
-  return value.is_number_integer() && value == Json(1);
-}
-
 void addConfigFields(MultipartForm& form, const QString& name, const Json& value) {
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it)

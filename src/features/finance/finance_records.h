@@ -30,8 +30,6 @@ QString valueOrDash(const Json& value);
 
 // Payment methods.
 QString methodTypeLabel(const QString& type);
-bool listActive(const Json& value);  // true, 1 or "1"
-bool formActive(const Json& value);  // true or 1
 // The gateway settings as fields named under `name`: members add "[key]", list elements that are
 // objects or lists add "[index]", plain list elements keep the name; null is "", true/false their
 // words; an empty object or list adds nothing.

@@ -168,7 +168,7 @@ QWidget* IncomesScreen::_filtersBar() {
 QCoro::Task<> IncomesScreen::_pickDate(bool from) {
   QPointer<IncomesScreen> self(this);
   const QDate today = QDate::currentDate();
-  QCoro::Task<std::optional<QDate>> picking = pickDate(this, today, QDate(2020, 1, 1), QDate(2030, 1, 1), QLocale());
+  QCoro::Task<std::optional<QDate>> picking = pickDate(this, today, QDate(2020, 1, 1), QDate(2030, 1, 1));
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;  // a cancelled picker sends nothing
   const QString text = picked->toString(Qt::ISODate);
@@ -242,11 +242,11 @@ QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
   const ApiResult result = co_await request;
   if (!self) co_return;
   if (!result.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
+    showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء الحذف")), false);
     co_return;
   }
   if (!envelope::statusS1(result.response().body)) {
-    showToast(this, QStringLiteral("فشل الحذف"), false);  // the server's text is not shown here
+    showToast(this, kit::failedWriteText(result, QStringLiteral("فشل الحذف")), false);
     co_return;
   }
   showToast(this, QStringLiteral("تم حذف الإيراد"), true);

@@ -33,8 +33,7 @@ const MoneyTwin& MoneyTwin::expense() {
                            QStringLiteral("تصنيف المصروف"),
                            QStringLiteral("اختر تصنيف المصروف"),
                            QStringLiteral("حفظ المصروف"),
-                           QStringLiteral("حفظ التعديلات"),
-                           QLocale(QLocale::Arabic)};
+                           QStringLiteral("حفظ التعديلات")};
   return t;
 }
 
@@ -55,8 +54,7 @@ const MoneyTwin& MoneyTwin::income() {
                            QStringLiteral("فئة الإيراد"),
                            QStringLiteral("اختر فئة الإيراد"),
                            QStringLiteral("حفظ الإيراد"),
-                           QStringLiteral("حفظ الإيراد"),
-                           QLocale()};
+                           QStringLiteral("حفظ الإيراد")};
   return t;
 }
 
@@ -70,8 +68,9 @@ kit::FormTexts moneyFormTexts(const MoneyTwin& twin, bool editing) {
   return t;
 }
 
-LabeledField* input(const QString& label, const QString& hint, const QString& icon) {
-  auto* field = new LabeledField(label, LabeledField::Fill::Page);
+template <class Field = LabeledField>
+Field* input(const QString& label, const QString& hint, const QString& icon) {
+  auto* field = new Field(label, LabeledField::Fill::Page);
   field->edit()->setObjectName(label);
   field->edit()->setPlaceholderText(hint);
   if (!icon.isEmpty()) field->edit()->addAction(appIcon(icon, Palette::muted), QLineEdit::LeadingPosition);
@@ -107,9 +106,8 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   card->addLayout(heading);
   card->addWidget(moneyFormDivider());
 
-  m_amount = input(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
-  m_amount->setNumeric(true);
-  m_amount->setValidator(&LabeledField::required);
+  m_amount = input<NumberField>(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
+  m_amount->setRequired(true);
   card->addWidget(m_amount);
   m_purpose = input(twin.purposeLabel, twin.purposeHint, QStringLiteral("text_fields"));
   card->addWidget(m_purpose);
@@ -146,6 +144,14 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   card->addWidget(m_branch);
 
   fields()->addWidget(glassCard(card, std::nullopt, QMargins(14, 14, 14, 14), 14));
+
+  serverField(QStringLiteral("amount"), m_amount);
+  serverField(QLatin1String(twin.purposeKey), m_purpose);
+  serverField(QStringLiteral("referenceNo"), m_reference);
+  serverField(QLatin1String(twin.dateKey), m_date);
+  serverField(QLatin1String(twin.categoryKey), m_category);
+  serverField(QStringLiteral("payment_type_id"), m_paymentType);
+  serverField(QStringLiteral("branch_id"), m_branch);
 }
 
 QLineEdit* MoneyFormScreen::purposeInput() const { return m_purpose->edit(); }
@@ -221,8 +227,7 @@ QCoro::Task<> MoneyFormScreen::_pickDate() {
   QDate initial = QDate::fromString(current.left(10), Qt::ISODate);
   if (!initial.isValid()) initial = QDateTime::fromString(current, Qt::ISODate).date();
   if (!initial.isValid()) initial = QDate::currentDate();
-  const QLocale locale = m_twin.pickerLocale;
-  QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, QDate(2020, 1, 1), QDate(2030, 1, 1), locale);
+  QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;
   m_date->setText(picked->toString(Qt::ISODate));
@@ -243,7 +248,7 @@ bool MoneyFormScreen::validate() {
 
 Json MoneyFormScreen::body() const {
   Json body = Json::object();
-  body["amount"] = m_amount->text().trimmed().toStdString();
+  body["amount"] = m_amount->normalized().toStdString();
   body[m_twin.purposeKey] = m_purpose->text().trimmed().toStdString();
   body["referenceNo"] = m_reference->text().trimmed().toStdString();
   body[m_twin.dateKey] = m_date->text().trimmed().toStdString();

@@ -9,11 +9,11 @@
 #include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
-#include <QLocale>
 #include <optional>
 
 class DropDownField;
 class LabeledField;
+class NumberField;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,7 +31,6 @@ struct MoneyTwin {
   QString dateLabel;
   QString categoryLabel, noCategory;
   QString saveNew, saveEdit;
-  QLocale pickerLocale;
   static const MoneyTwin& expense();
   static const MoneyTwin& income();
 };
@@ -45,7 +44,7 @@ class MoneyFormScreen : public kit::FormHost {
   bool loading() const { return !loaded(); }
 
   // The inputs, for tests and the gallery.
-  LabeledField* amountField() const { return m_amount; }
+  NumberField* amountField() const { return m_amount; }
   QLineEdit* purposeInput() const;
   QLineEdit* referenceInput() const;
   QLineEdit* dateInput() const;
@@ -71,7 +70,7 @@ class MoneyFormScreen : public kit::FormHost {
   const MoneyTwin& m_twin;
   std::optional<qint64> m_id;
   finance::FinanceDropdowns m_lists;
-  LabeledField* m_amount = nullptr;
+  NumberField* m_amount = nullptr;
   LabeledField* m_purpose = nullptr;
   LabeledField* m_reference = nullptr;
   LabeledField* m_date = nullptr;

@@ -5,6 +5,7 @@
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 #include "ui/flow_layout.h"
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -61,8 +62,9 @@ QComboBox* choices(const QString& name, const QList<QPair<QString, QString>>& en
   return box;
 }
 
-LabeledField* sheetField(const QString& label, const QString& hint) {
-  auto* field = new LabeledField(label, LabeledField::Fill::Page);
+template <class Field = LabeledField>
+Field* sheetField(const QString& label, const QString& hint) {
+  auto* field = new Field(label, LabeledField::Fill::Page);
   field->edit()->setObjectName(label);
   field->edit()->setPlaceholderText(hint);
   return field;
@@ -144,19 +146,19 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
 
   auto* fees = new QHBoxLayout;
   fees->setSpacing(12);
-  m_percent = sheetField(QStringLiteral("نسبة العمولة %"), QStringLiteral("0"));
-  m_percent->setNumeric(true);
-  m_percent->setText(json::text(json::at(record, "fee_percent")));
-  m_fixed = sheetField(QStringLiteral("عمولة ثابتة"), QStringLiteral("0"));
-  m_fixed->setNumeric(true);
-  m_fixed->setText(json::text(json::at(record, "fee_fixed")));
+  m_percent = sheetField<NumberField>(QStringLiteral("نسبة العمولة %"), QStringLiteral("0"));
+  m_percent->setRule(NumberField::Rule::percent());
+  m_percent->setNumber(json::at(record, "fee_percent"));
+  m_fixed = sheetField<NumberField>(QStringLiteral("عمولة ثابتة"), QStringLiteral("0"));
+  m_fixed->setNumber(json::at(record, "fee_fixed"));
   fees->addWidget(m_percent, 1);
   fees->addWidget(m_fixed, 1);
   column->addLayout(fees);
 
   m_config = new QPlainTextEdit;
   m_config->setObjectName(QStringLiteral("Config (JSON)"));
-  m_config->setPlaceholderText(QStringLiteral("مثال: {\"token\":\"...\"}"));
+  // The field runs left to right for the JSON typed in it; its Arabic hint still reads from the right.
+  m_config->setPlaceholderText(rightToLeftLine(QStringLiteral("مثال: {\"token\":\"...\"}")));
   m_config->setTabChangesFocus(true);
   m_config->setMinimumHeight(96);
   m_config->setMaximumHeight(180);
@@ -169,12 +171,15 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
 
   m_active = new SwitchRow(QStringLiteral("مفعل"));
   m_active->setObjectName(QStringLiteral("activeSwitch"));
-  m_active->setOn(finance::formActive(json::at(record, "is_active")));
+  m_active->setOn(lenient::flag(json::at(record, "is_active")));
   column->addWidget(m_active);
 
   auto* holder = new QWidget;
   holder->setLayout(column);
   fields()->addWidget(holder);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("fee_percent"), m_percent);
+  serverField(QStringLiteral("fee_fixed"), m_fixed);
 }
 
 QLineEdit* PaymentMethodForm::percentInput() const { return m_percent->edit(); }
@@ -239,6 +244,8 @@ QCoro::Task<> PaymentMethodForm::pickImage() {
 
 bool PaymentMethodForm::validate() {
   if (!m_name->validate()) return false;
+  const bool feesOk = m_percent->validate();
+  if (!(m_fixed->validate() && feesOk)) return false;
   const QString text = m_config->toPlainText().trimmed();
   if (text.isEmpty()) {
     m_parsedConfig = Json::object();
@@ -258,8 +265,8 @@ std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
   form.add(QStringLiteral("name"), m_name->text().trimmed());
   form.add(QStringLiteral("type"), m_type->currentData().toString());
   form.add(QStringLiteral("gateway"), m_gateway->currentData().toString());
-  form.add(QStringLiteral("fee_percent"), m_percent->text().trimmed());
-  form.add(QStringLiteral("fee_fixed"), m_fixed->text().trimmed());
+  form.add(QStringLiteral("fee_percent"), m_percent->normalized());
+  form.add(QStringLiteral("fee_fixed"), m_fixed->normalized());
   form.add(QStringLiteral("is_active"), m_active->isOn() ? QStringLiteral("1") : QStringLiteral("0"));
   finance::addConfigFields(form, QStringLiteral("config"), m_parsedConfig);
   if (!m_file.isEmpty()) form.addFile(QStringLiteral("image_file"), m_file);
@@ -396,7 +403,7 @@ QWidget* PaymentMethodsScreen::_methodCard(const Json& row) {
   auto* toggle = new ToggleSwitch;
   toggle->setObjectName(QStringLiteral("activeToggle"));
   toggle->setAccessibleName(QStringLiteral("مفعل"));
-  toggle->setChecked(finance::listActive(json::at(row, "is_active")));
+  toggle->setChecked(lenient::flag(json::at(row, "is_active")));
   connect(toggle, &QAbstractButton::clicked, this, [this, toggle, id](bool checked) {
     const QSignalBlocker block(toggle);
     toggle->setChecked(!checked);  // the server's state shows after the reload

@@ -11,6 +11,7 @@
 #include <optional>
 
 class LabeledField;
+class NumberField;
 class NetworkImage;
 class QComboBox;
 class QLabel;
@@ -48,8 +49,8 @@ class PaymentMethodForm final : public kit::FormHost {
   LabeledField* m_name = nullptr;
   QComboBox* m_type = nullptr;
   QComboBox* m_gateway = nullptr;
-  LabeledField* m_percent = nullptr;
-  LabeledField* m_fixed = nullptr;
+  NumberField* m_percent = nullptr;
+  NumberField* m_fixed = nullptr;
   QPlainTextEdit* m_config = nullptr;
   SwitchRow* m_active = nullptr;
   QWidget* m_box = nullptr;

@@ -3,6 +3,7 @@
 #include "features/finance/finance_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "ui/icons.h"
+#include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
@@ -78,12 +79,9 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   column->addWidget(title);
   column->addWidget(_infoRow(userName));
 
-  auto* amountLabel = plainLabel(QStringLiteral("المبلغ"));
-  amountLabel->setFont(TextStyle::font(13, 700));
-  column->addWidget(amountLabel);
-  m_amount = dialogInput(QStringLiteral("مثال: 15000"));
-  m_amount->setObjectName(QStringLiteral("المبلغ"));
-  m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_amount = new NumberField(QStringLiteral("المبلغ"), LabeledField::Fill::Page);
+  m_amount->edit()->setObjectName(QStringLiteral("المبلغ"));
+  m_amount->edit()->setPlaceholderText(QStringLiteral("مثال: 15000"));
   column->addWidget(m_amount);
   auto* reasonLabel = plainLabel(QStringLiteral("السبب"));
   reasonLabel->setFont(TextStyle::font(13, 700));
@@ -111,6 +109,8 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   column->addLayout(actions);
 }
 
+QLineEdit* WalletAmountDialog::amountInput() const { return m_amount->edit(); }
+
 QWidget* WalletAmountDialog::_infoRow(const QString& name) {
   auto* holder = new QWidget;
   auto* row = new QHBoxLayout(holder);
@@ -133,7 +133,7 @@ void WalletAmountDialog::setSending(bool on) {
   m_sending = on;
   m_action->setEnabled(!on);
   m_cancel->setEnabled(!on);
-  m_amount->setReadOnly(on);
+  m_amount->edit()->setReadOnly(on);
   m_reason->setReadOnly(on);
   const bool credit = m_direction == Direction::Credit;
   m_action->setIcon(on ? QIcon() : appIcon(credit ? QStringLiteral("add") : QStringLiteral("remove"), Qt::white));
@@ -158,14 +158,15 @@ QCoro::Task<> WalletAmountDialog::submit() {
   if (m_sending) co_return;
   // Notices go to the opener's window, which outlives this dialog.
   QWidget* context = parentWidget() ? parentWidget() : this;
-  if (m_amount->text().trimmed().isEmpty() || m_reason->text().trimmed().isEmpty()) {
+  if (m_amount->isEmpty() || m_reason->text().trimmed().isEmpty()) {
     showToast(context, QStringLiteral("⚠️ أدخل المبلغ والسبب"), false);
     co_return;
   }
+  if (!m_amount->validate()) co_return;  // the field says why; no money moves on a misread amount
   QPointer<WalletAmountDialog> self(this);
   const bool credit = m_direction == Direction::Credit;
   Json body = Json::object();
-  body["amount"] = m_amount->text().toStdString();  // as typed: the server decides
+  body["amount"] = m_amount->normalized().toStdString();
   body["reason"] = m_reason->text().toStdString();
   const QString path = kWalletsPath + QLatin1Char('/') + QString::number(m_userId) +
                        (credit ? QStringLiteral("/credit") : QStringLiteral("/debit"));

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class NumberField;
 class QLineEdit;
 class QPushButton;
 class QLabel;
@@ -23,7 +24,8 @@ class WalletAmountDialog final : public QDialog {
   enum class Direction { Credit, Debit };
   WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent);
 
-  QLineEdit* amountInput() const { return m_amount; }
+  QLineEdit* amountInput() const;
+  NumberField* amountField() const { return m_amount; }
   QLineEdit* reasonInput() const { return m_reason; }
   QPushButton* actionButton() const { return m_action; }
   QPushButton* cancelButton() const { return m_cancel; }
@@ -44,7 +46,7 @@ class WalletAmountDialog final : public QDialog {
 
   Direction m_direction;
   qint64 m_userId;
-  QLineEdit* m_amount = nullptr;
+  NumberField* m_amount = nullptr;
   QLineEdit* m_reason = nullptr;
   QPushButton* m_action = nullptr;
   QPushButton* m_cancel = nullptr;

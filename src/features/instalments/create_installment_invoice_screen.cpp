@@ -2,9 +2,14 @@
 
 #include "core/api_client.h"
 #include "features/instalments/instalment_widgets.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_session.h"
+#include "ui/entry/entry_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
+#include "ui/entry/product_grid.h"
 #include "ui/icons.h"
+#include "ui/kit/fields.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
@@ -31,28 +36,9 @@ using instalui::line;
 
 namespace {
 
-const QString kCaptionStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;");
-
-QWidget* createInstallmentInvoiceCaptioned(const QString& caption, QWidget* editor, QLabel** captionLabel = nullptr) {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(3);
-  QLabel* c = plainLabel(caption);
-  c->setStyleSheet(kCaptionStyle.arg(Palette::css(Palette::muted)));
-  col->addWidget(c);
-  col->addWidget(editor);
-  if (captionLabel) *captionLabel = c;
-  return w;
-}
-
 QLineEdit* textField(const QString& name, const QString& icon, const QString& text = {}) {
-  auto* e = new QLineEdit(text);
-  e->setObjectName(name);
-  e->setAccessibleName(name);
+  QLineEdit* e = entryui::field(name, icon, text, Palette::muted);
   e->setPlaceholderText(name);
-  e->setMinimumHeight(40);
-  if (!icon.isEmpty()) e->addAction(appIcon(icon, Palette::muted), QLineEdit::LeadingPosition);
   return e;
 }
 
@@ -62,111 +48,12 @@ QLineEdit* amountField(const QString& name, const QString& icon) {
   return e;
 }
 
-QComboBox* choiceBox(const QString& name) {
-  auto* c = new QComboBox;
-  c->setObjectName(name);
-  c->setAccessibleName(name);
-  c->setMinimumHeight(40);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(6);
-  return c;
-}
-
-QToolButton* smallIcon(const QString& icon, const QColor& color, const QString& tip) {
-  auto* b = new QToolButton;
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(20, 20));
-  b->setAutoRaise(true);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
 
 QString money(double v) { return numtext::money2(v); }
 
 }  // namespace
 
 // ---- product picker -------------------------------------------------------------------------
-
-class InstallmentProductPicker::Model final : public QAbstractListModel {
- public:
-  explicit Model(InstallmentProductPicker* picker) : QAbstractListModel(picker), m_picker(picker) {}
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_picker->shownCount(); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= m_picker->shownCount()) return {};
-    const SaleProductRow& p = m_picker->shownProduct(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return p.name;
-    return {};
-  }
-  void reset() {
-    beginResetModel();
-    endResetModel();
-  }
-
- private:
-  InstallmentProductPicker* m_picker;
-};
-
-class InstallmentProductPicker::Delegate final : public QStyledItemDelegate {
- public:
-  explicit Delegate(InstallmentProductPicker* picker) : QStyledItemDelegate(picker), m_picker(picker) {}
-  static constexpr int kHeight = 58;
-  static QRect addRect(const QRect& cell, bool rtl) {
-    const int s = 30;
-    const int x = rtl ? cell.left() + 10 : cell.right() - 10 - s;
-    return QRect(x, cell.center().y() - s / 2, s, s);
-  }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, kHeight); }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.row() >= m_picker->shownCount()) return;
-    const SaleProductRow& prod = m_picker->shownProduct(index.row());
-    const bool rtl = option.direction == Qt::RightToLeft;
-    p->save();
-    const QRect cell = option.rect;
-    if (option.state & QStyle::State_MouseOver) p->fillRect(cell, Palette::tint(Palette::primary, 0.05));
-    p->setPen(Palette::border);
-    p->drawLine(cell.bottomLeft(), cell.bottomRight());
-    const QRect add = addRect(cell, rtl);
-    appIcon(QStringLiteral("add"), Palette::primary).paint(p, add.adjusted(3, 3, -3, -3));
-    p->setPen(QPen(Palette::primary, 1.6));
-    p->setRenderHint(QPainter::Antialiasing);
-    p->drawEllipse(QRectF(add).adjusted(2, 2, -2, -2));
-    QRect text = cell.adjusted(12, 6, -12, -6);
-    if (rtl) text.setLeft(add.right() + 10);
-    else text.setRight(add.left() - 10);
-    const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
-    QFont f = option.font;
-    f.setPixelSize(14);
-    f.setWeight(QFont::Bold);
-    p->setFont(f);
-    p->setPen(Palette::text);
-    const QRect top(text.left(), text.top(), text.width(), text.height() / 2);
-    p->drawText(top, align, QFontMetrics(f).elidedText(prod.name, Qt::ElideRight, top.width()));
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
-    p->setFont(f);
-    p->setPen(Palette::muted);
-    const QString sub = m_picker->subtitle(index.row());
-    const QRect bottom(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
-    p->drawText(bottom, align, QFontMetrics(f).elidedText(sub, Qt::ElideRight, bottom.width()));
-    p->restore();
-  }
-  bool editorEvent(QEvent* e, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override {
-    if (e->type() != QEvent::MouseButtonRelease) return false;
-    auto* me = static_cast<QMouseEvent*>(e);
-    if (me->button() != Qt::LeftButton || index.row() >= m_picker->shownCount()) return false;
-    if (!addRect(option.rect, option.direction == Qt::RightToLeft).adjusted(-6, -6, 6, 6).contains(me->position().toPoint()))
-      return false;
-    const SaleProductRow product = m_picker->shownProduct(index.row());
-    Q_EMIT m_picker->addRequested(product);
-    return true;
-  }
-
- private:
-  InstallmentProductPicker* m_picker;
-};
 
 InstallmentProductPicker::InstallmentProductPicker(QWidget* parent) : QWidget(parent) {
   auto* col = new QVBoxLayout(this);
@@ -176,18 +63,21 @@ InstallmentProductPicker::InstallmentProductPicker(QWidget* parent) : QWidget(pa
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textChanged, this, &InstallmentProductPicker::_filter);
   col->addWidget(m_search);
-  m_view = new QListView;
+  ProductCardSettings rows;
+  rows.look = ProductCardSettings::Look::Row;
+  rows.subtitle = [this](const SaleProductRow& p, int index) { return subtitleOf(p, index); };
+  m_view = new ProductGrid(std::move(rows));
   m_view->setObjectName(QStringLiteral("installment_products"));
   m_view->setFixedHeight(240);
-  m_view->setMouseTracking(true);
-  m_view->setUniformItemSizes(true);
-  m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_view->setSelectionMode(QAbstractItemView::NoSelection);
+  m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_view->setStyleSheet(QStringLiteral("QListView { background: white; border: 1px solid %1; border-radius: 10px; }")
                             .arg(Palette::css(Palette::border)));
-  m_model = new Model(this);
-  m_view->setModel(m_model);
-  m_view->setItemDelegate(new Delegate(this));
+  m_view->setSource(m_products, &m_shown);
+  connect(m_view, &ProductGrid::plusTapped, this, [this](int row) {
+    if (row < 0 || row >= shownCount()) return;
+    const SaleProductRow product = shownProduct(row);
+    Q_EMIT addRequested(product);
+  });
   col->addWidget(m_view);
 }
 
@@ -195,6 +85,8 @@ void InstallmentProductPicker::setProducts(const std::vector<SaleProductRow>* pr
                                            const std::vector<ProductTexts>* texts) {
   m_products = products;
   m_texts = texts;
+  m_shown.clear();
+  m_view->setSource(m_products, &m_shown);
   const QSignalBlocker block(m_search);
   m_search->clear();
   _filter(QString());
@@ -202,16 +94,14 @@ void InstallmentProductPicker::setProducts(const std::vector<SaleProductRow>* pr
 
 void InstallmentProductPicker::_filter(const QString& text) {
   m_shown = m_products ? filterProducts(*m_products, text, std::nullopt, std::nullopt) : std::vector<int>{};
-  m_model->reset();
+  m_view->reload();
 }
 
-QRect InstallmentProductPicker::addButtonRect(int row) const {
-  return Delegate::addRect(m_view->visualRect(m_model->index(row)), m_view->layoutDirection() == Qt::RightToLeft);
-}
+QRect InstallmentProductPicker::addButtonRect(int row) const { return m_view->cardGeometry(row).plus; }
 
-QString InstallmentProductPicker::subtitle(int row) const {
-  const int i = m_shown[size_t(row)];
-  const SaleProductRow& p = (*m_products)[size_t(i)];
+QString InstallmentProductPicker::subtitle(int row) const { return subtitleOf(shownProduct(row), m_shown[size_t(row)]); }
+
+QString InstallmentProductPicker::subtitleOf(const SaleProductRow& p, int i) const {
   const ProductTexts t = m_texts && i < int(m_texts->size()) ? (*m_texts)[size_t(i)] : ProductTexts{"0", "0"};
   return QStringLiteral("كود: ") + (p.code.isEmpty() ? QStringLiteral("-") : p.code) + QStringLiteral(" | مخزون: ") +
          t.stock + QStringLiteral(" | سعر: ") + t.price;
@@ -222,6 +112,8 @@ QString InstallmentProductPicker::subtitle(int row) const {
 CreateInstallmentInvoiceScreen::CreateInstallmentInvoiceScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("CreateInstallmentInvoiceScreen"));
+  m_session = new EntrySession(this);
+  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
   buildUi();
   _loadConfig();
 }
@@ -240,6 +132,7 @@ void CreateInstallmentInvoiceScreen::buildUi() {
   QVBoxLayout* column = nullptr;
   QScrollArea* scroll = instalui::scrollColumn(&column, 16);
   scroll->setObjectName(QStringLiteral("installment_form_scroll"));
+  m_form = scroll->widget();
   column->addWidget(buildHeaderCard());
   column->addWidget(buildCustomerCard());
   column->addWidget(buildPaymentCard());
@@ -279,7 +172,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildCustomerCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الزبون")));
-  m_customerBox = choiceBox(QStringLiteral("اختيار زبون"));
+  m_customerBox = entryui::choiceBox(QStringLiteral("اختيار زبون"));
   m_customerBox->addItem(appIcon(QStringLiteral("person"), Palette::muted), QStringLiteral("زبون نقدي (بدون حساب)"));
   connect(m_customerBox, &QComboBox::activated, this, [this](int index) {
     if (m_syncing) return;
@@ -287,7 +180,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildCustomerCard() {
     else m_state.customer = m_state.customers[index - 1];
     m_walkIn->setVisible(!m_state.customer);
   });
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("اختيار زبون"), m_customerBox));
+  col->addWidget(entryui::captioned(QStringLiteral("اختيار زبون"), m_customerBox));
   m_walkIn = new QWidget;
   auto* walk = new QVBoxLayout(m_walkIn);
   walk->setContentsMargins(0, 0, 0, 0);
@@ -307,13 +200,13 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الدفع")));
-  m_paymentBox = choiceBox(QStringLiteral("طريقة الدفع"));
+  m_paymentBox = entryui::choiceBox(QStringLiteral("طريقة الدفع"));
   connect(m_paymentBox, &QComboBox::activated, this, [this](int index) {
     if (m_syncing || index < 0 || index >= m_state.paymentTypes.size()) return;
     m_state.paymentType = m_state.paymentTypes[index];
   });
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
-  m_vatBox = choiceBox(QStringLiteral("الضريبة"));
+  col->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
+  m_vatBox = entryui::choiceBox(QStringLiteral("الضريبة"));
   m_vatBox->addItem(QStringLiteral("بدون ضريبة"));
   connect(m_vatBox, &QComboBox::activated, this, [this](int index) {
     if (m_syncing) return;
@@ -321,10 +214,10 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     else m_state.vat = m_state.vats[index - 1];
     moneyChanged();
   });
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("الضريبة"), m_vatBox));
+  col->addWidget(entryui::captioned(QStringLiteral("الضريبة"), m_vatBox));
 
   m_discount = amountField(QStringLiteral("الخصم"), QStringLiteral("percent"));
-  m_discountTypeBox = choiceBox(QStringLiteral("نوع الخصم"));
+  m_discountTypeBox = entryui::choiceBox(QStringLiteral("نوع الخصم"));
   m_discountTypeBox->addItem(QStringLiteral("خصم مبلغ"), QStringLiteral("flat"));
   m_discountTypeBox->addItem(QStringLiteral("خصم نسبة %"), QStringLiteral("percent"));
   connect(m_discountTypeBox, &QComboBox::activated, this, [this](int index) {
@@ -333,17 +226,17 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
     m_state.discountType = v == QLatin1String("percent") ? v : QStringLiteral("flat");
     moneyChanged();
   });
-  col->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("الخصم"), m_discount),
-                                createInstallmentInvoiceCaptioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
+  col->addWidget(instalui::pair(entryui::captioned(QStringLiteral("الخصم"), m_discount),
+                                entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
   m_shipping = amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping"));
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
+  col->addWidget(entryui::captioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
   m_downPayment = amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments"));
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
+  col->addWidget(entryui::captioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
   m_note = new QPlainTextEdit;
   m_note->setObjectName(QStringLiteral("ملاحظة (اختياري)"));
   m_note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
   m_note->setFixedHeight(64);
-  col->addWidget(createInstallmentInvoiceCaptioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
+  col->addWidget(entryui::captioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
 
   // Typed amounts go to the entry's state, then the totals follow.
   auto bindAmount = [this](QLineEdit* field, QString InstallmentEntryState::*text) {
@@ -409,22 +302,25 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
   auto* c = new QVBoxLayout(controls);
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(10);
-  m_periodBox = choiceBox(QStringLiteral("نوع القسط"));
+  m_periodBox = entryui::choiceBox(QStringLiteral("نوع القسط"));
   m_periodBox->addItem(QStringLiteral("يومي"), QStringLiteral("daily"));
   m_periodBox->addItem(QStringLiteral("أسبوعي"), QStringLiteral("weekly"));
   m_periodBox->addItem(QStringLiteral("شهري"), QStringLiteral("monthly"));
   m_periodBox->setCurrentIndex(2);
   connect(m_periodBox, &QComboBox::activated, this,
           [this](int index) { _onPeriodTypeChanged(m_periodBox->itemData(index).toString()); });
-  m_interval = textField(QStringLiteral("المدة"), QString(), QStringLiteral("1"));
-  m_interval->setInputMethodHints(Qt::ImhDigitsOnly);
-  connect(m_interval, &QLineEdit::textChanged, this, [this](const QString& t) {
+  m_interval = new NumberField(QStringLiteral("المدة"));
+  m_interval->label()->hide();  // captioned below with the period's name
+  m_interval->setRule(schedule::kIntervalRule);
+  m_interval->setText(QStringLiteral("1"));
+  m_interval->setCheck([this](double) { return schedule::intervalProblem(m_state.settings, now()); });
+  connect(m_interval->edit(), &QLineEdit::textChanged, this, [this](const QString& t) {
     m_state.settings.intervalText = t;
     _rebuildSchedule();
   });
-  c->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("نوع القسط"), m_periodBox),
-                              createInstallmentInvoiceCaptioned(QStringLiteral("المدة (شهري)"), m_interval, &m_intervalCaption)));
-  m_countBox = choiceBox(QStringLiteral("عدد الأقساط"));
+  c->addWidget(instalui::pair(entryui::captioned(QStringLiteral("نوع القسط"), m_periodBox),
+                              entryui::captioned(QStringLiteral("المدة (شهري)"), m_interval, nullptr, &m_intervalCaption)));
+  m_countBox = entryui::choiceBox(QStringLiteral("عدد الأقساط"));
   for (int n = 1; n <= 24; ++n) m_countBox->addItem(QString::number(n) + QStringLiteral(" قسط"), n);
   m_countBox->setCurrentIndex(1);
   connect(m_countBox, &QComboBox::activated, this, [this](int index) {
@@ -439,7 +335,7 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
   dueLayout->setContentsMargins(0, 0, 0, 0);
   dueLayout->addStretch(1);
   dueLayout->addWidget(m_firstDue);
-  c->addWidget(instalui::pair(createInstallmentInvoiceCaptioned(QStringLiteral("عدد الأقساط"), m_countBox), dueCol));
+  c->addWidget(instalui::pair(entryui::captioned(QStringLiteral("عدد الأقساط"), m_countBox), dueCol));
   QPushButton* generate = instalui::filledButton(QStringLiteral("توليد الأقساط"), QStringLiteral("sync"));
   connect(generate, &QPushButton::clicked, this, [this] { _rebuildSchedule(); });
   c->addWidget(generate);
@@ -525,11 +421,11 @@ void CreateInstallmentInvoiceScreen::redrawCart() {
     text->addWidget(line(QStringLiteral("السعر: ") + money(r.price), Palette::muted, 13, 600));
     text->addWidget(line(QStringLiteral("الإجمالي: ") + money(r.price * r.qty), Palette::primary, 13, 800));
     row->addLayout(text, 1);
-    QToolButton* minus = smallIcon(QStringLiteral("remove"), Palette::text, QStringLiteral("إنقاص"));
+    QToolButton* minus = entryui::iconButton(QStringLiteral("remove"), Palette::text, QStringLiteral("إنقاص"));
     QLabel* qty = line(money(r.qty), Palette::text, 14, 800, false);
     qty->setObjectName(QStringLiteral("cart_qty"));
-    QToolButton* plus = smallIcon(QStringLiteral("add"), Palette::text, QStringLiteral("زيادة"));
-    QToolButton* del = smallIcon(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    QToolButton* plus = entryui::iconButton(QStringLiteral("add"), Palette::text, QStringLiteral("زيادة"));
+    QToolButton* del = entryui::iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
     connect(minus, &QToolButton::clicked, this, [this, i] {
       m_state.cart.minus(i);
       redrawCart();
@@ -583,6 +479,8 @@ void CreateInstallmentInvoiceScreen::redrawSchedule() {
 }
 
 void CreateInstallmentInvoiceScreen::redrawSaving() {
+  // The cart and fields wait for the answer: what was sent is what the screen shows.
+  holdWhileSaving({m_form}, m_state.saving);
   m_save->setEnabled(!m_state.saving);
   m_save->setText(m_state.saving ? QStringLiteral("جارِ الحفظ...") : QStringLiteral("حفظ الفاتورة"));
 }
@@ -598,19 +496,20 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
   QPointer<CreateInstallmentInvoiceScreen> self(this);
   m_state.loading = true;
   redrawLoading();
-  auto request = ApiClient::getClient()->get(QStringLiteral("/v1/store/installments/config"));
-  const ApiResult r = co_await request;
+  std::optional<ProductAnswer> answer =
+      co_await fetchProductAnswer(QStringLiteral("/v1/store/installments/config"), InstallmentConfig::kReading);
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(r.body());
+  if (answer && envelope::statusS1(answer->answer)) {
+    std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(*answer));
     if (config) {
+      m_session->ledger().numberLoaded(config->invoiceNo);
       m_state.applyConfig(std::move(*config), now());
       redrawLists();
     } else {
       showToast(this, QStringLiteral("خطأ اتصال بالسيرفر"), false);
     }
-  } else if (r.ok()) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل")), false);
+  } else if (answer) {
+    showToast(this, envelope::refusalM1(answer->answer, QStringLiteral("فشل التحميل")), false);
   } else {
     showToast(this, QStringLiteral("خطأ اتصال بالسيرفر"), false);
   }
@@ -621,16 +520,20 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
 }
 
 void CreateInstallmentInvoiceScreen::_addProductToCart(const SaleProductRow& product) {
+  if (m_state.saving) return;
   m_state.cart.add(product);
   redrawCart();
   _rebuildSchedule();
 }
 
 void CreateInstallmentInvoiceScreen::_removeCartRow(int index) {
+  if (m_state.saving) return;
   m_state.cart.remove(index);
   redrawCart();
   _rebuildSchedule();
 }
+
+QLineEdit* CreateInstallmentInvoiceScreen::intervalField() const { return m_interval->edit(); }
 
 void CreateInstallmentInvoiceScreen::_rebuildSchedule() {
   m_state.rebuildSchedule(now());
@@ -658,30 +561,33 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_pickFirstDueDate() {
 QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
   if (m_state.saving) co_return;
   QPointer<CreateInstallmentInvoiceScreen> self(this);
+  // An interval that cannot make a schedule says why under its field.
+  if (m_state.totals().due > 0 && !m_interval->validate()) co_return;
   if (const std::optional<QString> blocker = m_state.saveBlocker(now())) {
     redrawSchedule();
     showToast(this, *blocker, false);
     co_return;
   }
   redrawSchedule();
+  m_session->begin();
   m_state.saving = true;
   redrawSaving();
-  const Json body = InstallmentInvoiceRequest::build(m_state);
-  auto request = ApiClient::getClient()->post(QStringLiteral("/v1/store/installments/invoices"), body);
-  const ApiResult r = co_await request;
+  const QString invoices = QStringLiteral("/v1/store/installments/invoices");
+  const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
+  InvoicePost invoice{invoices, InstallmentInvoiceRequest::build(m_state), number, invoices};
+  auto sending = m_session->post(std::move(invoice));
+  const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  bool saved = false;
-  if (r.ok() && envelope::statusS1(r.body())) {
+  if (r.ok())
     showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
-    saved = true;
-  } else if (r.ok()) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الإنشاء")), false);
-  } else {
+  else if (r.outcome == InvoicePostResult::Outcome::Refused)
+    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل الإنشاء")), false);
+  else if (r.answer)
     showToast(this, QStringLiteral("خطأ أثناء إنشاء الفاتورة"), false);
-  }
   m_state.saving = false;
+  m_session->end();
   redrawSaving();
-  if (saved) {
+  if (r.ok()) {
     m_state.clearForm();
     syncFields();
     redrawCart();

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+class NumberField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,8 +20,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class EntrySession;
 class AppBar;
 class InstallmentProductPicker;
+class ProductGrid;
 
 class CreateInstallmentInvoiceScreen final : public QWidget {
   Q_OBJECT
@@ -46,7 +49,7 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QComboBox* discountTypeBox() const { return m_discountTypeBox; }
   QComboBox* periodBox() const { return m_periodBox; }
   QComboBox* countBox() const { return m_countBox; }
-  QLineEdit* intervalField() const { return m_interval; }
+  QLineEdit* intervalField() const;
   QLineEdit* walkInNameField() const { return m_walkInName; }
   QLineEdit* walkInPhoneField() const { return m_walkInPhone; }
   QLineEdit* discountField() const { return m_discount; }
@@ -104,12 +107,14 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QWidget* m_scheduleControls = nullptr;
   QComboBox* m_periodBox = nullptr;
   QLabel* m_intervalCaption = nullptr;
-  QLineEdit* m_interval = nullptr;
+  NumberField* m_interval = nullptr;
   QComboBox* m_countBox = nullptr;
   QPushButton* m_firstDue = nullptr;
   QWidget* m_scheduleRows = nullptr;
   QVBoxLayout* m_scheduleLayout = nullptr;
   QPushButton* m_save = nullptr;
+  QWidget* m_form = nullptr;
+  EntrySession* m_session = nullptr;
 };
 
 // The searchable product list of the entry: a search field over a list 240 px high; each row
@@ -126,7 +131,7 @@ class InstallmentProductPicker final : public QWidget {
   // "كود: … | مخزون: … | سعر: …" of shown row `row`.
   QString subtitle(int row) const;
   QLineEdit* searchField() const { return m_search; }
-  QListView* view() const { return m_view; }
+  ProductGrid* view() const { return m_view; }
   // The add button of shown row `row`, in view coordinates.
   QRect addButtonRect(int row) const;
 
@@ -134,12 +139,10 @@ class InstallmentProductPicker final : public QWidget {
   void addRequested(const SaleProductRow& product);
 
  private:
-  class Model;
-  class Delegate;
+  QString subtitleOf(const SaleProductRow& product, int index) const;
   const std::vector<SaleProductRow>* m_products = nullptr;
   const std::vector<ProductTexts>* m_texts = nullptr;
   std::vector<int> m_shown;
   QLineEdit* m_search;
-  QListView* m_view;
-  Model* m_model;
+  ProductGrid* m_view;
 };

@@ -1,10 +1,13 @@
 #include "features/instalments/installment_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/log_redaction.h"
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/fields.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/bidi_text.h"
@@ -55,10 +58,6 @@ QColor statusColor(InstallmentStatus s) {
   return Palette::warning;
 }
 
-double parseAmount(const QString& text) {
-  return numtext::parseUserNumber(text.trimmed()).value_or(0.0);
-}
-
 }  // namespace
 
 InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
@@ -90,12 +89,8 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   // The sheet's fields belong to the screen, so what was typed survives closing the sheet.
   m_sheetContent = new QWidget(this);
   m_sheetContent->hide();
-  m_amount = new QLineEdit(m_sheetContent);
-  m_amount->setObjectName(QStringLiteral("مبلغ الدفع"));
-  m_amount->setPlaceholderText(QStringLiteral("مبلغ الدفع"));
-  m_amount->setMinimumHeight(42);
-  m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_amount->addAction(appIcon(QStringLiteral("payments"), Palette::muted), QLineEdit::LeadingPosition);
+  m_amount = new NumberField(QStringLiteral("مبلغ الدفع"), QStringLiteral("payments"), false, m_sheetContent);
+  m_amount->label()->hide();  // the placeholder names it, as the sheet has always shown it
   m_note = new QPlainTextEdit(m_sheetContent);
   m_note->setObjectName(QStringLiteral("ملاحظة الدفع (اختياري)"));
   m_note->setPlaceholderText(QStringLiteral("ملاحظة الدفع (اختياري)"));
@@ -129,7 +124,7 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   } else {
     const ApiError& e = r.error();
     qCDebug(lcInstalment) << "instalment load failed, status" << (e.hasAnswer() ? e.status : -1);
-    qCDebug(lcInstalmentBody) << json::dump(e.body);
+    qCDebug(lcInstalmentBody).noquote() << redactedForLog(e.body);
     message = loadFailureText(e);
   }
   m_loading = false;
@@ -274,14 +269,15 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   col->addLayout(buttons);
   m_sheetSpinner = new Spinner;
   col->addWidget(m_sheetSpinner, 0, Qt::AlignHCenter);
-  m_sheetSpinner->setVisible(m_paying);
-  m_fullButton->setEnabled(!m_paying);
-  m_confirmButton->setEnabled(!m_paying);
+  redrawSheetBusy();
   auto* sheet = new BottomSheet(this, content);
   m_sheet = sheet;
   connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->close(QVariant()); });
   connect(m_fullButton, &QPushButton::clicked, this, [this, remaining] { m_amount->setText(numtext::money2(remaining)); });
-  connect(m_confirmButton, &QPushButton::clicked, sheet, [sheet] { sheet->close(true); });
+  // An amount that does not read as one stays in the sheet, marked with the reason.
+  connect(m_confirmButton, &QPushButton::clicked, sheet, [this, sheet] {
+    if (m_amount->validate()) sheet->close(true);
+  });
   auto shown = sheet->exec();
   const QVariant result = co_await shown;
   if (!self) co_return;
@@ -291,8 +287,7 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   m_fullButton = m_confirmButton = nullptr;
   m_sheetSpinner = nullptr;
   if (!(result.isValid() && result.toBool())) co_return;
-  const double amount = parseAmount(m_amount->text());
-  _payNow(amount);
+  _payNow(m_amount->value().value_or(0.0));
 }
 
 QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
@@ -314,10 +309,21 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   if (r.ok() && envelope::statusS1(r.body())) {
     showToast(this, QStringLiteral("تم الدفع ✅"));
     m_paying = false;
+    // A sheet opened again while the payment was out has nothing left to do; it lives on the
+    // window, so it would outlive this screen.
+    if (m_sheet) m_sheet->close(QVariant());
     Navigator::closeScreen(this, true);
     co_return;
   }
-  if (r.ok()) showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الدفع")), false);
-  else showToast(this, QStringLiteral("خطأ أثناء الدفع"), false);
+  showToast(this, kit::failedWriteText(r, r.ok() ? QStringLiteral("فشل الدفع") : QStringLiteral("خطأ أثناء الدفع")), false);
   m_paying = false;
+  redrawSheetBusy();
 }
+
+void InstallmentDetailsScreen::redrawSheetBusy() {
+  if (m_sheetSpinner) m_sheetSpinner->setVisible(m_paying);
+  if (m_fullButton) m_fullButton->setEnabled(!m_paying);
+  if (m_confirmButton) m_confirmButton->setEnabled(!m_paying);
+}
+
+QLineEdit* InstallmentDetailsScreen::amountField() const { return m_amount->edit(); }

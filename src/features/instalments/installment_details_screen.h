@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class NumberField;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -31,7 +32,8 @@ class InstallmentDetailsScreen final : public QWidget {
   bool loading() const { return m_loading; }
   bool paying() const { return m_paying; }
   QPushButton* payButton() const { return m_payButton; }
-  QLineEdit* amountField() const { return m_amount; }
+  QLineEdit* amountField() const;
+  NumberField* amountNumber() const { return m_amount; }
   QPlainTextEdit* noteField() const { return m_note; }
   BottomSheet* paySheet() const { return m_sheet; }
   // "today" for the overdue rule (tests fix it).
@@ -40,6 +42,7 @@ class InstallmentDetailsScreen final : public QWidget {
  private:
   void redraw();
   void redrawPayButton();
+  void redrawSheetBusy();
   QDate today() const { return m_today ? m_today() : QDate::currentDate(); }
 
   qint64 m_id;
@@ -51,7 +54,7 @@ class InstallmentDetailsScreen final : public QWidget {
   QVBoxLayout* m_column;
   QWidget* m_bottom;
   QPushButton* m_payButton;
-  QLineEdit* m_amount;       // kept across sheets; owned by the screen
+  NumberField* m_amount;     // kept across sheets; owned by the screen
   QPlainTextEdit* m_note;
   QWidget* m_sheetContent = nullptr;
   QPointer<BottomSheet> m_sheet;

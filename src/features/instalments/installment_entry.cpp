@@ -1,5 +1,8 @@
 #include "features/instalments/installment_entry.h"
 
+#include "core/entry/entry_cart.h"
+#include "core/entry/entry_work.h"
+
 #include <algorithm>
 
 namespace {
@@ -37,29 +40,27 @@ qint64 cartId(const Json& value) {
 }
 
 std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(const Json& answer) {
-  const Json& data = json::at(answer, "data");
+  ProductAnswer read;
+  read.products = ProductList::from(json::at(answer, "data"), kReading);
+  read.answer = answer;
+  return fromAnswer(std::move(read));
+}
+
+std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(ProductAnswer read) {
+  const Json& data = read.data();
   if (!data.is_null() && !data.is_object()) return std::nullopt;
-  for (const char* key : {"customers", "payment_types", "vats", "products"}) {
+  for (const char* key : {"customers", "payment_types", "vats"}) {
     if (!recordList(data, key)) return std::nullopt;
   }
+  if (read.products.shape == ProductList::Shape::Other) return std::nullopt;
   InstallmentConfig c;
   const Json& no = json::at(data, "invoice_no");
   if (!no.is_null()) c.invoiceNo = json::text(no);
   c.customers = LookupItem::listFrom(data, "customers");
   c.paymentTypes = LookupItem::listFrom(data, "payment_types");
   c.vats = LookupItem::listFrom(data, "vats");
-  const Json& products = json::at(data, "products");
-  if (products.is_array()) {
-    c.products.reserve(products.size());
-    c.productTexts.reserve(products.size());
-    for (const Json& p : products) {
-      c.products.push_back(SaleProductRow::from(p));
-      const Json& stock = json::at(p, "productStock");
-      const Json& price = json::at(p, "productSalePrice");
-      c.productTexts.push_back({stock.is_null() ? QStringLiteral("0") : json::text(stock),
-                                price.is_null() ? QStringLiteral("0") : json::text(price)});
-    }
-  }
+  c.products = std::move(read.products.rows);
+  c.productTexts = std::move(read.products.texts);
   return c;
 }
 
@@ -86,9 +87,8 @@ void InstallmentCart::plus(int index) {
 }
 
 void InstallmentCart::minus(int index) {
-  if (index < 0 || index >= size()) return;
-  double& q = m_rows[size_t(index)].qty;
-  q = std::max(q - 1, 0.01);
+  // Never below 0.01 and never removes the line.
+  if (index >= 0 && index < size()) m_rows[size_t(index)].qty = *nextCartQty(m_rows[size_t(index)].qty, -1, CartRules{{}, 0.01});
 }
 
 void InstallmentCart::remove(int index) {
@@ -131,17 +131,21 @@ InstallmentTotals InstallmentEntryState::totals() const {
     in.vatId = 1;
     in.vats = &chosen;
   }
-  const InvoiceTotals t = InvoiceTotals::fromSubtotal(cart.subtotal(), in);
+  // The down payment is at most the total: what is left is financed, never a change.
+  EntryTotalsRules rules;
+  rules.paidAtMostTotal = true;
+  const InvoiceTotals t = InvoiceTotals::fromSubtotal(cart.subtotal(), in, rules);
   InstallmentTotals out;
   out.subtotal = t.subtotal;
   out.vat = t.vatAmount;
   out.discount = t.discountValue;
+  out.discountTyped = t.discountTyped;
   out.shipping = t.shippingCharge;
   out.receive = t.receiveAmount;
-  out.total = std::max(0.0, t.total);
-  out.due = std::max(0.0, out.total - out.receive);
-  out.change = std::max(0.0, out.receive - out.total);
-  out.paid = std::max(0.0, out.receive - out.change);
+  out.total = t.total;
+  out.due = t.due;
+  out.change = t.change;
+  out.paid = t.receiveAmount;
   return out;
 }
 
@@ -156,6 +160,11 @@ std::optional<QString> InstallmentEntryState::saveBlocker(const QDateTime& now) 
     if (rows.empty()) return QStringLiteral("اضبط الأقساط (عدد/مدة/تاريخ أول استحقاق)");
   }
   return std::nullopt;
+}
+
+bool InstallmentEntryState::hasUnsavedWork() const {
+  return !cart.isEmpty() || customer || anyTyped({walkInName, walkInPhone, note}) ||
+         anyAmount({discountText, shippingText, downPaymentText});
 }
 
 void InstallmentEntryState::clearForm() {
@@ -188,12 +197,12 @@ Json build(const InstallmentEntryState& s) {
     body["customer_name"] = s.walkInName.trimmed().toStdString();
     body["customer_phone"] = s.walkInPhone.trimmed().toStdString();
   }
-  body["receive_amount"] = double(typedNumber(s.downPaymentText));
+  body["receive_amount"] = t.receive;
   body["vat_id"] = idOrNull(s.vat);
   body["payment_type_id"] = idOrNull(s.paymentType);
-  body["discountAmount"] = double(typedNumber(s.discountText));
+  body["discountAmount"] = t.discountTyped;
   body["discount_type"] = s.discountType.toStdString();
-  body["shipping_charge"] = double(typedNumber(s.shippingText));
+  body["shipping_charge"] = t.shipping;
   body["saleDate"] = s.saleDate.isValid() ? Json(isoLocal(s.saleDate).toStdString()) : Json(nullptr);
   const QString note = s.note.trimmed();
   body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());

@@ -13,12 +13,6 @@
 #include <optional>
 #include <vector>
 
-// The picker shows a product's stock and price as the server sent them.
-struct ProductTexts {
-  QString stock;
-  QString price;
-};
-
 // `data` of "/v1/store/installments/config". Every list element is a record.
 struct InstallmentConfig {
   QString invoiceNo = QStringLiteral("-");
@@ -30,7 +24,10 @@ struct InstallmentConfig {
 
   // None when the answer does not have this shape: `data` not an object, a list that is not a
   // list of records. An absent `data` or list reads as empty.
+  static constexpr ProductReading kReading{.texts = true};
   static std::optional<InstallmentConfig> fromAnswer(const Json& answer);
+  // An answer with its products read out of it (ProductAnswer).
+  static std::optional<InstallmentConfig> fromAnswer(ProductAnswer read);
 };
 
 // An id as a whole number: an integer as it is, anything else read from its text (7.0 gives 0).
@@ -66,7 +63,7 @@ class InstallmentCart final {
 };
 
 struct InstallmentTotals {
-  double subtotal = 0, vat = 0, discount = 0, shipping = 0, total = 0;
+  double subtotal = 0, vat = 0, discount = 0, discountTyped = 0, shipping = 0, total = 0;
   double due = 0;  // the financed amount
   double change = 0, paid = 0, receive = 0;
 };
@@ -102,6 +99,8 @@ struct InstallmentEntryState {
   void rebuildSchedule(const QDateTime& now);
   // The first validation failure of a save, or none. May generate a missing schedule.
   std::optional<QString> saveBlocker(const QDateTime& now);
+  // A cart, a chosen customer or anything typed that a discard would lose.
+  bool hasUnsavedWork() const;
   // After a saved invoice: cart, schedule, customer, VAT and fields back to their start; the
   // schedule settings stay.
   void clearForm();

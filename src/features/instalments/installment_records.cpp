@@ -28,7 +28,7 @@ qint64 count(const Json& value) {
   return 0;
 }
 
-bool isPaid(const Json& value) { return value.is_number() && value.get<double>() == 1.0; }
+bool isPaid(const Json& value) { return lenient::flag(value); }
 
 QString text(const Json& value, const QString& missing) { return value.is_null() ? missing : json::text(value); }
 

@@ -17,11 +17,13 @@ QString periodLabel(const QString& type) {
   return QStringLiteral("شهري");
 }
 
-int periodCount(const QString& intervalText) {
-  bool ok = false;
-  const qlonglong v = intervalText.trimmed().toLongLong(&ok);
-  if (!ok || v < 1) return 1;
-  return int(std::min<qlonglong>(v, 100000));
+QDate lastDueDay() { return QDate(2100, 12, 31); }
+
+std::optional<int> periodCount(const QString& intervalText) {
+  const numtext::TypedNumber n = numtext::readTyped(intervalText, kIntervalRule);
+  if (n.empty()) return 1;
+  if (!n.ok()) return std::nullopt;
+  return static_cast<int>(*n.whole);
 }
 
 int daysInMonth(int year, int month) {
@@ -55,18 +57,33 @@ QString fmtDate(const QDateTime& date) { return fmtDate(date.date()); }
 
 double r2(double value) { return numtext::money2(value).toDouble(); }
 
+namespace {
+QDateTime startOf(const Settings& settings, const QDateTime& now) {
+  return settings.firstDueDate.isValid() ? settings.firstDueDate : now.addSecs(2592000);
+}
+}  // namespace
+
+QString intervalProblem(const Settings& settings, const QDateTime& now) {
+  const numtext::TypedNumber n = numtext::readTyped(settings.intervalText, kIntervalRule);
+  if (!n.empty() && !n.ok()) return numtext::typedReason(n, kIntervalRule);
+  const int every = n.ok() ? static_cast<int>(*n.whole) : 1;
+  const QDateTime last = addPeriod(startOf(settings, now), (std::max(1, settings.count) - 1) * every,
+                                   normalisedType(settings.type));
+  if (last.date() > lastDueDay()) return QStringLiteral("آخر قسط يقع بعد ") + fmtDate(lastDueDay());
+  return {};
+}
+
 std::vector<InstallmentRow> build(double financed, const Settings& settings, const QDateTime& now) {
   std::vector<InstallmentRow> rows;
   if (!(financed > 0)) return rows;
-  const QDateTime start = settings.firstDueDate.isValid() ? settings.firstDueDate : now.addSecs(2592000);
+  const std::optional<int> every = periodCount(settings.intervalText);
+  if (!every || !intervalProblem(settings, now).isEmpty()) return rows;
+  const QDateTime start = startOf(settings, now);
   const int n = std::max(1, settings.count);
   const double share = financed / n;
   const QString type = normalisedType(settings.type);
   rows.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) {
-    const int every = periodCount(settings.intervalText);
-    rows.push_back({addPeriod(start, i * every, type), r2(share)});
-  }
+  for (int i = 0; i < n; ++i) rows.push_back({addPeriod(start, i * *every, type), r2(share)});
   double sum = 0;
   for (const InstallmentRow& r : rows) sum += r.amount;
   const double diff = r2(financed - sum);

@@ -3,9 +3,12 @@
 // fall due every k days, weeks or calendar months from a first due date. No interest, no fees:
 // the rows add up to the financed amount, the last row taking the rounding difference.
 
+#include "core/json.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 struct InstallmentRow {
@@ -21,9 +24,12 @@ namespace schedule {
 QString normalisedType(const QString& type);
 // "يومي", "أسبوعي", "شهري".
 QString periodLabel(const QString& type);
-// The interval field as a whole number of periods: trimmed, read as an integer; anything else
-// (empty, "2.5", letters) and anything below 1 gives 1.
-int periodCount(const QString& intervalText);
+// The interval field: a whole number of periods, in either kind of digits.
+inline constexpr numtext::NumberRule kIntervalRule = {.whole = true, .min = 1, .max = 1000};
+// The last day the due-date picker offers: no instalment may fall after it.
+QDate lastDueDay();
+// The interval field as a number of periods: empty gives 1; what breaks kIntervalRule gives none.
+std::optional<int> periodCount(const QString& intervalText);
 int daysInMonth(int year, int month);
 // k periods after `start`. Days and weeks are counted on the local calendar, so a due date keeps
 // its day across a daylight-saving change; months keep the day, clamped to the month's end, and
@@ -41,8 +47,11 @@ struct Settings {
   int count = 2;
   QDateTime firstDueDate;  // null: 30 days from `now`
 };
-// The rows for `financed`; empty when it is not above 0. Every row is counted from the start,
-// never from the row before it.
+// The rows for `financed`; empty when it is not above 0, when the interval does not read, or when
+// the last instalment would fall after lastDueDay(). Every row is counted from the start, never
+// from the row before it.
 std::vector<InstallmentRow> build(double financed, const Settings& settings, const QDateTime& now);
+// Why the interval cannot make a schedule, for its field ("" when it can).
+QString intervalProblem(const Settings& settings, const QDateTime& now);
 
 }  // namespace schedule

@@ -42,6 +42,7 @@ QString failureText(const ApiError& e) {
              QLatin1Char(')');
     }
     case ApiError::Kind::Network: return QStringLiteral("لا يوجد إنترنت أو السيرفر غير متاح");
+    case ApiError::Kind::BadAnswer: return ApiError::badAnswerText();
   }
   return QStringLiteral("فشل الاتصال: ") + e.detail;
 }
@@ -174,7 +175,7 @@ InstallmentStatsScreen::InstallmentStatsScreen(QWidget* parent, std::function<QD
 QCoro::Task<> InstallmentStatsScreen::_pickDate(bool isFrom) {
   QPointer<InstallmentStatsScreen> self(this);
   const std::optional<QDate> current = isFrom ? m_controller->fromDate() : m_controller->toDate();
-  auto picking = pickDate(this, current.value_or(QDate::currentDate()), QDate(2020, 1, 1), QDate(2100, 1, 1), QLocale());
+  auto picking = pickDate(this, current.value_or(QDate::currentDate()), QDate(2020, 1, 1), QDate(2100, 1, 1));
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;
   if (isFrom) m_controller->setFromDate(*picked);

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -337,9 +338,9 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
       QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/assign-driver"), body);
   if (!self) co_return;
   if (!r.ok()) {
-    showToast(this, QStringLiteral("حدث خطأ أثناء التعيين"), false);
+    showToast(this, kit::failedWriteText(r, QStringLiteral("حدث خطأ أثناء التعيين")), false);
   } else if (!envelope::statusS1(r.body())) {
-    showToast(this, QStringLiteral("فشل تعيين السائق"), false);
+    showToast(this, kit::failedWriteText(r, QStringLiteral("فشل تعيين السائق")), false);
   } else {
     showToast(this, QStringLiteral("✅ تم تعيين السائق بنجاح"), true);
     if (Navigator::isPushed(this)) {

@@ -1,6 +1,9 @@
 #include "features/orders/create_order_screen.h"
 
 #include "core/api_client.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_session.h"
+#include "ui/entry/entry_widgets.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -8,7 +11,7 @@
 #include "features/orders/barcode_scan_screen.h"
 #include "features/orders/order_silent_printer.h"
 #include "services/print_failure.h"
-#include "features/pos/pos_product_grid.h"
+#include "ui/entry/product_grid.h"
 #include "features/shell/shell_registry.h"
 #include "ui/result_relay.h"
 
@@ -68,45 +71,12 @@ QLabel* cardTitle(const QString& t) {
   return l;
 }
 
-QWidget* labelled(const QString& label, QWidget* field) {
-  auto* w = new QWidget;
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
-  auto* l = plainLabel(label);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(createOrderCss(Palette::muted)));
-  v->addWidget(l);
-  v->addWidget(field);
-  return w;
-}
-
-QComboBox* combo(const QString& name) {
-  auto* c = new QComboBox;
-  c->setAccessibleName(name);
-  c->setMinimumHeight(40);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(8);
-  return c;
-}
-
-QLineEdit* lineField(const QString& name) {
-  auto* e = new QLineEdit;
-  e->setAccessibleName(name);
-  e->setMinimumHeight(40);
-  return e;
-}
-
 void fillPriceTypes(QComboBox* c) {
   c->addItem(QStringLiteral("سعر البيع"), QStringLiteral("sale"));
   c->addItem(QStringLiteral("سعر الجملة"), QStringLiteral("wholesale"));
   c->addItem(QStringLiteral("سعر التاجر"), QStringLiteral("dealer"));
 }
 
-QVariant idData(const std::optional<qint64>& id) { return id ? QVariant::fromValue(*id) : QVariant(); }
-std::optional<qint64> idFrom(const QVariant& v) {
-  if (!v.isValid()) return std::nullopt;
-  return v.toLongLong();
-}
 int indexOfId(QComboBox* c, const std::optional<qint64>& id, int from = 0) {
   if (!id) return -1;
   for (int i = from; i < c->count(); ++i)
@@ -117,209 +87,26 @@ int indexOfId(QComboBox* c, const std::optional<qint64>& id, int from = 0) {
 
 void CreateOrderScreen::setOrderPrinter(OrderPrinter printer) { printerHook() = std::move(printer); }
 
-// ----- product grid ------------------------------------------------------------------------------
-
-class OrderProductGrid::Model final : public QAbstractListModel {
- public:
-  Model(CreateOrderScreen* s, QObject* parent) : QAbstractListModel(parent), m_s(s) {}
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_s->m_state.shown.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return product(index.row()).name;
-    return {};
-  }
-  const SaleProductRow& product(int row) const { return m_s->m_state.config.products[size_t(m_s->m_state.shown[size_t(row)])]; }
-  QString photo(int row) const {
-    const size_t i = size_t(m_s->m_state.shown[size_t(row)]);
-    return i < m_s->m_state.config.photos.size() ? m_s->m_state.config.photos[i] : QString();
-  }
-  void reset() {
-    beginResetModel();
-    endResetModel();
-  }
-  void changed() {
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-  }
-  CreateOrderScreen* m_s;
-};
-
-class OrderProductGrid::Delegate final : public QStyledItemDelegate {
- public:
-  Delegate(Model* model, ProductImageCache* images, QObject* parent) : QStyledItemDelegate(parent), m_model(model), m_images(images) {}
-  QSize cell{200, 240};
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const SaleProductRow& prod = m_model->product(index.row());
-    const CreateOrderState& st = m_model->m_s->m_state;
-    const Geometry g = geometry(option.rect);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const bool low = prod.lowStock();
-    QPainterPath card;
-    card.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p->fillPath(card, Qt::white);
-    p->setPen(QPen(low ? Palette::danger : QColor(0xE5E7EB), low ? 1.5 : 1));
-    p->drawPath(card);
-    // Picture, cropped to fill.
-    p->save();
-    QPainterPath top;
-    top.addRoundedRect(QRectF(g.picture), 12, 12);
-    p->setClipPath(top.intersected(card));
-    const QString url = m_model->photo(index.row());
-    const QImage img = url.isEmpty() ? QImage() : m_images->image(url);
-    if (!img.isNull()) {
-      const QSize scaled = img.size().scaled(g.picture.size(), Qt::KeepAspectRatioByExpanding);
-      p->drawImage(QRect(g.picture.center().x() - scaled.width() / 2, g.picture.center().y() - scaled.height() / 2, scaled.width(), scaled.height()), img);
-    } else {
-      p->fillRect(g.picture, QColor(0xF3F4F6));
-      const int s = 40;
-      p->drawPixmap(QRect(g.picture.center().x() - s / 2, g.picture.center().y() - s / 2, s, s), appIconPixmap(QStringLiteral("inventory_2"), s * 2, QColor(0x9CA3AF)));
-    }
-    p->restore();
-    // Texts.
-    const int x = g.card.left() + 10, w = g.card.width() - 20;
-    int y = g.picture.bottom() + 6;
-    QFont bold = TextStyle::font(12.5, 800);
-    p->setFont(bold);
-    p->setPen(Palette::text);
-    const QFontMetrics fm(bold);
-    p->drawText(QRect(x, y, w, fm.height()), Qt::AlignRight | Qt::AlignVCenter, fm.elidedText(prod.name, Qt::ElideRight, w));
-    y += fm.height() + 2;
-    QFont normal = TextStyle::font(12, 700);
-    p->setFont(normal);
-    p->setPen(Palette::primary);
-    const QFontMetrics fn(normal);
-    p->drawText(QRect(x, y, w, fn.height()), Qt::AlignRight | Qt::AlignVCenter,
-                numtext::money2(st._getProductPriceForMode(prod)) + QStringLiteral(" IQD"));
-    y += fn.height() + 1;
-    p->setPen(low ? Palette::danger : Palette::muted);
-    p->setFont(TextStyle::font(11.5, 500));
-    p->drawText(QRect(x, y, w, fn.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("المتوفر: ") + whole(prod.stock));
-    // Quantity strip.
-    p->fillRect(g.qtyBar, QColor(0xF9FAFB));
-    p->setPen(Palette::muted);
-    // The caption takes the room between the minus button and the card's edge; a card too narrow
-    // for it drops it rather than showing half a word.
-    const QString caption = QStringLiteral("الكمية");
-    const QRect captionRoom(g.minus.right() + 8, g.qtyBar.top(), g.qtyBar.right() - 10 - g.minus.right() - 8, g.qtyBar.height());
-    if (p->fontMetrics().horizontalAdvance(caption) <= captionRoom.width())
-      p->drawText(captionRoom, Qt::AlignRight | Qt::AlignVCenter, caption);
-    const double q = prod.id ? st.cart._getCartQtyForProduct(*prod.id) : 0;
-    QRect qtyText(g.minus.right() + 1, g.qtyBar.top(), g.plus.left() - g.minus.right() - 1, g.qtyBar.height());
-    if (g.plus.left() < g.minus.left()) qtyText = QRect(g.plus.right() + 1, g.qtyBar.top(), g.minus.left() - g.plus.right() - 1, g.qtyBar.height());
-    p->setPen(Palette::text);
-    p->setFont(bold);
-    p->drawText(qtyText, Qt::AlignCenter, whole(q));
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor(0xE5E7EB));
-    p->drawEllipse(g.minus);
-    p->setBrush(Palette::primary);
-    p->drawEllipse(g.plus);
-    p->drawPixmap(g.minus.adjusted(4, 4, -4, -4), appIconPixmap(QStringLiteral("remove"), 32, Palette::text));
-    p->drawPixmap(g.plus.adjusted(4, 4, -4, -4), appIconPixmap(QStringLiteral("add"), 32, Qt::white));
-    p->restore();
-  }
-
- private:
-  Model* m_model;
-  ProductImageCache* m_images;
-};
-
-OrderProductGrid::Geometry OrderProductGrid::geometry(const QRect& cell) {
-  Geometry g;
-  g.card = cell.adjusted(5, 5, -5, -5);  // 10 px between cells
-  const int barH = 38;
-  g.qtyBar = QRect(g.card.left() + 1, g.card.bottom() - barH, g.card.width() - 2, barH);
-  const int textH = 62;
-  g.picture = QRect(g.card.left(), g.card.top(), g.card.width(), std::max(40, g.card.height() - barH - textH - 6));
-  // Right to left: the label sits on the right, then minus, the figure, and plus at the left.
-  const int b = 26;
-  const int cy = g.qtyBar.center().y() - b / 2;
-  g.plus = QRect(g.qtyBar.left() + 8, cy, b, b);
-  g.minus = QRect(g.plus.right() + 36, cy, b, b);
-  return g;
+namespace {
+// The columns follow the window's width, not the card's: the grid keeps them beside a sidebar.
+// In the one-column layout the grid shows three rows and scrolls the rest, so the cart stays near.
+void placeOrderGrid(ProductGrid* grid, int windowWidth, bool oneColumn) {
+  ProductGridSizing s;
+  s.fixedColumns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
+  s.cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
+  s.growToContent = oneColumn;
+  s.maxRows = oneColumn ? 3 : 0;
+  grid->setSizing(s);
 }
-
-OrderProductGrid::OrderProductGrid(CreateOrderScreen* screen) : m_screen(screen) {
-  setObjectName(QStringLiteral("orderProductGrid"));
-  m_model = new Model(screen, this);  // goes with the grid
-  m_images = new ProductImageCache(this);
-  setModel(m_model);
-  setItemDelegate(new Delegate(m_model, m_images, this));
-  setViewMode(QListView::IconMode);
-  setFlow(QListView::LeftToRight);
-  setWrapping(true);
-  setResizeMode(QListView::Adjust);
-  setMovement(QListView::Static);
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  connect(m_images, &ProductImageCache::imageReady, viewport(), [this] { viewport()->update(); });
-}
-
-void OrderProductGrid::reload() {
-  m_model->reset();
-  relayoutCells();
-}
-
-void OrderProductGrid::refreshCards() { m_model->changed(); }
-
-void OrderProductGrid::setLayoutFor(int windowWidth, bool growToContent) {
-  // The window's width decides, not the card's: the grid keeps its columns beside a sidebar.
-  m_columns = windowWidth > 1200 ? 4 : windowWidth > 900 ? 3 : 2;
-  m_cellHeight = windowWidth > 900 ? 270 : windowWidth > 700 ? 260 : 240;
-  m_grow = growToContent;
-  // A bar that comes and goes makes the view reserve its width on top of ours: one column less.
-  setVerticalScrollBarPolicy(m_grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
-  relayoutCells();
-}
-
-void OrderProductGrid::resizeEvent(QResizeEvent* e) {
-  QListView::resizeEvent(e);
-  relayoutCells();
-}
-
-void OrderProductGrid::relayoutCells() {
-  const int w = std::max(1, viewport()->width() - 1);
-  const QSize cell(std::max(60, w / m_columns), m_cellHeight);
-  auto* d = static_cast<Delegate*>(itemDelegate());
-  if (d->cell != cell) {
-    d->cell = cell;
-    setGridSize(cell);
-    doItemsLayout();
-  }
-  if (m_grow) {
-    const int rows = (m_model->rowCount() + m_columns - 1) / m_columns;
-    const int h = std::max(1, rows * m_cellHeight + 4);
-    if (minimumHeight() != h || maximumHeight() != h) setFixedHeight(h);
-  } else {
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
-  }
-}
-
-void OrderProductGrid::mouseReleaseEvent(QMouseEvent* e) {
-  const QModelIndex idx = indexAt(e->position().toPoint());
-  if (idx.isValid() && e->button() == Qt::LeftButton) {
-    const Geometry g = geometry(visualRect(idx));
-    const QPoint pt = e->position().toPoint();
-    if (g.plus.adjusted(-4, -4, 4, 4).contains(pt))
-      Q_EMIT plusTapped(idx.row());
-    else if (g.minus.adjusted(-4, -4, 4, 4).contains(pt))
-      Q_EMIT minusTapped(idx.row());
-    else if (!g.qtyBar.contains(pt))
-      Q_EMIT cardTapped(idx.row());
-  }
-  QListView::mouseReleaseEvent(e);
-}
+}  // namespace
 
 // ----- screen ------------------------------------------------------------------------------------
 
 CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CreateOrderScreen"));
   setLayoutDirection(Qt::RightToLeft);
+  m_session = new EntrySession(this);
+  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#CreateOrderScreen { background: %1; }").arg(createOrderCss(Palette::page)));
   auto* root = new QVBoxLayout(this);
@@ -383,54 +170,54 @@ void CreateOrderScreen::buildBlocks() {
   auto* cl = new QVBoxLayout;
   cl->setSpacing(10);
   cl->addWidget(cardTitle(QStringLiteral("العميل والدفع")));
-  m_customer = combo(QStringLiteral("العميل"));
-  m_payment = combo(QStringLiteral("طريقة الدفع"));
-  cl->addWidget(labelled(QStringLiteral("العميل"), m_customer));
-  cl->addWidget(labelled(QStringLiteral("طريقة الدفع"), m_payment));
+  m_customer = entryui::choiceBox(QStringLiteral("العميل"), 8);
+  m_payment = entryui::choiceBox(QStringLiteral("طريقة الدفع"), 8);
+  cl->addWidget(entryui::captioned(QStringLiteral("العميل"), m_customer, nullptr, nullptr, 4));
+  cl->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_payment, nullptr, nullptr, 4));
   m_customerCard = glassCard(cl, std::nullopt, QMargins(12, 12, 12, 12));
   connect(m_customer, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.chooseCustomer(idFrom(m_customer->itemData(i)));
+    m_state.chooseCustomer(entryui::idOf(m_customer->itemData(i)));
     syncFieldsFromState();
   });
   connect(m_payment, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.paymentMethodId = idFrom(m_payment->itemData(i));
+    m_state.paymentMethodId = entryui::idOf(m_payment->itemData(i));
   });
 
   // Shipping.
   auto* sl = new QVBoxLayout;
   sl->setSpacing(10);
   sl->addWidget(cardTitle(QStringLiteral("الشحن")));
-  m_company = combo(QStringLiteral("شركة الشحن"));
-  m_driver = combo(QStringLiteral("السائق (اختياري)"));
-  m_fee = lineField(QStringLiteral("رسوم الشحن"));
+  m_company = entryui::choiceBox(QStringLiteral("شركة الشحن"), 8);
+  m_driver = entryui::choiceBox(QStringLiteral("السائق (اختياري)"), 8);
+  m_fee = entryui::field(QStringLiteral("رسوم الشحن"));
   m_fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_address = lineField(QStringLiteral("العنوان"));
-  m_city = lineField(QStringLiteral("المدينة"));
-  m_province = lineField(QStringLiteral("المقاطعة"));
-  m_country = lineField(QStringLiteral("الدولة"));
+  m_address = entryui::field(QStringLiteral("العنوان"));
+  m_city = entryui::field(QStringLiteral("المدينة"));
+  m_province = entryui::field(QStringLiteral("المقاطعة"));
+  m_country = entryui::field(QStringLiteral("الدولة"));
   m_notes = new QPlainTextEdit;
   m_notes->setAccessibleName(QStringLiteral("ملاحظات"));
   m_notes->setFixedHeight(64);
-  sl->addWidget(labelled(QStringLiteral("شركة الشحن"), m_company));
-  sl->addWidget(labelled(QStringLiteral("السائق (اختياري)"), m_driver));
-  sl->addWidget(labelled(QStringLiteral("رسوم الشحن"), m_fee));
-  sl->addWidget(labelled(QStringLiteral("العنوان"), m_address));
-  sl->addWidget(labelled(QStringLiteral("المدينة"), m_city));
-  sl->addWidget(labelled(QStringLiteral("المقاطعة"), m_province));
-  sl->addWidget(labelled(QStringLiteral("الدولة"), m_country));
-  sl->addWidget(labelled(QStringLiteral("ملاحظات"), m_notes));
+  sl->addWidget(entryui::captioned(QStringLiteral("شركة الشحن"), m_company, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("السائق (اختياري)"), m_driver, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("رسوم الشحن"), m_fee, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("العنوان"), m_address, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("المدينة"), m_city, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("المقاطعة"), m_province, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("الدولة"), m_country, nullptr, nullptr, 4));
+  sl->addWidget(entryui::captioned(QStringLiteral("ملاحظات"), m_notes, nullptr, nullptr, 4));
   m_shippingCard = glassCard(sl, std::nullopt, QMargins(12, 12, 12, 12));
   connect(m_company, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.chooseShippingCompany(idFrom(m_company->itemData(i)));
+    m_state.chooseShippingCompany(entryui::idOf(m_company->itemData(i)));
     syncFieldsFromState();
     renderTotals();
   });
   connect(m_driver, &QComboBox::activated, this, [this](int i) {
     if (m_filling || i < 0) return;
-    m_state.driverId = idFrom(m_driver->itemData(i));
+    m_state.driverId = entryui::idOf(m_driver->itemData(i));
   });
   connect(m_fee, &QLineEdit::textEdited, this, [this](const QString& t) {
     m_state.shippingFee = t;
@@ -457,20 +244,20 @@ void CreateOrderScreen::buildBlocks() {
   pl->addLayout(header);
   auto* filters = new QVBoxLayout;
   filters->setSpacing(10);
-  m_search = lineField(QStringLiteral("بحث بالاسم أو الكود..."));
+  m_search = entryui::field(QStringLiteral("بحث بالاسم أو الكود..."));
   m_search->setPlaceholderText(QStringLiteral("بحث بالاسم أو الكود..."));
   m_search->addAction(appIcon(QStringLiteral("search"), Palette::muted), QLineEdit::LeadingPosition);
   filters->addWidget(m_search);
   auto* pair = new QHBoxLayout;
   pair->setSpacing(10);
-  m_category = combo(QStringLiteral("التصنيف"));
-  m_brand = combo(QStringLiteral("الماركة"));
-  pair->addWidget(labelled(QStringLiteral("التصنيف"), m_category), 1);
-  pair->addWidget(labelled(QStringLiteral("الماركة"), m_brand), 1);
+  m_category = entryui::choiceBox(QStringLiteral("التصنيف"), 8);
+  m_brand = entryui::choiceBox(QStringLiteral("الماركة"), 8);
+  pair->addWidget(entryui::captioned(QStringLiteral("التصنيف"), m_category, nullptr, nullptr, 4), 1);
+  pair->addWidget(entryui::captioned(QStringLiteral("الماركة"), m_brand, nullptr, nullptr, 4), 1);
   filters->addLayout(pair);
-  m_priceMode = combo(QStringLiteral("نوع السعر الافتراضي"));
+  m_priceMode = entryui::choiceBox(QStringLiteral("نوع السعر الافتراضي"), 8);
   fillPriceTypes(m_priceMode);
-  filters->addWidget(labelled(QStringLiteral("نوع السعر الافتراضي"), m_priceMode));
+  filters->addWidget(entryui::captioned(QStringLiteral("نوع السعر الافتراضي"), m_priceMode, nullptr, nullptr, 4));
   pl->addLayout(filters);
   pl->addSpacing(4);
   m_noProducts = plainLabel(QStringLiteral("لا توجد منتجات مطابقة"));
@@ -478,7 +265,18 @@ void CreateOrderScreen::buildBlocks() {
   m_noProducts->setContentsMargins(0, 30, 0, 30);
   m_noProducts->setStyleSheet(QStringLiteral("color: %1;").arg(createOrderCss(Palette::muted)));
   pl->addWidget(m_noProducts);
-  m_grid = new OrderProductGrid(this);
+  ProductCardSettings cards;
+  cards.nameLines = 1;
+  cards.price = [this](const SaleProductRow& p, int) {
+    return numtext::money2(m_state._getProductPriceForMode(p)) + QStringLiteral(" IQD");
+  };
+  cards.picture = [this](const SaleProductRow&, int i) {
+    return size_t(i) < m_state.config.photos.size() ? m_state.config.photos[size_t(i)] : QString();
+  };
+  cards.quantity = [this](const SaleProductRow& p) { return p.id ? m_state.cart._getCartQtyForProduct(*p.id) : 0.0; };
+  m_grid = new ProductGrid(std::move(cards));
+  m_grid->setObjectName(QStringLiteral("orderProductGrid"));
+  m_grid->setSource(&m_state.config.products, &m_state.shown);
   pl->addWidget(m_grid, 1);
   m_productsCard = glassCard(pl, std::nullopt, QMargins(12, 12, 12, 12));
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -488,8 +286,8 @@ void CreateOrderScreen::buildBlocks() {
   });
   auto onFilter = [this] {
     if (m_filling) return;
-    m_state.categoryId = idFrom(m_category->currentData());
-    m_state.brandId = idFrom(m_brand->currentData());
+    m_state.categoryId = entryui::idOf(m_category->currentData());
+    m_state.brandId = entryui::idOf(m_brand->currentData());
     m_state._filterProducts(m_search->text());
     m_grid->reload();
     redraw();
@@ -500,11 +298,11 @@ void CreateOrderScreen::buildBlocks() {
     m_state.priceMode = priceModeFromKey(m_priceMode->currentData().toString());
     m_grid->refreshCards();
   });
-  connect(m_grid, &OrderProductGrid::cardTapped, this, [this](int row) {
+  connect(m_grid, &ProductGrid::cardTapped, this, [this](int row) {
     if (row >= 0 && row < int(m_state.shown.size())) _selectBatchAndAdd(m_state.shown[size_t(row)]);
   });
-  connect(m_grid, &OrderProductGrid::plusTapped, this, &CreateOrderScreen::productPlus);
-  connect(m_grid, &OrderProductGrid::minusTapped, this, &CreateOrderScreen::productMinus);
+  connect(m_grid, &ProductGrid::plusTapped, this, &CreateOrderScreen::productPlus);
+  connect(m_grid, &ProductGrid::minusTapped, this, &CreateOrderScreen::productMinus);
 
   // Cart.
   auto* kl = new QVBoxLayout;
@@ -526,7 +324,7 @@ void CreateOrderScreen::resizeEvent(QResizeEvent* e) {
 void CreateOrderScreen::arrange(bool force) {
   const bool two = width() > 700;
   const int windowWidth = window() ? window()->width() : width();
-  m_grid->setLayoutFor(windowWidth, !two);
+  placeOrderGrid(m_grid, windowWidth, !two);
   if (m_arranged && !force && two == m_twoColumns) return;
   m_arranged = true;
   m_twoColumns = two;
@@ -577,7 +375,7 @@ void CreateOrderScreen::arrange(bool force) {
     outer->addWidget(scroll);
   }
   for (QWidget* w : {m_customerCard, m_shippingCard, m_productsCard, m_cartCard}) w->show();
-  m_grid->setLayoutFor(windowWidth, !two);
+  placeOrderGrid(m_grid, windowWidth, !two);
 }
 
 void CreateOrderScreen::syncFieldsFromState() {
@@ -599,25 +397,25 @@ void CreateOrderScreen::fillChoices() {
   const CheckoutConfig& c = m_state.config;
   m_customer->clear();
   for (const LookupItem& it : c.customers)
-    m_customer->addItem(lookupNameWithPhone(it), idData(it.id));
+    m_customer->addItem(lookupNameWithPhone(it), entryui::idData(it.id));
   m_customer->setCurrentIndex(indexOfId(m_customer, m_state.customerId));
   m_payment->clear();
-  for (const LookupItem& it : c.paymentMethods) m_payment->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.paymentMethods) m_payment->addItem(it.name, entryui::idData(it.id));
   m_payment->setCurrentIndex(indexOfId(m_payment, m_state.paymentMethodId));
   m_company->clear();
-  for (const LookupItem& it : c.shippingCompanies) m_company->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.shippingCompanies) m_company->addItem(it.name, entryui::idData(it.id));
   m_company->setCurrentIndex(indexOfId(m_company, m_state.shippingCompanyId));
   m_driver->clear();
   m_driver->addItem(QStringLiteral("بدون سائق"), QVariant());
-  for (const LookupItem& it : c.drivers) m_driver->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.drivers) m_driver->addItem(it.name, entryui::idData(it.id));
   if (m_state.driverId && indexOfId(m_driver, m_state.driverId, 1) < 0) m_state.driverId.reset();
   m_driver->setCurrentIndex(m_state.driverId ? indexOfId(m_driver, m_state.driverId, 1) : 0);
   m_category->clear();
   m_category->addItem(QStringLiteral("كل التصنيفات"), QVariant());
-  for (const LookupItem& it : c.categories) m_category->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.categories) m_category->addItem(it.name, entryui::idData(it.id));
   m_brand->clear();
   m_brand->addItem(QStringLiteral("كل الماركات"), QVariant());
-  for (const LookupItem& it : c.brands) m_brand->addItem(it.name, idData(it.id));
+  for (const LookupItem& it : c.brands) m_brand->addItem(it.name, entryui::idData(it.id));
   // A filter choice the new lists no longer hold goes back to all.
   bool refilter = false;
   for (auto [box, id] : {std::pair{m_category, &m_state.categoryId}, std::pair{m_brand, &m_state.brandId}}) {
@@ -639,6 +437,8 @@ void CreateOrderScreen::redraw() {
   m_grid->setVisible(!none);
   renderCart();
   renderTotals();
+  // The order and its fields wait for the answer: what was sent is what the screen shows.
+  holdWhileSaving({m_customerCard, m_shippingCard, m_productsCard, m_cartCard}, m_state.saving);
   m_save->setEnabled(!m_state.saving);
   m_save->setText(m_state.saving ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
   m_save->setIcon(m_state.saving ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
@@ -696,7 +496,7 @@ QWidget* CreateOrderScreen::_cartRow(int index) {
   v->addWidget(info);
   auto* typeRow = new QHBoxLayout;
   typeRow->addWidget(plainLabel(QStringLiteral("نوع السعر:")));
-  auto* type = combo(QStringLiteral("نوع السعر"));
+  auto* type = entryui::choiceBox(QStringLiteral("نوع السعر"), 8);
   type->setObjectName(QStringLiteral("cartRowType"));
   type->setMinimumHeight(32);
   fillPriceTypes(type);
@@ -747,6 +547,7 @@ QWidget* CreateOrderScreen::_cartRow(int index) {
 }
 
 void CreateOrderScreen::productPlus(int row) {
+  if (m_state.saving) return;
   if (row < 0 || row >= int(m_state.shown.size())) return;
   const SaleProductRow& p = m_state.config.products[size_t(m_state.shown[size_t(row)])];
   m_state.cart._changeCartQtyByProductId(p.id.value_or(-1), 1, m_state.config.products, m_state.priceMode);
@@ -755,6 +556,7 @@ void CreateOrderScreen::productPlus(int row) {
 }
 
 void CreateOrderScreen::productMinus(int row) {
+  if (m_state.saving) return;
   if (row < 0 || row >= int(m_state.shown.size())) return;
   const SaleProductRow& p = m_state.config.products[size_t(m_state.shown[size_t(row)])];
   m_state.cart._changeCartQtyByProductId(p.id.value_or(-1), -1, m_state.config.products, m_state.priceMode);
@@ -766,16 +568,17 @@ QCoro::Task<> CreateOrderScreen::_loadConfig() {
   QPointer<CreateOrderScreen> self(this);
   m_state.loading = true;
   redraw();
-  const ApiResult answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/admincheckout"));
+  std::optional<ProductAnswer> answer =
+      co_await fetchProductAnswer(QStringLiteral("/v1/store/admincheckout"), CheckoutConfig::kReading);
   if (!self) co_return;
-  if (!answer.ok()) {
+  if (!answer) {
     showToast(this, QStringLiteral("فشل الاتصال بالخادم"), false);
-  } else if (!envelope::statusS1(answer.response().body)) {
+  } else if (!envelope::statusS1(answer->answer)) {
     showToast(this, QStringLiteral("فشل تحميل بيانات الطلب"), false);
-  } else if (!json::has(answer.response().body, "data")) {
+  } else if (!json::has(answer->answer, "data")) {
     showToast(this, QStringLiteral("فشل الاتصال بالخادم"), false);
   } else {
-    m_state.applyConfig(CheckoutConfig::fromData(json::at(answer.response().body, "data")));
+    m_state.applyConfig(CheckoutConfig::fromData(answer->data(), std::move(answer->products)));
     fillChoices();
     syncFieldsFromState();
     m_grid->reload();
@@ -793,6 +596,10 @@ QCoro::Task<> CreateOrderScreen::_scanBarcode() {
   if (!self) co_return;
   const QString code = result.toString();
   if (!result.isValid() || code.isEmpty()) co_return;
+  if (m_state.saving) {
+    showToast(this, savingHoldsCartText(), false);
+    co_return;
+  }
   const int i = findProductByBarcode(m_state.config.products, code);
   if (i < 0) {
     showToast(this, QStringLiteral("لم يتم العثور على منتج بهذا الباركود"), false);
@@ -829,8 +636,17 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
     showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
     co_return;
   }
+  if (m_state.saving) {
+    showToast(this, savingHoldsCartText(), false);
+    co_return;
+  }
   Json batches = Json::array();
   const Json& stocks = json::at(data, "stocks");
+  // Batches that cannot be read are no reason to sell from none.
+  if (!stocks.is_null() && !stocks.is_array()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return;
+  }
   if (stocks.is_array())
     for (const Json& b : stocks)
       if (b.is_object()) batches.push_back(b);
@@ -878,7 +694,7 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
       const QVariant picked = co_await sheet->exec();
       if (!self || !picked.isValid()) co_return;
       const int i = picked.toInt();
-      if (i < 0 || i >= int(batches.size())) co_return;
+      if (i < 0 || i >= int(batches.size()) || self->m_state.saving) co_return;
       self->m_state.cart._addBatchToCart(product, batches[size_t(i)], self->m_state.priceMode);
       self->m_grid->refreshCards();
       self->redraw();
@@ -897,17 +713,18 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     co_return;
   }
   QPointer<CreateOrderScreen> self(this);
+  m_session->begin();
   m_state.saving = true;
   redraw();
-  const Json body = m_state.storeOrderRequest();
-  const ApiResult answer = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/admincheckout/submit"), body);
+  // An order carries no number of its own: after an unanswered save the user is asked before it goes again.
+  InvoicePost order{QStringLiteral("/v1/store/admincheckout/submit"), m_state.storeOrderRequest(), {}, {}};
+  auto sending = m_session->post(std::move(order));
+  const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  if (!answer.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + answer.error().detail, false);
-  } else if (!envelope::statusS1(answer.response().body)) {
-    showToast(this, envelope::refusalM1(answer.response().body, QStringLiteral("فشل الإنشاء")), false);
-  } else {
-    const Json& orderId = json::at(answer.response().body, "order_id");
+  if (r.outcome == InvoicePostResult::Outcome::Refused) {
+    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل الإنشاء")), false);
+  } else if (r.outcome == InvoicePostResult::Outcome::Saved) {
+    const Json& orderId = json::at(r.answer->body(), "order_id");
     if (!orderId.is_number()) {
       showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + QStringLiteral("order_id is not a number"), false);
     } else {
@@ -917,11 +734,15 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
       syncFieldsFromState();
       m_grid->reload();
       redraw();
+      m_session->end();
       co_await _showSuccessDialog(id);
       if (!self) co_return;
     }
+  } else if (r.answer) {
+    showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + r.answer->error().detail, false);
   }
   m_state.saving = false;
+  m_session->end();
   redraw();
 }
 

@@ -6,14 +6,13 @@
 #include "features/orders/create_order_state.h"
 
 #include <QCoro/QCoroTask>
-#include <QListView>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
 class AppBar;
-class ProductImageCache;
+class EntrySession;
+class ProductGrid;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,43 +23,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class QHBoxLayout;
 class CreateOrderScreen;
-
-// The product grid: one model row per shown product, painted cards.
-class OrderProductGrid final : public QListView {
-  Q_OBJECT
- public:
-  explicit OrderProductGrid(CreateOrderScreen* screen);
-  void reload();        // the shown list changed
-  void refreshCards();  // prices or quantities changed
-  void setLayoutFor(int windowWidth, bool growToContent);
-  int columns() const { return m_columns; }
-  int cellHeight() const { return m_cellHeight; }
-  // Where a card's parts sit inside its cell (tests click them).
-  struct Geometry {
-    QRect card, picture, qtyBar, minus, plus;
-  };
-  static Geometry geometry(const QRect& cell);
-
- Q_SIGNALS:
-  void cardTapped(int row);
-  void plusTapped(int row);
-  void minusTapped(int row);
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-
- private:
-  void relayoutCells();
-  class Model;
-  class Delegate;
-  CreateOrderScreen* m_screen;
-  Model* m_model;
-  ProductImageCache* m_images;
-  int m_columns = 2;
-  int m_cellHeight = 240;
-  bool m_grow = false;
-};
 
 class CreateOrderScreen final : public QWidget {
   Q_OBJECT
@@ -78,7 +40,7 @@ class CreateOrderScreen final : public QWidget {
   QCoro::Task<> _showSuccessDialog(qint64 orderId);
 
   const CreateOrderState& state() const { return m_state; }
-  OrderProductGrid* grid() const { return m_grid; }
+  ProductGrid* grid() const { return m_grid; }
   QComboBox* customerBox() const { return m_customer; }
   QComboBox* paymentBox() const { return m_payment; }
   QComboBox* companyBox() const { return m_company; }
@@ -105,7 +67,6 @@ class CreateOrderScreen final : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  friend class OrderProductGrid;
   void buildBlocks();
   void arrange(bool force);
   void redraw();            // everything that follows the state
@@ -126,8 +87,9 @@ class CreateOrderScreen final : public QWidget {
   QWidget* m_shippingCard;
   QWidget* m_productsCard;
   QWidget* m_cartCard;
+  EntrySession* m_session = nullptr;
   QVBoxLayout* m_cartRows;
-  OrderProductGrid* m_grid;
+  ProductGrid* m_grid;
   QLabel* m_noProducts;
   QComboBox* m_customer;
   QComboBox* m_payment;

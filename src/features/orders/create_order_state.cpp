@@ -1,5 +1,8 @@
 #include "features/orders/create_order_state.h"
 
+#include "core/entry/entry_lookups.h"
+#include "core/entry/entry_work.h"
+
 #include <cmath>
 
 namespace {
@@ -7,15 +10,9 @@ double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 Json realJson(double v) { return Json(static_cast<double>(v)); }
 }  // namespace
 
-QString orderProductPhoto(const Json& row) {
-  for (const char* key : {"photo", "productPicture", "productPictureUrl"}) {
-    const Json& v = json::at(row, key);
-    if (!v.is_null()) return json::text(v);
-  }
-  return {};
-}
+CheckoutConfig CheckoutConfig::fromData(const Json& data) { return fromData(data, ProductList::from(data, kReading)); }
 
-CheckoutConfig CheckoutConfig::fromData(const Json& data) {
+CheckoutConfig CheckoutConfig::fromData(const Json& data, ProductList products) {
   CheckoutConfig c;
   c.customers = LookupItem::listFrom(data, "customers");
   c.paymentMethods = LookupItem::listFrom(data, "payment_methods");
@@ -23,15 +20,8 @@ CheckoutConfig CheckoutConfig::fromData(const Json& data) {
   c.drivers = LookupItem::listFrom(data, "drivers");
   c.categories = LookupItem::listFrom(data, "categories");
   c.brands = LookupItem::listFrom(data, "brands");
-  const Json& products = json::at(data, "products");
-  if (products.is_array()) {
-    c.products.reserve(products.size());
-    c.photos.reserve(products.size());
-    for (const Json& p : products) {
-      c.products.push_back(SaleProductRow::from(p));
-      c.photos.push_back(orderProductPhoto(p));
-    }
-  }
+  c.products = std::move(products.rows);
+  c.photos = std::move(products.pictures);
   return c;
 }
 
@@ -43,18 +33,10 @@ PriceMode priceModeFromKey(const QString& key) {
 
 // ----- cart --------------------------------------------------------------------------------------
 
-double OrderCart::lineQty(const Json& line) { return lenient::n1(json::at(line, "qty")); }
-double OrderCart::linePrice(const Json& line) { return lenient::n1(json::at(line, "price")); }
 PriceMode OrderCart::linePriceType(const Json& line) { return priceModeFromKey(json::text(json::at(line, "priceType"))); }
 
 void OrderCart::_addToCart(const SaleProductRow& product, PriceMode mode, double qty) {
   const ModePrice mp = priceForMode(product.salePrice, product.wholesalePrice, product.dealerPrice, mode);
-  for (Json& line : m_lines) {
-    if (lenient::n2(json::at(line, "product_id")) == product.id && json::at(line, "stock_id").is_null()) {
-      line["qty"] = realJson(lineQty(line) + qty);
-      return;
-    }
-  }
   Json line = Json::object();
   line["product_id"] = product.idValue();
   line["stock_id"] = nullptr;
@@ -64,19 +46,11 @@ void OrderCart::_addToCart(const SaleProductRow& product, PriceMode mode, double
   line["dealerPrice"] = realJson(product.dealerPrice);
   line["priceType"] = priceModeKey(mp.effective).toStdString();
   line["price"] = realJson(mp.price);
-  line["qty"] = realJson(qty);
-  m_lines.push_back(std::move(line));
+  m_cart.addOrRaise(std::move(line), qty);
 }
 
 void OrderCart::_addBatchToCart(const SaleProductRow& product, const Json& batch, PriceMode mode) {
   const Json& stockId = json::at(batch, "id");
-  for (Json& line : m_lines) {
-    const Json& lineStock = json::at(line, "stock_id");
-    if (lenient::n2(json::at(line, "product_id")) == product.id && !lineStock.is_null() && lineStock == stockId) {
-      line["qty"] = realJson(lineQty(line) + 1);
-      return;
-    }
-  }
   const double s = lenient::n1(json::at(batch, "productSalePrice"));
   const double w = lenient::n1(json::at(batch, "productWholeSalePrice"));
   const double d = lenient::n1(json::at(batch, "productDealerPrice"));
@@ -90,13 +64,12 @@ void OrderCart::_addBatchToCart(const SaleProductRow& product, const Json& batch
   // A batch line keeps the chosen mode even when its price fell back to the sale price.
   line["priceType"] = priceModeKey(mode).toStdString();
   line["price"] = realJson(priceForMode(s, w, d, mode).price);
-  line["qty"] = realJson(1);
-  m_lines.push_back(std::move(line));
+  m_cart.addOrRaise(std::move(line));
 }
 
 int OrderCart::firstLineOf(qint64 productId) const {
   for (int i = 0; i < size(); ++i)
-    if (lenient::n2(json::at(m_lines[size_t(i)], "product_id")) == productId) return i;
+    if (lenient::n2(json::at(lines()[size_t(i)], "product_id")) == productId) return i;
   return -1;
 }
 
@@ -118,18 +91,10 @@ void OrderCart::_changeCartQtyByProductId(qint64 productId, double delta, const 
 
 double OrderCart::_getCartQtyForProduct(qint64 productId) const {
   const int i = firstLineOf(productId);
-  return i >= 0 ? lineQty(m_lines[size_t(i)]) : 0.0;
+  return i >= 0 ? lineQty(lines()[size_t(i)]) : 0.0;
 }
 
-void OrderCart::changeRowQty(int index, double delta) {
-  if (index < 0 || index >= size()) return;
-  Json& line = m_lines[size_t(index)];
-  const double q = lineQty(line) + delta;
-  if (q > 0)
-    line["qty"] = realJson(q);
-  else
-    m_lines.erase(m_lines.begin() + index);
-}
+void OrderCart::changeRowQty(int index, double delta) { m_cart.changeQty(index, delta); }
 
 double OrderCart::_getPriceByTypeFromCartItem(const Json& line, PriceMode type) {
   return priceForMode(lenient::n1(json::at(line, "salePrice")), lenient::n1(json::at(line, "wholesalePrice")),
@@ -138,26 +103,21 @@ double OrderCart::_getPriceByTypeFromCartItem(const Json& line, PriceMode type) 
 }
 
 void OrderCart::changeRowPriceType(int index, PriceMode type) {
-  if (index < 0 || index >= size()) return;
-  Json& line = m_lines[size_t(index)];
-  line["priceType"] = priceModeKey(type).toStdString();
-  line["price"] = realJson(_getPriceByTypeFromCartItem(line, type));
+  Json* line = m_cart.line(index);
+  if (!line) return;
+  (*line)["priceType"] = priceModeKey(type).toStdString();
+  (*line)["price"] = realJson(_getPriceByTypeFromCartItem(*line, type));
 }
 
-void OrderCart::_removeItem(int index) {
-  if (index >= 0 && index < size()) m_lines.erase(m_lines.begin() + index);
-}
-
-double OrderCart::subtotal() const {
-  double sum = 0;
-  for (const Json& l : m_lines) sum += linePrice(l) * lineQty(l);
-  return sum;
-}
+void OrderCart::_removeItem(int index) { m_cart.remove(index); }
 
 // ----- state -------------------------------------------------------------------------------------
 
 void CreateOrderState::applyConfig(CheckoutConfig c) {
   config = std::move(c);
+  keepIfListed(driverId, config.drivers);
+  keepIfListed(categoryId, config.categories);
+  keepIfListed(brandId, config.brands);
   // The search and filters in force still apply, so the grid matches what the controls show.
   shown = filterProducts(config.products, search, categoryId, brandId);
   if (!config.customers.isEmpty()) customerId = config.customers.first().id;
@@ -203,8 +163,19 @@ const SaleProductRow* CreateOrderState::productById(qint64 id) const {
   return nullptr;
 }
 
-double CreateOrderState::shippingCost() const {
-  return finiteOrZero(lenient::n1(Json(shippingFee.toStdString())));
+EntryTotals CreateOrderState::totals() const {
+  // An order carries no VAT and no discount: the subtotal and the shipping fee, never negative.
+  EntryTotalsRules rules;
+  rules.vat = false;
+  rules.discount = false;
+  EntryAmountInputs in;
+  in.subtotal = subtotal();
+  in.shipping = finiteOrZero(lenient::n1(Json(shippingFee.toStdString())));
+  return EntryTotals::compute(rules, in);
+}
+
+bool CreateOrderState::hasUnsavedWork() const {
+  return !cart.isEmpty() || anyTyped({address, city, province, notes}) || anyAmount({shippingFee});
 }
 
 std::optional<QString> CreateOrderState::saveBlocker() const {

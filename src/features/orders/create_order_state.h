@@ -2,6 +2,8 @@
 // The order entry without widgets: the checkout configuration, the choices and typed texts, the
 // order cart with its own line keys, the totals, the checks and the request body.
 
+#include "core/entry/entry_cart.h"
+#include "core/entry/entry_totals.h"
 #include "core/json.h"
 #include "features/pos/pos_cart.h"
 #include "features/pos/pos_config.h"
@@ -22,19 +24,19 @@ struct CheckoutConfig {
   std::vector<SaleProductRow> products;
   std::vector<QString> photos;  // per product: photo, else productPicture, else productPictureUrl
 
+  static constexpr ProductReading kReading{.pictures = true};
   static CheckoutConfig fromData(const Json& data);
+  // `data` with its products read out of it (ProductAnswer).
+  static CheckoutConfig fromData(const Json& data, ProductList products);
 };
-
-// The picture of a product row: the first of its three picture keys that is not null, as text.
-QString orderProductPhoto(const Json& row);
 
 // OrderCartLine objects: product_id, stock_id, name, salePrice, wholesalePrice, dealerPrice,
 // priceType, price, qty.
 class OrderCart final {
  public:
-  const std::vector<Json>& lines() const { return m_lines; }
-  bool isEmpty() const { return m_lines.empty(); }
-  int size() const { return int(m_lines.size()); }
+  const std::vector<Json>& lines() const { return m_cart.lines(); }
+  bool isEmpty() const { return m_cart.isEmpty(); }
+  int size() const { return m_cart.lineCount(); }
 
   // A batch-less line at the price-mode price (effective mode as its type), or more of the one
   // that exists.
@@ -50,16 +52,16 @@ class OrderCart final {
   void changeRowPriceType(int index, PriceMode type);
   static double _getPriceByTypeFromCartItem(const Json& line, PriceMode type);
   void _removeItem(int index);
-  void clear() { m_lines.clear(); }
+  void clear() { m_cart.clear(); }
 
-  double subtotal() const;
-  static double lineQty(const Json& line);
-  static double linePrice(const Json& line);
+  double subtotal() const { return m_cart.subtotal(); }
+  static double lineQty(const Json& line) { return EntryCart::qty(line); }
+  static double linePrice(const Json& line) { return EntryCart::price(line); }
   static PriceMode linePriceType(const Json& line);
 
  private:
   int firstLineOf(qint64 productId) const;
-  std::vector<Json> m_lines;
+  EntryCart m_cart;  // one line per product and stock; a line lowered to 0 leaves
 };
 
 PriceMode priceModeFromKey(const QString& key);  // "sale" for anything unknown
@@ -95,9 +97,12 @@ struct CreateOrderState {
   const SaleProductRow* productById(qint64 id) const;
 
   double subtotal() const { return cart.subtotal(); }
-  double shippingCost() const;
-  double total() const { return subtotal() + shippingCost(); }
+  EntryTotals totals() const;
+  double shippingCost() const { return totals().shipping; }
+  double total() const { return totals().total; }
 
+  // A cart or typed address and notes that a discard would lose.
+  bool hasUnsavedWork() const;
   // The first failing check before a save, or none.
   std::optional<QString> saveBlocker() const;
   // StoreOrderRequest, built from the state at this moment.

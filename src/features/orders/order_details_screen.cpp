@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -319,11 +320,11 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
       QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/status"), body);
   if (!self) co_return;
   if (!r.ok()) {
-    showToast(this, QStringLiteral("خطأ أثناء التحديث"), false);
+    showToast(this, kit::failedWriteText(r, QStringLiteral("خطأ أثناء التحديث")), false);
     co_return;
   }
   if (!envelope::statusS1(r.body())) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحديث")), false);
+    showToast(this, kit::failedWriteText(r, QStringLiteral("فشل التحديث")), false);
     co_return;
   }
   showToast(this, QStringLiteral("تم تحديث حالة الطلب ✔️"), true);

@@ -127,7 +127,11 @@ void OrderPrintScreen::_loadSavedSettings() {
 }
 
 QCoro::Task<QImage> OrderPrintScreen::fetchLogo(QString logo) {
-  const ApiResult r = co_await ApiClient::getClient()->get(logo);
+  // A picture: its bytes are read as they came, never as a JSON answer.
+  ApiRequest request;
+  request.path = std::move(logo);
+  request.decodeAnswer = false;
+  const ApiResult r = co_await ApiClient::getClient()->send(std::move(request));
   if (!r.ok()) co_return QImage();
   const QImage picture = QImage::fromData(r.response().raw);
   if (picture.isNull() || picture.width() <= 0) co_return QImage();

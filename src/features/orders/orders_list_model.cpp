@@ -1,5 +1,7 @@
 #include "features/orders/orders_list_model.h"
 
+#include "ui/bidi_text.h"
+#include "ui/painted_parts.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "features/orders/order_record.h"
@@ -9,14 +11,9 @@
 
 // ----- OrdersListModel ---------------------------------------------------------------------------
 
-int OrdersListModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return orderCount() + (m_loadingMore ? 1 : 0) + 1;
-}
-
 OrdersListModel::Kind OrdersListModel::kind(int row) const {
   if (row < orderCount()) return Kind::Order;
-  if (m_loadingMore && row == orderCount()) return Kind::LoadingMore;
+  if (loadingMore() && row == orderCount()) return Kind::LoadingMore;
   return Kind::BottomSpace;
 }
 
@@ -32,35 +29,6 @@ QVariant OrdersListModel::data(const QModelIndex& index, int role) const {
            OrderRecord::field(L, row, "customer_name").value_or(QString());
   }
   return {};
-}
-
-void OrdersListModel::clear() {
-  beginResetModel();
-  m_rows = Json::array();
-  m_loadingMore = false;
-  endResetModel();
-}
-
-void OrdersListModel::append(const Json& rows) {
-  if (!rows.is_array() || rows.empty()) return;
-  const int first = orderCount();
-  beginInsertRows({}, first, first + int(rows.size()) - 1);
-  for (const Json& r : rows) m_rows.push_back(r);
-  endInsertRows();
-}
-
-void OrdersListModel::setLoadingMore(bool on) {
-  if (on == m_loadingMore) return;
-  const int row = orderCount();
-  if (on) {
-    beginInsertRows({}, row, row);
-    m_loadingMore = true;
-    endInsertRows();
-  } else {
-    beginRemoveRows({}, row, row);
-    m_loadingMore = false;
-    endRemoveRows();
-  }
 }
 
 // ----- OrderCardDelegate -------------------------------------------------------------------------
@@ -100,6 +68,7 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->fillPath(frame, hovered ? QColor(0xFB, 0xFA, 0xFC) : QColor(Qt::white));
   p->setPen(QPen(Palette::border, 1));
   p->drawPath(frame);
+  painted::Box box(p, card);
 
   const QRect inner = card.adjusted(kPad, 0, -kPad, 0);
   const int top = card.top() + kPad;
@@ -109,6 +78,7 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   QPainterPath tilePath;
   tilePath.addRoundedRect(QRectF(tile), 12, 12);
   p->fillPath(tilePath, Palette::tint(Palette::primary, 0.10));
+  painted::control(p, tile, QStringLiteral("icon"));
   p->drawPixmap(tile.center() - QPoint(12, 12), appIconPixmap(QStringLiteral("shopping_bag"), 24, Palette::primary));
 
   // Total at the end of the top row.
@@ -119,8 +89,8 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   const QRect totalRect = fromStart(inner, inner.width() - totalW, totalW, top, kTile, rtl);
   p->setFont(totalFont);
   p->setPen(Palette::primary);
-  p->drawText(totalRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight),
-              totalFm.elidedText(total, Qt::ElideRight, totalW));
+  drawBidiText(p, totalRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+                 totalFm.elidedText(total, Qt::ElideRight, totalW));
 
   // Number and customer.
   const int textStart = kTile + 12;
@@ -132,12 +102,12 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   const QString customer = OrderRecord::field(L, row, "customer_name").value_or(QStringLiteral("-"));
   p->setFont(numberFont);
   p->setPen(Palette::text);
-  p->drawText(fromStart(inner, textStart, textW, top, 22, rtl), startAlign | Qt::AlignVCenter,
-              QFontMetrics(numberFont).elidedText(number, Qt::ElideRight, textW));
+  drawBidiText(p, fromStart(inner, textStart, textW, top, 22, rtl), startAlign | Qt::AlignVCenter,
+                 QFontMetrics(numberFont).elidedText(number, Qt::ElideRight, textW));
   p->setFont(customerFont);
   p->setPen(Palette::muted);
-  p->drawText(fromStart(inner, textStart, textW, top + 22, 22, rtl), startAlign | Qt::AlignVCenter,
-              QFontMetrics(customerFont).elidedText(customer, Qt::ElideRight, textW));
+  drawBidiText(p, fromStart(inner, textStart, textW, top + 22, 22, rtl), startAlign | Qt::AlignVCenter,
+                 QFontMetrics(customerFont).elidedText(customer, Qt::ElideRight, textW));
 
   // Divider.
   const int dividerY = top + kTile + 10;
@@ -159,18 +129,20 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->fillPath(chipPath, Palette::tint(color, 0.10));
   p->setPen(QPen(Palette::border, 1));
   p->drawPath(chipPath);
+  painted::control(p, chip, QStringLiteral("status"));
   p->setFont(chipFont);
   p->setPen(color);
-  p->drawText(chip, Qt::AlignCenter, label);
+  drawBidiText(p, chip, Qt::AlignCenter, label);
 
   const QRect phoneIcon = fromStart(inner, 0, 16, rowTop + (rowH - 16) / 2, 16, rtl);
   p->drawPixmap(phoneIcon, appIconPixmap(QStringLiteral("phone"), 16, Palette::muted));
+  painted::control(p, phoneIcon, QStringLiteral("phone icon"));
   const QString phone = OrderRecord::field(L, row, "customer_phone").value_or(QStringLiteral("-"));
   const int phoneW = std::max(10, inner.width() - 22 - chipW - 10);
   const QFont phoneFont = TextStyle::font(13, 600);
   p->setFont(phoneFont);
   p->setPen(Palette::text);
-  p->drawText(fromStart(inner, 22, phoneW, rowTop, rowH, rtl), startAlign | Qt::AlignVCenter,
-              QFontMetrics(phoneFont).elidedText(phone, Qt::ElideRight, phoneW));
+  drawBidiText(p, fromStart(inner, 22, phoneW, rowTop, rowH, rtl), startAlign | Qt::AlignVCenter,
+                 QFontMetrics(phoneFont).elidedText(phone, Qt::ElideRight, phoneW));
   p->restore();
 }

@@ -2,32 +2,22 @@
 // The rows of the orders list as an item model, and the card that paints one row.
 
 #include "core/json.h"
+#include "ui/kit/paged_rows.h"
 
-#include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
-class OrdersListModel final : public QAbstractListModel {
+class OrdersListModel final : public PagedRowsModel {
   Q_OBJECT
  public:
   enum class Kind { Order, LoadingMore, BottomSpace };
   enum Role { KindRole = Qt::UserRole + 1 };
 
-  using QAbstractListModel::QAbstractListModel;
-
-  int rowCount(const QModelIndex& parent = {}) const override;
+  explicit OrdersListModel(QObject* parent = nullptr) : PagedRowsModel(parent) { setTrailingRows(1); }
   QVariant data(const QModelIndex& index, int role) const override;
 
-  void clear();
-  void append(const Json& rows);
-  void setLoadingMore(bool on);
-
-  int orderCount() const { return int(m_rows.size()); }
-  const Json& order(int i) const { return m_rows[std::size_t(i)]; }
+  int orderCount() const { return recordCount(); }
+  const Json& order(int i) const { return record(i); }
   Kind kind(int row) const;
-
- private:
-  Json m_rows = Json::array();
-  bool m_loadingMore = false;
 };
 
 class OrderCardDelegate final : public QStyledItemDelegate {

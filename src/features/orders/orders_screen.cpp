@@ -45,14 +45,7 @@ QToolButton* ordersIconButton(const QString& icon, const QString& tooltip, const
 OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("OrdersScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
-
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
+  auto* root = pagedrows::screenColumn(this);
 
   m_bar = new AppBar(this, QStringLiteral("الطلبات"));
   auto* filter = ordersIconButton(QStringLiteral("filter_list"), QStringLiteral("فلترة"), Palette::text);
@@ -111,26 +104,11 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   root->addWidget(m_filterSpacer);
 
   // Body: spinner, list, error state.
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
+  m_body = pagedrows::bodyWithSpinner();
 
   m_model = new OrdersListModel(this);
-  m_list = new QListView;
-  m_list->setObjectName(QStringLiteral("ordersList"));
-  m_list->setModel(m_model);
+  m_list = pagedrows::cardList(QStringLiteral("ordersList"), m_model);
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setMouseTracking(true);
-  m_list->setSelectionMode(QAbstractItemView::NoSelection);
-  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_list->setUniformItemSizes(false);
-  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; } QListView::item { border: none; }"));
-  m_list->viewport()->setAutoFillBackground(false);
-  m_list->verticalScrollBar()->setSingleStep(24);
-  m_list->setCursor(Qt::PointingHandCursor);
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (value >= m_list->verticalScrollBar()->maximum() - kLoadMoreDistance) _onScrollLoadMore();
@@ -172,14 +150,9 @@ void OrdersScreen::redraw() {
       m_list->setIndexWidget(footer, holder);
     }
   }
-  if (m_loading)
-    m_body->setCurrentIndex(0);
-  else if (!m_message || m_model->orderCount() > 0)
-    m_body->setCurrentIndex(1);
-  else {
-    m_error->setMessage(m_message->isEmpty() ? kOrdersLoadFailed : *m_message);
-    m_body->setCurrentIndex(2);
-  }
+  const auto page = pagedrows::bodyPage(m_loading, m_message.has_value(), m_model->orderCount());
+  if (page == pagedrows::BodyPage::Error) m_error->setMessage(m_message->isEmpty() ? kOrdersLoadFailed : *m_message);
+  m_body->setCurrentIndex(int(page));
 }
 
 QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {

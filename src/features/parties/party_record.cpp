@@ -33,9 +33,9 @@ QString partyRecordField(const Json& party, const char* key) {
   const Json& v = json::at(party, key);
   return v.is_string() || v.is_number() ? json::text(v) : QString();
 }
-QString numberField(const Json& party, const char* key) {
+QString numberField(const Json& party, const char* key, const QString& whenNull) {
   const Json& v = json::at(party, key);
-  if (v.is_null()) return QStringLiteral("0");
+  if (v.is_null()) return whenNull;
   return json::text(v);
 }
 Json textOrNull(const QString& text) {
@@ -43,7 +43,8 @@ Json textOrNull(const QString& text) {
   return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
 }
 std::optional<double> decimalOf(const QString& text) {
-  return numtext::parseUserNumber(text.trimmed());
+  const numtext::TypedNumber n = numtext::readTyped(text, kBalanceRule);
+  return n.ok() ? std::optional<double>(n.value) : std::nullopt;
 }
 }  // namespace
 
@@ -51,7 +52,7 @@ FormValues initialValues(const Json* party, const QString& kind) {
   FormValues v;
   const QString fallbackType = kind == kSupplier ? kSupplier : QStringLiteral("Retailer");
   if (!party) {
-    v.openingBalance = v.creditLimit = QStringLiteral("0");
+    v.openingBalance = QStringLiteral("0");
     v.balanceType = QStringLiteral("due");
     v.type = fallbackType;
     return v;
@@ -60,8 +61,9 @@ FormValues initialValues(const Json* party, const QString& kind) {
   v.phone = partyRecordField(*party, "phone");
   v.email = partyRecordField(*party, "email");
   v.address = partyRecordField(*party, "address");
-  v.openingBalance = numberField(*party, "opening_balance");
-  v.creditLimit = numberField(*party, "credit_limit");
+  v.openingBalance = numberField(*party, "opening_balance", QStringLiteral("0"));
+  // No limit stays no limit: an untouched sheet sends null back, never 0.
+  v.creditLimit = numberField(*party, "credit_limit", QString());
   const Json& balanceType = json::at(*party, "opening_balance_type");
   v.balanceType = balanceType.is_null() ? QStringLiteral("due") : json::text(balanceType);
   const Json& type = json::at(*party, "type");

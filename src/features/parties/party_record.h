@@ -30,13 +30,17 @@ QString avatarLetter(const Json& party);
 struct FormValues {
   QString name, phone, email, address;
   QString openingBalance;  // "0" when missing or null
-  QString creditLimit;     // "0" when missing or null
+  QString creditLimit;     // "" (no limit) when missing or null
   QString balanceType;     // "due" when missing
   QString type;            // "Retailer" / "Supplier" by kind when missing
 };
 FormValues initialValues(const Json* party, const QString& kind);
 
-// The body of a create or an update, keys in the server's order.
+// Both amounts are typed without a sign: the balance type says which way the balance goes.
+inline constexpr numtext::NumberRule kBalanceRule = {};
+
+// The body of a create or an update, keys in the server's order; the sheet has checked the amounts
+// against kBalanceRule (an empty opening balance is 0, an empty credit limit null).
 Json body(const FormValues& typed);
 
 }  // namespace party

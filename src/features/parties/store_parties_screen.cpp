@@ -276,13 +276,15 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
   setObjectName(QStringLiteral("partyForm"));
   const party::FormValues start = party::initialValues(m_party ? &*m_party : nullptr, kind);
 
-  auto field = [this](const QString& label, const QString& hint, const QString& text) {
-    auto* f = new LabeledField(label, LabeledField::Fill::Page);
+  auto place = [this](auto* f, const QString& label, const QString& hint, const QString& text) {
     f->edit()->setPlaceholderText(hint);
     f->edit()->setAccessibleName(label);
     f->setText(text);
     fields()->addWidget(f);
     return f;
+  };
+  const auto field = [&place](const QString& label, const QString& hint, const QString& text) {
+    return place(new LabeledField(label, LabeledField::Fill::Page), label, hint, text);
   };
   m_name = field(QStringLiteral("الاسم"), QStringLiteral("اسم العميل/المورد"), start.name);
   m_phone = field(QStringLiteral("الهاتف"), QStringLiteral("07xxxxxxxx"), start.phone);
@@ -301,10 +303,10 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
 
   auto* balanceRow = new QHBoxLayout;
   balanceRow->setSpacing(10);
-  m_opening = new LabeledField(QStringLiteral("الرصيد الافتتاحي"), LabeledField::Fill::Page);
+  m_opening = new NumberField(QStringLiteral("الرصيد الافتتاحي"), LabeledField::Fill::Page);
+  m_opening->setRule(party::kBalanceRule);
   m_opening->edit()->setPlaceholderText(QStringLiteral("0"));
   m_opening->edit()->setAccessibleName(QStringLiteral("الرصيد الافتتاحي"));
-  m_opening->setNumeric(true);
   m_opening->setText(start.openingBalance);
   balanceRow->addWidget(m_opening, 1);
   m_balanceTypeValue = start.balanceType;
@@ -319,14 +321,24 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
   balanceHolder->setLayout(balanceRow);
   fields()->addWidget(balanceHolder);
 
-  m_limit = field(QStringLiteral("حد الائتمان (اختياري)"), QStringLiteral("0"), start.creditLimit);
-  m_limit->setNumeric(true);
+  m_limit = place(new NumberField(QStringLiteral("حد الائتمان (اختياري)"), LabeledField::Fill::Page),
+                  QStringLiteral("حد الائتمان (اختياري)"), QStringLiteral("0"), start.creditLimit);
+  m_limit->setRule(party::kBalanceRule);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("address"), m_address);
+  serverField(QStringLiteral("opening_balance"), m_opening);
+  serverField(QStringLiteral("credit_limit"), m_limit);
 }
 
 bool PartyForm::validate() {
-  if (!m_name->text().trimmed().isEmpty()) return true;
-  showToast(this, QStringLiteral("الرجاء إدخال اسم الطرف"), false);
-  return false;
+  if (m_name->text().trimmed().isEmpty()) {
+    showToast(this, QStringLiteral("الرجاء إدخال اسم الطرف"), false);
+    return false;
+  }
+  const bool openingOk = m_opening->validate();
+  return m_limit->validate() && openingOk;
 }
 
 std::optional<ApiRequest> PartyForm::saveRequest() {

@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class LabeledField;
+class NumberField;
 namespace kit { class ListPage; }
 
 class StorePartiesScreen final : public QWidget {
@@ -66,8 +67,8 @@ class PartyForm final : public kit::FormHost {
   LabeledField* m_phone = nullptr;
   LabeledField* m_email = nullptr;
   LabeledField* m_address = nullptr;
-  LabeledField* m_opening = nullptr;
-  LabeledField* m_limit = nullptr;
+  NumberField* m_opening = nullptr;
+  NumberField* m_limit = nullptr;
   QComboBox* m_type = nullptr;
   QComboBox* m_balanceType = nullptr;
   QString m_typeValue;

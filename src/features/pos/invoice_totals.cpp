@@ -1,7 +1,10 @@
 #include "features/pos/invoice_totals.h"
 
-double typedNumber(const QString& text) {
-  return numtext::parseUserNumber(text.trimmed()).value_or(0.0);
+double vatRateOf(const std::optional<qint64>& vatId, const QList<LookupItem>* vats) {
+  if (!vatId || !vats) return 0;
+  for (const LookupItem& v : *vats)
+    if (v.id == vatId) return v.rate;
+  return 0;
 }
 
 InvoiceTotals InvoiceTotals::compute(const InvoiceInputs& in) {
@@ -12,23 +15,14 @@ InvoiceTotals InvoiceTotals::compute(const InvoiceInputs& in) {
   return fromSubtotal(subtotal, in);
 }
 
-InvoiceTotals InvoiceTotals::fromSubtotal(double subtotal, const InvoiceInputs& in) {
-  InvoiceTotals t;
-  t.subtotal = subtotal;
-  if (in.vatId && in.vats) {
-    for (const LookupItem& v : *in.vats) {
-      if (v.id == in.vatId) {
-        t.vatAmount = t.subtotal * v.rate / 100.0;
-        break;
-      }
-    }
-  }
-  const double d = typedNumber(in.discountText);
-  if (d > 0) t.discountValue = in.discountType == QLatin1String("percent") ? (t.subtotal + t.vatAmount) * d / 100.0 : d;
-  t.shippingCharge = typedNumber(in.shippingText);
-  t.receiveAmount = typedNumber(in.receivedText);
-  t.total = t.subtotal + t.vatAmount - t.discountValue + t.shippingCharge;
-  t.due = t.total > t.receiveAmount ? t.total - t.receiveAmount : 0;
-  t.change = t.receiveAmount > t.total ? t.receiveAmount - t.total : 0;
-  return t;
+InvoiceTotals InvoiceTotals::fromSubtotal(double subtotal, const InvoiceInputs& in, const EntryTotalsRules& rules) {
+  EntryAmountInputs a;
+  a.subtotal = subtotal;
+  a.vatRate = vatRateOf(in.vatId, in.vats);
+  a.discount = typedNumber(in.discountText);
+  a.percent = in.discountType == QLatin1String("percent");
+  a.shipping = typedNumber(in.shippingText);
+  a.paid = typedNumber(in.receivedText);
+  const EntryTotals e = EntryTotals::compute(rules, a);
+  return {e.subtotal, e.vat, e.discount, e.discountTyped, e.shipping, e.paid, e.total, e.due, e.change};
 }

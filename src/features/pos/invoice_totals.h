@@ -1,17 +1,15 @@
 #pragma once
-// The amounts of a counter sale, computed afresh from the cart and the typed payment fields.
-// The total is not clamped; the amount due and the change never fall below 0.
+// The amounts of a counter sale, computed afresh from the cart and the typed payment fields by
+// the entries' shared rules (core/entry/entry_totals.h): nothing negative, the discount at most
+// the subtotal with its VAT (a percent at most 100).
 
+#include "core/entry/entry_totals.h"
 #include "core/json.h"
 #include "features/pos/pos_cart.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
-
-// A number the user typed: white space around it is allowed, Arabic-Indic digits are read,
-// anything that does not read as a number (an empty field included) counts as 0.
-double typedNumber(const QString& text);
 
 struct InvoiceInputs {
   const PosCart* cart = nullptr;
@@ -27,6 +25,7 @@ struct InvoiceTotals {
   double subtotal = 0;
   double vatAmount = 0;
   double discountValue = 0;
+  double discountTyped = 0;  // the bounded typed discount (amount or percent), as sent
   double shippingCharge = 0;
   double receiveAmount = 0;
   double total = 0;
@@ -35,5 +34,9 @@ struct InvoiceTotals {
 
   static InvoiceTotals compute(const InvoiceInputs& in);
   // The same rules over a subtotal summed elsewhere (the purchase cart); `in.cart` is not read.
-  static InvoiceTotals fromSubtotal(double subtotal, const InvoiceInputs& in);
+  static InvoiceTotals fromSubtotal(double subtotal, const InvoiceInputs& in,
+                                    const EntryTotalsRules& rules = EntryTotalsRules{});
 };
+
+// The rate of the entry of `vats` with this id; 0 for none or an id no longer listed.
+double vatRateOf(const std::optional<qint64>& vatId, const QList<LookupItem>* vats);

@@ -24,24 +24,15 @@ ModePrice priceForMode(double sale, double wholesale, double dealer, PriceMode m
   return {sale, PriceMode::Sale};
 }
 
-double PosCart::lineQty(const Json& line) { return lenient::n1(json::at(line, "qty")); }
-double PosCart::linePrice(const Json& line) { return lenient::n1(json::at(line, "price")); }
-
 double PosCart::totalQty() const {
   double sum = 0;
-  for (const Json& l : m_lines) sum += lineQty(l);
+  for (const Json& l : lines()) sum += lineQty(l);
   return sum;
 }
 
 void PosCart::addLine(const Json& productId, const Json& stockId, const Json& name, double sale,
                       double wholesale, double dealer, PriceMode mode, bool keepChosenMode,
                       double purchasePrice) {
-  for (Json& line : m_lines) {
-    if (json::at(line, "product_id") == productId && json::at(line, "stock_id") == stockId) {
-      line["qty"] = lineQty(line) + 1;
-      return;
-    }
-  }
   const ModePrice mp = priceForMode(sale, wholesale, dealer, mode);
   Json line = Json::object();
   line["product_id"] = productId;
@@ -53,8 +44,7 @@ void PosCart::addLine(const Json& productId, const Json& stockId, const Json& na
   line["price_type"] = priceModeKey(keepChosenMode ? mode : mp.effective).toStdString();
   line["price"] = mp.price;
   line["purchase_price"] = purchasePrice;
-  line["qty"] = 1.0;
-  m_lines.push_back(std::move(line));
+  m_cart.addOrRaise(std::move(line));
 }
 
 void PosCart::addProduct(const SaleProductRow& p, PriceMode mode) {
@@ -70,36 +60,13 @@ void PosCart::addBatch(const SaleProductRow& p, const Json& batch, PriceMode mod
           lenient::n1(json::at(batch, "productPurchasePrice")));
 }
 
-void PosCart::changeQty(int index, double delta) {
-  if (index < 0 || index >= lineCount()) return;
-  Json& line = m_lines[size_t(index)];
-  const double next = lineQty(line) + delta;
-  if (next > 0)
-    line["qty"] = next;
-  else
-    m_lines.erase(m_lines.begin() + index);
-}
+void PosCart::changeQty(int index, double delta) { m_cart.changeQty(index, delta); }
 
-void PosCart::removeItem(int index) {
-  if (index < 0 || index >= lineCount()) return;
-  m_lines.erase(m_lines.begin() + index);
-}
+void PosCart::removeItem(int index) { m_cart.remove(index); }
 
-void PosCart::lowerLastLineOf(const Json& productId) {
-  for (int i = lineCount() - 1; i >= 0; --i) {
-    if (json::at(m_lines[size_t(i)], "product_id") == productId) {
-      changeQty(i, -1);
-      return;
-    }
-  }
-}
+void PosCart::lowerLastLineOf(const Json& productId) { m_cart.changeQty(m_cart.lastWhere("product_id", productId), -1); }
 
-double PosCart::qtyForProduct(const Json& productId) const {
-  double sum = 0;
-  for (const Json& l : m_lines)
-    if (json::at(l, "product_id") == productId) sum += lineQty(l);
-  return sum;
-}
+double PosCart::qtyForProduct(const Json& productId) const { return m_cart.qtyWhere("product_id", productId); }
 
 QString PosCart::priceTypeLabel(const Json& line) {
   const Json& t = json::at(line, "price_type");

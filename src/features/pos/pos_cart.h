@@ -2,6 +2,7 @@
 // The cart of the counter sale: price modes, lines (kept as JSON objects with the keys the sale
 // is posted with) and every rule that adds, raises, lowers or removes a line.
 
+#include "core/entry/entry_cart.h"
 #include "core/json.h"
 #include "features/pos/pos_config.h"
 
@@ -26,9 +27,9 @@ inline double productPriceForMode(const SaleProductRow& p, PriceMode mode) {
 
 class PosCart final {
  public:
-  const std::vector<Json>& lines() const { return m_lines; }
-  bool isEmpty() const { return m_lines.empty(); }
-  int lineCount() const { return int(m_lines.size()); }
+  const std::vector<Json>& lines() const { return m_cart.lines(); }
+  bool isEmpty() const { return m_cart.isEmpty(); }
+  int lineCount() const { return m_cart.lineCount(); }
   double totalQty() const;
 
   // A product without batch rows: raises the line with the same product and stock id, or
@@ -43,10 +44,10 @@ class PosCart final {
   void lowerLastLineOf(const Json& productId);
   // Sum of the quantities of every line of the product, over all batches.
   double qtyForProduct(const Json& productId) const;
-  void clear() { m_lines.clear(); }
+  void clear() { m_cart.clear(); }
 
-  static double lineQty(const Json& line);
-  static double linePrice(const Json& line);
+  static double lineQty(const Json& line) { return EntryCart::qty(line); }
+  static double linePrice(const Json& line) { return EntryCart::price(line); }
   // "سعر جملة", "سعر تاجر", else "سعر بيع".
   static QString priceTypeLabel(const Json& line);
 
@@ -54,5 +55,5 @@ class PosCart final {
   void addLine(const Json& productId, const Json& stockId, const Json& name, double sale,
                double wholesale, double dealer, PriceMode mode, bool keepChosenMode,
                double purchasePrice);
-  std::vector<Json> m_lines;
+  EntryCart m_cart;  // one line per product and stock; a line lowered to 0 leaves
 };

@@ -4,7 +4,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/pos/pos_print_settings_screen.h"
-#include "features/pos/pos_sale_record.h"
+#include "core/pos_sale_record.h"
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"

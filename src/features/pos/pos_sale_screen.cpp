@@ -3,6 +3,7 @@
 #include "core/worker.h"
 
 #include "core/api_client.h"
+#include "ui/entry/product_grid.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/searchable_picker.h"
@@ -10,10 +11,13 @@
 #include "ui/ui_components.h"
 #include "features/orders/barcode_scan_screen.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_details_screen.h"
-#include "features/pos/pos_product_grid.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/pos/sale_invoice_request.h"
 #include "features/shell/shell_registry.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_result_overlay.h"
+#include "ui/entry/entry_session.h"
+#include "ui/entry/entry_widgets.h"
 #include "platform/date_picker.h"
 #include "services/invoice_image_builder.h"
 #include "services/silent_pos_printer.h"
@@ -57,80 +61,6 @@ QLabel* titleLabel(const QString& text, int px = 16) {
   QLabel* l = plainLabel(text);
   l->setStyleSheet(kMoneyStyle.arg(Palette::css(Palette::text)).arg(900).arg(px));
   return l;
-}
-
-// A caption over an editor, the way every field of the form is labelled; `hint` goes under it.
-QWidget* posSaleLabelled(const QString& caption, QWidget* editor, QLabel* hint = nullptr) {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(3);
-  col->addWidget(posSaleMutedLabel(caption, 12, 700));
-  col->addWidget(editor);
-  if (hint) col->addWidget(hint);
-  return w;
-}
-
-QLineEdit* posSaleField(const QString& label, const QString& icon = {}, const QString& text = {}) {
-  auto* e = new QLineEdit(text);
-  e->setObjectName(label);
-  e->setAccessibleName(label);
-  e->setMinimumHeight(40);
-  if (!icon.isEmpty()) e->addAction(appIcon(icon), QLineEdit::LeadingPosition);
-  return e;
-}
-
-QComboBox* dropDown(const QString& label) {
-  auto* c = new QComboBox;
-  c->setObjectName(label);
-  c->setAccessibleName(label);
-  c->setMinimumHeight(40);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(6);
-  return c;
-}
-
-QVariant idVariant(const std::optional<qint64>& id) { return id ? QVariant(qlonglong(*id)) : QVariant(); }
-std::optional<qint64> posSaleIdFrom(const QVariant& v) {
-  if (!v.isValid()) return std::nullopt;
-  return qint64(v.toLongLong());
-}
-
-void selectId(QComboBox* box, const std::optional<qint64>& id) {
-  const int i = box->findData(idVariant(id));
-  box->setCurrentIndex(i >= 0 ? i : 0);
-}
-
-QPushButton* filledButton(const QString& text, const QString& icon, const QColor& color = Palette::primary) {
-  auto* b = new QPushButton(appIcon(icon, Qt::white), text);
-  b->setMinimumHeight(46);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                  " font-weight: 800; font-size: 14px; padding: 0 14px; }"
-                                  "QPushButton:pressed { background: %2; }")
-                       .arg(Palette::css(color), Palette::css(color.darker(115))));
-  return b;
-}
-
-QPushButton* posSaleOutlinedButton(const QString& text, const QString& icon, const QColor& color) {
-  auto* b = new QPushButton(icon.isEmpty() ? QIcon() : appIcon(icon, color), text);
-  b->setMinimumHeight(46);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
-                                  " border-radius: 12px; font-weight: 800; font-size: 14px; padding: 0 14px; }")
-                       .arg(Palette::css(color)));
-  return b;
-}
-
-QToolButton* posSaleIconButton(const QString& icon, const QColor& color, const QString& tip) {
-  auto* b = new QToolButton;
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(22, 22));
-  b->setAutoRaise(true);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
 }
 
 // A label that cuts its text with an ellipsis instead of growing.
@@ -210,81 +140,14 @@ void discardLayout(QLayout* layout) {
 }
 
 
-// The alert shown after a saved sale, drawn over the window: a tap outside or Escape closes it
-// like "إغلاق".
-class PosResultDialog final : public QWidget {
- public:
-  explicit PosResultDialog(QWidget* context) : QWidget(context->window()) {
-    setObjectName(QStringLiteral("pos_result_dialog"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setLayoutDirection(Qt::RightToLeft);
-    setFocusPolicy(Qt::StrongFocus);
-    m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("pos_result_card"));
-    m_card->setStyleSheet(QStringLiteral("QFrame#pos_result_card { background: white; border-radius: 18px; }"));
-    parentWidget()->installEventFilter(this);
-  }
-  QFrame* card() const { return m_card; }
-  // The row of actions: side by side while their texts fit the card, else one above the other.
-  void setActions(QBoxLayout* row) { m_actions = row; }
-  std::function<void(int)> onFinished;
-  void open() {
-    place();
-    show();
-    raise();
-    setFocus();
-  }
-  void done(int action) {
-    if (m_done) return;
-    m_done = true;
-    hide();
-    if (onFinished) onFinished(action);
-    close();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 110));
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (!m_card->geometry().contains(e->position().toPoint())) done(0);
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape) done(0);
-    else QWidget::keyPressEvent(e);
-  }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == parentWidget() && e->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(o, e);
-  }
-
- private:
-  void place() {
-    setGeometry(parentWidget()->rect());
-    const int w = std::min(width() - 32, 520);
-    m_card->setFixedWidth(w);
-    if (m_actions) {
-      int needed = m_actions->spacing() * (m_actions->count() - 1);
-      for (int i = 0; i < m_actions->count(); ++i)
-        if (QWidget* b = m_actions->itemAt(i)->widget()) needed += b->sizeHint().width();
-      const QMargins pad = m_card->layout() ? m_card->layout()->contentsMargins() : QMargins();
-      m_actions->setDirection(needed <= w - pad.left() - pad.right() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    }
-    if (m_card->layout()) m_card->layout()->activate();
-    m_card->adjustSize();
-    m_card->move((width() - w) / 2, (height() - m_card->height()) / 2);
-  }
-  QFrame* m_card;
-  QBoxLayout* m_actions = nullptr;
-  bool m_done = false;
-};
 
 }  // namespace
 
 PosSaleScreen::PosSaleScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosSaleScreen"));
+  m_session = new EntrySession(this);
+  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
   buildUi();
   redrawLoading();
   _loadConfig();
@@ -326,25 +189,33 @@ void PosSaleScreen::buildUi() {
   col->addWidget(buildTopBar());
   m_layouts = new QStackedWidget;
   col->addWidget(m_layouts, 1);
+  m_pinnedBelow = new QVBoxLayout;
+  m_pinnedBelow->setContentsMargins(0, 0, 0, 0);
+  m_pinnedBelow->setSpacing(10);
+  col->addLayout(m_pinnedBelow);
   m_body->addWidget(m_content);
 
   // The parts; applyLayout() places them.
   m_headerCard = buildHeaderCard();
   m_totalsRow = buildTotalsRow();
   m_productsHeader = buildProductsHeader();
-  m_grid = new PosProductGrid(&m_state);
+  ProductCardSettings cards;
+  cards.price = [this](const SaleProductRow& p, int) {
+    return numtext::money2(productPriceForMode(p, m_state.priceMode)) + QStringLiteral(" IQD");
+  };
+  cards.quantity = [this](const SaleProductRow& p) { return m_state.cart.qtyForProduct(p.idValue()); };
+  m_grid = new ProductGrid(std::move(cards));
   m_grid->setObjectName(QStringLiteral("pos_product_grid"));
+  m_grid->setSource(&m_state.config.products, &m_state.shown);
   m_noProducts = posSaleMutedLabel(QStringLiteral("لا توجد منتجات مطابقة"), 13, 700);
   m_noProducts->setAlignment(Qt::AlignCenter);
   m_noProducts->setFixedHeight(120);
   m_cartCard = buildCartCard();
   m_paymentCard = buildPaymentCard();
   m_actions = buildActions();
-  connect(m_grid->productDelegate(), &PosProductDelegate::cardTapped, this,
-          [this](int row) { _changeQtyForProductCard(row, +1); });
-  connect(m_grid->productDelegate(), &PosProductDelegate::plusTapped, this,
-          [this](int row) { _changeQtyForProductCard(row, +1); });
-  connect(m_grid->productDelegate(), &PosProductDelegate::minusTapped, this,
+  connect(m_grid, &ProductGrid::cardTapped, this, [this](int row) { _changeQtyForProductCard(row, +1); });
+  connect(m_grid, &ProductGrid::plusTapped, this, [this](int row) { _changeQtyForProductCard(row, +1); });
+  connect(m_grid, &ProductGrid::minusTapped, this,
           [this](int row) { _changeQtyForProductCard(row, -1); });
 
   // Two panels.
@@ -374,7 +245,12 @@ void PosSaleScreen::buildUi() {
   rightScroll->viewport()->setAutoFillBackground(false);
   auto* rightLayout = new QVBoxLayout;
   rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->addWidget(rightScroll);
+  rightLayout->setSpacing(10);
+  rightLayout->addWidget(rightScroll, 1);
+  m_wideRightPinned = new QVBoxLayout;
+  m_wideRightPinned->setContentsMargins(0, 0, 0, 0);
+  m_wideRightPinned->setSpacing(10);
+  rightLayout->addLayout(m_wideRightPinned);
   QFrame* rightCard = card(rightLayout, 12);
   wideRow->addWidget(left, 6);
   wideRow->addWidget(rightCard, 4);
@@ -476,10 +352,10 @@ QFrame* PosSaleScreen::buildHeaderCard() {
                                           QStringLiteral("ابحث عن عميل بالاسم أو الهاتف..."));
   connect(m_customerPicker, &SearchablePicker::picked, this, [this](int i) { _setCustomerFromSelection(i); });
   secondRow->addWidget(m_customerPicker, 1);
-  m_paymentBox = dropDown(QStringLiteral("طريقة الدفع"));
+  m_paymentBox = entryui::choiceBox(QStringLiteral("طريقة الدفع"));
   connect(m_paymentBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.paymentTypeId = posSaleIdFrom(m_paymentBox->currentData());
+    m_state.paymentTypeId = entryui::idOf(m_paymentBox->currentData());
   });
   auto* payWrap = new QWidget;
   auto* payRow = new QHBoxLayout(payWrap);
@@ -487,13 +363,13 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   auto* payIcon = new QLabel;
   payIcon->setPixmap(appIconPixmap(QStringLiteral("payments"), 20, Palette::muted));
   payRow->addWidget(payIcon);
-  payRow->addWidget(posSaleLabelled(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
+  payRow->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
   secondRow->addWidget(payWrap, 1);
   col->addWidget(secondRowHost);
   col->addSpacing(10);
 
-  m_nameField = posSaleField(QStringLiteral("اسم الزبون (اختياري)"), QStringLiteral("person"));
-  m_phoneField = posSaleField(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone"));
+  m_nameField = entryui::field(QStringLiteral("اسم الزبون (اختياري)"), QStringLiteral("person"));
+  m_phoneField = entryui::field(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone"));
   m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   m_nameHint = posSaleMutedLabel(QStringLiteral("زبون نقدي: الاسم اختياري"), 11, 600);
   m_phoneHint = posSaleMutedLabel(QStringLiteral("زبون نقدي: الهاتف اختياري"), 11, 600);
@@ -507,8 +383,8 @@ QFrame* PosSaleScreen::buildHeaderCard() {
   m_nameRow = new QBoxLayout(QBoxLayout::LeftToRight, nameRowHost);
   m_nameRow->setContentsMargins(0, 0, 0, 0);
   m_nameRow->setSpacing(10);
-  m_nameRow->addWidget(posSaleLabelled(QStringLiteral("اسم الزبون (اختياري)"), m_nameField, m_nameHint), 1);
-  m_nameRow->addWidget(posSaleLabelled(QStringLiteral("هاتف الزبون (اختياري)"), m_phoneField, m_phoneHint), 1);
+  m_nameRow->addWidget(entryui::captioned(QStringLiteral("اسم الزبون (اختياري)"), m_nameField, m_nameHint), 1);
+  m_nameRow->addWidget(entryui::captioned(QStringLiteral("هاتف الزبون (اختياري)"), m_phoneField, m_phoneHint), 1);
   col->addWidget(nameRowHost);
 
   QFrame* c = card(col, 12);
@@ -561,7 +437,7 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   m_searchGap->setFixedHeight(8);
   col->addWidget(m_searchGap);
   m_productsHeaderColumn = col;
-  m_searchField = posSaleField(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."), QStringLiteral("search"));
+  m_searchField = entryui::field(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."), QStringLiteral("search"));
   m_searchField->setPlaceholderText(QStringLiteral("ابحث عن منتج بالاسم أو الكود..."));
   m_searchField->setClearButtonEnabled(true);
   connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -573,18 +449,18 @@ QWidget* PosSaleScreen::buildProductsHeader() {
   m_filterRow = new QBoxLayout(QBoxLayout::LeftToRight, filterHost);
   m_filterRow->setContentsMargins(0, 0, 0, 0);
   m_filterRow->setSpacing(10);
-  m_categoryBox = dropDown(QStringLiteral("التصنيف"));
-  m_brandBox = dropDown(QStringLiteral("الماركة"));
-  m_filterRow->addWidget(posSaleLabelled(QStringLiteral("التصنيف"), m_categoryBox), 1);
-  m_filterRow->addWidget(posSaleLabelled(QStringLiteral("الماركة"), m_brandBox), 1);
+  m_categoryBox = entryui::choiceBox(QStringLiteral("التصنيف"));
+  m_brandBox = entryui::choiceBox(QStringLiteral("الماركة"));
+  m_filterRow->addWidget(entryui::captioned(QStringLiteral("التصنيف"), m_categoryBox), 1);
+  m_filterRow->addWidget(entryui::captioned(QStringLiteral("الماركة"), m_brandBox), 1);
   connect(m_categoryBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.categoryId = posSaleIdFrom(m_categoryBox->currentData());
+    m_state.categoryId = entryui::idOf(m_categoryBox->currentData());
     _filterProducts(m_searchField->text());
   });
   connect(m_brandBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.brandId = posSaleIdFrom(m_brandBox->currentData());
+    m_state.brandId = entryui::idOf(m_brandBox->currentData());
     _filterProducts(m_searchField->text());
   });
   col->addWidget(filterHost);
@@ -632,29 +508,29 @@ QFrame* PosSaleScreen::buildPaymentCard() {
     col->addWidget(host);
   };
 
-  m_discountField = posSaleField(QStringLiteral("الخصم"), {}, QStringLiteral("0"));
+  m_discountField = entryui::field(QStringLiteral("الخصم"), {}, QStringLiteral("0"));
   m_discountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_discountTypeBox = dropDown(QStringLiteral("نوع الخصم"));
+  m_discountTypeBox = entryui::choiceBox(QStringLiteral("نوع الخصم"));
   m_discountTypeBox->addItem(QStringLiteral("مبلغ ثابت"), QStringLiteral("flat"));
   m_discountTypeBox->addItem(QStringLiteral("نسبة %"), QStringLiteral("percent"));
-  pairRow(posSaleLabelled(QStringLiteral("الخصم"), m_discountField), posSaleLabelled(QStringLiteral("نوع الخصم"), m_discountTypeBox));
-  m_vatBox = dropDown(QStringLiteral("الضريبة"));
-  col->addWidget(posSaleLabelled(QStringLiteral("الضريبة"), m_vatBox));
-  m_shippingBox = dropDown(QStringLiteral("شركة الشحن"));
-  m_feeField = posSaleField(QStringLiteral("رسوم التوصيل"), {}, QStringLiteral("0"));
+  pairRow(entryui::captioned(QStringLiteral("الخصم"), m_discountField), entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox));
+  m_vatBox = entryui::choiceBox(QStringLiteral("الضريبة"));
+  col->addWidget(entryui::captioned(QStringLiteral("الضريبة"), m_vatBox));
+  m_shippingBox = entryui::choiceBox(QStringLiteral("شركة الشحن"));
+  m_feeField = entryui::field(QStringLiteral("رسوم التوصيل"), {}, QStringLiteral("0"));
   m_feeField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  pairRow(posSaleLabelled(QStringLiteral("شركة الشحن"), m_shippingBox), posSaleLabelled(QStringLiteral("رسوم التوصيل"), m_feeField));
-  m_driverBox = dropDown(QStringLiteral("السائق"));
-  col->addWidget(posSaleLabelled(QStringLiteral("السائق"), m_driverBox));
-  m_receivedField = posSaleField(QStringLiteral("المبلغ المستلم"), {}, QStringLiteral("0"));
+  pairRow(entryui::captioned(QStringLiteral("شركة الشحن"), m_shippingBox), entryui::captioned(QStringLiteral("رسوم التوصيل"), m_feeField));
+  m_driverBox = entryui::choiceBox(QStringLiteral("السائق"));
+  col->addWidget(entryui::captioned(QStringLiteral("السائق"), m_driverBox));
+  m_receivedField = entryui::field(QStringLiteral("المبلغ المستلم"), {}, QStringLiteral("0"));
   m_receivedField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  col->addWidget(posSaleLabelled(QStringLiteral("المبلغ المستلم"), m_receivedField));
+  col->addWidget(entryui::captioned(QStringLiteral("المبلغ المستلم"), m_receivedField));
   m_noteField = new QPlainTextEdit;
   m_noteField->setObjectName(QStringLiteral("ملاحظات"));
   m_noteField->setAccessibleName(QStringLiteral("ملاحظات"));
   m_noteField->setTabChangesFocus(true);
   m_noteField->setFixedHeight(m_noteField->fontMetrics().lineSpacing() * 2 + 18);
-  col->addWidget(posSaleLabelled(QStringLiteral("ملاحظات"), m_noteField));
+  col->addWidget(entryui::captioned(QStringLiteral("ملاحظات"), m_noteField));
 
   connect(m_discountField, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (m_syncing) return;
@@ -682,12 +558,12 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   });
   connect(m_vatBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.vatId = posSaleIdFrom(m_vatBox->currentData());
+    m_state.vatId = entryui::idOf(m_vatBox->currentData());
     redrawTotals();
   });
   connect(m_shippingBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.shippingCompanyId = posSaleIdFrom(m_shippingBox->currentData());
+    m_state.shippingCompanyId = entryui::idOf(m_shippingBox->currentData());
     if (m_state.shippingCompanyId) {
       for (const LookupItem& c : m_state.config.shippingCompanies) {
         if (c.id == m_state.shippingCompanyId) {
@@ -703,7 +579,7 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   });
   connect(m_driverBox, &QComboBox::activated, this, [this] {
     if (m_syncing) return;
-    m_state.driverId = posSaleIdFrom(m_driverBox->currentData());
+    m_state.driverId = entryui::idOf(m_driverBox->currentData());
     redrawTotals();
   });
 
@@ -733,42 +609,35 @@ QFrame* PosSaleScreen::buildPaymentCard() {
 }
 
 QWidget* PosSaleScreen::buildActions() {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(10);
-  QPushButton* payAll = filledButton(QStringLiteral("دفع كامل المبلغ"), QStringLiteral("payments"));
-  connect(payAll, &QPushButton::clicked, this, [this] {
+  const entryui::EntryActions a = entryui::actionColumn(
+      entryui::actionButton(QStringLiteral("دفع كامل المبلغ"), QStringLiteral("payments"), Palette::primary),
+      entryui::actionButton(QStringLiteral("حفظ الفاتورة"), QStringLiteral("check"), Palette::primary),
+      entryui::actionButton(QStringLiteral("إلغاء"), QStringLiteral("close"), Palette::danger, false), 46);
+  m_payAllButton = a.payAll;
+  m_saveSlot = a.saveSlot;
+  m_saveButton = a.save;
+  m_cancelButton = a.cancel;
+  connect(m_payAllButton, &QPushButton::clicked, this, [this] {
     m_state.receivedText = numtext::money2(m_state.totals().total);
     m_syncing = true;
     m_receivedField->setText(m_state.receivedText);
     m_syncing = false;
     redrawTotals();
   });
-  col->addWidget(payAll);
-  m_saveSlot = new QStackedWidget;
-  m_saveButton = filledButton(QStringLiteral("حفظ الفاتورة"), QStringLiteral("check"));
   connect(m_saveButton, &QPushButton::clicked, this, [this] { _saveSale(); });
-  m_saveSlot->addWidget(m_saveButton);
-  auto* spinHost = new QWidget;
-  auto* spinRow = new QHBoxLayout(spinHost);
-  spinRow->addWidget(new Spinner(spinHost), 0, Qt::AlignCenter);
-  m_saveSlot->addWidget(spinHost);
-  m_saveSlot->setFixedHeight(46);
-  col->addWidget(m_saveSlot);
-  QPushButton* cancel = posSaleOutlinedButton(QStringLiteral("إلغاء"), QStringLiteral("close"), Palette::danger);
-  connect(cancel, &QPushButton::clicked, this, [this] { _clearAll(); });
-  col->addWidget(cancel);
-  return w;
+  connect(m_cancelButton, &QPushButton::clicked, this, [this] { _clearAll(); });
+  return a.widget;
 }
 
 void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
   if (!force && arrangement == m_arrangement) return;
   m_arrangement = arrangement;
-  m_wide = arrangement != Arrangement::OneScroll;
+  m_wide = arrangement == Arrangement::Panels || arrangement == Arrangement::PanelsShort;
   clearLayout(m_wideLeft);
   clearLayout(m_productsCardLayout);
   clearLayout(m_wideRight);
+  clearLayout(m_wideRightPinned);
+  clearLayout(m_pinnedBelow);
   clearLayout(m_mobileColumn);
   setProductsHeaderCompact(m_wide);
   if (arrangement == Arrangement::Panels) {
@@ -783,36 +652,44 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
     m_wideRight->addWidget(m_cartCard);
     m_wideRight->addSpacing(10);
     if (arrangement == Arrangement::PanelsShort) {
-      // The products keep the whole left panel; the buyer and the totals join the invoice side,
-      // the totals right above the actions.
+      // The products keep the whole left panel; the buyer joins the invoice side, and the totals
+      // and the actions stay in view under it: a short window never scrolls away the save.
       m_wideRight->addWidget(m_headerCard);
       m_wideRight->addSpacing(10);
       m_wideRight->addWidget(m_paymentCard);
-      m_wideRight->addSpacing(10);
-      m_wideRight->addWidget(m_totalsRow);
+      m_wideRight->addStretch(1);
+      m_wideRightPinned->addWidget(m_totalsRow);
+      m_wideRightPinned->addWidget(m_actions);
     } else {
       m_wideRight->addWidget(m_paymentCard);
+      m_wideRight->addSpacing(14);
+      m_wideRight->addWidget(m_actions);
+      m_wideRight->addSpacing(10);
+      m_wideRight->addStretch(1);
     }
-    m_wideRight->addSpacing(14);
-    m_wideRight->addWidget(m_actions);
-    m_wideRight->addSpacing(10);
-    m_wideRight->addStretch(1);
     m_grid->setGrowToContent(false);
     m_cartLimit = 420;
     m_layouts->setCurrentWidget(m_widePage);
   } else {
+    const bool pinned = arrangement == Arrangement::OneScrollPinned;
     for (QWidget* w : {static_cast<QWidget*>(m_headerCard), m_totalsRow, m_productsHeader, static_cast<QWidget*>(m_noProducts),
                        static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_cartCard),
                        static_cast<QWidget*>(m_paymentCard)}) {
+      if (pinned && w == m_totalsRow) continue;
       m_mobileColumn->addWidget(w);
       m_mobileColumn->addSpacing(10);
     }
-    m_mobileColumn->addSpacing(4);
-    m_mobileColumn->addWidget(m_actions);
-    m_mobileColumn->addSpacing(20);
+    if (pinned) {
+      m_pinnedBelow->addWidget(m_totalsRow);
+      m_pinnedBelow->addWidget(m_actions);
+    } else {
+      m_mobileColumn->addSpacing(4);
+      m_mobileColumn->addWidget(m_actions);
+      m_mobileColumn->addSpacing(20);
+    }
     m_mobileColumn->addStretch(1);
-    m_grid->setColumns(2, 2);
-    m_grid->setGrowToContent(true);
+    // A row or two of cards show and the rest scroll inside, so the cart is never far below.
+    m_grid->setSizing({.fixedColumns = 2, .maxColumns = 2, .growToContent = true, .maxRows = pinned ? 1 : 2});
     m_cartLimit = 340;
     m_layouts->setCurrentWidget(m_mobileScroll);
   }
@@ -841,16 +718,16 @@ void PosSaleScreen::setProductsHeaderCompact(bool compact) {
 
 PosSaleScreen::Arrangement PosSaleScreen::arrangementFor(QSize size) const {
   const int bodyWidth = size.width() - 24;
-  if (bodyWidth < 700) return Arrangement::OneScroll;
+  if (bodyWidth < 700) return bodyWidth >= 600 && size.height() < 900 ? Arrangement::OneScrollPinned : Arrangement::OneScroll;
   // The buyer form and the totals stay above the products only while two full rows of cards still
   // fit under them at the columns the width gives.
   const int leftWidth = (bodyWidth - 12) * 6 / 10;
   const int gridWidth = leftWidth - 24 - m_grid->verticalScrollBar()->sizeHint().width();
-  const int columns = PosProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
+  const int columns = ProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
   const int bodyHeight = size.height() - m_bar->height() - 24 - m_topBar->sizeHint().height() - 10;
   const int above = m_headerCard->sizeHint().height() + 10 + m_totalsRow->sizeHint().height() + 10;
   const int productsCard = 24 + m_productsHeader->sizeHint().height() + 10;
-  const int rows = PosProductGrid::kRowsInView * PosProductGrid::cellSizeFor(gridWidth, columns).height();
+  const int rows = ProductGrid::kRowsInView * m_grid->cellSizeFor(gridWidth, columns).height();
   return bodyHeight - above - productsCard >= rows ? Arrangement::Panels : Arrangement::PanelsShort;
 }
 
@@ -868,7 +745,7 @@ void PosSaleScreen::redrawAfterConfig() {
   auto fill = [](QComboBox* box, const QString& none, const QList<LookupItem>& items, auto text) {
     box->clear();
     if (!none.isNull()) box->addItem(none, QVariant());
-    for (const LookupItem& i : items) box->addItem(text(i), idVariant(i.id));
+    for (const LookupItem& i : items) box->addItem(text(i), entryui::idData(i.id));
   };
   auto byName = [](const LookupItem& i) { return i.name; };
   fill(m_paymentBox, QString(), c.paymentTypes, byName);
@@ -892,14 +769,14 @@ void PosSaleScreen::syncFieldsFromState() {
   m_invoiceValue->setText(invoice.isEmpty() ? QStringLiteral("-") : invoice);
   m_customerPicker->setCurrentIndex(m_state.customerPickerIndex());
   {
-    const int i = m_paymentBox->findData(idVariant(m_state.paymentTypeId));
+    const int i = m_paymentBox->findData(entryui::idData(m_state.paymentTypeId));
     m_paymentBox->setCurrentIndex(i);
   }
-  selectId(m_vatBox, m_state.vatId);
-  selectId(m_shippingBox, m_state.shippingCompanyId);
-  selectId(m_driverBox, m_state.driverId);
-  selectId(m_categoryBox, m_state.categoryId);
-  selectId(m_brandBox, m_state.brandId);
+  entryui::selectId(m_vatBox, m_state.vatId);
+  entryui::selectId(m_shippingBox, m_state.shippingCompanyId);
+  entryui::selectId(m_driverBox, m_state.driverId);
+  entryui::selectId(m_categoryBox, m_state.categoryId);
+  entryui::selectId(m_brandBox, m_state.brandId);
   m_discountTypeBox->setCurrentIndex(m_state.discountType == QLatin1String("percent") ? 1 : 0);
   if (m_nameField->text() != m_state.customerName) m_nameField->setText(m_state.customerName);
   if (m_phoneField->text() != m_state.customerPhone) m_phoneField->setText(m_state.customerPhone);
@@ -991,8 +868,8 @@ void PosSaleScreen::redrawCart() {
     controls->setSpacing(0);
     auto* qtyRow = new QHBoxLayout;
     qtyRow->setSpacing(2);
-    QToolButton* minus = posSaleIconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"));
-    QToolButton* plus = posSaleIconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"));
+    QToolButton* minus = entryui::iconButton(QStringLiteral("remove"), Palette::muted, QStringLiteral("إنقاص"), 22);
+    QToolButton* plus = entryui::iconButton(QStringLiteral("add"), Palette::primary, QStringLiteral("زيادة"), 22);
     QLabel* q = plainLabel(posSaleQtyText(qty));
     q->setObjectName(QStringLiteral("pos_cart_qty"));
     q->setAlignment(Qt::AlignCenter);
@@ -1002,7 +879,7 @@ void PosSaleScreen::redrawCart() {
     qtyRow->addWidget(q);
     qtyRow->addWidget(plus);
     controls->addLayout(qtyRow);
-    QToolButton* del = posSaleIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
+    QToolButton* del = entryui::iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), 22);
     controls->addWidget(del, 0, Qt::AlignHCenter);
     h->addLayout(controls);
     connect(minus, &QToolButton::clicked, this, [this, i] { _changeQty(i, -1); });
@@ -1014,7 +891,13 @@ void PosSaleScreen::redrawCart() {
   m_cartScroll->setFixedHeight(std::min(height + 2, m_cartLimit));
 }
 
-void PosSaleScreen::redrawSaving() { m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0); }
+void PosSaleScreen::redrawSaving() {
+  m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0);
+  // The cart and the form are held while the sale is out: what it sends is what stays on screen.
+  holdWhileSaving({m_topBar, m_headerCard, m_productsHeader, m_grid, m_cartCard, m_paymentCard, m_payAllButton,
+                   m_cancelButton},
+                  m_state.saving);
+}
 
 void PosSaleScreen::cartChanged() {
   redrawCart();
@@ -1060,24 +943,14 @@ QCoro::Task<> PosSaleScreen::_loadConfig() {
   redrawLoading();
   // The catalogue can hold tens of thousands of products: it is read straight from the answer's
   // bytes into rows, on a worker when large, without a Json value of every record.
-  ApiRequest request;
-  request.path = QStringLiteral("/v1/store/pos/config");
-  request.decodeAnswer = false;
-  auto sent = ApiClient::getClient()->send(std::move(request));
-  ApiResult r = co_await sent;
+  std::optional<ProductAnswer> answer = co_await fetchProductAnswer(QStringLiteral("/v1/store/pos/config"));
   if (!self) co_return;
-  std::optional<PosConfig> config;
-  if (r.ok()) {
-    const QByteArray bytes = r.response().raw;
-    auto job = [bytes] { return PosConfig::fromAnswer(bytes); };
-    auto decoding = onWorkerWhenLarge(bytes.size(), std::move(job));
-    config = co_await decoding;
-    if (!self) co_return;
-  }
+  std::optional<PosConfig> config = answer ? PosConfig::fromAnswer(std::move(*answer)) : std::nullopt;
   if (config) {
+    m_session->ledger().numberLoaded(config->invoiceNo);
     m_state.applyConfig(std::move(*config));
     redrawAfterConfig();
-  } else if (r.ok()) {
+  } else if (answer) {
     showToast(this, QStringLiteral("فشل تحميل بيانات المبيعات"), false);
   } else {
     showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
@@ -1112,13 +985,9 @@ void PosSaleScreen::_setPriceMode(PriceMode mode) {
 
 QCoro::Task<> PosSaleScreen::_pickDate() {
   QPointer<PosSaleScreen> self(this);
-  const QDate today = QDate::currentDate();
-  QDate initial = QDate::fromString(m_state.dateText, Qt::ISODate);
-  if (!initial.isValid()) initial = today;
-  const std::optional<QDate> picked =
-      co_await pickDate(this, initial, QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1), QLocale(QLocale::Arabic));
-  if (!self || !picked) co_return;
-  m_state.dateText = picked->toString(QStringLiteral("yyyy-MM-dd"));
+  const std::optional<QString> day = co_await entryui::pickInvoiceDay(this, m_state.dateText);
+  if (!self || !day) co_return;
+  m_state.dateText = *day;
   syncFieldsFromState();
 }
 
@@ -1126,6 +995,7 @@ QCoro::Task<> PosSaleScreen::_pickDate() {
 
 QCoro::Task<bool> PosSaleScreen::_selectBatchAndAddToCart(SaleProductRow product) {
   QPointer<PosSaleScreen> self(this);
+  if (m_state.saving) co_return false;
   if (!product.id) {
     // Without an integer id there is no batch path to ask for.
     showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
@@ -1141,7 +1011,17 @@ QCoro::Task<bool> PosSaleScreen::_selectBatchAndAddToCart(SaleProductRow product
     showToast(this, QStringLiteral("فشل جلب الدفعات"), false);
     co_return false;
   }
+  if (m_state.saving) {
+    // A save went out meanwhile: its reset would sweep the line away unseen.
+    showToast(this, savingHoldsCartText(), false);
+    co_return false;
+  }
   const Json& stocks = json::at(json::at(r.body(), "data"), "stocks");
+  // Batches that cannot be read are no reason to sell from none.
+  if (!stocks.is_null() && !stocks.is_array()) {
+    showToast(this, QStringLiteral("خطأ أثناء تحميل الدفعات"), false);
+    co_return false;
+  }
   const Json rows = stocks.is_array() ? stocks : Json::array();
   if (rows.empty()) {
     m_state.cart.addProduct(product, m_state.priceMode);
@@ -1150,6 +1030,10 @@ QCoro::Task<bool> PosSaleScreen::_selectBatchAndAddToCart(SaleProductRow product
   } else {
     const std::optional<int> chosen = co_await showBatchSheet(product, rows);
     if (!self || !chosen) co_return false;
+    if (m_state.saving) {
+      showToast(this, savingHoldsCartText(), false);
+      co_return false;
+    }
     m_state.cart.addBatch(product, rows[size_t(*chosen)], m_state.priceMode);
   }
   cartChanged();
@@ -1204,16 +1088,19 @@ QCoro::Task<std::optional<int>> PosSaleScreen::showBatchSheet(const SaleProductR
 }
 
 void PosSaleScreen::_changeQty(int index, double delta) {
+  if (m_state.saving) return;
   m_state.cart.changeQty(index, delta);
   cartChanged();
 }
 
 void PosSaleScreen::_removeItem(int index) {
+  if (m_state.saving) return;
   m_state.cart.removeItem(index);
   cartChanged();
 }
 
 QCoro::Task<> PosSaleScreen::_changeQtyForProductCard(int shownRow, int delta) {
+  if (m_state.saving) co_return;
   if (shownRow < 0 || shownRow >= int(m_state.shown.size())) co_return;
   SaleProductRow product = m_state.shownProduct(shownRow);
   if (delta > 0) {
@@ -1259,19 +1146,26 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
     co_return;
   }
   QPointer<PosSaleScreen> self(this);
+  m_session->begin();
   m_state.saving = true;
   redrawSaving();
   m_state.trimStoredTexts();
-  const Json body = SaleInvoiceRequest::build(m_state);
-  ApiResult r = co_await ApiClient::getClient()->post(QStringLiteral("/v1/store/pos/sales"), body);
+  const QString sales = QStringLiteral("/v1/store/pos/sales");
+  InvoicePost sale{sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales};
+  auto sending = m_session->post(std::move(sale));
+  const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  if (r.ok() && envelope::statusS1(r.body())) {
-    const std::optional<qint64> saleId = lenient::n2(json::at(json::at(r.body(), "data"), "sale_id"));
+  if (r.ok()) {
+    // A sale found stored after an unanswered save is the same sale: its list row carries its id.
+    const Json& id = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
+                                                                      : json::at(json::at(r.answer->body(), "data"), "sale_id");
+    const std::optional<qint64> saleId = lenient::n2(id);
     const bool printed = saleId ? co_await _silentPrintSale(*saleId) : false;
     if (!self) co_return;
     co_await _resetAfterSuccess();
     if (!self) co_return;
     m_state.saving = false;
+    m_session->end();
     redrawSaving();
     if (printed)
       showToast(this, QStringLiteral("تم الحفظ والطباعة ✅"), true);
@@ -1280,11 +1174,12 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
     openResultDialog(saleId.value_or(0), saleId.has_value());
     co_return;
   }
-  if (r.ok())
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل الحفظ")), false);
-  else
-    showToast(this, QStringLiteral("حدث خطأ أثناء الحفظ: ") + r.error().detail, false);
+  if (r.outcome == InvoicePostResult::Outcome::Refused)
+    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل الحفظ")), false);
+  else if (r.answer)
+    showToast(this, QStringLiteral("حدث خطأ أثناء الحفظ: ") + r.answer->error().detail, false);
   m_state.saving = false;
+  m_session->end();
   redrawSaving();
 }
 
@@ -1316,8 +1211,11 @@ QCoro::Task<> PosSaleScreen::_resetAfterSuccess() {
 }
 
 void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
-  auto* dialog = new PosResultDialog(this);
-  auto* col = new QVBoxLayout(dialog->card());
+  auto* card = new QFrame;
+  card->setObjectName(QStringLiteral("pos_result_card"));
+  card->setStyleSheet(QStringLiteral("QFrame#pos_result_card { background: white; border-radius: 18px; }"));
+  auto* dialog = new EntryResultOverlay(this, QStringLiteral("pos_result_dialog"), card, 520);
+  auto* col = new QVBoxLayout(card);
   col->setContentsMargins(22, 20, 22, 18);
   col->setSpacing(14);
   col->addWidget(titleLabel(QStringLiteral("تم إنشاء الفاتورة ✔️"), 18));
@@ -1325,9 +1223,9 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
   auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(8);
   dialog->setActions(row);
-  QPushButton* close = posSaleOutlinedButton(QStringLiteral("إغلاق"), {}, Palette::primary);
-  QPushButton* details = filledButton(QStringLiteral("فتح التفاصيل"), QStringLiteral("receipt_long"));
-  QPushButton* print = filledButton(QStringLiteral("طباعة صامتة"), QStringLiteral("print"));
+  QPushButton* close = entryui::actionButton(QStringLiteral("إغلاق"), {}, Palette::primary, false);
+  QPushButton* details = entryui::actionButton(QStringLiteral("فتح التفاصيل"), QStringLiteral("receipt_long"), Palette::primary);
+  QPushButton* print = entryui::actionButton(QStringLiteral("طباعة صامتة"), QStringLiteral("print"), Palette::primary);
   row->addWidget(close);
   row->addWidget(details);
   row->addWidget(print);

@@ -23,7 +23,8 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class AppBar;
-class PosProductGrid;
+class EntrySession;
+class ProductGrid;
 class SearchablePicker;
 
 class PosSaleScreen final : public QWidget {
@@ -52,7 +53,7 @@ class PosSaleScreen final : public QWidget {
   QCoro::Task<> _pickDate();
 
   const PosSaleState& state() const { return m_state; }
-  PosProductGrid* productGrid() const { return m_grid; }
+  ProductGrid* productGrid() const { return m_grid; }
   bool wideLayout() const { return m_wide; }
   // Whether the buyer form and the totals sit above the products (else on the invoice side).
   bool formAboveProducts() const { return m_arrangement == Arrangement::Panels; }
@@ -74,7 +75,9 @@ class PosSaleScreen final : public QWidget {
   QWidget* buildActions();
   // The one-scroll column, the two panels, or the two panels with the buyer form and the totals
   // moved to the invoice side when the window is too short for them above the products.
-  enum class Arrangement { OneScroll, Panels, PanelsShort };
+  // A one-scroll column as wide as a laptop's beside the shell's sidebar keeps the totals and
+  // the actions in view under it (OneScrollPinned).
+  enum class Arrangement { OneScroll, OneScrollPinned, Panels, PanelsShort };
   Arrangement arrangementFor(QSize screenSize) const;
   void applyLayout(Arrangement arrangement, bool force = false);
   void setProductsHeaderCompact(bool compact);
@@ -107,6 +110,8 @@ class PosSaleScreen final : public QWidget {
   QWidget* m_widePage = nullptr;
   QVBoxLayout* m_wideLeft = nullptr;
   QVBoxLayout* m_wideRight = nullptr;
+  QVBoxLayout* m_wideRightPinned = nullptr;  // under the invoice side's scroll: always in view
+  QVBoxLayout* m_pinnedBelow = nullptr;      // under the one-scroll column: always in view
   QFrame* m_productsCard = nullptr;
   QVBoxLayout* m_productsCardLayout = nullptr;
   QScrollArea* m_mobileScroll = nullptr;
@@ -145,7 +150,7 @@ class PosSaleScreen final : public QWidget {
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
   QToolButton* m_scanButton = nullptr;
-  PosProductGrid* m_grid = nullptr;
+  ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
 
   QFrame* m_cartCard = nullptr;
@@ -176,5 +181,8 @@ class PosSaleScreen final : public QWidget {
   QWidget* m_actions = nullptr;
   QStackedWidget* m_saveSlot = nullptr;
   QPushButton* m_saveButton = nullptr;
+  QPushButton* m_payAllButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
   QPointer<QWidget> m_resultDialog;
+  EntrySession* m_session = nullptr;
 };

@@ -1,15 +1,7 @@
 #include "features/pos/pos_sale_state.h"
 
-namespace {
-// A kept choice that the new list no longer holds would still go out with the next sale while
-// its drop-down shows the empty entry.
-void keepOnlyIfListed(std::optional<qint64>& choice, const QList<LookupItem>& list) {
-  if (!choice) return;
-  for (const LookupItem& item : list)
-    if (item.id == choice) return;
-  choice.reset();
-}
-}  // namespace
+#include "core/entry/entry_lookups.h"
+#include "core/entry/entry_work.h"
 
 void PosSaleState::applyConfig(PosConfig c) {
   config = std::move(c);
@@ -17,11 +9,11 @@ void PosSaleState::applyConfig(PosConfig c) {
   dateText = config.today;
   if (!config.paymentTypes.isEmpty()) paymentTypeId = config.paymentTypes.first().id;
   partyId.reset();
-  keepOnlyIfListed(vatId, config.vats);
-  keepOnlyIfListed(shippingCompanyId, config.shippingCompanies);
-  keepOnlyIfListed(driverId, config.drivers);
-  keepOnlyIfListed(categoryId, config.categories);
-  keepOnlyIfListed(brandId, config.brands);
+  keepIfListed(vatId, config.vats);
+  keepIfListed(shippingCompanyId, config.shippingCompanies);
+  keepIfListed(driverId, config.drivers);
+  keepIfListed(categoryId, config.categories);
+  keepIfListed(brandId, config.brands);
   shown = ::filterProducts(config.products, searchText, categoryId, brandId);
 }
 
@@ -90,4 +82,9 @@ void PosSaleState::trimStoredTexts() {
   customerName = customerName.trimmed();
   customerPhone = customerPhone.trimmed();
   note = note.trimmed();
+}
+
+bool PosSaleState::hasUnsavedWork() const {
+  return !cart.isEmpty() || partyId || anyTyped({customerName, customerPhone, note}) ||
+         anyAmount({discountText, receivedText, shippingText});
 }

@@ -59,6 +59,8 @@ struct PosSaleState {
   InvoiceTotals totals() const;
   // The first failing check before a save, or none.
   std::optional<QString> saveBlocker() const;
+  // A cart, a chosen party or anything typed that a discard would lose.
+  bool hasUnsavedWork() const;
   // Trims the stored name, phone and note, as a save does before it builds the body.
   void trimStoredTexts();
 };

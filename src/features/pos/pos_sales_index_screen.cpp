@@ -1,13 +1,15 @@
 #include "features/pos/pos_sales_index_screen.h"
 
+#include "ui/bidi_text.h"
+#include "ui/painted_parts.h"
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_details_screen.h"
-#include "features/pos/pos_sale_record.h"
+#include "features/shared/pos_details_screen.h"
+#include "core/pos_sale_record.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
 
@@ -45,15 +47,10 @@ QString listField(const Json& row, const char* key) {
 
 // ---- model
 
-int PosSalesModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return saleCount() + (m_loadingMore ? 1 : 0);
-}
-
 QVariant PosSalesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
   if (index.row() >= saleCount()) return role == SpinnerRole ? QVariant(true) : QVariant();
-  const Json& row = m_rows[static_cast<std::size_t>(index.row())];
+  const Json& row = record(index.row());
   switch (role) {
     case SpinnerRole: return false;
     case RowJsonRole: return QString::fromUtf8(json::dump(row));
@@ -68,35 +65,6 @@ QVariant PosSalesModel::data(const QModelIndex& index, int role) const {
       return PosSaleRecord::isOwing(row) ? QStringLiteral("باقي: ") + listField(row, "dueAmount")
                                          : QStringLiteral("مدفوع");
     default: return {};
-  }
-}
-
-void PosSalesModel::clear() {
-  beginResetModel();
-  m_rows = Json::array();
-  m_loadingMore = false;
-  endResetModel();
-}
-
-void PosSalesModel::append(const Json& rows) {
-  if (!rows.is_array() || rows.empty()) return;
-  const int first = saleCount();
-  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  for (const Json& r : rows) m_rows.push_back(r);
-  endInsertRows();
-}
-
-void PosSalesModel::setLoadingMore(bool on) {
-  if (on == m_loadingMore) return;
-  const int at = saleCount();
-  if (on) {
-    beginInsertRows({}, at, at);
-    m_loadingMore = true;
-    endInsertRows();
-  } else {
-    beginRemoveRows({}, at, at);
-    m_loadingMore = false;
-    endRemoveRows();
   }
 }
 
@@ -129,6 +97,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->fillPath(path, hover ? QColor(0xFA, 0xFA, 0xFB) : Qt::white);
   p->setPen(QPen(kBorder, 1));
   p->drawPath(path);
+  painted::Box box(p, card.toRect());
 
   const bool rtl = option.direction == Qt::RightToLeft;
   const QRect inner = card.toRect().adjusted(14, 14, -14, -14);
@@ -139,7 +108,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   auto atEnd = [&](int y, int w, int h, int offset = 0) {
     return rtl ? QRect(inner.left() + offset, y, w, h) : QRect(inner.right() - offset - w + 1, y, w, h);
   };
-  const Qt::Alignment startAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  const Qt::Alignment startAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
 
   // Line 1: invoice number, total.
   QFont big;
@@ -150,11 +119,11 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const int totalW = QFontMetrics(big).horizontalAdvance(total) + 4;
   const int y1 = inner.top();
   p->setPen(Palette::primary);
-  p->drawText(atEnd(y1, totalW, 24), Qt::AlignVCenter | Qt::AlignHCenter, total);
+  drawBidiText(p, atEnd(y1, totalW, 24), Qt::AlignVCenter | Qt::AlignHCenter, total);
   p->setPen(Palette::text);
   const QRect inv = atStart(y1, inner.width() - totalW - 10, 24);
-  p->drawText(inv, startAlign, QFontMetrics(big).elidedText(index.data(PosSalesModel::InvoiceRole).toString(),
-                                                             Qt::ElideRight, inv.width()));
+  drawBidiText(p, inv, startAlign, QFontMetrics(big).elidedText(index.data(PosSalesModel::InvoiceRole).toString(),
+                                                                Qt::ElideRight, inv.width()));
 
   // Line 2: customer, date.
   QFont mid;
@@ -167,13 +136,13 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const int dateW = QFontMetrics(small).horizontalAdvance(date) + 4;
   p->setFont(small);
   p->setPen(Palette::muted);
-  p->drawText(atEnd(y2, dateW, 22), Qt::AlignCenter, date);
+  drawBidiText(p, atEnd(y2, dateW, 22), Qt::AlignCenter, date);
   p->drawPixmap(atEnd(y2 + 3, 16, 16, dateW + 4), appIcon(QStringLiteral("event"), Palette::muted).pixmap(16, 16));
   p->drawPixmap(atStart(y2 + 3, 16, 16), appIcon(QStringLiteral("person"), Palette::muted).pixmap(16, 16));
   p->setFont(mid);
   const QRect cust = atStart(y2, inner.width() - dateW - 20 - 24 - 12, 22, 22);
-  p->drawText(cust, startAlign, QFontMetrics(mid).elidedText(index.data(PosSalesModel::CustomerRole).toString(),
-                                                              Qt::ElideRight, cust.width()));
+  drawBidiText(p, cust, startAlign, QFontMetrics(mid).elidedText(index.data(PosSalesModel::CustomerRole).toString(),
+                                                                 Qt::ElideRight, cust.width()));
 
   // Line 3: payment chip, status pill.
   const int y3 = y2 + 22 + 12;
@@ -183,11 +152,12 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   QPainterPath chipPath;
   chipPath.addRoundedRect(QRectF(chip), 10, 10);
   p->fillPath(chipPath, QColor(0xF3, 0xF4, 0xF6));
+  painted::control(p, chip, QStringLiteral("payment"));
   p->setPen(Palette::text);
   const QRect chipInner = chip.adjusted(10, 0, -10, 0);
   const QRect payIcon = rtl ? QRect(chipInner.right() - 15, chip.top() + 6, 16, 16) : QRect(chipInner.left(), chip.top() + 6, 16, 16);
   p->drawPixmap(payIcon, appIcon(QStringLiteral("payments"), Palette::muted).pixmap(16, 16));
-  p->drawText(chipInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, pay);
+  drawBidiText(p, chipInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, pay);
 
   const bool owing = index.data(PosSalesModel::OwingRole).toBool();
   const QColor c = owing ? kPosSalesIndexAmber : kPosSalesIndexGreen;
@@ -202,12 +172,13 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->fillPath(pillPath, Palette::tint(c, 0.12));
   p->setPen(QPen(Palette::tint(c, 0.22), 1));
   p->drawPath(pillPath);
+  painted::control(p, pill, QStringLiteral("status"));
   const QRect pillInner = pill.adjusted(11, 0, -11, 0);
   const QRect pillIcon = rtl ? QRect(pillInner.right() - 15, pill.top() + 6, 16, 16) : QRect(pillInner.left(), pill.top() + 6, 16, 16);
   p->drawPixmap(pillIcon, appIcon(owing ? QStringLiteral("error") : QStringLiteral("check_circle"), c).pixmap(16, 16));
   p->setFont(pillFont);
   p->setPen(c);
-  p->drawText(pillInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, status);
+  drawBidiText(p, pillInner.adjusted(rtl ? 0 : 22, 0, rtl ? -22 : 0, 0), startAlign, status);
   p->restore();
 }
 
@@ -216,14 +187,7 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosSalesIndexScreen"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
-
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
+  auto* root = pagedrows::screenColumn(this);
   m_bar = new AppBar(this, QStringLiteral("فواتير نقطة البيع"));
   QToolButton* filter = m_bar->addAction(QStringLiteral("filter_list"), QStringLiteral("فلترة"));
   connect(filter, &QToolButton::clicked, this, [this] { _openFilterSheet(); });
@@ -238,28 +202,11 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
 
   root->addWidget(_headerBar());
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
+  m_body = pagedrows::bodyWithSpinner();
 
   m_model = new PosSalesModel(this);
-  m_list = new QListView;
-  m_list->setObjectName(QStringLiteral("pos_sales_list"));
-  m_list->setModel(m_model);
+  m_list = pagedrows::cardList(QStringLiteral("pos_sales_list"), m_model);
   m_list->setItemDelegate(new PosSaleCardDelegate(m_list));
-  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_list->verticalScrollBar()->setSingleStep(24);
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setMouseTracking(true);
-  m_list->setSelectionMode(QAbstractItemView::NoSelection);
-  m_list->setUniformItemSizes(false);
-  m_list->setResizeMode(QListView::Adjust);
-  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  m_list->viewport()->setAutoFillBackground(false);
-  m_list->viewport()->setCursor(Qt::PointingHandCursor);
   connect(m_list, &QListView::clicked, this, &PosSalesIndexScreen::openRow);
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
   auto* listPage = new QWidget;
@@ -399,12 +346,7 @@ void PosSalesIndexScreen::redraw() {
   m_summary->setToolTip(summary);
   m_clearLink->setVisible(active);
   m_model->setLoadingMore(m_loadingMore && m_model->saleCount() > 0);
-  if (m_loading)
-    m_body->setCurrentIndex(0);
-  else if (!m_message || m_model->saleCount() > 0)
-    m_body->setCurrentIndex(1);
-  else
-    m_body->setCurrentIndex(2);
+  m_body->setCurrentIndex(int(pagedrows::bodyPage(m_loading, m_message.has_value(), m_model->saleCount())));
   m_errorText->setText(m_message.value_or(QStringLiteral("فشل التحميل")));
 }
 
@@ -503,7 +445,7 @@ QCoro::Task<> PosSalesIndexScreen::_pickDate(bool from) {
   QPointer<PosSalesIndexScreen> self(this);
   const QDate today = QDate::currentDate();
   const std::optional<QDate> picked =
-      co_await pickDate(this, today, QDate(2020, 1, 1), QDate(today.year() + 1, 1, 1), QLocale(QLocale::Arabic));
+      co_await pickDate(this, today, QDate(2020, 1, 1), QDate(today.year() + 1, 1, 1));
   if (!self || !picked) co_return;
   if (from)
     m_from = *picked;

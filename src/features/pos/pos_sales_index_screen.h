@@ -3,6 +3,7 @@
 // sale's details.
 
 #include "core/json.h"
+#include "ui/kit/paged_rows.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -22,7 +23,7 @@ class QTimer;
 class AppBar;
 
 // One row per loaded sale plus, while a further page loads, a spinner row at the end.
-class PosSalesModel final : public QAbstractListModel {
+class PosSalesModel final : public PagedRowsModel {
   Q_OBJECT
  public:
   enum Role {
@@ -36,19 +37,11 @@ class PosSalesModel final : public QAbstractListModel {
     StatusRole,    // "مدفوع" or "باقي: " + due
     SpinnerRole,   // bool: the loading-more row
   };
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = {}) const override;
+  using PagedRowsModel::PagedRowsModel;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  void clear();
-  void append(const Json& rows);
-  void setLoadingMore(bool on);
-  int saleCount() const { return static_cast<int>(m_rows.size()); }
-  const Json& rows() const { return m_rows; }
-
- private:
-  Json m_rows = Json::array();
-  bool m_loadingMore = false;
+  int saleCount() const { return recordCount(); }
+  const Json& rows() const { return records(); }
 };
 
 class PosSaleCardDelegate final : public QStyledItemDelegate {

@@ -24,8 +24,8 @@ Json SaleInvoiceRequest::build(const PosSaleState& s) {
   body["receive_amount"] = t.receiveAmount;
   body["vat_id"] = saleInvoiceRequestIdOrNull(s.vatId);
   body["payment_type_id"] = saleInvoiceRequestIdOrNull(s.paymentTypeId);
-  // The typed value (an amount or a percent), never the computed discount.
-  body["discountAmount"] = typedNumber(s.discountText);
+  // The typed value (an amount or a percent) as the totals counted it, never the computed discount.
+  body["discountAmount"] = t.discountTyped;
   body["discount_type"] = s.discountType == QLatin1String("percent") ? "percent" : "flat";
   body["shipping_charge"] = t.shippingCharge;
   body["saleDate"] = s.dateText.toStdString();

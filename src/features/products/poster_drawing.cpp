@@ -1,5 +1,6 @@
 #include "features/products/poster_drawing.h"
 
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -77,7 +78,6 @@ const char* priceKey(PriceType type) {
   }
   return "productSalePrice";
 }
-bool strictTrue(const Json& v) { return v.is_boolean() && v.get_ref<const bool&>(); }
 }  // namespace
 
 QString PosterProduct::name() const { return str(json::at(row, "productName")); }
@@ -96,9 +96,9 @@ QString PosterProduct::priceText(PriceType type) const {
 }
 QString PosterProduct::brand() const { return str(json::at(row, "brand")); }
 QString PosterProduct::category() const { return str(json::at(row, "category")); }
-bool PosterProduct::isOffer() const { return strictTrue(json::at(row, "is_offer")); }
-bool PosterProduct::isPopular() const { return strictTrue(json::at(row, "is_popular")); }
-bool PosterProduct::isFeatured() const { return strictTrue(json::at(row, "is_featured")); }
+bool PosterProduct::isOffer() const { return lenient::flag(json::at(row, "is_offer")); }
+bool PosterProduct::isPopular() const { return lenient::flag(json::at(row, "is_popular")); }
+bool PosterProduct::isFeatured() const { return lenient::flag(json::at(row, "is_featured")); }
 
 QString buildCaption(const PosterProduct& p, const PosterOptions& o) {
   QString out;
@@ -202,7 +202,7 @@ double drawPill(QPainter& p, const QPointF& at, const QString& text, const QColo
   p.setPen(Qt::white);
   p.setFont(pillFont());
   const QString shown = QFontMetricsF(pillFont()).elidedText(text, Qt::ElideRight, r.width() - 20);
-  p.drawText(r.adjusted(10, 0, -10, 0), Qt::AlignCenter, shown);
+  drawBidiText(&p, r.adjusted(10, 0, -10, 0), Qt::AlignCenter, shown);
   p.restore();
   return s.width();
 }
@@ -257,7 +257,7 @@ Block titleBlock(const QString& name, double size) {
             p.setPen(Qt::white);
             double y = r.top();
             for (const QString& line : titleLines(name, font, r.width())) {
-              p.drawText(QRectF(r.left(), y, r.width(), lineHeight), kPosterDrawingStart, line);
+              drawBidiText(&p, QRectF(r.left(), y, r.width(), lineHeight), kPosterDrawingStart, line);
               y += lineHeight;
             }
             p.restore();
@@ -308,10 +308,10 @@ Block chipsBlock(const QList<Chip>& chips) {
               const QString label = chips[i].label + QStringLiteral(": ");
               const double labelWidth = qMin(inner.width(), fm.horizontalAdvance(label));
               p.setPen(white(0.78));
-              p.drawText(QRectF(inner.right() - labelWidth, inner.top(), labelWidth, inner.height()), kPosterDrawingStart, label);
+              drawBidiText(&p, QRectF(inner.right() - labelWidth, inner.top(), labelWidth, inner.height()), kPosterDrawingStart, label);
               p.setPen(Qt::white);
               const QRectF valueBox(inner.left(), inner.top(), inner.width() - labelWidth, inner.height());
-              p.drawText(valueBox, kPosterDrawingStart, fm.elidedText(chips[i].value, Qt::ElideRight, valueBox.width()));
+              drawBidiText(&p, valueBox, kPosterDrawingStart, fm.elidedText(chips[i].value, Qt::ElideRight, valueBox.width()));
             }
             p.restore();
           }};
@@ -341,7 +341,7 @@ Block ctaBlock(const QString& cta, const QString& phone, bool compact) {
             p.save();
             p.setFont(font);
             p.setPen(Qt::white);
-            p.drawText(textBox, kPosterDrawingStart, QFontMetricsF(font).elidedText(cta, Qt::ElideRight, textBox.width()));
+            drawBidiText(&p, textBox, kPosterDrawingStart, QFontMetricsF(font).elidedText(cta, Qt::ElideRight, textBox.width()));
             p.restore();
           }};
 }
@@ -358,7 +358,7 @@ Block watermarkBlock() {
             p.save();
             p.setFont(font);
             p.setPen(white(0.65));
-            p.drawText(r, kPosterDrawingStart, QStringLiteral("Powered by Your Store"));
+            drawBidiText(&p, r, kPosterDrawingStart, QStringLiteral("Powered by Your Store"));
             p.restore();
           }};
 }

@@ -140,11 +140,7 @@ StockRowCard::StockRowCard(QWidget* parent) : QFrame(parent) {
   first->addWidget(m_remove, 0, Qt::AlignBottom);
   column->addLayout(first);
 
-  const auto number = [](const QString& label) {
-    auto* f = new NumberField(label);
-    f->setNumeric(true);
-    return f;
-  };
+  const auto number = [](const QString& label) { return new NumberField(label); };
   m_qty = number(QStringLiteral("الكمية"));
   m_exclusive = number(QStringLiteral("شراء (غير شامل)"));
   m_inclusive = number(QStringLiteral("شراء (شامل)"));
@@ -235,6 +231,12 @@ void StockRowCard::recalculate(double vatRate) {
   m_sale->setText(d.salePrice);
   m_wholesale->setText(d.wholesalePrice);
   m_dealer->setText(d.dealerPrice);
+}
+
+bool StockRowCard::validate() {
+  bool ok = true;
+  for (NumberField* f : {m_qty, m_exclusive, m_inclusive, m_profit, m_sale, m_wholesale, m_dealer}) ok = f->validate() && ok;
+  return ok;
 }
 
 bool StockRowCard::hasPriceInput() const {
@@ -350,8 +352,8 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
   typeColumn->addWidget(m_vatType);
   typeColumn->addStretch(1);
   vat->addWidget(pair(vatChoice, typeHost));
-  m_alert = new LabeledField(QStringLiteral("حد التنبيه للمخزون"));
-  m_alert->setNumeric(false);
+  m_alert = new NumberField(QStringLiteral("حد التنبيه للمخزون"), LabeledField::Fill::White);
+  m_alert->setRule(kAlertRule);
   vat->addWidget(m_alert);
   fields()->addWidget(_compactCard(QStringLiteral("الضريبة والتنبيه"), nullptr, vat));
   // A new rate re-derives every row the user has priced.
@@ -369,12 +371,13 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
   auto* add = new QPushButton(appIcon(QStringLiteral("add"), Palette::primary), QStringLiteral("إضافة دفعة"));
   add->setObjectName(QStringLiteral("addStockRow"));
   add->setCursor(Qt::PointingHandCursor);
-  add->setFlat(true);
-  add->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 800; border: none; padding: 4px 8px; }")
-                         .arg(Palette::css(Palette::primary)));
+  add->setProperty("kind", "text");  // primary text on no fill: the theme's text button
   connect(add, &QPushButton::clicked, this, [this] { _addStockRow(); });
   fields()->addWidget(_compactCard(QStringLiteral("دفعات المخزون"), add, stocks));
   redrawPictures();
+  serverField(QStringLiteral("productName"), m_name);
+  serverField(QStringLiteral("productCode"), m_code);
+  serverField(QStringLiteral("alert_qty"), m_alert);
 }
 
 QWidget* ProductFormScreen::_compactCard(const QString& title, QWidget* trailing, QLayout* content) {
@@ -541,7 +544,12 @@ void ProductFormScreen::redrawPictures() {
   m_pictureRow->addStretch(1);
 }
 
-bool ProductFormScreen::validate() { return m_name->validate(); }
+bool ProductFormScreen::validate() {
+  bool ok = m_name->validate();
+  ok = m_alert->validate() && ok;
+  for (StockRowCard* row : m_rows) ok = row->validate() && ok;
+  return ok;
+}
 
 std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   ProductWrite w;

@@ -37,6 +37,8 @@ class StockRowCard final : public QFrame {
   void recalculate(double vatRate);
   // Whether the purchase price or the profit percent holds anything.
   bool hasPriceInput() const;
+  // Marks every quantity and price that does not read as one; true when all do.
+  bool validate();
 
   DropDownField* warehouse() const { return m_warehouse; }
   LabeledField* field(const QString& key) const;  // by StockBatchInput key
@@ -75,7 +77,7 @@ class ProductFormScreen final : public kit::FormHost {
   const QStringList& pictures() const { return m_pictures; }
   LabeledField* nameField() const { return m_name; }
   LabeledField* codeField() const { return m_code; }
-  LabeledField* alertField() const { return m_alert; }
+  NumberField* alertField() const { return m_alert; }
   QPlainTextEdit* descriptionField() const { return m_description; }
   DropDownField* choice(const QString& key) const;  // "category_id" ... "vat_id"
   QComboBox* vatTypeBox() const { return m_vatType; }
@@ -102,7 +104,7 @@ class ProductFormScreen final : public kit::FormHost {
 
   LabeledField* m_name = nullptr;
   LabeledField* m_code = nullptr;
-  LabeledField* m_alert = nullptr;
+  NumberField* m_alert = nullptr;
   QPlainTextEdit* m_description = nullptr;
   QHash<QString, DropDownField*> m_choices;
   QComboBox* m_vatType = nullptr;

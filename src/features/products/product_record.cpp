@@ -42,7 +42,7 @@ QString priceText(const Json& row) {
   return json::has(row, "productSalePrice") ? json::text(price) : QStringLiteral("0");
 }
 
-bool flag(const Json& row, const char* key) { return lenient::f1(json::at(row, key)); }
+bool flag(const Json& row, const char* key) { return lenient::flag(json::at(row, key)); }
 
 }  // namespace ProductRow
 
@@ -62,7 +62,10 @@ QString numStr(const Json& value) {
   return json::text(value);
 }
 
-double fieldNumber(const QString& text) { return numtext::parseUserNumber(text.trimmed()).value_or(0.0); }
+double fieldNumber(const QString& text) {
+  const numtext::TypedNumber n = numtext::readTyped(text);
+  return n.ok() ? n.value : 0.0;
+}
 
 // ----- batches -----------------------------------------------------------------------------------
 
@@ -139,9 +142,9 @@ ProductDetail ProductDetail::from(const Json& data) {
   d.vatId = wholeId(json::at(data, "vat_id"));
   // The type choice offers only these two; anything else would show as no choice yet be sent.
   if (json::text(json::at(data, "vat_type")) == QLatin1String("inclusive")) d.vatType = QStringLiteral("inclusive");
-  d.isOffer = lenient::f1(json::at(data, "is_offer"));
-  d.isPopular = lenient::f1(json::at(data, "is_popular"));
-  d.isFeatured = lenient::f1(json::at(data, "is_featured"));
+  d.isOffer = lenient::flag(json::at(data, "is_offer"));
+  d.isPopular = lenient::flag(json::at(data, "is_popular"));
+  d.isFeatured = lenient::flag(json::at(data, "is_featured"));
   const Json& stocks = json::at(data, "stocks");
   if (stocks.is_array()) {
     for (const Json& batch : stocks)
@@ -160,11 +163,9 @@ MultipartForm ProductWrite::body() const {
   form.add(QStringLiteral("model_id"), idText(modelId));
   form.add(QStringLiteral("rack_id"), idText(rackId));
   form.add(QStringLiteral("shelf_id"), idText(shelfId));
-  // A whole number only: 7.5 is not a threshold.
-  const QString alert = alertQty.trimmed();
-  const auto threshold = numtext::parseUserNumber(alert);
-  const bool whole = threshold && !alert.contains(QLatin1Char('.')) && !alert.contains(QChar(0x066B));
-  form.add(QStringLiteral("alert_qty"), numtext::integer(whole ? static_cast<qint64>(*threshold) : 0));
+  // The form has refused anything but a whole count; an empty threshold is 0.
+  const numtext::TypedNumber threshold = numtext::readTyped(alertQty, kAlertRule);
+  form.add(QStringLiteral("alert_qty"), numtext::integer(threshold.ok() ? *threshold.whole : 0));
   form.add(QStringLiteral("description"), description);
   form.add(QStringLiteral("vat_type"), vatType);
   form.add(QStringLiteral("is_offer"), isOffer ? QStringLiteral("1") : QStringLiteral("0"));

@@ -105,5 +105,8 @@ struct DerivedPrices {
 };
 DerivedPrices derivePrices(const QString& exclusivePrice, const QString& profitPercent, double vatRate);
 
-// A number the user typed into a form field: 0 when it is not one.
+// A number the user typed into a form field: 0 when it is not one (the form refuses to save such
+// a field; prices derived while typing treat it as 0).
 double fieldNumber(const QString& text);
+// The stock alert threshold: a whole count inside the server's integer.
+inline constexpr numtext::NumberRule kAlertRule = {.whole = true, .max = 2147483647};

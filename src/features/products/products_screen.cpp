@@ -1,5 +1,7 @@
 #include "features/products/products_screen.h"
 
+#include "ui/bidi_text.h"
+#include "ui/painted_parts.h"
 #include "core/api_client.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
@@ -203,6 +205,9 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   p->setPen(QPen(hovered ? Palette::tint(Palette::primary, 0.35) : Palette::border, 1));
   p->setBrush(Qt::white);
   p->drawRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  painted::Box box(p, g.card);
+  painted::control(p, g.picture, QStringLiteral("picture"));
+  painted::control(p, g.menu, QStringLiteral("options"));
 
   // Picture, or a box on a light disc.
   const QString url = ProductRow::photo(row);
@@ -227,14 +232,14 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   QFont nameFont = TextStyle::font(11.5, QFont::Bold);
   p->setFont(nameFont);
   p->setPen(Palette::text);
-  p->drawText(g.name, kProductsStart, QFontMetrics(nameFont).elidedText(ProductRow::name(row), Qt::ElideRight, g.name.width()));
+  drawBidiText(p, g.name, kProductsStart, QFontMetrics(nameFont).elidedText(ProductRow::name(row), Qt::ElideRight, g.name.width()));
 
   QFont lineFont = TextStyle::font(10, QFont::Medium);
   p->setFont(lineFont);
   p->setPen(Palette::muted);
   const QString line = QStringLiteral("الكمية: ") + ProductRow::stockText(row) + QStringLiteral(" • السعر: ") +
                        ProductRow::priceText(row);
-  p->drawText(g.line, kProductsStart, QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, g.line.width()));
+  drawBidiText(p, g.line, kProductsStart, QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, g.line.width()));
 
   QFont badgeFont = TextStyle::font(9.5, QFont::Bold);
   p->setFont(badgeFont);
@@ -245,8 +250,9 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
     p->setPen(QPen(on ? Palette::tint(colour, 0.45) : Palette::border, 1));
     p->setBrush(on ? Palette::tint(colour, 0.14) : Palette::page);
     p->drawRoundedRect(QRectF(g.badges[i]).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
+    painted::control(p, g.badges[i], QString::fromUtf8(kBadges[i].label));
     p->setPen(colour);
-    p->drawText(g.badges[i], Qt::AlignCenter, QString::fromUtf8(kBadges[i].label));
+    drawBidiText(p, g.badges[i], Qt::AlignCenter, QString::fromUtf8(kBadges[i].label));
   }
   p->drawPixmap(g.menu.center() - QPoint(11, 11), appIconPixmap(QStringLiteral("more_vert"), 22, Palette::muted));
 }

@@ -40,7 +40,6 @@ ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
   setup.success = kit::Success::StatusTrueOrOne;
   setup.openingSendsFilters = true;
   setup.clearOnFailure = true;
-  setup.arabicPicker = true;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   m_frame = new ReportFrame(std::move(setup), this);

@@ -1,6 +1,6 @@
 #include "features/reports/loss_profitreport_screen.h"
 
-#include "features/pos/pos_details_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
 #include "features/shell/shell_registry.h"

@@ -1,7 +1,7 @@
 #include "features/reports/purchase_report_screen.h"
 
 #include "core/api_client.h"
-#include "features/pos/pos_purchase_details_screen.h"
+#include "features/purchasing/pos_purchase_details_screen.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
 #include "features/shell/shell_registry.h"

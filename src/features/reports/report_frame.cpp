@@ -1,5 +1,7 @@
 #include "features/reports/report_frame.h"
 
+#include "ui/bidi_text.h"
+#include "ui/painted_parts.h"
 #include "features/reports/report_rows.h"
 #include "platform/date_picker.h"
 #include "ui/elided_label.h"
@@ -62,7 +64,7 @@ void drawText(QPainter* p, const QRect& r, Qt::Alignment align, const QString& t
   p->setPen(color);
   const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
   // Places are already mirrored: the painter must not flip the alignment again.
-  p->drawText(r, (align | Qt::AlignVCenter | Qt::AlignAbsolute).toInt() | Qt::TextSingleLine, shown);
+  drawBidiText(p, r, (align | Qt::AlignVCenter | Qt::AlignAbsolute).toInt() | Qt::TextSingleLine, shown);
 }
 
 void drawCard(QPainter* p, const QRect& card, int radius, const QColor& border) {
@@ -76,6 +78,7 @@ void reportFrameDrawPill(QPainter* p, const QRect& r, const QString& text, const
   p->setPen(QPen(Palette::tint(color, 0.25), 1));
   p->setBrush(Palette::tint(color, 0.10));
   p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2.0, r.height() / 2.0);
+  painted::control(p, r, text);
   drawText(p, r.adjusted(10, 0, -10, 0), Qt::AlignHCenter, text, font, color);
 }
 
@@ -174,6 +177,7 @@ QRect invoicePrintRect(const QSize& rowSize, bool rtl) {
 void paintInvoiceRow(QPainter* p, const QRect& rect, bool rtl, const InvoiceRowView& v, bool hovered) {
   const QRect card = rect.adjusted(kSide, 0, -kSide, -kReportFrameGap);
   drawCard(p, card, 14, hovered ? Palette::tint(Palette::primary, 0.45) : Palette::border);
+  painted::Box box(p, card);
   const QRect inner = card.adjusted(14, 14, -14, -14);
   const Mirror m{inner, rtl};
   const int w = inner.width();
@@ -209,6 +213,7 @@ void paintInvoiceRow(QPainter* p, const QRect& rect, bool rtl, const InvoiceRowV
     p->setPen(QPen(Palette::tint(chip.color, 0.25), 1));
     p->setBrush(Palette::tint(chip.color, 0.10));
     p->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painted::control(p, tile, chip.label);
     drawText(p, QRect(tile.left() + 8, tile.top() + 6, tile.width() - 16, 18), Qt::AlignHCenter, chip.label,
              reportFrameFontOf(12, QFont::DemiBold), chip.color);
     drawText(p, QRect(tile.left() + 8, tile.top() + 25, tile.width() - 16, 22), Qt::AlignHCenter, chip.value,
@@ -221,6 +226,7 @@ int moneyRowHeight(int metaLines) { return 12 + 26 + metaLines * kMetaStep + 12 
 void paintMoneyRow(QPainter* p, const QRect& rect, bool rtl, const MoneyRowView& v) {
   const QRect card = rect.adjusted(kSide, 0, -kSide, -kReportFrameGap);
   drawCard(p, card, 14, Palette::border);
+  painted::Box box(p, card);
   const QRect inner = card.adjusted(14, 12, -14, -12);
   const Mirror m{inner, rtl};
   const int w = inner.width();
@@ -343,8 +349,7 @@ void ReportFrame::filter() {
 QCoro::Task<> ReportFrame::pickDate(QLineEdit* field) {
   QPointer<ReportFrame> self(this);
   QPointer<QLineEdit> target(field);
-  const QLocale locale = m_setup.arabicPicker ? QLocale(QLocale::Arabic) : QLocale();
-  auto picking = ::pickDate(this, QDate::currentDate(), QDate(2020, 1, 1), QDate(2035, 1, 1), locale);
+  auto picking = ::pickDate(this, QDate::currentDate(), QDate(2020, 1, 1), QDate(2035, 1, 1));
   const std::optional<QDate> day = co_await picking;
   if (!self || !target || !day) co_return;
   target->setText(day->toString(QStringLiteral("yyyy-MM-dd")));

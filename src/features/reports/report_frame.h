@@ -103,7 +103,6 @@ struct ReportSetup {
   // A refused or failed answer drops the rows even under the same query (else they stay, marked
   // as not updated, until the filters change).
   bool clearOnFailure = false;
-  bool arabicPicker = false;
 };
 
 class ReportFrame final : public QWidget {

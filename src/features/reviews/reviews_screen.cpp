@@ -110,9 +110,7 @@ std::optional<qint64> ReviewsScreen::reviewId(const Json& review) {
 }
 
 bool ReviewsScreen::isApproved(const Json& review) {
-  const Json& v = json::at(review, "approved");
-  if (v.is_boolean()) return v.get<bool>();
-  return v.is_number_integer() && v.get<qint64>() == 1;
+  return lenient::flag(json::at(review, "approved"));
 }
 
 QString ReviewsScreen::trimmedSearch() const { return m_search->text().trimmed(); }

@@ -1,5 +1,6 @@
 #include "features/shell/shell_sidebar.h"
 
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -8,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,8 +108,8 @@ void SideTile::paintEvent(QPaintEvent*) {
   p.setPen(color);
   p.setFont(TextStyle::font(13.2, m_kind == Kind::SectionHeader ? 900 : 800));
   const QRect textRect = visual(this, QRect(48, 0, qMax(0, textEnd - 48), height()));
-  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
-             p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  drawBidiText(&p, textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
 SideSubTile::SideSubTile(const ShellItem& item, QWidget* parent)
@@ -158,8 +160,8 @@ void SideSubTile::paintEvent(QPaintEvent*) {
   p.setFont(TextStyle::font(12.8, 800));
   const int textStart = inner + icon + 10;
   const QRect textRect = visual(this, QRect(textStart, 0, qMax(0, width() - inner - arrow - 8 - textStart), height()));
-  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
-             p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  drawBidiText(&p, textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
 // ---- sidebar ----
@@ -266,9 +268,26 @@ ShellSidebar::ShellSidebar(StoreShellERP* shell, Form form, QWidget* parent)
     sw.header = new SideTile(SideTile::Kind::SectionHeader, section.title, section.icon);
     sw.header->setObjectName(QStringLiteral("section_") + section.key);
     const QString key = section.key;
-    // Section headers only open or close; they never close the drawer.
-    connect(sw.header, &QAbstractButton::clicked, this, [this, key] {
-      if (!collapsedForm()) m_shell->toggleSection(key);
+    // Section headers open or close their section and never close the drawer. In the collapsed
+    // form, where no section opens, the header lists the section's entries beside it instead.
+    const QList<ShellItem> entries = section.items;
+    SideTile* header = sw.header;
+    connect(sw.header, &QAbstractButton::clicked, this, [this, key, entries, header] {
+      if (!collapsedForm()) {
+        m_shell->toggleSection(key);
+        return;
+      }
+      auto* menu = new QMenu(this);
+      menu->setObjectName(QStringLiteral("sectionMenu"));
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->setLayoutDirection(Qt::RightToLeft);
+      for (const ShellItem& item : entries) {
+        QAction* a = menu->addAction(appIcon(item.icon, Palette::text), item.title);
+        a->setObjectName(QStringLiteral("menu_") + item.key);
+        connect(a, &QAction::triggered, this, [this, item] { act([s = m_shell, item] { s->openSecondary(item, s->windowWidth()); }); });
+      }
+      // Beside the narrow sidebar, towards the content.
+      menu->popup(header->mapToGlobal(QStyle::visualRect(layoutDirection(), header->rect(), QRect(header->width(), 0, 1, 1)).topLeft()));
     });
     lc->addWidget(sw.header);
     sw.body = new QWidget;

@@ -1,5 +1,6 @@
 #include "features/shell/shell_widgets.h"
 
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -120,7 +121,7 @@ void ShellAvatar::setUser(const QString& url, const QString& initial) {
     p.drawEllipse(QRectF(0, 0, 42, 42));
     p.setPen(QColor(0xF2, 0xF5, 0xF8));
     p.setFont(TextStyle::font(18, 900));
-    p.drawText(QRectF(0, 0, 42, 42), Qt::AlignCenter, initial);
+    drawBidiText(&p, QRectF(0, 0, 42, 42), Qt::AlignCenter, initial);
     p.end();
     m_image->setFallback(fallback);
   }
@@ -361,8 +362,8 @@ void BottomNavEntry::paintEvent(QPaintEvent*) {
   p.setPen(c);
   p.setFont(TextStyle::font(11, 900));
   const QRect textRect(2, 30, width() - 4, height() - 32);
-  p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-             p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  drawBidiText(&p, textRect, Qt::AlignHCenter | Qt::AlignTop,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
 ShellBottomNav::ShellBottomNav(StoreShellERP* shell) : m_shell(shell) {

@@ -1,6 +1,7 @@
 #include "features/shell/store_shell_erp.h"
 
 #include "core/api_client.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "ui/theme.h"
@@ -12,6 +13,7 @@
 #include "features/shell/shell_registry.h"
 #include "features/shell/shell_sidebar.h"
 #include "features/shell/shell_widgets.h"
+#include "ui/entry/entry_session.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -174,16 +176,20 @@ bool StoreShellERP::drawerOpen() const { return m_drawer->isOpen(); }
 
 void StoreShellERP::selectPrimary(int index) {
   if (index < 0 || index >= ShellTable::kTabCount) return;
-  m_openItem.reset();
-  m_tabIndex = index;
-  refresh();
+  leaveContentThen(QStringLiteral("tab_%1").arg(index), [this, index] {
+    m_openItem.reset();
+    m_tabIndex = index;
+    refresh();
+  });
 }
 
 void StoreShellERP::openSecondary(const ShellItem& item, int width) {
   if (!item.builder) return;
   if (width >= kTabletMin) {
-    m_openItem = item;
-    refresh();
+    leaveContentThen(item.key, [this, item] {
+      m_openItem = item;
+      refresh();
+    });
     return;
   }
   if (Navigator* nav = Navigator::of(this)) {
@@ -193,8 +199,29 @@ void StoreShellERP::openSecondary(const ShellItem& item, int width) {
 
 void StoreShellERP::backToTabs() {
   if (!m_openItem) return;
-  m_openItem.reset();
-  refresh();
+  leaveContentThen(QStringLiteral("tab_%1").arg(m_tabIndex), [this] {
+    m_openItem.reset();
+    refresh();
+  });
+}
+
+void StoreShellERP::leaveContentThen(const QString& nextKey, std::function<void()> change) {
+  QWidget* screen = m_content->screen();
+  if (nextKey == m_content->key() || !entrySessionOf(screen)) {
+    change();
+    return;
+  }
+  // An entry may hold unsaved work: it is asked first. The latest choice made meanwhile wins.
+  const bool asking = bool(m_pendingLeave);
+  m_pendingLeave = std::move(change);
+  if (asking) return;
+  [](QPointer<StoreShellERP> self, QPointer<QWidget> screen) -> QCoro::Task<> {
+    auto asking = mayDiscardScreen(screen);
+    const bool discard = co_await asking;
+    if (!self) co_return;
+    std::function<void()> change = std::exchange(self->m_pendingLeave, nullptr);
+    if (discard && change && self->m_content->screen() == screen) change();
+  }(this, screen);
 }
 
 void StoreShellERP::toggleSection(const QString& key) {
@@ -351,7 +378,7 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   if (result.ok()) data = objectPayload(result.body());
   if (!data) {
     qCInfo(lcShell) << "branch switch failed";
-    if (self) showToast(window(), QStringLiteral("❌ فشل تبديل الفرع"), false);
+    if (self) showToast(window(), kit::failedWriteText(result, QStringLiteral("❌ فشل تبديل الفرع")), false);
     co_return;
   }
   const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));

@@ -98,6 +98,9 @@ class StoreShellERP final : public QWidget {
   void refresh();
   void applyLayout();
   void syncContent();
+  // Runs `change`, which replaces the content with the screen of `nextKey`, once the screen shown
+  // may go: an entry with unsaved work asks first and a save that is out is waited for.
+  void leaveContentThen(const QString& nextKey, std::function<void()> change);
 
   int m_tabIndex = 0;
   std::optional<ShellItem> m_openItem;
@@ -131,5 +134,6 @@ class StoreShellERP final : public QWidget {
   QWidget* m_panelArea = nullptr;
   QHBoxLayout* m_panelRow = nullptr;
   ShellContentHost* m_content = nullptr;
+  std::function<void()> m_pendingLeave;
   ShellBottomNav* m_bottomNav = nullptr;
 };

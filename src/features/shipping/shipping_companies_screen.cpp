@@ -155,11 +155,11 @@ ShippingCompanyForm::ShippingCompanyForm(std::optional<Json> company)
   m_name->setValidator(&LabeledField::required);
   m_city = new LabeledField(QStringLiteral("المدينة"));
   m_city->setText(json::text(json::at(record, "city")));
-  m_cost = new LabeledField(QStringLiteral("تكلفة الشحن (د.ع)"));
-  m_cost->setNumeric(true);
+  m_cost = new NumberField(QStringLiteral("تكلفة الشحن (د.ع)"), LabeledField::Fill::White);
+  m_cost->setRule(shipping::kCostRule);
   m_cost->setText(shipping::shownNumber(record, "cost"));
-  m_days = new LabeledField(QStringLiteral("عدد أيام التوصيل"));
-  m_days->setNumeric(false);
+  m_days = new NumberField(QStringLiteral("عدد أيام التوصيل"), LabeledField::Fill::White);
+  m_days->setRule(shipping::kDaysRule);
   m_days->setText(shipping::shownNumber(record, "days"));
   fields()->addWidget(m_name);
   fields()->addWidget(m_city);
@@ -170,9 +170,17 @@ ShippingCompanyForm::ShippingCompanyForm(std::optional<Json> company)
   pairLayout->addWidget(m_cost, 1);
   pairLayout->addWidget(m_days, 1);
   fields()->addWidget(pair);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("city"), m_city);
+  serverField(QStringLiteral("cost"), m_cost);
+  serverField(QStringLiteral("days"), m_days);
 }
 
-bool ShippingCompanyForm::validate() { return m_name->validate(); }
+bool ShippingCompanyForm::validate() {
+  bool ok = m_name->validate();
+  ok = m_cost->validate() && ok;
+  return m_days->validate() && ok;
+}
 
 std::optional<ApiRequest> ShippingCompanyForm::saveRequest() {
   Json body = shipping::companyBody(m_name->text(), m_city->text(), m_cost->text(), m_days->text());

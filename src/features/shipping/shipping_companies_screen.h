@@ -10,6 +10,7 @@
 #include <optional>
 
 class LabeledField;
+class NumberField;
 class QLineEdit;
 class QPushButton;
 namespace kit { class ListPage; }
@@ -48,8 +49,8 @@ class ShippingCompanyForm final : public kit::FormHost {
   explicit ShippingCompanyForm(std::optional<Json> company);
   LabeledField* nameField() const { return m_name; }
   LabeledField* cityField() const { return m_city; }
-  LabeledField* costField() const { return m_cost; }
-  LabeledField* daysField() const { return m_days; }
+  NumberField* costField() const { return m_cost; }
+  NumberField* daysField() const { return m_days; }
 
  protected:
   bool validate() override;
@@ -59,6 +60,6 @@ class ShippingCompanyForm final : public kit::FormHost {
   std::optional<Json> m_company;
   LabeledField* m_name;
   LabeledField* m_city;
-  LabeledField* m_cost;
-  LabeledField* m_days;
+  NumberField* m_cost;
+  NumberField* m_days;
 };

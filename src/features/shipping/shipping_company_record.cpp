@@ -5,15 +5,14 @@
 namespace shipping {
 
 Json companyBody(const QString& name, const QString& city, const QString& costText, const QString& daysText) {
-  // Typed text reads by the strict number rules: "1,000" or other digits than ASCII give 0.
-  double cost = lenient::n1(Json(costText.trimmed().toStdString()));
-  if (!std::isfinite(cost)) cost = 0;
-  const qint64 days = lenient::n2(Json(daysText.trimmed().toStdString())).value_or(0);
+  // The sheet has refused what does not read by these rules; an empty field is 0.
+  const numtext::TypedNumber cost = numtext::readTyped(costText, kCostRule);
+  const numtext::TypedNumber days = numtext::readTyped(daysText, kDaysRule);
   Json body = Json::object();
   body["name"] = name.trimmed().toStdString();
   body["city"] = city.trimmed().toStdString();
-  body["cost"] = static_cast<double>(cost);  // a float member: 5000 goes out as 5000.0
-  body["days"] = static_cast<std::int64_t>(days);
+  body["cost"] = cost.ok() ? cost.value : 0.0;  // a float member: 5000 goes out as 5000.0
+  body["days"] = static_cast<std::int64_t>(days.ok() ? *days.whole : 0);
   return body;
 }
 

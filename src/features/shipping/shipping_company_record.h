@@ -8,6 +8,8 @@
 
 namespace shipping {
 // The create/update body: name, city, cost (always with a fraction), days.
+inline constexpr numtext::NumberRule kCostRule = {};
+inline constexpr numtext::NumberRule kDaysRule = {.whole = true, .max = 2147483647};
 Json companyBody(const QString& name, const QString& city, const QString& costText, const QString& daysText);
 // The rows of a list answer: `data` when present, else a bare array; an empty answer has no rows.
 // Anything else is a failed load (nullopt).

@@ -16,6 +16,11 @@ class StoreManagerApp final : public QWidget {
   static void prepareProcess();
   // Applies the theme, the right-to-left direction and the locale to the application.
   static void configureApplication();
+  // Where the window first opens on a screen with `available` room (its task bar aside): the
+  // preferred 1280 x 820 with its frame, centred, or the whole room when that does not fit.
+  static QRect initialGeometry(const QRect& available);
+  // Shows the window on its screen at that place (maximized when it takes the whole room).
+  void showFitted();
 
  private:
   Navigator* m_navigator;

@@ -67,12 +67,12 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   col->setSpacing(8);
   m_warehouse = new DropDownField(QStringLiteral("المستودع"), QStringLiteral("اختر مستودع..."));
   col->addWidget(m_warehouse);
-  m_batchNo = addField(col, QStringLiteral("رقم الدفعة"), false);
-  m_quantity = addField(col, QStringLiteral("الكمية"), true);
-  m_purchase = addField(col, QStringLiteral("سعر الشراء"), true);
+  m_batchNo = addField(col, QStringLiteral("رقم الدفعة"));
+  m_quantity = addNumber(col, QStringLiteral("الكمية"));
+  m_purchase = addNumber(col, QStringLiteral("سعر الشراء"));
   auto* dates = addStockBatchPair();
-  m_mfg = addField(dates, QStringLiteral("تاريخ الإنتاج"), false);
-  m_expire = addField(dates, QStringLiteral("تاريخ الانتهاء"), false);
+  m_mfg = addField(dates, QStringLiteral("تاريخ الإنتاج"));
+  m_expire = addField(dates, QStringLiteral("تاريخ الانتهاء"));
   m_mfg->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
   m_expire->edit()->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
   col->addLayout(dates);
@@ -103,12 +103,12 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
   panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(8);
   auto* first = addStockBatchPair();
-  m_sale = addField(first, QStringLiteral("سعر البيع"), true);
-  m_wholesale = addField(first, QStringLiteral("سعر الجملة"), true);
+  m_sale = addNumber(first, QStringLiteral("سعر البيع"));
+  m_wholesale = addNumber(first, QStringLiteral("سعر الجملة"));
   panel->addLayout(first);
   auto* second = addStockBatchPair();
-  m_dealer = addField(second, QStringLiteral("سعر التاجر"), true);
-  m_profit = addField(second, QStringLiteral("نسبة الربح % (اختياري)"), true);
+  m_dealer = addNumber(second, QStringLiteral("سعر التاجر"));
+  m_profit = addNumber(second, QStringLiteral("نسبة الربح % (اختياري)"));
   panel->addLayout(second);
   m_pricesPanel->hide();
   pcol->addWidget(m_pricesPanel);
@@ -126,11 +126,25 @@ AddStockBatchScreen::AddStockBatchScreen(qint64 productId, QWidget* parent)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
   });
   fields()->addWidget(sectionCard(QStringLiteral("الأسعار"), QStringLiteral("payments"), prices));
+
+  // The batch travels under `stock`: the server names its fields "stock.<key>".
+  const QList<QPair<const char*, QWidget*>> batchFields{
+      {"warehouse_id", m_warehouse}, {"batch_no", m_batchNo},         {"productStock", m_quantity},
+      {"exclusive_price", m_purchase}, {"inclusive_price", m_purchase}, {"profit_percent", m_profit},
+      {"productSalePrice", m_sale},    {"productWholeSalePrice", m_wholesale}, {"productDealerPrice", m_dealer},
+      {"mfg_date", m_mfg},             {"expire_date", m_expire}};
+  for (const auto& [key, field] : batchFields) serverField(QStringLiteral("stock.") + QLatin1String(key), field);
 }
 
-LabeledField* AddStockBatchScreen::addField(QLayout* into, const QString& label, bool numeric) {
+LabeledField* AddStockBatchScreen::addField(QLayout* into, const QString& label) {
   auto* field = new LabeledField(label);
-  if (numeric) field->setNumeric(true);
+  field->setMinimumWidth(0);
+  into->addWidget(field);
+  return field;
+}
+
+NumberField* AddStockBatchScreen::addNumber(QLayout* into, const QString& label) {
+  auto* field = new NumberField(label, LabeledField::Fill::White);
   field->setMinimumWidth(0);
   into->addWidget(field);
   return field;
@@ -145,7 +159,7 @@ QCoro::Task<bool> AddStockBatchScreen::loadRecord() {
   const Json& list = json::at(json::at(r.body(), "data"), "warehouses");
   if (!r.ok() || (!list.is_null() && !list.is_array())) {
     // The form stays usable with the warehouses it had (none on the first load).
-    showToast(this, QStringLiteral("فشل تحميل المستودعات"), false);
+    showToast(this, QStringLiteral("فشل تحميل المستودعات"));
     co_return true;
   }
   // `status` is not read here: whatever answer arrives lists the warehouses.
@@ -183,11 +197,18 @@ stock::AddBatchInput AddStockBatchScreen::input() const {
 
 bool AddStockBatchScreen::validate() {
   if (!m_warehouse->currentId()) {
-    showToast(this, QStringLiteral("اختر المستودع"), false);
+    showToast(this, QStringLiteral("اختر المستودع"));
     return false;
   }
-  if (!(stock::typedReal(m_quantity->text()) > 0)) {
-    showToast(this, QStringLiteral("الكمية يجب أن تكون أكبر من صفر"), false);
+  const bool quantityOk = m_quantity->validate();
+  const bool numbersOk = m_purchase->validate() && quantityOk;
+  bool pricesOk = true;
+  for (NumberField* f : {m_sale, m_wholesale, m_dealer, m_profit}) pricesOk = f->validate() && pricesOk;
+  // Prices go even with the switch off: a misread one must be seen to be mended.
+  if (!pricesOk) m_pricesPanel->setVisible(true);
+  if (!numbersOk || !pricesOk) return false;
+  if (!(m_quantity->value().value_or(0) > 0)) {
+    showToast(this, QStringLiteral("الكمية يجب أن تكون أكبر من صفر"));
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 
 class DropDownField;
 class LabeledField;
+class NumberField;
 class QPlainTextEdit;
 class SwitchRow;
 
@@ -33,21 +34,22 @@ class AddStockBatchScreen final : public kit::FormHost {
   std::optional<ApiRequest> saveRequest() override;
 
  private:
-  LabeledField* addField(QLayout* into, const QString& label, bool numeric);
+  LabeledField* addField(QLayout* into, const QString& label);
+  NumberField* addNumber(QLayout* into, const QString& label);
 
   qint64 m_productId;
   QList<LookupItem> m_warehouses;
   DropDownField* m_warehouse = nullptr;
   LabeledField* m_batchNo = nullptr;
-  LabeledField* m_quantity = nullptr;
-  LabeledField* m_purchase = nullptr;
+  NumberField* m_quantity = nullptr;
+  NumberField* m_purchase = nullptr;
   LabeledField* m_mfg = nullptr;
   LabeledField* m_expire = nullptr;
   QPlainTextEdit* m_note = nullptr;
   SwitchRow* m_updatePrices = nullptr;
   QWidget* m_pricesPanel = nullptr;
-  LabeledField* m_sale = nullptr;
-  LabeledField* m_wholesale = nullptr;
-  LabeledField* m_dealer = nullptr;
-  LabeledField* m_profit = nullptr;
+  NumberField* m_sale = nullptr;
+  NumberField* m_wholesale = nullptr;
+  NumberField* m_dealer = nullptr;
+  NumberField* m_profit = nullptr;
 };

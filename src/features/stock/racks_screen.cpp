@@ -58,7 +58,7 @@ QWidget* RacksScreen::_rackCard(const Json& row) {
                            QStringLiteral("الأرفف الفرعية: ") + stock::textOr(row, "shelves_count", QStringLiteral("0")),
                            Palette::muted, QStringLiteral("countLine")),
                   1);
-  meta->addWidget(statusChip(stock::cardActive(row)));
+  meta->addWidget(statusChip(stock::statusActive(row)));
   col->addLayout(meta);
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
@@ -116,6 +116,8 @@ RackFormScreen::RackFormScreen(std::optional<qint64> id, std::optional<qint64> w
   m_active->setOn(true);
   col->addWidget(m_active);
   fields()->addWidget(glassCard(col));
+  serverField(QStringLiteral("warehouse_id"), m_warehouse);
+  serverField(QStringLiteral("name"), m_name);
 }
 
 QCoro::Task<bool> RackFormScreen::loadRecord() {
@@ -143,7 +145,7 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   // A rack that could not be read is never saved over blindly: the form waits for a retry.
   if (!record) co_return false;
   m_name->setText(stock::textOr(*record, "name", QString()));
-  m_active->setOn(stock::formActive(*record));
+  m_active->setOn(stock::statusActive(*record));
   m_warehouse->setCurrentId(stock::toInt(json::at(*record, "warehouse_id")));
   co_return true;
 }

@@ -4,6 +4,7 @@
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
 #include "features/stock/storage_places.h"
+#include "ui/tap_frame.h"
 #include "ui/elided_label.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -64,7 +65,7 @@ QWidget* ShelvesScreen::_shelfCard(const Json& row) {
                                QStringLiteral(" رفوف"),
                            Palette::muted, QStringLiteral("countLine")),
                   1);
-  meta->addWidget(statusChip(stock::cardActive(row)));
+  meta->addWidget(statusChip(stock::statusActive(row)));
   col->addLayout(meta);
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
@@ -132,6 +133,8 @@ ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64>
   m_active->setOn(true);
   col->addWidget(m_active);
   fields()->addWidget(glassCard(col));
+  serverField(QStringLiteral("warehouse_id"), m_warehouse);
+  serverField(QStringLiteral("name"), m_name);
 
   auto* racks = new QVBoxLayout;
   racks->setSpacing(10);
@@ -164,11 +167,16 @@ void ShelfFormScreen::buildChecklist() {
   }
   for (const Json& rack : m_racks) {
     const std::optional<qint64> id = stock::toInt(json::at(rack, "id"));
-    auto* row = new QWidget;
+    // The whole row ticks its rack: the name is the large target, not the box alone.
+    auto* row = new TapFrame;
+    row->setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     auto* box = new QCheckBox;
+    row->setOnTap([box] {
+      if (box->isEnabled()) box->toggle();
+    });
     if (id) box->setObjectName(QStringLiteral("rack_") + QString::number(*id));
     const QString name = stock::textOr(rack, "name", QString());
     box->setAccessibleName(name);
@@ -228,7 +236,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
       m_name->setText(stock::textOr(*record, "name", QString()));
-      m_active->setOn(stock::formActive(*record));
+      m_active->setOn(stock::statusActive(*record));
       m_warehouse->setCurrentId(stock::toInt(json::at(*record, "warehouse_id")));
       const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
       if (ids) {

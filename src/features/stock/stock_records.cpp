@@ -67,17 +67,7 @@ StockBatchRow StockBatchRow::from(const Json& b) {
 
 double totalStockValue(const Json& data) { return lenient::n1s(json::at(data, "total_stock_value")); }
 
-qint64 totalQuantity(const Json& data) {
-  const Json& v = json::at(data, "total_qty");
-  if (v.is_number_integer()) return lenient::n3(v);
-  const QString text = json::text(v).trimmed();
-  if (const auto whole = parseWhole(text)) return *whole;
-  // A whole value sent as a decimal (12.0) is still that whole number.
-  static const QRegularExpression wholeDecimal(QStringLiteral("^([+-]?[0-9]+)\\.0+$"));
-  const QRegularExpressionMatch m = wholeDecimal.match(text);
-  if (m.hasMatch()) return parseWhole(m.captured(1)).value_or(0);
-  return 0;
-}
+QString totalQuantity(const Json& data) { return json::numberText(json::at(data, "total_qty")); }
 
 std::optional<qint64> detailsId(const Json& row) {
   const Json& v = json::at(row, "id");
@@ -104,7 +94,10 @@ QString barLabel(const Json& name) {
 
 // ----- add batch ---------------------------------------------------------------------------------
 
-double typedReal(const QString& text) { return numtext::parseUserNumber(text.trimmed()).value_or(0.0); }
+double typedReal(const QString& text) {
+  const numtext::TypedNumber n = numtext::readTyped(text);
+  return n.ok() ? n.value : 0.0;
+}
 
 Json addBatchBody(const AddBatchInput& in) {
   const double purchase = typedReal(in.purchasePrice);
@@ -139,16 +132,11 @@ QString branchName(const Json& row) {
   return name.is_null() ? QString() : json::text(name);
 }
 
-bool cardActive(const Json& row) {
+bool statusActive(const Json& row) {
   const Json& v = json::at(row, "status");
+  // A rack or shelf saved before the flag existed is active.
   if (v.is_null() || v.is_discarded()) return true;
-  return v.is_number() && lenient::n1(v) == 1.0;
-}
-
-bool formActive(const Json& row) {
-  const Json& v = json::at(row, "status");
-  if (v.is_boolean()) return v.get<bool>();
-  return cardActive(row);
+  return lenient::flag(v);
 }
 
 QString rackWarehouseName(const Json& row) {

@@ -53,10 +53,10 @@ struct StockBatchRow {
   static StockBatchRow from(const Json& batch);
 };
 
-// The stock list's two figures. The value reads through its text as a real; the quantity as a
-// whole number (a whole-valued 12.0 reads as 12, 12.5 as 0).
+// The stock list's two figures. The value reads through its text as a real; the quantity shows as
+// sent (12.5 stays 12.5), "0" when it is no number.
 double totalStockValue(const Json& data);
-qint64 totalQuantity(const Json& data);
+QString totalQuantity(const Json& data);
 
 // The stock list's row: `id` for the details page (none when it is no integer), and the id the
 // add-batch form is given (0 when unreadable).
@@ -86,9 +86,8 @@ Json addBatchBody(const AddBatchInput& in);
 QString cardText(const Json& row, const char* key);
 QString branchName(const Json& row);
 
-// Racks and shelves: the card counts missing, null or the number 1 as active; the form also true.
-bool cardActive(const Json& row);
-bool formActive(const Json& row);
+// Racks and shelves: the flag reading, with a missing or null `status` counting as active.
+bool statusActive(const Json& row);
 // The warehouse name on a rack card (`warehouse`.`name`), or on a shelf card (falling back to
 // `warehouse_name` when `warehouse` is not an object).
 QString rackWarehouseName(const Json& row);

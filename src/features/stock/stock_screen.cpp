@@ -77,7 +77,7 @@ void StockScreen::applyAnswer(const Json& answer) {
 }
 
 void StockScreen::showFigures() {
-  m_qtyFigure->setText(QString::number(m_totalQty));
+  m_qtyFigure->setText(m_totalQty);
   m_valueFigure->setText(numtext::decimal(m_totalValue) + QStringLiteral(" د.ع"));
 }
 

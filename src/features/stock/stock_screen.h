@@ -23,7 +23,7 @@ class StockScreen final : public QWidget {
   const Json& rows() const;
   bool lowOnly() const { return m_lowOnly; }
   double totalValue() const { return m_totalValue; }
-  qint64 totalQuantity() const { return m_totalQty; }
+  const QString& totalQuantity() const { return m_totalQty; }
   kit::ListPage* page() const { return m_page; }
 
   void openDetails(const Json& row);
@@ -48,5 +48,5 @@ class StockScreen final : public QWidget {
   QLabel* m_valueFigure = nullptr;
   bool m_lowOnly = false;
   double m_totalValue = 0;
-  qint64 m_totalQty = 0;
+  QString m_totalQty = QStringLiteral("0");
 };

@@ -22,10 +22,7 @@ kit::ListConfig placesListConfig(const QString& path, std::function<std::optiona
     if (const std::optional<qint64> id = warehouse()) q.append({QStringLiteral("warehouse_id"), QString::number(*id)});
     return q;
   };
-  config.rows = [](const Json& answer) -> std::optional<Json> {
-    const Json& data = json::at(answer, "data");
-    return data.is_array() ? data : Json::array();
-  };
+  config.rows = kit::rowsInData();
   config.search = kit::Search::AfterPause;
   config.pauseMs = 350;
   config.refusal = kit::Refusal::Fixed;

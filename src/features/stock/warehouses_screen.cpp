@@ -134,6 +134,11 @@ WarehouseFormScreen::WarehouseFormScreen(std::optional<qint64> id, QWidget* pare
   m_address = new LabeledField(QStringLiteral("العنوان"));
   col->addWidget(m_address);
   fields()->addWidget(glassCard(col));
+  serverField(QStringLiteral("branch_id"), m_branch);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("address"), m_address);
 }
 
 QCoro::Task<bool> WarehouseFormScreen::loadRecord() {

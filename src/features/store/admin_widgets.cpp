@@ -24,13 +24,6 @@
 
 namespace admin {
 
-bool isNumberOne(const Json& value) {
-  if (value.is_number_integer()) return lenient::n3(value) == 1;
-  if (value.is_number_float()) return lenient::n1(value) == 1.0;
-  return false;
-}
-
-bool isTrueOrOne(const Json& value) { return lenient::f1(value); }
 
 std::optional<qint64> idOf(const Json& record) { return lenient::n2(json::at(record, "id")); }
 
@@ -233,7 +226,7 @@ QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString 
 
 QWidget* statusMenu(kit::ListPage* page, const QString& path, const Json& row, const QString& question,
                     std::function<void()> edit) {
-  const bool active = isNumberOne(json::at(row, "status"));
+  const bool active = lenient::flag(json::at(row, "status"));
   QList<kit::MenuEntry> entries;
   entries.append({QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::primary, std::move(edit)});
   if (active)

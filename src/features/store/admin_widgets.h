@@ -28,10 +28,6 @@ class QVBoxLayout;
 
 namespace admin {
 
-// Active only when the value is the number 1 (true, "1" and anything else read as inactive).
-bool isNumberOne(const Json& value);
-// On for true or the number 1.
-bool isTrueOrOne(const Json& value);
 // The record's integer id, or none.
 std::optional<qint64> idOf(const Json& record);
 

@@ -54,8 +54,6 @@ QPixmap placeholder(int size) {
   return pixmap;
 }
 
-// Only the boolean true is on.
-bool statusOn(const Json& value) { return value.is_boolean() && lenient::f1(value); }
 
 }  // namespace
 
@@ -123,7 +121,7 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
   const Json record = ad;
   auto* toggle = new ToggleSwitch;
   toggle->setObjectName(QStringLiteral("activeSwitch"));
-  toggle->setChecked(statusOn(json::at(ad, "status")));
+  toggle->setChecked(lenient::flag(json::at(ad, "status")));
   connect(toggle, &ToggleSwitch::clicked, this, [this, toggle, record](bool on) {
     const QSignalBlocker block(toggle);
     toggle->setChecked(!on);  // shows the server's state after the reload
@@ -258,12 +256,14 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
     const QString position = json::text(json::at(*m_ad, "position"));
     m_position = kPositions.contains(position) ? position : QStringLiteral("top");
     const Json& status = json::at(*m_ad, "status");
-    m_status->setOn(status.is_null() ? true : statusOn(status));
+    m_status->setOn(status.is_null() ? true : lenient::flag(status));
   } else {
     m_status->setOn(true);
   }
   m_positionBox->setCurrentIndex(int(kPositions.indexOf(m_position)));
   showPicture();
+  serverField(QStringLiteral("title"), m_title);
+  serverField(QStringLiteral("link"), m_link);
 }
 
 void AdvertisementForm::showPicture() {

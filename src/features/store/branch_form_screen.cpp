@@ -43,14 +43,19 @@ BranchFormScreen::BranchFormScreen(std::optional<qint64> id, QWidget* parent)
   auto* extraColumn = new QVBoxLayout(extra);
   extraColumn->setContentsMargins(0, 0, 0, 0);
   extraColumn->setSpacing(12);
-  m_opening = _field(QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("account_balance_wallet"));
-  m_opening->setNumeric(true);
+  m_opening = new NumberField(QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("account_balance_wallet"));
+  m_opening->edit()->setObjectName(QStringLiteral("الرصيد الافتتاحي"));
   extraColumn->addWidget(m_opening);
   m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الفرع"));
   m_active->toggle()->setObjectName(QStringLiteral("activeSwitch"));
   m_active->setOn(true);
   extraColumn->addWidget(m_active);
   fields()->addWidget(_sectionCard(extra, QStringLiteral("إعدادات إضافية")));
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("phone"), m_phone);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("address"), m_address);
+  serverField(QStringLiteral("branchOpeningBalance"), m_opening);
 }
 
 LabeledField* BranchFormScreen::_field(const QString& label, const QString& icon, bool required) {
@@ -111,12 +116,15 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
   m_phone->setText(json::text(json::at(*found, "phone")));
   m_email->setText(json::text(json::at(*found, "email")));
   m_address->setText(json::text(json::at(*found, "address")));
-  m_opening->setText(json::text(json::at(*found, "branchOpeningBalance")));
-  m_active->setOn(lenient::f1(json::at(*found, "status")));
+  m_opening->setNumber(json::at(*found, "branchOpeningBalance"));
+  m_active->setOn(lenient::flag(json::at(*found, "status")));
   co_return true;
 }
 
-bool BranchFormScreen::validate() { return m_name->validate(); }
+bool BranchFormScreen::validate() {
+  const bool nameOk = m_name->validate();
+  return m_opening->validate() && nameOk;
+}
 
 std::optional<ApiRequest> BranchFormScreen::saveRequest() {
   Json body = Json::object();
@@ -124,7 +132,7 @@ std::optional<ApiRequest> BranchFormScreen::saveRequest() {
   body["phone"] = m_phone->text().toStdString();
   body["email"] = m_email->text().toStdString();
   body["address"] = m_address->text().toStdString();
-  body["branchOpeningBalance"] = m_opening->text().toStdString();
+  body["branchOpeningBalance"] = m_opening->normalized().toStdString();
   body["status"] = lenient::w1(m_active->isOn());
   if (m_id) return kit::request("PUT", kBranchFormPath + QLatin1Char('/') + QString::number(*m_id), body);
   return kit::request("POST", kBranchFormPath, body);

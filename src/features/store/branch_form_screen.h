@@ -7,6 +7,7 @@
 #include <optional>
 
 class LabeledField;
+class NumberField;
 class SwitchRow;
 
 class BranchFormScreen final : public kit::FormHost {
@@ -29,6 +30,6 @@ class BranchFormScreen final : public kit::FormHost {
   LabeledField* m_phone = nullptr;
   LabeledField* m_email = nullptr;
   LabeledField* m_address = nullptr;
-  LabeledField* m_opening = nullptr;
+  NumberField* m_opening = nullptr;
   SwitchRow* m_active = nullptr;
 };

@@ -136,13 +136,13 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   if (!self) co_return;
   if (!result.ok()) {
     qCInfo(lcBranches) << "branch switch failed:" << result.error().detail;
-    showToast(this, QStringLiteral("خطأ أثناء التبديل"), false);
+    showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء التبديل")), false);
     co_return;
   }
   // An explicit refusal is not a switch: the working branch stayed where it was.
   const Json& status = json::at(result.response().body, "status");
-  if (status.is_boolean() && !lenient::f1(status)) {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("خطأ أثناء التبديل")), false);
+  if (status.is_boolean() && !status.get_ref<const bool&>()) {
+    showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء التبديل")), false);
     co_return;
   }
   showToast(this, QStringLiteral("تم تبديل الفرع"), true);

@@ -4,6 +4,7 @@
 #include "platform/image_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/record_actions.h"
 #include "ui/picture_disc.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -387,10 +388,8 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   const ApiResult result = co_await sent;
   if (!self) co_return;
   m_saving = false;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("⚠️ فشل الحفظ"), false);
-  } else if (!envelope::statusS1(result.response().body)) {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("⚠️ فشل الحفظ")), false);
+  if (!result.ok() || !envelope::statusS1(result.response().body)) {
+    showToast(this, kit::failedWriteText(result, QStringLiteral("⚠️ فشل الحفظ")), false);
   } else {
     showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")), true);
     const Json data = envelope::payloadObject(result.response().body);

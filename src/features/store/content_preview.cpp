@@ -19,6 +19,7 @@ ContentPreview::ContentPreview(int pixelSize, QWidget* parent) : QFrame(parent) 
   column->addWidget(m_placeholder);
   m_view = new SafeRichText;
   if (pixelSize > 0) m_view->setPixelSize(pixelSize);
+  m_view->setHeightCap(320);  // a long page scrolls inside its preview; the form stays in reach
   m_view->hide();
   column->addWidget(m_view);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);

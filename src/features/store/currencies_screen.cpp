@@ -74,7 +74,7 @@ QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
 
 QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   const std::optional<qint64> id = admin::idOf(currency);
-  const bool active = admin::isTrueOrOne(json::at(currency, "status"));
+  const bool active = lenient::flag(json::at(currency, "status"));
   const bool selected = id && m_selectedId && *id == *m_selectedId;
 
   auto* column = new QVBoxLayout;
@@ -85,7 +85,7 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   name->setFont(TextStyle::font(14.5, 800));
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   titleRow->addWidget(name, 1);
-  if (admin::isTrueOrOne(json::at(currency, "is_default")))
+  if (lenient::flag(json::at(currency, "is_default")))
     titleRow->addWidget(admin::chip(QStringLiteral("افتراضية"), QStringLiteral("star"), Palette::primary));
   if (!active) titleRow->addWidget(admin::chip(QStringLiteral("غير فعالة"), QStringLiteral("block"), Palette::danger));
   column->addLayout(titleRow);

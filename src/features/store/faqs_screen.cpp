@@ -1,5 +1,6 @@
 #include "features/store/faqs_screen.h"
 
+#include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -46,7 +47,7 @@ class ClampedText final : public QWidget {
     const QList<QString> lines = layoutLines(width());
     int y = 0;
     for (const QString& l : lines) {
-      p.drawText(QRect(0, y, width(), fm.lineSpacing()), int(Qt::AlignLeading | Qt::AlignVCenter), l);
+      drawBidiText(&p, QRect(0, y, width(), fm.lineSpacing()), int(Qt::AlignLeading | Qt::AlignVCenter), l);
       y += fm.lineSpacing();
     }
   }
@@ -146,7 +147,7 @@ QWidget* FaqsScreen::_faqCard(const Json& faq) {
   const Json record = faq;
   auto* toggle = new ToggleSwitch;
   toggle->setObjectName(QStringLiteral("activeSwitch"));
-  toggle->setChecked(lenient::f1(json::at(faq, "status")));
+  toggle->setChecked(lenient::flag(json::at(faq, "status")));
   connect(toggle, &ToggleSwitch::clicked, this, [this, toggle, record](bool on) {
     const QSignalBlocker block(toggle);
     toggle->setChecked(!on);  // shows the server's state after the reload
@@ -205,8 +206,7 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
     : FormHost(Shown::Dialog, faqsFormTexts(faq.has_value()), parent), m_faq(std::move(faq)) {
   m_question = new LabeledField(QStringLiteral("السؤال"), LabeledField::Fill::Page);
   m_question->edit()->setObjectName(QStringLiteral("السؤال"));
-  // Checked as typed: blanks pass here and go trimmed.
-  m_question->setValidator([](const QString& t) { return t.isEmpty() ? QStringLiteral("مطلوب") : QString(); });
+  m_question->setValidator(&LabeledField::required);  // spaces alone are no question
   fields()->addWidget(m_question);
 
   auto* answerBox = new QWidget;
@@ -242,11 +242,12 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
   if (m_faq) {
     m_question->setText(json::text(json::at(*m_faq, "question")));
     m_answer->setPlainText(json::text(json::at(*m_faq, "answer")));
-    m_status->setOn(lenient::f2(json::at(*m_faq, "status")));
+    m_status->setOn(lenient::flag(json::at(*m_faq, "status")));
   }
   m_preview->setContent(m_answer->toPlainText());
   connect(m_answer, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_answer->toPlainText()); });
   setMinimumWidth(360);
+  serverField(QStringLiteral("question"), m_question);
 }
 
 bool FaqForm::validate() { return m_question->validate(); }

@@ -31,10 +31,11 @@ PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget
   m_active->setOn(true);
   card->addWidget(m_active);
   fields()->addWidget(glassCard(card));
+  serverField(QStringLiteral("name"), m_name);
 
   if (m_record) {
     m_name->setText(json::text(json::at(*m_record, "name")));
-    m_active->setOn(admin::isNumberOne(json::at(*m_record, "status")));
+    m_active->setOn(lenient::flag(json::at(*m_record, "status")));
   }
 }
 

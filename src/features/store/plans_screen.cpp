@@ -79,7 +79,7 @@ QWidget* PlansScreen::_planCard(const Json& plan) {
   if (!offer.is_null() && !offerText.isEmpty() && offerText != QLatin1String("null"))
     lines << infoLabel(QStringLiteral("عرض: ") + offerText, Palette::success);
   lines << infoLabel(QStringLiteral("المدة: ") + json::text(json::at(plan, "duration")) + QStringLiteral(" يوم"));
-  lines << infoLabel(lenient::f1(json::at(plan, "allow_multibranch")) ? QStringLiteral("يدعم تعدد الفروع")
+  lines << infoLabel(lenient::flag(json::at(plan, "allow_multibranch")) ? QStringLiteral("يدعم تعدد الفروع")
                                                                        : QStringLiteral("فرع واحد"));
   return plansCard(QStringLiteral("workspace_premium"),
               firstText(json::at(plan, "subscriptionName"), json::at(plan, "name")), lines);
@@ -110,7 +110,7 @@ QWidget* SubscribesScreen::_subCard(const Json& sub) {
   lines << infoLabel(QStringLiteral("المدة: ") + firstText(json::at(sub, "duration"), json::at(plan, "duration")) +
                      QStringLiteral(" يوم"));
   const Json& multi = json::at(sub, "allow_multibranch");
-  const bool many = lenient::f1(multi.is_null() ? json::at(plan, "allow_multibranch") : multi);
+  const bool many = lenient::flag(multi.is_null() ? json::at(plan, "allow_multibranch") : multi);
   lines << infoLabel(many ? QStringLiteral("تعدد فروع: نعم") : QStringLiteral("تعدد فروع: لا"));
   const QString created = json::text(json::at(sub, "created_at"));
   if (!created.isEmpty()) lines << infoLabel(QStringLiteral("تاريخ الاشتراك: ") + created);
@@ -118,7 +118,7 @@ QWidget* SubscribesScreen::_subCard(const Json& sub) {
   if (!expires.isEmpty()) {
     lines << infoLabel(QStringLiteral("تاريخ الانتهاء: ") + expires);
     const Json& expired = json::at(sub, "is_expired");
-    if (expired.is_boolean() && lenient::f1(expired)) {
+    if (lenient::flag(expired)) {
       lines << infoLabel(QStringLiteral("الحالة: منتهي"));
     } else {
       const Json& left = json::at(sub, "days_left");

@@ -24,7 +24,7 @@ const QString kStaffUsersPath = QStringLiteral("/v1/store/staff-users");
 // Visible when the value is 1 or true; a missing value counts as visible.
 bool visibleOf(const Json& user) {
   const Json& v = json::at(user, "visibility");
-  return v.is_null() ? true : lenient::f1(v);
+  return v.is_null() ? true : lenient::flag(v);
 }
 
 std::optional<qint64> branchIdOf(const Json& user) {
@@ -182,13 +182,13 @@ kit::FormTexts staffUsersFormTexts(bool editing) {
   t.title = editing ? QStringLiteral("تعديل موظف") : QStringLiteral("إضافة موظف");
   t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
   t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("⚠️ فشل الحفظ"), QStringLiteral("⚠️ حدث خطأ أثناء الحفظ"), true};
+  t.sheetHeader = true;  // the title with a close button that saves nothing
   return t;
 }
 }  // namespace
 
 StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user, QWidget* parent)
     : FormHost(Shown::Sheet, staffUsersFormTexts(user.has_value()), parent), m_screen(screen), m_user(std::move(user)) {
-  setWindowTitle(m_user ? QStringLiteral("تعديل موظف") : QStringLiteral("إضافة موظف"));
   m_name = new LabeledField(QStringLiteral("اسم الموظف"), LabeledField::Fill::Page);
   m_name->setValidator(&LabeledField::required);
   m_name->edit()->setObjectName(QStringLiteral("اسم الموظف"));
@@ -229,6 +229,9 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
   }
   rebuildBranches();
   if (m_screen) connect(m_screen, &StaffUsersScreen::branchesChanged, this, &StaffUserForm::rebuildBranches);
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("email"), m_email);
+  serverField(QStringLiteral("password"), m_password);
 }
 
 void StaffUserForm::rebuildBranches() {

@@ -65,12 +65,7 @@ bool StorePagesScreen::loading() const { return m_page->list()->loading(); }
 const Json& StorePagesScreen::rows() const { return m_page->list()->rows(); }
 void StorePagesScreen::_fetchPages() { m_page->reload(); }
 
-bool StorePagesScreen::_isActiveValue(const Json& value) {
-  if (value.is_boolean()) return lenient::f1(value);
-  if (value.is_number_integer()) return lenient::n3(value) == 1;
-  if (value.is_string()) return json::text(value) == QLatin1String("1");
-  return false;
-}
+bool StorePagesScreen::_isActiveValue(const Json& value) { return lenient::flag(value); }
 
 QWidget* StorePagesScreen::_pageCard(const Json& page) {
   auto* layout = new QHBoxLayout;
@@ -169,6 +164,8 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   m_content->setObjectName(QStringLiteral("contentField"));
   m_content->setPlaceholderText(QStringLiteral("<p>اكتب محتوى الصفحة...</p>"));
   m_content->setTabChangesFocus(true);
+  // The page's HTML source: its tags read left to right, as in any code editor.
+  m_content->setLayoutDirection(Qt::LeftToRight);
   const int line = m_content->fontMetrics().lineSpacing();
   m_content->setMinimumHeight(4 * line + 20);
   m_content->setMaximumHeight(12 * line + 20);
@@ -197,8 +194,8 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
     m_title->setText(json::text(json::at(*m_page, "title")));
     m_slug->setText(json::text(json::at(*m_page, "slug")));
     m_content->setPlainText(json::text(json::at(*m_page, "content")));
-    m_active->setOn(lenient::f1(json::at(*m_page, "is_active")));
-    m_inProduct->setOn(lenient::f1(json::at(*m_page, "show_in_product")));
+    m_active->setOn(lenient::flag(json::at(*m_page, "is_active")));
+    m_inProduct->setOn(lenient::flag(json::at(*m_page, "show_in_product")));
   }
   m_slugFollows = m_slug->text().trimmed().isEmpty();
   m_preview->setContent(m_content->toPlainText());
@@ -212,6 +209,8 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   });
   connect(m_slug->edit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_slugFollows = text.trimmed().isEmpty(); });
   connect(m_content, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_content->toPlainText()); });
+  serverField(QStringLiteral("title"), m_title);
+  serverField(QStringLiteral("slug"), m_slug);
 }
 
 QString StorePageForm::slugFrom(const QString& title) {

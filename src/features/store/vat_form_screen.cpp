@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 const QString kVatFormPath = QStringLiteral("/v1/store/vats");
@@ -24,15 +23,6 @@ QueryItems singlesQuery() { return {{QStringLiteral("type"), QStringLiteral("sin
 
 QString checkName(const QString& text) {
   return text.trimmed().isEmpty() ? QStringLiteral("الاسم مطلوب") : QString();
-}
-
-QString checkRate(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return QStringLiteral("النسبة مطلوبة");
-  bool ok = false;
-  const double value = t.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return QStringLiteral("رقم غير صحيح");
-  return {};
 }
 
 kit::FormTexts vatFormTexts(bool editing) {
@@ -68,9 +58,9 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
   infoLayout->addWidget(m_active);
   fields()->addWidget(glassCard(infoLayout));
 
-  m_rate = new LabeledField(QStringLiteral("النسبة (%)"), QStringLiteral("percent"));
-  m_rate->setNumeric(true);
-  m_rate->setValidator(checkRate);
+  m_rate = new NumberField(QStringLiteral("النسبة (%)"), QStringLiteral("percent"));
+  m_rate->setRule(NumberField::Rule::percent());
+  m_rate->setRequired(true, QStringLiteral("النسبة مطلوبة"));
   m_rateCard = glassCard(m_rate);
   fields()->addWidget(m_rateCard);
   auto* groupLayout = new QVBoxLayout;
@@ -89,6 +79,8 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
   fields()->addWidget(m_groupCard);
 
   renderType();
+  serverField(QStringLiteral("name"), m_name);
+  serverField(QStringLiteral("rate"), m_rate);
 }
 
 QCoro::Task<bool> VatFormScreen::loadRecord() {
@@ -98,7 +90,7 @@ QCoro::Task<bool> VatFormScreen::loadRecord() {
   if (m_record) {
     const Json& record = *m_record;
     m_name->setText(json::text(json::at(record, "name")));
-    m_active->setOn(admin::isNumberOne(json::at(record, "status")));
+    m_active->setOn(lenient::flag(json::at(record, "status")));
     m_ticked.clear();
     if (json::has(record, "sub_vat")) {
       m_type = QStringLiteral("group");
@@ -112,7 +104,7 @@ QCoro::Task<bool> VatFormScreen::loadRecord() {
       }
     } else {
       m_type = QStringLiteral("single");
-      m_rate->setText(json::text(json::at(record, "rate")));
+      m_rate->setNumber(json::at(record, "rate"));
     }
   }
   renderSingles();
@@ -205,7 +197,7 @@ std::optional<ApiRequest> VatFormScreen::saveRequest() {
     for (qint64 id : m_ticked) ids.push_back(id);
     body["vat_ids"] = ids;
   } else {
-    body["rate"] = m_rate->text().trimmed().toStdString();
+    body["rate"] = m_rate->normalized().toStdString();
   }
   if (m_record) return kit::recordRequest("PUT", kVatFormPath, *m_record, body);
   return kit::request("POST", kVatFormPath, body);

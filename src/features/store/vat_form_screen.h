@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class LabeledField;
+class NumberField;
 class SwitchRow;
 
 class VatFormScreen final : public kit::FormHost {
@@ -39,7 +40,7 @@ class VatFormScreen final : public kit::FormHost {
   QList<qint64> m_ticked;  // in the order they were ticked
 
   LabeledField* m_name = nullptr;
-  LabeledField* m_rate = nullptr;
+  NumberField* m_rate = nullptr;
   QComboBox* m_typeBox = nullptr;
   SwitchRow* m_active = nullptr;
   QWidget* m_rateCard = nullptr;

@@ -88,7 +88,7 @@ QToolButton* unitsIconButton(const QIcon& icon, const QString& tip, const QStrin
 const QString kWhiteCard = QStringLiteral("background:white;border:1px solid %1;border-radius:14px;");
 }  // namespace
 
-bool unitActive(const Json& unit) { return lenient::f1(json::at(unit, "status")); }
+bool unitActive(const Json& unit) { return lenient::flag(json::at(unit, "status")); }
 
 // ----- list --------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "ui/charts/chart_painter.h"
 
+#include "ui/bidi_text.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
 #include "ui/theme.h"
@@ -153,7 +154,7 @@ void paint(QPainter& p, const QRectF& area, const BarChart& chart) {
     const double slot = plot.width() / rects.size();
     for (int i = 0; i < rects.size() && i < chart.labels.size(); ++i) {
       const QRectF box(rects[i].center().x() - slot / 2, plot.bottom() + 6, slot, fm.height());
-      p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(chart.labels[i], Qt::ElideRight, slot));
+      drawBidiText(&p, box, Qt::AlignHCenter | Qt::AlignTop, fm.elidedText(chart.labels[i], Qt::ElideRight, slot));
     }
   }
   p.restore();

@@ -61,6 +61,10 @@ LabeledField::LabeledField(const QString& label, Fill fill, QWidget* parent) : Q
   col->addWidget(m_edit);
   col->addWidget(m_error);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // A field marked by a save is checked again as it is corrected, so the mark goes with the fault.
+  connect(m_edit, &QLineEdit::textChanged, this, [this] {
+    if (!m_error->isHidden()) validate();
+  });
 }
 
 LabeledField::LabeledField(const QString& label, const QString& icon, QWidget* parent)
@@ -100,29 +104,52 @@ void LabeledField::setErrorState(const QString& message) {
 // ----- number ------------------------------------------------------------------------------------
 
 NumberField::NumberField(const QString& label, const QString& icon, bool required, QWidget* parent)
-    : LabeledField(label, icon, parent) {
-  setNumeric(true);
-  setValidator([required](const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return required ? QStringLiteral("مطلوب") : QString();
-    return numtext::parseUserNumber(t) ? QString() : QStringLiteral("رقم غير صحيح");
+    : LabeledField(label, icon, parent), m_required(required) {
+  useRule();
+}
+
+NumberField::NumberField(const QString& label, Fill fill, QWidget* parent) : LabeledField(label, fill, parent) { useRule(); }
+
+void NumberField::setRule(const Rule& rule) {
+  m_rule = rule;
+  setNumeric(!m_rule.whole);
+}
+
+void NumberField::useRule() {
+  setNumeric(!m_rule.whole);
+  setValidator([this](const QString& text) {
+    const numtext::TypedNumber n = numtext::readTyped(text, m_rule);
+    if (n.empty()) return m_required ? m_requiredText : QString();
+    if (!n.ok()) return numtext::typedReason(n, m_rule);
+    return m_check ? m_check(n.value) : QString();
   });
 }
 
-std::optional<double> NumberField::value() const { return numtext::parseUserNumber(text().trimmed()); }
+std::optional<double> NumberField::value() const {
+  const numtext::TypedNumber n = read();
+  return n.ok() ? std::optional<double>(n.value) : std::nullopt;
+}
+
+std::optional<qint64> NumberField::whole() const {
+  const numtext::TypedNumber n = read();
+  return n.ok() ? n.whole : std::nullopt;
+}
 
 QString NumberField::normalized() const {
-  // Digits mapped one by one, so the text keeps what was typed (7.50 stays 7.50).
-  const QString t = text().trimmed();
-  if (!value()) return {};
-  QString out;
-  for (const QChar c : t) {
-    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) out += QChar('0' + (c.unicode() - 0x0660));
-    else if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) out += QChar('0' + (c.unicode() - 0x06F0));
-    else if (c.unicode() == 0x066B) out += QLatin1Char('.');
-    else out += c;
-  }
-  return out;
+  const numtext::TypedNumber n = read();
+  return n.ok() ? n.text : QString();
+}
+
+Json NumberField::number() const {
+  const numtext::TypedNumber n = read();
+  if (!n.ok()) return nullptr;
+  if (n.whole) return static_cast<Json::number_integer_t>(*n.whole);
+  return n.value;
+}
+
+void NumberField::setNumber(const Json& value) {
+  const Json& raw = value.is_object() ? json::at(value, "raw") : value;
+  setText(raw.is_string() || raw.is_number() ? json::text(raw) : QString());
 }
 
 // ----- drop-down ---------------------------------------------------------------------------------

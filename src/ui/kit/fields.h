@@ -28,6 +28,7 @@ class LabeledField : public QWidget {
   LabeledField(const QString& label, Fill fill = Fill::White, QWidget* parent = nullptr);
   LabeledField(const QString& label, const QString& icon, QWidget* parent = nullptr);
   QLineEdit* edit() const { return m_edit; }
+  QLabel* label() const { return m_label; }  // the caption above the input
   QString text() const { return m_edit->text(); }
   void setText(const QString& t) { m_edit->setText(t); }
   void setValidator(Validator v) { m_validator = std::move(v); }
@@ -52,15 +53,45 @@ class LabeledField : public QWidget {
   Fill m_fill;
 };
 
-// A number typed in Western or Arabic-Indic digits. An empty field is valid unless required;
-// anything that does not read as a number shows "رقم غير صحيح".
+// The one input of money, quantities and counts: Western or Arabic-Indic digits read against a rule
+// by meaning (sign, whole, bounds; see numtext::readTyped). On save, validate() marks a value that
+// breaks the rule with its reason; the form then sends nothing. An empty field is valid unless
+// required, and its value for a body is null, never 0.
 class NumberField final : public LabeledField {
   Q_OBJECT
  public:
+  using Rule = numtext::NumberRule;
   NumberField(const QString& label, const QString& icon = {}, bool required = false, QWidget* parent = nullptr);
+  NumberField(const QString& label, Fill fill, QWidget* parent = nullptr);
+  void setRule(const Rule& rule);
+  const Rule& rule() const { return m_rule; }
+  // A bound that depends on other values (a down payment within the total, dates within a range):
+  // given the number once it reads by the rule, returns the reason to show, or "".
+  void setCheck(std::function<QString(double)> check) { m_check = std::move(check); }
+  // Required: an empty field shows `message`.
+  void setRequired(bool required, const QString& message = QStringLiteral("مطلوب")) {
+    m_required = required;
+    m_requiredText = message;
+  }
+
+  numtext::TypedNumber read() const { return numtext::readTyped(text(), m_rule); }
+  bool isEmpty() const { return read().empty(); }
+  // The number when the text is a valid one, else none (empty, or breaking the rule).
   std::optional<double> value() const;
-  // The typed number with Western digits ("" when empty or unreadable), for bodies sent as text.
+  std::optional<qint64> whole() const;  // under a whole rule
+  // The valid number in Western digits without separators, as typed (7.50 stays 7.50); "" otherwise.
   QString normalized() const;
+  // For a JSON body: null when empty or invalid; an integer under a whole rule, else a decimal.
+  Json number() const;
+  // Shows a server value for editing: an amount object's `raw`, else the value's text; "" when missing.
+  void setNumber(const Json& value);
+
+ private:
+  void useRule();
+  Rule m_rule;
+  bool m_required = false;
+  QString m_requiredText = QStringLiteral("مطلوب");
+  std::function<QString(double)> m_check;
 };
 
 // A drop-down of server entries by id. Reacts to the user's activation (also of the entry shown),

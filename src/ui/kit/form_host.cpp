@@ -3,10 +3,12 @@
 #include "ui/result_relay.h"
 
 #include "ui/icons.h"
+#include "ui/kit/fields.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -104,7 +108,18 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   formColumn->setSpacing(12);
   m_fields = new QVBoxLayout;
   m_fields->setSpacing(12);
-  formColumn->addLayout(m_fields);
+  if (m_shown == Shown::Sheet) {
+    // A sheet's fields scroll above a save row that stays in reach, however tall the form and
+    // however short the window.
+    auto* fieldsHost = new QWidget;
+    auto* hostColumn = new QVBoxLayout(fieldsHost);
+    hostColumn->setContentsMargins(0, 0, 0, 0);
+    hostColumn->addLayout(m_fields);
+    hostColumn->addStretch(1);
+    formColumn->addWidget(new GrowingScrollArea(fieldsHost), 1);
+  } else {
+    formColumn->addLayout(m_fields);
+  }
 
   m_save = new QPushButton(appIcon(m_texts.saveIcon, Qt::white), m_texts.save);
   m_save->setObjectName(QStringLiteral("saveButton"));
@@ -160,7 +175,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
       connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
       formColumn->addWidget(m_cancel);
     }
-    formColumn->addStretch(1);
+    if (m_shown != Shown::Sheet) formColumn->addStretch(1);
     if (m_shown == Shown::Page) {
       auto* scroll = new QScrollArea;
       scroll->setFrameShape(QFrame::NoFrame);
@@ -219,8 +234,9 @@ void FormHost::redraw() {
   const bool ready = m_loaded && !m_saving;
   m_save->setEnabled(ready);
   if (m_cancel) m_cancel->setEnabled(!m_saving);
-  if (m_close) m_close->setEnabled(m_texts.closeWhileSaving || !m_saving);
-  if (BottomSheet* sheet = BottomSheet::of(this)) sheet->setDismissible(m_texts.closeWhileSaving || !m_saving);
+  // Closed mid-save, a sheet would leave a saved record the opener never reloads for.
+  if (m_close) m_close->setEnabled(!m_saving);
+  if (BottomSheet* sheet = BottomSheet::of(this)) sheet->setDismissible(!m_saving);
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
     if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!m_saving);
@@ -236,8 +252,71 @@ void FormHost::redraw() {
   }
 }
 
+void FormHost::serverField(const QString& key, QWidget* field) { m_serverFields.append({key, field}); }
+
+namespace {
+// The validation line of a kit field (every kit field has one, named "fieldError").
+void showFieldMessage(QWidget* field, const QString& message) {
+  if (auto* labeled = qobject_cast<LabeledField*>(field)) {
+    QLineEdit* edit = labeled->edit();
+    edit->setProperty("invalid", !message.isEmpty());
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+  }
+  if (auto* line = field->findChild<QLabel*>(QStringLiteral("fieldError"))) {
+    line->setText(message);
+    line->setVisible(!message.isEmpty());
+  }
+}
+
+QString firstMessage(const Json& messages) {
+  const Json& first = messages.is_array() ? json::at(messages, 0) : messages;
+  return first.is_null() ? QString() : json::text(first).trimmed();
+}
+
+// Brings `w` into view in every scroll area around it (a page's, a sheet's).
+void bringIntoView(QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 16, 24);
+}
+
+// The scroll positions of the areas around `w`, so a failed save leaves the form where it was.
+QList<QPair<QPointer<QScrollBar>, int>> scrollPositions(QWidget* w) {
+  QList<QPair<QPointer<QScrollBar>, int>> out;
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) out.append({area->verticalScrollBar(), area->verticalScrollBar()->value()});
+  return out;
+}
+}  // namespace
+
+QWidget* FormHost::markServerErrors(const Json& answer) {
+  const Json& errors = json::at(answer, "errors");
+  if (!errors.is_object()) return nullptr;
+  QWidget* first = nullptr;
+  // The server's order decides which field is first.
+  for (auto it = errors.begin(); it != errors.end(); ++it) {
+    const QString key = QString::fromStdString(it.key());
+    const QString message = firstMessage(it.value());
+    if (message.isEmpty()) continue;
+    for (const auto& [fieldKey, field] : m_serverFields) {
+      if (fieldKey != key || !field) continue;
+      showFieldMessage(field, message);
+      m_marked.append(field);
+      if (!first && field->isVisible()) first = field;
+    }
+  }
+  return first;
+}
+
+void FormHost::clearServerErrors() {
+  for (const QPointer<QWidget>& field : std::as_const(m_marked))
+    if (field) showFieldMessage(field, QString());
+  m_marked.clear();
+}
+
 QCoro::Task<> FormHost::save() {
   if (m_saving || !m_loaded) co_return;
+  clearServerErrors();
   if (!validate()) co_return;
   std::optional<ApiRequest> request = saveRequest();
   if (!request) {
@@ -245,6 +324,10 @@ QCoro::Task<> FormHost::save() {
     co_return;
   }
   QPointer<FormHost> self(this);
+  // Disabling the fields while saving moves the focus and with it the scroll position.
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && !isAncestorOf(focused)) focused = nullptr;
+  const auto positions = scrollPositions(m_fields->parentWidget());
   m_saving = true;
   redraw();
   // Notices go to the opener's window: a dialog's own window closes with it.
@@ -253,7 +336,20 @@ QCoro::Task<> FormHost::save() {
   if (!self) co_return;
   m_saving = false;
   redraw();
-  if (!result.ok) co_return;  // everything typed stays
+  if (!result.ok) {
+    // Everything typed stays, and the form stays where the fault is. The save button is back in
+    // place of its spinner only once the layout has run, and with it the scroll range.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const auto& [bar, value] : positions)
+      if (bar) bar->setValue(value);
+    if (QWidget* marked = markServerErrors(result.answer)) {
+      bringIntoView(marked);
+      if (auto* labeled = qobject_cast<LabeledField*>(marked)) labeled->edit()->setFocus(Qt::OtherFocusReason);
+    } else if (focused && focused->isEnabled()) {
+      focused->setFocus(Qt::OtherFocusReason);
+    }
+    co_return;
+  }
   saved(result.answer);
   finish(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // FormHost: one form body shown as a pushed page, a bottom sheet or a dialog. It owns the saving
-// flag (the save shows a spinner and a second press is ignored), keeps save disabled until an
+// flag (the save shows a spinner and a second press is ignored; a sheet or dialog cannot be
+// closed until the save has ended, so the opener always learns how it ended), keeps save disabled until an
 // edited record has loaded (with retry), keeps everything typed on a refusal or a network failure,
 // and closes with true only after a successful save.
 //
@@ -48,9 +49,6 @@ struct FormTexts {
   // Sheets with a header: an icon in a tinted box before the title, the header on a strip in the
   // page colour.
   QString sheetIcon;
-  // Sheets: false disables the header's close button, the backdrop and Escape while saving, so
-  // the opener always learns how the save ended.
-  bool closeWhileSaving = true;
   // Pages and sheets: an outlined "إلغاء" that closes the form (disabled while saving), beside the
   // save at the same width or under it; none by default. Dialogs always have theirs.
   enum class Cancel { None, Beside, Below };
@@ -96,6 +94,9 @@ class FormHost : public QWidget {
   virtual std::optional<ApiRequest> saveRequest() = 0;
   // After a successful save, before the form closes.
   virtual void saved(const Json& answer) { Q_UNUSED(answer); }
+  // The field the server means by `key` (a key of the save's body): when a save is refused with
+  // `errors` for that key, its first message goes under the field and the form shows the field.
+  void serverField(const QString& key, QWidget* field);
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -103,6 +104,9 @@ class FormHost : public QWidget {
  private:
   QCoro::Task<> startLoad();
   void redraw();
+  // Marks the fields that a refused save's `errors` name; returns the first one marked.
+  QWidget* markServerErrors(const Json& answer);
+  void clearServerErrors();
 
   Shown m_shown;
   FormTexts m_texts;
@@ -119,6 +123,8 @@ class FormHost : public QWidget {
   QAbstractButton* m_close = nullptr;
   QWidget* m_saveSpinner = nullptr;
   QWidget* m_inButtonSpinner = nullptr;
+  QList<QPair<QString, QPointer<QWidget>>> m_serverFields;
+  QList<QPointer<QWidget>> m_marked;
 };
 
 // Shows the form as it was built to be shown (over `opener`'s window, or pushed onto its

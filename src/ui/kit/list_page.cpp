@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
+#include "ui/painted_parts.h"
 #include "ui/theme.h"
 #include "ui/tile_grid.h"
 #include "ui/ui_components.h"
@@ -33,6 +34,8 @@ namespace kit {
 namespace {
 // How far a list must be pulled past its top before letting go refreshes it.
 constexpr double kPullDistance = 60;
+// The add button's distance from the page's edges.
+constexpr int kAddButtonMargin = 18;
 enum Page { LoadingPage, EmptyPage, ErrorPage, RowsPage };
 
 void clearCards(QVBoxLayout* layout) {
@@ -53,6 +56,13 @@ void enableFingerScrolling(QWidget* viewport) {
   props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
   scroller->setScrollerProperties(props);
 }
+
+// Lets the rows scroll up clear of the floating add button: the view's rows end above a strip
+// of `room` pixels.
+class RoomyListView final : public QListView {
+ public:
+  void setBottomRoom(int room) { setViewportMargins(0, 0, 0, room); }
+};
 }  // namespace
 
 // ----- model and delegate ------------------------------------------------------------------------
@@ -85,6 +95,7 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
   const auto* model = qobject_cast<const RowsModel*>(index.model());
   if (!model || !m_paint) return;
   p->save();
+  painted::Box row(p, option.rect);
   m_paint(p, option.rect, model->row(index.row()), option.state & QStyle::State_MouseOver);
   p->restore();
 }
@@ -171,13 +182,12 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   // Rows that do not fill the viewport leave nothing to scroll, and an unchanged (empty) scroll
   // range reports no change: once the new rows are laid out, ask for the next page ourselves when
   // the server said there is one (a paginator's end is only known from an empty page, and a short
-  // page almost always is its last).
+  // page almost always is its last). Checked after the slots that add the rows, which run later.
   auto fillCheck = [this] {
     const Paging paging = m_list->config().paging;
     if (paging != Paging::Envelope && paging != Paging::LastPage) return;
-    QTimer::singleShot(60, this, [this] {
-      if (!m_waitForScroll && m_scroll && m_scroll->verticalScrollBar()->maximum() == 0) nearEnd();
-    });
+    m_fillCheckDue = true;
+    QMetaObject::invokeMethod(this, &ListPage::checkFill, Qt::QueuedConnection);
   };
   connect(m_list, &RemoteList::rowsAppended, this, [this, fillCheck] {
     m_moreAppended = true;
@@ -206,6 +216,7 @@ void ListPage::buildBody() {
     m_stack->removeWidget(old);
     delete old;
   }
+  m_bodyColumn = nullptr;
   m_cardsHolder = nullptr;
   m_cards = nullptr;
   m_grid = nullptr;
@@ -232,7 +243,7 @@ void ListPage::buildBody() {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_view = new QListView;
+    m_view = new RoomyListView;
     m_view->setObjectName(QStringLiteral("rowsView"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(true);
@@ -256,7 +267,6 @@ void ListPage::buildBody() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("rowsContent"));
     m_bodyColumn = new QVBoxLayout(content);
-    m_bodyColumn->setContentsMargins(12, 12, 12, 84);  // room under the last row for the add button
     m_bodyColumn->setSpacing(12);
     if (m_columns) {
       m_grid = newGrid();
@@ -277,6 +287,7 @@ void ListPage::buildBody() {
     body = scroll;
   }
   m_stack->addWidget(body);
+  applyBodyMargins();
 
   QScrollBar* bar = m_scroll->verticalScrollBar();
   // Only a move towards the end counts as the user asking again: a range that shrinks (the
@@ -458,6 +469,7 @@ QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd)
   m_onAdd = std::move(onAdd);
   m_add->show();
   placeAddButton();
+  applyBodyMargins();
   return m_add;
 }
 
@@ -472,7 +484,19 @@ void ListPage::setMoreButton(bool on) {
 }
 
 void ListPage::setBodyMargins(int left, int top, int right, int bottom) {
-  if (m_bodyColumn) m_bodyColumn->setContentsMargins(left, top, right, bottom);
+  m_bodyMargins = QMargins(left, top, right, bottom);
+  applyBodyMargins();
+}
+
+void ListPage::applyBodyMargins() {
+  // The add button floats over the body's end corner: the last row must be able to rise above it.
+  const int room = m_add ? m_add->sizeHint().height() + 2 * kAddButtonMargin : 0;
+  if (m_bodyColumn) {
+    QMargins margins = m_bodyMargins;
+    margins.setBottom(std::max(margins.bottom(), room));
+    m_bodyColumn->setContentsMargins(margins);
+  }
+  if (m_view) static_cast<RoomyListView*>(m_view)->setBottomRoom(room);
 }
 
 void ListPage::updateState() {
@@ -500,6 +524,30 @@ void ListPage::updateState() {
   if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
 }
 
+void ListPage::checkFill() {
+  // Decided on the view as laid out, not after a guessed delay: a view not shown waits for its
+  // Show event; a shown one first lays out whatever still waits between the window and the rows.
+  if (!m_fillCheckDue || !m_scroll || !m_scroll->isVisible()) return;
+  m_fillCheckDue = false;
+  QList<QWidget*> chain;
+  for (QWidget* w = m_scroll; w; w = w->parentWidget()) chain.prepend(w);
+  for (QWidget* w : chain) {
+    if (QLayout* layout = w->layout()) layout->activate();
+  }
+  QScrollBar* bar = m_scroll->verticalScrollBar();
+  // A range not yet updated for the new rows can only be too short (a longer one shrinks later,
+  // and its change comes back through rangeChanged): settle it before believing it.
+  if (bar->maximum() == 0) {
+    if (m_view) {
+      m_view->doItemsLayout();
+    } else {
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(m_scroll, &request);
+    }
+  }
+  if (!m_waitForScroll && bar->maximum() == 0) nearEnd();
+}
+
 void ListPage::nearEnd() {
   if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows) return;
   const QScrollBar* bar = m_scroll->verticalScrollBar();
@@ -509,6 +557,8 @@ void ListPage::nearEnd() {
 bool ListPage::eventFilter(QObject* o, QEvent* e) {
   // Compared with the viewport kept at setup: while the scroll area is being destroyed its
   // viewport still gets events, and asking the half-destroyed area for it is undefined.
+  if (e->type() == QEvent::Show && m_fillCheckDue && m_viewport && o == m_viewport)
+    QMetaObject::invokeMethod(this, &ListPage::checkFill, Qt::QueuedConnection);
   if (e->type() == QEvent::Scroll && m_pullEnabled && m_viewport && o == m_viewport) {
     auto* se = static_cast<QScrollEvent*>(e);
     // Pulled down past the top: the content sits below its resting place.
@@ -549,7 +599,7 @@ void ListPage::resizeEvent(QResizeEvent* e) {
 void ListPage::placeAddButton() {
   if (!m_add) return;
   m_add->adjustSize();
-  const int margin = 18;
+  const int margin = kAddButtonMargin;
   // The end corner: bottom left in a right-to-left page.
   const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - m_add->width() - margin;
   m_add->move(x, height() - m_add->height() - margin);

@@ -20,6 +20,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QMargins>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -118,7 +119,8 @@ class ListPage final : public QWidget {
   void setMoreButton(bool on);
   void setEndDistance(int px) { m_endDistance = px; }
   void setPullToRefresh(bool on) { m_pullEnabled = on; }
-  // Body margins (default 12 all round, room for the add button below).
+  // Body margins (default 12 all round). With an add button the bottom is never less than the
+  // room it needs, so the last row's controls stay clear of it.
   void setBodyMargins(int left, int top, int right, int bottom);
   // A widget under the rows of a card body (after setCard), e.g. a pager of the screen's own.
   void addFooter(QWidget* footer);
@@ -147,7 +149,9 @@ class ListPage final : public QWidget {
   void rebuildCards();
   void appendCards(int first, int count);
   void nearEnd();
+  void checkFill();
   void placeAddButton();
+  void applyBodyMargins();
   void startPull();
   void setPulling(bool on);
   TileGrid* newGrid() const;
@@ -171,6 +175,7 @@ class ListPage final : public QWidget {
   QPushButton* m_moreButton = nullptr;
   QPushButton* m_add = nullptr;
   std::function<void()> m_onAdd;
+  QMargins m_bodyMargins{12, 12, 12, 12};
 
   // bodies
   CardBuilder m_build;
@@ -190,6 +195,7 @@ class ListPage final : public QWidget {
   bool m_useMoreButton = false;
   bool m_moreAppended = false;
   bool m_waitForScroll = false;
+  bool m_fillCheckDue = false;  // new rows not yet measured against the view
   bool m_pullEnabled = true;
   bool m_pulling = false;
   bool m_pullArmed = false;

@@ -51,6 +51,23 @@ std::optional<QString> firstFieldError(const Json& body) {
   return text;
 }
 
+std::optional<QString> serverReason(const Json& body) {
+  if (!body.is_object()) return std::nullopt;
+  if (std::optional<QString> field = firstFieldError(body)) return field;
+  const QString text = envelope::refusalM2(body, QString());
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  return text;
+}
+
+bool carriesReason(const ApiError& error) {
+  return error.hasAnswer() && error.status >= 400 && error.status <= 499;
+}
+
+QString failedWriteText(const ApiResult& result, const QString& fixed) {
+  if (!result.ok() && !carriesReason(result.error())) return fixed;
+  return serverReason(result.body()).value_or(fixed);
+}
+
 QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTexts texts) {
   QPointer<QWidget> self(owner);
   if (!req) {
@@ -62,19 +79,24 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   if (!result.ok()) {
     const Json& answer = result.body();
     QString text = texts.failed;
+    const std::optional<QString> why =
+        texts.reason && carriesReason(result.error()) ? serverReason(answer) : std::nullopt;
     if (texts.failedText) {
       text = texts.failedText(result.error());
+    } else if (why) {
+      text = *why;
     } else if (texts.failedFromErrors) {
       if (const std::optional<QString> fieldError = firstFieldError(answer)) text = *fieldError;
     } else if (texts.failedFromBody && answer.is_object()) {
       text = envelope::refusalM2(answer, texts.failed);
     }
     showToast(owner, text, false);
-    co_return ActResult{};
+    co_return ActResult{false, answer};
   }
   const Json& body = result.response().body;
   if (!succeeded(body, texts.success)) {
-    showToast(owner, refusalText(body, texts.refusal, texts.refused), false);
+    const std::optional<QString> why = texts.reason ? serverReason(body) : std::nullopt;
+    showToast(owner, why ? *why : refusalText(body, texts.refusal, texts.refused), false);
     co_return ActResult{false, body};
   }
   const QString done = texts.doneFromMessage ? envelope::refusalM1(body, texts.done) : texts.done;

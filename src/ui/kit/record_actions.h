@@ -1,8 +1,9 @@
 #pragma once
 // Writes on one record (switch, delete, any save) with the notice rules written once:
 // a 2xx answer is a success by the screen's rule, an explicit `"status": false` is a refusal that
-// shows the server's text (or the screen's), a failed request shows the screen's failure text.
-// A record without a readable positive integer id never becomes a path.
+// shows the server's reason (or the screen's text), a request refused with a 4xx answer shows the
+// server's reason too, any other failure (an answer that cannot be read included) the screen's
+// failure text. A record without a readable positive integer id never becomes a path.
 
 #include "core/api_client.h"
 #include "core/json.h"
@@ -37,14 +38,19 @@ struct ActTexts {
   // A failed request whose answer has an object body shows its `message`, else its `error`,
   // else `failed`.
   bool failedFromBody = false;
-  // A failed request shows this function's text (before the two rules above); `failed` stays the
+  // A failed request shows this function's text (before every other rule); `failed` stays the
   // text of a record without an id.
   std::function<QString(const ApiError& error)> failedText;
+  // The server's reason (serverReason() below) before the screen's texts, for a refusal and for a
+  // request refused with a 4xx answer. A 5xx answer keeps `failed`: what a broken server says is
+  // not written for the user.
+  bool reason = true;
   Success success = Success::StatusTrue;
   Refusal refusal = Refusal::Message;
 };
 
-// The outcome of a write; `answer` is the decoded body of a delivered answer.
+// The outcome of a write; `answer` is the decoded body of the answer, a refusal's included
+// (null when none could be read).
 struct ActResult {
   bool ok = false;
   Json answer;
@@ -54,6 +60,14 @@ struct ActResult {
 // The first message of the first field of a refusal's `errors` object, in the server's order;
 // nullopt when there is none to show.
 std::optional<QString> firstFieldError(const Json& body);
+// Why the server refused, as it says it: the first message of `errors`, else `message`, else
+// `error`; nullopt when the answer gives none.
+std::optional<QString> serverReason(const Json& body);
+// Whether a failed request was refused with an answer whose reason is meant for the user (4xx).
+bool carriesReason(const ApiError& error);
+// The notice of a write that did not succeed, for writes sent outside act(): the server's reason
+// (a refusal's, or a 4xx answer's), else `fixed`.
+QString failedWriteText(const ApiResult& result, const QString& fixed);
 
 // Sends the request and shows the notice on `owner`'s window. Resolves ok only on success and only
 // while `owner` lives, so `if (co_await act(...)) reload();` never touches a closed screen.

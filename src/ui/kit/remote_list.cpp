@@ -28,7 +28,13 @@ QString refusalText(const Json& answer, Refusal rule, const QString& fixed) {
 RowsReader rowsAt(QStringList keys) {
   return [keys = std::move(keys)](const Json& answer) -> std::optional<Json> {
     const Json* node = &answer;
-    for (const QString& key : keys) node = &json::at(*node, key.toUtf8().constData());
+    for (const QString& key : keys) {
+      // A missing level holds no rows; a level that is there but is no object holds no
+      // readable rows (an answer that is a bare list, `data` that is a text).
+      if (node->is_null()) return Json::array();
+      if (!node->is_object()) return std::nullopt;
+      node = &json::at(*node, key.toUtf8().constData());
+    }
     if (node->is_null()) return Json::array();
     if (!node->is_array()) return std::nullopt;
     return *node;

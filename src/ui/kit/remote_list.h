@@ -32,7 +32,8 @@ enum class Refusal { Message, MessageOrError, MessageOrFirstError, Fixed };
 QString refusalText(const Json& answer, Refusal rule, const QString& fixed);
 
 // Where the rows of an answer are. nullopt means the answer is malformed (the key holds something
-// that is not a list) and counts as a failed request; a missing key gives no rows.
+// that is not a list, or a level on the way is not an object) and counts as a failed request,
+// never as an empty list; a missing key gives no rows.
 using RowsReader = std::function<std::optional<Json>(const Json& answer)>;
 RowsReader rowsAt(QStringList keys);    // e.g. {"data"}, {"data", "items"}
 RowsReader rowsInData();                // `data`

@@ -1,0 +1,37 @@
+#pragma once
+// Which invoice numbers an entry screen has used, and whether the outcome of its last save is
+// unknown. A number that went out successfully is never sent again: after a save the entry waits
+// for a fresh number from the server before it saves anything. A save whose answer never came
+// (a time-out or a connection lost after sending) may have been stored: before that invoice goes
+// again the screen must ask the server whether it exists.
+
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class InvoiceLedger {
+ public:
+  // A configuration load brought this number (none: the server numbers the invoice itself).
+  void numberLoaded(const std::optional<QString>& number);
+  // False from a save until a configuration load brings a number not yet stored.
+  bool hasFreshNumber() const { return !m_awaitingFresh; }
+
+  // The invoice went out and the server stored it.
+  void saved(const QString& number);
+  // The invoice went out and no answer came: it may be stored.
+  void outcomeUnknown(const QString& number);
+  // The server was asked: `found` says whether it holds the invoice.
+  void outcomeChecked(bool found);
+  std::optional<QString> unknownNumber() const { return m_unknown; }
+
+  // Why a save must not go now, or none.
+  std::optional<QString> blocker(const QString& number) const;
+
+ private:
+  QSet<QString> m_sent;
+  std::optional<QString> m_unknown;
+  bool m_awaitingFresh = false;
+};
+
+// The text shown while a used number is the only one there is.
+inline QString staleInvoiceNumberText() { return QStringLiteral("لم يتم تحميل رقم فاتورة جديد بعد، اضغط تحديث ثم أعد الحفظ"); }

@@ -1,0 +1,268 @@
+#include "features/shared/pos_details_screen.h"
+
+#include "core/api_client.h"
+#include "core/log_redaction.h"
+#include "ui/load_stack.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+#include "ui/ui_components.h"
+#include "features/pos/pos_print_screen.h"
+#include "core/pos_sale_record.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// Whole answers only for a developer who asks for them.
+Q_LOGGING_CATEGORY(lcPosDetailsBody, "kestrova.pos.details.body", QtInfoMsg)
+
+namespace {
+const QColor kPosDetailsGreen(0x16, 0xA3, 0x4A);
+const QColor kPosDetailsAmber(0xF5, 0x9E, 0x0B);
+const QColor kBlue(0x25, 0x63, 0xEB);
+
+QLabel* styled(const QString& text, const QColor& color, int px, int weight) {
+  QLabel* l = plainLabel(text);
+  l->setWordWrap(true);
+  // Lines that start with a Latin label ("Batch: ") still sit at the right edge.
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                       .arg(Palette::css(color)).arg(px).arg(weight));
+  return l;
+}
+
+QLabel* posDetailsHeading(const QString& text) { return styled(text, Palette::text, 16, 900); }
+
+QFrame* posDetailsDivider() {
+  auto* d = new QFrame;
+  d->setFixedHeight(1);
+  d->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
+  return d;
+}
+
+QWidget* posDetailsInfoRow(const QString& label, const QString& value) {
+  QLabel* l = styled(label + QStringLiteral(" ") + value, Palette::muted, 14, 700);
+  l->setContentsMargins(0, 3, 0, 3);
+  return l;
+}
+
+QWidget* posDetailsTotalRow(const QString& label, const QString& value, bool bold = false,
+                  const QColor& color = QColor(0x6B, 0x72, 0x80)) {
+  QLabel* l = styled(label + QStringLiteral(" ") + value, color, bold ? 17 : 15, bold ? 900 : 700);
+  l->setContentsMargins(0, 4, 0, 4);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  return l;
+}
+
+bool present(const Json& record, const char* key) { return json::has(record, key); }
+}  // namespace
+
+PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(parent), m_saleId(saleId) {
+  setLayoutDirection(Qt::RightToLeft);
+  setObjectName(QStringLiteral("PosDetailsScreen"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  setPalette(pal);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  m_bar = new AppBar(this, QStringLiteral("تفاصيل الفاتورة"));
+  QToolButton* refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("تحديث"));
+  QToolButton* print = m_bar->addAction(QStringLiteral("print"), QStringLiteral("طباعة"));
+  connect(refresh, &QToolButton::clicked, this, [this] { loadDetails(); });
+  connect(print, &QToolButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPrintScreen(m_saleId));
+  });
+  root->addWidget(m_bar);
+  m_scroll = new QScrollArea;
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  m_body = new LoadStack(m_scroll);
+  connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
+  root->addWidget(m_body, 1);
+  redraw();
+  loadDetails();
+}
+
+void PosDetailsScreen::redraw() {
+  if (m_loading) {
+    m_body->showLoading();
+  } else if (!m_failure.isEmpty() || !m_data) {
+    m_body->showFailed(m_failure.isEmpty() ? QStringLiteral("فشل تحميل بيانات الفاتورة") : m_failure);
+  } else {
+    QWidget* old = m_scroll->takeWidget();
+    if (old) old->deleteLater();
+    m_scroll->setWidget(_buildContent());
+    m_body->showContent();
+  }
+}
+
+QCoro::Task<> PosDetailsScreen::loadDetails() {
+  QPointer<PosDetailsScreen> self(this);
+  m_loading = true;
+  redraw();
+  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
+  if (!self) co_return;
+  if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << redactedForLog(r.response().raw);
+  bool failed = !r.ok();
+  m_failure.clear();
+  if (!failed && envelope::statusS1(r.body())) {
+    const Json& data = json::at(r.body(), "data");
+    const Json& items = json::at(data, "items");
+    // No sale in the answer is a broken answer too: an empty invoice of zeros is not this sale.
+    if (!data.is_object() || !(items.is_null() || items.is_array())) {
+      failed = true;
+    } else {
+      m_data = data;
+      m_items = items.is_array() ? items : Json::array();
+    }
+  } else if (!failed) {
+    m_failure = QStringLiteral("فشل تحميل بيانات الفاتورة");
+    showToast(this, m_failure, false);
+  }
+  if (failed) {
+    m_failure = QStringLiteral("خطأ في الاتصال بالسيرفر");
+    showToast(this, m_failure, false);
+  }
+  m_loading = false;
+  redraw();
+}
+
+QWidget* PosDetailsScreen::_buildContent() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("pos_details_content"));
+  w->setStyleSheet(QStringLiteral("#pos_details_content { background: %1; }").arg(Palette::css(Palette::page)));
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(14, 12, 14, 24);
+  col->setSpacing(12);
+  col->addWidget(_headerCard());
+  col->addWidget(_customerCard());
+  const Json& d = *m_data;
+  if (present(d, "shipping_company") || present(d, "driver") || present(d, "shipping_charge"))
+    col->addWidget(_shippingCard());
+  col->addWidget(_itemsCard());
+  col->addWidget(_totalsCard());
+  col->addSpacing(30);
+  col->addStretch(1);
+  return w;
+}
+
+static QFrame* posDetailsCard(QVBoxLayout* col) {
+  return glassCard(col, QMargins(), QMargins(16, 16, 16, 16), 12);
+}
+
+QWidget* PosDetailsScreen::_headerCard() {
+  const Json& d = *m_data;
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  col->addWidget(styled(QStringLiteral("فاتورة #: ") + saletext::fallbackText(json::at(d, "invoiceNumber")),
+                        Palette::primary, 18, 900));
+  col->addSpacing(8);
+  col->addWidget(posDetailsInfoRow(QStringLiteral("التاريخ:"), saletext::fallbackText(json::at(d, "saleDate"))));
+  col->addWidget(posDetailsInfoRow(QStringLiteral("طريقة الدفع:"),
+                         saletext::fallbackText(json::at(d, "payment_type"), QStringLiteral("---"))));
+  return posDetailsCard(col);
+}
+
+QWidget* PosDetailsScreen::_customerCard() {
+  const Json& d = *m_data;
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  col->addWidget(posDetailsHeading(QStringLiteral("معلومات الزبون")));
+  col->addSpacing(10);
+  col->addWidget(posDetailsInfoRow(QStringLiteral("الاسم:"), saletext::fallbackText(json::at(d, "customer_name"))));
+  col->addWidget(posDetailsInfoRow(QStringLiteral("الهاتف:"), saletext::fallbackText(json::at(d, "customer_phone"))));
+  return posDetailsCard(col);
+}
+
+QWidget* PosDetailsScreen::_shippingCard() {
+  const Json& d = *m_data;
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  col->addWidget(posDetailsHeading(QStringLiteral("التوصيل / السائق")));
+  col->addSpacing(10);
+  if (present(d, "shipping_company"))
+    col->addWidget(posDetailsInfoRow(QStringLiteral("شركة الشحن:"), saletext::personText(json::at(d, "shipping_company"))));
+  if (present(d, "shipping_charge"))
+    col->addWidget(posDetailsInfoRow(QStringLiteral("تكلفة الشحن:"), saletext::moneyText(json::at(d, "shipping_charge"))));
+  if (present(d, "driver"))
+    col->addWidget(posDetailsInfoRow(QStringLiteral("السائق:"), saletext::personText(json::at(d, "driver"))));
+  return posDetailsCard(col);
+}
+
+QWidget* PosDetailsScreen::_itemsCard() {
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  col->addWidget(posDetailsHeading(QStringLiteral("الأصناف")));
+  col->addSpacing(10);
+  col->addWidget(posDetailsDivider());
+  if (m_items.empty()) {
+    QLabel* none = styled(QStringLiteral("لا توجد أصناف في هذه الفاتورة"), Palette::muted, 14, 700);
+    none->setContentsMargins(0, 12, 0, 12);
+    col->addWidget(none);
+  } else {
+    for (const Json& item : m_items) col->addWidget(_itemRow(item.is_object() ? item : Json::object()));
+  }
+  return posDetailsCard(col);
+}
+
+QWidget* PosDetailsScreen::_itemRow(const Json& item) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("pos_details_item"));
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 10, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(styled(saletext::fallbackText(json::at(item, "name")), Palette::primary, 15, 900));
+  col->addSpacing(4);
+  col->addWidget(styled(QStringLiteral("كود: ") + saletext::fallbackText(json::at(item, "code")), Palette::muted, 13, 700));
+  col->addSpacing(6);
+  col->addWidget(styled(QStringLiteral("الكمية: ") + saletext::valueText(saletext::lenientQuantity(item)) +
+                            QStringLiteral(" × ") + saletext::valueText(saletext::lenientNumber(json::at(item, "price"))),
+                        Palette::muted, 13, 700));
+  const struct {
+    const char* key;
+    const char* label;
+  } extras[] = {{"batch_no", "Batch: "}, {"warehouse", "المستودع: "}, {"expire_date", "Exp: "}};
+  for (const auto& e : extras) {
+    const QString v = saletext::fallbackText(json::at(item, e.key), QString());
+    if (!v.isEmpty()) col->addWidget(styled(QString::fromUtf8(e.label) + v, Palette::muted, 12, 500));
+  }
+  col->addSpacing(6);
+  col->addWidget(styled(QStringLiteral("المجموع: ") + saletext::moneyText(json::at(item, "total")), kPosDetailsGreen, 14, 900));
+  col->addSpacing(6);
+  col->addWidget(posDetailsDivider());
+  return w;
+}
+
+QWidget* PosDetailsScreen::_totalsCard() {
+  const Json& d = *m_data;
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  auto money = [&d](const char* key) { return saletext::moneyText(json::at(d, key)); };
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الإجمالي الفرعي:"), money("subtotal")));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الضريبة:"), money("vat_amount")));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الخصم:"), money("discountAmount")));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الشحن:"), money("shipping_charge")));
+  col->addWidget(posDetailsDivider());
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الإجمالي النهائي:"), money("totalAmount"), true));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("المدفوع:"), money("paidAmount"), false, kPosDetailsGreen));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الباقي:"), money("dueAmount"), false, kPosDetailsAmber));
+  col->addWidget(posDetailsTotalRow(QStringLiteral("الترجيع:"), money("change_amount"), false, kBlue));
+  const Json& note = json::at(d, "note");
+  if (!note.is_null() && !saletext::valueText(note).trimmed().isEmpty()) {
+    QLabel* n = styled(QStringLiteral("📝 ملاحظة: ") + saletext::valueText(note), Palette::muted, 14, 700);
+    n->setContentsMargins(0, 12, 0, 0);
+    n->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    col->addWidget(n);
+  }
+  return posDetailsCard(col);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The small parts every invoice entry builds its form from: a caption over an editor, typed and
+// amount fields, drop-downs of lookups chosen by id, icon buttons.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace entryui {
+
+// A muted caption over `editor`, and `hint` under it when given.
+QWidget* captioned(const QString& caption, QWidget* editor, QLabel* hint = nullptr, QLabel** captionLabel = nullptr,
+                   int spacing = 3);
+// A field named by `name` (object and accessible name), with a leading icon when given.
+QLineEdit* field(const QString& name, const QString& icon = {}, const QString& text = {},
+                 const QColor& iconColor = QColor());
+// A field for an amount: "0" at first, the number keyboard on touch screens.
+QLineEdit* amountField(const QString& name, const QString& icon = {}, const QColor& iconColor = QColor());
+QComboBox* choiceBox(const QString& name, int minimumChars = 6);
+QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, int size = 20);
+
+// The entries' large buttons: filled in `color`, or white with a `color` border.
+QPushButton* actionButton(const QString& text, const QString& icon, const QColor& color, bool filled = true);
+
+// The entries' column of actions: pay the whole amount, save (a spinner while saving), cancel.
+struct EntryActions {
+  QWidget* widget = nullptr;
+  QPushButton* payAll = nullptr;
+  class QStackedWidget* saveSlot = nullptr;  // page 0 the save button, page 1 a spinner
+  QPushButton* save = nullptr;
+  QPushButton* cancel = nullptr;
+};
+EntryActions actionColumn(QPushButton* payAll, QPushButton* save, QPushButton* cancel, int slotHeight);
+
+// The invoice date picker (two years either side of today) over a "YYYY-MM-DD" text; none when
+// the user closed it or the screen went.
+QCoro::Task<std::optional<QString>> pickInvoiceDay(QWidget* context, QString current);
+
+QVariant idData(const std::optional<qint64>& id);
+std::optional<qint64> idOf(const QVariant& data);
+// Shows the entry with this id, else the first entry (`emptyEntry`) or none.
+void selectId(QComboBox* box, const std::optional<qint64>& id, bool emptyEntry = true);
+// Refills a drop-down of lookups (found again by id after a reload), with `firstEntry` as an
+// entry without id when given.
+void fillLookup(QComboBox* box, const QList<LookupItem>& items, const QString& firstEntry,
+                const std::optional<qint64>& current, const std::function<QString(const LookupItem&)>& label);
+// The lookup's name, or "-" when it has none.
+QString nameOrDash(const LookupItem& item);
+
+}  // namespace entryui

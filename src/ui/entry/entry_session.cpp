@@ -1,0 +1,119 @@
+#include "ui/entry/entry_session.h"
+
+#include "ui/result_relay.h"
+#include "ui/ui_components.h"
+
+#include <QWidget>
+
+namespace {
+
+// The rows of a list answer: `data` as a list, or the `data` of a paged `data`.
+const Json& listRows(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  if (data.is_array()) return data;
+  return json::at(data, "data");
+}
+
+}  // namespace
+
+EntrySession::EntrySession(QWidget* screen) : QObject(screen), m_screen(screen) {
+  setObjectName(QStringLiteral("entry_session"));
+}
+
+bool EntrySession::begin() {
+  if (m_saving) return false;
+  m_saving = true;
+  Q_EMIT savingChanged(true);
+  return true;
+}
+
+void EntrySession::end() {
+  if (!m_saving) return;
+  m_saving = false;
+  Q_EMIT savingChanged(false);
+}
+
+QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
+  QPointer<EntrySession> self(this);
+  // The number that went out unanswered, even if a reload has shown another since.
+  const QString number = m_ledger.unknownNumber().value_or(QString()).trimmed();
+  if (invoice.listPath.isEmpty() || number.isEmpty()) {
+    // Nothing to look for: the user decides, knowing the first one may be stored.
+    const QString question =
+        QStringLiteral("لم يصل رد الخادم على الحفظ السابق وقد يكون محفوظاً. تحقق من القائمة أولاً. هل تريد الإرسال مرة أخرى؟");
+    auto asking = showConfirm(m_screen, question);
+    const bool again = co_await asking;
+    if (!self) co_return std::nullopt;
+    co_return again ? std::optional<bool>(false) : std::nullopt;
+  }
+  QueryItems query;
+  query.append({QStringLiteral("search"), number});
+  auto asking = ApiClient::getClient()->get(invoice.listPath, query);
+  const ApiResult r = co_await asking;
+  if (!self) co_return std::nullopt;
+  if (!r.ok() || !envelope::statusS1(r.body()) || !listRows(r.body()).is_array()) {
+    showToast(m_screen, QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"), false);
+    co_return std::nullopt;
+  }
+  for (const Json& row : listRows(r.body())) {
+    if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) {
+      m_lastFound = row;
+      co_return true;
+    }
+  }
+  co_return false;
+}
+
+QCoro::Task<InvoicePostResult> EntrySession::post(InvoicePost invoice) {
+  QPointer<EntrySession> self(this);
+  InvoicePostResult result;
+  if (const std::optional<QString> blocker = m_ledger.blocker(invoice.number)) {
+    showToast(m_screen, *blocker, false);
+    co_return result;
+  }
+  if (m_ledger.unknownNumber()) {
+    auto checking = storedAlready(invoice);
+    const std::optional<bool> stored = co_await checking;
+    if (!self || !stored) co_return result;
+    m_ledger.outcomeChecked(*stored);
+    if (*stored) {
+      result.outcome = InvoicePostResult::Outcome::Found;
+      result.found = m_lastFound;
+      co_return result;
+    }
+  }
+  auto sending = ApiClient::getClient()->post(invoice.path, invoice.body);
+  ApiResult r = co_await sending;
+  if (!self) co_return result;
+  if (r.ok()) {
+    const bool saved = envelope::statusS1(r.body());
+    if (saved) m_ledger.saved(invoice.number);
+    result.outcome = saved ? InvoicePostResult::Outcome::Saved : InvoicePostResult::Outcome::Refused;
+  } else {
+    // No answer: the request may have reached the server and been stored (a small body can be
+    // out before the client counts it as sent, so a connect time-out is no proof either).
+    const bool unknown = !r.error().hasAnswer();
+    if (unknown) m_ledger.outcomeUnknown(invoice.number);
+    result.outcome = unknown ? InvoicePostResult::Outcome::Unknown : InvoicePostResult::Outcome::Failed;
+  }
+  result.answer = std::move(r);
+  co_return result;
+}
+
+EntrySession* entrySessionOf(QWidget* screen) {
+  return screen ? screen->findChild<EntrySession*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QCoro::Task<bool> mayDiscardScreen(QWidget* screen) {
+  QPointer<EntrySession> session = entrySessionOf(screen);
+  if (!session) co_return true;
+  // The save's answer is shown before the screen goes.
+  while (session && session->saving()) {
+    auto ended = resultOrGone(session.data(), &EntrySession::savingChanged);
+    co_await ended;
+  }
+  if (!session || !session->unsavedWork || !session->unsavedWork()) co_return true;
+  auto asking = showConfirm(screen, QStringLiteral("تجاهل الفاتورة الحالية؟"));
+  const bool discard = co_await asking;
+  co_return discard;
+}

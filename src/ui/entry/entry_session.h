@@ -1,0 +1,83 @@
+#pragma once
+// What every invoice entry (counter sale, order, purchase, instalment) does around a save, in
+// one place: one request per press, the cart and fields held while it is out, the numbers
+// already used, the check after a save whose answer never came, and the question before the
+// shell throws away a screen that holds unsaved work.
+//
+// An entry screen owns one EntrySession as a direct child; the shell finds it there.
+
+#include "core/api_client.h"
+#include "core/entry/invoice_ledger.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QWidget;
+
+// One invoice to post.
+struct InvoicePost {
+  QString path;      // POST
+  Json body;
+  QString number;    // the invoice number in the body; empty when the server numbers it
+  // The list whose `search` finds a stored invoice by its number ("/v1/store/pos/sales"); empty
+  // when the entry has no number to look for.
+  QString listPath;
+};
+
+struct InvoicePostResult {
+  enum class Outcome {
+    Saved,     // the server answered with success
+    Found,     // an earlier unanswered save turned out stored: `found` is its list row
+    Refused,   // the server answered without success: `answer` holds it
+    Failed,    // the server answered with an error status: `answer`
+    Unknown,   // no answer came (time-out, connection lost): `answer` holds the error
+    Stopped,   // nothing sent: the session said why (a used number, a failed check, the user)
+  };
+  Outcome outcome = Outcome::Stopped;
+  std::optional<ApiResult> answer;
+  Json found;
+  bool ok() const { return outcome == Outcome::Saved || outcome == Outcome::Found; }
+};
+
+class EntrySession final : public QObject {
+  Q_OBJECT
+ public:
+  explicit EntrySession(QWidget* screen);
+
+  bool saving() const { return m_saving; }
+  // Starts a save; false when one is out already (a second press does nothing).
+  bool begin();
+  // The answer is handled: the cart and fields are free again and a waiting tab switch goes on.
+  void end();
+
+  InvoiceLedger& ledger() { return m_ledger; }
+  const InvoiceLedger& ledger() const { return m_ledger; }
+
+  // Whether the entry holds work a discard would lose (a non-empty cart, typed entries).
+  std::function<bool()> unsavedWork;
+
+  // Sends the invoice. Before a number whose earlier save went unanswered goes again, asks the
+  // list whether the server holds it; refuses a number already stored. Shows its own notices for
+  // Stopped; the other outcomes are the screen's to show.
+  QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
+
+ Q_SIGNALS:
+  void savingChanged(bool saving);
+
+ private:
+  QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
+  QPointer<QWidget> m_screen;
+  InvoiceLedger m_ledger;
+  Json m_lastFound;
+  bool m_saving = false;
+};
+
+// The entry session of a screen, or nullptr for a screen that is no entry.
+EntrySession* entrySessionOf(QWidget* screen);
+
+// Whether the shell may throw the screen away: waits for a save that is out, then asks
+// "تجاهل الفاتورة الحالية؟" when unsaved work remains. True at once for any other screen.
+QCoro::Task<bool> mayDiscardScreen(QWidget* screen);

@@ -1,0 +1,51 @@
+#pragma once
+// A list loaded page by page: the rows as the server sent them in an item model with the
+// "loading more" row after them while the next page is out, the list view that shows them as
+// painted cards, and which page of the body (spinner, rows, error) stands.
+
+#include "core/json.h"
+
+#include <QAbstractListModel>
+
+class QListView;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
+
+class PagedRowsModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+
+  void clear();
+  void append(const Json& rows);
+  void setLoadingMore(bool on);
+  bool loadingMore() const { return m_loadingMore; }
+  int recordCount() const { return int(m_rows.size()); }
+  const Json& record(int i) const { return m_rows[std::size_t(i)]; }
+  const Json& records() const { return m_rows; }
+
+ protected:
+  // Rows after the records and the loading row, always there (free room under the last card).
+  void setTrailingRows(int rows) { m_trailingRows = rows; }
+
+ private:
+  Json m_rows = Json::array();
+  bool m_loadingMore = false;
+  int m_trailingRows = 0;
+};
+
+namespace pagedrows {
+// The pages of a list screen's body, in the order they are added to its stack.
+enum class BodyPage { Spinner = 0, Rows = 1, Error = 2 };
+// Rows stay in view after a failed next page; the error page only stands in for an empty list.
+BodyPage bodyPage(bool loading, bool failed, int recordCount);
+// The body's stack with its first page, a centred spinner; the screen adds the rows and the error.
+QStackedWidget* bodyWithSpinner();
+// A list view of variable-height painted cards: no frame, no selection, scrolled by the pixel,
+// on the page's background, named `name`.
+QListView* cardList(const QString& name, QAbstractListModel* model);
+// A list screen's frame: the page colour behind it and a column without margins.
+QVBoxLayout* screenColumn(QWidget* screen);
+}  // namespace pagedrows

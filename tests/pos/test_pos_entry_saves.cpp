@@ -1,0 +1,174 @@
+// The counter sale around a save: bounded amounts, the cart held while the sale is out, a sale
+// whose answer never came, and the number of a stored sale never sent again.
+
+#include "core/api_client.h"
+#include "core/entry/invoice_ledger.h"
+#include "pos_fixture.h"
+#include "support/test_main.h"
+#include "ui/ui_components.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace posfixture;
+using testutil::click;
+using testutil::findButton;
+using testutil::waitUntil;
+
+namespace possaves {
+bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->selectAll();
+  e->insert(text);
+}
+
+ScriptedAnswer hanging() {
+  ScriptedAnswer a;
+  a.hang = true;
+  return a;
+}
+
+bool addFirstProduct(Fixture& f) {
+  f.screen->_changeQtyForProductCard(0, +1);  // a product without batches
+  return waitUntil([&] { return f.screen->state().cart.lineCount() == 1; });
+}
+
+// A paid sale of one product whose save gets no answer within a short time-out.
+bool unansweredSale(Fixture& f) {
+  ApiClient::setTimeouts(400);
+  if (!f.loaded() || !addFirstProduct(f)) return false;
+  typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+  f.saleAnswer = hanging();
+  click(findButton(f.root(), "حفظ الفاتورة"));
+  return waitUntil([&] { return toastShown("حدث خطأ أثناء الحفظ: timeout") && !f.screen->state().saving; }, 10000);
+}
+}  // namespace possaves
+
+
+class PosEntrySavesTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() { testutil::clearToasts(); }
+
+  void boundedAmountsAndCartHeldWhileSaving() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    QVERIFY(possaves::addFirstProduct(f));  // 10.00
+    f.saleAnswer = possaves::hanging();
+    possaves::typeInto(testutil::findField(f.root(), "الخصم"), "-5");
+    possaves::typeInto(testutil::findField(f.root(), "رسوم التوصيل"), "-3");
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(f.server.waitFor("POST", "/v1/store/pos/sales"));
+    const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
+    // What goes is what the screen counted: no negative discount or fee.
+    QCOMPARE(body["discountAmount"], Json(0.0));
+    QCOMPARE(body["shipping_charge"], Json(0.0));
+    QCOMPARE(body["receive_amount"], Json(10.0));
+
+    // Held while the sale is out: nothing is added, lowered or cleared.
+    QVERIFY(!testutil::findField(f.root(), "الخصم")->isEnabled());
+    QVERIFY(!findButton(f.root(), "إلغاء")->isEnabled());
+    f.screen->_changeQtyForProductCard(1, +1);
+    f.screen->_changeQty(0, -1);
+    f.screen->_removeItem(0);
+    QTest::qWait(50);
+    QCOMPARE(f.server.count("GET", "/v1/store/stocks/2"), 0);
+    QCOMPARE(f.screen->state().cart.lineCount(), 1);
+
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
+    QVERIFY(f.screen->state().cart.isEmpty());
+    QVERIFY(testutil::findField(f.root(), "الخصم")->isEnabled());
+  }
+
+  void percentDiscountAtMostAHundred() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    QVERIFY(possaves::addFirstProduct(f));
+    auto* type = f.root()->findChild<QComboBox*>(QStringLiteral("نوع الخصم"));
+    type->setCurrentIndex(1);
+    Q_EMIT type->activated(1);
+    possaves::typeInto(testutil::findField(f.root(), "الخصم"), "500");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(f.server.waitFor("POST", "/v1/store/pos/sales"));
+    const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
+    QCOMPARE(body["discountAmount"], Json(100.0));
+    QCOMPARE(body["discount_type"], Json("percent"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
+  }
+
+  // A sale whose answer never came: before it goes again the sales list is asked for its number.
+  void unansweredSaleIsLookedUpFirst_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored: not sent again") << true;
+    QTest::newRow("not stored: sent again") << false;
+  }
+  void unansweredSaleIsLookedUpFirst() {
+    QFETCH(bool, stored);
+    Fixture f;
+    QVERIFY(possaves::unansweredSale(f));
+    QCOMPARE(f.screen->state().cart.lineCount(), 1);
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));  // too late
+
+    const Json row = {{"id", 9}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
+    f.server.onJson("GET", "/v1/store/pos/sales",
+                    Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
+    const auto checks = f.server.requestsTo("GET", "/v1/store/pos/sales");
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.first().query.queryItemValue("search"), QStringLiteral("INV-0042"));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), stored ? 1 : 2);
+    QVERIFY(f.screen->state().cart.isEmpty());
+    // The details of the stored sale are the ones offered.
+    QCOMPARE(f.server.count("GET", stored ? "/v1/store/pos/sales/9" : "/v1/store/pos/sales/10"), 1);
+  }
+
+  void uncheckableSaleIsNotSentAgain() {
+    Fixture f;
+    QVERIFY(possaves::unansweredSale(f));
+    f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", false}}, 500);
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([] { return possaves::toastShown("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
+    QCOMPARE(f.screen->state().cart.lineCount(), 1);
+    QVERIFY(!f.screen->state().saving);
+  }
+
+  // After a stored sale, a failed reload leaves the used number on screen: it never goes again.
+  void storedNumberNeverSentAgain() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    QVERIFY(possaves::addFirstProduct(f));
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    f.configAnswer = ScriptedAnswer::raw("down", 500);
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
+    QCOMPARE(f.screen->state().invoiceNo.value_or(QString()), QStringLiteral("INV-0042"));
+    f.screen->resultDialog()->close();
+    QVERIFY(possaves::addFirstProduct(f));
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([] { return possaves::toastShown(staleInvoiceNumberText()); }));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
+
+    f.configAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", [] {
+                                                 Json c = saleConfig();
+                                                 c["invoice_no"] = "INV-0043";
+                                                 return c;
+                                               }()}});
+    f.screen->_loadConfig();
+    QVERIFY(waitUntil([&] { return f.screen->state().invoiceNo == QStringLiteral("INV-0043"); }));
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/pos/sales") == 2; }));
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json()["invoiceNumber"], Json("INV-0043"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
+  }
+};
+
+KESTROVA_TEST(PosEntrySavesTest)
+#include "test_pos_entry_saves.moc"

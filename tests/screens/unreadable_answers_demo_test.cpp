@@ -1,0 +1,145 @@
+// Writes answered with a page that is not JSON, or with JSON cut short, against the demo backend:
+// no screen reports success, each shows its failure text and keeps what was typed.
+
+#include "admin/admin_fixture.h"
+#include "core/api_client.h"
+#include "features/customers/customer_details_screen.h"
+#include "features/customers/customer_form.h"
+#include "features/finance/wallets_screens.h"
+#include "features/store/branches_screen.h"
+#include "features/store/faqs_screen.h"
+#include "support/demo_backend.h"
+#include "support/test_main.h"
+#include "ui/kit/fields.h"
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QPointer>
+
+using admintest::Window;
+
+namespace {
+// The answer of a GET, read straight from the backend.
+Json fetch(const QString& path) {
+  Json out;
+  bool done = false;
+  auto run = [](QString p, Json* answer, bool* finished) -> QCoro::Task<> {
+    const ApiResult r = co_await ApiClient::getClient()->get(p);
+    if (r.ok()) *answer = r.body();
+    *finished = true;
+  };
+  run(path, &out, &done);
+  testutil::waitUntil([&] { return done; }, 10000);
+  return out;
+}
+
+template <typename T>
+T* shown() {
+  T* found = nullptr;
+  testutil::waitUntil([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
+    return found != nullptr;
+  });
+  return found;
+}
+}  // namespace
+
+class UnreadableAnswersDemoTest : public QObject {
+  Q_OBJECT
+  DemoBackend backend;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY2(backend.start({"--fault", "POST /v1/store/wallets/ html", "--fault", "POST /v1/store/faqs html",
+                            "--fault", "POST /v1/store/branches/switch html", "--fault", "PUT /v1/store/customers/ cut"}),
+             "the demo backend did not start (npm ci in tools/demo-server?)");
+  }
+  void init() {
+    testutil::resetApp(nullptr);
+    ApiClient::setBaseUrl(backend.apiUrl());
+    QVERIFY(backend.signIn());
+    testutil::clearToasts();
+  }
+  // Let answers still under way arrive before the backend and the app go.
+  void cleanupTestCase() { QTest::qWait(300); }
+
+  void walletCredit() {
+    Window w;
+    auto* screen = new UsersWalletsScreen;
+    w.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    const Json first = screen->rows()[0];
+    QPointer<WalletAmountDialog> dialog =
+        screen->_openAmountDialog(WalletAmountDialog::Direction::Credit, json::at(first, "user"));
+    QVERIFY(dialog);
+    dialog->amountInput()->setText("125");
+    dialog->reasonInput()->setText("مكافأة");
+    testutil::click(dialog->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل العملية"});
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->amountInput()->text(), QStringLiteral("125"));
+    QCOMPARE(dialog->reasonInput()->text(), QStringLiteral("مكافأة"));
+    QCOMPARE(json::at(json::at(fetch("/v1/store/wallets"), "data"), 0), first);  // nothing moved
+    dialog->reject();
+  }
+
+  void newQuestion() {
+    Window w;
+    auto* screen = new FaqsScreen;
+    w.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }, 10000));
+    const std::size_t before = screen->rows().size();
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    QPointer<FaqForm> form = shown<FaqForm>();
+    QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
+    testutil::findField(form, "السؤال")->setText("هل التوصيل مجاني؟");
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل الحفظ"});
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(testutil::findField(form, "السؤال")->text(), QStringLiteral("هل التوصيل مجاني؟"));
+    QCOMPARE(json::at(fetch("/v1/store/faqs"), "data").size(), before);
+    form->finish(false);
+  }
+
+  void customerUpdateCutShort() {
+    const Json customer = json::at(json::at(fetch("/v1/store/customers"), "data"), 0);
+    QVERIFY(customer.is_object());
+    Window w;
+    auto* screen = new CustomerDetailsScreen(customer);
+    w.nav->replaceAll(screen);
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QPointer<CustomerForm> form = shown<CustomerForm>();
+    QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
+    form->field("الاسم")->setText(QStringLiteral("اسم بعد التعديل"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
+    // The server may have stored it, but the answer says nothing readable: no success is shown,
+    // and the sheet keeps what was typed for the user to check and send again.
+    QCOMPARE(testutil::toastTexts(), QStringList{"⚠ حدث خطأ أثناء التحديث"});
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(form->field("الاسم")->text(), QStringLiteral("اسم بعد التعديل"));
+    form->finish(false);
+  }
+
+  void branchSwitch() {
+    const auto activeBranch = [] {
+      return json::at(json::at(fetch("/v1/store/profile"), "data"), "active_branch_id");
+    };
+    const Json before = activeBranch();
+    Window w;
+    auto* screen = new BranchesScreen;
+    w.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->rows().size() >= 2; }, 10000));
+    const QString other = json::text(json::at(screen->rows()[1], "name"));
+    QVERIFY(admintest::trigger(screen, other, "تبديل للفرع"));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
+    QCOMPARE(testutil::toastTexts(), QStringList{"خطأ أثناء التبديل"});
+    QCOMPARE(activeBranch(), before);
+  }
+};
+
+KESTROVA_TEST(UnreadableAnswersDemoTest)
+#include "unreadable_answers_demo_test.moc"

@@ -1,0 +1,173 @@
+// The server's receipt page inside the app: which links it opens, its bar, the page as root,
+// that the page loads without the sign-in headers, and printing it.
+
+#include "ui/navigator.h"
+#include "features/reports/invoice_print_web_view.h"
+#include "platform/web_page.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QDialog>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+// Sets an environment variable (or unsets it for a null value) until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (m_was) qputenv(m_name, m_old);
+    else qunsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  bool m_was;
+  QByteArray m_old;
+};
+}  // namespace
+
+class PrintWebViewTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() {
+    // The tests may run as root (CI does), where the engine starts only with its sandbox off.
+    // Switched off for this test program alone; the app never does.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+  void cleanup() { webpage::setRunningAsRootForTests(std::nullopt); }
+
+  void onlyWebLinksAreLoadable_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("loadable");
+    QTest::newRow("http") << "http://127.0.0.1:8080/print/dues/7" << true;
+    QTest::newRow("https") << "https://shop.example/p?id=1&t=abc" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://shop.example/p" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+    QTest::newRow("no scheme") << "shop.example/p" << false;
+    QTest::newRow("no host") << "http:///p" << false;
+    QTest::newRow("blank") << "   " << false;
+  }
+  void onlyWebLinksAreLoadable() {
+    QFETCH(QString, url);
+    QFETCH(bool, loadable);
+    QCOMPARE(InvoicePrintWebView::isLoadable(QUrl(url.trimmed(), QUrl::StrictMode)), loadable);
+  }
+
+  void refusedLinkShowsANoticeAndNoEngine() {
+    Navigator window;
+    window.resize(600, 500);
+    auto* page = new InvoicePrintWebView(QStringLiteral("file:///etc/passwd"));
+    window.replaceAll(page);
+    window.QWidget::show();
+    QCOMPARE(page->view(), nullptr);
+    QVERIFY(testutil::hasText(&window, QStringLiteral("طباعة السند")));
+    QVERIFY(testutil::hasText(&window, QStringLiteral("رابط الطباعة غير صالح")));
+    QCOMPARE(page->printUrl(), QStringLiteral("file:///etc/passwd"));
+    // Nothing to print: the bar's print action is there but off.
+    QVERIFY(page->printAction()->isVisibleTo(page));
+    QVERIFY(!page->printAction()->isEnabled());
+    page->printPage();
+    QVERIFY(!page->printing());
+  }
+
+  // As root the engine would end the whole app unless its sandbox is off for the run.
+  void engineStartsAsRootOnlyWithoutItsSandbox_data() {
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QByteArray>("disableSandbox");  // empty: unset
+    QTest::addColumn<QByteArray>("chromiumFlags");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("not root") << false << QByteArray() << QByteArray() << true;
+    QTest::newRow("root") << true << QByteArray() << QByteArray() << false;
+    QTest::newRow("root, sandbox off") << true << QByteArray("1") << QByteArray() << true;
+    QTest::newRow("root, no-sandbox flag") << true << QByteArray() << QByteArray("--disable-gpu --no-sandbox") << true;
+    QTest::newRow("root, other flags") << true << QByteArray() << QByteArray("--disable-gpu --no-sandboxes") << false;
+  }
+  void engineStartsAsRootOnlyWithoutItsSandbox() {
+    QFETCH(bool, root);
+    QFETCH(QByteArray, disableSandbox);
+    QFETCH(QByteArray, chromiumFlags);
+    QFETCH(bool, starts);
+    ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", disableSandbox.isEmpty() ? QByteArray() : disableSandbox);
+    ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags.isEmpty() ? QByteArray() : chromiumFlags);
+    webpage::setRunningAsRootForTests(root);
+    QCOMPARE(webpage::engineCanStart(), starts);
+  }
+
+  // The page as root with the sandbox on: its failure text, nothing to print, and the app goes on.
+  void rootWithTheSandboxOnShowsTheFailure() {
+    ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", QByteArray());
+    webpage::setRunningAsRootForTests(true);
+    Navigator window;
+    window.resize(600, 500);
+    auto* page = new InvoicePrintWebView(QStringLiteral("http://127.0.0.1:9/print/7"));
+    window.replaceAll(page);
+    window.QWidget::show();
+    QCOMPARE(page->view(), nullptr);
+    QVERIFY(testutil::hasText(&window, QStringLiteral("تعذر تحميل صفحة الطباعة")));
+    QVERIFY(!page->printAction()->isEnabled());
+    page->printPage();
+    QVERIFY(!page->printing());
+  }
+
+  void loadsThePageWithoutSignInHeaders() {
+    TestServer server;
+    testutil::resetApp(&server);
+    server.serveFile(QStringLiteral("/print/7"), QByteArray("<html><body>سند رقم 7</body></html>"), "text/html; charset=utf-8");
+    Navigator window;
+    window.resize(600, 500);
+    const QString url = server.baseUrl().toString() + QStringLiteral("/print/7");
+    auto* page = new InvoicePrintWebView(url);
+    window.replaceAll(page);
+    window.QWidget::show();
+    QVERIFY(page->view());
+    QVERIFY(server.waitFor("GET", QStringLiteral("/print/7"), 1, 15000));
+    const RecordedRequest r = server.requests().first();
+    QVERIFY(!r.hasHeader("authorization"));
+  }
+
+  // The bar's action and the page's own window.print() open the desktop's print dialog, one at
+  // a time.
+  void printsThroughTheDesktopDialog() {
+    TestServer server;
+    testutil::resetApp(&server);
+    server.serveFile(QStringLiteral("/print/8"), QByteArray("<html><body>سند رقم 8</body></html>"), "text/html; charset=utf-8");
+    Navigator window;
+    window.resize(600, 500);
+    auto* page = new InvoicePrintWebView(server.baseUrl().toString() + QStringLiteral("/print/8"));
+    window.replaceAll(page);
+    window.QWidget::show();
+    QVERIFY(testutil::waitUntil([&] { return page->printAction()->isEnabled(); }, 15000));
+    // The print dialog, when one is open.
+    auto anyDialog = []() -> QDialog* {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QPrintDialog") && w->isVisible()) return static_cast<QDialog*>(w);
+      return nullptr;
+    };
+
+    testutil::click(page->printAction());
+    QVERIFY(testutil::waitUntil([&] { return anyDialog() != nullptr; }));
+    QVERIFY(page->printing() && !page->printAction()->isEnabled());
+    page->printPage();  // a second request while one is open is ignored
+    anyDialog()->reject();
+    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }));
+    QVERIFY(page->printAction()->isEnabled());
+
+    // The page's window.print() reaches the screen as the view's printRequested signal.
+    QMetaObject::invokeMethod(page->view(), "printRequested");
+    QVERIFY(testutil::waitUntil([&] { return anyDialog() != nullptr; }, 10000));
+    anyDialog()->reject();
+    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }));
+  }
+};
+
+KESTROVA_TEST(PrintWebViewTest)
+#include "test_print_web_view.moc"

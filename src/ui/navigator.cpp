@@ -65,6 +65,14 @@ void Navigator::setResult(QWidget* screen, const QVariant& result) {
   }
 }
 
+QVariant Navigator::resultOf(QWidget* screen) {
+  Navigator* n = of(screen);
+  if (!n) return {};
+  for (Entry* e : n->m_stack)
+    if (e->page && (e->page == screen || e->page->isAncestorOf(screen))) return e->result;
+  return {};
+}
+
 int Navigator::depth() const { return int(m_stack.size()); }
 
 QWidget* Navigator::top() const { return m_stack.isEmpty() ? nullptr : m_stack.last()->page.data(); }

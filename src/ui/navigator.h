@@ -42,6 +42,8 @@ class Navigator final : public QWidget {
   // that changed a record says so here (true), so that its opener loads again when it comes back.
   // Does nothing for an embedded screen.
   static void setResult(QWidget* screen, const QVariant& result);
+  // What setResult gave the pushed page holding `screen` (invalid when nothing was given).
+  static QVariant resultOf(QWidget* screen);
 
   int depth() const;
   QWidget* top() const;

@@ -7,6 +7,7 @@
 #include "features/dues/collect_due_screen.h"
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_statement_print_screen.h"
+#include "features/dues/dues_list_screen.h"
 #include "features/dues/edit_collect_screen.h"
 #include "core/preferences.h"
 #include "support/fake_printer_link.h"
@@ -27,6 +28,7 @@ using testutil::waitUntil;
 namespace {
 const QString kDetails = QStringLiteral("/v1/store/dues/42");
 const QString kCollect = QStringLiteral("/v1/store/dues/collect");
+const QString kDuesList = QStringLiteral("/v1/store/dues");
 
 ScriptedAnswer ok(const Json& body) { return ScriptedAnswer::json(body); }
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -164,7 +166,15 @@ class DueScreensTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/dues/print-statement/42",
                    Json{{"status", true}, {"data", {{"party", {{"name", "أحمد الساعدي"}}}, {"invoices", Json::array()}}}});
     setAnswer(*server, "GET", kDetails, details());
-    DueDetailsScreen* details = openDetails();
+    // The details opened from the dues list, which is to learn of the collection.
+    setAnswer(*server, "GET", kDuesList, Json{{"status", true}, {"data", Json::array({{{"id", 42}, {"name", "أحمد الساعدي"}}})}});
+    auto* list = new DuesListScreen;
+    window->nav->replaceAll(list);
+    QVERIFY(waitUntil([&] { return !list->loading() && list->rows().size() == 1; }));
+    list->openDetails(list->rows().at(0));
+    auto* details = window->top<DueDetailsScreen>();
+    QVERIFY(details);
+    QVERIFY(waitUntil([&] { return !details->loading(); }));
     click(details->collectButton());
     auto* collect = window->top<CollectDueScreen>();
     QVERIFY(collect);
@@ -250,6 +260,12 @@ class DueScreensTest : public QObject {
     // Back from the statement: the reloaded details.
     window->nav->pop();
     QVERIFY(waitUntil([&] { return window->nav->top() == details && !details->loading(); }));
+    // The collection reaches the details once the statement's close is delivered.
+    QVERIFY(waitUntil([&] { return Navigator::resultOf(details).toBool(); }));
+    // Back in the dues list: the balances changed, so it loads again.
+    const int listLoads = server->count("GET", kDuesList);
+    window->nav->pop();
+    QVERIFY(waitUntil([&] { return window->nav->top() == list && server->count("GET", kDuesList) == listLoads + 1; }));
   }
 
   void collectWithoutPaymentTypes() {

@@ -24,6 +24,7 @@ class Completion final : public QObject {
 struct Navigator::Entry {
   QPointer<QWidget> page;
   QPointer<Completion> completion;
+  QVariant result;  // given by setResult: what a close without a result of its own reports
 };
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("navigator")); }
@@ -53,6 +54,23 @@ bool Navigator::isPushed(const QWidget* screen) {
 void Navigator::closeScreen(QWidget* screen, const QVariant& result) {
   if (!isPushed(screen)) return;
   of(screen)->popPage(screen, result);
+}
+
+void Navigator::setResult(QWidget* screen, const QVariant& result) {
+  Navigator* n = of(screen);
+  if (!n) return;
+  for (Entry* e : n->m_stack) {
+    // The screen is the page, or sits inside the page that was pushed.
+    if (e->page && (e->page == screen || e->page->isAncestorOf(screen))) e->result = result;
+  }
+}
+
+QVariant Navigator::resultOf(QWidget* screen) {
+  Navigator* n = of(screen);
+  if (!n) return {};
+  for (Entry* e : n->m_stack)
+    if (e->page && (e->page == screen || e->page->isAncestorOf(screen))) return e->result;
+  return {};
 }
 
 int Navigator::depth() const { return int(m_stack.size()); }
@@ -93,14 +111,14 @@ void Navigator::show(QWidget* page, bool fade) {
 }
 
 void Navigator::pushPage(QWidget* page) {
-  auto* e = new Entry{page, nullptr};
+  auto* e = new Entry{page, nullptr, {}};
   m_stack.append(e);
   show(page, true);
 }
 
 QCoro::Task<QVariant> Navigator::push(QWidget* page) {
   auto* completion = new Completion(this);
-  auto* e = new Entry{page, completion};
+  auto* e = new Entry{page, completion, {}};
   m_stack.append(e);
   show(page, true);
   // The signal arrives queued; the completion stays alive until it has been delivered. A navigator
@@ -121,6 +139,7 @@ void Navigator::finish(QWidget* page, const QVariant& result) {
       e->page->deleteLater();
     }
     QPointer<Completion> c = e->completion;
+    const QVariant given = result.isValid() ? result : e->result;
     delete e;
     if (QWidget* t = top()) {
       t->show();
@@ -128,7 +147,7 @@ void Navigator::finish(QWidget* page, const QVariant& result) {
       t->setFocus();
       Q_EMIT topChanged(t);
     }
-    if (c) Q_EMIT c->done(result);
+    if (c) Q_EMIT c->done(given);
     return;
   }
 }
@@ -146,7 +165,7 @@ void Navigator::popPage(QWidget* page, const QVariant& result) {
 void Navigator::replaceAll(QWidget* page, bool fade) {
   const auto old = m_stack;
   m_stack.clear();
-  m_stack.append(new Entry{page, nullptr});
+  m_stack.append(new Entry{page, nullptr, {}});
   show(page, fade);
   for (Entry* e : old) {
     if (e->page) {
@@ -162,12 +181,12 @@ bool Navigator::replaceNamed(const QString& route, const QVariant& argument) {
   QWidget* page = Routes::build(route, argument);
   if (!page) return false;
   if (m_stack.isEmpty()) {
-    m_stack.append(new Entry{page, nullptr});
+    m_stack.append(new Entry{page, nullptr, {}});
     show(page, true);
     return true;
   }
   Entry* old = m_stack.takeLast();
-  m_stack.append(new Entry{page, old->completion});
+  m_stack.append(new Entry{page, old->completion, old->result});
   show(page, true);
   if (old->page) {
         old->page->hide();
@@ -211,7 +230,7 @@ void Navigator::forget() {
   for (int i = 0; i < m_stack.size(); ++i) {
     if (m_stack[i]->page) continue;
     Entry* entry = m_stack.takeAt(i);
-    if (entry->completion) Q_EMIT entry->completion->done(QVariant());
+    if (entry->completion) Q_EMIT entry->completion->done(entry->result);
     delete entry;
     --i;
   }

@@ -38,6 +38,12 @@ class Navigator final : public QWidget {
   static bool isPushed(const QWidget* screen);
   // Closes a pushed screen with a result; does nothing for an embedded one.
   static void closeScreen(QWidget* screen, const QVariant& result = {});
+  // The result a pushed screen closes with when it closes without one (its back arrow): a screen
+  // that changed a record says so here (true), so that its opener loads again when it comes back.
+  // Does nothing for an embedded screen.
+  static void setResult(QWidget* screen, const QVariant& result);
+  // What setResult gave the pushed page holding `screen` (invalid when nothing was given).
+  static QVariant resultOf(QWidget* screen);
 
   int depth() const;
   QWidget* top() const;

@@ -57,19 +57,24 @@ class PaymentTypesTest : public QObject {
     QCOMPARE(server->requests().last().rawQuery, QString());
   }
 
-  void refusedLoadEmptiesSilentlyFailedLoadKeepsRows() {
+  // A failed refresh keeps the rows, marked as not updated; a refusal is a failed load too and shows
+  // the failure panel, never "no payment types".
+  void refusedLoadShowsTheFailureFailedLoadKeepsRowsMarked() {
     open();
     QVERIFY(testutil::hasText(screen, "نقداً"));
     setAnswer(*server, "GET", "/v1/store/payment-types", {{"status", 500}, {"data", Json::array()}}, 500);
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
     QVERIFY(testutil::hasText(screen, "نقداً"));
+    QVERIFY(testutil::hasText(screen, "البيانات المعروضة غير محدّثة"));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل طرق الدفع"});
 
     setAnswer(*server, "GET", "/v1/store/payment-types", {{"status", false}, {"data", Json::array({{{"id", 1}}})}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
-    QVERIFY(testutil::hasText(screen, "لا توجد طرق دفع"));
+    QVERIFY(!testutil::hasText(screen, "لا توجد طرق دفع"));
+    QVERIFY(!testutil::hasText(screen, "نقداً"));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
     QCOMPARE(int(testutil::toastTexts().size()), 1);
   }
 

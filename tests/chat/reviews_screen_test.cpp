@@ -114,7 +114,9 @@ class ReviewsScreenTest : public QObject {
     search->setText("x");
     QVERIFY(waitUntil([&] { return gets() == 4 && !screen->loading(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التقييمات"});
-    QCOMPARE(switches(screen.get()).size(), 4);  // the rows stay
+    // The rows of the earlier search do not stand for this one: the failure panel instead.
+    QCOMPARE(switches(screen.get()).size(), 0);
+    QVERIFY(testutil::hasText(screen.get(), "إعادة المحاولة"));
   }
 
   void overtakenSearchAnswerIsDropped() {
@@ -151,7 +153,8 @@ class ReviewsScreenTest : public QObject {
     testutil::click(testutil::findButton(screen.get(), "تحديث"));
     QVERIFY(waitUntil([&] { return gets() == 2 && !screen->loading(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل التقييمات"});
-    QCOMPARE(switches(screen.get()).size(), 4);  // the rows stay
+    QCOMPARE(switches(screen.get()).size(), 4);  // the rows of the same search stay, marked as not updated
+    QVERIFY(testutil::hasText(screen.get(), "البيانات المعروضة غير محدّثة"));
   }
 
   void toggleFlipsOnServerAndReloads() {

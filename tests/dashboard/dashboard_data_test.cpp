@@ -122,10 +122,13 @@ class DashboardDataTest : public QObject {
   }
 
   void statsAnswer() {
-    QCOMPARE(statsFromAnswer(parse(R"({"status":false})")), std::optional<Json>(Json::object()));
+    // Refused, or without figures: a failure, never a page of zeros.
+    QCOMPARE(statsFromAnswer(parse(R"({"status":false})")), std::nullopt);
+    QCOMPARE(statsFromAnswer(parse(R"({"status":false,"data":{"orders":{}}})")), std::nullopt);
+    QCOMPARE(statsFromAnswer(parse(R"({"status":true})")), std::nullopt);
     QCOMPARE(statsFromAnswer(parse(R"({"data":{"orders":{}}})")), std::optional<Json>(parse(R"({"orders":{}})")));
     QCOMPARE(statsFromAnswer(parse(R"({"data":[1]})")), std::nullopt);
-    QCOMPARE(statsFromAnswer(Json("not json")), std::optional<Json>(Json::object()));
+    QCOMPARE(statsFromAnswer(Json("not json")), std::nullopt);
     QCOMPARE(statsList(parse(R"({"low_stock":{"a":1}})"), "low_stock"), Json::array());
   }
 
@@ -142,6 +145,7 @@ class DashboardDataTest : public QObject {
     QVERIFY(urls);
     QCOMPARE(*urls, (QStringList{"http://x/1.png", "http://x/3.png", " http://x/5.png "}));
     QCOMPARE(bannersFromAnswer(parse(R"({"status":true})")), std::optional<QStringList>(QStringList{}));
+    QCOMPARE(bannersFromAnswer(parse(R"({"status":false})")), std::nullopt);
     QCOMPARE(bannersFromAnswer(parse(R"({"data":{"imageUrl":"x"}})")), std::nullopt);
     QCOMPARE(bannersFromAnswer(Json{{"data", {"http://x/1.png"}}}), std::nullopt);
   }

@@ -139,16 +139,31 @@ class DashboardScreenTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen.get(), "B1500"); }));
   }
 
-  void answerWithoutDataShowsZerosAndEmptyTexts() {
-    serve({{"status", true}}, {{"status", true}, {"data", Json::array()}});
+  // Statistics without their figures (or refused) are a failed load: the failure panel stands in
+  // for the figures, never zeros and "nothing here". No banners is a plain empty answer.
+  void answerWithoutDataShowsTheFailureNotZeros_data() {
+    QTest::addColumn<QByteArray>("stats");
+    QTest::newRow("no data") << QByteArray(R"({"status":true})");
+    QTest::newRow("refused") << QByteArray(R"({"status":false,"data":{"orders":{"total_orders":5}}})");
+  }
+  void answerWithoutDataShowsTheFailureNotZeros() {
+    QFETCH(QByteArray, stats);
+    serve(json::parse(stats), {{"status", true}, {"data", Json::array()}});
     open();
     QVERIFY(settled());
-    QVERIFY(!screen->statsFailed());
-    QVERIFY(tileValues(screen.get()).contains("إجمالي الطلبات=0"));
-    QVERIFY(testutil::hasText(screen.get(), "لا توجد منتجات قليلة المخزون"));
-    QVERIFY(testutil::hasText(screen.get(), "لا توجد طلبات حديثة"));
-    QVERIFY(testutil::hasText(screen.get(), "لا توجد بيانات"));
+    QVERIFY(screen->statsFailed());
+    QVERIFY(screen->findChild<QWidget*>("statsError")->isVisibleTo(screen.get()));
+    QVERIFY(!screen->findChild<QWidget*>("statsFigures")->isVisibleTo(screen.get()));
+    QVERIFY(!testutil::hasText(screen.get(), "لا توجد منتجات قليلة المخزون"));
+    QVERIFY(!testutil::hasText(screen.get(), "لا توجد طلبات حديثة"));
     QVERIFY(screen->findChild<QWidget*>("bannerEmpty")->isVisibleTo(screen.get()));
+
+    serve(statsAnswer(), {{"status", true}, {"data", Json::array()}});
+    testutil::click(testutil::findButton(screen->findChild<QWidget*>("statsError"), "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->statsFailed() && !screen->statsLoading(); }));
+    QVERIFY(!screen->findChild<QWidget*>("statsError")->isVisibleTo(screen.get()));
+    QVERIFY(screen->findChild<QWidget*>("statsFigures")->isVisibleTo(screen.get()));
+    QVERIFY(tileValues(screen.get()).contains("إجمالي الطلبات=120"));
   }
 
   void listsStopAtFiftyRows() {
@@ -184,7 +199,10 @@ class DashboardScreenTest : public QObject {
     QVERIFY(screen->bannersFailed());
     for (const char* name : {"lowStockCard", "latestOrdersCard", "topProductsCard"})
       QCOMPARE(card(screen.get(), name)->mode(), ListCard::Mode::Failed);
+    // The figures of the earlier load stay, marked as not updated.
     QVERIFY(tileValues(screen.get()).contains("إجمالي الطلبات=120"));
+    QVERIFY(screen->findChild<QWidget*>("statsStale")->isVisibleTo(screen.get()));
+    QVERIFY(!screen->findChild<QWidget*>("statsError")->isVisibleTo(screen.get()));
     QVERIFY(testutil::hasText(screen.get(), "$1500"));
     QVERIFY(testutil::hasText(screen.get(), "تعذر تحميل البانرات"));
     QCOMPARE(screen->banners().size(), 2);

@@ -364,7 +364,9 @@ class DriversTest : public QObject {
     QVERIFY(testutil::hasText(screen, QStringLiteral("تفاصيل السائق")));
     QVERIFY(testutil::hasText(screen, QStringLiteral("غير محدد")));
     QVERIFY(testutil::hasText(screen, QStringLiteral("غير مدخل")));
-    QVERIFY(testutil::hasText(screen, QStringLiteral("لا توجد طلبات مسندة")));
+    // The failed orders load is told in place of the orders, not as "no orders assigned".
+    QVERIFY(!testutil::hasText(screen, QStringLiteral("لا توجد طلبات مسندة")));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("إعادة المحاولة")));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحميل طلبات السائق")});
   }
 };

@@ -1,5 +1,5 @@
 // Due details, collecting and editing a collection through their real widgets against TestServer:
-// what the details show and keep on a failed load, the collect road ending on the statement print
+// a failed, refused or party-less load showing the failure panel (no zero balance), the collect road ending on the statement print
 // screen with the fake printer, a save that cannot go twice and keeps what was typed, and the
 // exact bodies sent.
 
@@ -7,6 +7,7 @@
 #include "features/dues/collect_due_screen.h"
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_statement_print_screen.h"
+#include "features/dues/dues_list_screen.h"
 #include "features/dues/edit_collect_screen.h"
 #include "core/api_client.h"
 #include "core/preferences.h"
@@ -28,6 +29,7 @@ using testutil::waitUntil;
 namespace {
 const QString kDetails = QStringLiteral("/v1/store/dues/42");
 const QString kCollect = QStringLiteral("/v1/store/dues/collect");
+const QString kDuesList = QStringLiteral("/v1/store/dues");
 
 ScriptedAnswer ok(const Json& body) { return ScriptedAnswer::json(body); }
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -80,16 +82,22 @@ class DueScreensTest : public QObject {
     QVERIFY(testutil::hasText(screen, "ملاحظة: عربون"));
     QVERIFY(testutil::hasText(screen, "- • " + isolateText("-")));  // no payment type, no date
 
-    // A refused reload and a failed one keep what is shown.
+    // A refused reload and a failed one put the failure panel in place of what may be out of date.
     setAnswer(*server, "GET", kDetails, Json{{"status", false}, {"message", "x"}});
     screen->_loadDetails();
     QVERIFY(toastSeen("⚠ فشل تحميل البيانات"));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
-    QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
+    QVERIFY(screen->failed());
+    QVERIFY(texts(screen, "partyBalance").isEmpty());
+    QVERIFY(testutil::hasText(screen, "⚠ فشل تحميل البيانات"));
     setAnswer(*server, "GET", kDetails, Json{{"message", "boom"}}, 500);
     screen->_loadDetails();
     QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(texts(screen, "invoiceNumber").isEmpty());
+    setAnswer(*server, "GET", kDetails, details());
+    click(testutil::findButton(screen, "إعادة المحاولة"));
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->failed(); }));
     QCOMPARE(texts(screen, "invoiceNumber"), (QStringList{"#INV-1", "#p-2"}));
   }
 
@@ -117,28 +125,39 @@ class DueScreensTest : public QObject {
     QCOMPARE(label->styleSheet().contains(Palette::css(Palette::success)), !owing);
   }
 
+  void firstLoadFailedHoldsNoParty_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("server error") << 503 << QByteArray(R"({"message":"down"})") << "⚠ خطأ في تحميل البيانات";
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status":false})") << "⚠ فشل تحميل البيانات";
+    // An answer without its party describes nobody: no balance of 0 and nothing to collect for.
+    QTest::newRow("no party") << 200 << QByteArray(R"({"status":true})") << "⚠ فشل تحميل البيانات";
+  }
   void firstLoadFailedHoldsNoParty() {
-    setAnswer(*server, "GET", kDetails, Json{{"message", "down"}}, 503);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, notice);
+    setAnswer(*server, "GET", kDetails, json::parse(body), status);
     DueDetailsScreen* screen = openDetails();
-    QVERIFY(toastSeen("⚠ خطأ في تحميل البيانات"));
+    QVERIFY(toastSeen(notice));
     QVERIFY(!screen->party());
-    QCOMPARE(texts(screen, "partyBalance"), QStringList{"0.00"});
-    QCOMPARE(texts(screen, "partyKind"), QStringList{"عميل"});
-    QVERIFY(testutil::hasText(screen, "لا توجد فواتير."));
-    QVERIFY(testutil::hasText(screen, "لا توجد تحصيلات بدون فاتورة."));
-    click(screen->collectButton());
+    QVERIFY(screen->failed());
+    // The failure panel, never a balance of 0.00, "no invoices" or a dead collect button.
+    QVERIFY(testutil::hasText(screen, notice));
+    QVERIFY(texts(screen, "partyBalance").isEmpty());
+    QVERIFY(!testutil::hasText(screen, "الرصيد"));
+    QVERIFY(!testutil::hasText(screen, "لا توجد فواتير."));
+    QVERIFY(!screen->collectButton());
+    screen->_openCollect();
     QTest::qWait(50);
     QCOMPARE(window->nav->top(), screen);  // nothing to collect for yet
 
-    // An answer without data holds an empty party: the collect screen opens with it.
-    setAnswer(*server, "GET", kDetails, Json{{"status", true}});
-    screen->_loadDetails();
+    setAnswer(*server, "GET", kDetails, details());
+    click(testutil::findButton(screen, "إعادة المحاولة"));
     QVERIFY(waitUntil([&] { return !screen->loading() && screen->party(); }));
-    click(screen->collectButton());
-    auto* collect = window->top<CollectDueScreen>();
-    QVERIFY(collect);
-    QVERIFY(collect->ticks().isEmpty());
-    QVERIFY(testutil::hasText(collect, "؟"));
+    QCOMPARE(texts(screen, "partyBalance"), QStringList{"85000.00"});
+    QVERIFY(screen->collectButton());
   }
 
   void collectRoadEndsOnTheStatement() {
@@ -148,7 +167,15 @@ class DueScreensTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/dues/print-statement/42",
                    Json{{"status", true}, {"data", {{"party", {{"name", "أحمد الساعدي"}}}, {"invoices", Json::array()}}}});
     setAnswer(*server, "GET", kDetails, details());
-    DueDetailsScreen* details = openDetails();
+    // The details opened from the dues list, which is to learn of the collection.
+    setAnswer(*server, "GET", kDuesList, Json{{"status", true}, {"data", Json::array({{{"id", 42}, {"name", "أحمد الساعدي"}}})}});
+    auto* list = new DuesListScreen;
+    window->nav->replaceAll(list);
+    QVERIFY(waitUntil([&] { return !list->loading() && list->rows().size() == 1; }));
+    list->openDetails(list->rows().at(0));
+    auto* details = window->top<DueDetailsScreen>();
+    QVERIFY(details);
+    QVERIFY(waitUntil([&] { return !details->loading(); }));
     click(details->collectButton());
     auto* collect = window->top<CollectDueScreen>();
     QVERIFY(collect);
@@ -234,6 +261,12 @@ class DueScreensTest : public QObject {
     // Back from the statement: the reloaded details.
     window->nav->pop();
     QVERIFY(waitUntil([&] { return window->nav->top() == details && !details->loading(); }));
+    // The collection reaches the details once the statement's close is delivered.
+    QVERIFY(waitUntil([&] { return Navigator::resultOf(details).toBool(); }));
+    // Back in the dues list: the balances changed, so it loads again.
+    const int listLoads = server->count("GET", kDuesList);
+    window->nav->pop();
+    QVERIFY(waitUntil([&] { return window->nav->top() == list && server->count("GET", kDuesList) == listLoads + 1; }));
   }
 
   // A collection that went out unanswered may be stored: the next press asks before it goes again.

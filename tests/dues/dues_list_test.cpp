@@ -166,6 +166,10 @@ class DuesListTest : public QObject {
     open();
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل الديون"); }));
     QVERIFY(screen->rows().empty());
+    // The failure panel with its retry, never "no dues".
+    QVERIFY(!testutil::hasText(screen, "لا توجد ديون حالياً"));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
+    QCOMPARE(screen->page()->list()->state(), kit::RemoteList::State::Failed);
   }
 };
 KESTROVA_TEST(DuesListTest)

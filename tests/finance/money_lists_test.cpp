@@ -258,7 +258,8 @@ class IncomesListTest : public QObject {
     });
     open();
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الإيرادات"});
-    QVERIFY(testutil::hasText(screen, "لا توجد إيرادات"));
+    QVERIFY(!testutil::hasText(screen, "لا توجد إيرادات"));  // a failed load, not an empty list
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
 
     server->onHandler("GET", kIncomes, [](const RecordedRequest&) {
       return ScriptedAnswer::json({{"status", true}, {"data", {{"data", incomePage(1, 2)}}}});

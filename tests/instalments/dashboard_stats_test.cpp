@@ -104,9 +104,11 @@ class DashboardStatsTest : public QObject {
     auto* stats = new InstallmentStatsScreen(nullptr, [] { return QDate(2024, 5, 31); });
     f.window->replaceAll(stats);
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("خطأ من السيرفر (500)")); }));
-    // Before any success the buttons show "-".
+    // No figures for a failed load: the failure panel under the filters, which show the range asked.
+    QVERIFY(waitUntil([&] { return stats->findChild<QWidget*>(QStringLiteral("stats_failure")) != nullptr; }));
     QCOMPARE(stats->findChild<QWidget*>(QStringLiteral("stats_from"))->findChild<QLabel*>(QStringLiteral("filter_value"))->text(),
-             QStringLiteral("-"));
+             InstallmentStatsController::_fmt(*stats->controller()->fromDate()));
+    QVERIFY(!testutil::hasText(stats, QStringLiteral("نسبة التحصيل")));
     stats->controller()->load(stats);
     QVERIFY(waitUntil([&] { return !stats->controller()->loading() && f.server.count("GET", "/v1/store/installments/stats") == 2; }));
     QVERIFY(testutil::toastTexts().last().startsWith(QStringLiteral("خطأ غير متوقع: ")));

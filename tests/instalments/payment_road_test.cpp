@@ -120,12 +120,11 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return !details->loading() && testutil::hasText(details, QStringLiteral("750.00")); }));
     QVERIFY(toastShown(QStringLiteral("تم الدفع ✅")));
 
-    // Back in the list: no reload.
+    // Back in the list: the payment changed the invoice, so the list loads again.
     const int listLoads = f.server.count("GET", "/v1/store/installments/invoices");
     f.window->pop();
     QVERIFY(waitUntil([&] { return f.window->top() == list; }));
-    QTest::qWait(30);
-    QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), listLoads);
+    QVERIFY(waitUntil([&] { return f.server.count("GET", "/v1/store/installments/invoices") == listLoads + 1; }));
   }
 
   void paySheetChecks() {
@@ -215,9 +214,12 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("Server Error (500): boom")); }));
     one->_load();
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("فشل التحميل من السيرفر")); }));
-    // Nothing loaded: dashes, zeros and Unpaid.
-    QVERIFY(testutil::hasText(one, QStringLiteral("فاتورة: -")));
-    QVERIFY(testutil::hasText(one, QStringLiteral("غير مدفوع")));
+    // Nothing loaded: the failure panel, no invented unpaid record of zeros and no pay button.
+    QVERIFY(!testutil::hasText(one, QStringLiteral("فاتورة: -")));
+    QVERIFY(!testutil::hasText(one, QStringLiteral("غير مدفوع")));
+    QVERIFY(!one->payButton()->isVisibleTo(one));
+    QVERIFY(testutil::hasText(one, QStringLiteral("فشل التحميل من السيرفر")));
+    QVERIFY(testutil::hasText(one, QStringLiteral("إعادة المحاولة")));
   }
 
   void status_data() {

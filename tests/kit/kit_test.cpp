@@ -1,6 +1,8 @@
 // The list-and-form kit against the loopback server: latest-wins search, both paging forms with a
-// failed further page asked again, refusal / empty / error states and retry, record actions and
-// their notices, the id rule, a form that loads before it saves, and the pull-to-refresh gesture.
+// failed further page asked again, refusal / empty / error states and retry, a failed load never
+// shown as data (no empty text, no rows or figures of another query, kept rows marked), a pushed
+// screen's change reloading its list, record actions and their notices, the id rule, a form that
+// loads before it saves, and the pull-to-refresh gesture.
 
 #include "ui/elided_label.h"
 #include "ui/kit/fields.h"
@@ -402,8 +404,9 @@ class KitListTest : public QObject {
                            << int(S::Empty) << "لا توجد أصناف" << QStringList{};
     QTest::newRow("data missing") << 200 << QByteArray(R"({"status":true})") << int(kit::Show::Nothing) << false
                                   << int(S::Empty) << "لا توجد أصناف" << QStringList{};
+    // A refusal is a failed load, never "nothing here": the panel shows the server's reason.
     QTest::newRow("refused, cleared silently") << 200 << QByteArray(R"({"status":false,"message":"لا"})")
-                                               << int(kit::Show::Nothing) << false << int(S::Empty) << "لا توجد أصناف"
+                                               << int(kit::Show::Nothing) << false << int(S::Failed) << "لا"
                                                << QStringList{};
     QTest::newRow("refused, kept, told") << 200 << QByteArray(R"({"status":false,"message":"ممنوع"})")
                                          << int(kit::Show::Notice) << true << int(S::Rows) << "صنف 1"
@@ -443,14 +446,141 @@ class KitListTest : public QObject {
     QCOMPARE(int(page->list()->state()), state);
     QVERIFY2(testutil::hasText(page, shown), qPrintable(shown));
     QCOMPARE(testutil::toastTexts(), toasts);
+    // Rows kept from the same query say that they are not updated.
+    QCOMPARE(page->staleShown(), keepRows && state == int(kit::RemoteList::State::Rows));
 
     if (page->list()->state() == kit::RemoteList::State::Failed) {
+      QVERIFY(!testutil::hasText(page, "لا توجد أصناف"));
       answer(*server, "GET", kPath, ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 1)}}));
       testutil::click(testutil::findButton(page, "إعادة المحاولة"));
       QVERIFY(server->waitFor("GET", kPath, 3));
       QVERIFY(settled(page->list()));
       QVERIFY(testutil::hasText(page, "صنف 1"));
     }
+  }
+
+  void failedFirstLoadShowsTheFailurePanel_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message":"x"})") << "فشل تحميل الأصناف";
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status":false,"message":"الخدمة متوقفة"})") << "الخدمة متوقفة";
+    QTest::newRow("rows not a list") << 200 << QByteArray(R"({"status":true,"data":"x"})") << "فشل تحميل الأصناف";
+  }
+  void failedFirstLoadShowsTheFailurePanel() {
+    // Whatever the screen asks to be told (here nothing), the body shows the failure, and the
+    // figures of the list are not shown for it.
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    answer(*server, "GET", kPath, ScriptedAnswer::raw(body, status, "application/json"));
+    kit::ListConfig s = config();
+    s.onRefusal = s.onFailure = kit::Show::Nothing;
+    kit::ListPage* page = openPage(std::move(s));
+    auto* total = plainLabel(QStringLiteral("الإجمالي: 0"));
+    page->addFigures(total);
+    page->reload();
+    QVERIFY(server->waitFor("GET", kPath));
+    QVERIFY(settled(page->list()));
+    QCOMPARE(page->list()->state(), kit::RemoteList::State::Failed);
+    QVERIFY2(testutil::hasText(page, shown), qPrintable(shown));
+    QVERIFY(!testutil::hasText(page, "لا توجد أصناف"));
+    QVERIFY(!total->isVisibleTo(page));
+    QVERIFY(testutil::toastTexts().isEmpty());
+
+    answer(*server, "GET", kPath, ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 2)}}));
+    testutil::click(testutil::findButton(page, "إعادة المحاولة"));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(page->list()));
+    QVERIFY(testutil::hasText(page, "صنف 2"));
+    QVERIFY(total->isVisibleTo(page));
+  }
+
+  void failedReloadNeverShowsOldRowsAsCurrent() {
+    QString status = QStringLiteral("active");
+    server->onHandler("GET", kPath, [&](const RecordedRequest& r) {
+      if (r.query.queryItemValue("status") == "closed") return ScriptedAnswer::json({{"message", "down"}}, 500);
+      return ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 3)}});
+    });
+    kit::ListConfig s = config();
+    s.query = [&status] { return QueryItems{{QStringLiteral("status"), status}}; };
+    s.onFailure = kit::Show::Notice;
+    kit::ListPage* page = openPage(std::move(s));
+    auto* total = plainLabel(QStringLiteral("الإجمالي: 3"));
+    page->addFigures(total);
+    page->reload();
+    QVERIFY(settled(page->list()));
+    QVERIFY(testutil::hasText(page, "صنف 3"));
+
+    // Another filter that fails: the rows and the figure of the first filter do not stand for it.
+    status = QStringLiteral("closed");
+    page->reload();
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(page->list()));
+    QCOMPARE(page->list()->state(), kit::RemoteList::State::Failed);
+    QVERIFY(!testutil::hasText(page, "صنف 3"));
+    QVERIFY(!total->isVisibleTo(page));
+    QVERIFY(!page->staleShown());
+    QVERIFY(testutil::hasText(page, "فشل تحميل الأصناف"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الأصناف"});
+
+    // The same filter again after a failure: the rows stay, marked as not updated.
+    status = QStringLiteral("active");
+    page->reload();
+    QVERIFY(settled(page->list()));
+    QVERIFY(!page->staleShown());
+    answer(*server, "GET", kPath, ScriptedAnswer::json({{"message", "down"}}, 503));
+    testutil::click(page->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(server->waitFor("GET", kPath, 4));
+    QVERIFY(settled(page->list()));
+    QCOMPARE(page->list()->state(), kit::RemoteList::State::Rows);
+    QVERIFY(page->list()->stale());
+    QVERIFY(page->staleShown());
+    QVERIFY(testutil::hasText(page, "البيانات المعروضة غير محدّثة"));
+    QVERIFY(testutil::hasText(page, "صنف 3"));
+    QVERIFY(total->isVisibleTo(page));  // the figure belongs to the rows kept, and is marked with them
+
+    answer(*server, "GET", kPath, ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(7, 1)}}));
+    testutil::click(page->findChild<QAbstractButton*>("staleRetry"));
+    QVERIFY(server->waitFor("GET", kPath, 5));
+    QVERIFY(settled(page->list()));
+    QVERIFY(testutil::hasText(page, "صنف 7"));
+    QVERIFY(!page->staleShown());
+  }
+
+  void pushedScreenReportingAChangeReloadsTheList() {
+    server->onJson("GET", kPath, {{"status", true}, {"data", rowsNamed(1, 2)}});
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(window.get());
+    layout->addWidget(nav);
+    auto* page = new kit::ListPage(config());
+    page->setCard(nameCard);
+    nav->replaceAll(page);
+    window->resize(500, 600);
+    window->show();
+    page->reload();
+    QVERIFY(settled(page->list()));
+    QCOMPARE(server->count("GET", kPath), 1);
+
+    // Opened and closed without a change: nothing is asked again.
+    auto* details = new QWidget;
+    page->open(details);
+    QCOMPARE(nav->top(), details);
+    Navigator::closeScreen(details);
+    QVERIFY(testutil::waitUntil([&] { return nav->top() == page; }));
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", kPath), 1);
+
+    // A screen that changed a record says so; its back arrow closes it with that result.
+    auto* edited = new QWidget;
+    auto* inner = new QWidget(edited);
+    page->open(edited);
+    Navigator::setResult(inner, true);
+    Navigator::closeScreen(edited);
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(page->list()));
   }
 
   void closedPageIgnoresItsAnswer() {

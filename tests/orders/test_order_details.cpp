@@ -118,7 +118,8 @@ class OrderDetailsTest final : public QObject {
                                       << "خطأ في الاتصال بالخادم";
   }
 
-  // With no order yet: "لا توجد بيانات"; after a good load, a failed reload keeps the order.
+  // A failed load shows the failure panel with its message and retry, never "no data"; after a good
+  // load a failed reload takes the order away too (a status just changed may not be in it).
   void loadFailures() {
     QFETCH(int, httpStatus);
     QFETCH(QByteArray, body);
@@ -130,14 +131,19 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(screen);
     QCOMPARE(testutil::toastTexts(), QStringList{toast});
     QCOMPARE(testutil::toastKinds(), QList<bool>{false});
-    QVERIFY(testutil::hasText(screen, "لا توجد بيانات"));
+    QVERIFY(!testutil::hasText(screen, "لا توجد بيانات"));
+    QVERIFY(testutil::hasText(screen, toast));
     QVERIFY(!screen->printAction()->isEnabled());
-    for (int load = 2; load <= 3; ++load) {
-      testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
-      QVERIFY(m_server->waitFor("GET", kOrder, load));
-      QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-      QVERIFY(testutil::hasText(screen, "طلب #: ORD-1042"));
-    }
+    testutil::click(testutil::findButton(screen, QStringLiteral("إعادة المحاولة")));
+    QVERIFY(m_server->waitFor("GET", kOrder, 2));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, "طلب #: ORD-1042"));
+    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
+    QVERIFY(m_server->waitFor("GET", kOrder, 3));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(!testutil::hasText(screen, "طلب #: ORD-1042"));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
+    QVERIFY(!screen->printAction()->isEnabled());
     QCOMPARE(testutil::toastTexts(), (QStringList{toast, toast}));
   }
 

@@ -110,8 +110,10 @@ class CustomersScreenTest : public QObject {
     QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
     QTest::qWait(30);
     QCOMPARE(testutil::hasText(screen, "لا يوجد عملاء"), emptyText);
-    // A failure keeps the rows shown before it.
-    QCOMPARE(testutil::hasText(screen, "خالد الدوسري"), !emptyText);
+    // A failure under the new search shows the failure panel: the rows of the earlier search do not
+    // stand for it.
+    QVERIFY(!testutil::hasText(screen, "خالد الدوسري"));
+    QCOMPARE(testutil::hasText(screen, "إعادة المحاولة"), !emptyText);
     QCOMPARE(testutil::toastTexts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
   }
 
@@ -196,15 +198,18 @@ class CustomersScreenTest : public QObject {
     QCOMPARE(int(loads().size()), 2);
   }
 
-  void cardOpensDetailsWithoutReloadOnReturn() {
+  // Back from the details without a change: nothing is asked again. After an edit there the list
+  // reads the customer again, so the next edit from here starts from the saved name (no lost update).
+  void detailsReloadTheListOnlyAfterAChange() {
     open();
-    QWidget* card = nullptr;
-    for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
-      if (label->text() == "سارة الكبيسي") card = label;
-    QVERIFY(card);
-    QTest::mouseClick(card, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return qobject_cast<CustomerDetailsScreen*>(window->nav->top()) != nullptr; }));
-    auto* details = qobject_cast<CustomerDetailsScreen*>(window->nav->top());
+    const auto openCard = [&](const QString& name) -> CustomerDetailsScreen* {
+      for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
+        if (label->text() == name) QTest::mouseClick(label, Qt::LeftButton);
+      waitUntil([&] { return qobject_cast<CustomerDetailsScreen*>(window->nav->top()) != nullptr; });
+      return qobject_cast<CustomerDetailsScreen*>(window->nav->top());
+    };
+    auto* details = openCard("سارة الكبيسي");
+    QVERIFY(details);
     QCOMPARE(json::text(json::at(details->customer(), "id")), QStringLiteral("36"));
     QCOMPARE(details->findChild<QLabel*>("address_zip_code")->text(), QStringLiteral("-"));
     QCOMPARE(details->findChild<QLabel*>("address_city")->text(), QStringLiteral("بغداد"));
@@ -212,6 +217,23 @@ class CustomersScreenTest : public QObject {
     QVERIFY(waitUntil([&] { return window->nav->top() == screen; }));
     QTest::qWait(50);
     QCOMPARE(int(loads().size()), 1);
+
+    details = openCard("سارة الكبيسي");
+    QVERIFY(details);
+    const Json renamed = customerRow(36, "سارة محمد", nullptr, fullAddress());
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"data", renamed}});
+    testutil::click(details->findChild<QAbstractButton*>("editAction"));
+    CustomerForm* form = nullptr;
+    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    form->field("الاسم")->setText(QStringLiteral("سارة محمد"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return details->findChild<QLabel*>("customerName")->text() == "سارة محمد"; }));
+    setAnswer(*server, "GET", "/v1/store/customers",
+              {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr), renamed})}});
+    testutil::click(details->findChild<QAbstractButton*>("appBarBack"));
+    QVERIFY(waitUntil([&] { return window->nav->top() == screen && loads().size() == 2 && !screen->loading(); }));
+    QVERIFY(cardButton("سارة محمد", "editButton"));
+    QVERIFY(!cardButton("سارة الكبيسي", "editButton"));
   }
 };
 

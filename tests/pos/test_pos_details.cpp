@@ -127,14 +127,17 @@ class PosDetailsTest : public QObject {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(QString, notice);
-    // The first load fails: nothing to show.
+    // The first load fails: the failure panel with its retry, not "no data".
     Page p(ScriptedAnswer::raw(body, status, "application/json"));
     QVERIFY(p.settled());
     QVERIFY(testutil::toastTexts().contains(notice));
-    QVERIFY(hasText(p.screen, "لا توجد بيانات"));
+    QVERIFY(!hasText(p.screen, "لا توجد بيانات"));
+    QVERIFY(hasText(p.screen, notice));
+    QVERIFY(hasText(p.screen, "إعادة المحاولة"));
     QVERIFY(!p.screen->data());
 
-    // A good load, then a refresh that fails the same way: the earlier sale shows again.
+    // A good load, then a refresh that fails the same way: the failure panel again, not the earlier
+    // sale as if it were current.
     p.answer = ok(sale(Json::object()));
     testutil::click(testutil::findButton(p.screen, "تحديث"));
     QVERIFY(waitUntil([&] { return hasText(p.screen, "فاتورة #: INV-7"); }));
@@ -143,8 +146,8 @@ class PosDetailsTest : public QObject {
     testutil::click(testutil::findButton(p.screen, "تحديث"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(notice); }));
     QVERIFY(p.settled());
-    QVERIFY(hasText(p.screen, "فاتورة #: INV-7"));
-    QVERIFY(hasText(p.screen, "Batch: B-9"));
+    QVERIFY(!hasText(p.screen, "فاتورة #: INV-7"));
+    QVERIFY(hasText(p.screen, "إعادة المحاولة"));
     QCOMPARE(p.server.count("GET", "/v1/store/pos/sales/5"), 3);
   }
 };

@@ -66,10 +66,9 @@ class PurchaseDemoTest : public QObject {
     QVERIFY(!testutil::hasText(entry->resultDialog(), QStringLiteral("الإجمالي: -")));
     QVERIFY(s.cart.isEmpty() && s.invoiceNo && *s.invoiceNo != invoiceNo);
 
-    // Back in the list (which does not reload by itself), the new invoice comes first after a refresh.
+    // Back in the list: the saved purchase makes it load again, and the new invoice comes first.
     window.pop();
     QVERIFY(waitUntil([&] { return window.top() == list; }));
-    list->_loadPurchases(true);
     QVERIFY(waitUntil([&] { return testutil::hasText(&window, QStringLiteral("فاتورة #: ") + invoiceNo); }, 10000));
     const Json first = list->rows().front();
     const auto id = PurchaseRecord(first).id();

@@ -135,6 +135,33 @@ class PurchaseListTest : public QObject {
     QCOMPARE(firstPages(), sent);  // no reload
   }
 
+  // A failed or refused load shows the failure panel with its retry, never an empty list, and the
+  // rows of the earlier search never stand for a new one.
+  void failedLoadsShowTheFailure() {
+    Fixture f;
+    ScriptedAnswer answer = ScriptedAnswer::raw("down", 503);
+    f.server.onHandler("GET", "/v1/store/pos/purchases", [&answer](const RecordedRequest&) { return answer; });
+    auto* list = new PosPurchasesListScreen;
+    f.window->replaceAll(list);
+    const auto loads = [&] { return f.server.count("GET", "/v1/store/pos/purchases"); };
+    QVERIFY(waitUntil([&] { return loads() == 1 && !list->loading(); }));
+    QVERIFY(list->rows().empty());
+    QVERIFY(testutil::hasText(list, "إعادة المحاولة"));
+
+    answer = ScriptedAnswer::json(page(1, 1, 3, 1));
+    click(findButton(list, "إعادة المحاولة"));
+    QVERIFY(waitUntil([&] { return int(list->rows().size()) == 3 && !list->loading(); }));
+    QVERIFY(!testutil::hasText(list, "إعادة المحاولة"));
+
+    answer = ScriptedAnswer::json(Json{{"status", false}, {"message", "x"}});
+    list->searchField()->setText(QStringLiteral("PUR-9"));
+    QVERIFY(waitUntil([&] { return loads() == 3 && !list->loading(); }));
+    QVERIFY(list->rows().empty());
+    QVERIFY(!testutil::hasText(list, "فاتورة #: PUR-1"));
+    QVERIFY(testutil::hasText(list, "إعادة المحاولة"));
+    QVERIFY(testutil::toastTexts().isEmpty());  // the list's failures stay silent
+  }
+
   void opensDetailsAndEntryWithoutReload() {
     ListFixture f;
     f.server.onJson("GET", "/v1/store/pos/purchases/3", envelopeOf(row(3, "0")));

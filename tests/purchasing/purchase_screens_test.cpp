@@ -264,11 +264,13 @@ class PurchaseScreensTest : public QObject {
     QVERIFY(!testutil::hasText(root, "ملاحظات"));
     QVERIFY(!testutil::hasText(root, "Exp:"));
 
-    // A refusal shows its message; an empty record the not-found text without a notice.
+    // A refusal shows its message, in the failure panel too; an empty record the not-found text
+    // without a notice.
     f.server.onJson("GET", "/v1/store/pos/purchases/10", Json::parse(R"({"status": false, "message": "محذوفة"})"));
     f.window->pushPage(new PosPurchaseDetailsScreen(10));
     QVERIFY2(waitUntil([&] { return toastShown("محذوفة"); }), qPrintable(testutil::toastTexts().join(" | ")));
-    QVERIFY(waitUntil([&] { return testutil::hasText(f.window->top(), "لم يتم العثور على الفاتورة"); }));
+    QVERIFY(waitUntil([&] { return testutil::hasText(f.window->top(), "محذوفة"); }));
+    QVERIFY(testutil::hasText(f.window->top(), "إعادة المحاولة"));
     testutil::clearToasts();
     f.server.onJson("GET", "/v1/store/pos/purchases/11", Json::parse(R"({"status": true})"));
     f.window->pushPage(new PosPurchaseDetailsScreen(11));

@@ -207,11 +207,13 @@ class DueReportTest : public QObject {
     QCOMPARE(w.rows(), 2);  // the rows loaded so far stay
     QVERIFY(w.screen->moreButton()->isVisible());
 
-    pressRefresh(w.screen);  // a refused reset is silent and leaves the emptied list
+    pressRefresh(w.screen);  // a refused reset is silent, and shows the failure panel, not "no results"
     QVERIFY(w.server.waitFor("GET", kDues, 3));
     QVERIFY(w.idle());
     QCOMPARE(w.rows(), 0);
-    QVERIFY(testutil::hasText(w.screen, "لا توجد نتائج"));
+    QVERIFY(!testutil::hasText(w.screen, "لا توجد نتائج"));
+    QVERIFY(testutil::hasText(w.screen, "إعادة المحاولة"));
+    QVERIFY(!w.screen->totalCard()->isVisibleTo(w.screen));
     QCOMPARE(testutil::toastTexts().size(), 1);
 
     pressRefresh(w.screen);

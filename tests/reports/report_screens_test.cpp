@@ -116,7 +116,8 @@ class ReportScreensTest : public QObject {
     QVERIFY(screen->totalCard()->isVisible());
     QCOMPARE(screen->totalCard()->value(), QString("300 د.ع"));
 
-    // status 1, a refusal, a failure and a `data` that is not a list change nothing.
+    // status 1, a refusal, a failure and a `data` that is not a list change nothing but the mark
+    // that what stays is not updated.
     const QList<ScriptedAnswer> kept{ScriptedAnswer::json({{"status", 1}, {"data", saleRows(1)}, {"total_sale", 1}}),
                                      ScriptedAnswer::json({{"status", false}, {"message", "x"}}),
                                      ScriptedAnswer::json({{"status", true}}, 500),
@@ -129,6 +130,7 @@ class ReportScreensTest : public QObject {
       QVERIFY(settled(f));
       QCOMPARE(rowCount(f->view()), 3);
       QCOMPARE(screen->totalCard()->value(), QString("300 د.ع"));
+      QVERIFY(f->page()->staleShown());
     }
     QVERIFY(testutil::toastTexts().isEmpty());
 
@@ -208,8 +210,13 @@ class ReportScreensTest : public QObject {
     QVERIFY(w.server.waitFor("GET", kPurchases, 2));
     QCOMPARE(queryOf(w.gets(kPurchases)[1]), QString("to_date=2024-06-01"));
     QVERIFY(settled(f));
-    QCOMPARE(rowCount(f->view()), 2);
+    // status 1 is a refusal here: the rows of the earlier filter do not stand for the new one.
+    QCOMPARE(rowCount(f->view()), 0);
+    QCOMPARE(f->list()->state(), kit::RemoteList::State::Failed);
 
+    setAnswer(w.server, kPurchases, ok(Json::parse(R"([{"invoiceNumber": "P-1"}, {"id": 12, "invoiceNumber": "P-12"}])")));
+    reportScreensPressRefresh(screen);
+    QVERIFY(waitUntil([&] { return rowCount(f->view()) == 2 && !f->list()->loading(); }));
     clickRow(f->view(), 0);  // no readable id: the details of 0
     QVERIFY(waitUntil([&] { return qobject_cast<PosPurchaseDetailsScreen*>(w.nav->top()); }));
     QCOMPARE(qobject_cast<PosPurchaseDetailsScreen*>(w.nav->top())->invoiceId(), qint64(0));
@@ -263,7 +270,8 @@ class ReportScreensTest : public QObject {
     QCOMPARE(queryOf(w.gets(kExpenses)[1]), QString("search=إيجار&from_date=2024-01-01"));
     QVERIFY(settled(f));
 
-    // A refusal, a failure and a `data` that is not a list each end empty with 0.0.
+    // A refusal, a failure and a `data` that is not a list each show the failure panel: no rows, no
+    // total of 0.0 and no "no expenses in this period".
     const QList<ScriptedAnswer> failing{ScriptedAnswer::json({{"status", false}}),
                                         ScriptedAnswer::raw("down", 503),
                                         ScriptedAnswer::json({{"status", true}, {"data", {{"a", 1}}}, {"total_expense", 9}})};
@@ -277,14 +285,16 @@ class ReportScreensTest : public QObject {
       setReply(w.server, kExpenses, a);
       testutil::click(f->filterButton());
       QVERIFY(w.server.waitFor("GET", kExpenses, ++n));
-      QVERIFY(waitUntil([&] { return rowCount(f->view()) == 0 && !f->list()->loading(); }));
-      QCOMPARE(screen->totalCard()->value(), QString("0.0"));
-      QVERIFY(testutil::hasText(screen, "لا توجد مصاريف في هذه الفترة"));
+      QVERIFY(waitUntil([&] { return f->list()->state() == kit::RemoteList::State::Failed; }));
+      QCOMPARE(rowCount(f->view()), 0);
+      QVERIFY(!screen->totalCard()->isVisibleTo(screen));
+      QVERIFY(!testutil::hasText(screen, "لا توجد مصاريف في هذه الفترة"));
+      QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
     }
     QVERIFY(testutil::toastTexts().isEmpty());
   }
 
-  void incomeRefreshSendsNoQueryAndKeepsOnFailure() {
+  void incomeRefreshSendsNoQueryAndNeverShowsOldFiguresUnderNewFilters() {
     Window w;
     setAnswer(w.server, kIncomes, {{"status", 1}, {"data", Json::parse(R"([{"amount": 5}])")}, {"total_income", 250}});
     auto* screen = w.open(new IncomeReportScreen);
@@ -298,14 +308,30 @@ class ReportScreensTest : public QObject {
     QVERIFY(w.server.waitFor("GET", kIncomes, 2));
     QCOMPARE(queryOf(w.gets(kIncomes)[1]), QString("from_date=2024-02-01&to_date=2024-02-29"));
     QVERIFY(settled(f));
-    setReply(w.server, kIncomes, ScriptedAnswer::raw("down", 500));
+    // Refused under the new dates: the rows and the total of the opening load do not stand for them.
+    QCOMPARE(f->list()->state(), kit::RemoteList::State::Failed);
+    QCOMPARE(rowCount(f->view()), 0);
+    QVERIFY(!screen->totalCard()->isVisibleTo(screen));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
+
+    setReply(w.server, kIncomes, ScriptedAnswer::json({{"status", 1}, {"data", Json::parse(R"([{"amount": 9}])")}, {"total_income", 9}}));
     reportScreensPressRefresh(screen);
     QVERIFY(w.server.waitFor("GET", kIncomes, 3));
     QCOMPARE(w.gets(kIncomes)[2].rawQuery, QString());
     QVERIFY(settled(f));
-    QCOMPARE(rowCount(f->view()), 1);
-    QCOMPARE(screen->totalCard()->value(), QString("250.0"));
+    QCOMPARE(screen->totalCard()->value(), QString("9.0"));
     QCOMPARE(f->fromField()->text(), QString("2024-02-01"));
+
+    // The same refresh failing: the rows and total stay, marked as not updated.
+    setReply(w.server, kIncomes, ScriptedAnswer::raw("down", 500));
+    reportScreensPressRefresh(screen);
+    QVERIFY(w.server.waitFor("GET", kIncomes, 4));
+    QVERIFY(settled(f));
+    QCOMPARE(rowCount(f->view()), 1);
+    QVERIFY(screen->totalCard()->isVisibleTo(screen));
+    QCOMPARE(screen->totalCard()->value(), QString("9.0"));
+    QVERIFY(f->page()->staleShown());
+    QVERIFY(testutil::hasText(screen, "البيانات المعروضة غير محدّثة"));
   }
 
   void lossProfitTotalsAndRows() {

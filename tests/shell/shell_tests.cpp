@@ -233,16 +233,33 @@ class ShellTests : public QObject {
 
   void panelKeepsItsScreenAcrossRepaints() {
     ShellFixture f(1280);
-    f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", 2}}}});
     click(f.tile(QStringLiteral("entry_orders")));
     QPointer<QWidget> screen = f.shell->contentWidget();
     screen->findChild<QLineEdit*>()->setText(QStringLiteral("نص مكتوب"));
     f.shell->onUserMessage(Json::object());
-    f.shell->switchBranch(2);
-    QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: #2"); }));
     f.resize(900);
     QCOMPARE(f.shell->contentWidget(), screen.data());
     QCOMPARE(screen->findChild<QLineEdit*>()->text(), QStringLiteral("نص مكتوب"));
+  }
+
+  // What the panel showed was read for the branch left behind: a switch builds it afresh, so it
+  // loads again; a failed switch leaves it alone.
+  void branchSwitchBuildsThePanelScreenAfresh() {
+    ShellFixture f(1280);
+    click(f.tile(QStringLiteral("entry_orders")));
+    QPointer<QWidget> screen = f.shell->contentWidget();
+    f.server.onJson("POST", "/v1/store/profile/switch", Json{{"message", "x"}}, 500);
+    f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", 2}}}});
+    f.shell->switchBranch(2);
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("❌ فشل تبديل الفرع"); }));
+    QCOMPARE(f.shell->contentWidget(), screen.data());
+
+    f.shell->switchBranch(2);
+    QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: #2"); }));
+    QVERIFY(waitUntil([&] { return !screen; }));
+    QVERIFY(f.shell->contentWidget());
+    QCOMPARE(f.shell->contentWidget()->objectName(), QStringLiteral("probe_orders"));
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
   }
 
   void narrowWindowPushesEntries() {

@@ -218,6 +218,45 @@ class ChartsTest : public QObject {
     QCOMPARE(int(screen.findChildren<QWidget*>(QStringLiteral("emptyHint")).size()), 2);
     QVERIFY(screen.findChild<QWidget*>(QStringLiteral("valueChart")));
   }
+
+  // A failed, refused or figure-less load shows the failure panel with its retry, never three
+  // empty charts.
+  void analyticsFailedLoadShowsTheFailure_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("toast");
+    QTest::newRow("server error") << 500 << QByteArray(R"({"message":"down"})") << "فشل تحميل الإحصائيات" << true;
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status":false,"message":"ممنوع"})") << "ممنوع" << false;
+    QTest::newRow("no figures") << 200 << QByteArray(R"({"status":true})") << "فشل تحميل الإحصائيات" << false;
+  }
+  void analyticsFailedLoadShowsTheFailure() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    QFETCH(bool, toast);
+    TestServer server;
+    testutil::resetApp(&server);
+    testutil::clearToasts();
+    server.on("GET", "/v1/store/stocks/analytics", ScriptedAnswer::raw(body, status, "application/json"));
+    StockAnalyticsScreen screen;
+    screen.resize(800, 700);
+    screen.show();
+    QVERIFY(testutil::waitUntil([&] { return !screen.loading(); }));
+    QVERIFY(testutil::hasText(&screen, shown));
+    QVERIFY(!testutil::hasText(&screen, "لا يوجد بيانات"));
+    QVERIFY(!screen.findChild<QWidget*>(QStringLiteral("valueChart")));
+    QCOMPARE(testutil::toastTexts(), toast ? QStringList{shown} : QStringList{});
+
+    Json data = Json::object();
+    data["top_value"] = entries(3, "productName", "total_value");
+    server.clearScripts();
+    server.on("GET", "/v1/store/stocks/analytics", ScriptedAnswer::json(Json{{"status", true}, {"data", data}}));
+    testutil::click(testutil::findButton(&screen, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return !screen.loading() && screen.findChild<QWidget*>(QStringLiteral("valueChart")); }));
+    QCOMPARE(screen.valueChart().values.size(), 3);
+    QVERIFY(!testutil::hasText(&screen, "إعادة المحاولة"));
+  }
 };
 
 KESTROVA_TEST(ChartsTest)

@@ -120,7 +120,9 @@ class StockRoadTest : public QObject {
     QVERIFY(!server->requests().last().query.hasQueryItem("alert_qty"));
   }
 
-  void failureKeepsRefusalEmpties() {
+  // A failed refresh keeps the rows and figures, marked as not updated; a refusal shows the failure
+  // panel, never "no items" with figures of 0.
+  void failureKeepsMarkedRefusalShowsTheFailure() {
     open();
     setAnswer(*server, "GET", "/v1/store/stocks", stockList(12), 500);
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
@@ -128,13 +130,16 @@ class StockRoadTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المخزون"});
     QCOMPARE(screen->rows().size(), std::size_t(2));
     QCOMPARE(figure("totalQty"), QStringLiteral("12.0"));
+    QVERIFY(testutil::hasText(screen, "البيانات المعروضة غير محدّثة"));
 
     setAnswer(*server, "GET", "/v1/store/stocks", json::parse(R"({"status":false,"message":"ممنوع","data":{"total_qty":9}})"));
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
-    QVERIFY(testutil::hasText(screen, "لا يوجد عناصر"));
-    QCOMPARE(figure("totalQty"), QStringLiteral("0"));
-    QCOMPARE(figure("totalValue"), QStringLiteral("0.0 د.ع"));
+    QVERIFY(!testutil::hasText(screen, "لا يوجد عناصر"));
+    QVERIFY(testutil::hasText(screen, "ممنوع"));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
+    for (const char* name : {"totalQty", "totalValue", "itemCount"})
+      QVERIFY2(!screen->findChild<QLabel*>(name)->isVisibleTo(screen), name);
     QCOMPARE(int(testutil::toastTexts().size()), 1);
   }
 
@@ -155,24 +160,33 @@ class StockRoadTest : public QObject {
     QVERIFY(testutil::hasText(details, "الدفعة: ---"));
     QVERIFY(testutil::hasText(details, "1500"));
 
-    // A refused refresh keeps what is shown.
+    // A refused refresh shows the failure panel in place of what may be out of date.
     *detailAnswer = json::parse(R"({"status":false})");
     testutil::click(details->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("خطأ في استلام البيانات"); }));
     QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
-    QVERIFY(testutil::hasText(details, "قهوة عربية"));
+    QVERIFY(!testutil::hasText(details, "قهوة عربية"));
+    QVERIFY(testutil::hasText(details, "إعادة المحاولة"));
   }
 
-  void failedFirstDetailsShowPlaceholders() {
+  // A broken or product-less answer shows the failure panel, never a product of "---" and 0.
+  void failedFirstDetailsShowTheFailure_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("stocks not a list") << QByteArray(R"({"status":true,"data":{"stocks":"none"}})");
+    QTest::newRow("no product") << QByteArray(R"({"status":true})");
+  }
+  void failedFirstDetailsShowTheFailure() {
+    QFETCH(QByteArray, answer);
     window = std::make_unique<Window>();
-    *detailAnswer = json::parse(R"({"status":true,"data":{"stocks":"none"}})");
+    *detailAnswer = json::parse(answer);
     auto* details = new StockDetailsScreen(9);
     window->nav->replaceAll(details);
     QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل تفاصيل المخزون"});
-    QVERIFY(testutil::hasText(details, "الكود: ---"));
-    QVERIFY(testutil::hasText(details, "0 د.ع"));
-    QVERIFY(testutil::hasText(details, "لا توجد دفعات"));
+    QVERIFY(!testutil::hasText(details, "الكود: ---"));
+    QVERIFY(!testutil::hasText(details, "0 د.ع"));
+    QVERIFY(testutil::hasText(details, "فشل تحميل تفاصيل المخزون"));
+    QVERIFY(testutil::hasText(details, "إعادة المحاولة"));
   }
 
   void addBatchRoad() {
@@ -244,9 +258,7 @@ class StockRoadTest : public QObject {
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الدفعة بنجاح"));
-    QTest::qWait(100);
-    QCOMPARE(loads(), 1);  // the list waits for its next load
-    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    // The batch changed the quantities shown: the list loads again.
     QVERIFY(testutil::waitUntil([&] { return loads() == 2 && !screen->loading(); }));
   }
 };

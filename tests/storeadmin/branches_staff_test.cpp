@@ -281,7 +281,9 @@ class StaffUsersTest : public QObject {
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 5 && !screen->loading(); }));
     QCOMPARE(server->requestsTo("GET", "/v1/store/staff-users").last().query.queryItemValue("q"), QStringLiteral("ab"));
-    QVERIFY(testutil::hasText(screen, "لا يوجد موظفون حالياً"));
+    // A silent refusal is still a failed load: the retry panel, not "no staff".
+    QVERIFY(!testutil::hasText(screen, "لا يوجد موظفون حالياً"));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
     QVERIFY(testutil::toastTexts().isEmpty());
   }
 

@@ -1,5 +1,6 @@
 // Business settings (load, the one multipart save with both logos, the load rule that guards
-// save) and the read-only plan and subscription cards.
+// save: a failed, refused or record-less load shows the retry panel with save off) and the
+// read-only plan and subscription cards.
 
 #include "storeadmin_fixture.h"
 
@@ -122,20 +123,48 @@ class BusinessSettingsTest : public QObject {
   }
 
   // A record that never loaded cannot be saved: the retry panel stands in for the form.
+  void failedLoadGuardsSave_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("category id as text is unreadable") << json::dump(business("7"))
+                                                         << "⚠️ فشل تحميل البيانات";
+    // A refusal is a failed load: an empty form saved from it would wipe the store's data.
+    QTest::newRow("refused") << QByteArray(R"({"status":false,"message":"لا تملك صلاحية"})") << "لا تملك صلاحية";
+    QTest::newRow("refused, no message") << QByteArray(R"({"status":false})") << "⚠️ فشل تحميل البيانات";
+    QTest::newRow("no business record") << QByteArray(R"({"status":true,"data":{}})") << "⚠️ فشل تحميل البيانات";
+  }
   void failedLoadGuardsSave() {
-    setAnswer(*server, "GET", "/v1/store/business", business("7"));  // a category id as text is unreadable
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, shown);
+    setAnswer(*server, "GET", "/v1/store/business", json::parse(answer));
     open();
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل البيانات"});
     QVERIFY(!screen->loaded());
+    QVERIFY(testutil::hasText(screen, shown));
+    QVERIFY(!testutil::findButton(screen, "حفظ"));  // the form and its save are not shown
     screen->_save();
     QTest::qWait(50);
     QCOMPARE(server->count("POST", "/v1/store/business"), 0);
-    setAnswer(*server, "GET", "/v1/store/business", {{"status", false}});  // no data: an empty form
+
+    setAnswer(*server, "GET", "/v1/store/business", business(3));
     testutil::click(testutil::findButton(screen, "إعادة المحاولة"));
     QVERIFY(testutil::waitUntil([&] { return screen->loaded() && !screen->loading(); }));
-    QCOMPARE(testutil::findField(screen, "اسم الشركة")->text(), QString());
-    QCOMPARE(screen->findChild<QComboBox*>("تقريب البيع")->currentData().toString(), QStringLiteral("none"));
-    QCOMPARE(screen->findChild<QComboBox*>("حجم الفاتورة")->currentText(), QStringLiteral("افتراضي"));
+    QCOMPARE(testutil::findField(screen, "اسم الشركة")->text(), QStringLiteral("متجر"));
+    QVERIFY(testutil::findButton(screen, "حفظ")->isEnabled());
+  }
+
+  // A refresh refused after a good load takes the form away too: what it held may be out of date.
+  void refusedRefreshTakesTheFormAway() {
+    open();
+    QVERIFY(screen->loaded());
+    setAnswer(*server, "GET", "/v1/store/business", {{"status", false}});
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/business") == 2 && !screen->loading(); }));
+    QVERIFY(!screen->loaded());
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
+    screen->_save();
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/business"), 0);
   }
 };
 
@@ -188,7 +217,7 @@ class PlansTest : public QObject {
     QCOMPARE(linesOf(SubscribesScreen::_subCard(json::parse(sub.toUtf8()))), lines);
   }
 
-  void refusedEmptiesFailedKeeps() {
+  void refusedShowsTheFailureFailedKeepsMarked() {
     TestServer server;
     testutil::resetApp(&server);
     testutil::clearToasts();
@@ -202,10 +231,12 @@ class PlansTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return server.count("GET", "/v1/store/subscribes") == 2 && !screen->loading(); }));
     QCOMPARE(int(screen->rows().size()), 1);
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الاشتراكات"});
+    QVERIFY(testutil::hasText(screen, "البيانات المعروضة غير محدّثة"));
     setAnswer(server, "GET", "/v1/store/subscribes", {{"status", false}, {"data", Json::array({{{"price", 1}}})}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return server.count("GET", "/v1/store/subscribes") == 3 && !screen->loading(); }));
-    QVERIFY(testutil::hasText(screen, "لا توجد اشتراكات"));
+    QVERIFY(!testutil::hasText(screen, "لا توجد اشتراكات"));
+    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
   }
 };
 

@@ -253,6 +253,7 @@ QCoro::Task<> CustomerDetailsScreen::_updateDialog() {
   QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
   if (!saved || !alive) co_return;
+  Navigator::setResult(this, true);  // the list that opened these details reads the customer again
   const Json& data = json::at(*answer, "data");
   if (data.is_object()) {  // without a record in the answer the screen keeps what it shows
     m_customer = data;

@@ -162,8 +162,8 @@ QWidget* CustomersScreen::_customerCard(const Json& row) {
 }
 
 void CustomersScreen::_openDetails(const Json& customer) {
-  // Nothing is reloaded when the details close.
-  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new CustomerDetailsScreen(customer));
+  // A customer changed there is read again, so the next edit from here starts from what was saved.
+  m_page->open(new CustomerDetailsScreen(customer));
 }
 
 QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {

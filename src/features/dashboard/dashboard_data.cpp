@@ -59,13 +59,15 @@ QString countText(const Json& value) {
 }
 
 std::optional<Json> statsFromAnswer(const Json& answer) {
+  // A refusal, or an answer without its figures, is a failed load: its figures are not zeros.
+  if (json::at(answer, "status") == Json(false)) return std::nullopt;
   const Json& data = json::at(answer, "data");
-  if (data.is_null()) return Json::object();
   if (!data.is_object()) return std::nullopt;
   return data;
 }
 
 std::optional<QStringList> bannersFromAnswer(const Json& answer) {
+  if (json::at(answer, "status") == Json(false)) return std::nullopt;  // refused: not "no banners"
   const Json& data = json::at(answer, "data");
   if (data.is_null()) return QStringList{};
   if (!data.is_array()) return std::nullopt;

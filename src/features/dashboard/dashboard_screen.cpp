@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/dashboard/dashboard_scrolling.h"
@@ -161,6 +162,7 @@ QCoro::Task<> DashboardScreen::_loadStats() {
   if (result.ok()) stats = statsFromAnswer(result.response().body);
   if (stats) {
     m_stats = std::move(*stats);
+    m_statsLoaded = true;
   } else {
     qCWarning(lcDashboard) << "statistics load failed"
                            << (result.ok() ? QStringLiteral("data is not an object") : result.error().detail);
@@ -259,20 +261,38 @@ void DashboardScreen::buildUi() {
   m_column->addLayout(head);
 
   m_column->addWidget(buildBannerCard());
-  m_column->addWidget(buildTodayStrip());
 
-  m_column->addWidget(buildKpiSection(QStringLiteral("إحصائيات الطلبات"), m_orderTiles,
+  // The figures of the statistics: after a failed load either the failure panel in their place
+  // (nothing loaded yet) or the figures of the earlier load under a notice that they are old.
+  m_statsError = new ErrorPanel(kStatsFailed);
+  m_statsError->setObjectName(QStringLiteral("statsError"));
+  connect(m_statsError, &ErrorPanel::retry, this, [this] { _loadStats(); });
+  m_column->addWidget(m_statsError);
+  m_statsStale = new StaleNotice;
+  m_statsStale->setObjectName(QStringLiteral("statsStale"));
+  m_statsStale->setMessage(kStatsFailed);
+  connect(m_statsStale, &StaleNotice::retry, this, [this] { _loadStats(); });
+  m_column->addWidget(m_statsStale);
+  m_figures = new QWidget;
+  m_figures->setObjectName(QStringLiteral("statsFigures"));
+  auto* figures = new QVBoxLayout(m_figures);
+  figures->setContentsMargins(0, 0, 0, 0);
+  figures->setSpacing(10);
+  m_column->addWidget(m_figures);
+  figures->addWidget(buildTodayStrip());
+
+  figures->addWidget(buildKpiSection(QStringLiteral("إحصائيات الطلبات"), m_orderTiles,
                                       {{QStringLiteral("إجمالي الطلبات"), QStringLiteral("list"), Palette::primary},
                                        {QStringLiteral("قيد المراجعة"), iconName("pending_actions", "receipt_long"), Palette::warning},
                                        {QStringLiteral("تم التأكيد"), iconName("verified", "check_circle"), Palette::information},
                                        {QStringLiteral("قيد التوصيل"), QStringLiteral("local_shipping"), Palette::secondary},
                                        {QStringLiteral("مكتملة"), iconName("done_all", "done"), Palette::success},
                                        {QStringLiteral("ملغاة"), QStringLiteral("cancel"), Palette::danger}}));
-  m_column->addWidget(buildKpiSection(QStringLiteral("إحصائيات الأطراف"), m_partyTiles,
+  figures->addWidget(buildKpiSection(QStringLiteral("إحصائيات الأطراف"), m_partyTiles,
                                       {{QStringLiteral("العملاء"), QStringLiteral("people"), Palette::information},
                                        {QStringLiteral("الموردين"), QStringLiteral("store"), Palette::primary},
                                        {QStringLiteral("الأطراف"), QStringLiteral("group"), Palette::secondary}}));
-  m_column->addWidget(buildKpiSection(QStringLiteral("إحصائيات المخزون"), m_stockTiles,
+  figures->addWidget(buildKpiSection(QStringLiteral("إحصائيات المخزون"), m_stockTiles,
                                       {{QStringLiteral("المنتجات"), QStringLiteral("inventory_2"), Palette::primary},
                                        {QStringLiteral("كمية المخزون"), QStringLiteral("warehouse"), Palette::warning},
                                        {QStringLiteral("قيمة المخزون"), iconName("paid", "payments"), Palette::secondary}}));
@@ -467,6 +487,11 @@ void DashboardScreen::renderStats() {
   m_stockTiles[0]->setValue(countText(json::at(stock, "products")));
   m_stockTiles[1]->setValue(countText(json::at(stock, "stock_qty")));
   m_stockTiles[2]->setValue(formatMoney(json::at(stock, "stock_value")));
+  // A failed load never shows zeros: the panel with its retry, or the earlier figures marked old.
+  const bool failed = !m_statsLoading && m_statsFailed;
+  m_statsError->setVisible(failed && !m_statsLoaded);
+  m_statsStale->setVisible(failed && m_statsLoaded);
+  m_figures->setVisible(!(failed && !m_statsLoaded));
 
   if (m_statsLoading) {
     for (ListCard* card : {m_lowStock, m_latestOrders, m_topProducts}) card->showLoading();

@@ -18,7 +18,9 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
+class ErrorPanel;
 class Spinner;
+class StaleNotice;
 
 namespace dashboard {
 class BannerCarousel;
@@ -79,6 +81,7 @@ class DashboardScreen final : public QWidget {
   // State of the loads.
   bool m_statsLoading = true;
   bool m_statsFailed = false;
+  bool m_statsLoaded = false;  // a statistics load has succeeded: its figures may stand, marked, after a failed one
   Json m_stats = Json::object();
   bool m_bannersLoading = true;
   bool m_bannersFailed = false;
@@ -107,6 +110,9 @@ class DashboardScreen final : public QWidget {
   dashboard::BannerCarousel* m_carousel = nullptr;
   dashboard::PageDots* m_dots = nullptr;
 
+  ErrorPanel* m_statsError = nullptr;
+  StaleNotice* m_statsStale = nullptr;
+  QWidget* m_figures = nullptr;
   QList<QLabel*> m_todayValues;
   QList<dashboard::KpiTile*> m_orderTiles;
   QList<dashboard::KpiTile*> m_partyTiles;

@@ -106,6 +106,10 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   m_ordersState->addWidget(spinnerPage);
   m_ordersState->addWidget(emptyPage);
   m_ordersState->addWidget(listPage);
+  // A failed load of the orders is not "no orders".
+  auto* failed = new ErrorPanel(QStringLiteral("⚠️ فشل تحميل طلبات السائق"));
+  connect(failed, &ErrorPanel::retry, this, [this] { _fetchDriverOrders(); });
+  m_ordersState->addWidget(failed);
   col->addWidget(m_ordersState);
   col->addStretch(1);
   scroll->setWidget(body);
@@ -210,6 +214,7 @@ QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders() {
     m_orders = Json::array();
     showToast(this, QStringLiteral("⚠️ فشل تحميل طلبات السائق"), false);
   }
+  m_ordersFailed = !ok;
   m_loading = false;
   renderOrders();
 }
@@ -222,6 +227,10 @@ void DriverDetailsScreen::renderOrders() {
   while (QLayoutItem* item = m_orderList->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
+  }
+  if (m_ordersFailed) {
+    m_ordersState->setCurrentIndex(3);
+    return;
   }
   if (m_orders.empty()) {
     m_ordersState->setCurrentIndex(1);

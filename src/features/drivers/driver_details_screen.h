@@ -38,6 +38,7 @@ class DriverDetailsScreen final : public QWidget {
   Json m_driver;
   Json m_orders = Json::array();
   bool m_loading = true;
+  bool m_ordersFailed = false;
   AppBar* m_bar;
   QStackedWidget* m_ordersState;
   QVBoxLayout* m_orderList;

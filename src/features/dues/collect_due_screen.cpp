@@ -271,6 +271,8 @@ std::optional<ApiRequest> CollectDueScreen::saveRequest() {
 void CollectDueScreen::saved(const Json&) {
   // The statement takes this screen's place, so going back lands on the due details.
   const std::optional<qint64> id = lenient::n2(json::at(m_party, "id"));
+  // The opener learns of the collection when the statement closes.
+  Navigator::setResult(this, true);
   if (Navigator* nav = Navigator::of(this); nav && id && nav->top() == this)
     nav->replaceNamed(QStringLiteral("/due-statement"), QVariant::fromValue(*id));
 }

@@ -8,6 +8,7 @@
 #include "features/dues/edit_collect_screen.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Page { LoadingPage, BodyPage };
 
 QFrame* whiteCard(QLayout* content, const QString& name) {
   QFrame* card = glassCard(content);
@@ -66,12 +66,6 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   connect(m_bar, &AppBar::refreshRequested, this, [this] { _loadDetails(); });
   outer->addWidget(m_bar);
 
-  m_stack = new QStackedWidget;
-  outer->addWidget(m_stack, 1);
-  auto* loading = new QWidget;
-  (new QVBoxLayout(loading))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
-  m_stack->addWidget(loading);
-
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("detailsScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -88,7 +82,9 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   m_body->setSpacing(14);
   centre->addWidget(column);
   scroll->setWidget(content);
-  m_stack->addWidget(scroll);
+  m_stack = new LoadStack(scroll);
+  connect(m_stack, &LoadStack::retry, this, [this] { _loadDetails(); });
+  outer->addWidget(m_stack, 1);
 
   // Present while loading too.
   m_printButton = new QPushButton(appIcon(QStringLiteral("print"), Qt::white), QStringLiteral("طباعة"), this);
@@ -108,21 +104,28 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
   QPointer<DueDetailsScreen> self(this);
   const quint64 generation = ++m_generation;
   m_loading = true;
-  m_stack->setCurrentIndex(LoadingPage);
+  m_stack->showLoading();
   const QString path = dues::kDuesPath + QStringLiteral("/") + QString::number(m_partyId);
   auto task = ApiClient::getClient()->get(path);
   const ApiResult result = co_await task;
   if (!self || generation != m_generation) co_return;  // closed, or a later load is out
+  const Json& data = json::at(result.body(), "data");
+  const dues::DueDetails details = dues::DueDetails::from(data);
   if (!result.ok()) {
-    showToast(this, QStringLiteral("⚠ خطأ في تحميل البيانات"), false);
-  } else if (!envelope::statusS1(result.body())) {
-    showToast(this, QStringLiteral("⚠ فشل تحميل البيانات"), false);
+    m_failure = QStringLiteral("⚠ خطأ في تحميل البيانات");
+  } else if (!envelope::statusS1(result.body()) || !json::at(data, "party").is_object()) {
+    // Without its party the answer describes nobody: no balance, no invoices and nothing to collect for.
+    m_failure = QStringLiteral("⚠ فشل تحميل البيانات");
   } else {
-    const dues::DueDetails details = dues::DueDetails::from(json::at(result.body(), "data"));
+    m_failure.clear();
     m_party = details.party;
     m_invoices = details.invoices;
     m_collections = details.collections;
     m_paymentTypes = details.paymentTypes;
+  }
+  if (!m_failure.isEmpty()) {
+    m_party.reset();
+    showToast(this, m_failure, false);
   }
   m_loading = false;
   rebuild();
@@ -142,8 +145,10 @@ void DueDetailsScreen::rebuild() {
     delete item;
   }
   m_collectButton = nullptr;
-  if (m_loading) {
-    m_stack->setCurrentIndex(LoadingPage);
+  if (m_loading || !m_failure.isEmpty()) {
+    // A failed load shows the failure panel: no balance, no "no invoices", no collect button.
+    if (m_loading) m_stack->showLoading();
+    else m_stack->showFailed(m_failure);
     placePrintButton();
     return;
   }
@@ -160,7 +165,7 @@ void DueDetailsScreen::rebuild() {
   connect(m_collectButton, &QPushButton::clicked, this, [this] { _openCollect(); });
   m_body->addWidget(m_collectButton);
   m_body->addStretch(1);
-  m_stack->setCurrentIndex(BodyPage);
+  m_stack->showContent();
   placePrintButton();
 }
 
@@ -290,20 +295,25 @@ QWidget* DueDetailsScreen::_collectionTile(const Json& collection) {
 
 void DueDetailsScreen::_openCollect() {
   if (!m_party) return;  // nothing to collect for before a load has succeeded
-  Navigator* nav = Navigator::of(this);
-  if (!nav) return;
-  auto* screen = new CollectDueScreen(*m_party, m_invoices, m_paymentTypes);
-  // Going back, or the statement taking its place after a save: either way the dues changed.
-  connect(screen, &QObject::destroyed, this, [this] { _loadDetails(); });
-  nav->pushPage(screen);
+  openAndReload(new CollectDueScreen(*m_party, m_invoices, m_paymentTypes));
 }
 
 void DueDetailsScreen::_openEditCollection(const Json& collection) {
+  openAndReload(new EditCollectScreen(collection, m_paymentTypes));
+}
+
+QCoro::Task<> DueDetailsScreen::openAndReload(QWidget* screen) {
   Navigator* nav = Navigator::of(this);
-  if (!nav) return;
-  auto* screen = new EditCollectScreen(collection, m_paymentTypes);
+  if (!nav) {
+    delete screen;
+    co_return;
+  }
+  QPointer<DueDetailsScreen> self(this);
+  // Going back, or the statement taking the collection's place: either way the dues are read again.
   connect(screen, &QObject::destroyed, this, [this] { _loadDetails(); });
-  nav->pushPage(screen);
+  const QVariant result = co_await nav->push(screen);
+  // A saved collection changed the party's dues: the dues list reloads when this screen closes.
+  if (self && result.toBool()) Navigator::setResult(this, true);
 }
 
 QCoro::Task<> DueDetailsScreen::_openPrintPanel() {

@@ -12,7 +12,7 @@
 
 class AppBar;
 class QPushButton;
-class QStackedWidget;
+class LoadStack;
 class QVBoxLayout;
 
 class DueDetailsScreen final : public QWidget {
@@ -27,6 +27,7 @@ class DueDetailsScreen final : public QWidget {
   QCoro::Task<> _openPrintPanel();
 
   bool loading() const { return m_loading; }
+  bool failed() const { return !m_failure.isEmpty(); }
   const std::optional<Json>& party() const { return m_party; }
   const Json& invoices() const { return m_invoices; }
   const Json& collections() const { return m_collections; }
@@ -48,6 +49,7 @@ class DueDetailsScreen final : public QWidget {
   QWidget* _buildLooseCollectionsSection();
   QWidget* _collectionTile(const Json& collection);
   void placePrintButton();
+  QCoro::Task<> openAndReload(QWidget* screen);
 
   qint64 m_partyId;
   QString m_partyName;
@@ -56,10 +58,11 @@ class DueDetailsScreen final : public QWidget {
   Json m_collections = Json::array();
   Json m_paymentTypes = Json::array();
   bool m_loading = true;
+  QString m_failure;  // the latest load failed or was refused: what the failure panel says
   quint64 m_generation = 0;
 
   AppBar* m_bar = nullptr;
-  QStackedWidget* m_stack = nullptr;
+  LoadStack* m_stack = nullptr;
   QVBoxLayout* m_body = nullptr;
   QPushButton* m_collectButton = nullptr;
   QPushButton* m_printButton = nullptr;

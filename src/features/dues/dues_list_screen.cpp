@@ -167,5 +167,6 @@ QWidget* DuesListScreen::_tile(const Json& row) {
 void DuesListScreen::openDetails(const Json& row) {
   const std::optional<qint64> id = lenient::n2(json::at(row, "id"));
   if (!id) return;
-  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new DueDetailsScreen(*id, json::text(json::at(row, "name"))));
+  // A collection made there changes the balances shown here.
+  m_page->open(new DueDetailsScreen(*id, json::text(json::at(row, "name"))));
 }

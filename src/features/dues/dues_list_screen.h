@@ -29,13 +29,14 @@ class DuesListScreen final : public QWidget {
   kit::ListPage* page() const { return m_page; }
   QLineEdit* searchField() const { return m_search; }
   QPushButton* chip(const QString& kind) const;
+  // A tile's tap: the party's due details, after which the list loads again if a collection was made.
+  void openDetails(const Json& row);
 
  private:
   QWidget* filterCard();
   QWidget* _chip(const QString& kind, const QString& label);
   QWidget* _tile(const Json& row);
   void restyleChips();
-  void openDetails(const Json& row);
 
   QString m_kind;
   QString m_searchText;

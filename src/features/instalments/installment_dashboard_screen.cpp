@@ -6,6 +6,7 @@
 #include "features/instalments/instalment_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
@@ -32,9 +33,8 @@ InstallmentDashboardScreen::InstallmentDashboardScreen(QWidget* parent) : QWidge
   auto* bar = new AppBar(this, QStringLiteral("داشبورد الأقساط"));
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
   root->addWidget(bar);
-  m_body = new QStackedWidget;
-  m_body->addWidget(instalui::spinnerPage());
-  m_body->addWidget(instalui::scrollColumn(&m_column, 16));
+  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
+  connect(m_body, &LoadStack::retry, this, [this] { _load(); });
   root->addWidget(m_body, 1);
   _load();
 }
@@ -42,21 +42,29 @@ InstallmentDashboardScreen::InstallmentDashboardScreen(QWidget* parent) : QWidge
 QCoro::Task<> InstallmentDashboardScreen::_load() {
   QPointer<InstallmentDashboardScreen> self(this);
   m_loading = true;
-  m_body->setCurrentIndex(0);
+  m_body->showLoading();
   auto request = ApiClient::getClient()->get(QStringLiteral("/v1/store/installments/dashboard"));
   const ApiResult r = co_await request;
   if (!self) co_return;
   const Json& data = json::at(r.body(), "data");
-  if (r.ok() && envelope::statusS1(r.body()) && (data.is_null() || data.is_object())) {
-    m_data = data.is_object() ? data : Json::object();
+  QString failure;
+  if (r.ok() && envelope::statusS1(r.body()) && data.is_object()) {
+    m_data = data;
   } else if (r.ok() && r.body().is_object() && !envelope::statusS1(r.body())) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل")), false);
+    failure = envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل"));
+  } else if (r.ok() && envelope::statusS1(r.body())) {
+    failure = QStringLiteral("فشل التحميل");  // no figures in the answer: they are not zeros
   } else {
-    showToast(this, QStringLiteral("خطأ في الاتصال بالسيرفر"), false);
+    failure = QStringLiteral("خطأ في الاتصال بالسيرفر");
   }
   m_loading = false;
+  if (!failure.isEmpty()) {
+    showToast(this, failure, false);
+    m_body->showFailed(failure);
+    co_return;
+  }
   redraw();
-  m_body->setCurrentIndex(1);
+  m_body->showContent();
 }
 
 QCoro::Task<> InstallmentDashboardScreen::_openInstallment(qint64 id) {

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-class QStackedWidget;
+class LoadStack;
 class QVBoxLayout;
 
 class InstallmentDashboardScreen final : public QWidget {
@@ -28,6 +28,6 @@ class InstallmentDashboardScreen final : public QWidget {
 
   bool m_loading = true;
   Json m_data = Json::object();
-  QStackedWidget* m_body;
+  LoadStack* m_body;
   QVBoxLayout* m_column;
 };

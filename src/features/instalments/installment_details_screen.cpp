@@ -5,6 +5,7 @@
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/fields.h"
 #include "ui/navigator.h"
@@ -68,9 +69,8 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   auto* bar = new AppBar(this, QStringLiteral("تفاصيل القسط"));
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
   root->addWidget(bar);
-  m_body = new QStackedWidget;
-  m_body->addWidget(instalui::spinnerPage());
-  m_body->addWidget(instalui::scrollColumn(&m_column, 16));
+  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
+  connect(m_body, &LoadStack::retry, this, [this] { _load(); });
   root->addWidget(m_body, 1);
 
   m_bottom = new QFrame;
@@ -103,7 +103,7 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
 QCoro::Task<> InstallmentDetailsScreen::_load() {
   QPointer<InstallmentDetailsScreen> self(this);
   m_loading = true;
-  m_body->setCurrentIndex(0);
+  m_body->showLoading();
   m_bottom->hide();
   QString message;
   const QString path = QStringLiteral("/v1/store/installments/") + QString::number(m_id);
@@ -113,8 +113,8 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   if (r.ok()) {
     const Json& body = r.body();
     const Json& data = json::at(body, "data");
-    if (envelope::statusS1(body) && (data.is_null() || data.is_object())) {
-      m_record = data.is_object() ? data : Json::object();
+    if (envelope::statusS1(body) && data.is_object()) {
+      m_record = data;
       m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
     } else if (envelope::statusS1(body)) {
       message = QStringLiteral("فشل التحميل من السيرفر");
@@ -128,10 +128,15 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
     message = loadFailureText(e);
   }
   m_loading = false;
+  if (!message.isEmpty()) {
+    // Nothing to pay against: no invented record, no pay button.
+    showToast(this, message, false);
+    m_body->showFailed(message);
+    co_return;
+  }
   redraw();
-  m_body->setCurrentIndex(1);
+  m_body->showContent();
   m_bottom->show();
-  if (!message.isEmpty()) showToast(this, message, false);
 }
 
 void InstallmentDetailsScreen::redrawPayButton() {

@@ -16,7 +16,7 @@ class NumberField;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
+class LoadStack;
 class QVBoxLayout;
 
 class InstallmentDetailsScreen final : public QWidget {
@@ -50,7 +50,7 @@ class InstallmentDetailsScreen final : public QWidget {
   bool m_paying = false;
   Json m_record = Json::object();
   std::function<QDate()> m_today;
-  QStackedWidget* m_body;
+  LoadStack* m_body;
   QVBoxLayout* m_column;
   QWidget* m_bottom;
   QPushButton* m_payButton;

@@ -6,6 +6,7 @@
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
@@ -32,10 +33,8 @@ InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWid
   auto* bar = new AppBar(this, QStringLiteral("تفاصيل فاتورة التقسيط"));
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
   root->addWidget(bar);
-  m_body = new QStackedWidget;
-  m_body->addWidget(instalui::spinnerPage());
-  QScrollArea* scroll = instalui::scrollColumn(&m_column, 16);
-  m_body->addWidget(scroll);
+  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
+  connect(m_body, &LoadStack::retry, this, [this] { _load(); });
   root->addWidget(m_body, 1);
   _load();
 }
@@ -43,22 +42,30 @@ InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWid
 QCoro::Task<> InstallmentInvoiceDetailsScreen::_load() {
   QPointer<InstallmentInvoiceDetailsScreen> self(this);
   m_loading = true;
-  m_body->setCurrentIndex(0);
+  m_body->showLoading();
   const QString path = QStringLiteral("/v1/store/installments/invoices/") + QString::number(m_id);
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;
   const Json& data = json::at(r.body(), "data");
-  if (r.ok() && envelope::statusS1(r.body()) && (data.is_null() || data.is_object())) {
-    m_record = data.is_object() ? data : Json::object();
+  QString failure;
+  if (r.ok() && envelope::statusS1(r.body()) && data.is_object()) {
+    m_record = data;
   } else if (r.ok() && !envelope::statusS1(r.body())) {
-    showToast(this, envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل")), false);
+    failure = envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل"));
+  } else if (r.ok()) {
+    failure = QStringLiteral("فشل التحميل");  // no invoice in the answer: nothing to show for it
   } else {
-    showToast(this, QStringLiteral("خطأ في الاتصال بالسيرفر"), false);
+    failure = QStringLiteral("خطأ في الاتصال بالسيرفر");
   }
   m_loading = false;
+  if (!failure.isEmpty()) {
+    showToast(this, failure, false);
+    m_body->showFailed(failure);
+    co_return;
+  }
   redraw();
-  m_body->setCurrentIndex(1);
+  m_body->showContent();
 }
 
 QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) {
@@ -72,7 +79,9 @@ QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) 
   QPointer<InstallmentInvoiceDetailsScreen> self(this);
   auto pushing = nav->push(new InstallmentDetailsScreen(n));
   const QVariant result = co_await pushing;
-  if (self && result.isValid() && result.toBool()) _load();
+  if (!self || !result.toBool()) co_return;
+  Navigator::setResult(this, true);  // a payment changed the invoice: its list reloads on the way back
+  _load();
 }
 
 void InstallmentInvoiceDetailsScreen::redraw() {

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-class QStackedWidget;
+class LoadStack;
 class QVBoxLayout;
 class AppBar;
 
@@ -26,6 +26,6 @@ class InstallmentInvoiceDetailsScreen final : public QWidget {
   qint64 m_id;
   bool m_loading = true;
   Json m_record = Json::object();
-  QStackedWidget* m_body;
+  LoadStack* m_body;
   QVBoxLayout* m_column;
 };

@@ -7,6 +7,7 @@
 #include "platform/date_picker.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -145,6 +146,7 @@ QCoro::Task<> InstallmentStatsController::load(QWidget* context) {
     failure = failureText(r.error());
   }
   if (!failure.isEmpty() && ctx) showToast(ctx, failure, false);
+  m_failure = failure;
   m_loading = false;
   Q_EMIT changed();
 }
@@ -162,9 +164,7 @@ InstallmentStatsScreen::InstallmentStatsScreen(QWidget* parent, std::function<QD
   auto* bar = new AppBar(this, QStringLiteral("إحصائيات الأقساط"));
   connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { m_controller->load(this); });
   root->addWidget(bar);
-  m_body = new QStackedWidget;
-  m_body->addWidget(instalui::spinnerPage());
-  m_body->addWidget(instalui::scrollColumn(&m_column, 16));
+  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
   root->addWidget(m_body, 1);
   m_controller->setQuickRangeDays(30);
   m_controller->load(this);
@@ -185,10 +185,22 @@ QCoro::Task<> InstallmentStatsScreen::_pickDate(bool isFrom) {
 
 void InstallmentStatsScreen::redraw() {
   if (m_controller->loading()) {
-    m_body->setCurrentIndex(0);
+    m_body->showLoading();
     return;
   }
   instalui::clearLayout(m_column);
+  if (!m_controller->failure().isEmpty()) {
+    // The figures of an earlier range would read as this one's: the failure panel under the
+    // filters, which stay at hand to ask for another range.
+    m_column->addWidget(filtersCard());
+    auto* failed = new ErrorPanel(m_controller->failure());
+    failed->setObjectName(QStringLiteral("stats_failure"));
+    connect(failed, &ErrorPanel::retry, this, [this] { m_controller->load(this); });
+    m_column->addWidget(glassCard(failed));
+    m_column->addStretch(1);
+    m_body->showContent();
+    return;
+  }
   const Json& data = m_controller->data();
   const Json& kpi = objectOr(json::at(data, "kpi"));
   m_column->addWidget(filtersCard());
@@ -215,11 +227,15 @@ void InstallmentStatsScreen::redraw() {
   m_column->addWidget(customersCard(json::at(data, "top_customers")));
   m_column->addSpacing(80);
   m_column->addStretch(1);
-  m_body->setCurrentIndex(1);
+  m_body->showContent();
 }
 
 QWidget* InstallmentStatsScreen::filtersCard() {
-  const Json& filters = objectOr(json::at(m_controller->data(), "filters"));
+  // The range of the figures shown; after a failed load, the range that was asked for.
+  Json asked = Json::object();
+  if (m_controller->fromDate()) asked["date_from"] = InstallmentStatsController::_fmt(*m_controller->fromDate()).toStdString();
+  if (m_controller->toDate()) asked["date_to"] = InstallmentStatsController::_fmt(*m_controller->toDate()).toStdString();
+  const Json& filters = m_controller->failure().isEmpty() ? objectOr(json::at(m_controller->data(), "filters")) : asked;
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الفلاتر")));

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QStackedWidget;
+class LoadStack;
 class QVBoxLayout;
 
 class InstallmentStatsController final : public QObject {
@@ -29,6 +29,8 @@ class InstallmentStatsController final : public QObject {
   static QString _fmt(const QDate& d);
 
   bool loading() const { return m_loading; }
+  // The latest load failed or was refused: what the failure panel says (empty after a success).
+  const QString& failure() const { return m_failure; }
   const Json& data() const { return m_data; }
   const QString& groupBy() const { return m_groupBy; }
   const std::optional<QDate>& fromDate() const { return m_from; }
@@ -41,6 +43,7 @@ class InstallmentStatsController final : public QObject {
 
  private:
   bool m_loading = true;
+  QString m_failure;
   Json m_data = Json::object();
   std::optional<QDate> m_from;
   std::optional<QDate> m_to;
@@ -67,6 +70,6 @@ class InstallmentStatsScreen final : public QWidget {
   QWidget* customersCard(const Json& rows);
 
   InstallmentStatsController* m_controller;
-  QStackedWidget* m_body;
+  LoadStack* m_body;
   QVBoxLayout* m_column;
 };

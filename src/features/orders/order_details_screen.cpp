@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -189,20 +190,13 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   m_printAction = print;
   root->addWidget(m_bar);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-  auto* empty = orderDetailsTextLabel(QStringLiteral("لا توجد بيانات"), 14.5, 600, Palette::muted);
-  empty->setAlignment(Qt::AlignCenter);
-  m_body->addWidget(empty);
   m_scroll = new QScrollArea;
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  m_body->addWidget(m_scroll);
+  m_body = new LoadStack(m_scroll);
+  connect(m_body, &LoadStack::retry, this, [this] { _loadOrder(); });
   root->addWidget(m_body, 1);
 
   redraw();
@@ -212,18 +206,18 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
 void OrderDetailsScreen::redraw() {
   m_printAction->setEnabled(m_order.has_value());
   if (m_loading) {
-    m_body->setCurrentIndex(0);
+    m_body->showLoading();
     return;
   }
   if (!m_order) {
-    m_body->setCurrentIndex(1);
+    m_body->showFailed(m_failure.isEmpty() ? QStringLiteral("فشل تحميل البيانات") : m_failure);
     return;
   }
   const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
   QWidget* old = m_scroll->takeWidget();
   if (old) old->deleteLater();
   m_scroll->setWidget(_buildContent());
-  m_body->setCurrentIndex(2);
+  m_body->showContent();
   m_scroll->verticalScrollBar()->setValue(scroll);
 }
 
@@ -233,8 +227,9 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   redraw();
   const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
   if (!self) co_return;
+  m_failure.clear();
   if (!r.ok()) {
-    showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
+    m_failure = QStringLiteral("خطأ في الاتصال بالخادم");
   } else {
     const Json& data = json::at(r.body(), "data");
     if (envelope::statusS1(r.body()) && !data.is_null()) {
@@ -244,12 +239,17 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
         m_order = data;
         m_items = std::move(items);
       } catch (const OrderFormError&) {
-        // A malformed record counts as a failed request; the last good order stays.
-        showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
+        m_failure = QStringLiteral("خطأ في الاتصال بالخادم");  // a malformed record counts as a failed request
       }
     } else {
-      showToast(this, QStringLiteral("فشل تحميل البيانات"), false);
+      m_failure = QStringLiteral("فشل تحميل البيانات");
     }
+  }
+  if (!m_failure.isEmpty()) {
+    // The order as shown before may be out of date (a status just changed): the failure panel
+    // stands in its place until a load succeeds.
+    m_order.reset();
+    showToast(this, m_failure, false);
   }
   m_loading = false;
   redraw();
@@ -328,6 +328,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
     co_return;
   }
   showToast(this, QStringLiteral("تم تحديث حالة الطلب ✔️"), true);
+  Navigator::setResult(this, true);  // the orders list shows the new status when this closes
   co_await _loadOrder();
 }
 
@@ -338,6 +339,7 @@ QCoro::Task<> OrderDetailsScreen::_assignDriver() {
   const QVariant result = co_await nav->push(new AssignDriverScreen(m_orderId));
   // Only an assignment that answered with data reloads; leaving the page does not.
   if (!self || !result.isValid() || result.isNull()) co_return;
+  Navigator::setResult(this, true);
   co_await _loadOrder();
 }
 

@@ -12,7 +12,7 @@
 class AppBar;
 class QAbstractButton;
 class QScrollArea;
-class QStackedWidget;
+class LoadStack;
 
 class OrderDetailsScreen final : public QWidget {
   Q_OBJECT
@@ -50,10 +50,11 @@ class OrderDetailsScreen final : public QWidget {
   const qint64 m_orderId;
   bool m_loading = true;
   std::optional<Json> m_order;
+  QString m_failure;
   Json m_items = Json::array();
 
   AppBar* m_bar = nullptr;
   QAbstractButton* m_printAction = nullptr;
-  QStackedWidget* m_body = nullptr;
+  LoadStack* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;
 };

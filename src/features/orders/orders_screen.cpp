@@ -230,7 +230,16 @@ void OrdersScreen::openOrder(int row) {
   if (row < 0 || row >= m_model->orderCount()) return;
   const auto id = OrderRecord::rowId(m_model->order(row));
   if (!id) return;  // a row without an integer id cannot open the details
-  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new OrderDetailsScreen(*id));
+  showOrder(*id);
+}
+
+QCoro::Task<> OrdersScreen::showOrder(qint64 id) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<OrdersScreen> self(this);
+  const QVariant changed = co_await nav->push(new OrderDetailsScreen(id));
+  // A status changed or a driver assigned there: the rows here are read again.
+  if (self && changed.toBool()) _loadOrders(true);
 }
 
 void OrdersScreen::clearFilter() {

@@ -44,6 +44,7 @@ class OrdersScreen final : public QWidget {
  private:
   void redraw();
   void openOrder(int row);
+  QCoro::Task<> showOrder(qint64 id);
   void clearFilter();
   void checkListEnd();
 

@@ -749,6 +749,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
 }
 
 QCoro::Task<> PosPurchaseCreateScreen::_resetAfterSuccess() {
+  Navigator::setResult(this, true);  // a purchase was saved: the list that opened the entry reloads
   m_state.resetAfterSuccess();
   syncFieldsFromState();
   redrawProducts();

@@ -4,6 +4,7 @@
 #include "ui/ui_components.h"
 #include "features/purchasing/purchase_record.h"
 #include "features/purchasing/purchase_widgets.h"
+#include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -19,7 +20,6 @@ using F = InvoiceField;
 
 namespace {
 const QString kNotFound = QStringLiteral("لم يتم العثور على الفاتورة");
-enum PosPurchaseDetailsPage { SpinnerPage, NotFoundPage, ContentPage };
 }  // namespace
 
 PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
@@ -37,19 +37,13 @@ PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) :
           [this] { _loadDetails(); });
   root->addWidget(m_bar);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  (new QVBoxLayout(spinnerPage))->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-  QLabel* notFound = line(kNotFound, Palette::text, 15, 700);
-  notFound->setAlignment(Qt::AlignCenter);
-  m_body->addWidget(notFound);
   m_scroll = new QScrollArea;
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
-  m_body->addWidget(m_scroll);
+  m_body = new LoadStack(m_scroll);
+  connect(m_body, &LoadStack::retry, this, [this] { _loadDetails(); });
   root->addWidget(m_body, 1);
   redraw();
   _loadDetails();
@@ -62,14 +56,18 @@ QCoro::Task<> PosPurchaseDetailsScreen::_loadDetails() {
   const ApiResult r =
       co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/") + QString::number(m_id));
   if (!self) co_return;
+  m_failure.clear();
   if (r.ok() && envelope::statusS1(r.body())) {
     const Json& data = json::at(r.body(), "data");
     m_record = data.is_null() ? Json::object() : data;
   } else if (r.ok()) {
-    showToast(this, envelope::refusalM1(r.body(), kNotFound), false);
+    m_failure = envelope::refusalM1(r.body(), kNotFound);
+    showToast(this, m_failure, false);
     m_record.reset();
   } else {
-    showToast(this, QStringLiteral("خطأ في الاتصال بالخادم"), false);
+    // A failed request is not "not found": the failure panel says what happened and offers a retry.
+    m_failure = QStringLiteral("خطأ في الاتصال بالخادم");
+    showToast(this, m_failure, false);
     m_record.reset();
   }
   m_loading = false;
@@ -78,11 +76,11 @@ QCoro::Task<> PosPurchaseDetailsScreen::_loadDetails() {
 
 void PosPurchaseDetailsScreen::redraw() {
   if (m_loading) {
-    m_body->setCurrentIndex(SpinnerPage);
+    m_body->showLoading();
     return;
   }
   if (!m_record || PurchaseRecord(*m_record).isEmpty()) {
-    m_body->setCurrentIndex(NotFoundPage);
+    m_body->showFailed(m_failure.isEmpty() ? kNotFound : m_failure);
     return;
   }
   auto* content = new QWidget;
@@ -97,7 +95,7 @@ void PosPurchaseDetailsScreen::redraw() {
   col->addStretch(1);
   if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
   m_scroll->setWidget(content);
-  m_body->setCurrentIndex(ContentPage);
+  m_body->showContent();
 }
 
 QWidget* PosPurchaseDetailsScreen::_headerCard() {

@@ -8,7 +8,7 @@
 #include <optional>
 
 class QScrollArea;
-class QStackedWidget;
+class LoadStack;
 class AppBar;
 
 class PosPurchaseDetailsScreen final : public QWidget {
@@ -29,8 +29,9 @@ class PosPurchaseDetailsScreen final : public QWidget {
 
   qint64 m_id;
   bool m_loading = true;
+  QString m_failure;
   std::optional<Json> m_record;
   AppBar* m_bar;
-  QStackedWidget* m_body;
+  LoadStack* m_body;
   QScrollArea* m_scroll;
 };

@@ -65,10 +65,8 @@ PosPurchasesListScreen::PosPurchasesListScreen(QWidget* parent) : QWidget(parent
   m_page->setCard([this](const Json& row, int) { return _card(row); }, 10);
   m_page->setEndDistance(220);
   m_page->emptyLabel()->clear();  // no rows shows an empty list without a message
-  m_page->setAdd(QStringLiteral("فاتورة جديدة"), [this] {
-    // The list does not reload when the entry closes.
-    if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPurchaseCreateScreen);
-  });
+  // The list reloads when the entry closes having saved a purchase.
+  m_page->setAdd(QStringLiteral("فاتورة جديدة"), [this] { m_page->open(new PosPurchaseCreateScreen); });
   _init();
 }
 

@@ -48,8 +48,9 @@ DueReportScreen::DueReportScreen(QWidget* parent) : QWidget(parent) {
   // A page number that is missing keeps the one known.
   config.lastPage = PagedList::LastPageDefault::L3;
   config.lenientPageNumbers = true;
-  // A reset empties the list at once, so a refused or failed reset leaves it empty; a refusal
-  // is silent, a failure says so. A failed further page keeps the rows loaded so far.
+  // A reset empties the list at once, so a refused or failed reset shows the failure panel with
+  // its retry (never "no results"); a refusal is silent, a failure says so too. A failed further
+  // page keeps the rows loaded so far.
   config.refusal = kit::Refusal::Fixed;
   config.clearRowsOnRefusal = true;
   config.clearRowsOnFailure = true;
@@ -65,7 +66,7 @@ DueReportScreen::DueReportScreen(QWidget* parent) : QWidget(parent) {
   root->addWidget(m_page);
   m_page->addBar(_filtersCard());
   m_total = new KpiTotal(QStringLiteral("account_balance_wallet"), QStringLiteral("إجمالي الديون"), Palette::warning);
-  m_page->addBar(m_total);
+  m_page->addFigures(m_total);
   setTotal(0);
   m_page->setCard([this](const Json& row, int) { return _customerRow(row); }, 8);
   m_page->emptyLabel()->setStyleSheet(QStringLiteral("QLabel { color: %1; background: white; border: 1px solid %2;"

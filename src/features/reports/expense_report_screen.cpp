@@ -55,9 +55,8 @@ ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
   m_frame->setRows(delegate, false);
 
   connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
-    // A refusal, a failure and a `data` that is not a list all leave an empty report with 0.
-    const bool read = success && (json::at(answer, "data").is_null() || json::at(answer, "data").is_array());
-    setTotal(read ? lenientDecimal(json::at(answer, "total_expense")) : 0.0);
+    // A refusal, a failure and a `data` that is not a list show the failure panel, not a total.
+    if (success) setTotal(lenientDecimal(json::at(answer, "total_expense")));
   });
   // The first load runs once the screen has been drawn (its first frame shows the spinner).
   QTimer::singleShot(0, this, &ExpenseReportScreen::_loadData);

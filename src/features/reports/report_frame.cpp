@@ -258,6 +258,8 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), 
     return m_withFilters ? filterQuery(m_search->text(), m_from->text(), m_to->text()) : QueryItems{};
   };
   config.success = m_setup.success;
+  // A failed load shows the failure panel in place of the rows and the totals; a report that keeps
+  // its rows keeps them only under the query they answer, marked as not updated.
   config.clearRowsOnRefusal = m_setup.clearOnFailure;
   config.clearRowsOnFailure = m_setup.clearOnFailure;
   config.onRefusal = config.onFailure = config.onMoreFailure = kit::Show::Nothing;
@@ -317,7 +319,7 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), 
   });
 }
 
-void ReportFrame::addTotals(QWidget* totals) { m_page->addBar(totals); }
+void ReportFrame::addTotals(QWidget* totals) { m_page->addFigures(totals); }
 
 void ReportFrame::setRows(kit::RowDelegate* delegate, bool uniformHeights) {
   m_page->setDelegate(delegate);

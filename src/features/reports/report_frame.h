@@ -100,7 +100,8 @@ struct ReportSetup {
   kit::Success success = kit::Success::StatusTrue;
   // The opening load and the refresh action send the filters too (else no query).
   bool openingSendsFilters = false;
-  // A refused or failed answer empties the rows (else everything is kept).
+  // A refused or failed answer drops the rows even under the same query (else they stay, marked
+  // as not updated, until the filters change).
   bool clearOnFailure = false;
 };
 
@@ -118,7 +119,8 @@ class ReportFrame final : public QWidget {
   QPushButton* filterButton() const { return m_filterButton; }
   QListView* view() const { return m_page->view(); }
 
-  // A card (or a line of cards) between the filter card and the body.
+  // A card (or a line of cards) between the filter card and the body: figures of the answer
+  // shown, hidden while a load replaces the body or after a failed one.
   void addTotals(QWidget* totals);
   // The body: painted rows, of one height or of a height per row.
   void setRows(kit::RowDelegate* delegate, bool uniformHeights);

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/log_redaction.h"
+#include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -80,20 +81,13 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
     if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPrintScreen(m_saleId));
   });
   root->addWidget(m_bar);
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
-  QLabel* empty = styled(QStringLiteral("لا توجد بيانات"), Palette::text, 15, 600);
-  empty->setAlignment(Qt::AlignCenter);
-  m_body->addWidget(empty);
   m_scroll = new QScrollArea;
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
-  m_body->addWidget(m_scroll);
+  m_body = new LoadStack(m_scroll);
+  connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
   root->addWidget(m_body, 1);
   redraw();
   loadDetails();
@@ -101,14 +95,14 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
 
 void PosDetailsScreen::redraw() {
   if (m_loading) {
-    m_body->setCurrentIndex(0);
-  } else if (!m_data) {
-    m_body->setCurrentIndex(1);
+    m_body->showLoading();
+  } else if (!m_failure.isEmpty() || !m_data) {
+    m_body->showFailed(m_failure.isEmpty() ? QStringLiteral("فشل تحميل بيانات الفاتورة") : m_failure);
   } else {
     QWidget* old = m_scroll->takeWidget();
     if (old) old->deleteLater();
     m_scroll->setWidget(_buildContent());
-    m_body->setCurrentIndex(2);
+    m_body->showContent();
   }
 }
 
@@ -120,20 +114,25 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   if (!self) co_return;
   if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << redactedForLog(r.response().raw);
   bool failed = !r.ok();
+  m_failure.clear();
   if (!failed && envelope::statusS1(r.body())) {
     const Json& data = json::at(r.body(), "data");
-    const Json record = data.is_null() ? Json::object() : data;
-    const Json& items = json::at(record, "items");
-    if (!record.is_object() || !(items.is_null() || items.is_array())) {
+    const Json& items = json::at(data, "items");
+    // No sale in the answer is a broken answer too: an empty invoice of zeros is not this sale.
+    if (!data.is_object() || !(items.is_null() || items.is_array())) {
       failed = true;
     } else {
-      m_data = record;
+      m_data = data;
       m_items = items.is_array() ? items : Json::array();
     }
   } else if (!failed) {
-    showToast(this, QStringLiteral("فشل تحميل بيانات الفاتورة"), false);
+    m_failure = QStringLiteral("فشل تحميل بيانات الفاتورة");
+    showToast(this, m_failure, false);
   }
-  if (failed) showToast(this, QStringLiteral("خطأ في الاتصال بالسيرفر"), false);
+  if (failed) {
+    m_failure = QStringLiteral("خطأ في الاتصال بالسيرفر");
+    showToast(this, m_failure, false);
+  }
   m_loading = false;
   redraw();
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 class QScrollArea;
-class QStackedWidget;
+class LoadStack;
 class QVBoxLayout;
 class AppBar;
 
@@ -35,9 +35,10 @@ class PosDetailsScreen final : public QWidget {
   qint64 m_saleId;
   bool m_loading = true;
   std::optional<Json> m_data;
+  QString m_failure;  // the latest load failed: the failure panel shows instead of the sale
   Json m_items = Json::array();
 
   AppBar* m_bar;
-  QStackedWidget* m_body;
+  LoadStack* m_body;
   QScrollArea* m_scroll;
 };

@@ -29,6 +29,7 @@ ShellContentHost::ShellContentHost(QWidget* parent) : QWidget(parent) {
 void ShellContentHost::show(const QString& key, const std::function<QWidget*()>& build, bool fade) {
   if (key == m_key && m_screen) return;
   m_key = key;
+  m_build = build;
 
   QPixmap previous;
   if (fade && m_screen && m_screen->isVisible() && width() > 0 && height() > 0) previous = m_screen->grab();
@@ -63,6 +64,14 @@ void ShellContentHost::show(const QString& key, const std::function<QWidget*()>&
     connect(anim, &QPropertyAnimation::finished, ghost, &QObject::deleteLater);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   }
+}
+
+void ShellContentHost::reload() {
+  if (!m_screen) return;
+  const QString key = m_key;
+  const std::function<QWidget*()> build = m_build;
+  m_key.clear();
+  show(key, build, true);
 }
 
 void ShellContentHost::resizeEvent(QResizeEvent*) {

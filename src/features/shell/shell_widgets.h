@@ -23,12 +23,16 @@ class ShellContentHost final : public QWidget {
   // Shows the screen for `key`, built by `build` only when the key changes. `fade` cross-fades
   // from the previous screen.
   void show(const QString& key, const std::function<QWidget*()>& build, bool fade);
+  // Builds the screen shown afresh, so that it loads again (after a branch switch its figures
+  // belong to another branch).
+  void reload();
 
  protected:
   void resizeEvent(QResizeEvent*) override;
 
  private:
   QString m_key;
+  std::function<QWidget*()> m_build;
   QPointer<QWidget> m_screen;
   QPointer<QLabel> m_fadeOut;
 };

@@ -398,6 +398,8 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   m_activeBranchId = id;
   m_activeBranchName = name;
   refresh();
+  // What the panel shows was read for the branch left behind.
+  m_content->reload();
   showToast(window(), id ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"),
             true);
 }

@@ -4,6 +4,7 @@
 #include "features/shell/shell_registry.h"
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
+#include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("stock_analytics", [] { return new StockAnalyticsScreen; });
-enum StockAnalyticsPage { StockAnalyticsSpinnerPage, StockAnalyticsContentPage };
 
 Json listIn(const Json& data, const char* key) {
   const Json& v = json::at(data, key);
@@ -42,16 +42,13 @@ StockAnalyticsScreen::StockAnalyticsScreen(QWidget* parent) : QWidget(parent) {
   bar->addRefreshAction();
   connect(bar, &AppBar::refreshRequested, this, [this] { loadAnalytics(); });
   root->addWidget(bar);
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  (new QVBoxLayout(spinnerPage))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
   m_scroll = new QScrollArea;
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
-  m_body->addWidget(m_scroll);
+  m_body = new LoadStack(m_scroll);
+  connect(m_body, &LoadStack::retry, this, [this] { loadAnalytics(); });
   root->addWidget(m_body, 1);
   redraw();
   loadAnalytics();
@@ -65,21 +62,25 @@ QCoro::Task<> StockAnalyticsScreen::loadAnalytics() {
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;
-  if (!r.ok()) {
-    showToast(this, QStringLiteral("فشل تحميل الإحصائيات"), false);
-  } else if (envelope::statusS1(r.body())) {
-    const Json& data = json::at(r.body(), "data");
+  const Json& data = json::at(r.body(), "data");
+  if (r.ok() && envelope::statusS1(r.body()) && data.is_object()) {
+    m_failure.clear();
     m_topValue = listIn(data, "top_value");
     m_lowQty = listIn(data, "low_qty");
     m_byWarehouse = listIn(data, "by_warehouse");
   } else {
-    m_topValue = m_lowQty = m_byWarehouse = Json::array();
+    // Refused, failed or without figures: the failure panel, never three "no data" cards.
+    const QString failed = QStringLiteral("فشل تحميل الإحصائيات");
+    const bool refused = r.ok() && !envelope::statusS1(r.body());
+    m_failure = refused ? envelope::refusalM1(r.body(), failed) : failed;
+    if (!r.ok()) showToast(this, failed, false);
   }
   m_loading = false;
   redraw();
 }
 
 void StockAnalyticsScreen::showAnalytics(const Json& data) {
+  m_failure.clear();
   m_topValue = listIn(data, "top_value");
   m_lowQty = listIn(data, "low_qty");
   m_byWarehouse = listIn(data, "by_warehouse");
@@ -171,7 +172,11 @@ QWidget* StockAnalyticsScreen::section(const QString& title, const QString& icon
 
 void StockAnalyticsScreen::redraw() {
   if (m_loading) {
-    m_body->setCurrentIndex(StockAnalyticsSpinnerPage);
+    m_body->showLoading();
+    return;
+  }
+  if (!m_failure.isEmpty()) {
+    m_body->showFailed(m_failure);
     return;
   }
   auto* content = new QWidget;
@@ -188,5 +193,5 @@ void StockAnalyticsScreen::redraw() {
   col->addStretch(1);
   if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
   m_scroll->setWidget(content);
-  m_body->setCurrentIndex(StockAnalyticsContentPage);
+  m_body->showContent();
 }

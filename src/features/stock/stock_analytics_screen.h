@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QScrollArea;
-class QStackedWidget;
+class LoadStack;
 
 class StockAnalyticsScreen final : public QWidget {
   Q_OBJECT
@@ -44,9 +44,10 @@ class StockAnalyticsScreen final : public QWidget {
                    const QList<charts::LegendEntry>& legend);
 
   bool m_loading = true;
+  QString m_failure;  // the latest load failed: what the failure panel says
   Json m_topValue = Json::array();
   Json m_lowQty = Json::array();
   Json m_byWarehouse = Json::array();
-  QStackedWidget* m_body = nullptr;
+  LoadStack* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;
 };

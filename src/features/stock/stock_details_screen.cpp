@@ -4,6 +4,7 @@
 #include "features/stock/stock_widgets.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
+#include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -18,7 +19,6 @@ using stock::StockBatchRow;
 using stock::StockDetailRecord;
 
 namespace {
-enum StockDetailsPage { StockDetailsSpinnerPage, StockDetailsContentPage };
 
 // A caption over its value, one of the batch card's small fields.
 QWidget* smallField(const QString& caption, const QString& value) {
@@ -48,17 +48,14 @@ StockDetailsScreen::StockDetailsScreen(qint64 productId, QWidget* parent) : QWid
   connect(bar, &AppBar::refreshRequested, this, [this] { loadDetails(); });
   root->addWidget(bar);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  (new QVBoxLayout(spinnerPage))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
   m_scroll = new QScrollArea;
   m_scroll->setObjectName(QStringLiteral("detailsScroll"));
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
-  m_body->addWidget(m_scroll);
+  m_body = new LoadStack(m_scroll);
+  connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
   root->addWidget(m_body, 1);
   redraw();
   loadDetails();
@@ -73,27 +70,30 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
   const ApiResult r = co_await request;
   if (!self) co_return;
   const QString failed = QStringLiteral("فشل تحميل تفاصيل المخزون");
+  m_failure.clear();
   if (!r.ok()) {
-    showToast(this, failed, false);
+    m_failure = failed;
   } else if (!envelope::statusS1(r.body())) {
-    showToast(this, QStringLiteral("خطأ في استلام البيانات"), false);
+    m_failure = QStringLiteral("خطأ في استلام البيانات");
   } else {
     const Json& data = json::at(r.body(), "data");
     const Json& stocks = json::at(data, "stocks");
-    // A `data` that is no object or `stocks` that is no list is a broken answer: keep what is shown.
-    if ((!data.is_null() && !data.is_object()) || (!stocks.is_null() && !stocks.is_array())) {
-      showToast(this, failed, false);
-    } else {
-      m_product = StockDetailRecord(data.is_object() ? data : Json::object());
-    }
+    // No product in the answer, or `stocks` that is no list, is a broken answer: no "---" and 0 for it.
+    if (!data.is_object() || (!stocks.is_null() && !stocks.is_array())) m_failure = failed;
+    else m_product = StockDetailRecord(data);
   }
+  if (!m_failure.isEmpty()) showToast(this, m_failure, false);
   m_loading = false;
   redraw();
 }
 
 void StockDetailsScreen::redraw() {
   if (m_loading) {
-    m_body->setCurrentIndex(StockDetailsSpinnerPage);
+    m_body->showLoading();
+    return;
+  }
+  if (!m_failure.isEmpty()) {
+    m_body->showFailed(m_failure);
     return;
   }
   auto* content = new QWidget;
@@ -108,7 +108,7 @@ void StockDetailsScreen::redraw() {
   col->addStretch(1);
   if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
   m_scroll->setWidget(content);
-  m_body->setCurrentIndex(StockDetailsContentPage);
+  m_body->showContent();
 }
 
 QWidget* StockDetailsScreen::_headerCard() {

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QScrollArea;
-class QStackedWidget;
+class LoadStack;
 
 class StockDetailsScreen final : public QWidget {
   Q_OBJECT
@@ -31,7 +31,8 @@ class StockDetailsScreen final : public QWidget {
 
   qint64 m_productId;
   bool m_loading = true;
+  QString m_failure;  // the latest load failed: what the failure panel says
   stock::StockDetailRecord m_product;
-  QStackedWidget* m_body = nullptr;
+  LoadStack* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;
 };

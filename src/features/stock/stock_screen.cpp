@@ -48,13 +48,17 @@ StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   m_page = new kit::ListPage(std::move(config), this);
   outer->addWidget(m_page);
-  m_page->addBar(_figuresBar());
+  m_page->addFigures(_figuresBar());
   m_page->addBar(_toolbar());
   m_page->setCard([this](const Json& row, int) { return _stockItem(row); });
   m_page->setBodyMargins(12, 12, 12, 16);
   connect(m_page->list(), &kit::RemoteList::answered, this, &StockScreen::applyAnswer);
   connect(m_page->list(), &kit::RemoteList::rowsReset, this, [this] {
     m_count->setText(QStringLiteral("عدد العناصر: ") + QString::number(m_page->list()->count()));
+  });
+  // The count is a figure of the answer too: none while loading or after a failed load.
+  connect(m_page->list(), &kit::RemoteList::stateChanged, this, [this](kit::RemoteList::State state) {
+    m_count->setVisible(state == kit::RemoteList::State::Rows || state == kit::RemoteList::State::Empty);
   });
   _loadStock();
 }
@@ -64,14 +68,11 @@ const Json& StockScreen::rows() const { return m_page->list()->rows(); }
 void StockScreen::_loadStock() { m_page->reload(); }
 
 void StockScreen::applyAnswer(const Json& answer) {
-  if (envelope::statusS1(answer)) {
-    const Json& data = json::at(answer, "data");
-    m_totalValue = stock::totalStockValue(data);
-    m_totalQty = stock::totalQuantity(data);
-  } else {
-    m_totalValue = 0;
-    m_totalQty = QStringLiteral("0");
-  }
+  // A refusal shows the failure panel, and the figures hide with it.
+  if (!envelope::statusS1(answer)) return;
+  const Json& data = json::at(answer, "data");
+  m_totalValue = stock::totalStockValue(data);
+  m_totalQty = stock::totalQuantity(data);
   showFigures();
 }
 
@@ -244,6 +245,6 @@ void StockScreen::openDetails(const Json& row) {
 }
 
 void StockScreen::openAddBatch(const Json& row) {
-  // The list neither waits for the form nor reloads after it.
-  if (Navigator* nav = Navigator::of(this)) nav->pushPage(new AddStockBatchScreen(stock::addBatchId(row)));
+  // A batch added there changes the quantities and values shown here.
+  m_page->open(new AddStockBatchScreen(stock::addBatchId(row)));
 }

@@ -222,16 +222,22 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   auto client = ApiClient::getClient();
   const ApiResult result = co_await client->get(kBusinessSettingsPath);
   if (!self) co_return;
-  bool ok = result.ok();
-  Json data = Json::object();
-  if (ok) data = envelope::payloadObject(result.response().body);
-  const Json business = json::at(data, "business").is_object() ? json::at(data, "business") : Json::object();
+  const QString failed = QStringLiteral("⚠️ فشل تحميل البيانات");
+  const bool ok = result.ok();
+  const Json body = ok ? result.response().body : Json::object();
+  const Json& data = json::at(body, "data");
+  const Json& business = json::at(data, "business");
   const Json settings = json::at(data, "settings").is_object() ? json::at(data, "settings") : Json::object();
   bool idOk = true;
   const std::optional<qint64> categoryId = lenient::n4(json::at(business, "business_category_id"), &idOk);
-  if (!ok || !idOk || (ok && !result.response().body.is_object())) {
-    showToast(this, QStringLiteral("⚠️ فشل تحميل البيانات"), false);
-    co_return;  // the form keeps what it had
+  // A refusal, or an answer without the business record, is a failed load like any other: an
+  // empty form saved from it would wipe the address, phone, category, invoice note and VAT data.
+  const bool refused = ok && json::at(body, "status") == Json(false);
+  if (!ok || !body.is_object() || refused || !business.is_object() || !idOk) {
+    showToast(this, failed, false);
+    m_loaded = false;  // the failure panel with its retry instead of the form; save stays off
+    m_error->setMessage(refused ? envelope::refusalM1(body, failed) : failed);
+    co_return;  // the fields keep what they had
   }
   m_companyName->setText(json::text(json::at(business, "companyName")));
   m_address->setText(json::text(json::at(business, "address")));

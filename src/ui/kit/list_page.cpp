@@ -1,6 +1,8 @@
 #include "ui/kit/list_page.h"
 
 #include "ui/icons.h"
+#include "ui/load_stack.h"
+#include "ui/navigator.h"
 #include "ui/painted_parts.h"
 #include "ui/theme.h"
 #include "ui/tile_grid.h"
@@ -145,6 +147,15 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   m_barsHolder->hide();
   outer->addWidget(m_barsHolder);
 
+  // Rows kept after a failed load of the same query say so, with the way to try again.
+  m_staleNotice = new StaleNotice;
+  m_staleHolder = new QWidget;
+  auto* staleRow = new QVBoxLayout(m_staleHolder);
+  staleRow->setContentsMargins(12, 10, 12, 0);
+  staleRow->addWidget(m_staleNotice);
+  m_staleHolder->hide();
+  outer->addWidget(m_staleHolder);
+
   m_stack = new QStackedWidget;
   outer->addWidget(m_stack, 1);
   auto* loading = new QWidget;
@@ -162,6 +173,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   m_stack->addWidget(emptyPage);
   m_error = new ErrorPanel(QString());
   connect(m_error, &ErrorPanel::retry, m_list, &RemoteList::reload);
+  connect(m_staleNotice, &StaleNotice::retry, m_list, &RemoteList::reload);
   m_stack->addWidget(m_error);
 
   connect(m_list, &RemoteList::stateChanged, this, &ListPage::updateState);
@@ -412,6 +424,33 @@ void ListPage::addBar(QWidget* bar) {
   updateState();
 }
 
+void ListPage::addFigures(QWidget* figures) {
+  if (m_figures.isEmpty()) {
+    // The "not updated" strip goes over the first figures, so that it marks them with the rows.
+    layout()->removeWidget(m_staleHolder);
+    m_staleHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_bars->addWidget(m_staleHolder);
+  }
+  // Held in a frame of its own: the figures may hide parts of themselves.
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(figures);
+  m_figures.append(holder);
+  addBar(holder);
+}
+
+QCoro::Task<> ListPage::open(QWidget* page) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) {
+    delete page;
+    co_return;
+  }
+  QPointer<ListPage> self(this);
+  const QVariant result = co_await nav->push(page);
+  if (self && result.toBool()) m_list->reload();
+}
+
 QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd) {
   if (!m_add) {
     m_add = new QPushButton(this);
@@ -461,7 +500,8 @@ void ListPage::applyBodyMargins() {
 }
 
 void ListPage::updateState() {
-  switch (m_list->state()) {
+  const RemoteList::State state = m_list->state();
+  switch (state) {
     case RemoteList::State::Idle:
     case RemoteList::State::Loading:
       // A pull keeps the rows in view with its own indicator.
@@ -475,6 +515,12 @@ void ListPage::updateState() {
     case RemoteList::State::Rows: m_stack->setCurrentIndex(RowsPage); break;
   }
   m_barsHolder->setVisible(m_bars->count() > 0 && !(m_hideBars && m_list->loading()));
+  // A pull keeps the rows, and with them their figures and their mark, in view.
+  const bool rowsInView = state == RemoteList::State::Rows || (m_list->loading() && m_pulling);
+  const bool current = state == RemoteList::State::Empty || rowsInView;
+  for (QWidget* figures : m_figures) figures->setVisible(current);
+  m_staleNotice->setMessage(m_list->failureText());
+  m_staleHolder->setVisible(rowsInView && m_list->stale());
   if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
 }
 

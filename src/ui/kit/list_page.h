@@ -3,6 +3,9 @@
 // above the body (search, filters, tabs, chips), a body of cards, tiles or a model with a painting
 // delegate, the loading / empty / error-with-retry states, a floating add button, paging by the
 // end of the list (or a "تحميل المزيد" button), finger scrolling and pull-to-refresh.
+// A failed load never shows as data: the failure panel stands in for the rows (never the empty
+// text), rows of the same query kept from an earlier answer carry a "not updated" strip, and the
+// figure bars hide with rows that are not the answer's.
 //
 //   kit::ListConfig config;                      // see remote_list.h
 //   config.path = "/v1/store/units"; ...
@@ -16,6 +19,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QMargins>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -32,6 +36,7 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class ErrorPanel;
+class StaleNotice;
 class TileGrid;
 
 namespace kit {
@@ -99,6 +104,13 @@ class ListPage final : public QWidget {
   QLineEdit* addSearch(const QString& placeholder);
   // Any bar above the body (filters, tabs, chips), in the order added.
   void addBar(QWidget* bar);
+  // A bar of figures read from the answers (totals, counts), in the order of the bars. It shows
+  // only while the rows on screen are those its figures belong to: hidden while a load replaces
+  // the body and when a load failed, so no figure outlives its answer unmarked.
+  void addFigures(QWidget* figures);
+  // Pushes `page` over the screen; when it comes back having changed a record (it closed with, or
+  // was given, the result true; see Navigator::setResult) the list loads again.
+  QCoro::Task<> open(QWidget* page);
   // Hide the bars while a load replaces the body (the lists whose Part says so).
   void setBarsHiddenWhileLoading(bool hidden) { m_hideBars = hidden; updateState(); }
   // The floating add button at the end corner.
@@ -117,6 +129,9 @@ class ListPage final : public QWidget {
   QWidget* rowsContainer() const { return m_cardsHolder; }
 
   QLabel* emptyLabel() const { return m_empty; }
+  // The strip over rows kept from an earlier answer after a failed load of the same query.
+  StaleNotice* staleNotice() const { return m_staleNotice; }
+  bool staleShown() const { return !m_staleHolder->isHidden(); }
   QAbstractScrollArea* scrollArea() const { return m_scroll; }
   bool pulling() const { return m_pulling; }
   QListView* view() const { return m_view; }
@@ -150,6 +165,9 @@ class ListPage final : public QWidget {
   QStackedWidget* m_stack;
   QLabel* m_empty;
   ErrorPanel* m_error;
+  StaleNotice* m_staleNotice;
+  QWidget* m_staleHolder;
+  QList<QWidget*> m_figures;
   QAbstractScrollArea* m_scroll = nullptr;
   QPointer<QWidget> m_viewport;
   QWidget* m_pullIndicator = nullptr;

@@ -82,12 +82,20 @@ RemoteList::RemoteList(ListConfig config, QObject* parent) : QObject(parent), m_
   connect(&m_pause, &QTimer::timeout, this, &RemoteList::reload);
 }
 
-QueryItems RemoteList::queryFor(int page) const {
+QString defaultLoadFailedText() { return QStringLiteral("فشل تحميل البيانات"); }
+
+QueryItems RemoteList::filters() const {
   QueryItems q;
-  if (m_config.paging != Paging::None) q.append({QStringLiteral("page"), QString::number(page)});
   if (m_config.search != Search::None && m_config.search != Search::Local && !m_term.isEmpty())
     q.append({m_config.searchKey, m_term});
   if (m_config.query) q.append(m_config.query());
+  return q;
+}
+
+QueryItems RemoteList::queryFor(int page, const QueryItems& filters) const {
+  QueryItems q;
+  if (m_config.paging != Paging::None) q.append({QStringLiteral("page"), QString::number(page)});
+  q.append(filters);
   return q;
 }
 
@@ -169,6 +177,8 @@ int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
 void RemoteList::setRows(Json rows) {
   ++m_generation;
   m_rows = rows.is_array() ? std::move(rows) : Json::array();
+  m_rowsQuery = filters();
+  m_stale = false;
   applyLocalFilter();
   Q_EMIT rowsReset();
   setState(this->rows().empty() ? State::Empty : State::Rows);
@@ -198,14 +208,14 @@ void RemoteList::applyLocalFilter() {
   }
 }
 
-void RemoteList::clearOnFailure() {
-  if (!m_config.clearRowsOnFailure) return;
+void RemoteList::clearRows() {
+  if (m_rows.empty()) return;
   m_rows = Json::array();
   applyLocalFilter();
   Q_EMIT rowsReset();
 }
 
-void RemoteList::fail(bool more, const QString& text, Show show) {
+void RemoteList::fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked) {
   if (more) {
     // The page number stays where it was, so the next scroll asks for the same page again.
     m_paged.loadingMore = false;
@@ -213,49 +223,42 @@ void RemoteList::fail(bool more, const QString& text, Show show) {
     if (show != Show::Nothing && !text.isEmpty()) Q_EMIT notice(text, false);
     return;
   }
-  m_failure = text;
-  if (show == Show::Body) {
-    setState(State::Failed);
-    return;
-  }
+  m_failure = text.isEmpty() ? defaultLoadFailedText() : text;
+  // Rows of another query (other filters, another search) would read as the answer to this one.
+  const bool sameQuery = !m_rows.empty() && asked == m_rowsQuery;
+  const bool keep = !clear && show != Show::Body && sameQuery;
+  if (clear || !sameQuery) clearRows();
   if (show == Show::Notice && !text.isEmpty()) Q_EMIT notice(text, false);
-  setState(rows().empty() ? State::Empty : State::Rows);
+  m_stale = keep;
+  setState(keep ? State::Rows : State::Failed);
 }
 
 QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   QPointer<RemoteList> self(this);
-  const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page));
+  const QueryItems asked = filters();
+  const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
   if (!self || generation != m_generation) co_return;  // overtaken, or the list is gone
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
 
+  const Show failureShows = more ? m_config.onMoreFailure : m_config.onFailure;
   if (!result.ok()) {
-    if (!more) clearOnFailure();
     QString text = m_config.texts.loadFailed;
     if (m_config.failureFromBody && result.body().is_object()) text = envelope::refusalM2(result.body(), text);
-    fail(more, text, more ? m_config.onMoreFailure : m_config.onFailure);
+    fail(more, text, failureShows, m_config.clearRowsOnFailure, asked);
     Q_EMIT finished();
     co_return;
   }
   const Json& body = result.response().body;
   if (!succeeded(body, m_config.success)) {
-    if (more) {
-      fail(true, refusalText(body, m_config.refusal, m_config.texts.refused), m_config.onMoreFailure);
-    } else {
-      if (m_config.clearRowsOnRefusal) {
-        m_rows = Json::array();
-        applyLocalFilter();
-        Q_EMIT rowsReset();
-      }
-      fail(false, refusalText(body, m_config.refusal, m_config.texts.refused), m_config.onRefusal);
-      Q_EMIT answered(body);
-    }
+    const QString text = refusalText(body, m_config.refusal, m_config.texts.refused);
+    fail(more, text, more ? m_config.onMoreFailure : m_config.onRefusal, m_config.clearRowsOnRefusal, asked);
+    if (!more) Q_EMIT answered(body);
     Q_EMIT finished();
     co_return;
   }
 
   if (m_config.inspect && !m_config.inspect(body)) {
-    if (!more) clearOnFailure();
-    fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
+    fail(more, m_config.texts.loadFailed, failureShows, m_config.clearRowsOnFailure, asked);
     Q_EMIT finished();
     co_return;
   }
@@ -279,14 +282,13 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     rows = m_config.rows(body);
   }
   if (!rows || !pagesOk) {
-    // An answer that cannot be read is a failed request, for the rows too.
-    if (!more) clearOnFailure();
-    fail(more, m_config.texts.loadFailed, more ? m_config.onMoreFailure : m_config.onFailure);
+    fail(more, m_config.texts.loadFailed, failureShows, m_config.clearRowsOnFailure, asked);
     Q_EMIT finished();
     co_return;
   }
   m_paged = paged;
   m_failure.clear();
+  m_stale = false;
   if (more) {
     m_paged.loadingMore = false;
     Q_EMIT loadingMoreChanged(false);
@@ -294,6 +296,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     Q_EMIT moreAnswered(body);
   } else {
     m_rows = std::move(*rows);
+    m_rowsQuery = asked;
     applyLocalFilter();
     Q_EMIT rowsReset();
     setState(this->rows().empty() ? State::Empty : State::Rows);

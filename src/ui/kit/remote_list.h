@@ -55,7 +55,11 @@ enum class Search {
   AfterPause,  // a request once typing pauses for `pauseMs`
   OnSubmit,    // a request when the term is submitted (Enter or the search button)
 };
-// What a refusal or a failure shows: nothing, a notice, or the error state with retry in the body.
+// What a refusal or a failure of a load shows besides its place in the body: nothing more, a
+// notice, or the failure panel in the body even when earlier rows of the same query could stay.
+// Whatever is chosen, a failed load never reads as data: with no rows of the same query to keep it
+// shows the failure panel (message and retry), never the empty text; rows kept from an earlier
+// answer of the same query are marked as not updated (see stale()).
 enum class Show { Nothing, Notice, Body };
 
 struct ListTexts {
@@ -64,6 +68,8 @@ struct ListTexts {
   QString loadFailed;  // the request failed (network, time-out, non-2xx, malformed)
   QString refused;     // the server refused and sent no text
 };
+// What the failure panel says when a screen gives no text of its own.
+QString defaultLoadFailedText();
 
 struct ListConfig {
   QString path;
@@ -89,8 +95,10 @@ struct ListConfig {
   // carries); false counts the answer as malformed, like rows that are not a list.
   std::function<bool(const Json& answer)> inspect;
 
+  // A refused / failed first page drops the rows of the earlier answer even when it asked the same
+  // query (the failure panel shows in their place) instead of keeping them marked as not updated.
   bool clearRowsOnRefusal = true;
-  bool clearRowsOnFailure = false;  // a failed request empties the list (the lists whose Part says so)
+  bool clearRowsOnFailure = false;
   Show onRefusal = Show::Nothing;
   Show onFailure = Show::Notice;
   Show onMoreFailure = Show::Notice;  // a further page failed: the page number stays for the next try
@@ -111,7 +119,10 @@ class RemoteList final : public QObject {
   const Json& allRows() const { return m_rows; }
   int count() const { return int(rows().size()); }
   State state() const { return m_state; }
+  // The text of the last failed or refused load (the screen's, the server's, or the default).
   QString failureText() const { return m_failure; }
+  // The rows shown are those of an earlier answer to the same query: the latest load of it failed.
+  bool stale() const { return m_stale; }
   bool loading() const { return m_state == State::Loading; }
   bool loadingMore() const { return m_paged.loadingMore; }
   bool hasMore() const { return m_config.paging != Paging::None && m_paged.hasMore; }
@@ -153,11 +164,13 @@ class RemoteList final : public QObject {
 
  private:
   QCoro::Task<> fetch(int page, quint64 generation, bool more);
-  QueryItems queryFor(int page) const;
+  // The search term and the screen's filters: the query of a load without its page.
+  QueryItems filters() const;
+  QueryItems queryFor(int page, const QueryItems& filters) const;
   void setState(State s);
   void applyLocalFilter();
-  void fail(bool more, const QString& text, Show show);
-  void clearOnFailure();
+  void clearRows();
+  void fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked);
 
   ListConfig m_config;
   Json m_rows = Json::array();
@@ -166,6 +179,8 @@ class RemoteList final : public QObject {
   PagedList m_paged;
   State m_state = State::Idle;
   QString m_failure;
+  bool m_stale = false;
+  QueryItems m_rowsQuery;  // the query (without the page) that the rows answer
   QString m_term;
   quint64 m_generation = 0;
   QTimer m_pause;

@@ -106,12 +106,14 @@ class CurrenciesTest : public QObject {
     open();
     QVERIFY(testutil::hasText(cardOf("درهم"), "افتراضية"));
     QVERIFY(testutil::hasText(cardOf("درهم"), "غير فعالة"));
-    QVERIFY(testutil::hasText(cardOf("دينار"), "غير فعالة"));  // the text "1" is not active
+    QVERIFY(!testutil::hasText(cardOf("دينار"), "غير فعالة"));  // the text "1" is active
     QVERIFY(!testutil::hasText(cardOf("يورو"), "غير فعالة"));
     QVERIFY(testutil::hasText(cardOf("دولار"), "Rate: 0.27"));
     QVERIFY(testutil::hasText(cardOf("دولار"), "Symbol: $"));
-    tap(cardOf("دينار"));
+    tap(cardOf("درهم"));  // an inactive card takes no tap
     QCOMPARE(screen->selectedId(), std::optional<qint64>(2));
+    tap(cardOf("دينار"));
+    QCOMPARE(screen->selectedId(), std::optional<qint64>(4));
     tap(cardOf("يورو"));
     QCOMPARE(screen->selectedId(), std::optional<qint64>(9));
     QVERIFY(testutil::waitUntil([&] { return ::marked(cardOf("يورو")) && !::marked(cardOf("دولار")); }));

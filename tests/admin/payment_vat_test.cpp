@@ -73,14 +73,14 @@ class PaymentTypesTest : public QObject {
     QCOMPARE(int(testutil::toastTexts().size()), 1);
   }
 
-  void statusTrueReadsInactiveAndSwitchesOn() {
+  void statusTrueOrOneReadsActiveAndSwitchesOff() {
     setAnswer(*server, "POST", "/v1/store/payment-types/status", {{"status", true}});
     open();
-    QCOMPARE(menuTexts(menuOf(screen, "نقداً")), (QStringList{"تعديل", "تفعيل", "حذف"}));
+    QCOMPARE(menuTexts(menuOf(screen, "نقداً")), (QStringList{"تعديل", "تعطيل", "حذف"}));
     QCOMPARE(menuTexts(menuOf(screen, "بطاقة")), (QStringList{"تعديل", "تعطيل", "حذف"}));
-    QVERIFY(trigger(screen, "نقداً", "تفعيل"));
+    QVERIFY(trigger(screen, "نقداً", "تعطيل"));
     QVERIFY(server->waitFor("POST", "/v1/store/payment-types/status"));
-    QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":7,"status":1})"));
+    QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":7,"status":0})"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
     QCOMPARE(testutil::toastTexts().first(), QStringLiteral("تم تحديث الحالة"));
   }
@@ -154,8 +154,8 @@ class PaymentTypesTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
     QWidget* form = window->nav->top();
     QVERIFY(testutil::hasText(form, "تعديل طريقة دفع"));
-    // status true is not the number 1: the switch starts off.
-    QVERIFY(!form->findChild<QCheckBox*>("activeSwitch")->isChecked());
+    // status true reads as on, so an untouched save keeps the type active.
+    QVERIFY(form->findChild<QCheckBox*>("activeSwitch")->isChecked());
     QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("نقداً"));
     testutil::click(form->findChild<QAbstractButton*>("appBarBack"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));

@@ -119,13 +119,13 @@ class ClassificationTest : public QObject {
     ImagePicker::setInstance(nullptr);
   }
 
-  void cardsCountOnlyBooleanTrueAsActive() {
+  void cardsReadStatusAsAFlag() {
     open<CategoriesScreen>();
     QCOMPARE(cards(screen.get()).size(), 4);
     QVERIFY(!veiled(card(screen.get(), "Drinks مشروبات")));
     QVERIFY(veiled(card(screen.get(), "ألبان")));
     QVERIFY(veiled(card(screen.get(), "معلبات")));   // status absent
-    QVERIFY(veiled(card(screen.get(), "حلويات")));   // 1 is not true on a card
+    QVERIFY(!veiled(card(screen.get(), "حلويات")));  // 1 is on, as true
     QVERIFY(testutil::toastTexts().isEmpty());
   }
 

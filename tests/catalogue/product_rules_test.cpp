@@ -154,7 +154,7 @@ class ProductRulesTest : public QObject {
     QTest::newRow("blank formatted") << R"({"productSalePrice":{"raw":1500,"formatted":" "}})" << "1500" << ""
                                      << false << false;
     QTest::newRow("object without raw") << R"({"productSalePrice":{}})" << "0" << "" << false << false;
-    QTest::newRow("missing price") << R"({"is_offer":1,"is_featured":"1"})" << "0" << "" << true << false;
+    QTest::newRow("missing price") << R"({"is_offer":1,"is_featured":"1"})" << "0" << "" << true << true;
     QTest::newRow("plain") << R"({"productSalePrice":"12.50","productStock":"7","is_featured":true})" << "12.50" << "7"
                            << false << true;
   }
@@ -270,7 +270,7 @@ class ProductRulesTest : public QObject {
     PosterProduct p{J(R"({"productName":"شاي","total_stock":12,"is_offer":1,"is_popular":true,
                            "productSalePrice":1500})")};
     QCOMPARE(p.stockText(), QString("12"));
-    QVERIFY(!p.isOffer());  // only the boolean true
+    QVERIFY(p.isOffer());  // 1 reads as on, as true
     QVERIFY(p.isPopular());
     QCOMPARE(p.priceText(PriceType::retail), QString("1,500 د.ع"));
     QCOMPARE(p.priceText(PriceType::wholesale), QString("0 د.ع"));  // no fallback to the sale price

@@ -78,14 +78,15 @@ class UnitsTest : public QObject {
     server.reset();
   }
 
-  void activeIsTrueOrOneOnly() {
+  void activeReadsAsAFlag() {
     open();
-    const QStringList active{"قطعة", "كرتون"};
+    const QStringList active{"قطعة", "كرتون", "كيس"};  // true, 1 and "1"
     for (const QString& name : {"قطعة", "كرتون", "باكيت", "درزن", "علبة", "كيس"})
       QCOMPARE(state(name), active.contains(name) ? QString("فعّالة") : QString("غير فعّالة"));
     QVERIFY(row("—"));  // a unit without a name
     QCOMPARE(testutil::findButton(row("قطعة"), "toggleButton")->toolTip(), QString("تعطيل"));
-    QCOMPARE(testutil::findButton(row("كيس"), "toggleButton")->toolTip(), QString("تفعيل"));
+    QCOMPARE(testutil::findButton(row("كيس"), "toggleButton")->toolTip(), QString("تعطيل"));
+    QCOMPARE(testutil::findButton(row("علبة"), "toggleButton")->toolTip(), QString("تفعيل"));
   }
 
   void switchSendsTheOppositeAsInteger() {

@@ -82,10 +82,10 @@ class ReviewsScreenTest : public QObject {
     QCOMPARE(lastQuery(), QStringLiteral("q="));
     const QList<QCheckBox*> sw = switches(screen.get());
     QCOMPARE(sw.size(), 4);
-    // Approved only for true and 1; the text "1" and 0 are pending.
+    // true, 1 and the text "1" are approved; 0 is pending.
     QCOMPARE((QList<bool>{sw[0]->isChecked(), sw[1]->isChecked(), sw[2]->isChecked(), sw[3]->isChecked()}),
-             (QList<bool>{true, false, true, false}));
-    QCOMPARE(testutil::labelsContaining(screen.get(), "معلق").size(), 2);
+             (QList<bool>{true, true, true, false}));
+    QCOMPARE(testutil::labelsContaining(screen.get(), "معلق").size(), 1);
     QVERIFY(testutil::hasText(screen.get(), "مستخدم"));      // no user
     QVERIFY(testutil::hasText(screen.get(), "المنتج: عسل"));
     QCOMPARE(testutil::labelsContaining(screen.get(), "المنتج:").size(), 1);  // blank product hidden

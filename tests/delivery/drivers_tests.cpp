@@ -118,13 +118,13 @@ class DriversTest : public QObject {
     QCOMPARE(server->requestsTo("GET", kList).at(0).query.queryItemValue("q"), QString());
     QVERIFY(screen->columns() >= 2);
     QCOMPARE(screen->findChildren<QWidget*>(QStringLiteral("driverCard")).size(), 2);
-    // Only boolean true is verified; missing ratings show 0 (0).
-    QCOMPARE(screen->findChildren<QLabel*>(QStringLiteral("verifiedBadge")).size(), 1);
+    // true and 1 are verified; missing ratings show 0 (0).
+    QCOMPARE(screen->findChildren<QLabel*>(QStringLiteral("verifiedBadge")).size(), 2);
     QVERIFY(testutil::hasText(screen, QStringLiteral("4.5 (12)")));
     QVERIFY(testutil::hasText(screen, QStringLiteral("0 (0)")));
     auto verify = screen->findChildren<QToolButton*>(QStringLiteral("verifyButton"));
     QCOMPARE(verify.at(0)->toolTip(), QStringLiteral("إلغاء التوثيق"));
-    QCOMPARE(verify.at(1)->toolTip(), QStringLiteral("توثيق"));
+    QCOMPARE(verify.at(1)->toolTip(), QStringLiteral("إلغاء التوثيق"));
 
     w.widget.resize(700, 700);
     QVERIFY(testutil::waitUntil([&] { return screen->columns() == 0; }));

@@ -62,12 +62,14 @@ class CategoriesTest : public QObject {
     // The text "1" is active for both twins.
     auto* expenses = open<ExpenseCategoriesScreen>();
     QVERIFY(testutil::hasText(expenses, "—"));  // blank description
+    int activeBadges = 0;
+    for (QLabel* badge : expenses->findChildren<QLabel*>("statusBadge")) activeBadges += badge->property("active").toBool();
+    QCOMPARE(activeBadges, 2);
     const auto activePills = [](QWidget* screen) {
       int active = 0;
       for (QLabel* pill : screen->findChildren<QLabel*>("statusPill")) active += pill->text() == "مفعل";
       return active;
     };
-    QCOMPARE(activePills(expenses), 2);
     auto* incomes = open<IncomeCategoriesScreen>();
     QCOMPARE(activePills(incomes), 2);
 

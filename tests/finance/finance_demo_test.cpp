@@ -57,9 +57,15 @@ class FinanceDemoTest : public QObject {
     screen->_openForm();
     form = topAs<ExpenseFormScreen>(w);
     QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
+    // A negative amount is refused under its field before anything is sent.
     form->amountField()->setText("-5");
     testutil::choose(form->categoryField()->box(), 0);
     testutil::choose(form->paymentTypeField()->box(), 0);
+    testutil::click(form->saveButton());
+    QCOMPARE(form->amountField()->error(), QStringLiteral("لا يقبل قيمة سالبة"));
+    QCOMPARE(w.nav->top(), form);
+    // Zero goes to the server, which refuses it.
+    form->amountField()->setText("0");
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("المبلغ يجب أن يكون رقماً أكبر من صفر"); }));
     QCOMPARE(form->amountField()->error(), QStringLiteral("المبلغ يجب أن يكون رقماً أكبر من صفر"));

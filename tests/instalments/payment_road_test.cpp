@@ -42,8 +42,8 @@ Json invoice(double paid) {
     "note": "   ", "items": [{"name": "ثلاجة", "code": "FR-1", "price": 1500, "qty": 1, "total": 1500}],
     "installments": [
       {"id": 7, "due_date": "2025-02-01", "amount": 500, "paid_amount": 500, "remaining": 0, "is_paid": 1.0},
-      {"id": "8", "due_date": "2025-03-01", "amount": 500, "paid_amount": 0, "remaining": 500, "is_paid": true},
-      {"id": 12.5, "due_date": "2025-04-01", "amount": 500, "remaining": 500, "is_paid": "1"}]})");
+      {"id": "8", "due_date": "2025-03-01", "amount": 500, "paid_amount": 0, "remaining": 500, "is_paid": "0"},
+      {"id": 12.5, "due_date": "2025-04-01", "amount": 500, "remaining": 500, "is_paid": false}]})");
   inv["paidAmount"] = paid;
   inv["dueAmount"] = 1500 - paid;
   return envelopeOf(inv);
@@ -90,7 +90,7 @@ class PaymentRoadTest : public QObject {
     QVERIFY(testutil::hasText(details, QStringLiteral("فاتورة: INS-1")));
     QVERIFY(!testutil::hasText(details, QStringLiteral("ملاحظة الفاتورة")));  // a note of blanks
     QCOMPARE(details->findChild<QLabel*>(QStringLiteral("invoice_due"))->text(), QStringLiteral("1000.00"));
-    // Paid only for the number 1.
+    // 1.0 is paid; "0" and false are not.
     QCOMPARE(details->findChildren<QLabel*>(QStringLiteral("mark_paid")).size(), 1);
     QCOMPARE(details->findChildren<QLabel*>(QStringLiteral("mark_unpaid")).size(), 2);
     // An id that is not a whole number opens nothing.
@@ -226,8 +226,9 @@ class PaymentRoadTest : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("1") << QByteArray("1") << "2025-01-01" << "مدفوع";
     QTest::newRow("1.0") << QByteArray("1.0") << "2025-01-01" << "مدفوع";
-    QTest::newRow("true is not paid") << QByteArray("true") << "2025-01-01" << "متأخر";
-    QTest::newRow("text 1 is not paid") << QByteArray("\"1\"") << "2025-03-10" << "غير مدفوع";
+    QTest::newRow("true") << QByteArray("true") << "2025-01-01" << "مدفوع";
+    QTest::newRow("text 1") << QByteArray("\"1\"") << "2025-03-10" << "مدفوع";
+    QTest::newRow("text 0 due before today") << QByteArray("\"0\"") << "2025-01-01" << "متأخر";
     QTest::newRow("yesterday") << QByteArray("0") << "2025-03-09" << "متأخر";
     QTest::newRow("yesterday late evening") << QByteArray("0") << "2025-03-09T23:59:00" << "متأخر";
     QTest::newRow("today") << QByteArray("0") << "2025-03-10" << "غير مدفوع";

@@ -315,8 +315,8 @@ class StoragePlacesTest : public QObject {
     QVERIFY(testutil::hasText(screen, "بيانات الرف غير صالحة"));
     QVERIFY(testutil::hasText(screen, "المخزن: الرئيسي"));
     QVERIFY(testutil::hasText(screen, "الأرفف الفرعية: 0"));
-    // `status` true reads inactive on the card.
-    QCOMPARE(screen->findChildren<QLabel*>("statusText").first()->text(), QStringLiteral("غير مفعل"));
+    // `status` true reads active on the card.
+    QCOMPARE(screen->findChildren<QLabel*>("statusText").first()->text(), QStringLiteral("مفعل"));
 
     // Only the text standing 350 ms after the last keystroke is searched; blanks send no `q`.
     auto* search = testutil::findField(screen, "searchField");

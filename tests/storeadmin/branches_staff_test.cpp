@@ -269,9 +269,12 @@ class StaffUsersTest : public QObject {
     search->setFocus();
     QTest::keyClicks(search, "ab ");
     QVERIFY(testutil::waitUntil([&] { return loads() == 4 && !screen->loading(); }));
-    const auto reqs = server->requestsTo("GET", "/v1/store/staff-users");
-    QCOMPARE(reqs[1].query.queryItemValue("q"), QStringLiteral("a"));
-    QCOMPARE(reqs[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("ab "));
+    // The keystrokes' requests are out together and may reach the server in any order.
+    QStringList sent;
+    for (const RecordedRequest& r : server->requestsTo("GET", "/v1/store/staff-users"))
+      sent << r.query.queryItemValue("q", QUrl::FullyDecoded);
+    QVERIFY(sent.contains(QStringLiteral("a")));
+    QVERIFY(sent.contains(QStringLiteral("ab ")));
     QVERIFY(search->isVisible());
 
     setAnswer(*server, "GET", "/v1/store/staff-users", {{"status", false}, {"data", users}});

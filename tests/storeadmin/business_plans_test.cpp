@@ -159,7 +159,7 @@ class PlansTest : public QObject {
         << QStringList{"متقدمة", "السعر: 249", "عرض: 199", "المدة: 90 يوم", "يدعم تعدد الفروع"};
     QTest::newRow("null text offer, name and price fallbacks")
         << QString::fromUtf8(R"({"name":"أساسية","price":"99","offerPrice":"null","duration":30,"allow_multibranch":"1"})")
-        << QStringList{"أساسية", "السعر: 99", "المدة: 30 يوم", "فرع واحد"};
+        << QStringList{"أساسية", "السعر: 99", "المدة: 30 يوم", "يدعم تعدد الفروع"};
     QTest::newRow("offer 0 shows") << QString::fromUtf8(R"({"offerPrice":0,"allow_multibranch":1})")
                                    << QStringList{"السعر: ", "عرض: 0", "المدة:  يوم", "يدعم تعدد الفروع"};
   }
@@ -176,9 +176,9 @@ class PlansTest : public QObject {
         << QString::fromUtf8(R"({"plan":{"subscriptionName":"سنوية","subscriptionPrice":899,"duration":365,"allow_multibranch":1},"created_at":"2025-01-01","expires_at":"2026-01-01","is_expired":true})")
         << QStringList{"سنوية", "السعر: 899", "المدة: 365 يوم", "تعدد فروع: نعم", "تاريخ الاشتراك: 2025-01-01",
                        "تاريخ الانتهاء: 2026-01-01", "الحالة: منتهي"};
-    QTest::newRow("is_expired 1 is running, days 0")
+    QTest::newRow("is_expired 1 is ended")
         << QString::fromUtf8(R"({"plan":{"name":"شهرية"},"price":50,"duration":30,"allow_multibranch":0,"expires_at":"2027-01-01","is_expired":1})")
-        << QStringList{"شهرية", "السعر: 50", "المدة: 30 يوم", "تعدد فروع: لا", "تاريخ الانتهاء: 2027-01-01", "متبقي: 0 يوم"};
+        << QStringList{"شهرية", "السعر: 50", "المدة: 30 يوم", "تعدد فروع: لا", "تاريخ الانتهاء: 2027-01-01", "الحالة: منتهي"};
     QTest::newRow("no plan, no expiry") << QString::fromUtf8(R"({"price":10,"is_expired":true,"days_left":3})")
                                         << QStringList{"Plan", "السعر: 10", "المدة:  يوم", "تعدد فروع: لا"};
   }

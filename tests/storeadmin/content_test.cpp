@@ -131,7 +131,7 @@ class AdvertisementsTest : public QObject {
     open();
     QCOMPARE(server->requestsTo("GET", "/v1/store/ads").first().rawQuery, QStringLiteral("q="));
     QVERIFY(switchOf(screen, "تخفيضات")->isChecked());
-    QVERIFY(!switchOf(screen, "توصيل")->isChecked());
+    QVERIFY(switchOf(screen, "توصيل")->isChecked());  // "1" is on
     QVERIFY(!switchOf(screen, "جديد")->isChecked());
     QCOMPARE(cardRoot(screen, "تخفيضات")->findChild<QLabel*>("adPosition")->text(), QStringLiteral("الموقع: وسط"));
     QCOMPARE(cardRoot(screen, "توصيل")->findChild<QLabel*>("adPosition")->text(), QStringLiteral("الموقع: side"));
@@ -371,7 +371,7 @@ class FaqsTest : public QObject {
     setAnswer(*server, "PATCH", "/v1/store/faqs/8/toggle", {{"status", true}});
     open();
     QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").first().rawQuery, QStringLiteral("q="));
-    QVERIFY(!switchOf(screen, "طرق الدفع؟")->isChecked());  // "1" is off on the card
+    QVERIFY(switchOf(screen, "طرق الدفع؟")->isChecked());  // "1" is on, as in the dialog
     QTest::keyClicks(screen->searchField(), "df ");
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/faqs") == 4 && !screen->loading(); }));
     // The three keystrokes' requests are in flight together and may reach the server in any order.

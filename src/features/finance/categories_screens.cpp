@@ -118,10 +118,13 @@ QWidget* FinanceCategoriesScreen::_categoryCard(const Json& row) {
   line->setSpacing(12);
   if (m_twin.income)
     line->addWidget(badge(QStringLiteral("category"), Palette::primary, Palette::tint(Palette::primary, 0.10)), 0, Qt::AlignTop);
-  else if (on)
-    line->addWidget(badge(QStringLiteral("check_circle"), Palette::primary, Palette::tint(Palette::primary, 0.10)), 0, Qt::AlignTop);
-  else
-    line->addWidget(badge(QStringLiteral("block"), Palette::danger, Palette::tint(Palette::danger, 0.10)), 0, Qt::AlignTop);
+  else {
+    QLabel* status = on ? badge(QStringLiteral("check_circle"), Palette::primary, Palette::tint(Palette::primary, 0.10))
+                        : badge(QStringLiteral("block"), Palette::danger, Palette::tint(Palette::danger, 0.10));
+    status->setObjectName(QStringLiteral("statusBadge"));
+    status->setProperty("active", on);
+    line->addWidget(status, 0, Qt::AlignTop);
+  }
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);

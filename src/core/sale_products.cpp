@@ -4,7 +4,6 @@
 #include "core/json_fast.h"
 #include "core/worker.h"
 
-#include <QStringDecoder>
 #include <array>
 #include <charconv>
 
@@ -36,13 +35,13 @@ ProductTexts textsOf(const Json& stock, const Json& price) {
 // list keeps only its own block, and changing one copies it first.
 class TextBlocks {
  public:
+  // The text of UTF-8 the fast parser has checked, as QString::fromUtf8() reads it.
   QString utf8(std::string_view text) {
     if (text.empty()) return QString::fromUtf8(text.data(), 0);
     // A UTF-8 text never takes more UTF-16 units than it has bytes.
     char16_t* out = room(qsizetype(text.size()));
     if (!out) return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QChar* end = m_decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(text.data(), qsizetype(text.size())));
-    return take(out, qsizetype(reinterpret_cast<char16_t*>(end) - out));
+    return take(out, qsizetype(decode(text, out) - out));
   }
 
   // json::fastText() of a value.
@@ -75,6 +74,32 @@ class TextBlocks {
     return m_block.data() + m_used;
   }
 
+  // Well-formed UTF-8 to UTF-16; an initial byte-order mark is dropped.
+  static char16_t* decode(std::string_view text, char16_t* out) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+      const unsigned c = *p;
+      if (c < 0x80) {
+        *out++ = char16_t(c);
+        p += 1;
+      } else if (c < 0xE0) {
+        *out++ = char16_t(((c & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+        p += 2;
+      } else if (c < 0xF0) {
+        *out++ = char16_t(((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+        p += 3;
+      } else {
+        const char32_t u = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        *out++ = QChar::highSurrogate(u);
+        *out++ = QChar::lowSurrogate(u);
+        p += 4;
+      }
+    }
+    return out;
+  }
+
   QString take(char16_t* begin, qsizetype size) {
     begin[size] = u'\0';
     m_used += size + 1;
@@ -84,8 +109,6 @@ class TextBlocks {
 
   QArrayDataPointer<char16_t> m_block;  // the block being filled, with one reference of its own
   qsizetype m_used = 0;
-  // As QString::fromUtf8(): stateless, an initial byte-order mark dropped.
-  QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 // A text name that `name` gives back unchanged: its text drops an initial byte-order mark.

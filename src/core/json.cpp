@@ -292,9 +292,17 @@ std::optional<simdjson::dom::element> fastAt(simdjson::dom::element object, std:
 
 QString fastText(std::optional<simdjson::dom::element> value) {
   if (!value) return {};
-  std::string_view s;
-  if (value->get_string().get(s) == simdjson::SUCCESS) return QString::fromUtf8(s.data(), qsizetype(s.size()));
-  return text(fromElement(*value));
+  using simdjson::dom::element_type;
+  switch (value->type()) {
+    case element_type::STRING: {
+      const std::string_view s = value->get_string().value_unsafe();
+      return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    case element_type::INT64: return QString::number(value->get_int64().value_unsafe());
+    case element_type::UINT64: return QString::number(value->get_uint64().value_unsafe());
+    case element_type::NULL_VALUE: return {};
+    default: return text(fromElement(*value));
+  }
 }
 
 QByteArray dump(const Json& value) {
@@ -499,6 +507,35 @@ double n1(const Json& value) {
 double n1s(const Json& value) {
   if (value.is_null() || value.is_discarded() || value.is_number() || value.is_string()) return n1(value);
   return parseDecimal(json::text(value).toStdString()).value_or(0.0);
+}
+
+double n1(simdjson::dom::element value) {
+  using simdjson::dom::element_type;
+  switch (value.type()) {
+    case element_type::INT64: return double(value.get_int64().value_unsafe());
+    case element_type::UINT64: return double(value.get_uint64().value_unsafe());
+    case element_type::DOUBLE: {
+      const double d = value.get_double().value_unsafe();
+      return std::isfinite(d) ? d : 0.0;
+    }
+    case element_type::STRING: return parseDecimal(value.get_string().value_unsafe()).value_or(0.0);
+    default: return 0.0;
+  }
+}
+
+std::optional<qint64> n2(simdjson::dom::element value) {
+  using simdjson::dom::element_type;
+  switch (value.type()) {
+    case element_type::INT64: return qint64(value.get_int64().value_unsafe());
+    case element_type::UINT64: {
+      const std::uint64_t u = value.get_uint64().value_unsafe();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+      return qint64(u);
+    }
+    case element_type::DOUBLE: return truncated(value.get_double().value_unsafe());
+    case element_type::STRING: return parseInteger(value.get_string().value_unsafe());
+    default: return std::nullopt;
+  }
 }
 
 std::optional<qint64> n2(const Json& value) {

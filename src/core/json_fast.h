@@ -27,3 +27,9 @@ std::optional<simdjson::dom::element> fastAt(simdjson::dom::element object, std:
 QString fastText(std::optional<simdjson::dom::element> value);
 
 }  // namespace json
+
+namespace lenient {
+// n1() and n2() of the value as json::parse() builds it, without building it.
+double n1(simdjson::dom::element value);
+std::optional<qint64> n2(simdjson::dom::element value);
+}  // namespace lenient

@@ -5,6 +5,7 @@
 #include "core/worker.h"
 
 #include <array>
+#include <charconv>
 
 namespace {
 // The members a product row reads, in the order the server usually sends them.
@@ -28,6 +29,91 @@ ProductTexts textsOf(const Json& stock, const Json& price) {
   return {stock.is_null() ? QStringLiteral("0") : json::text(stock), price.is_null() ? QStringLiteral("0") : json::text(price)};
 }
 
+// The texts of a product list, packed many to an allocation: a catalogue's tens of thousands of
+// names, codes and pictures would otherwise cost an allocation each to make and another to free.
+// Every text holds a reference on its block like any shared QString, so a text kept after its
+// list keeps only its own block, and changing one copies it first.
+class TextBlocks {
+ public:
+  // The text of UTF-8 the fast parser has checked, as QString::fromUtf8() reads it.
+  QString utf8(std::string_view text) {
+    if (text.empty()) return QString::fromUtf8(text.data(), 0);
+    // A UTF-8 text never takes more UTF-16 units than it has bytes.
+    char16_t* out = room(qsizetype(text.size()));
+    if (!out) return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return take(out, qsizetype(decode(text, out) - out));
+  }
+
+  // json::fastText() of a value.
+  QString text(simdjson::dom::element value) {
+    std::string_view s;
+    if (value.get_string().get(s) == simdjson::SUCCESS) return utf8(s);
+    std::int64_t i = 0;
+    if (value.is_int64() && value.get_int64().get(i) == simdjson::SUCCESS) {
+      char digits[24];
+      const auto res = std::to_chars(digits, digits + sizeof digits, i);
+      return utf8(std::string_view(digits, std::size_t(res.ptr - digits)));  // digits and a sign
+    }
+    return json::fastText(value);
+  }
+
+ private:
+  static constexpr qsizetype kBlock = 32 * 1024;  // UTF-16 units
+  static constexpr qsizetype kLongest = kBlock / 16;
+
+  // Space for `units` and the terminating null in the current block, or a new one; null for a
+  // text long enough to take its own allocation.
+  char16_t* room(qsizetype units) {
+    if (units > kLongest) return nullptr;
+    if (!m_block.d_ptr() || m_used + units + 1 > kBlock) {
+      auto [header, data] = QTypedArrayData<char16_t>::allocate(kBlock);
+      if (!header) return nullptr;
+      m_block = QArrayDataPointer<char16_t>(header, data, 0);
+      m_used = 0;
+    }
+    return m_block.data() + m_used;
+  }
+
+  // Well-formed UTF-8 to UTF-16; an initial byte-order mark is dropped.
+  static char16_t* decode(std::string_view text, char16_t* out) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+      const unsigned c = *p;
+      if (c < 0x80) {
+        *out++ = char16_t(c);
+        p += 1;
+      } else if (c < 0xE0) {
+        *out++ = char16_t(((c & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+        p += 2;
+      } else if (c < 0xF0) {
+        *out++ = char16_t(((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+        p += 3;
+      } else {
+        const char32_t u = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        *out++ = QChar::highSurrogate(u);
+        *out++ = QChar::lowSurrogate(u);
+        p += 4;
+      }
+    }
+    return out;
+  }
+
+  QString take(char16_t* begin, qsizetype size) {
+    begin[size] = u'\0';
+    m_used += size + 1;
+    m_block.d_ptr()->ref();
+    return QString(QArrayDataPointer<char16_t>(m_block.d_ptr(), begin, size));
+  }
+
+  QArrayDataPointer<char16_t> m_block;  // the block being filled, with one reference of its own
+  qsizetype m_used = 0;
+};
+
+// A text name that `name` gives back unchanged: its text drops an initial byte-order mark.
+bool nameKeptAsText(std::string_view sent) { return sent.substr(0, 3) != "\xEF\xBB\xBF"; }
+
 // What ApiClient makes of an answer's bytes when it decodes them.
 Json decodedBody(const QByteArray& bytes) {
   if (bytes.trimmed().isEmpty()) return nullptr;
@@ -37,10 +123,15 @@ Json decodedBody(const QByteArray& bytes) {
 }
 }  // namespace
 
-// Fills a row from the fast parser's record without a Json value of the whole record.
-struct ProductRecordReader {
-  static void read(simdjson::dom::element record, ProductReading how, ProductList& out) {
-    std::array<std::optional<simdjson::dom::element>, field::Count> f;
+// Fills rows from the fast parser's records without a Json value of a record or of its fields.
+class ProductRecordReader {
+ public:
+  using Element = simdjson::dom::element;
+
+  ProductRecordReader(ProductReading how, ProductList& out) : m_how(how), m_out(out) {}
+
+  void read(Element record) {
+    std::array<std::optional<Element>, field::Count> f;
     if (record.is_object()) {
       // Records mostly share one key order: try the next expected key before searching.
       int next = 0;
@@ -54,42 +145,78 @@ struct ProductRecordReader {
         next = slot + 1;
       }
     }
-    const auto value = [&f](int k) { return f[size_t(k)] ? json::fromFast(*f[size_t(k)]) : Json(); };
-    SaleProductRow row;
-    row.m_id = value(field::Id);
-    row.m_stockId = value(field::StockId);
-    row.m_name = value(field::Name);
-    row.id = lenient::n2(row.m_id);
-    row.name = json::text(row.m_name);
-    row.code = json::fastText(f[field::Code]);
-    row.nameLower = row.name.toLower();
-    row.codeLower = row.code.toLower();
-    row.categoryId = lenient::n2(value(field::Category));
-    row.brandId = lenient::n2(value(field::Brand));
-    const Json sale = value(field::Sale);
-    row.salePrice = lenient::n1(sale);
-    row.wholesalePrice = lenient::n1(value(field::Wholesale));
-    row.dealerPrice = lenient::n1(value(field::Dealer));
-    row.purchasePrice = lenient::n1(value(field::Purchase));
-    const Json stock = value(field::Stock);
-    row.stock = lenient::n1(stock);
-    if (f[field::Photo] && f[field::Photo]->is_string()) row.photo = json::fastText(f[field::Photo]);
-    if (how.pictures) out.pictures.push_back(pictureOf(value(field::Photo), value(field::Picture), value(field::PictureUrl)));
-    if (how.texts) out.texts.push_back(textsOf(stock, sale));
-    out.rows.push_back(std::move(row));
+    const auto number = [&f](int k) { return f[size_t(k)] ? lenient::n1(*f[size_t(k)]) : 0.0; };
+    const auto integer = [&f](int k) { return f[size_t(k)] ? lenient::n2(*f[size_t(k)]) : std::nullopt; };
+    const auto isNull = [&f](int k) { return !f[size_t(k)] || f[size_t(k)]->is_null(); };
+    const auto text = [&f, &isNull, this](int k) { return isNull(k) ? QString() : m_texts.text(*f[size_t(k)]); };
+    SaleProductRow& row = m_out.rows.emplace_back();
+    if (f[field::Id]) row.m_id = json::fromFast(*f[field::Id]);
+    if (f[field::StockId]) row.m_stockId = json::fromFast(*f[field::StockId]);
+    std::string_view sentName;
+    row.m_nameIsText = f[field::Name] && f[field::Name]->get_string().get(sentName) == simdjson::SUCCESS && nameKeptAsText(sentName);
+    if (f[field::Name] && !row.m_nameIsText) row.m_name = json::fromFast(*f[field::Name]);
+    row.id = integer(field::Id);
+    row.name = text(field::Name);
+    row.code = text(field::Code);
+    row.setSearchKeys();
+    row.categoryId = integer(field::Category);
+    row.brandId = integer(field::Brand);
+    row.salePrice = number(field::Sale);
+    row.wholesalePrice = number(field::Wholesale);
+    row.dealerPrice = number(field::Dealer);
+    row.purchasePrice = number(field::Purchase);
+    row.stock = number(field::Stock);
+    const bool textPhoto = f[field::Photo] && f[field::Photo]->is_string();
+    if (textPhoto) row.photo = text(field::Photo);
+    if (m_how.pictures) {
+      QString picture;
+      if (textPhoto) picture = row.photo;
+      else if (!isNull(field::Photo)) picture = text(field::Photo);
+      else if (!isNull(field::Picture)) picture = text(field::Picture);
+      else if (!isNull(field::PictureUrl)) picture = text(field::PictureUrl);
+      m_out.pictures.push_back(std::move(picture));
+    }
+    if (m_how.texts) {
+      const auto sent = [&](int k) -> QString { return isNull(k) ? QStringLiteral("0") : text(k); };
+      m_out.texts.push_back({sent(field::Stock), sent(field::Sale)});
+    }
   }
+
+ private:
+  ProductReading m_how;
+  ProductList& m_out;
+  TextBlocks m_texts;
 };
+
+namespace {
+// The text in lower case. Names are mostly Arabic, which has no case, and codes mostly digits:
+// such a text is its own key, shared rather than run through the case tables.
+QString searchKey(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < u'A' || (u > u'Z' && u < 0x80) || (u >= 0x0600 && u <= 0x06FF)) continue;
+    return text.toLower();
+  }
+  return text;
+}
+}  // namespace
+
+void SaleProductRow::setSearchKeys() {
+  nameLower = searchKey(name);
+  codeLower = searchKey(code);
+}
 
 SaleProductRow SaleProductRow::from(const Json& r) {
   SaleProductRow row;
   row.m_id = json::at(r, "id");
   row.m_stockId = json::at(r, "stock_id");
-  row.m_name = json::at(r, "productName");
+  const Json& name = json::at(r, "productName");
+  row.m_nameIsText = name.is_string() && nameKeptAsText(name.get_ref<const std::string&>());
+  if (!row.m_nameIsText) row.m_name = name;
   row.id = lenient::n2(row.m_id);
-  row.name = json::text(row.m_name);
+  row.name = json::text(name);
   row.code = json::text(json::at(r, "productCode"));
-  row.nameLower = row.name.toLower();
-  row.codeLower = row.code.toLower();
+  row.setSearchKeys();
   row.categoryId = lenient::n2(json::at(r, "category_id"));
   row.brandId = lenient::n2(json::at(r, "brand_id"));
   row.salePrice = lenient::n1(json::at(r, "productSalePrice"));
@@ -157,9 +284,10 @@ ProductAnswer ProductAnswer::read(const QByteArray& bytes, ProductReading how) {
     products.rows.reserve(records.size());
     if (how.pictures) products.pictures.reserve(records.size());
     if (how.texts) products.texts.reserve(records.size());
+    ProductRecordReader reader(how, products);
     for (simdjson::dom::element record : records) {
       if (!record.is_object()) products.shape = ProductList::Shape::Other;
-      ProductRecordReader::read(record, how, products);
+      reader.read(record);
     }
   });
   if (fast) return out;

@@ -36,14 +36,17 @@ struct SaleProductRow {
   static SaleProductRow from(const Json& record);
   const Json& idValue() const { return m_id; }
   const Json& stockId() const { return m_stockId; }
-  const Json& nameValue() const { return m_name; }
+  // The name as sent: a text is kept once, as `name`.
+  Json nameValue() const { return m_nameIsText ? Json(name.toStdString()) : m_name; }
   bool lowStock() const { return stock > 0 && stock <= 5; }
 
  private:
-  friend struct ProductRecordReader;
+  friend class ProductRecordReader;
+  void setSearchKeys();
   Json m_id;
   Json m_stockId;
-  Json m_name;
+  Json m_name;  // null when `name` gives it back
+  bool m_nameIsText = false;
 };
 
 // Stock and sale price as the server sent them, for an entry that shows them unchanged.

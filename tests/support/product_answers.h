@@ -34,6 +34,10 @@ inline void addRows() {
   QTest::newRow("products not a list") << QByteArray(R"({"status": true, "data": {"products": {"id": 1}, "invoice_no": null}})");
   QTest::newRow("repeated keys") << QByteArray(R"({"status": false, "status": true, "data": {"products": [],
     "products": [{"id": 1, "productName": "أول", "productName": "ثان", "id": 2, "photo": "a", "photo": null}]}})");
+  QTest::newRow("texts as sent") << QByteArray("{\"status\": true, \"data\": {\"products\": ["
+    "{\"id\": 1, \"productName\": \"\xEF\xBB\xBF\u062d\u0644\u064a\u0628 \xF0\x9F\x98\x80\\u0000 Milk\", \"productCode\": \"Ab-\u00C9\u20AC\", "
+    "\"productStock\": -3, \"productSalePrice\": 18446744073709551615, \"photo\": \"\"},"
+    "{\"id\": 2, \"productName\": \"\", \"productCode\": \"\u0130X\", \"productStock\": 2.50, \"productPicture\": 7}]}}");
   QTest::newRow("keys in another order") << QByteArray(R"({"data": {"products": [
     {"photo": "p", "productStock": 2, "id": 3, "productName": "B"}, {"id": 4, "productName": "C", "productCode": "c"}]},
     "status": true})");

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 EntryResultOverlay::EntryResultOverlay(QWidget* context, const QString& name, QFrame* card, int maxWidth)
     : QWidget(context->window()), m_card(card), m_maxWidth(maxWidth) {
@@ -14,6 +16,27 @@ EntryResultOverlay::EntryResultOverlay(QWidget* context, const QString& name, QF
   setFocusPolicy(Qt::StrongFocus);
   m_card->setParent(this);
   parentWidget()->installEventFilter(this);
+}
+
+EntryResultOverlay* EntryResultOverlay::open(QWidget* context, const QString& name, QFrame* card, int maxWidth,
+                                             const QMargins& padding, int spacing, const QList<QWidget*>& lines,
+                                             const QList<QPushButton*>& actions, bool actionsAtEnd) {
+  auto* dialog = new EntryResultOverlay(context, name, card, maxWidth);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(padding);
+  col->setSpacing(spacing);
+  for (QWidget* l : lines) col->addWidget(l);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+  row->setSpacing(8);
+  if (actionsAtEnd) row->addStretch(1);
+  else dialog->setActions(row);
+  for (int i = 0; i < actions.size(); ++i) {
+    row->addWidget(actions[i]);
+    QObject::connect(actions[i], &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i); });
+  }
+  col->addLayout(row);
+  dialog->open();
+  return dialog;
 }
 
 void EntryResultOverlay::open() {

@@ -101,7 +101,6 @@ void CreateInstallmentInvoiceScreen::buildUi() {
   column->addSpacing(90);
   column->addStretch(1);
   m_page.emplace(this, QStringLiteral("إنشاء فاتورة تقسيط"), scroll, [this] { _loadConfig(); });
-  m_bar = m_page->bar;
 
   m_save = instalui::filledButton(QStringLiteral("حفظ الفاتورة"), QStringLiteral("save"));
   m_save->setObjectName(QStringLiteral("installment_save"));
@@ -156,9 +155,9 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
                           {&m_state.vats, QStringLiteral("بدون ضريبة"), [](const LookupItem& v) {
                              return v.name + QStringLiteral(" (") + json::text(json::at(v.raw, "rate")) + QStringLiteral("%)");
                            }},
-                          [this] { moneyChanged(); });
+                          [this] { _rebuildSchedule(); });
   entryui::addCaptioned(col, {m_paymentBox, m_vatBox}, 3);
-  const auto money = [this] { moneyChanged(); };
+  const auto money = [this] { _rebuildSchedule(); };
   m_discount = m_bind->text(amountField(QStringLiteral("الخصم"), QStringLiteral("percent")), &m_state.discountText, money);
   m_discountTypeBox = m_bind->key(entryui::discountTypeBox(QStringLiteral("خصم مبلغ"), QStringLiteral("خصم نسبة %")),
                                   &m_state.discountType, money);
@@ -359,11 +358,6 @@ void CreateInstallmentInvoiceScreen::redrawSaving() {
   m_save->setText(m_state.saving ? QStringLiteral("جارِ الحفظ...") : QStringLiteral("حفظ الفاتورة"));
 }
 
-void CreateInstallmentInvoiceScreen::moneyChanged() {
-  redrawTotals();
-  _rebuildSchedule();
-}
-
 // ---- steps ----------------------------------------------------------------------------------
 
 QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
@@ -412,7 +406,6 @@ void CreateInstallmentInvoiceScreen::_rebuildSchedule() {
 
 void CreateInstallmentInvoiceScreen::_onPeriodTypeChanged(const QString& type) {
   m_state.settings.type = schedule::normalisedType(type);
-  redrawSchedule();
   _rebuildSchedule();
 }
 

@@ -5,6 +5,7 @@
 // configuration again for the next invoice number.
 
 #include "features/instalments/installment_entry.h"
+#include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_cart_view.h"
 #include "ui/entry/entry_page.h"
 
@@ -14,21 +15,7 @@
 #include <functional>
 
 class NumberField;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
-class EntryBinder;
-class EntryCartView;
-class EntrySession;
-class EntrySummary;
-class AppBar;
 class InstallmentProductPicker;
-class ProductGrid;
 
 class CreateInstallmentInvoiceScreen final : public QWidget {
   Q_OBJECT
@@ -82,13 +69,11 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   void redrawTotals();
   void redrawSchedule();
   void redrawSaving();
-  void moneyChanged();
   QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
   InstallmentEntryState m_state;
   std::function<QDateTime()> m_clock;
 
-  AppBar* m_bar = nullptr;
   std::optional<EntryPage> m_page;
   QWidget* m_saveBar = nullptr;
   QLabel* m_invoiceLabel = nullptr;

@@ -76,8 +76,6 @@ CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
   buildBlocks();
   m_panels = new EntryPanels({m_customerCard, m_shippingCard, m_productsCard, m_cartCard});
   m_page.emplace(this, QStringLiteral("إنشاء طلب جديد"), m_panels, [this] { _loadConfig(); }, QString(), scan);
-  m_bar = m_page->bar;
-  QVBoxLayout* root = m_page->root;
 
   // Bottom bar, shown also while loading.
   auto* totals = new QVBoxLayout;
@@ -94,7 +92,7 @@ CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
   m_save->setFixedHeight(44);
   m_save->setMinimumWidth(150);
   connect(m_save, &QPushButton::clicked, this, [this] { _saveOrder(); });
-  root->addWidget(entryui::saveBar(QStringLiteral("totalsBar"), m_save, totals, {12, 8, 12, 8}, QStringLiteral("rgba(255,255,255,0.92)")));
+  m_page->root->addWidget(entryui::saveBar(QStringLiteral("totalsBar"), m_save, totals, {12, 8, 12, 8}, QStringLiteral("rgba(255,255,255,0.92)")));
 
   arrange(true);
   redraw();
@@ -159,10 +157,7 @@ void CreateOrderScreen::buildBlocks() {
   m_brand = filters->brand();
   pl->addWidget(filters);
   pl->addSpacing(4);
-  m_noProducts = plainLabel(QStringLiteral("لا توجد منتجات مطابقة"));
-  m_noProducts->setAlignment(Qt::AlignCenter);
-  m_noProducts->setContentsMargins(0, 30, 0, 30);
-  m_noProducts->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+  m_noProducts = entryui::noProductsLabel(14, 500, 80);
   pl->addWidget(m_noProducts);
   ProductCardSettings cards;
   cards.nameLines = 1;
@@ -245,8 +240,6 @@ void CreateOrderScreen::arrange(bool force) {
                     {12, 12, 12, 12}, 10);
   else
     m_panels->place({{{m_customerCard, m_shippingCard, m_productsCard, m_cartCard}, 1, true, {12, 12, 12, 12}, 110}});
-
-  placeOrderGrid(m_grid, windowWidth, !two);
 }
 
 void CreateOrderScreen::redraw() {
@@ -415,30 +408,21 @@ QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {
   dialog->setLayoutDirection(Qt::RightToLeft);
   dialog->setModal(true);
   dialog->setWindowTitle(QStringLiteral("✅ تم إنشاء الطلب بنجاح"));
-  auto* v = new QVBoxLayout(dialog);
-  v->setContentsMargins(22, 20, 22, 12);
-  v->setSpacing(12);
-  auto* title = plainLabel(QStringLiteral("✅ تم إنشاء الطلب بنجاح"), dialog);
-  title->setFont(TextStyle::font(16, 800));
-  v->addWidget(title);
-  v->addWidget(plainLabel(QStringLiteral("رقم الطلب: ") + QString::number(orderId), dialog));
-  auto* actions = new QHBoxLayout;
   auto* close = new QPushButton(QStringLiteral("إغلاق"), dialog);
   close->setProperty("kind", "text");
   auto* details = new QPushButton(appIcon(QStringLiteral("visibility"), Palette::primary), QStringLiteral("عرض التفاصيل"), dialog);
   details->setProperty("kind", "outlined");
   auto* print = new QPushButton(appIcon(QStringLiteral("print"), Qt::white), QStringLiteral("طباعة صامتة"), dialog);
   print->setObjectName(QStringLiteral("silentPrint"));
-  actions->addWidget(close);
-  actions->addWidget(details);
-  actions->addWidget(print);
-  v->addLayout(actions);
   bool openDetails = false;
-  connect(close, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(0); });
-  connect(details, &QPushButton::clicked, dialog, [d = dialog.data(), &openDetails] {
-    openDetails = true;
-    d->done(1);
-  });
+  EntryResultOverlay::fill(dialog, {22, 20, 22, 12}, 12,
+                           {entryui::line(QStringLiteral("✅ تم إنشاء الطلب بنجاح"), Palette::text, 16, 800, false),
+                            plainLabel(QStringLiteral("رقم الطلب: ") + QString::number(orderId))},
+                           {close, details, print}, false, [d = dialog.data(), &openDetails](int i) {
+                             if (i == 2) return;  // the print keeps the dialog open
+                             openDetails = i == 1;
+                             d->done(i);
+                           });
   QPointer<QPushButton> printButton = print;
   connect(print, &QPushButton::clicked, this, [this, orderId, printButton] {
     auto run = [](QPointer<CreateOrderScreen> self, QPointer<QPushButton> button, qint64 id) -> QCoro::Task<> {

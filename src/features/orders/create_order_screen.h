@@ -4,6 +4,7 @@
 // success dialog.
 
 #include "features/orders/create_order_state.h"
+#include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_page.h"
 
 #include <QCoro/QCoroTask>
@@ -11,20 +12,6 @@
 #include <QWidget>
 #include <functional>
 
-class AppBar;
-class EntryBinder;
-class EntryCartView;
-class EntrySession;
-class ProductGrid;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
-class QHBoxLayout;
 class CreateOrderScreen;
 
 class CreateOrderScreen final : public QWidget {
@@ -80,9 +67,8 @@ class CreateOrderScreen final : public QWidget {
   CreateOrderState m_state;
   bool m_twoColumns = false;
   bool m_arranged = false;
-  AppBar* m_bar;
   std::optional<EntryPage> m_page;
-  class EntryPanels* m_panels = nullptr;
+  EntryPanels* m_panels = nullptr;
   QWidget* m_customerCard;
   QWidget* m_shippingCard;
   QWidget* m_productsCard;

@@ -38,13 +38,9 @@ PosSaleScreen::PosSaleScreen(QWidget* parent) : QWidget(parent) {
   _loadConfig();
 }
 
-PosSaleScreen::~PosSaleScreen() = default;
-
 void PosSaleScreen::buildUi() {
   m_content = new QWidget;
-  m_page = std::make_unique<EntryPage>(this, QStringLiteral("فاتورة نقطة البيع"), m_content, [this] { _loadConfig(); },
-                                       QStringLiteral("تحديث البيانات"));
-  m_bar = m_page->bar;
+  m_page.emplace(this, QStringLiteral("فاتورة نقطة البيع"), m_content, [this] { _loadConfig(); }, QStringLiteral("تحديث البيانات"));
   m_content->setObjectName(QStringLiteral("pos_body"));
   m_content->setStyleSheet(QStringLiteral("#pos_body { background: %1; }").arg(Palette::css(Palette::page)));
   auto* col = new QVBoxLayout(m_content);
@@ -63,9 +59,7 @@ void PosSaleScreen::buildUi() {
   m_grid = new ProductGrid(std::move(cards));
   m_grid->setObjectName(QStringLiteral("pos_product_grid"));
   m_grid->setSource(&m_state.config.products, &m_state.shown);
-  m_noProducts = posSaleMutedLabel(QStringLiteral("لا توجد منتجات مطابقة"), 13, 700);
-  m_noProducts->setAlignment(Qt::AlignCenter);
-  m_noProducts->setFixedHeight(120);
+  m_noProducts = entryui::noProductsLabel(13, 700, 120);
   m_cartCard = buildCartCard();
   m_paymentCard = buildPaymentCard();
   m_actions = buildActions();
@@ -309,7 +303,7 @@ PosSaleScreen::Arrangement PosSaleScreen::arrangementFor(QSize size) const {
   const int leftWidth = (bodyWidth - 12) * 6 / 10;
   const int gridWidth = leftWidth - 24 - m_grid->verticalScrollBar()->sizeHint().width();
   const int columns = ProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
-  const int bodyHeight = size.height() - m_bar->height() - 24 - m_topBar->sizeHint().height() - 10;
+  const int bodyHeight = size.height() - m_page->bar->height() - 24 - m_topBar->sizeHint().height() - 10;
   const int above = m_headerCard->sizeHint().height() + 10 + m_totalsRow->sizeHint().height() + 10;
   const int productsCard = 24 + m_productsHeader->sizeHint().height() + 10;
   const int rows = ProductGrid::kRowsInView * m_grid->cellSizeFor(gridWidth, columns).height();
@@ -332,10 +326,6 @@ void PosSaleScreen::syncFieldsFromState() {
   m_head.show(m_state.dateText, m_state.invoiceNo.value_or(QString()));
   m_customerPicker->setCurrentIndex(m_state.customerPickerIndex());
   m_bind->sync();
-  redrawCustomerHints();
-}
-
-void PosSaleScreen::redrawCustomerHints() {
   m_nameHint->setVisible(!m_state.partyId);
   m_phoneHint->setVisible(!m_state.partyId);
 }
@@ -575,10 +565,8 @@ QCoro::Task<bool> PosSaleScreen::_silentPrintSale(qint64 saleId) {
 }
 
 QCoro::Task<> PosSaleScreen::_resetAfterSuccess() {
-  QPointer<PosSaleScreen> self(this);
   _clearAll();
   co_await _loadConfig();
-  if (!self) co_return;
 }
 
 void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {

@@ -4,7 +4,9 @@
 // The rules live in PosSaleState and its parts; this class draws them and talks to the server.
 
 #include "features/pos/pos_sale_state.h"
+#include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -12,34 +14,12 @@
 #include <memory>
 #include <optional>
 
-class QBoxLayout;
-class QComboBox;
-class QFrame;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
-class AppBar;
-class EntryBinder;
-class EntryCartView;
-class EntrySession;
-struct EntryPage;
-class EntrySummary;
-class EntryTiles;
-class ProductFilters;
-class ProductGrid;
 class SearchablePicker;
 
 class PosSaleScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit PosSaleScreen(QWidget* parent = nullptr);
-  ~PosSaleScreen() override;
 
   QCoro::Task<> _loadConfig();
   // The one entry for adding a product: loads its batches and adds a line directly (no batch or
@@ -95,7 +75,6 @@ class PosSaleScreen final : public QWidget {
   void redrawProducts();
   void redrawTotals();
   void redrawPriceChips();
-  void redrawCustomerHints();
   void redrawSaving();
   void cartChanged();
 
@@ -106,11 +85,10 @@ class PosSaleScreen final : public QWidget {
   Arrangement m_arrangement = Arrangement::Panels;
   bool m_layoutBuilt = false;
 
-  AppBar* m_bar = nullptr;
-  std::unique_ptr<EntryPage> m_page;
+  std::optional<EntryPage> m_page;
   QWidget* m_content = nullptr;
   QFrame* m_productsCard = nullptr;
-  class EntryPanels* m_panels = nullptr;
+  EntryPanels* m_panels = nullptr;
   QVBoxLayout* m_productsCardLayout = nullptr;
 
   QWidget* m_topBar = nullptr;

@@ -62,7 +62,6 @@ void PosPurchaseCreateScreen::buildUi() {
   m_actions = _buildActionsRow();
   m_panels = new EntryPanels({m_headerCard, m_totalsRow, m_productsCard, m_cartCard, m_paymentCard, m_actions});
   m_page.emplace(this, QStringLiteral("إنشاء مشتريات"), m_panels, [this] { _loadConfig(); }, QStringLiteral("تحديث"));
-  m_bar = m_page->bar;
   applyLayout(false);
   redrawCart();
   redrawTotals();
@@ -122,9 +121,7 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
     if (row >= 0 && row < int(m_state.shown.size())) _addToCart(m_state.shownProduct(row));
   });
   col->addWidget(m_grid);
-  m_noProducts = line(QStringLiteral("لا توجد منتجات مطابقة"), Palette::muted, 14, 700);
-  m_noProducts->setAlignment(Qt::AlignCenter);
-  m_noProducts->setMinimumHeight(60);
+  m_noProducts = entryui::noProductsLabel(14, 700, 60);
   col->addWidget(m_noProducts);
   return purchaseui::card(col);
 }
@@ -342,11 +339,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
   title->setAlignment(Qt::AlignCenter);
   title->setMaximumHeight(QFontMetrics(title->font()).height() * 2 + 12);
   col->addWidget(title);
-  struct Entry {
-    QString label;
-    QString value;
-    bool decimal;
-  };
+  struct Entry { QString label, value; bool decimal; };
   const QList<Entry> entries{{QStringLiteral("سعر الشراء"), start.price, true},
                              {QStringLiteral("سعر البيع"), start.salesPrice, true},
                              {QStringLiteral("سعر الجملة"), start.wholeSalePrice, true},
@@ -357,12 +350,9 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
   auto* grid = new QGridLayout;
   grid->setSpacing(10);
   for (int i = 0; i < entries.size(); ++i) {
-    auto* e = new QLineEdit(entries[i].value);
-    e->setObjectName(entries[i].label);
-    e->setMinimumHeight(40);
-    if (entries[i].decimal) e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    edits.append(e);
-    grid->addWidget(entryui::captioned(entries[i].label, e), i / 2, i % 2);
+    edits.append(entries[i].decimal ? entryui::amountField(entries[i].label) : entryui::field(entries[i].label));
+    edits.last()->setText(entries[i].value);
+    grid->addWidget(entryui::captioned(entries[i].label, edits.last()), i / 2, i % 2);
   }
   col->addLayout(grid);
   QPushButton* save = entryui::actionButton(QStringLiteral("حفظ البيانات"), QStringLiteral("save"), Palette::primary, true);

@@ -4,6 +4,7 @@
 // starts the next invoice.
 
 #include "features/purchasing/purchase_entry.h"
+#include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_cart_view.h"
 #include "ui/entry/entry_fields.h"
 #include "ui/entry/entry_page.h"
@@ -13,23 +14,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
-class AppBar;
-class EntryBinder;
-class EntryCartView;
-class EntrySession;
-class EntrySummary;
-class EntryTiles;
-class ProductGrid;
 
 class PosPurchaseCreateScreen final : public QWidget {
   Q_OBJECT
@@ -96,8 +80,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   bool m_wide = false;
   bool m_layoutSet = false;
 
-  AppBar* m_bar = nullptr;
-  class EntryPanels* m_panels = nullptr;
+  EntryPanels* m_panels = nullptr;
   std::optional<EntryPage> m_page;
 
   QWidget* m_headerCard = nullptr;

@@ -64,6 +64,13 @@ QLabel* line(const QString& text, const QColor& color, int px, int weight, bool 
   return l;
 }
 
+QLabel* noProductsLabel(int px, int weight, int height) {
+  QLabel* l = line(QStringLiteral("لا توجد منتجات مطابقة"), Palette::muted, px, weight, false);
+  l->setAlignment(Qt::AlignCenter);
+  l->setMinimumHeight(height);
+  return l;
+}
+
 QFrame* divider() {
   auto* d = new QFrame;
   d->setFixedHeight(1);

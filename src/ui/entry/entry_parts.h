@@ -53,6 +53,8 @@ class BreakingRow final : public QWidget {
 // A plain-text line in a colour, size and weight, at the reading start.
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap = true);
 QFrame* divider();
+// "لا توجد منتجات مطابقة" in the middle of a space at least `height` high, in place of the grid.
+QLabel* noProductsLabel(int px, int weight, int height);
 // A white box with a 1 px border and radius 12.
 QFrame* rowBox(const QString& objectName);
 // A vertical scrolling column without a sideways bar; `column` receives its layout. `finger`: a

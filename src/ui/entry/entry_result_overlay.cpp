@@ -22,6 +22,16 @@ EntryResultOverlay* EntryResultOverlay::open(QWidget* context, const QString& na
                                              const QMargins& padding, int spacing, const QList<QWidget*>& lines,
                                              const QList<QPushButton*>& actions, bool actionsAtEnd) {
   auto* dialog = new EntryResultOverlay(context, name, card, maxWidth);
+  QBoxLayout* row = nullptr;
+  fill(card, padding, spacing, lines, actions, actionsAtEnd, [dialog](int i) { dialog->done(i); }, &row);
+  if (!actionsAtEnd) dialog->setActions(row);
+  dialog->open();
+  return dialog;
+}
+
+void EntryResultOverlay::fill(QWidget* card, const QMargins& padding, int spacing, const QList<QWidget*>& lines,
+                              const QList<QPushButton*>& actions, bool actionsAtEnd, const std::function<void(int)>& pressed,
+                              QBoxLayout** rowOut) {
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(padding);
   col->setSpacing(spacing);
@@ -29,14 +39,12 @@ EntryResultOverlay* EntryResultOverlay::open(QWidget* context, const QString& na
   auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(8);
   if (actionsAtEnd) row->addStretch(1);
-  else dialog->setActions(row);
   for (int i = 0; i < actions.size(); ++i) {
     row->addWidget(actions[i]);
-    QObject::connect(actions[i], &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i); });
+    QObject::connect(actions[i], &QPushButton::clicked, card, [pressed, i] { pressed(i); });
   }
   col->addLayout(row);
-  dialog->open();
-  return dialog;
+  if (rowOut) *rowOut = row;
 }
 
 void EntryResultOverlay::open() {

@@ -8,6 +8,7 @@
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/edit_collect_screen.h"
+#include "core/api_client.h"
 #include "core/preferences.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"
@@ -233,6 +234,49 @@ class DueScreensTest : public QObject {
     // Back from the statement: the reloaded details.
     window->nav->pop();
     QVERIFY(waitUntil([&] { return window->nav->top() == details && !details->loading(); }));
+  }
+
+  // A collection that went out unanswered may be stored: the next press asks before it goes again.
+  void unansweredCollectionGoesAgainOnlyWhenConfirmed() {
+    setAnswer(*server, "GET", kDetails, details());
+    DueDetailsScreen* details = openDetails();
+    click(details->collectButton());
+    auto* collect = window->top<CollectDueScreen>();
+    QVERIFY(collect && waitUntil([&] { return collect->loaded(); }));
+    click(collect->ticks()[0]);
+    QTest::keyClicks(collect->amountFields()[0], "10");
+    ApiClient::setTimeouts(400);
+    server->onHandler("POST", kCollect, [](const RecordedRequest&) {
+      ScriptedAnswer hanging;
+      hanging.hang = true;
+      return hanging;
+    });
+    click(collect->saveButton());
+    QVERIFY(waitUntil([&] { return server->count("POST", kCollect) == 1 && !collect->saving(); }));
+
+    const auto pressAndAnswer = [&](const QString& button) {
+      click(collect->saveButton());
+      QDialog* ask = nullptr;
+      const bool asked = waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "confirmDialog") ask = d;
+        return ask != nullptr;
+      });
+      if (asked) click(testutil::findButton(ask, button));
+      return asked;
+    };
+    QVERIFY(pressAndAnswer(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return !collect->saving(); }));
+    QCOMPARE(server->count("POST", kCollect), 1);
+    QCOMPARE(collect->amountFields()[0]->text(), QStringLiteral("10"));
+
+    setAnswer(*server, "POST", kCollect, Json{{"status", false}, {"message", "مكرر"}});
+    QVERIFY(pressAndAnswer(QStringLiteral("تأكيد")));
+    QVERIFY(toastSeen("مكرر"));
+    QCOMPARE(server->count("POST", kCollect), 2);
+    // An answered refusal leaves no doubt: the next press goes without asking.
+    click(collect->saveButton());
+    QVERIFY(server->waitFor("POST", kCollect, 3));
   }
 
   void collectWithoutPaymentTypes() {

@@ -309,7 +309,8 @@ class OrderDetailsTest final : public QObject {
       QCOMPARE(m_nav->top(), page);
       for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
     }
-    QTest::qWait(50);
+    if (orderLoads > 1) QVERIFY(m_server->waitFor("GET", kOrder, orderLoads));
+    else QTest::qWait(50);  // nothing more is asked
     QCOMPARE(m_server->count("GET", kOrder), orderLoads);
   }
 

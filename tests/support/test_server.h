@@ -3,6 +3,7 @@
 // and a record of every request (method, path, query, headers, exact body, multipart parts).
 
 #include "core/json.h"
+#include "support/wait_time.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -82,7 +83,7 @@ class TestServer final : public QObject {
   int count(const QByteArray& method, const QString& path) const;
   void clearRequests() { m_requests.clear(); }
   // Waits (processing events) until `n` requests to method+path have arrived.
-  bool waitFor(const QByteArray& method, const QString& path, int n = 1, int timeoutMs = 5000);
+  bool waitFor(const QByteArray& method, const QString& path, int n = 1, int timeoutMs = testutil::kWaitMs);
 
  Q_SIGNALS:
   void requestReceived(const RecordedRequest& request);

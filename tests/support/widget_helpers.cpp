@@ -60,7 +60,10 @@ void settleLayouts() {
 
 bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs) {
   QScrollBar* bar = area->verticalScrollBar();
+  // Looked at before each scroll as well: a scroll made after the awaited page came would ask
+  // for the one after it, and the count waited for would be passed over.
   return waitUntil([&] {
+    if (done()) return true;
     bar->setValue(bar->maximum());
     return done();
   }, timeoutMs);

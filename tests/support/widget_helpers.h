@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "support/wait_time.h"
+
 class QAbstractButton;
 class QAbstractScrollArea;
 class QComboBox;
@@ -19,14 +21,14 @@ namespace testutil {
 // Fresh preference store in a temp file, token in memory, base URL at `server`.
 void resetApp(TestServer* server = nullptr);
 // Processes events until `pred` holds or the time runs out.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 // Every request of the app answered and its answer handled (none may be held by the server).
-bool answersHandled(int timeoutMs = 5000);
+bool answersHandled(int timeoutMs = kWaitMs);
 // Runs what is waiting to be laid out, and what that posts in turn, however slowly the machine
 // goes: geometry read next is the settled one.
 void settleLayouts();
 // Scrolls `area` to its end, again whenever its range grows (rows laid out late), until `done`.
-bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs = 5000);
+bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs = kWaitMs);
 // For a "not yet" check against a timer started after `since`: whether less than `ms` has passed.
 // Read it after what is checked; past that time a loaded machine proves nothing either way.
 inline bool stillBefore(const QElapsedTimer& since, int ms) { return since.elapsed() < ms; }

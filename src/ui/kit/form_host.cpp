@@ -324,6 +324,14 @@ QCoro::Task<> FormHost::save() {
     co_return;
   }
   QPointer<FormHost> self(this);
+  if (m_askBeforeResend && m_unanswered) {
+    m_saving = true;  // one question per press
+    auto asking = showConfirm(this, QStringLiteral("لم يصل رد الخادم على الحفظ السابق وقد يكون محفوظاً. تحقق من القائمة أولاً. هل تريد الإرسال مرة أخرى؟"));
+    const bool again = co_await asking;
+    if (!self) co_return;
+    m_saving = false;
+    if (!again) co_return;
+  }
   // Disabling the fields while saving moves the focus and with it the scroll position.
   QPointer<QWidget> focused = QApplication::focusWidget();
   if (focused && !isAncestorOf(focused)) focused = nullptr;
@@ -335,6 +343,7 @@ QCoro::Task<> FormHost::save() {
   const ActResult result = co_await act(context, std::move(request), m_texts.notices);
   if (!self) co_return;
   m_saving = false;
+  m_unanswered = !result.ok && result.unanswered;
   redraw();
   if (!result.ok) {
     // Everything typed stays, and the form stays where the fault is. The save button is back in
@@ -343,6 +352,8 @@ QCoro::Task<> FormHost::save() {
     for (const auto& [bar, value] : positions)
       if (bar) bar->setValue(value);
     if (QWidget* marked = markServerErrors(result.answer)) {
+      // The reasons under the fields change their heights: lay them out before scrolling to one.
+      for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       bringIntoView(marked);
       if (auto* labeled = qobject_cast<LabeledField*>(marked)) labeled->edit()->setFocus(Qt::OtherFocusReason);
     } else if (focused && focused->isEnabled()) {

@@ -97,6 +97,10 @@ class FormHost : public QWidget {
   // The field the server means by `key` (a key of the save's body): when a save is refused with
   // `errors` for that key, its first message goes under the field and the form shows the field.
   void serverField(const QString& key, QWidget* field);
+  // For a save that records something each time it is sent (a payment, a collection): after a
+  // save whose answer never came, the next press asks before sending it again, since the server
+  // may have stored the first.
+  void askBeforeResendingUnanswered() { m_askBeforeResend = true; }
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -113,6 +117,8 @@ class FormHost : public QWidget {
   bool m_loaded = false;
   bool m_saving = false;
   bool m_finished = false;
+  bool m_askBeforeResend = false;
+  bool m_unanswered = false;
   AppBar* m_bar = nullptr;
   QLabel* m_title = nullptr;
   QStackedWidget* m_stack = nullptr;

@@ -54,6 +54,8 @@ struct ActTexts {
 struct ActResult {
   bool ok = false;
   Json answer;
+  // No answer came (time-out, connection lost): the server may have done it all the same.
+  bool unanswered = false;
   explicit operator bool() const { return ok; }
 };
 

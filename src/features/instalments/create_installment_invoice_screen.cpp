@@ -1,34 +1,11 @@
 #include "features/instalments/create_installment_invoice_screen.h"
 
-#include "core/api_client.h"
 #include "features/instalments/instalment_widgets.h"
-#include "ui/entry/entry_fields.h"
-#include "ui/entry/entry_session.h"
-#include "ui/entry/entry_widgets.h"
+#include "ui/entry/entry_kit.h"
 #include "features/shell/shell_registry.h"
-#include "platform/date_picker.h"
-#include "ui/entry/product_grid.h"
-#include "ui/icons.h"
 #include "ui/kit/fields.h"
-#include "ui/theme.h"
-#include "ui/ui_components.h"
 #include "ui/bidi_text.h"
-
-#include <QAbstractListModel>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include "platform/date_picker.h"
 
 KESTROVA_REGISTER_SCREEN("create_installment", [] { return new CreateInstallmentInvoiceScreen; });
 
@@ -36,18 +13,9 @@ using instalui::line;
 
 namespace {
 
-QLineEdit* textField(const QString& name, const QString& icon, const QString& text = {}) {
-  QLineEdit* e = entryui::field(name, icon, text, Palette::muted);
-  e->setPlaceholderText(name);
-  return e;
-}
-
-QLineEdit* amountField(const QString& name, const QString& icon) {
-  QLineEdit* e = textField(name, icon, QStringLiteral("0"));
-  e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  return e;
-}
-
+// Fields that show their name while empty.
+QLineEdit* textField(const QString& name, const QString& icon) { return entryui::field(name, icon, {}, Palette::muted, true); }
+QLineEdit* amountField(const QString& name, const QString& icon) { return entryui::amountField(name, icon, Palette::muted, true); }
 
 QString money(double v) { return numtext::money2(v); }
 
@@ -110,25 +78,16 @@ QString InstallmentProductPicker::subtitleOf(const SaleProductRow& p, int i) con
 // ---- the screen -----------------------------------------------------------------------------
 
 CreateInstallmentInvoiceScreen::CreateInstallmentInvoiceScreen(QWidget* parent) : QWidget(parent) {
-  setLayoutDirection(Qt::RightToLeft);
-  setObjectName(QStringLiteral("CreateInstallmentInvoiceScreen"));
-  m_session = new EntrySession(this);
-  m_session->unsavedWork = [this] { return m_state.hasUnsavedWork(); };
+  m_session = new EntrySession(this, QStringLiteral("CreateInstallmentInvoiceScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool saving) {
+    m_state.saving = saving;
+    redrawSaving();
+  });
+  m_bind = new EntryBinder(this);
   buildUi();
   _loadConfig();
 }
 
 void CreateInstallmentInvoiceScreen::buildUi() {
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  m_bar = new AppBar(this, QStringLiteral("إنشاء فاتورة تقسيط"));
-  connect(m_bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _loadConfig(); });
-  root->addWidget(m_bar);
-
-  m_body = new QStackedWidget;
-  m_body->addWidget(instalui::spinnerPage());
-
   QVBoxLayout* column = nullptr;
   QScrollArea* scroll = instalui::scrollColumn(&column, 16);
   scroll->setObjectName(QStringLiteral("installment_form_scroll"));
@@ -141,21 +100,15 @@ void CreateInstallmentInvoiceScreen::buildUi() {
   column->addWidget(buildScheduleCard());
   column->addSpacing(90);
   column->addStretch(1);
-  m_body->addWidget(scroll);
-  root->addWidget(m_body, 1);
+  m_page.emplace(this, QStringLiteral("إنشاء فاتورة تقسيط"), scroll, [this] { _loadConfig(); });
 
-  m_saveBar = new QFrame;
-  m_saveBar->setObjectName(QStringLiteral("installment_save_bar"));
-  m_saveBar->setStyleSheet(QStringLiteral("QFrame#installment_save_bar { background: white; border-top: 1px solid %1; }")
-                               .arg(Palette::css(Palette::border)));
-  auto* bar = new QHBoxLayout(m_saveBar);
-  bar->setContentsMargins(16, 10, 16, 10);
   m_save = instalui::filledButton(QStringLiteral("حفظ الفاتورة"), QStringLiteral("save"));
   m_save->setObjectName(QStringLiteral("installment_save"));
   m_save->setFixedHeight(52);
   connect(m_save, &QPushButton::clicked, this, [this] { _submit(); });
-  bar->addWidget(m_save);
-  root->addWidget(m_saveBar);
+  m_saveBar = entryui::saveBar(QStringLiteral("installment_save_bar"), m_save, nullptr, {16, 10, 16, 10});
+  m_page->root->addWidget(m_saveBar);
+  m_bind->fill();
   redrawLoading();
 }
 
@@ -172,24 +125,20 @@ QWidget* CreateInstallmentInvoiceScreen::buildCustomerCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الزبون")));
-  m_customerBox = entryui::choiceBox(QStringLiteral("اختيار زبون"));
-  m_customerBox->addItem(appIcon(QStringLiteral("person"), Palette::muted), QStringLiteral("زبون نقدي (بدون حساب)"));
-  connect(m_customerBox, &QComboBox::activated, this, [this](int index) {
-    if (m_syncing) return;
-    if (index <= 0 || index - 1 >= m_state.customers.size()) m_state.customer.reset();
-    else m_state.customer = m_state.customers[index - 1];
-    m_walkIn->setVisible(!m_state.customer);
-  });
+  m_customerBox = m_bind->item(entryui::choiceBox(QStringLiteral("اختيار زبون")), &m_state.customer,
+                               {.items = &m_state.customers,
+                                .firstEntry = QStringLiteral("زبون نقدي (بدون حساب)"),
+                                .label = [](const LookupItem& c) { return c.name + QStringLiteral(" - ") + c.phone; },
+                                .firstIcon = QStringLiteral("person")},
+                               [this] { m_walkIn->setVisible(!m_state.customer); });
   col->addWidget(entryui::captioned(QStringLiteral("اختيار زبون"), m_customerBox));
   m_walkIn = new QWidget;
   auto* walk = new QVBoxLayout(m_walkIn);
   walk->setContentsMargins(0, 0, 0, 0);
   walk->setSpacing(10);
-  m_walkInName = textField(QStringLiteral("اسم الزبون"), QStringLiteral("person"));
-  m_walkInPhone = textField(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone"));
+  m_walkInName = m_bind->text(textField(QStringLiteral("اسم الزبون"), QStringLiteral("person")), &m_state.walkInName);
+  m_walkInPhone = m_bind->text(textField(QStringLiteral("هاتف الزبون (اختياري)"), QStringLiteral("phone")), &m_state.walkInPhone);
   m_walkInPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  connect(m_walkInName, &QLineEdit::textChanged, this, [this](const QString& t) { m_state.walkInName = t; });
-  connect(m_walkInPhone, &QLineEdit::textChanged, this, [this](const QString& t) { m_state.walkInPhone = t; });
   walk->addWidget(m_walkInName);
   walk->addWidget(m_walkInPhone);
   col->addWidget(m_walkIn);
@@ -200,58 +149,28 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(10);
   col->addWidget(instalui::title(QStringLiteral("الدفع")));
-  m_paymentBox = entryui::choiceBox(QStringLiteral("طريقة الدفع"));
-  connect(m_paymentBox, &QComboBox::activated, this, [this](int index) {
-    if (m_syncing || index < 0 || index >= m_state.paymentTypes.size()) return;
-    m_state.paymentType = m_state.paymentTypes[index];
-  });
-  col->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox));
-  m_vatBox = entryui::choiceBox(QStringLiteral("الضريبة"));
-  m_vatBox->addItem(QStringLiteral("بدون ضريبة"));
-  connect(m_vatBox, &QComboBox::activated, this, [this](int index) {
-    if (m_syncing) return;
-    if (index <= 0 || index - 1 >= m_state.vats.size()) m_state.vat.reset();
-    else m_state.vat = m_state.vats[index - 1];
-    moneyChanged();
-  });
-  col->addWidget(entryui::captioned(QStringLiteral("الضريبة"), m_vatBox));
-
-  m_discount = amountField(QStringLiteral("الخصم"), QStringLiteral("percent"));
-  m_discountTypeBox = entryui::choiceBox(QStringLiteral("نوع الخصم"));
-  m_discountTypeBox->addItem(QStringLiteral("خصم مبلغ"), QStringLiteral("flat"));
-  m_discountTypeBox->addItem(QStringLiteral("خصم نسبة %"), QStringLiteral("percent"));
-  connect(m_discountTypeBox, &QComboBox::activated, this, [this](int index) {
-    if (m_syncing) return;
-    const QString v = m_discountTypeBox->itemData(index).toString();
-    m_state.discountType = v == QLatin1String("percent") ? v : QStringLiteral("flat");
-    moneyChanged();
-  });
+  m_paymentBox = m_bind->item(entryui::choiceBox(QStringLiteral("طريقة الدفع")), &m_state.paymentType,
+                              {.items = &m_state.paymentTypes, .icon = QStringLiteral("credit_card")});
+  m_vatBox = m_bind->item(entryui::choiceBox(QStringLiteral("الضريبة")), &m_state.vat,
+                          {&m_state.vats, QStringLiteral("بدون ضريبة"), [](const LookupItem& v) {
+                             return v.name + QStringLiteral(" (") + json::text(json::at(v.raw, "rate")) + QStringLiteral("%)");
+                           }},
+                          [this] { _rebuildSchedule(); });
+  entryui::addCaptioned(col, {m_paymentBox, m_vatBox}, 3);
+  const auto money = [this] { _rebuildSchedule(); };
+  m_discount = m_bind->text(amountField(QStringLiteral("الخصم"), QStringLiteral("percent")), &m_state.discountText, money);
+  m_discountTypeBox = m_bind->key(entryui::discountTypeBox(QStringLiteral("خصم مبلغ"), QStringLiteral("خصم نسبة %")),
+                                  &m_state.discountType, money);
   col->addWidget(instalui::pair(entryui::captioned(QStringLiteral("الخصم"), m_discount),
                                 entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
-  m_shipping = amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping"));
-  col->addWidget(entryui::captioned(QStringLiteral("أجرة الشحن (اختياري)"), m_shipping));
-  m_downPayment = amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments"));
-  col->addWidget(entryui::captioned(QStringLiteral("دفع مقدم (Receive Amount)"), m_downPayment));
-  m_note = new QPlainTextEdit;
-  m_note->setObjectName(QStringLiteral("ملاحظة (اختياري)"));
+  m_shipping = m_bind->text(amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping")),
+                            &m_state.shippingText, money);
+  m_downPayment = m_bind->text(amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments")),
+                               &m_state.downPaymentText, money);
+  m_note = m_bind->note(entryui::noteField(QStringLiteral("ملاحظة (اختياري)")), &m_state.note);
   m_note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
-  m_note->setFixedHeight(64);
-  col->addWidget(entryui::captioned(QStringLiteral("ملاحظة (اختياري)"), m_note));
+  entryui::addCaptioned(col, {m_shipping, m_downPayment, m_note});
 
-  // Typed amounts go to the entry's state, then the totals follow.
-  auto bindAmount = [this](QLineEdit* field, QString InstallmentEntryState::*text) {
-    connect(field, &QLineEdit::textChanged, this, [this, text](const QString& t) {
-      if (m_syncing) return;
-      m_state.*text = t;
-      moneyChanged();
-    });
-  };
-  bindAmount(m_discount, &InstallmentEntryState::discountText);
-  bindAmount(m_shipping, &InstallmentEntryState::shippingText);
-  bindAmount(m_downPayment, &InstallmentEntryState::downPaymentText);
-  connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-    if (!m_syncing) m_state.note = m_note->toPlainText();
-  });
   return glassCard(col);
 }
 
@@ -263,11 +182,32 @@ QWidget* CreateInstallmentInvoiceScreen::buildItemsCard() {
   connect(m_picker, &InstallmentProductPicker::addRequested, this,
           [this](const SaleProductRow& p) { _addProductToCart(p); });
   col->addWidget(m_picker);
-  m_cartRows = new QWidget;
+  m_cartRows = new EntryCartView({.rowName = QStringLiteral("installment_cart_line"),
+                                  .qtyName = QStringLiteral("cart_qty"),
+                                  .margins = {12, 10, 8, 10},
+                                  .spacing = -1,
+                                  .textSpacing = 3,
+                                  .minusColor = Palette::text,
+                                  .plusColor = Palette::text,
+                                  .qtyMinWidth = 0,
+                                  .qtyStyle = QStringLiteral("color: %1; font-size: 14px; font-weight: 800; background: transparent;")
+                                                  .arg(Palette::css(Palette::text)),
+                                  .boxed = true,
+                                  .rowSpacing = 8,
+                                  .emptyText = QStringLiteral("لا يوجد أصناف بعد"),
+                                  .emptyLabel = [](const QString& t) { return line(t, Palette::muted, 14, 600); }});
   m_cartRows->setObjectName(QStringLiteral("installment_cart"));
-  m_cartLayout = new QVBoxLayout(m_cartRows);
-  m_cartLayout->setContentsMargins(0, 0, 0, 0);
-  m_cartLayout->setSpacing(8);
+  auto cartStep = [this](auto step) {
+    return [this, step](int i) {
+      if (m_state.saving) return;
+      step(i);
+      redrawCart();
+      _rebuildSchedule();
+    };
+  };
+  connect(m_cartRows, &EntryCartView::minusTapped, this, cartStep([this](int i) { m_state.cart.minus(i); }));
+  connect(m_cartRows, &EntryCartView::plusTapped, this, cartStep([this](int i) { m_state.cart.plus(i); }));
+  connect(m_cartRows, &EntryCartView::removeTapped, this, [this](int i) { _removeCartRow(i); });
   col->addWidget(m_cartRows);
   redrawCart();
   return glassCard(col);
@@ -277,17 +217,16 @@ QWidget* CreateInstallmentInvoiceScreen::buildTotalsCard() {
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
   col->addWidget(instalui::title(QStringLiteral("الإجماليات")));
-  const QStringList labels{QStringLiteral("Subtotal"), QStringLiteral("VAT"), QStringLiteral("Discount"),
-                           QStringLiteral("Shipping"), QStringLiteral("Total"), QStringLiteral("Paid"),
-                           QStringLiteral("Due")};
-  for (int i = 0; i < labels.size(); ++i) {
-    if (i == 4) col->addWidget(instalui::divider());
-    const bool strong = i == 4 || i == 6;
-    QLabel* value = nullptr;
-    col->addWidget(instalui::kvRow(labels[i], QStringLiteral("0.00"), strong ? Palette::text : Palette::muted, strong, &value));
-    value->setObjectName(QStringLiteral("total_") + labels[i]);
-    m_totals.append(value);
-  }
+  const QColor m = Palette::muted, t = Palette::text;
+  m_totals = new EntrySummary({{QStringLiteral("Subtotal"), m, 14, 700, false, 0, QStringLiteral("total_Subtotal")},
+                               {QStringLiteral("VAT"), m, 14, 700, false, 0, QStringLiteral("total_VAT")},
+                               {QStringLiteral("Discount"), m, 14, 700, false, 0, QStringLiteral("total_Discount")},
+                               {QStringLiteral("Shipping"), m, 14, 700, false, 0, QStringLiteral("total_Shipping")},
+                               {QStringLiteral("Total"), t, 16, 900, true, 0, QStringLiteral("total_Total")},
+                               {QStringLiteral("Paid"), m, 14, 700, false, 0, QStringLiteral("total_Paid")},
+                               {QStringLiteral("Due"), t, 16, 900, false, 0, QStringLiteral("total_Due")}},
+                              true, 2, 3);
+  col->addWidget(m_totals);
   return glassCard(col);
 }
 
@@ -353,105 +292,39 @@ QWidget* CreateInstallmentInvoiceScreen::buildScheduleCard() {
 // ---- state to screen ------------------------------------------------------------------------
 
 void CreateInstallmentInvoiceScreen::redrawLoading() {
-  m_body->setCurrentIndex(m_state.loading ? 0 : 1);
+  m_page->showLoading(m_state.loading);
   m_saveBar->setVisible(!m_state.loading);
 }
 
 void CreateInstallmentInvoiceScreen::redrawLists() {
-  m_syncing = true;
   m_invoiceLabel->setText(QStringLiteral("رقم الفاتورة: ") + m_state.invoiceNo);
-  while (m_customerBox->count() > 1) m_customerBox->removeItem(1);
-  int customerIndex = 0;
-  for (int i = 0; i < m_state.customers.size(); ++i) {
-    const LookupItem& c = m_state.customers[i];
-    m_customerBox->addItem(c.name + QStringLiteral(" - ") + c.phone);
-    if (m_state.customer && c.id == m_state.customer->id) customerIndex = i + 1;
-  }
-  m_customerBox->setCurrentIndex(customerIndex);
-  m_paymentBox->clear();
-  int paymentIndex = -1;
-  for (int i = 0; i < m_state.paymentTypes.size(); ++i) {
-    const LookupItem& p = m_state.paymentTypes[i];
-    m_paymentBox->addItem(appIcon(QStringLiteral("credit_card"), Palette::muted), p.name);
-    if (m_state.paymentType && p.id == m_state.paymentType->id && paymentIndex < 0) paymentIndex = i;
-  }
-  m_paymentBox->setCurrentIndex(paymentIndex);
-  while (m_vatBox->count() > 1) m_vatBox->removeItem(1);
-  int vatIndex = 0;
-  for (int i = 0; i < m_state.vats.size(); ++i) {
-    const LookupItem& v = m_state.vats[i];
-    m_vatBox->addItem(v.name + QStringLiteral(" (") + json::text(json::at(v.raw, "rate")) + QStringLiteral("%)"));
-    if (m_state.vat && v.id == m_state.vat->id) vatIndex = i + 1;
-  }
-  m_vatBox->setCurrentIndex(vatIndex);
+  m_bind->fill();
   m_walkIn->setVisible(!m_state.customer);
   m_picker->setProducts(&m_state.products, &m_state.productTexts);
-  m_syncing = false;
 }
 
 void CreateInstallmentInvoiceScreen::syncFields() {
-  m_syncing = true;
-  m_walkInName->setText(m_state.walkInName);
-  m_walkInPhone->setText(m_state.walkInPhone);
-  m_discount->setText(m_state.discountText);
-  m_discountTypeBox->setCurrentIndex(m_state.discountType == QLatin1String("percent") ? 1 : 0);
-  m_shipping->setText(m_state.shippingText);
-  m_downPayment->setText(m_state.downPaymentText);
-  m_note->setPlainText(m_state.note);
-  m_customerBox->setCurrentIndex(0);
-  m_vatBox->setCurrentIndex(0);
+  m_bind->sync();
   m_walkIn->setVisible(!m_state.customer);
-  m_syncing = false;
 }
 
 void CreateInstallmentInvoiceScreen::redrawCart() {
-  instalui::clearLayout(m_cartLayout);
-  if (m_state.cart.isEmpty()) {
-    m_cartLayout->addWidget(line(QStringLiteral("لا يوجد أصناف بعد"), Palette::muted, 14, 600));
-    return;
-  }
-  for (int i = 0; i < m_state.cart.size(); ++i) {
-    const InstallmentCartRow& r = m_state.cart.rows()[size_t(i)];
-    QFrame* box = instalui::rowBox(QStringLiteral("installment_cart_line"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 8, 10);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(3);
-    text->addWidget(line(r.productName, Palette::text, 14, 800));
-    text->addWidget(line(QStringLiteral("السعر: ") + money(r.price), Palette::muted, 13, 600));
-    text->addWidget(line(QStringLiteral("الإجمالي: ") + money(r.price * r.qty), Palette::primary, 13, 800));
-    row->addLayout(text, 1);
-    QToolButton* minus = entryui::iconButton(QStringLiteral("remove"), Palette::text, QStringLiteral("إنقاص"));
-    QLabel* qty = line(money(r.qty), Palette::text, 14, 800, false);
-    qty->setObjectName(QStringLiteral("cart_qty"));
-    QToolButton* plus = entryui::iconButton(QStringLiteral("add"), Palette::text, QStringLiteral("زيادة"));
-    QToolButton* del = entryui::iconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"));
-    connect(minus, &QToolButton::clicked, this, [this, i] {
-      m_state.cart.minus(i);
-      redrawCart();
-      _rebuildSchedule();
-    });
-    connect(plus, &QToolButton::clicked, this, [this, i] {
-      m_state.cart.plus(i);
-      redrawCart();
-      _rebuildSchedule();
-    });
-    connect(del, &QToolButton::clicked, this, [this, i] { _removeCartRow(i); });
-    row->addWidget(minus);
-    row->addWidget(qty);
-    row->addWidget(plus);
-    row->addWidget(del);
-    m_cartLayout->addWidget(box);
-  }
+  const auto& rows = m_state.cart.rows();
+  m_cartRows->setRows(
+      m_state.cart.size(),
+      [&](QVBoxLayout* text, int i) {
+        const InstallmentCartRow& r = rows[size_t(i)];
+        text->addWidget(line(r.productName, Palette::text, 14, 800));
+        text->addWidget(line(QStringLiteral("السعر: ") + money(r.price), Palette::muted, 13, 600));
+        text->addWidget(line(QStringLiteral("الإجمالي: ") + money(r.price * r.qty), Palette::primary, 13, 800));
+      },
+      [&](int i) { return money(rows[size_t(i)].qty); });
 }
 
 void CreateInstallmentInvoiceScreen::redrawTotals() {
   const InstallmentTotals t = m_state.totals();
-  const double values[] = {t.subtotal, t.vat, t.discount, t.shipping, t.total, t.paid, t.due};
-  for (int i = 0; i < m_totals.size(); ++i) m_totals[i]->setText(money(values[i]));
-  const QColor dueColor = t.due > 0 ? Palette::danger : Palette::text;
-  m_totals[6]->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 900; background: transparent;")
-                                 .arg(Palette::css(dueColor)));
+  m_totals->setValues({t.subtotal, t.vat, t.discount, t.shipping, t.total, t.paid, t.due});
+  m_totals->setLook(6, t.due > 0 ? Palette::danger : Palette::text, 16, 900);
 }
 
 void CreateInstallmentInvoiceScreen::redrawSchedule() {
@@ -485,38 +358,28 @@ void CreateInstallmentInvoiceScreen::redrawSaving() {
   m_save->setText(m_state.saving ? QStringLiteral("جارِ الحفظ...") : QStringLiteral("حفظ الفاتورة"));
 }
 
-void CreateInstallmentInvoiceScreen::moneyChanged() {
-  redrawTotals();
-  _rebuildSchedule();
-}
-
 // ---- steps ----------------------------------------------------------------------------------
 
 QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
-  QPointer<CreateInstallmentInvoiceScreen> self(this);
-  m_state.loading = true;
-  redrawLoading();
-  std::optional<ProductAnswer> answer =
-      co_await fetchProductAnswer(QStringLiteral("/v1/store/installments/config"), InstallmentConfig::kReading);
-  if (!self) co_return;
-  if (answer && envelope::statusS1(answer->answer)) {
-    std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(*answer));
-    if (config) {
-      m_session->ledger().numberLoaded(config->invoiceNo);
-      m_state.applyConfig(std::move(*config), now());
-      redrawLists();
-    } else {
-      showToast(this, QStringLiteral("خطأ اتصال بالسيرفر"), false);
-    }
-  } else if (answer) {
-    showToast(this, envelope::refusalM1(answer->answer, QStringLiteral("فشل التحميل")), false);
-  } else {
-    showToast(this, QStringLiteral("خطأ اتصال بالسيرفر"), false);
-  }
-  m_state.loading = false;
-  redrawLoading();
-  redrawTotals();
-  redrawSchedule();
+  const QString offline = QStringLiteral("خطأ اتصال بالسيرفر");
+  auto loading = loadEntryConfig(this, {QStringLiteral("/v1/store/installments/config"), InstallmentConfig::kReading, QStringLiteral("فشل التحميل"),
+                                  offline, offline, true,
+                                  [this](bool on) {
+                                    m_state.loading = on;
+                                    redrawLoading();
+                                    if (on) return;
+                                    redrawTotals();
+                                    redrawSchedule();
+                                  },
+                                  [this](ProductAnswer& answer) {
+                                    std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(answer));
+                                    if (!config) return false;
+                                    m_session->ledger().numberLoaded(config->invoiceNo);
+                                    m_state.applyConfig(std::move(*config), now());
+                                    redrawLists();
+                                    return true;
+                                  }});
+  co_await loading;
 }
 
 void CreateInstallmentInvoiceScreen::_addProductToCart(const SaleProductRow& product) {
@@ -543,7 +406,6 @@ void CreateInstallmentInvoiceScreen::_rebuildSchedule() {
 
 void CreateInstallmentInvoiceScreen::_onPeriodTypeChanged(const QString& type) {
   m_state.settings.type = schedule::normalisedType(type);
-  redrawSchedule();
   _rebuildSchedule();
 }
 
@@ -569,24 +431,15 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
     co_return;
   }
   redrawSchedule();
-  m_session->begin();
-  m_state.saving = true;
-  redrawSaving();
+  if (!m_session->begin()) co_return;
   const QString invoices = QStringLiteral("/v1/store/installments/invoices");
   const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
-  InvoicePost invoice{invoices, InstallmentInvoiceRequest::build(m_state), number, invoices};
-  auto sending = m_session->post(std::move(invoice));
+  auto sending = m_session->post({invoices, InstallmentInvoiceRequest::build(m_state), number, invoices});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  if (r.ok())
-    showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
-  else if (r.outcome == InvoicePostResult::Outcome::Refused)
-    showToast(this, envelope::refusalM1(r.answer->body(), QStringLiteral("فشل الإنشاء")), false);
-  else if (r.answer)
-    showToast(this, QStringLiteral("خطأ أثناء إنشاء الفاتورة"), false);
-  m_state.saving = false;
+  if (r.ok()) showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
+  m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError&) { return QStringLiteral("خطأ أثناء إنشاء الفاتورة"); });
   m_session->end();
-  redrawSaving();
   if (r.ok()) {
     m_state.clearForm();
     syncFields();

@@ -5,6 +5,9 @@
 // configuration again for the next invoice number.
 
 #include "features/instalments/installment_entry.h"
+#include "ui/entry/entry_declarations.h"
+#include "ui/entry/entry_cart_view.h"
+#include "ui/entry/entry_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -12,18 +15,7 @@
 #include <functional>
 
 class NumberField;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
-class EntrySession;
-class AppBar;
 class InstallmentProductPicker;
-class ProductGrid;
 
 class CreateInstallmentInvoiceScreen final : public QWidget {
   Q_OBJECT
@@ -77,15 +69,12 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   void redrawTotals();
   void redrawSchedule();
   void redrawSaving();
-  void moneyChanged();
   QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
   InstallmentEntryState m_state;
   std::function<QDateTime()> m_clock;
-  bool m_syncing = false;
 
-  AppBar* m_bar = nullptr;
-  QStackedWidget* m_body = nullptr;
+  std::optional<EntryPage> m_page;
   QWidget* m_saveBar = nullptr;
   QLabel* m_invoiceLabel = nullptr;
   QComboBox* m_customerBox = nullptr;
@@ -100,9 +89,8 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QLineEdit* m_downPayment = nullptr;
   QPlainTextEdit* m_note = nullptr;
   InstallmentProductPicker* m_picker = nullptr;
-  QWidget* m_cartRows = nullptr;
-  QVBoxLayout* m_cartLayout = nullptr;
-  QList<QLabel*> m_totals;  // subtotal, VAT, discount, shipping, total, paid, due
+  EntryCartView* m_cartRows = nullptr;
+  EntrySummary* m_totals = nullptr;
   QWidget* m_scheduleNone = nullptr;
   QWidget* m_scheduleControls = nullptr;
   QComboBox* m_periodBox = nullptr;
@@ -115,6 +103,7 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QPushButton* m_save = nullptr;
   QWidget* m_form = nullptr;
   EntrySession* m_session = nullptr;
+  EntryBinder* m_bind = nullptr;
 };
 
 // The searchable product list of the entry: a search field over a list 240 px high; each row

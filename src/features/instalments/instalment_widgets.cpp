@@ -1,6 +1,7 @@
 #include "features/instalments/instalment_widgets.h"
 
 #include "ui/icons.h"
+#include "ui/entry/entry_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -85,25 +86,12 @@ class PairBox final : public QWidget {
 }  // namespace
 
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
-  QLabel* l = plainLabel(text);
-  l->setWordWrap(wrap);
-  // Lines that start with a Latin word ("Subtotal") still sit at the reading start.
-  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(Palette::css(color))
-                       .arg(px)
-                       .arg(weight));
-  return l;
+  return entryui::line(text, color, px, weight, wrap);
 }
 
 QLabel* title(const QString& text) { return line(text, Palette::text, 16, 800); }
 
-QFrame* divider() {
-  auto* d = new QFrame;
-  d->setFixedHeight(1);
-  d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
-  return d;
-}
+QFrame* divider() { return entryui::divider(); }
 
 QWidget* kvRow(const QString& label, const QString& value, const QColor& valueColor, bool strong, QLabel** valueLabel) {
   auto* w = new QWidget;
@@ -138,13 +126,7 @@ QWidget* pill(const QString& text, const QColor& color, const QString& icon) {
   return f;
 }
 
-QFrame* rowBox(const QString& objectName) {
-  auto* f = new QFrame;
-  f->setObjectName(objectName);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                       .arg(objectName, Palette::css(Palette::border)));
-  return f;
-}
+QFrame* rowBox(const QString& objectName) { return entryui::rowBox(objectName); }
 
 QWidget* miniTile(const QString& label, const QString& value, bool strong) {
   QFrame* box = rowBox(QStringLiteral("mini_tile"));
@@ -245,18 +227,7 @@ QWidget* shareBar(double share, int height) {
   return new ShareBar(std::clamp(share, 0.0, 1.0), height);
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    } else if (QLayout* l = item->layout()) {
-      clearLayout(l);
-    }
-    delete item;
-  }
-}
+void clearLayout(QLayout* layout) { entryui::discardLayout(layout); }
 
 QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, int px, int weight) {
   auto* w = new QWidget;

@@ -4,24 +4,14 @@
 // success dialog.
 
 #include "features/orders/create_order_state.h"
+#include "ui/entry/entry_declarations.h"
+#include "ui/entry/entry_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
-class AppBar;
-class EntrySession;
-class ProductGrid;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
-class QHBoxLayout;
 class CreateOrderScreen;
 
 class CreateOrderScreen final : public QWidget {
@@ -69,26 +59,23 @@ class CreateOrderScreen final : public QWidget {
  private:
   void buildBlocks();
   void arrange(bool force);
+  void productStep(int row, double delta);
   void redraw();            // everything that follows the state
-  void fillChoices();       // the drop-downs from the configuration
   void renderCart();
   void renderTotals();
-  void syncFieldsFromState();
-  QWidget* _cartRow(int index);
 
   CreateOrderState m_state;
   bool m_twoColumns = false;
   bool m_arranged = false;
-  bool m_filling = false;  // drop-downs being refilled: their signals are not choices
-  AppBar* m_bar;
-  QStackedWidget* m_body;
-  QWidget* m_content;
+  std::optional<EntryPage> m_page;
+  EntryPanels* m_panels = nullptr;
   QWidget* m_customerCard;
   QWidget* m_shippingCard;
   QWidget* m_productsCard;
   QWidget* m_cartCard;
   EntrySession* m_session = nullptr;
-  QVBoxLayout* m_cartRows;
+  EntryBinder* m_bind = nullptr;
+  EntryCartView* m_cartRows;
   ProductGrid* m_grid;
   QLabel* m_noProducts;
   QComboBox* m_customer;

@@ -4,6 +4,10 @@
 // starts the next invoice.
 
 #include "features/purchasing/purchase_entry.h"
+#include "ui/entry/entry_declarations.h"
+#include "ui/entry/entry_cart_view.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/entry/entry_page.h"
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>
@@ -11,27 +15,12 @@
 #include <QWidget>
 #include <functional>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
-class AppBar;
-class EntrySession;
-class ProductGrid;
-
 class PosPurchaseCreateScreen final : public QWidget {
   Q_OBJECT
  public:
   explicit PosPurchaseCreateScreen(QWidget* parent = nullptr);
-  ~PosPurchaseCreateScreen() override;
 
   QCoro::Task<> _loadConfig();
-  QCoro::Task<> _pickDate();
   void _filterProducts(const QString& text);
   void _addToCart(const SaleProductRow& product);
   void _changeQty(int index, double step);
@@ -65,7 +54,6 @@ class PosPurchaseCreateScreen final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void buildUi();
@@ -91,17 +79,9 @@ class PosPurchaseCreateScreen final : public QWidget {
   PurchaseEntryState m_state;
   bool m_wide = false;
   bool m_layoutSet = false;
-  bool m_syncing = false;
 
-  AppBar* m_bar = nullptr;
-  QStackedWidget* m_body = nullptr;
-  QStackedWidget* m_layouts = nullptr;
-  QWidget* m_widePage = nullptr;
-  QVBoxLayout* m_wideTop = nullptr;
-  QVBoxLayout* m_wideFirst = nullptr;
-  QVBoxLayout* m_wideSecond = nullptr;
-  QScrollArea* m_narrowScroll = nullptr;
-  QVBoxLayout* m_narrowColumn = nullptr;
+  EntryPanels* m_panels = nullptr;
+  std::optional<EntryPage> m_page;
 
   QWidget* m_headerCard = nullptr;
   QWidget* m_totalsRow = nullptr;
@@ -110,30 +90,24 @@ class PosPurchaseCreateScreen final : public QWidget {
   QWidget* m_paymentCard = nullptr;
   QWidget* m_actions = nullptr;
 
-  QPushButton* m_dateButton = nullptr;
-  QLabel* m_invoiceLabel = nullptr;
+  entryui::InvoiceHead m_head;
   QComboBox* m_supplierBox = nullptr;
   QComboBox* m_paymentBox = nullptr;
-  QLabel* m_tileTotal = nullptr;
-  QLabel* m_tilePaid = nullptr;
-  QLabel* m_tileDue = nullptr;
+  EntryTiles* m_tiles = nullptr;
   QToolButton* m_scanButton = nullptr;
   QLineEdit* m_search = nullptr;
   QComboBox* m_categoryBox = nullptr;
   QComboBox* m_brandBox = nullptr;
   ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
-  QWidget* m_cartRows = nullptr;
-  QLabel* m_cartEmpty = nullptr;
+  EntryCartView* m_cartRows = nullptr;
   QLineEdit* m_discount = nullptr;
   QComboBox* m_discountTypeBox = nullptr;
   QComboBox* m_vatBox = nullptr;
   QLineEdit* m_shipping = nullptr;
   QLineEdit* m_paid = nullptr;
   QPlainTextEdit* m_note = nullptr;
-  QWidget* m_paymentControls = nullptr;
-  std::function<void(int width)> m_placeControls;
-  QList<QLabel*> m_summary;  // subtotal, VAT, discount, shipping, total, paid, due, change
+  EntrySummary* m_summary = nullptr;
   QPushButton* m_payFull = nullptr;
   QStackedWidget* m_saveSlot = nullptr;
   QPushButton* m_saveButton = nullptr;
@@ -141,4 +115,5 @@ class PosPurchaseCreateScreen final : public QWidget {
   QPointer<BottomSheet> m_lineSheet;
   QPointer<QWidget> m_resultDialog;
   EntrySession* m_session = nullptr;
+  EntryBinder* m_bind = nullptr;
 };

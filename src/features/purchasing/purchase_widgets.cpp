@@ -1,5 +1,6 @@
 #include "features/purchasing/purchase_widgets.h"
 
+#include "ui/entry/entry_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -9,24 +10,9 @@
 
 namespace purchaseui {
 
-QLabel* line(const QString& text, const QColor& color, int px, int weight) {
-  QLabel* l = plainLabel(text);
-  l->setWordWrap(true);
-  // Lines that start with a Latin word ("Batch: ") still sit at the reading start.
-  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                       .arg(Palette::css(color))
-                       .arg(px)
-                       .arg(weight));
-  return l;
-}
+QLabel* line(const QString& text, const QColor& color, int px, int weight) { return entryui::line(text, color, px, weight); }
 
-QFrame* divider() {
-  auto* d = new QFrame;
-  d->setFixedHeight(1);
-  d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
-  return d;
-}
+QFrame* divider() { return entryui::divider(); }
 
 QWidget* amountRow(const QString& label, const QString& value, bool bold, const QColor& valueColor) {
   auto* w = new QWidget;

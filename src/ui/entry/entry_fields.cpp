@@ -1,14 +1,17 @@
 #include "ui/entry/entry_fields.h"
 
 #include "ui/icons.h"
+#include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
 #include "platform/date_picker.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QPointer>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QLabel>
@@ -32,8 +35,13 @@ QWidget* captioned(const QString& caption, QWidget* editor, QLabel* hint, QLabel
   return w;
 }
 
-QLineEdit* field(const QString& name, const QString& icon, const QString& text, const QColor& iconColor) {
+void addCaptioned(QVBoxLayout* column, const QList<QWidget*>& editors, int spacing) {
+  for (QWidget* e : editors) column->addWidget(captioned(e->accessibleName(), e, nullptr, nullptr, spacing));
+}
+
+QLineEdit* field(const QString& name, const QString& icon, const QString& text, const QColor& iconColor, bool placeholder) {
   auto* e = new QLineEdit(text);
+  if (placeholder) e->setPlaceholderText(name);
   e->setObjectName(name);
   e->setAccessibleName(name);
   e->setMinimumHeight(40);
@@ -41,8 +49,8 @@ QLineEdit* field(const QString& name, const QString& icon, const QString& text, 
   return e;
 }
 
-QLineEdit* amountField(const QString& name, const QString& icon, const QColor& iconColor) {
-  QLineEdit* e = field(name, icon, QStringLiteral("0"), iconColor);
+QLineEdit* amountField(const QString& name, const QString& icon, const QColor& iconColor, bool placeholder) {
+  QLineEdit* e = field(name, icon, QStringLiteral("0"), iconColor, placeholder);
   e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   return e;
 }
@@ -55,6 +63,22 @@ QComboBox* choiceBox(const QString& name, int minimumChars) {
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   c->setMinimumContentsLength(minimumChars);
   return c;
+}
+
+QComboBox* discountTypeBox(const QString& flatText, const QString& percentText) {
+  QComboBox* c = choiceBox(QStringLiteral("نوع الخصم"));
+  c->addItem(flatText, QStringLiteral("flat"));
+  c->addItem(percentText, QStringLiteral("percent"));
+  return c;
+}
+
+QPlainTextEdit* noteField(const QString& name, int lines) {
+  auto* e = new QPlainTextEdit;
+  e->setObjectName(name);
+  e->setAccessibleName(name);
+  e->setTabChangesFocus(true);
+  e->setFixedHeight(lines > 0 ? e->fontMetrics().lineSpacing() * lines + 18 : 64);
+  return e;
 }
 
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, int size) {
@@ -96,6 +120,90 @@ EntryActions actionColumn(QPushButton* payAll, QPushButton* save, QPushButton* c
   col->addWidget(a.saveSlot);
   col->addWidget(cancel);
   return a;
+}
+
+QFrame* saveBar(const QString& name, QPushButton* save, QLayout* info, const QMargins& margins, const QString& background) {
+  auto* bar = new QFrame;
+  bar->setObjectName(name);
+  bar->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-top: 1px solid %3; }")
+                         .arg(name, background, Palette::css(Palette::border)));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(margins);
+  row->setSpacing(10);
+  if (info) row->addLayout(info, 1);
+  row->addWidget(save);
+  return bar;
+}
+
+InvoiceHead invoiceHead(bool boxed, QWidget* screen, QString* day, const std::function<void()>& picked) {
+  const auto pickDate = [screen, day, picked] {
+    [](QPointer<QWidget> screen, QString* day, std::function<void()> picked) -> QCoro::Task<> {
+      auto picking = pickInvoiceDay(screen, *day);
+      const std::optional<QString> chosen = co_await picking;
+      if (!screen || !chosen) co_return;
+      *day = *chosen;
+      picked();
+    }(screen, day, picked);
+  };
+  InvoiceHead h;
+  h.row = new QHBoxLayout;
+  h.row->setSpacing(10);
+  const auto box = [](const QString& caption, const QString& icon, QLabel** value, TapFrame* frame) {
+    frame->setObjectName(QStringLiteral("entry_readonly_box"));
+    frame->setAccessibleName(caption);
+    frame->setStyleSheet(QStringLiteral("QFrame#entry_readonly_box { background: white; border: 1px solid %1; border-radius: 12px; }")
+                             .arg(Palette::css(Palette::border)));
+    frame->setMinimumHeight(52);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 6, 12, 6);
+    auto* mark = new QLabel;
+    mark->setPixmap(appIconPixmap(icon, 20, Palette::muted));
+    row->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel* c = plainLabel(caption);
+    c->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 11px;").arg(Palette::css(Palette::muted)));
+    texts->addWidget(c);
+    *value = plainLabel(QStringLiteral("-"));
+    (*value)->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    texts->addWidget(*value);
+    row->addLayout(texts, 1);
+    return frame;
+  };
+  if (boxed) {
+    auto* date = new TapFrame(pickDate);
+    date->setCursor(Qt::PointingHandCursor);
+    h.date = box(QStringLiteral("تاريخ الفاتورة"), QStringLiteral("calendar_today"), &h.dateValue, date);
+    h.row->addWidget(h.date, 1);
+    h.row->addWidget(box(QStringLiteral("رقم الفاتورة"), QStringLiteral("receipt_long"), &h.number, new TapFrame), 1);
+    return h;
+  }
+  auto* date = new QPushButton;
+  date->setObjectName(QStringLiteral("invoice_date"));
+  date->setIcon(appIcon(QStringLiteral("calendar_today"), Palette::primary));
+  date->setMinimumHeight(40);
+  date->setCursor(Qt::PointingHandCursor);
+  date->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                     " font-weight: 700; text-align: right; padding: 0 10px; }")
+                          .arg(Palette::css(Palette::page), Palette::css(Palette::text), Palette::css(Palette::border)));
+  QObject::connect(date, &QPushButton::clicked, date, pickDate);
+  h.date = date;
+  h.number = plainLabel(QStringLiteral("-"));
+  h.number->setObjectName(QStringLiteral("invoice_no"));
+  h.number->setMinimumHeight(40);
+  h.number->setStyleSheet(QStringLiteral("color: %1; font-weight: 900; font-size: 15px;").arg(Palette::css(Palette::primary)));
+  h.row->addWidget(captioned(QStringLiteral("تاريخ الفاتورة"), date), 1);
+  h.row->addWidget(captioned(QStringLiteral("رقم الفاتورة"), h.number), 1);
+  return h;
+}
+
+void InvoiceHead::show(const QString& day, const QString& invoice) const {
+  const QString d = day.isEmpty() ? QStringLiteral("-") : day, n = invoice.isEmpty() ? QStringLiteral("-") : invoice;
+  if (dateValue)
+    dateValue->setText(d);
+  else
+    static_cast<QPushButton*>(date)->setText(day);
+  number->setText(n);
 }
 
 QCoro::Task<std::optional<QString>> pickInvoiceDay(QWidget* context, QString current) {

@@ -24,12 +24,19 @@ namespace entryui {
 // A muted caption over `editor`, and `hint` under it when given.
 QWidget* captioned(const QString& caption, QWidget* editor, QLabel* hint = nullptr, QLabel** captionLabel = nullptr,
                    int spacing = 3);
+// Adds each editor to `column` under a caption that reads its accessible name.
+void addCaptioned(class QVBoxLayout* column, const QList<QWidget*>& editors, int spacing = 3);
 // A field named by `name` (object and accessible name), with a leading icon when given.
+// `placeholder`: the name shows while the field is empty.
 QLineEdit* field(const QString& name, const QString& icon = {}, const QString& text = {},
-                 const QColor& iconColor = QColor());
+                 const QColor& iconColor = QColor(), bool placeholder = false);
 // A field for an amount: "0" at first, the number keyboard on touch screens.
-QLineEdit* amountField(const QString& name, const QString& icon = {}, const QColor& iconColor = QColor());
+QLineEdit* amountField(const QString& name, const QString& icon = {}, const QColor& iconColor = QColor(), bool placeholder = false);
 QComboBox* choiceBox(const QString& name, int minimumChars = 6);
+// The discount's kind: the entry's texts for an amount ("flat") and a percent ("percent").
+QComboBox* discountTypeBox(const QString& flatText, const QString& percentText);
+// A note of a few lines named by `name`; `lines` sizes it to that many lines, else 64 px high.
+class QPlainTextEdit* noteField(const QString& name, int lines = 0);
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, int size = 20);
 
 // The entries' large buttons: filled in `color`, or white with a `color` border.
@@ -44,6 +51,22 @@ struct EntryActions {
   QPushButton* cancel = nullptr;
 };
 EntryActions actionColumn(QPushButton* payAll, QPushButton* save, QPushButton* cancel, int slotHeight);
+
+// The bar under an entry: `info` (when given) at the start, the save button after it, a border on top.
+class QFrame* saveBar(const QString& name, QPushButton* save, class QLayout* info, const QMargins& margins,
+                     const QString& background = QStringLiteral("white"));
+
+// The invoice's date (a tap picks another) and number side by side: bordered boxes with an icon, a
+// caption and the value (`boxed`), else captioned fields.
+struct InvoiceHead {
+  class QHBoxLayout* row = nullptr;
+  QWidget* date = nullptr;
+  QLabel* dateValue = nullptr;
+  QLabel* number = nullptr;
+  void show(const QString& day, const QString& invoice) const;
+};
+// A tap on the date opens the date picker; a picked day goes to `day`, then `picked` runs.
+InvoiceHead invoiceHead(bool boxed, QWidget* screen, QString* day, const std::function<void()>& picked);
 
 // The invoice date picker (two years either side of today) over a "YYYY-MM-DD" text; none when
 // the user closed it or the screen went.

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 EntryResultOverlay::EntryResultOverlay(QWidget* context, const QString& name, QFrame* card, int maxWidth)
     : QWidget(context->window()), m_card(card), m_maxWidth(maxWidth) {
@@ -14,6 +16,35 @@ EntryResultOverlay::EntryResultOverlay(QWidget* context, const QString& name, QF
   setFocusPolicy(Qt::StrongFocus);
   m_card->setParent(this);
   parentWidget()->installEventFilter(this);
+}
+
+EntryResultOverlay* EntryResultOverlay::open(QWidget* context, const QString& name, QFrame* card, int maxWidth,
+                                             const QMargins& padding, int spacing, const QList<QWidget*>& lines,
+                                             const QList<QPushButton*>& actions, bool actionsAtEnd) {
+  auto* dialog = new EntryResultOverlay(context, name, card, maxWidth);
+  QBoxLayout* row = nullptr;
+  fill(card, padding, spacing, lines, actions, actionsAtEnd, [dialog](int i) { dialog->done(i); }, &row);
+  if (!actionsAtEnd) dialog->setActions(row);
+  dialog->open();
+  return dialog;
+}
+
+void EntryResultOverlay::fill(QWidget* card, const QMargins& padding, int spacing, const QList<QWidget*>& lines,
+                              const QList<QPushButton*>& actions, bool actionsAtEnd, const std::function<void(int)>& pressed,
+                              QBoxLayout** rowOut) {
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(padding);
+  col->setSpacing(spacing);
+  for (QWidget* l : lines) col->addWidget(l);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+  row->setSpacing(8);
+  if (actionsAtEnd) row->addStretch(1);
+  for (int i = 0; i < actions.size(); ++i) {
+    row->addWidget(actions[i]);
+    QObject::connect(actions[i], &QPushButton::clicked, card, [pressed, i] { pressed(i); });
+  }
+  col->addLayout(row);
+  if (rowOut) *rowOut = row;
 }
 
 void EntryResultOverlay::open() {

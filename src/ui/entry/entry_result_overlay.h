@@ -8,11 +8,22 @@
 
 class QBoxLayout;
 class QFrame;
+class QPushButton;
 
 class EntryResultOverlay final : public QWidget {
  public:
   // `card` is filled by the caller; it is at most `maxWidth` wide.
   EntryResultOverlay(QWidget* context, const QString& name, QFrame* card, int maxWidth);
+  // A card of `lines` over a row of `actions` (action i closes it with i), opened at once.
+  // `actionsAtEnd`: the actions gather at the row's end, else they share it.
+  // Lays out `card` (a card or a dialog): `lines` over a row of `actions`; a press of action i
+  // runs `pressed(i)`.
+  static void fill(QWidget* card, const QMargins& padding, int spacing, const QList<QWidget*>& lines,
+                   const QList<QPushButton*>& actions, bool actionsAtEnd, const std::function<void(int)>& pressed,
+                   QBoxLayout** row = nullptr);
+  static EntryResultOverlay* open(QWidget* context, const QString& name, QFrame* card, int maxWidth, const QMargins& padding,
+                                  int spacing, const QList<QWidget*>& lines, const QList<QPushButton*>& actions,
+                                  bool actionsAtEnd);
   QFrame* card() const { return m_card; }
   // The row of actions: side by side while their texts fit the card, else one above the other.
   void setActions(QBoxLayout* row) { m_actions = row; }

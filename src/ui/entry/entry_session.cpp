@@ -20,8 +20,21 @@ EntrySession::EntrySession(QWidget* screen) : QObject(screen), m_screen(screen) 
   setObjectName(QStringLiteral("entry_session"));
 }
 
-bool EntrySession::begin() {
+EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<bool()> unsaved,
+                           const std::function<void(bool)>& onSaving)
+    : QObject(screen), unsavedWork(std::move(unsaved)), m_screen(screen) {
+  setObjectName(QStringLiteral("entry_session"));
+  screen->setObjectName(name);
+  screen->setLayoutDirection(Qt::RightToLeft);
+  if (onSaving) connect(this, &EntrySession::savingChanged, screen, onSaving);
+}
+
+bool EntrySession::begin(const std::optional<QString>& blocker) {
   if (m_saving) return false;
+  if (blocker) {
+    showToast(m_screen, *blocker, false);
+    return false;
+  }
   m_saving = true;
   Q_EMIT savingChanged(true);
   return true;
@@ -98,6 +111,29 @@ QCoro::Task<InvoicePostResult> EntrySession::post(InvoicePost invoice) {
   }
   result.answer = std::move(r);
   co_return result;
+}
+
+void EntrySession::showFailure(const InvoicePostResult& r, const QString& refusedText,
+                               const std::function<QString(const ApiError&)>& errorText) const {
+  if (r.outcome == InvoicePostResult::Outcome::Refused)
+    showToast(m_screen, envelope::refusalM1(r.answer->body(), refusedText), false);
+  else if (r.answer && !r.answer->ok())
+    showToast(m_screen, errorText(r.answer->error()), false);
+}
+
+QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load) {
+  QPointer<QWidget> alive(screen);
+  load.loading(true);
+  auto fetching = fetchProductAnswer(load.path, load.reading);
+  std::optional<ProductAnswer> answer = co_await fetching;
+  if (!alive) co_return;
+  if (!answer)
+    showToast(screen, load.offline, false);
+  else if (!envelope::statusS1(answer->answer))
+    showToast(screen, load.refusalMessage ? envelope::refusalM1(answer->answer, load.refused) : load.refused, false);
+  else if (!load.apply(*answer))
+    showToast(screen, load.unreadable, false);
+  load.loading(false);
 }
 
 EntrySession* entrySessionOf(QWidget* screen) {

@@ -9,6 +9,7 @@
 #include "core/api_client.h"
 #include "core/entry/invoice_ledger.h"
 #include "core/json.h"
+#include "core/sale_products.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -46,10 +47,14 @@ class EntrySession final : public QObject {
   Q_OBJECT
  public:
   explicit EntrySession(QWidget* screen);
+  // `unsavedWork` and `onSaving` as below; the screen is put right to left and named `name`.
+  EntrySession(QWidget* screen, const QString& name, std::function<bool()> unsavedWork = {},
+               const std::function<void(bool)>& onSaving = {});
 
   bool saving() const { return m_saving; }
-  // Starts a save; false when one is out already (a second press does nothing).
-  bool begin();
+  // Starts a save; false when one is out already (a second press does nothing) or, after its
+  // notice, when `blocker` says why the invoice cannot go.
+  bool begin(const std::optional<QString>& blocker = std::nullopt);
   // The answer is handled: the cart and fields are free again and a waiting tab switch goes on.
   void end();
 
@@ -63,6 +68,10 @@ class EntrySession final : public QObject {
   // list whether the server holds it; refuses a number already stored. Shows its own notices for
   // Stopped; the other outcomes are the screen's to show.
   QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
+  // The notice of a save that failed: the refusal's message (else `refusedText`), or the text
+  // `errorText` makes of the error.
+  void showFailure(const InvoicePostResult& r, const QString& refusedText,
+                   const std::function<QString(const ApiError&)>& errorText) const;
 
  Q_SIGNALS:
   void savingChanged(bool saving);
@@ -74,6 +83,19 @@ class EntrySession final : public QObject {
   Json m_lastFound;
   bool m_saving = false;
 };
+
+// Loading an entry's configuration (its lists, products and invoice number).
+struct EntryConfigLoad {
+  QString path;
+  ProductReading reading;
+  QString refused;         // the notice for an answer without success
+  QString unreadable;      // the notice for a successful answer `apply` cannot read
+  QString offline;         // the notice when no answer came
+  bool refusalMessage = false;  // a refusal shows the answer's own message when it has one
+  std::function<void(bool)> loading;            // on before the request, off after it
+  std::function<bool(ProductAnswer&)> apply;    // takes a successful answer; false: unreadable
+};
+QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load);
 
 // The entry session of a screen, or nullptr for a screen that is no entry.
 EntrySession* entrySessionOf(QWidget* screen);

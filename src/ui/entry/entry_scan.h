@@ -1,0 +1,20 @@
+#pragma once
+// The barcode button of the entries: the reader page pushed on the navigator, and the product
+// whose code it read.
+
+#include "core/sale_products.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// The index in `products` of the product whose code `reader` (a page that resolves with the
+// read text) read. None when nothing was read, and after a notice when the entry is saving or no
+// product has the code.
+QCoro::Task<std::optional<int>> scanProduct(QWidget* screen, QWidget* reader, const std::vector<SaleProductRow>* products,
+                                            std::function<bool()> saving);
+// The notice after a product went into the cart by its code.
+void showScannedNotice(QWidget* screen);

@@ -417,14 +417,17 @@ QCoro::Task<std::optional<QByteArray>> ProductPosterScreen::_capturePngSafe() {
   }
   QScrollBar* bar = m_scroll->verticalScrollBar();
   if (bar->value() != 0) {
-    auto* scroll = new QPropertyAnimation(bar, "value", this);
+    QPointer<QPropertyAnimation> scroll = new QPropertyAnimation(bar, "value", this);
     scroll->setDuration(250);
     scroll->setEasingCurve(QEasingCurve::OutCubic);
     scroll->setEndValue(0);
     scroll->start(QAbstractAnimation::DeleteWhenStopped);
     co_await QCoro::sleepFor(250ms);
     if (!self) co_return std::nullopt;
-    m_scroll->verticalScrollBar()->setValue(0);  // a late animation frame must not leave it short of the top
+    // On a busy machine the animation may still be short of the top: stop it there, so no later
+    // frame moves the picture while it is captured.
+    if (scroll) scroll->stop();
+    m_scroll->verticalScrollBar()->setValue(0);
   }
   co_await QCoro::sleepFor(120ms);
   if (!self) co_return std::nullopt;

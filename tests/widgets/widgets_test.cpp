@@ -5,6 +5,7 @@
 #include "features/startup/store_manager_app.h"
 #include "platform/date_picker.h"
 #include "ui/bidi_text.h"
+#include "ui/entry/product_grid.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painted_parts.h"
@@ -16,6 +17,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
@@ -241,8 +243,9 @@ class WidgetsTest : public QObject {
     QVERIFY2(widest <= 14, qPrintable(QStringLiteral("a gap of %1 px between icon and label").arg(widest)));
   }
 
-  // A turn of the wheel over a drop-down or a spin box that the user did not pick scrolls the
-  // page and leaves the value; once focused, the control takes the wheel.
+  // A turn of the wheel over a drop-down or a spin box scrolls the page and leaves the value:
+  // a closed drop-down never takes it, focused or just picked with the mouse; a spin box takes it
+  // only while the user is typing in it.
   void wheelScrollsThePageOverUnfocusedControls() {
     QScrollArea area;
     auto* content = new QWidget;
@@ -267,21 +270,61 @@ class WidgetsTest : public QObject {
     other->setFocus();
     QScrollBar* bar = area.verticalScrollBar();
     QCOMPARE(bar->value(), 0);
+    QLineEdit* spinText = spin->findChild<QLineEdit*>();  // what lies under the pointer
 
     turnWheel(combo, 1);
     QCOMPARE(combo->currentIndex(), 1);
     const int afterCombo = bar->value();
     QVERIFY(afterCombo > 0);
-    turnWheel(spin->findChild<QLineEdit*>(), 1);  // the spin box's text field is what lies under the pointer
+    turnWheel(spinText, 1);
     QCOMPARE(spin->value(), 5);
     QVERIFY(bar->value() > afterCombo);
 
+    // Focused, the drop-down still lets the page scroll.
     bar->setValue(0);
     combo->setFocus();
     QVERIFY(combo->hasFocus());
     turnWheel(combo, 1);
+    QCOMPARE(combo->currentIndex(), 1);
+    QVERIFY(bar->value() > 0);
+
+    // Just picked with the mouse: it keeps the focus, and the next turn is the page's.
+    bar->setValue(0);
+    other->setFocus();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect third = list->visualRect(combo->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    QTRY_VERIFY(!list->isVisible());
     QCOMPARE(combo->currentIndex(), 2);
-    QCOMPARE(bar->value(), 0);
+    QVERIFY(combo->hasFocus());
+    turnWheel(combo, 1);
+    QCOMPARE(combo->currentIndex(), 2);
+    QVERIFY(bar->value() > 0);
+
+    // A spin box focused by a click but not typed in lets the page scroll.
+    bar->setValue(0);
+    QTest::mouseClick(spinText, Qt::LeftButton);
+    QVERIFY(spin->hasFocus());
+    turnWheel(spinText, 1);
+    QCOMPARE(spin->value(), 5);
+    QVERIFY(bar->value() > 0);
+
+    // Typing in it hands it the wheel, until the focus leaves.
+    const int scrolled = bar->value();
+    QTest::keyClick(spin, Qt::Key_Up);
+    QCOMPARE(spin->value(), 6);
+    turnWheel(spinText, 1);
+    QCOMPARE(spin->value(), 7);
+    QCOMPARE(bar->value(), scrolled);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QVERIFY(!spin->hasFocus());
+    spin->setFocus();
+    bar->setValue(0);
+    turnWheel(spinText, 1);
+    QCOMPARE(spin->value(), 7);
+    QVERIFY(bar->value() > 0);
   }
 
   // The focus ring shows when the keyboard moved the focus, not after a click.
@@ -335,6 +378,61 @@ class WidgetsTest : public QObject {
     card->price.setWidth(40);  // the price does not fit its room (and runs past the card's start)
     faults = testutil::paintedFaults(&page);
     QCOMPARE(faults.filter(QStringLiteral("is cut")).size(), 1);
+  }
+
+  // The entries' product cards and rows say what they drew: each card's name, price and
+  // quantity bar with its buttons belong to that card, and a grid laid out right has no fault.
+  void productCardsReportTheirParts_data() {
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<int>("width");
+    QTest::newRow("cards 520") << false << 520;
+    QTest::newRow("cards 300") << false << 300;
+    QTest::newRow("rows 420") << true << 420;
+  }
+  void productCardsReportTheirParts() {
+    QFETCH(bool, rows);
+    QFETCH(int, width);
+    std::vector<SaleProductRow> products;
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+      SaleProductRow row;
+      row.name = QStringLiteral("منتج %1 بالاسم الطويل جداً للعرض").arg(i + 1);
+      row.stock = i + 3;
+      products.push_back(row);
+      shown.push_back(i);
+    }
+    ProductCardSettings settings;
+    settings.look = rows ? ProductCardSettings::Look::Row : ProductCardSettings::Look::Card;
+    settings.price = [](const SaleProductRow&, int) { return QStringLiteral("4,500.00 د.ع"); };
+    settings.subtitle = settings.price;
+    settings.quantity = [](const SaleProductRow&) { return 2.0; };
+    ProductGrid grid(settings);
+    grid.setLayoutDirection(Qt::RightToLeft);
+    grid.setSource(&products, &shown);
+    grid.resize(width, 700);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(testutil::paintedFaults(&grid).join(" | "), QString());
+
+    painted::Recording recording;
+    grid.grab();
+    const QList<painted::Part> parts = recording.parts();
+    for (int row = 0; row < int(shown.size()); ++row) {
+      const QRect card = grid.cardGeometry(row).card;
+      QStringList texts, controls;
+      for (const painted::Part& part : parts) {
+        if (part.widget != grid.viewport() || part.box != card) continue;
+        (part.text ? texts : controls) << part.name;
+      }
+      QVERIFY2(!texts.filter(QStringLiteral("منتج %1").arg(row + 1)).isEmpty(), qPrintable(texts.join(" / ")));
+      QVERIFY2(texts.contains(QStringLiteral("4,500.00 د.ع")), qPrintable(texts.join(" / ")));
+      QVERIFY(controls.contains(QStringLiteral("+")));
+      if (!rows) {
+        QVERIFY(texts.contains(QStringLiteral("2")));
+        for (const char* control : {"picture", "quantity bar", "-"})
+          QVERIFY2(controls.contains(QLatin1String(control)), control);
+      }
+    }
   }
 
   // A scanner on USB types the code and Enter faster than a person: the scan page takes it as

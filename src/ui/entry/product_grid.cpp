@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/painted_parts.h"
 #include "ui/theme.h"
 
 #include <QCoro/QCoroTask>
@@ -150,12 +151,14 @@ QStringList nameLines(const QString& name, const QFont& font, int width, int max
   return out;
 }
 
-// Text drawn at the line's start side, read in its own direction.
+// Text drawn at the line's start side, read in its own direction (and reported to the layout check).
 void drawStartText(QPainter* p, const QRect& r, const QString& text, bool rtl) {
-  QTextOption opt(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+  const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+  QTextOption opt(align);
   opt.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   opt.setWrapMode(QTextOption::NoWrap);
   p->drawText(QRectF(r), text, opt);
+  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine, text);
 }
 
 void drawCover(QPainter* p, const QRect& area, const QImage& img) {
@@ -195,12 +198,14 @@ class ProductCardDelegate final : public QStyledItemDelegate {
     const ProductCardSettings& s = m_grid->settings();
     const ProductGrid::Geometry g = m_grid->geometry(option.rect);
     const QRect cell = option.rect;
+    painted::Box row(p, cell);
     if (option.state & QStyle::State_MouseOver) p->fillRect(cell, Palette::tint(Palette::primary, 0.05));
     p->setPen(Palette::border);
     p->drawLine(cell.bottomLeft(), cell.bottomRight());
     appIcon(QStringLiteral("add"), Palette::primary).paint(p, g.plus.adjusted(3, 3, -3, -3));
     p->setPen(QPen(Palette::primary, 1.6));
     p->drawEllipse(QRectF(g.plus).adjusted(2, 2, -2, -2));
+    painted::control(p, g.plus, QStringLiteral("+"));
     QFont f = option.font;
     f.setPixelSize(14);
     f.setWeight(QFont::Bold);
@@ -221,6 +226,7 @@ class ProductCardDelegate final : public QStyledItemDelegate {
     const ProductGrid::Geometry g = m_grid->geometry(option.rect);
     const CardFonts fonts(g.card.width());
     const bool low = s.lowStockBorder && product.lowStock();
+    painted::Box card(p, g.card);
 
     QPainterPath cardPath;
     cardPath.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -240,6 +246,7 @@ class ProductCardDelegate final : public QStyledItemDelegate {
                     appIconPixmap(QStringLiteral("inventory_2"), icon, Palette::muted));
     }
     p->restore();
+    painted::control(p, g.picture, QStringLiteral("picture"));
     p->setPen(QPen(low ? Palette::tint(Palette::danger, 0.55) : Palette::border, 1));
     p->drawPath(cardPath);
 
@@ -278,17 +285,22 @@ class ProductCardDelegate final : public QStyledItemDelegate {
       p->fillPath(bar, Palette::page);
       p->setPen(QPen(Palette::border, 1));
       p->drawPath(bar);
+      painted::control(p, g.qtyBar, QStringLiteral("quantity bar"));
       if (!g.caption.isEmpty()) {
         p->setFont(fonts.caption);
         p->setPen(Palette::muted);
         drawStartText(p, g.caption, QStringLiteral("الكمية"), rtl);
       }
       p->drawPixmap(g.minus, appIconPixmap(QStringLiteral("remove"), g.minus.width(), Palette::muted));
+      painted::control(p, g.minus, QStringLiteral("-"));
       p->drawPixmap(g.plus, appIconPixmap(QStringLiteral("add"), g.plus.width(), Palette::primary));
+      painted::control(p, g.plus, QStringLiteral("+"));
       const double qty = s.quantity ? s.quantity(product) : 0;
       p->setFont(fonts.qty);
       p->setPen(Palette::text);
-      p->drawText(g.qty, Qt::AlignCenter, QString::number(std::llround(qty)));
+      const QString qtyText = QString::number(std::llround(qty));
+      p->drawText(g.qty, Qt::AlignCenter, qtyText);
+      painted::text(p, QRectF(g.qty), Qt::AlignCenter, qtyText);
     }
   }
 

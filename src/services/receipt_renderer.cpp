@@ -2,6 +2,7 @@
 
 #include "core/worker.h"
 #include "services/print_failure.h"
+#include "ui/bidi_text.h"
 #include "ui/theme.h"
 
 #include <QBuffer>
@@ -74,15 +75,17 @@ std::unique_ptr<QTextLayout> layoutLine(const ReceiptLine& line, const QString& 
   QFont font(family);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(line.size))));
   font.setWeight(line.bold ? QFont::Bold : QFont::Normal);
-  auto layout = std::make_unique<QTextLayout>(line.text, font, measureDevice());
+  // A line reads in the direction of its first letter; one without letters (a quantity, price
+  // and total line) left to right. In a right-to-left line every value (number, code, phone,
+  // date, Latin word) is isolated, so it keeps its own order and its place in the sentence.
+  const bool rtl = line.text.isRightToLeft();
+  auto layout = std::make_unique<QTextLayout>(rtl ? bidiLine(line.text) : line.text, font, measureDevice());
   QTextOption option;
   Qt::Alignment align = Qt::AlignRight;
   if (line.align == ReceiptAlign::Center) align = Qt::AlignHCenter;
   if (line.align == ReceiptAlign::Left) align = Qt::AlignLeft;
   option.setAlignment(align | Qt::AlignAbsolute);
-  // Left to right as base direction: Arabic runs still read right to left inside it, and a line
-  // of digits and symbols keeps its order.
-  option.setTextDirection(Qt::LeftToRight);
+  option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
@@ -105,6 +108,11 @@ double heightOf(const QTextLayout& layout) {
   return h;
 }
 }  // namespace
+
+QList<QGlyphRun> ReceiptRenderer::glyphRuns(const ReceiptLine& line, const QString& family) {
+  ensureFonts();
+  return layoutLine(line, family)->glyphRuns();
+}
 
 double ReceiptRenderer::lineHeight(const ReceiptLine& line, const QString& family) {
   ensureFonts();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -103,6 +104,8 @@ class ReceiptRenderer final {
   static QCoro::Task<RenderedReceipt> renderOffThread(ReceiptDocument doc, bool withPng);
   // Height of one line laid out 540 px wide in `family` (wrapping included).
   static double lineHeight(const ReceiptLine& line, const QString& family);
+  // The glyphs of one line as render() lays them out, positions relative to the line's top-left.
+  static QList<QGlyphRun> glyphRuns(const ReceiptLine& line, const QString& family);
   // Top of every line and the final cursor, as render() places them.
   static QList<double> lineTops(const ReceiptDocument& doc, double* endCursor = nullptr);
 };

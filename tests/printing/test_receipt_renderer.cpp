@@ -2,6 +2,9 @@
 #include "services/receipt_renderer.h"
 #include "support/test_main.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +33,38 @@ int darkRows(const QImage& image, int top, int bottom) {
     }
   }
   return rows;
+}
+
+// What a rendered line shows, read from left to right off its glyphs: Latin letters, digits and
+// signs as themselves, each stretch of other glyphs (Arabic words) as one "*". Spaces and the
+// invisible isolate marks are left out.
+QString visualOrder(const ReceiptLine& line) {
+  static const QString known = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-:()|=.,×•");
+  struct Glyph {
+    double x;
+    QChar c;
+  };
+  QList<Glyph> glyphs;
+  for (const QGlyphRun& run : ReceiptRenderer::glyphRuns(line, QStringLiteral("Tajawal"))) {
+    const QRawFont font = run.rawFont();
+    QHash<quint32, QChar> byGlyph;
+    for (QChar c : known) {
+      const QList<quint32> ids = font.glyphIndexesForString(QString(c));
+      if (!ids.isEmpty() && ids.first() != 0) byGlyph.insert(ids.first(), c);
+    }
+    const QList<quint32> ignored = font.glyphIndexesForString(QStringLiteral(" "));
+    const QList<quint32> ids = run.glyphIndexes();
+    const QList<QPointF> at = run.positions();
+    for (int i = 0; i < ids.size(); ++i) {
+      if (ids[i] == 0 || ignored.contains(ids[i])) continue;
+      glyphs.append({at[i].x(), byGlyph.value(ids[i], QLatin1Char('*'))});
+    }
+  }
+  std::stable_sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.x < b.x; });
+  QString out;
+  for (const Glyph& g : glyphs)
+    if (!(g.c == QLatin1Char('*') && out.endsWith(QLatin1Char('*')))) out += g.c;
+  return out;
 }
 
 const QString kLong = QStringLiteral(
@@ -95,6 +130,33 @@ class ReceiptRendererTest final : public QObject {
     if (side < 0) QVERIFY2(leftGap <= 4, qPrintable(QString::number(leftGap)));
     if (side > 0) QVERIFY2(rightGap <= 4, qPrintable(QString::number(rightGap)));
     if (side == 0) QVERIFY2(std::abs(leftGap - rightGap) <= 4, qPrintable(QStringLiteral("%1/%2").arg(leftGap).arg(rightGap)));
+  }
+
+  // Each line reads in the direction of its first letter, values keeping their own order: an
+  // Arabic line starts at the right with its label and ends with the value on the left. Checked
+  // on the glyphs as laid out for painting, read from left to right.
+  void linesReadInTheirOwnDirection_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("seen");
+    QTest::newRow("invoice number") << "رقم الفاتورة: INV-00002" << "INV-00002:*";
+    QTest::newRow("title with a code") << "فاتورة POS" << "POS*";
+    QTest::newRow("order number") << "رقم الطلب: ORD-1027" << "ORD-1027:*";
+    QTest::newRow("status in Latin") << "الحالة: shipped" << "shipped:*";
+    QTest::newRow("statement invoice") << "فاتورة: PUR0051" << "PUR0051:*";
+    QTest::newRow("spaced phone") << "الهاتف: +964 750 123 4567" << "+9647501234567:*";
+    QTest::newRow("date") << "التاريخ: 2026-12-15" << "2026-12-15:*";
+    QTest::newRow("bullet at the start") << "• تحصيل: 500 | متبقي: 200" << "200:*|500:*•";
+    QTest::newRow("digits only, left to right") << "2 × 150 = 300" << "2×150=300";
+    QTest::newRow("Latin line, left to right") << "Store 12 فرع" << "Store12*";
+  }
+  void linesReadInTheirOwnDirection() {
+    QFETCH(QString, text);
+    QFETCH(QString, seen);
+    ReceiptDocument doc(ReceiptStyle::silentSale());
+    doc.add(text);
+    QCOMPARE(visualOrder(doc.lines().first()), seen);
+    // The text kept in the document is the text given.
+    QCOMPARE(doc.lines().first().text, text);
   }
 
   void fontFamilyAppliesToEveryLine() {

@@ -195,6 +195,16 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   });
   connect(m_list, &RemoteList::rowsReset, this, [this, fillCheck] {
     m_waitForScroll = false;
+    // Rows of a new filter or search start at the top; a refresh or a changed row keeps the place.
+    QueryItems shown = m_list->rowsQuery();
+    if (m_list->config().search == Search::Local) shown.append({QStringLiteral("local"), m_list->searchTerm()});
+    if (shown != m_shownQuery) {
+      m_shownQuery = std::move(shown);
+      if (m_scroll) {
+        QScroller::scroller(m_scroll->viewport())->stop();
+        m_scroll->verticalScrollBar()->setValue(0);
+      }
+    }
     fillCheck();
   });
   connect(m_list, &RemoteList::loadingMoreChanged, this, [this](bool on) {

@@ -196,6 +196,7 @@ class ListPage final : public QWidget {
   bool m_moreAppended = false;
   bool m_waitForScroll = false;
   bool m_fillCheckDue = false;  // new rows not yet measured against the view
+  QueryItems m_shownQuery;       // the query the rows in view answer, local search term included
   bool m_pullEnabled = true;
   bool m_pulling = false;
   bool m_pullArmed = false;

@@ -123,6 +123,8 @@ class RemoteList final : public QObject {
   QString failureText() const { return m_failure; }
   // The rows shown are those of an earlier answer to the same query: the latest load of it failed.
   bool stale() const { return m_stale; }
+  // The query (search term and filters, without the page) that the loaded rows answer.
+  const QueryItems& rowsQuery() const { return m_rowsQuery; }
   bool loading() const { return m_state == State::Loading; }
   bool loadingMore() const { return m_paged.loadingMore; }
   bool hasMore() const { return m_config.paging != Paging::None && m_paged.hasMore; }

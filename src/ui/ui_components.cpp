@@ -45,8 +45,11 @@ class ToastHost final : public QWidget {
   static ToastHost* of(QWidget* context) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) return nullptr;
-    if (auto* host = window->findChild<ToastHost*>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly)) return host;
+    if (ToastHost* host = existing(window)) return host;
     return new ToastHost(window);
+  }
+  static ToastHost* existing(QWidget* window) {
+    return window->findChild<ToastHost*>(QStringLiteral("toastHost"), Qt::FindDirectChildrenOnly);
   }
 
   void enqueue(const QString& message, bool success, bool plain) {
@@ -57,6 +60,8 @@ class ToastHost final : public QWidget {
     m_queue.append({message, success, plain});
     if (!m_current) showNext();
   }
+
+  void placeAgain() { place(); }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -172,6 +177,14 @@ void clearToastHistory() { history().clear(); }
 void showToast(QWidget* context, const QString& message, bool success) {
   history().append({message, success, false});
   if (auto* host = ToastHost::of(context)) host->enqueue(message, success, false);
+}
+
+void placeToastAgain(QWidget* context) {
+  QPointer<QWidget> window = context ? context->window() : nullptr;
+  if (!window) return;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (!window) return;
+  if (ToastHost* host = ToastHost::existing(window)) host->placeAgain();
 }
 
 void showPlainToast(QWidget* context, const QString& message) {

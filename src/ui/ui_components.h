@@ -20,6 +20,9 @@ class QToolButton;
 // the one on screen. `context` is any widget of the window.
 void showToast(QWidget* context, const QString& message, bool success = true);
 constexpr int kToastMs = 1700;
+// Lays out what waits to be laid out, then places the notice shown in `context`'s window again,
+// clear of the buttons as they now stand (a save button back in place of its spinner).
+void placeToastAgain(QWidget* context);
 
 // Every notice raised in this run, in order (tests read it).
 struct ToastRecord {

@@ -616,6 +616,64 @@ class KitListTest : public QObject {
     QCOMPARE(clicked, QStringList{"صنف 1"});
   }
 
+  // Rows of a new filter or search open at the top; a refresh, a further page and a changed row
+  // keep the place.
+  void newFilterOrSearchStartsAtTheTop_data() {
+    QTest::addColumn<bool>("delegate");
+    QTest::newRow("cards") << false;
+    QTest::newRow("painted rows") << true;
+  }
+  void newFilterOrSearchStartsAtTheTop() {
+    QFETCH(bool, delegate);
+    server->onHandler("GET", kPath, [](const RecordedRequest& r) { return ScriptedAnswer::json(envelopePage(pageAsked(r), 3, 30)); });
+    auto low = std::make_shared<bool>(false);
+    kit::ListConfig s = config();
+    s.paging = kit::Paging::Envelope;
+    s.search = kit::Search::EveryKey;
+    s.query = [low] { return *low ? QueryItems{{QStringLiteral("alert_qty"), QStringLiteral("1")}} : QueryItems{}; };
+    kit::ListPage* page = openPage(std::move(s), {500, 500});
+    if (delegate)
+      page->setDelegate(new kit::RowDelegate(
+          60, [](QPainter* p, const QRect& r, const Json& row, bool) { p->drawText(r, json::text(json::at(row, "name"))); }, {}));
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 1000);
+    const int middle = bar->maximum() / 2;
+    bar->setValue(middle);
+
+    testutil::click(page->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(server->waitFor("GET", kPath, 2));
+    QVERIFY(settled(list));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), middle);
+
+    list->setRow(3, rowsNamed(99, 1)[0]);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), middle);
+
+    bar->setValue(bar->maximum());  // the next page joins the end
+    QVERIFY(server->waitFor("GET", kPath, 3));
+    QVERIFY(settled(list));
+    QCOMPARE(list->count(), 60);
+    QVERIFY(bar->value() > middle);
+
+    *low = true;  // a filter switched on
+    page->reload();
+    QVERIFY(settled(list));
+    QCOMPARE(server->requests().last().query.queryItemValue(QStringLiteral("alert_qty")), QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 0);
+
+    bar->setValue(middle);
+    list->setSearchTerm(QStringLiteral("صنف"));
+    QVERIFY(server->waitFor("GET", kPath, 5));
+    QVERIFY(settled(list));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 0);
+  }
+
   void pullPastTheTopRefreshes() {
     server->onJson("GET", kPath, {{"status", true}, {"data", rowsNamed(1, 30)}});
     kit::ListPage* page = openPage(config(), {500, 500});
@@ -895,6 +953,16 @@ class KitFormTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !form->saving(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{toast});
     QVERIFY(!closed);
+    // The notice keeps clear of the save button, back in place of its spinner.
+    QWidget* bubble = nav.findChild<QWidget*>(QStringLiteral("toast"));
+    QVERIFY(bubble && bubble->isVisible());
+    const QRect notice(bubble->mapTo(&nav, QPoint()), bubble->size());
+    QAbstractButton* save = form->saveButton();
+    QVERIFY(save->isVisible());
+    const QRect saveAt(save->mapTo(&nav, QPoint()), save->size());
+    QVERIFY2(!notice.intersects(saveAt), qPrintable(QStringLiteral("notice at y %1-%2, save at y %3-%4")
+                                                       .arg(notice.top()).arg(notice.bottom())
+                                                       .arg(saveAt.top()).arg(saveAt.bottom())));
     QCOMPARE(form->field(11)->text(), QStringLiteral("ما كُتب"));
     for (int i = 0; i < 12; ++i) QCOMPARE(form->field(i)->error(), i == marked ? toast : QString());
     if (marked >= 0) {

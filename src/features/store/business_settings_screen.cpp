@@ -400,4 +400,6 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     showPictures();
   }
   showState();
+  // The notice came while the spinner stood in for the save button: clear of it now.
+  placeToastAgain(this);
 }

@@ -359,6 +359,8 @@ QCoro::Task<> FormHost::save() {
     } else if (focused && focused->isEnabled()) {
       focused->setFocus(Qt::OtherFocusReason);
     }
+    // The notice came while the spinner stood in for the save button: clear of it now.
+    placeToastAgain(context);
     co_return;
   }
   saved(result.answer);

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -185,6 +186,18 @@ class DueScreensTest : public QObject {
     QVERIFY(collect->paymentTypeId() == std::optional<qint64>(1));
     QVERIFY(testutil::hasText(collect, "INV-1 • متبقي: 60.00"));
     QVERIFY(testutil::hasText(collect, "الإجمالي: 30.5 | مدفوع: 0"));
+    // The payment type and the date sit right under the titles that name them: no empty caption.
+    for (const QString& title : {QStringLiteral("طريقة الدفع"), QStringLiteral("تاريخ التحصيل")}) {
+      QLabel* heading = nullptr;
+      for (QLabel* l : collect->findChildren<QLabel*>(QStringLiteral("sectionTitle")))
+        if (l->text() == title) heading = l;
+      QWidget* control = nullptr;
+      for (QWidget* w : collect->findChildren<QWidget*>())
+        if (w->accessibleName() == title && (qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w))) control = w;
+      QVERIFY2(heading && control, qPrintable(title));
+      const int gap = control->mapTo(collect, QPoint()).y() - heading->mapTo(collect, QPoint(0, heading->height())).y();
+      QVERIFY2(gap >= 0 && gap <= 20, qPrintable(QStringLiteral("%1: %2 px").arg(title).arg(gap)));
+    }
 
     // The checks, in order.
     auto* save = collect->saveButton();

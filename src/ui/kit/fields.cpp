@@ -18,6 +18,8 @@ QLabel* caption(const QString& text, QWidget* parent) {
   auto* l = plainLabel(text, parent);
   l->setFont(TextStyle::font(13, 700));
   l->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::text)));
+  // A field named by the title above it has no caption, and leaves no empty line for one.
+  l->setVisible(!text.isEmpty());
   return l;
 }
 

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/ui_components.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/dashboard/dashboard_scrolling.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -266,7 +267,12 @@ class DashboardScreenTest : public QObject {
     QVERIFY(settled());
     QCOMPARE(screen->width(), width);
     QCOMPARE(screen->findChild<BannerCarousel*>()->height(), banner);
-    for (KpiTile* t : screen->findChildren<KpiTile*>()) QCOMPARE(t->width(), tile);
+    // Three tiles always fit; six may be narrowed to fit three in a row (see below).
+    const QList<KpiStrip*> strips = screen->findChildren<KpiStrip*>();
+    QCOMPARE(strips.size(), 3);
+    for (KpiTile* t : strips[0]->findChildren<KpiTile*>()) QVERIFY(t->width() <= tile && t->width() >= 200);
+    for (KpiStrip* strip : {strips[1], strips[2]})
+      for (KpiTile* t : strip->findChildren<KpiTile*>()) QCOMPARE(t->width(), tile);
 
     auto* lowStock = card(screen.get(), "lowStockCard");
     auto* orders = card(screen.get(), "latestOrdersCard");
@@ -345,10 +351,10 @@ class DashboardScreenTest : public QObject {
     QVERIFY(server->waitFor("GET", "/v1/banners", 2));
   }
 
-  // The figure strips turn with the mouse wheel, show their bar while tiles lie past the edge,
-  // and hand the wheel to the page at their end.
+  // On a phone-wide page the figure strips turn with the mouse wheel, show their bar while tiles
+  // lie past the edge, and hand the wheel to the page at their end.
   void stripsScrollWithTheWheel() {
-    open(900);
+    open(600);
     QVERIFY(settled());
     auto* strip = qobject_cast<QScrollArea*>(screen->findChildren<QWidget*>(QStringLiteral("kpiStrip")).value(0));
     QVERIFY(strip);  // the orders strip: six tiles, wider than the page
@@ -377,6 +383,44 @@ class DashboardScreenTest : public QObject {
     QVERIFY(!wheel(-120));  // at the end the page takes it
     QVERIFY(wheel(120));
     QVERIFY(sideways->value() < sideways->maximum());
+  }
+
+  // From the tablet width up no strip scrolls sideways: six order tiles that do not fit in one
+  // row go into rows of equal length, every tile whole inside its panel.
+  void stripsWrapWhereTheRowDoesNotFit_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("orderColumns");
+    QTest::newRow("tablet 760") << 760 << 3;   // 1024 wide with the sidebar
+    QTest::newRow("middle 1099") << 1099 << 3;
+    QTest::newRow("wide 1100") << 1100 << 3;   // 1366 wide with the sidebar
+    QTest::newRow("wide 1700") << 1700 << 6;
+  }
+  void stripsWrapWhereTheRowDoesNotFit() {
+    QFETCH(int, width);
+    QFETCH(int, orderColumns);
+    open(width);
+    QVERIFY(settled());
+    const QList<KpiStrip*> strips = screen->findChildren<KpiStrip*>(QStringLiteral("kpiStrip"));
+    QCOMPARE(strips.size(), 3);
+    QTRY_COMPARE(strips[0]->columns(), orderColumns);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (KpiStrip* strip : strips) {
+      QVERIFY(strip->wraps());
+      QCOMPARE(strip->horizontalScrollBar()->maximum(), 0);
+      const QRect inside(strip->mapTo(screen.get(), QPoint()), strip->size());
+      const QList<KpiTile*> tiles = strip->findChildren<KpiTile*>();
+      QVERIFY(!tiles.isEmpty());
+      for (KpiTile* tile : tiles) {
+        const QRect at(tile->mapTo(screen.get(), QPoint()), tile->size());
+        QVERIFY2(inside.contains(at), qPrintable(tile->title()));
+      }
+    }
+    // Six tiles: one row, or two rows of three; the first tile at the start (the right).
+    const QList<KpiTile*> orders = strips[0]->findChildren<KpiTile*>();
+    const int rows = orderColumns == 6 ? 1 : 2;
+    QCOMPARE(strips[0]->height(), rows * 82 + (rows - 1) * 10);
+    QVERIFY(orders[0]->x() > orders[1]->x());
+    QCOMPARE(orders[3]->y(), orderColumns == 6 ? orders[0]->y() : orders[0]->y() + 92);
   }
 
   void answersAfterCloseChangeNothing() {

@@ -401,20 +401,14 @@ QWidget* DashboardScreen::buildKpiSection(const QString& title, QList<KpiTile*>&
   column->addWidget(sectionTitle(title));
   column->addSpacing(10);
 
-  auto* strip = new KpiStrip(82);
-  auto* row = new QWidget;
-  row->setAttribute(Qt::WA_TranslucentBackground);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
+  auto* strip = new KpiStrip(82, 10);
+  m_strips << strip;
   int index = 0;
   for (const auto& [tileTitle, icon, color] : tileLooks) {
     auto* tile = new KpiTile(tileTitle, icon, color, index++);
     tiles << tile;
-    layout->addWidget(tile);
+    strip->addTile(tile);
   }
-  layout->addStretch(1);
-  strip->setWidget(row);
   column->addWidget(strip);
   return card;
 }
@@ -447,8 +441,12 @@ void DashboardScreen::applyLayoutClass(LayoutClass c) {
   m_bannerEmpty->setFixedHeight(bannerH);
   m_carousel->setFixedHeight(bannerH);
 
-  for (auto* list : {&m_orderTiles, &m_partyTiles, &m_stockTiles})
-    for (KpiTile* tile : *list) tile->setFixedWidth(tileWidth(c));
+  // Wider pages wrap a strip whose tiles do not fit into rows rather than hide tiles past the
+  // edge; a phone-wide page drags its strips sideways.
+  for (KpiStrip* strip : std::as_const(m_strips)) {
+    strip->setTileWidth(tileWidth(c), tileWidth(LayoutClass::Narrow));
+    strip->setWraps(c != LayoutClass::Narrow);
+  }
 
   // Wide: low stock at the start side and latest orders at the end side, tops aligned.
   m_doubleLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

@@ -26,6 +26,7 @@ namespace dashboard {
 class BannerCarousel;
 class ErrorState;
 class KpiTile;
+class KpiStrip;
 class ListCard;
 class PageDots;
 }  // namespace dashboard
@@ -117,6 +118,7 @@ class DashboardScreen final : public QWidget {
   QList<dashboard::KpiTile*> m_orderTiles;
   QList<dashboard::KpiTile*> m_partyTiles;
   QList<dashboard::KpiTile*> m_stockTiles;
+  QList<dashboard::KpiStrip*> m_strips;
 
   QWidget* m_doubleRow = nullptr;
   QBoxLayout* m_doubleLayout = nullptr;

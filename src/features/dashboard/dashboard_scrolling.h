@@ -27,18 +27,32 @@ class PullToRefresh final : public QObject {
   bool m_armed = false;
 };
 
-// A sideways strip of tiles: dragged with a bounce, turned by the mouse wheel (handing the wheel
-// back to the page at either end), and showing its scroll bar whenever tiles lie past an edge.
+class KpiRow;
+
+// A strip of tiles of one width, `spacing` apart. In one row it scrolls sideways: dragged with a
+// bounce, turned by the mouse wheel (handing the wheel back to the page at either end), and
+// showing its scroll bar whenever tiles lie past an edge. Wrapping, it lays the tiles out in as
+// few rows of equal length as fit its width (narrowing them down to `narrowest` to fit one more
+// in a row), and never scrolls.
 class KpiStrip final : public QScrollArea {
   Q_OBJECT
  public:
-  explicit KpiStrip(int tileHeight, QWidget* parent = nullptr);
+  KpiStrip(int tileHeight, int spacing, QWidget* parent = nullptr);
+
+  void addTile(QWidget* tile);
+  void setTileWidth(int width, int narrowest);
+  void setWraps(bool wraps);
+  bool wraps() const;
+  // Tiles per row at the strip's width.
+  int columns() const;
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void fitHeight();
+  KpiRow* m_row;
   int m_tileHeight;
 };
 

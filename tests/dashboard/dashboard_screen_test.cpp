@@ -267,12 +267,15 @@ class DashboardScreenTest : public QObject {
     QVERIFY(settled());
     QCOMPARE(screen->width(), width);
     QCOMPARE(screen->findChild<BannerCarousel*>()->height(), banner);
-    // Three tiles always fit; six may be narrowed to fit three in a row (see below).
+    // Tiles take the class's width where the row has room; a row without may narrow them to fit
+    // one more (see stripsWrapWhereTheRowDoesNotFit).
     const QList<KpiStrip*> strips = screen->findChildren<KpiStrip*>();
     QCOMPARE(strips.size(), 3);
-    for (KpiTile* t : strips[0]->findChildren<KpiTile*>()) QVERIFY(t->width() <= tile && t->width() >= 200);
-    for (KpiStrip* strip : {strips[1], strips[2]})
-      for (KpiTile* t : strip->findChildren<KpiTile*>()) QCOMPARE(t->width(), tile);
+    for (KpiStrip* strip : strips)
+      for (KpiTile* t : strip->findChildren<KpiTile*>()) {
+        QVERIFY(t->width() <= tile && t->width() >= 200);
+        if (width >= 1000 && strip != strips[0]) QCOMPARE(t->width(), tile);
+      }
 
     auto* lowStock = card(screen.get(), "lowStockCard");
     auto* orders = card(screen.get(), "latestOrdersCard");

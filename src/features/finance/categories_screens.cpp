@@ -267,7 +267,12 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     showToast(this, envelope::refusalM1(body, m_twin.editLoadFailed), false);
     co_return false;  // an update of blanks would overwrite the stored category
   }
-  const Json data = envelope::payloadObject(body);
+  // An answer without the record is no record: a form of blanks saved over it would wipe it.
+  const Json& data = json::at(body, "data");
+  if (!data.is_object()) {
+    showToast(this, m_twin.editLoadFailed, false);
+    co_return false;
+  }
   m_name->setText(json::text(json::at(data, "categoryName")));
   m_description->setPlainText(json::text(json::at(data, "description")));
   m_active->setOn(m_twin.active(json::at(data, "status")));

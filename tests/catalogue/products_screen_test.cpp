@@ -327,7 +327,6 @@ class ProductsScreenTest : public QObject {
       QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
       QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المنتجات"});
       QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading(); }));
-      QTest::qWait(50);
       QCOMPARE(rows(), 20);
       QVERIFY(screen->list()->stale());
       auto* stale = screen->findChild<QWidget*>(QStringLiteral("staleNotice"));

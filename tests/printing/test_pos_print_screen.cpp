@@ -233,6 +233,7 @@ class PosPrintScreenTest : public QObject {
              ReceiptRenderer::renderPng(PosPrintScreen::document(sale(), kBusiness, "Cairo", ReceiptAlign::Left)));
     QCOMPARE(s.printer.connectCalls, (QStringList{"AA:BB", "AA:BB"}));
 
+    const QByteArray second = s.screen->preview();
     // A reload the server refuses, or answers without the sale: the failure with a retry in place of
     // the preview, and the earlier preview is neither shown nor printed.
     struct Refusal {

@@ -53,7 +53,8 @@ using Build = std::function<QWidget*()>;
 // print screens.
 enum class Shape { List, Object };
 Json successAnswer(Shape shape) {
-  const Json data = shape == Shape::Object ? Json{{"id", 2}, {"name", "سجل"}} : Json::array();
+  const Json record{{"id", 2}, {"name", "سجل"}, {"party", Json{{"id", 7}, {"name", "طرف"}}}};
+  const Json data = shape == Shape::Object ? record : Json::array();
   return Json{{"status", true}, {"message", "ok"}, {"data", data}, {"business", Json{{"name", "متجر"}}}};
 }
 
@@ -87,7 +88,7 @@ const QList<WithArguments>& screensWithArguments() {
         {"one instalment", [] { return new InstallmentDetailsScreen(15); }},
         {"stock details", [] { return new StockDetailsScreen(2); }},
         {"add stock batch", [] { return new AddStockBatchScreen(2); }},
-        {"driver details", [driver] { return new DriverDetailsScreen(driver); }},
+        {"driver details", [driver] { return new DriverDetailsScreen(driver); }, list},
         {"due details", [] { return new DueDetailsScreen(7, QStringLiteral("طرف")); }},
         {"due statement print", [] { return new DueStatementPrintScreen(7); }},
         {"collect due", [=] { return new CollectDueScreen(party, invoices, paymentTypes); }},

@@ -244,14 +244,14 @@ class StatementPrintTest : public QObject {
     Json tall = statement();
     tall["invoices"] = invoices;
     tall["collections"] = collections;
-    Screen s(true, ScriptedAnswer::json(Json{{"status", true}, {"data", tall}}));
+    Screen s(true, ScriptedAnswer::json(Json{{"status", true}, {"data", tall}}), false, QStringLiteral("80mm"));
     QVERIFY(testutil::waitUntil([&] { return s.screen && !s.screen->loading(); }, 60000));
     QVERIFY(!s.screen->preview().isEmpty());
     auto* preview = s.screen->findChild<PrintPreview*>(QStringLiteral("statement_preview"));
     QVERIFY(preview && preview->hasImage());
     const QSize size = preview->imageSize();
     QCOMPARE(size.width(), 580);
-    QVERIFY2(size.height() > 60000, qPrintable(QString::number(size.height())));
+    QVERIFY2(size.height() > 57800, qPrintable(QString::number(size.height())));  // past Qt's decode limit
     QVERIFY(!testutil::hasText(s.window.get(), QStringLiteral("جارٍ تجهيز كشف الحساب...")));
     preview->grab(QRect(0, preview->height() - 400, preview->width(), 400));  // the far end paints
 
@@ -259,20 +259,20 @@ class StatementPrintTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("🟢 تمت الطباعة")); }, 60000));
     QCOMPARE(s.printer.jobs.size(), 1);
     const QByteArray job = s.printer.jobs.first();
-    const int rows = EscPosRaster::scaledHeight(size.width(), size.height(), 384);
-    QVERIFY(rows > EscPosRaster::kMaxRows);
-    // Raster images of 48 bytes a row one after the other, at most kMaxRows rows each, then a
+    const int rows = EscPosRaster::scaledHeight(size.width(), size.height(), 576);
+    QVERIFY2(rows > EscPosRaster::kMaxRows, qPrintable(QString::number(rows)));
+    // Raster images of 72 bytes a row one after the other, at most kMaxRows rows each, then a
     // line feed: every row of the document once.
     qsizetype at = 0;
     int printed = 0;
     int parts = 0;
     while (at + 8 <= job.size() && job.mid(at, 4) == QByteArray("\x1D\x76\x30\x00", 4)) {
-      QCOMPARE(job.mid(at + 4, 2), QByteArray("\x30\x00", 2));
+      QCOMPARE(job.mid(at + 4, 2), QByteArray("\x48\x00", 2));
       const int h = uchar(job[at + 6]) + 256 * uchar(job[at + 7]);
       QVERIFY(h > 0 && h <= EscPosRaster::kMaxRows);
       printed += h;
       ++parts;
-      at += 8 + qsizetype(h) * 48;
+      at += 8 + qsizetype(h) * 72;
     }
     QCOMPARE(parts, (rows + EscPosRaster::kMaxRows - 1) / EscPosRaster::kMaxRows);
     QCOMPARE(printed, rows);

@@ -18,25 +18,39 @@ int EscPosRaster::scaledHeight(int srcWidth, int srcHeight, int widthDots) {
   return rows >= double(INT_MAX) ? INT_MAX : static_cast<int>(rows);
 }
 
-QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
-  QImage image;
+QImage EscPosRaster::decode(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
   // Format from the bytes. Our own renderer always hands PNG, whose signature is checked here so
   // the decoder skips probing every installed format; anything else is still auto-detected.
   static const QByteArray kPngSignature = QByteArray::fromHex("89504e470d0a1a0a");
-  const bool isPng = png.startsWith(kPngSignature);
-  const bool ok = isPng ? image.loadFromData(png, "PNG") : image.loadFromData(png);
-  if (!ok || image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+  QImageReader reader(&buffer, bytes.startsWith(kPngSignature) ? QByteArray("PNG") : QByteArray());
+  reader.setAllocationLimit(kDecodeLimitMb);
+  return reader.read();
+}
+
+QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {
+  const QImage image = decode(png);
+  if (image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
   return fromImage(image, widthDots);
 }
 
 QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
+  // Past this the height bytes would wrap and the printer would read the rest as commands.
+  if (scaledHeight(source.width(), source.height(), widthDots) > kMaxRows) throw PrintFailure(printmsg::kTooTall);
+  return fromImageInParts(source, widthDots);
+}
+
+QByteArray EscPosRaster::fromImageInParts(const QImage& source, int widthDots) {
   const int srcW = source.width();
   const int srcH = source.height();
   const int width = widthDots;
   const int height = scaledHeight(srcW, srcH, width);
   const int rowBytes = bytesPerRow(width);
-  // Past this the height bytes would wrap and the printer would read the rest as commands.
-  if (height > kMaxRows) throw PrintFailure(printmsg::kTooTall);
+  const int parts = std::max(1, (height + kMaxRows - 1) / kMaxRows);
+  // A job beyond any paper roll (a picture of absurd proportions) is refused, not allocated.
+  if (qint64(rowBytes) * height > kMaxJobBytes) throw PrintFailure(printmsg::kTooTall);
   // Pixels are read in straight (not premultiplied) colour, so a transparent pixel keeps its colour
   // channels. The formats the renderer and the picture loader give are read in place; any other is
   // converted once.
@@ -47,23 +61,35 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
   const bool premultiplied = f == QImage::Format_ARGB32_Premultiplied;
 
   QByteArray job;
-  job.reserve(8 + rowBytes * height + 1);
-  job.append(char(0x1D)).append(char(0x76)).append(char(0x30)).append(char(0x00));
-  job.append(char(rowBytes % 256)).append(char(rowBytes / 256));
-  job.append(char(height % 256)).append(char(height / 256));
+  job.reserve(qsizetype(8) * parts + qsizetype(rowBytes) * height + 1);
 
   // Nearest neighbour: each target pixel samples the source pixel under its centre.
   std::vector<int> srcX(width);
   for (int x = 0; x < width; ++x) {
     srcX[x] = std::min(srcW - 1, static_cast<int>((x + 0.5) * srcW / width));
   }
-  const int base = job.size();
-  job.resize(base + rowBytes * height);
-  auto* out = reinterpret_cast<uchar*>(job.data()) + base;
+  uchar* out = nullptr;
+  int partStart = 0;
+  int partEnd = 0;
+  // A raster image header for the rows from `y` on; the rows are sampled over the whole height,
+  // so the parts printed one after the other are the document printed at once.
+  auto startPart = [&](int y) {
+    const int rows = std::min(kMaxRows, height - y);
+    partStart = y;
+    partEnd = y + rows;
+    job.append(char(0x1D)).append(char(0x76)).append(char(0x30)).append(char(0x00));
+    job.append(char(rowBytes % 256)).append(char(rowBytes / 256));
+    job.append(char(rows % 256)).append(char(rows / 256));
+    const qsizetype base = job.size();
+    job.resize(base + qsizetype(rowBytes) * rows);
+    out = reinterpret_cast<uchar*>(job.data()) + base;
+  };
+  startPart(0);
   for (int y = 0; y < height; ++y) {
+    if (y == partEnd) startPart(y);
     const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
     const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-    uchar* row = out + y * rowBytes;
+    uchar* row = out + qsizetype(y - partStart) * rowBytes;
     for (int b = 0; b < rowBytes; ++b) {
       uchar byte = 0;
       for (int k = 0; k < 8; ++k) {
@@ -82,16 +108,19 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
   return job;
 }
 
-QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, int widthDots) {
+QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, int widthDots, bool inParts) {
   struct Outcome {
     QByteArray job;
     std::optional<QString> failure;
   };
   // The job is a named local: GCC 12 destroys a lambda temporary of a co_await twice.
-  auto job = [receipt = std::move(receipt), widthDots] {
+  auto job = [receipt = std::move(receipt), widthDots, inParts] {
     Outcome o;
     try {
-      o.job = receipt.image.isNull() ? fromPng(receipt.png, widthDots) : fromImage(receipt.image, widthDots);
+      QImage image = receipt.image;
+      if (image.isNull()) image = decode(receipt.png);
+      if (image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+      o.job = inParts ? fromImageInParts(image, widthDots) : fromImage(image, widthDots);
     } catch (const PrintFailure& e) {
       o.failure = e.message();
     }

@@ -15,6 +15,8 @@ class EscPosRaster final {
   static constexpr int kDots80 = 576;
   // The command carries the height in two bytes.
   static constexpr int kMaxRows = 65535;
+  // Far past the longest roll (some 80 m of paper at 8 dots a millimetre).
+  static constexpr qint64 kMaxJobBytes = 64LL * 1024 * 1024;
 
   // 576 when the paper size is "80mm", else 384 (absent included).
   static int widthDotsFor(const QString& paperSize);
@@ -22,16 +24,24 @@ class EscPosRaster final {
   // Height after the proportional resize, to the nearest integer.
   static int scaledHeight(int srcWidth, int srcHeight, int widthDots);
 
-  // Decodes the PNG (format from the bytes) and converts it; throws
+  // Decoding a PNG is allowed this much memory (Qt's default of 128 MB stops a statement of about
+  // 160 invoices); a real statement of a few thousand lines fits.
+  static constexpr int kDecodeLimitMb = 1024;
+  // Decodes the PNG (format from the bytes) under kDecodeLimitMb and converts it; throws
   // PrintFailure(printmsg::kDecodeFailed) when the bytes hold no image.
   static QByteArray fromPng(const QByteArray& png, int widthDots);
+  static QImage decode(const QByteArray& bytes);
   // Resizes (nearest neighbour) to exactly widthDots and thresholds each pixel:
   // 0.3 R + 0.59 G + 0.11 B, rounded half away from zero, below 140 prints a dot; alpha unread.
   // Throws PrintFailure(printmsg::kTooTall) when the job would be taller than kMaxRows.
   static QByteArray fromImage(const QImage& image, int widthDots);
+  // The same job for a document of any length: one taller than kMaxRows goes as consecutive
+  // raster images of at most kMaxRows rows each (the same rows, printed one after the other),
+  // then the one line feed.
+  static QByteArray fromImageInParts(const QImage& image, int widthDots);
   // The job of a rendered document, from its picture when it has one, else from its bytes,
   // converted on a worker; throws on the calling thread what fromPng/fromImage would throw.
-  static QCoro::Task<QByteArray> convertOffThread(RenderedReceipt receipt, int widthDots);
+  static QCoro::Task<QByteArray> convertOffThread(RenderedReceipt receipt, int widthDots, bool inParts = false);
 };
 
 // The texts of the write paths.

@@ -5,8 +5,12 @@
 #include "services/print_failure.h"
 
 namespace {
-QCoro::Task<bool> writeJob(QByteArray png, int widthDots) {
-  const QByteArray job = EscPosRaster::fromPng(png, widthDots);
+// Converted from the rendered picture itself (no decode), off the interface thread; a document
+// too tall for one raster image goes in parts.
+QCoro::Task<bool> writeJob(QImage image, QByteArray png, int widthDots) {
+  QCoro::Task<QByteArray> converting =
+      EscPosRaster::convertOffThread(RenderedReceipt(std::move(image), std::move(png)), widthDots, true);
+  const QByteArray job = co_await converting;
   co_return co_await PrinterLink::instance().write(job);
 }
 }  // namespace

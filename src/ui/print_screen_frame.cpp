@@ -110,19 +110,49 @@ PrintPreview::PrintPreview(const QString& waitingText, bool spinner, QColor bord
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   col->addWidget(text);
+
+  m_failure = new QWidget(this);
+  m_failure->setObjectName(QStringLiteral("printLoadFailed"));
+  auto* fcol = new QVBoxLayout(m_failure);
+  fcol->setContentsMargins(0, 12, 0, 12);
+  fcol->setSpacing(10);
+  m_failureText = plainLabel(QString(), m_failure);
+  m_failureText->setAlignment(Qt::AlignCenter);
+  m_failureText->setWordWrap(true);
+  m_failureText->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Palette::css(Palette::danger)));
+  fcol->addWidget(m_failureText);
+  auto* again = new QPushButton(appIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("إعادة المحاولة"), m_failure);
+  again->setObjectName(QStringLiteral("printRetry"));
+  again->setCursor(Qt::PointingHandCursor);
+  connect(again, &QPushButton::clicked, this, &PrintPreview::retry);
+  fcol->addWidget(again, 0, Qt::AlignHCenter);
+  m_failure->hide();
   // No layout of its own: a layout would answer heightForWidth in its place.
 }
 
 void PrintPreview::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   m_waiting->setGeometry(rect());
+  m_failure->setGeometry(rect());
 }
 
-void PrintPreview::setPng(const QByteArray& png) {
-  m_image = QPixmap();
-  if (!png.isEmpty()) m_image.loadFromData(png, "PNG");
-  m_scaled = QPixmap();
-  m_waiting->setVisible(m_image.isNull());
+QWidget* PrintPreview::placeholder() const { return m_failure->isHidden() ? m_waiting : m_failure; }
+
+bool PrintPreview::failed() const { return !m_failure->isHidden(); }
+
+void PrintPreview::setImage(const QImage& image) {
+  m_image = image;  // shared with the frame, not copied
+  m_scaled = QImage();
+  if (!m_image.isNull()) m_failure->hide();
+  m_waiting->setVisible(m_image.isNull() && m_failure->isHidden());
+  updateGeometry();
+  update();
+}
+
+void PrintPreview::setFailure(const QString& message) {
+  m_failureText->setText(message);
+  m_failure->setVisible(!message.isEmpty() && m_image.isNull());
+  m_waiting->setVisible(m_image.isNull() && m_failure->isHidden());
   updateGeometry();
   update();
 }
@@ -137,8 +167,8 @@ QRect PrintPreview::imageRect() const {
 
 int PrintPreview::heightForWidth(int w) const {
   if (m_image.isNull()) {
-    const int h = m_waiting->heightForWidth(w);
-    return h < 0 ? m_waiting->sizeHint().height() : h;
+    const int h = placeholder()->heightForWidth(w);
+    return h < 0 ? placeholder()->sizeHint().height() : h;
   }
   const int frame = m_border.isValid() ? 1 : 0;
   const int inner = std::max(1, std::min(w - 2 * frame, m_image.width()));
@@ -146,20 +176,26 @@ int PrintPreview::heightForWidth(int w) const {
 }
 
 QSize PrintPreview::sizeHint() const {
-  if (m_image.isNull()) return m_waiting->sizeHint();
+  if (m_image.isNull()) return placeholder()->sizeHint();
   const int frame = m_border.isValid() ? 2 : 0;
   return m_image.size() + QSize(frame, frame);
 }
 
-QSize PrintPreview::minimumSizeHint() const { return {80, m_image.isNull() ? m_waiting->minimumSizeHint().height() : 0}; }
+QSize PrintPreview::minimumSizeHint() const {
+  return {80, m_image.isNull() ? placeholder()->minimumSizeHint().height() : 0};
+}
 
-void PrintPreview::paintEvent(QPaintEvent*) {
+void PrintPreview::paintEvent(QPaintEvent* e) {
   if (m_image.isNull()) return;
   const QRect target = imageRect();
-  if (m_scaled.size() != target.size())
-    m_scaled = target.width() == m_image.width()
-                   ? m_image
-                   : m_image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // A scaled copy of a long statement would cost as much memory again as the picture: past this
+  // size only the strip being painted is scaled.
+  constexpr qint64 kCachedPixels = 4'000'000;
+  const bool asIs = target.width() == m_image.width();
+  const bool cached = !asIs && qint64(target.width()) * target.height() <= kCachedPixels;
+  if (cached && m_scaled.size() != target.size())
+    m_scaled = m_image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (!cached) m_scaled = QImage();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const int frame = m_border.isValid() ? 1 : 0;
@@ -169,7 +205,19 @@ void PrintPreview::paintEvent(QPaintEvent*) {
   p.fillPath(clip, Qt::white);
   p.save();
   p.setClipPath(clip);
-  p.drawPixmap(target.topLeft(), m_scaled);
+  if (asIs) {
+    p.drawImage(target.topLeft(), m_image);
+  } else if (cached) {
+    p.drawImage(target.topLeft(), m_scaled);
+  } else {
+    const QRect strip = e->rect() & target;
+    if (!strip.isEmpty()) {
+      const double scale = double(m_image.height()) / target.height();
+      const QRectF source(0, (strip.top() - target.top()) * scale, m_image.width(), strip.height() * scale);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(target.left(), strip.top(), target.width(), strip.height()), m_image, source);
+    }
+  }
   p.restore();
   if (frame) {
     p.setPen(QPen(m_border, 1));
@@ -249,7 +297,11 @@ QToolButton* PrintScreenFrame::addSettingsAction() {
 
 PrintPreview* PrintScreenFrame::makePreview(const QString& waitingText, bool spinner, QColor border, int radius) {
   auto* preview = new PrintPreview(waitingText, spinner, border, radius);
-  preview->setPng(m_preview);
+  preview->setImage(m_previewImage);
+  if (m_failed) preview->setFailure(m_texts.loadFailed);
+  connect(preview, &PrintPreview::retry, this, [this] {
+    if (m_startUp && !m_loading) runStartUp(m_startUp);
+  });
   m_previews << preview;
   return preview;
 }
@@ -265,10 +317,12 @@ void PrintScreenFrame::setPrinter(std::optional<QString> address, std::optional<
   redraw();
 }
 
-void PrintScreenFrame::setPreview(const QByteArray& png) {
-  m_preview = png;
+void PrintScreenFrame::setPreview(const QImage& image, const QByteArray& png) {
+  m_previewImage = image;
+  m_preview = image.isNull() ? QByteArray() : png;
+  if (!image.isNull()) m_failed = false;
   for (const auto& p : m_previews)
-    if (p) p->setPng(png);
+    if (p) p->setImage(image);
   redraw();
 }
 
@@ -324,8 +378,13 @@ QCoro::Task<ApiResult> PrintScreenFrame::get(QString path) {
 
 QCoro::Task<> PrintScreenFrame::runStartUp(std::function<QCoro::Task<>()> steps) {
   QPointer<PrintScreenFrame> self(this);
+  m_startUp = steps;
   m_loading = true;
-  redraw();
+  m_failed = false;
+  for (const auto& p : m_previews)
+    if (p) p->setFailure({});
+  // What an earlier run showed belongs to an earlier load: it is neither shown nor printed now.
+  setPreview(QImage(), QByteArray());
   try {
     co_await steps();
   } catch (const PrintScreenGone&) {
@@ -336,6 +395,11 @@ QCoro::Task<> PrintScreenFrame::runStartUp(std::function<QCoro::Task<>()> steps)
   }
   if (!self) co_return;
   m_loading = false;
+  if (m_previewImage.isNull()) {
+    m_failed = true;
+    for (const auto& p : m_previews)
+      if (p) p->setFailure(m_texts.loadFailed);
+  }
   redraw();
 }
 
@@ -349,7 +413,7 @@ QCoro::Task<> PrintScreenFrame::connectSaved() {
 QCoro::Task<> PrintScreenFrame::printNow() {
   if (m_printing) co_return;
   QPointer<PrintScreenFrame> self(this);
-  if (m_preview.isEmpty()) {
+  if (m_previewImage.isNull()) {
     toast(m_texts.noPreview);
     co_return;
   }
@@ -371,7 +435,7 @@ QCoro::Task<> PrintScreenFrame::printNow() {
   redraw();
   QString notice;
   try {
-    const bool written = co_await m_printer.write(m_preview, m_widthDots);
+    const bool written = co_await m_printer.write(m_previewImage, m_preview, m_widthDots);
     notice = written ? kPrinted : kPrintFailed;
   } catch (const std::exception& e) {
     if (!self) co_return;

@@ -10,7 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -30,8 +30,9 @@ struct PrintScreenGone {};
 // raster conversion); the ui layer knows no Bluetooth.
 struct PrintScreenPrinter {
   std::function<QCoro::Task<bool>(QString address)> connect;
-  // Converts the PNG to the printer's job at `widthDots` and writes it: true when written. May throw.
-  std::function<QCoro::Task<bool>(QByteArray png, int widthDots)> write;
+  // Converts the rendered picture (or, without one, its PNG) to the printer's job at `widthDots`
+  // and writes it: true when written. May throw.
+  std::function<QCoro::Task<bool>(QImage image, QByteArray png, int widthDots)> write;
   // The text a thrown failure shows after its notice's prefix.
   std::function<QString(const std::exception&)> errorText;
 };
@@ -43,6 +44,8 @@ struct PrintScreenTexts {
   bool emptyAddressIsNone = false;
   // While printing the button reads "جارٍ الطباعة..." and ignores presses (else it is disabled).
   bool busyLabel = false;
+  // In place of the preview when the start-up ended without a document (a failed or refused load).
+  QString loadFailed = QStringLiteral("تعذر تجهيز المستند");
 };
 
 // A chip: an icon and a text on a rounded fill; the text elides to the room it gets.
@@ -61,12 +64,16 @@ class PrintChip final : public QFrame {
 };
 
 // The document preview: its own size, scaled down in proportion to the width it gets; while
-// there is none, a waiting text (and a spinner when asked).
+// there is none, a waiting text (and a spinner when asked), or after a failed load the failure
+// with a retry. The picture is handed over as rendered: no decode (and no decode limit) between.
 class PrintPreview final : public QWidget {
   Q_OBJECT
  public:
   PrintPreview(const QString& waitingText, bool spinner, QColor border, int radius, QWidget* parent = nullptr);
-  void setPng(const QByteArray& png);
+  void setImage(const QImage& image);
+  // Shows `message` with a retry in place of the waiting text; an empty message takes it away.
+  void setFailure(const QString& message);
+  bool failed() const;
   bool hasImage() const { return !m_image.isNull(); }
   QSize imageSize() const { return m_image.size(); }
   // The rectangle the picture is painted in.
@@ -80,10 +87,17 @@ class PrintPreview final : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
+ Q_SIGNALS:
+  void retry();
+
  private:
+  QWidget* placeholder() const;
+
   QWidget* m_waiting;
-  QPixmap m_image;
-  QPixmap m_scaled;
+  QWidget* m_failure;
+  QLabel* m_failureText;
+  QImage m_image;
+  QImage m_scaled;  // small documents only; a tall one is scaled a strip at a time
   QColor m_border;
   int m_radius;
 };
@@ -109,15 +123,21 @@ class PrintScreenFrame final : public QWidget {
   bool printing() const { return m_printing; }
   bool connected() const { return m_connected; }
   const QByteArray& preview() const { return m_preview; }
+  const QImage& previewImage() const { return m_previewImage; }
+  // The start-up ended without a document: its failure shows in place of the preview.
+  bool loadFailed() const { return m_failed; }
   const std::optional<QString>& printerAddress() const { return m_address; }
   const std::optional<QString>& printerName() const { return m_name; }
   int widthDots() const { return m_widthDots; }
   bool hasPrinter() const;
 
   void setPrinter(std::optional<QString> address, std::optional<QString> name, int widthDots);
-  void setPreview(const QByteArray& png);
+  // The rendered document and its PNG; an empty image clears the preview.
+  void setPreview(const QImage& image, const QByteArray& png);
 
-  // Loading on, `steps`, loading off. A failure they throw shows "⚠️ خطأ: " and its text; once
+  // Loading on, `steps`, loading off. The preview of an earlier run goes first, so nothing of an
+  // earlier load is ever printed. A failure they throw shows "⚠️ خطأ: " and its text; steps that
+  // end without a preview (thrown or not) show texts.loadFailed with a retry in its place. Once
   // the screen is gone nothing more happens.
   QCoro::Task<> runStartUp(std::function<QCoro::Task<>()> steps);
   // Awaits `task` and throws PrintScreenGone when the screen closed meanwhile.
@@ -160,6 +180,9 @@ class PrintScreenFrame final : public QWidget {
   bool m_printing = false;
   bool m_connected = false;
   QByteArray m_preview;
+  QImage m_previewImage;
+  bool m_failed = false;
+  std::function<QCoro::Task<>()> m_startUp;
   std::optional<QString> m_address;
   std::optional<QString> m_name;
   int m_widthDots = 384;

@@ -351,16 +351,37 @@ class VatsTest : public QObject {
     QVERIFY(window->nav->top() == form);
   }
 
+  // Single rates that did not load are a failure with retry, never "no single rates".
+  void singlesThatFailToLoadLeaveNothingToPick_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("server error") << QByteArray(R"({"message":"x"})") << 500;
+    QTest::newRow("status false") << QByteArray(R"({"status":false})") << 200;
+    QTest::newRow("html") << QByteArray("<html>OK</html>") << 200;
+    QTest::newRow("data not a list") << QByteArray(R"({"status":true,"data":{"id":1}})") << 200;
+  }
   void singlesThatFailToLoadLeaveNothingToPick() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
     open();
-    server->onHandler("GET", "/v1/store/vats", [](const RecordedRequest&) { return ScriptedAnswer::json({{"message", "x"}}, 500); });
+    auto fail = std::make_shared<bool>(true);
+    server->onHandler("GET", "/v1/store/vats", [fail, body, status](const RecordedRequest& r) {
+      if (*fail && r.query.queryItemValue("type") == "single") return ScriptedAnswer::raw(body, status, "application/json");
+      return ScriptedAnswer::json({{"status", true}, {"data", Json::array({Json{{"id", 4}, {"name", "ض1"}, {"rate", 5}}})}});
+    });
     VatFormScreen* form = openForm();
     QVERIFY(choose(form, "نوع الضريبة", "مجموعة"));
-    QVERIFY(testutil::hasText(form, "لا توجد ضرائب مفردة"));
-    QVERIFY(testutil::toastTexts().isEmpty());
+    QVERIFY(!testutil::hasText(form, "لا توجد ضرائب مفردة"));
+    QVERIFY(testutil::hasText(form, "تعذر تحميل الضرائب المفردة"));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تعذر تحميل الضرائب المفردة"});
     testutil::click(testutil::findButton(form, "حفظ"));
-    QCOMPARE(testutil::toastTexts(), QStringList{"اختر ضرائب للمجموعة"});
+    QCOMPARE(testutil::toastTexts().last(), QStringLiteral("اختر ضرائب للمجموعة"));
     QCOMPARE(server->count("POST", "/v1/store/vats"), 0);
+
+    *fail = false;
+    testutil::click(testutil::findButton(form, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(form, "ض1"); }));
+    QVERIFY(!testutil::hasText(form, "تعذر تحميل الضرائب المفردة"));
   }
 };
 

@@ -278,6 +278,7 @@ class ProductFormTest : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("status 1") << R"({"status":1,"data":{"productName":"x"}})" << 200 << "تعذر تحميل المنتج";
     QTest::newRow("server error") << R"({"message":"boom"})" << 500 << "خطأ في تحميل المنتج";
+    QTest::newRow("no data") << R"({"status":true})" << 200 << "تعذر تحميل المنتج";
   }
   void failedLoadOffersRetry() {
     QFETCH(QString, answer);

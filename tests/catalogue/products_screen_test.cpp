@@ -294,8 +294,9 @@ class ProductsScreenTest : public QObject {
     QVERIFY(poster->_buildCaption().contains("منتج 1"));
   }
 
-  // A failed reload shows its notice and leaves the list empty; a failed further page says nothing
-  // and asks for the same page again on the next scroll.
+  // A failed reload (error status, HTML, cut-off JSON) shows its notice and keeps the rows under
+  // the "not updated" banner, never an empty list; a failed further page says nothing and asks
+  // for the same page again on the next scroll.
   void loadFailures() {
     server->clearScripts();
     server->on("GET", "/v1/store/products", ScriptedAnswer::json(rowsPage(1, 20)));
@@ -314,10 +315,23 @@ class ProductsScreenTest : public QObject {
     QCOMPARE(lastQuery(), QString("page=2"));
     QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));
 
-    screen->_fetchProducts();
-    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المنتجات"});
-    QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading() && rows() == 0; }));
+    const QList<ScriptedAnswer> failures{ScriptedAnswer::raw("down", 500),
+                                         ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html"),
+                                         ScriptedAnswer::raw(R"({"status":true,"data":{"data":[{"id":1,)", 200,
+                                                             "application/json")};
+    for (const ScriptedAnswer& failure : failures) {
+      testutil::clearToasts();
+      server->clearScripts();
+      server->on("GET", "/v1/store/products", failure);
+      screen->_fetchProducts();
+      QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+      QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل المنتجات"});
+      QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading(); }));
+      QCOMPARE(rows(), 20);
+      QVERIFY(screen->list()->stale());
+      auto* stale = screen->findChild<QWidget*>(QStringLiteral("staleNotice"));
+      QVERIFY(stale && stale->isVisibleTo(screen));
+    }
   }
 
   // The same road against the demo backend.

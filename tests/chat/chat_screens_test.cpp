@@ -9,6 +9,7 @@
 #include "features/chat/chat_widgets.h"
 #include "features/chat/customer_chat_screen.h"
 #include "features/dashboard/dashboard_widgets.h"
+#include "ui/ui_components.h"
 #include "realtime/socketio_peer.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -266,23 +267,54 @@ class ChatScreensTest : public QObject {
     QVERIFY(bubbles.at(1)->maximumWidth() <= int(nav->width() * 0.78));
   }
 
+  // A history that did not load is a failure with retry, never "no messages yet", and nothing is
+  // marked read until the messages have been shown.
   void chatHistoryRefusedOrMissing_data() {
-    QTest::addColumn<Json>("answer");
+    QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("status");
-    QTest::newRow("status false") << Json{{"status", false}, {"data", history()["data"]}} << 200;
-    QTest::newRow("no status") << Json{{"data", history()["data"]}} << 200;
-    QTest::newRow("status 1") << Json{{"status", 1}, {"data", history()["data"]}} << 200;
-    QTest::newRow("data not a list") << Json{{"status", true}, {"data", {{"id", 1}}}} << 200;
-    QTest::newRow("refused") << Json{{"message", "x"}} << 500;
+    QTest::addColumn<QString>("text");
+    const QByteArray data = QByteArray::fromStdString(history()["data"].dump());
+    QTest::newRow("status false") << (R"({"status":false,"data":)" + data + "}") << 200 << "تعذر تحميل الرسائل";
+    QTest::newRow("status false, reason") << QByteArray(R"({"status":false,"message":"المحادثة مغلقة"})") << 200
+                                          << "المحادثة مغلقة";
+    QTest::newRow("no status") << (R"({"data":)" + data + "}") << 200 << "تعذر تحميل الرسائل";
+    QTest::newRow("status 1") << (R"({"status":1,"data":)" + data + "}") << 200 << "تعذر تحميل الرسائل";
+    QTest::newRow("data not a list") << QByteArray(R"({"status":true,"data":{"id":1}})") << 200 << "تعذر تحميل الرسائل";
+    QTest::newRow("server error") << QByteArray(R"({"message":"x"})") << 500 << "تعذر تحميل الرسائل";
+    QTest::newRow("html") << QByteArray("<html><body>OK</body></html>") << 200 << "تعذر تحميل الرسائل";
+    QTest::newRow("cut off") << QByteArray(R"({"status":true,"data":[{"id":1,)") << 200 << "تعذر تحميل الرسائل";
   }
   void chatHistoryRefusedOrMissing() {
-    QFETCH(Json, answer);
+    QFETCH(QByteArray, answer);
     QFETCH(int, status);
-    serveChat(11, answer, status);
+    QFETCH(QString, text);
+    server->on("GET", "/v1/store/chats/11/messages", ScriptedAnswer::raw(answer, status, "application/json"));
+    server->onJson("POST", "/v1/store/chats/11/read", {{"status", true}});
     CustomerChatScreen* chat = openChat();
-    QVERIFY(waitUntil([&] { return !chat->loading(); }));
-    QVERIFY(testutil::hasText(chat, "لا توجد رسائل بعد"));
-    QVERIFY(testutil::toastTexts().isEmpty());
+    QVERIFY(waitUntil([&] { return chat->failed(); }));
+    auto* panel = chat->findChild<ErrorPanel*>(QStringLiteral("chatFailure"));
+    QVERIFY(panel && panel->isVisibleTo(chat));
+    QVERIFY(testutil::hasText(panel, text));
+    QVERIFY(!testutil::hasText(chat, "لا توجد رسائل بعد"));
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 0);
+    QVERIFY(!chat->listening());
+
+    // The retry loads again; once the messages show they are marked read.
+    server->clearScripts();
+    serveChat(11, history());
+    testutil::click(testutil::findButton(panel, "إعادة المحاولة"));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    QCOMPARE(chat->bubbles().size(), 3);
+    QVERIFY(!chat->failed());
+    QVERIFY(!panel->isVisibleTo(chat));
+
+    // A refresh that fails over the shown history keeps it and says so.
+    server->clearScripts();
+    serveChat(11, {{"message", "x"}}, 500);
+    chat->_refresh();
+    QVERIFY(waitUntil([] { return testutil::toastTexts().contains("تعذر تحميل الرسائل"); }));
+    QCOMPARE(chat->bubbles().size(), 3);
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 1);
   }
 
   void sendShowsAtOnceAndPostsTrimmed() {

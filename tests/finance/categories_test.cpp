@@ -5,6 +5,7 @@
 #include "features/finance/categories_screens.h"
 #include "ui/kit/fields.h"
 #include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,11 +161,19 @@ class CategoriesTest : public QObject {
     QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", kIncome + "/2").first().body),
              QStringLiteral(R"({"categoryName":"رواتب","description":"شهرية","status":1})"));
 
-    setAnswer(*server, "GET", kExpense + "/3", {{"status", false}});
-    auto* expenseForm = new ExpenseCategoryFormScreen(3);
-    window->nav->pushPage(expenseForm);
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل التصنيف"); }));
-    QVERIFY(!expenseForm->saveButton()->isEnabled());
+    // Refused, or answered without the record: the failure panel, and nothing can be saved over it.
+    for (const Json& answer : {Json{{"status", false}}, Json{{"status", true}}, Json{{"status", true}, {"data", Json::array()}}}) {
+      testutil::clearToasts();
+      setAnswer(*server, "GET", kExpense + "/3", answer);
+      auto* expenseForm = new ExpenseCategoryFormScreen(3);
+      window->nav->pushPage(expenseForm);
+      QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل التصنيف"); }));
+      QVERIFY(!expenseForm->saveButton()->isEnabled());
+      QVERIFY(expenseForm->findChild<ErrorPanel*>()->isVisible());
+      testutil::click(expenseForm->saveButton());
+      window->nav->pop();
+    }
+    QCOMPARE(server->count("PUT", kExpense + "/3"), 0);
   }
 };
 

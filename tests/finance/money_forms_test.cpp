@@ -167,6 +167,8 @@ class MoneyFormsTest : public QObject {
     QTest::addColumn<QStringList>("notices");
     QTest::newRow("thrown") << 500 << "{}" << QStringList{"فشل تحميل البيانات"};
     QTest::newRow("refused") << 200 << R"({"status":false})" << QStringList{};
+    QTest::newRow("no data") << 200 << R"({"status":true})" << QStringList{"فشل تحميل البيانات"};
+    QTest::newRow("data a list") << 200 << R"({"status":true,"data":[]})" << QStringList{"فشل تحميل البيانات"};
     QTest::newRow("id as text") << 200 << R"({"status":true,"data":{"amount":5,"expense_category_id":"3"}})"
                                 << QStringList{"فشل تحميل البيانات"};
   }

@@ -232,6 +232,27 @@ class IncomesListTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 20; }));
   }
 
+  // A delete while a further page is out takes the row out in place: the page still lands, the
+  // pull indicator stops and paging goes on.
+  void deleteWhileAFurtherPageIsOut() {
+    open();
+    server->defer("GET", kIncomes);
+    QVERIFY(scrollUntilAsked(2));
+    QVERIFY(screen->page()->list()->loadingMore());
+    setAnswer(*server, "DELETE", kIncomes + "/3", {{"status", true}});
+    QVERIFY(admintest::trigger(screen, "المبلغ: $103", "حذف"));
+    QVERIFY(answerConfirm(true));
+    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 9; }));
+    server->release(ScriptedAnswer::json({{"status", true}, {"data", {{"data", incomePage(11, 10)}}}}));
+    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 19; }));
+    QVERIFY(!screen->page()->list()->loadingMore());
+    server->clearScripts();
+    server->onJson("GET", kIncomes, {{"status", true}, {"data", {{"data", incomePage(21, 10)}}}});
+    QVERIFY(scrollUntilAsked(3));
+    QCOMPARE(listRequests().last().rawQuery, QStringLiteral("page=3"));
+    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 29; }));
+  }
+
   void filtersUseTheLastSubmittedTerm() {
     open();
     screen->searchInput()->setText("أجرة");  // typed only

@@ -195,6 +195,22 @@ class PaymentMethodsTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }));
   }
 
+  // A fee stored as the text "null" is no fee: the fields start empty and an untouched save goes.
+  void feeStoredAsNullTextIsEmpty() {
+    setAnswer(*server, "POST", kPath + "/4", {{"status", true}});
+    open();
+    PaymentMethodForm* form = openForm(Json{{"id", 4}, {"name", "آجل"}, {"type", "voucher"}, {"gateway", ""},
+                                            {"fee_percent", "null"}, {"fee_fixed", " NULL "}, {"is_active", 0}});
+    QVERIFY(form);
+    QCOMPARE(form->percentInput()->text(), QString());
+    QCOMPARE(form->fixedInput()->text(), QString());
+    testutil::click(form->saveButton());
+    QVERIFY(server->waitFor("POST", kPath + "/4"));
+    const QStringList parts = partNames(server->requestsTo("POST", kPath + "/4").first());
+    QVERIFY(parts.contains("fee_percent="));
+    QVERIFY(parts.contains("fee_fixed="));
+  }
+
   // Fees that cannot be a fee are marked under their field; nothing is sent.
   void feesOutsideTheirRangeSendNothing() {
     open();

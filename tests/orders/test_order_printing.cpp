@@ -295,7 +295,9 @@ class OrderPrintingTest final : public QObject {
     QVERIFY(screen);
     if (!orderOk) {
       QVERIFY(testutil::toastTexts().contains(QStringLiteral("فشل جلب بيانات الطلب")));
-      QVERIFY(testutil::hasText(screen, "⏳ جارٍ تجهيز الفاتورة..."));
+      // The failure with a retry in place of the preview, not the waiting text for good.
+      QVERIFY(!testutil::hasText(screen, "⏳ جارٍ تجهيز الفاتورة..."));
+      QVERIFY(testutil::hasText(screen, "تعذر تحميل الطلب"));
     }
     const int connectsBefore = link.connectCalls.size();
     testutil::clearToasts();

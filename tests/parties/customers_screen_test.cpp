@@ -170,6 +170,37 @@ class CustomersScreenTest : public QObject {
     QVERIFY(waitUntil([&] { return loads().size() == 2; }));
   }
 
+  // Rows kept under the "not updated" banner may be older than the record: an edit from one reads
+  // the customer again first, and one that cannot be read is not saved over.
+  void editFromStaleRowReadsTheRecordFirst() {
+    open();
+    server->clearScripts();
+    setAnswer(*server, "GET", "/v1/store/customers", {{"message", "x"}}, 500);
+    screen->_fetchCustomers();
+    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
+    QVERIFY(testutil::hasText(screen, "خالد الدوسري"));  // kept, marked as not updated
+
+    // The record cannot be read either: the failure panel, nothing to save.
+    testutil::click(cardButton("خالد الدوسري", "editButton"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
+    CustomerForm* form = sheet();
+    QVERIFY(form && !form->loaded());
+    QVERIFY(!form->saveButton()->isEnabled());
+
+    // The retry reads the newer record, and the save starts from it.
+    Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
+    server->clearScripts();
+    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array({newer})}});
+    setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
+    testutil::click(testutil::findButton(form, "إعادة المحاولة"));
+    QVERIFY(waitUntil([&] { return form->loaded(); }));
+    QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد المحدث"));
+    QCOMPARE(form->field("العنوان")->text(), QStringLiteral("الكرادة"));
+    testutil::click(testutil::findButton(form, "حفظ"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/customers/33"));
+    QVERIFY(body(server->requestsTo("PUT", "/v1/store/customers/33").first()).startsWith(R"({"name":"خالد المحدث")"));
+  }
+
   void deleteAfterConfirmation() {
     setAnswer(*server, "DELETE", "/v1/store/customers/36", {{"message", "تم"}});
     open();

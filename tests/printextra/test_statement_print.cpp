@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "ui/ui_components.h"
 #include "features/dues/due_statement_print_screen.h"
+#include "services/escpos_raster.h"
 #include "services/print_failure.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"
@@ -214,10 +215,69 @@ class StatementPrintTest : public QObject {
     else
       QVERIFY(testutil::toastTexts().isEmpty());
     QVERIFY(s.screen->preview().isEmpty());
-    QVERIFY(testutil::hasText(s.window.get(), QStringLiteral("جارٍ تجهيز كشف الحساب...")));
+    // The failure with a retry, never the waiting text for good.
+    QVERIFY(!testutil::hasText(s.window.get(), QStringLiteral("جارٍ تجهيز كشف الحساب...")));
+    QVERIFY(testutil::hasText(s.window.get(), QStringLiteral("تعذر تحميل كشف الحساب")));
     s.print();
     QVERIFY(s.toastSeen(QStringLiteral("⛔ لا توجد بيانات للطباعة")));
     QVERIFY(s.printer.jobs.isEmpty());
+    s.server.clearScripts();
+    s.server.onJson("GET", "/store/config", Json{{"status", true}, {"business", kBusiness}});
+    s.server.onJson("GET", kTestStatementPrintPath, Json{{"status", true}, {"data", statement()}});
+    testutil::click(testutil::findButton(s.screen, QStringLiteral("إعادة المحاولة")));
+    QVERIFY(testutil::waitUntil([&] { return !s.screen->loading() && !s.screen->preview().isEmpty(); }));
+    QVERIFY(!testutil::hasText(s.window.get(), QStringLiteral("تعذر تحميل كشف الحساب")));
+  }
+
+  // A statement of 300 invoices is far taller than Qt lets a PNG decode by default: the preview
+  // still shows it, and printing converts the same picture, in parts where one raster image
+  // cannot hold it.
+  void longStatementPreviewsAndPrints() {
+    Json invoices = Json::array();
+    Json collections = Json::array();
+    for (int i = 1; i <= 300; ++i) {
+      const std::string number = "INV-" + std::to_string(i);
+      invoices.push_back({{"invoiceNumber", number}, {"date", "2024-05-01"}, {"total", 100}, {"paid", 40}, {"due", 60}});
+      collections.push_back({{"invoiceNumber", number}, {"amount", 40}, {"remaining", 60}, {"payment_type", "نقد"},
+                             {"date", "2024-05-02 10:00"}, {"user", "سعد"}});
+    }
+    Json tall = statement();
+    tall["invoices"] = invoices;
+    tall["collections"] = collections;
+    Screen s(true, ScriptedAnswer::json(Json{{"status", true}, {"data", tall}}), false, QStringLiteral("80mm"));
+    QVERIFY(testutil::waitUntil([&] { return s.screen && !s.screen->loading(); }, 60000));
+    QVERIFY(!s.screen->preview().isEmpty());
+    auto* preview = s.screen->findChild<PrintPreview*>(QStringLiteral("statement_preview"));
+    QVERIFY(preview && preview->hasImage());
+    const QSize size = preview->imageSize();
+    QCOMPARE(size.width(), 580);
+    QVERIFY2(size.height() > 57800, qPrintable(QString::number(size.height())));  // past Qt's decode limit
+    QVERIFY(!testutil::hasText(s.window.get(), QStringLiteral("جارٍ تجهيز كشف الحساب...")));
+    preview->grab(QRect(0, preview->height() - 400, preview->width(), 400));  // the far end paints
+
+    s.print();
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("🟢 تمت الطباعة")); }, 60000));
+    QCOMPARE(s.printer.jobs.size(), 1);
+    const QByteArray job = s.printer.jobs.first();
+    const int rows = EscPosRaster::scaledHeight(size.width(), size.height(), 576);
+    QVERIFY2(rows > EscPosRaster::kMaxRows, qPrintable(QString::number(rows)));
+    // Raster images of 72 bytes a row one after the other, at most kMaxRows rows each, then a
+    // line feed: every row of the document once.
+    qsizetype at = 0;
+    int printed = 0;
+    int parts = 0;
+    while (at + 8 <= job.size() && job.mid(at, 4) == QByteArray("\x1D\x76\x30\x00", 4)) {
+      QCOMPARE(job.mid(at + 4, 2), QByteArray("\x48\x00", 2));
+      const int h = uchar(job[at + 6]) + 256 * uchar(job[at + 7]);
+      QVERIFY(h > 0 && h <= EscPosRaster::kMaxRows);
+      printed += h;
+      ++parts;
+      at += 8 + qsizetype(h) * 72;
+    }
+    QCOMPARE(parts, (rows + EscPosRaster::kMaxRows - 1) / EscPosRaster::kMaxRows);
+    QCOMPARE(printed, rows);
+    QCOMPARE(job.size(), at + 1);
+    QCOMPARE(job.back(), char(0x0A));
   }
 
   void printWhileLoading() {

@@ -137,6 +137,53 @@ class EscPosRasterTest final : public QObject {
     QCOMPARE(job.back(), char(0x0A));
   }
 
+  // A document too tall for one raster image goes as consecutive images of at most kMaxRows rows:
+  // the same bytes as one image would carry, with a header before each part.
+  void tallDocumentInParts_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("dots");
+    QTest::addColumn<QList<int>>("parts");
+    QTest::newRow("fits: one part, as fromImage") << QSize(1, 113) << 576 << QList<int>{65088};
+    QTest::newRow("one row too many") << QSize(3, 512) << 384 << QList<int>{65535, 1};
+    QTest::newRow("three parts") << QSize(2, 1000) << 384 << QList<int>{65535, 65535, 60930};
+    QTest::newRow("absurd proportions are refused") << QSize(1, 100000) << 576 << QList<int>{};
+  }
+  void tallDocumentInParts() {
+    QFETCH(QSize, size);
+    QFETCH(int, dots);
+    QFETCH(QList<int>, parts);
+    // Stripes, so a part that started on the wrong row would show.
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, (y / 7) % 2 ? 0xFF000000u : 0xFFFFFFFFu);
+    if (parts.isEmpty()) {
+      QVERIFY_THROWS_EXCEPTION(PrintFailure, EscPosRaster::fromImageInParts(image, dots));
+      return;
+    }
+    const QByteArray job = EscPosRaster::fromImageInParts(image, dots);
+    const int rowBytes = EscPosRaster::bytesPerRow(dots);
+    QByteArray rows;  // the raster rows without the headers
+    qsizetype at = 0;
+    for (int h : parts) {
+      QCOMPARE(job.mid(at, 4), QByteArray("\x1D\x76\x30\x00", 4));
+      QCOMPARE(uchar(job[at + 4]) + 256 * uchar(job[at + 5]), rowBytes);
+      QCOMPARE(uchar(job[at + 6]) + 256 * uchar(job[at + 7]), h);
+      rows += job.mid(at + 8, qsizetype(h) * rowBytes);
+      at += 8 + qsizetype(h) * rowBytes;
+    }
+    QCOMPARE(job.size(), at + 1);
+    QCOMPARE(job.back(), char(0x0A));
+    // Row by row what one image of the whole height would hold.
+    const int height = EscPosRaster::scaledHeight(size.width(), size.height(), dots);
+    QCOMPARE(rows.size(), qsizetype(height) * rowBytes);
+    for (int y = 0; y < height; y += 997) {
+      const int sy = std::min(size.height() - 1, int((y + 0.5) * size.height() / height));
+      const char expected = (sy / 7) % 2 ? char(0xFF) : char(0x00);
+      QCOMPARE(rows.at(qsizetype(y) * rowBytes), expected);
+    }
+    if (parts.size() == 1) QCOMPARE(job, EscPosRaster::fromImage(image, dots));
+  }
+
   void scaledHeightSaturates() {
     QCOMPARE(EscPosRaster::scaledHeight(1, 10'000'000, 576), INT_MAX);
     QCOMPARE(EscPosRaster::scaledHeight(580, 1000, 384), 662);

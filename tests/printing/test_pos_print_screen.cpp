@@ -145,7 +145,8 @@ class PosPrintScreenTest : public QObject {
     QVERIFY(s.screen->preview().isEmpty());
     // The failure skips the connect too.
     QVERIFY(s.printer.connectCalls.isEmpty());
-    QVERIFY(testutil::hasText(s.screen, QStringLiteral("⏳ جارٍ تجهيز الفاتورة...")));
+    QVERIFY(!testutil::hasText(s.screen, QStringLiteral("⏳ جارٍ تجهيز الفاتورة...")));
+    QVERIFY(testutil::hasText(s.screen, QStringLiteral("تعذر تحميل الفاتورة")));
     testutil::click(s.screen->printButton());
     QVERIFY(s.toastSeen(QStringLiteral("⛔ لا توجد فاتورة للطباعة")));
     QVERIFY(s.printer.jobs.isEmpty());
@@ -233,14 +234,43 @@ class PosPrintScreenTest : public QObject {
     QCOMPARE(s.printer.connectCalls, (QStringList{"AA:BB", "AA:BB"}));
 
     const QByteArray second = s.screen->preview();
+    // A reload the server refuses, or answers without the sale: the failure with a retry in place of
+    // the preview, and the earlier preview is neither shown nor printed.
+    struct Refusal {
+      Json answer;
+      QString toast;
+    };
+    const QList<Refusal> refusals{{Json{{"status", false}, {"message", "الفاتورة محذوفة"}},
+                                   QStringLiteral("⚠️ خطأ: Exception: الفاتورة محذوفة")},
+                                  {Json{{"status", true}}, QString()}};
+    int loads = 2;
+    for (const Refusal& refusal : refusals) {
+      testutil::clearToasts();
+      s.server.clearScripts();
+      s.server.onJson("GET", "/store/config", Json{{"business", kBusiness}});
+      s.server.onJson("GET", kSalePath, refusal.answer);
+      openAndClose();
+      ++loads;
+      QVERIFY(testutil::waitUntil([&] { return s.server.count("GET", kSalePath) == loads && !s.screen->loading(); }));
+      QVERIFY(s.screen->preview().isEmpty());
+      QVERIFY(testutil::hasText(s.screen, QStringLiteral("فاتورة رقم -")));
+      QVERIFY(testutil::hasText(s.screen, QStringLiteral("تعذر تحميل الفاتورة")));
+      QVERIFY(testutil::findButton(s.screen, QStringLiteral("إعادة المحاولة"))->isVisible());
+      QCOMPARE(testutil::toastTexts(), refusal.toast.isEmpty() ? QStringList{} : QStringList{refusal.toast});
+      const int jobs = s.printer.jobs.size();
+      testutil::click(s.screen->printButton());
+      QVERIFY(s.toastSeen(QStringLiteral("⛔ لا توجد فاتورة للطباعة")));
+      QCOMPARE(s.printer.jobs.size(), jobs);
+    }
+
+    // The retry loads again.
     s.server.clearScripts();
     s.server.onJson("GET", "/store/config", Json{{"business", kBusiness}});
-    s.server.onJson("GET", kSalePath, Json{{"status", false}});
-    openAndClose();
-    QVERIFY(testutil::waitUntil([&] { return s.server.count("GET", kSalePath) == 3 && !s.screen->loading(); }));
+    s.server.onJson("GET", kSalePath, Json{{"data", sale()}});
+    testutil::click(testutil::findButton(s.screen, QStringLiteral("إعادة المحاولة")));
+    QVERIFY(testutil::waitUntil([&] { return s.server.count("GET", kSalePath) == loads + 1 && !s.screen->loading(); }));
     QCOMPARE(s.screen->preview(), second);
-    QVERIFY(testutil::hasText(s.screen, QStringLiteral("فاتورة رقم -")));
-    QVERIFY(testutil::toastTexts().isEmpty());
+    QVERIFY(testutil::hasText(s.screen, QStringLiteral("فاتورة رقم INV-118")));
   }
 };
 

@@ -4,6 +4,7 @@
 // reports (the test program then aborts naming the screen it was on).
 
 #include "core/api_client.h"
+#include "features/chat/customer_chat_screen.h"
 #include "features/customers/customer_details_screen.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/dues/collect_due_screen.h"
@@ -22,6 +23,7 @@
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
 #include "features/purchasing/pos_purchase_details_screen.h"
+#include "features/reports/invoice_print_web_view.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/add_stock_batch_screen.h"
@@ -32,6 +34,7 @@
 #include "features/store/branch_form_screen.h"
 #include "features/store/payment_type_form_screen.h"
 #include "features/store/vat_form_screen.h"
+#include "platform/web_page.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -45,9 +48,25 @@
 namespace {
 using Build = std::function<QWidget*()>;
 
+// What every held request of a screen is answered with when it succeeds: the shape the screen
+// reads, so the success path after the close runs too. The store profile rides along for the
+// print screens.
+enum class Shape { List, Object };
+Json successAnswer(Shape shape) {
+  const Json record{{"id", 2}, {"name", "سجل"}, {"party", Json{{"id", 7}, {"name", "طرف"}}}};
+  const Json data = shape == Shape::Object ? record : Json::array();
+  return Json{{"status", true}, {"message", "ok"}, {"data", data}, {"business", Json{{"name", "متجر"}}}};
+}
+
+struct WithArguments {
+  QString name;
+  Build build;
+  Shape shape = Shape::Object;
+};
+
 // The screens that are opened with an id or a record, each with a fixture.
-const QList<QPair<QString, Build>>& screensWithArguments() {
-  static const QList<QPair<QString, Build>> screens = [] {
+const QList<WithArguments>& screensWithArguments() {
+  static const QList<WithArguments> screens = [] {
     const Json customer{{"id", 5}, {"name", "عميل"}, {"phone", "07701234567"}, {"user_id", 9}};
     const Json driver{{"id", 3}, {"name", "سائق"}, {"phone", "07700000000"}};
     const Json party{{"id", 7}, {"name", "طرف"}, {"phone", "0770"}, {"due", 1500}};
@@ -57,7 +76,8 @@ const QList<QPair<QString, Build>>& screensWithArguments() {
     const Json product{{"id", 2}, {"productName", "منتج"}, {"productSalePrice", 1000}};
     const Json vat{{"id", 2}, {"name", "ضريبة"}, {"rate", 15}, {"status", 1}};
     const Json paymentType{{"id", 2}, {"name", "نقدي"}, {"status", 1}};
-    return QList<QPair<QString, Build>>{
+    const Shape list = Shape::List;
+    return QList<WithArguments>{
         {"sale details", [] { return new PosDetailsScreen(11); }},
         {"sale print", [] { return new PosPrintScreen(11); }},
         {"purchase details", [] { return new PosPurchaseDetailsScreen(12); }},
@@ -68,27 +88,34 @@ const QList<QPair<QString, Build>>& screensWithArguments() {
         {"one instalment", [] { return new InstallmentDetailsScreen(15); }},
         {"stock details", [] { return new StockDetailsScreen(2); }},
         {"add stock batch", [] { return new AddStockBatchScreen(2); }},
-        {"driver details", [driver] { return new DriverDetailsScreen(driver); }},
+        {"driver details", [driver] { return new DriverDetailsScreen(driver); }, list},
         {"due details", [] { return new DueDetailsScreen(7, QStringLiteral("طرف")); }},
         {"due statement print", [] { return new DueStatementPrintScreen(7); }},
         {"collect due", [=] { return new CollectDueScreen(party, invoices, paymentTypes); }},
         {"edit collection", [=] { return new EditCollectScreen(collection, paymentTypes); }},
         {"customer details", [customer] { return new CustomerDetailsScreen(customer); }},
-        {"wallet movements", [] { return new UserTransactionsScreen(6, QStringLiteral("مستخدم")); }},
+        {"wallet movements", [] { return new UserTransactionsScreen(6, QStringLiteral("مستخدم")); }, list},
         {"product poster", [product] { return new ProductPosterScreen(product); }},
-        {"racks of a warehouse", [] { return new RacksScreen(2); }},
-        {"shelves of a warehouse", [] { return new ShelvesScreen(2); }},
-        {"warehouse form, edit", [] { return new WarehouseFormScreen(2); }},
-        {"rack form, edit", [] { return new RackFormScreen(2, 2); }},
-        {"shelf form, edit", [] { return new ShelfFormScreen(2, 2, Json::array({1})); }},
-        {"branch form, edit", [] { return new BranchFormScreen(2); }},
+        {"racks of a warehouse", [] { return new RacksScreen(2); }, list},
+        {"shelves of a warehouse", [] { return new ShelvesScreen(2); }, list},
+        {"warehouse form, edit", [] { return new WarehouseFormScreen(2); }, list},
+        {"rack form, edit", [] { return new RackFormScreen(2, 2); }, list},
+        {"shelf form, edit", [] { return new ShelfFormScreen(2, 2, Json::array({1})); }, list},
+        {"branch form, edit", [] { return new BranchFormScreen(2); }, list},
         {"expense form, edit", [] { return new ExpenseFormScreen(2); }},
         {"income form, edit", [] { return new IncomeFormScreen(2); }},
         {"expense category form, edit", [] { return new ExpenseCategoryFormScreen(2); }},
         {"income category form, edit", [] { return new IncomeCategoryFormScreen(2); }},
         {"product form, edit", [] { return new ProductFormScreen(2); }},
-        {"VAT form, edit", [vat] { return new VatFormScreen(vat); }},
+        {"VAT form, edit", [vat] { return new VatFormScreen(vat); }, list},
         {"payment type form, edit", [paymentType] { return new PaymentTypeFormScreen(paymentType); }},
+        {"chat conversation", [customer] { return new CustomerChatScreen(customer, 21); }, list},
+        // The page's own link, on a port nothing answers; the engine is kept out of this program
+        // (its own test program runs it), so this closes the page as the app shows it without one.
+        {"web receipt page", [] {
+           webpage::setRunningAsRootForTests(true);
+           return new InvoicePrintWebView(QStringLiteral("http://127.0.0.1:9/print/dues/7"));
+         }},
     };
   }();
   return screens;
@@ -109,7 +136,7 @@ class CloseWhileLoadingTest : public QObject {
 
   // Opens the screen with every request held, closes it, checks it is gone, then lets the
   // answers in.
-  static void closeWhileLoading(const Build& build, bool succeeds) {
+  static void closeWhileLoading(const Build& build, bool succeeds, Shape shape) {
     TestServer server;
     testutil::resetApp(&server);
     server.holdAll(true);
@@ -125,9 +152,8 @@ class CloseWhileLoadingTest : public QObject {
     window->replaceAll(new QWidget);
     // The closed screen is deleted before any of its answers arrives.
     QVERIFY2(testutil::waitUntil([&] { return screen.isNull(); }, 10000), "the closed screen is still alive");
-    const ScriptedAnswer answer =
-        succeeds ? ScriptedAnswer::json(Json{{"status", true}, {"message", "ok"}, {"data", Json::array()}})
-                 : ScriptedAnswer::json(Json{{"status", false}, {"message", "refused"}}, 500);
+    const ScriptedAnswer answer = succeeds ? ScriptedAnswer::json(successAnswer(shape))
+                                           : ScriptedAnswer::json(Json{{"status", false}, {"message", "refused"}}, 500);
     server.releaseAll(answer);
     server.holdAll(false);
     // Answers and anything they trigger (further requests are answered "not scripted").
@@ -146,20 +172,21 @@ class CloseWhileLoadingTest : public QObject {
   void everyRegisteredScreen() {
     QFETCH(QString, name);
     QFETCH(bool, succeeds);
-    closeWhileLoading([name] { return ShellRegistry::build(name); }, succeeds);
+    closeWhileLoading([name] { return ShellRegistry::build(name); }, succeeds, Shape::List);
   }
 
   void everyScreenOpenedWithARecord_data() {
     QStringList names;
-    for (const auto& [name, build] : screensWithArguments()) names << name;
+    for (const WithArguments& screen : screensWithArguments()) names << screen.name;
     addRows(names);
   }
   void everyScreenOpenedWithARecord() {
     QFETCH(QString, name);
     QFETCH(bool, succeeds);
-    for (const auto& [screenName, build] : screensWithArguments())
-      if (screenName == name) closeWhileLoading(build, succeeds);
+    for (const WithArguments& screen : screensWithArguments())
+      if (screen.name == name) closeWhileLoading(screen.build, succeeds, screen.shape);
   }
+  void cleanup() { webpage::setRunningAsRootForTests(std::nullopt); }
 };
 
 KESTROVA_TEST(CloseWhileLoadingTest)

@@ -5,14 +5,18 @@
 #include "core/api_client.h"
 #include "features/customers/customer_details_screen.h"
 #include "features/customers/customer_form.h"
+#include "core/preferences.h"
 #include "features/finance/wallets_screens.h"
+#include "features/shell/store_shell_erp.h"
 #include "features/store/branches_screen.h"
 #include "features/store/faqs_screen.h"
 #include "support/demo_backend.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
+#include "ui/navigator.h"
 
 #include <QCoro/QCoroTask>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -52,7 +56,8 @@ class UnreadableAnswersDemoTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     QVERIFY2(backend.start({"--fault", "POST /v1/store/wallets/ html", "--fault", "POST /v1/store/faqs html",
-                            "--fault", "POST /v1/store/branches/switch html", "--fault", "PUT /v1/store/customers/ cut"}),
+                            "--fault", "POST /v1/store/branches/switch html", "--fault", "PUT /v1/store/customers/ cut",
+                            "--fault", "POST /v1/store/profile/switch false"}),
              "the demo backend did not start (npm ci in tools/demo-server?)");
   }
   void init() {
@@ -138,6 +143,26 @@ class UnreadableAnswersDemoTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
     QCOMPARE(testutil::toastTexts(), QStringList{"خطأ أثناء التبديل"});
     QCOMPARE(activeBranch(), before);
+  }
+
+  // The shell's switch answered 200 with `"status": false`: the server's reason, and the chip and
+  // the stored branch stay where the server says they are.
+  void shellSwitchRefused() {
+    Navigator nav;
+    nav.resize(1280, 800);
+    QPointer<StoreShellERP> shell = new StoreShellERP(0);
+    nav.replaceAll(shell);
+    nav.QWidget::show();
+    auto* chip = shell->findChild<QLabel*>(QStringLiteral("branchChip"));
+    QVERIFY(chip);
+    QVERIFY(testutil::waitUntil([&] { return chip->text() != QStringLiteral("الفرع: عام"); }, 10000));
+    const QString shown = chip->text();
+    const int stored = Preferences::instance().integer(QStringLiteral("active_branch_id"));
+    shell->switchBranch(std::nullopt);
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
+    QCOMPARE(testutil::toastTexts(), QStringList{"رفض الخادم الطلب"});
+    QCOMPARE(chip->text(), shown);
+    QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), stored);
   }
 };
 

@@ -326,6 +326,10 @@ class ShellTests : public QObject {
     QTest::newRow("data a list") << 200 << QByteArray(R"({"data":[1,2]})") << "اسم المستخدم" << "—"
                                  << "الفرع: قديم" << 8;
     QTest::newRow("refused") << 500 << QByteArray(R"({"message":"x"})") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
+    QTest::newRow("status false") << 200 << QByteArray(R"({"status":false,"message":"x"})") << "اسم المستخدم" << "—"
+                                  << "الفرع: قديم" << 8;
+    QTest::newRow("status 0 with data") << 200 << QByteArray(R"({"status":0,"data":{"name":"x"}})") << "اسم المستخدم"
+                                        << "—" << "الفرع: قديم" << 8;
     // An answer that cannot be read is a failure: the stored branch stays.
     QTest::newRow("not json") << 200 << QByteArray("<html>") << "اسم المستخدم" << "—" << "الفرع: قديم" << 8;
   }
@@ -427,6 +431,36 @@ class ShellTests : public QObject {
     click(findButton(dialog, QStringLiteral("إلغاء")));
     QTest::qWait(50);
     QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), sent);
+  }
+
+  // A switch the server refused with a 2xx answer is no switch: the chip, the stored branch and
+  // the panel stay; the server's reason shows.
+  void refusedSwitchChangesNothing_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("status false") << QByteArray(R"({"status":false,"message":"الفرع موقوف"})") << "الفرع موقوف";
+    QTest::newRow("status false, no text") << QByteArray(R"({"status":false})") << "❌ فشل تبديل الفرع";
+  }
+  void refusedSwitchChangesNothing() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    ShellFixture f(1280);
+    f.server.onJson("POST", "/v1/store/profile/switch",
+                    Json{{"data", Json{{"active_branch_id", 3}, {"active_branch", Json{{"name", "الكرادة"}}}}}});
+    f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::raw(body, 200, "application/json"));
+    f.shell->switchBranch(3);
+    QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
+    click(f.tile(QStringLiteral("entry_orders")));
+    QPointer<QWidget> screen = f.shell->contentWidget();
+    clearToasts();
+    f.shell->switchBranch(std::nullopt);
+    QVERIFY(waitUntil([&] { return !toastTexts().isEmpty(); }));
+    QCOMPARE(toastTexts(), QStringList{toast});
+    QCOMPARE(toastKinds().last(), false);
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: الكرادة"));
+    QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), 3);
+    QCOMPARE(Preferences::instance().text(QStringLiteral("active_branch_name")), QStringLiteral("الكرادة"));
+    QCOMPARE(f.shell->contentWidget(), screen.data());
   }
 
   void branchListFailsOffersGeneralOnly() {

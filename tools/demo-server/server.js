@@ -14,10 +14,13 @@ const seed = require('./seed');
 
 // A fault answer for manual and end-to-end checks of how the app takes a broken answer:
 // "METHOD /v1/path-prefix html" answers 200 with an HTML page and does nothing;
-// "METHOD /v1/path-prefix cut" does the work and answers 200 with its JSON cut in half.
+// "METHOD /v1/path-prefix cut" does the work and answers 200 with its JSON cut in half;
+// "false", "500" and "422" do nothing and answer 200 {"status": false, "message": ...}, a 500, or
+// a 422 with an `errors` object.
+const faultKinds = ['html', 'cut', 'false', '500', '422'];
 function parseFault(text) {
   const [method, prefix, kind] = String(text).trim().split(/\s+/);
-  if (!method || !prefix || !['html', 'cut'].includes(kind)) throw new Error(`bad --fault "${text}"`);
+  if (!method || !prefix || !faultKinds.includes(kind)) throw new Error(`bad --fault "${text}"`);
   return { method: method.toUpperCase(), prefix, kind };
 }
 
@@ -27,6 +30,11 @@ function faultMiddleware(faults) {
     if (!fault) return next();
     if (fault.kind === 'html') {
       return res.status(200).type('html').send('<!DOCTYPE html><html><body><h1>Service</h1></body></html>');
+    }
+    if (fault.kind === 'false') return res.status(200).json({ status: false, message: 'رفض الخادم الطلب' });
+    if (fault.kind === '500') return res.status(500).json({ status: false, message: 'Server Error' });
+    if (fault.kind === '422') {
+      return res.status(422).json({ status: false, message: 'بيانات غير صالحة', errors: { name: ['الاسم غير صالح'] } });
     }
     res.json = (body) => {
       const text = JSON.stringify(body);
@@ -189,7 +197,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422"]...`);
     process.exit(2);
   }
 

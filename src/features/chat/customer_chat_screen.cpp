@@ -56,6 +56,8 @@ void fitComposer(QPlainTextEdit* field) {
   field->setFixedHeight(lineHeight * lines + 22);
 }
 
+const QString kHistoryFailed = QStringLiteral("تعذر تحميل الرسائل");
+
 // Built outside the coroutine: GCC 12 miscompiles braced literals inside one.
 Json sendBody(const QString& text) { return Json{{"body", text.toStdString()}}; }
 
@@ -134,6 +136,10 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   m_list->addStretch(1);
   m_scroll->setWidget(host);
   m_body->addWidget(m_scroll);
+  m_failure = new ErrorPanel(kHistoryFailed);
+  m_failure->setObjectName(QStringLiteral("chatFailure"));
+  connect(m_failure, &ErrorPanel::retry, this, [this] { _refresh(); });
+  m_body->addWidget(m_failure);
   outer->addWidget(m_body, 1);
 
   // Composer.
@@ -194,10 +200,16 @@ QString CustomerChatScreen::path(const char* last) const {
 }
 
 QCoro::Task<> CustomerChatScreen::_initAndLoad() {
-  QPointer<CustomerChatScreen> self(this);
   m_ownUserId = Preferences::instance().integer(QString::fromUtf8("user_id"), 0);
-  co_await _loadMessages();
-  if (!self) co_return;
+  co_await _refresh();
+}
+
+QCoro::Task<> CustomerChatScreen::_refresh() {
+  QPointer<CustomerChatScreen> self(this);
+  const bool shown = co_await _loadMessages();
+  // Messages that were never shown are not marked read: the customer's unread ones would be
+  // cleared unseen.
+  if (!self || !shown) co_return;
   co_await _markRead();
   // A page closed meanwhile registers nothing: its listener would hold the channel for good.
   if (!self || m_listening) co_return;
@@ -205,39 +217,43 @@ QCoro::Task<> CustomerChatScreen::_initAndLoad() {
   RealtimeService::instance().listenChat(m_conversationId, this, [this](const Json& payload) { onMessage(payload); });
 }
 
-QCoro::Task<> CustomerChatScreen::_refresh() {
+QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
   QPointer<CustomerChatScreen> self(this);
-  co_await _loadMessages();
-  if (!self) co_return;
-  co_await _markRead();
-}
-
-QCoro::Task<> CustomerChatScreen::_loadMessages() {
-  QPointer<CustomerChatScreen> self(this);
-  m_loading = true;
+  // A history already shown stays on screen while it loads again.
+  m_loading = !m_historyShown;
   redraw();
   const auto client = ApiClient::getClient();
   const ApiResult result = co_await client->get(path("messages"));
-  if (!self) co_return;
-  if (!result.ok()) {
-    qCInfo(lcChat) << "history load failed for conversation" << m_conversationId << result.error().detail;
-  } else if (envelope::statusS1(result.response().body)) {
-    const Json& data = json::at(result.response().body, "data");
-    if (data.is_array() || data.is_null()) {
-      m_messages = data.is_array() ? data : Json::array();
-      // The history holds the sent messages as the server keeps them: no echo replaces them now.
-      m_unechoed.clear();
-      rebuildBubbles();
-      // The list shows before the scroll fires.
-      m_loading = false;
-      redraw();
-      _scrollToEnd();
-    } else {
-      qCInfo(lcChat) << "history of conversation" << m_conversationId << "is not a list";
-    }
+  if (!self) co_return false;
+  const Json& body = result.body();
+  const Json& data = json::at(body, "data");
+  // Anything but `"status": true` with a list (or no `data`) is a failure, never an empty history.
+  const bool accepted = result.ok() && envelope::statusS1(body) && (data.is_array() || data.is_null());
+  if (!accepted) {
+    qCInfo(lcChat) << "history load failed for conversation" << m_conversationId
+                   << (result.ok() ? QStringLiteral("unreadable answer") : result.error().detail);
+    const QString text = result.ok() && json::at(body, "status") == Json(false)
+                             ? envelope::refusalM1(body, kHistoryFailed)
+                             : kHistoryFailed;
+    m_failure->setMessage(text);
+    // Over a history already shown the failure is a notice; otherwise it takes the body.
+    if (m_historyShown) showToast(this, text, false);
+    else m_failed = true;
+    m_loading = false;
+    redraw();
+    co_return false;
   }
+  m_messages = data.is_array() ? data : Json::array();
+  // The history holds the sent messages as the server keeps them: no echo replaces them now.
+  m_unechoed.clear();
+  rebuildBubbles();
+  m_historyShown = true;
+  m_failed = false;
+  // The list shows before the scroll fires.
   m_loading = false;
   redraw();
+  _scrollToEnd();
+  co_return true;
 }
 
 QCoro::Task<> CustomerChatScreen::_markRead() {
@@ -278,7 +294,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
     co_return;
   }
   if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);
-  co_await _markRead();
+  if (m_historyShown) co_await _markRead();
 }
 
 // The text of a failed send goes back to the field, ahead of anything typed since.
@@ -343,6 +359,10 @@ ChatBubble* CustomerChatScreen::appendBubble(const Json& message) {
 void CustomerChatScreen::redraw() {
   if (m_loading) {
     m_body->setCurrentIndex(0);
+    return;
+  }
+  if (m_failed && m_messages.empty()) {
+    m_body->setCurrentWidget(m_failure);
     return;
   }
   m_body->setCurrentIndex(m_messages.empty() ? 1 : 2);

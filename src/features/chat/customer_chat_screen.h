@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class ChatBubble;
+class ErrorPanel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -26,7 +27,9 @@ class CustomerChatScreen final : public QWidget {
   QCoro::Task<> _initAndLoad();
   // The refresh action: the history, then the read mark.
   QCoro::Task<> _refresh();
-  QCoro::Task<> _loadMessages();
+  // The history: true once it shows; a failure shows the failure panel (or a notice over a
+  // history already shown).
+  QCoro::Task<bool> _loadMessages();
   QCoro::Task<> _markRead();
   QCoro::Task<> _sendMessage();
   void _scrollToEnd();
@@ -35,6 +38,7 @@ class CustomerChatScreen final : public QWidget {
 
   qint64 conversationId() const { return m_conversationId; }
   bool loading() const { return m_loading; }
+  bool failed() const { return m_failed; }
   bool listening() const { return m_listening; }
   qint64 ownUserId() const { return m_ownUserId; }
   const Json& messages() const { return m_messages; }
@@ -62,6 +66,8 @@ class CustomerChatScreen final : public QWidget {
   bool m_loading = true;
   qint64 m_ownUserId = 0;
   bool m_listening = false;
+  bool m_historyShown = false;
+  bool m_failed = false;
   // Own messages sent from this page that the server has not yet broadcast back, oldest first.
   QList<QPointer<ChatBubble>> m_unechoed;
 
@@ -70,5 +76,6 @@ class CustomerChatScreen final : public QWidget {
   QVBoxLayout* m_list = nullptr;
   QPlainTextEdit* m_field = nullptr;
   QPushButton* m_send = nullptr;
+  ErrorPanel* m_failure = nullptr;
   QVariantAnimation* m_scrollAnimation = nullptr;
 };

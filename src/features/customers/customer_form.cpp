@@ -6,7 +6,10 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include "core/api_client.h"
+
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -101,6 +104,38 @@ LabeledField* CustomerForm::field(const QString& label) const {
   for (LabeledField* f : findChildren<LabeledField*>())
     if (f->edit()->accessibleName() == label) return f;
   return nullptr;
+}
+
+QCoro::Task<bool> CustomerForm::loadRecord() {
+  if (!m_loadFirst || !m_customer) co_return true;
+  QPointer<CustomerForm> self(this);
+  const std::optional<qint64> id = kit::idOf(*m_customer);
+  const QueryItems everyone{{QStringLiteral("q"), QString()}};
+  const ApiResult result = co_await ApiClient::getClient()->get(kPath, everyone);
+  if (!self) co_return false;
+  const Json& body = result.body();
+  const Json& rows = json::at(body, "data");
+  std::optional<Json> found;
+  if (result.ok() && id && json::at(body, "status") != Json(false) && rows.is_array()) {
+    for (const Json& row : rows)
+      if (row.is_object() && kit::idOf(row) == id) found = row;
+  }
+  // A customer that could not be read again is never saved over from the old row.
+  if (!found) {
+    showToast(this, QStringLiteral("تعذر تحميل بيانات العميل"), false);
+    co_return false;
+  }
+  m_customer = *found;
+  const customer::FormValues start = customer::initialValues(&*m_customer);
+  m_name->setText(start.name);
+  m_phone->setText(start.phone);
+  m_email->setText(start.email);
+  m_address->setText(start.address);
+  m_city->setText(start.city);
+  m_state->setText(start.state);
+  m_zip->setText(start.zipCode);
+  m_country->setText(start.country);
+  co_return true;
 }
 
 bool CustomerForm::validate() { return m_name->validate(); }

@@ -19,8 +19,12 @@ class CustomerForm final : public kit::FormHost {
   LabeledField* field(const QString& label) const;
   // The answer of the successful save (the details take its `data`).
   const Json& answer() const { return m_answer; }
+  // The record came from a list showing rows it could not update: read it again before editing,
+  // so the save never sends an old copy over a newer record. Call before the form is shown.
+  void loadFirst() { m_loadFirst = true; }
 
  protected:
+  QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   void saved(const Json& answer) override { m_answer = answer; }
@@ -29,6 +33,7 @@ class CustomerForm final : public kit::FormHost {
   Use m_use;
   std::optional<Json> m_customer;
   Json m_answer;
+  bool m_loadFirst = false;
   LabeledField* m_name = nullptr;
   LabeledField* m_phone = nullptr;
   LabeledField* m_email = nullptr;

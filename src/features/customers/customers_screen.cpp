@@ -169,7 +169,10 @@ void CustomersScreen::_openDetails(const Json& customer) {
 QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {
   QPointer<CustomersScreen> alive(this);
   const CustomerForm::Use use = customer ? CustomerForm::Use::Edit : CustomerForm::Use::Add;
+  // Rows kept under the "not updated" banner may be older than the server's record.
+  const bool stale = customer && m_page->list()->stale();
   auto* form = new CustomerForm(use, std::move(customer));
+  if (stale) form->loadFirst();
   QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
   if (saved && alive) reloadTrimmed();

@@ -157,7 +157,8 @@ DueStatementPrintScreen::DueStatementPrintScreen(qint64 partyId, QWidget* parent
                                  {.title = QStringLiteral("طباعة كشف الحساب"),
                                   .noPreview = QStringLiteral("⛔ لا توجد بيانات للطباعة"),
                                   .noPrinter = printmsg::kScreenNoPrinter,
-                                  .busyLabel = true},
+                                  .busyLabel = true,
+                                  .loadFailed = QStringLiteral("تعذر تحميل كشف الحساب")},
                                  printScreenPrinter());
   m_frame->printButton()->setObjectName(QStringLiteral("statement_print_button"));
   connect(m_frame, &PrintScreenFrame::changed, this, &DueStatementPrintScreen::redraw);
@@ -217,11 +218,16 @@ void DueStatementPrintScreen::redraw() {
 QCoro::Task<> DueStatementPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
 
 QCoro::Task<> DueStatementPrintScreen::startUp() {
+  // Nothing of an earlier load stays: a reload that fails shows the failure, not the old statement.
+  m_statement.reset();
+  m_party.reset();
+  m_business.reset();
+  redraw();
   co_await m_frame->guard(requestPrinterPermissions());
   _loadSettings();
   co_await _loadBusiness();
   co_await _loadStatement();
-  _generateStatementImage();
+  co_await _generateStatementImage();
   co_await m_frame->connectSaved();
 }
 
@@ -249,10 +255,13 @@ QCoro::Task<> DueStatementPrintScreen::_loadStatement() {
   redraw();
 }
 
-void DueStatementPrintScreen::_generateStatementImage() {
-  if (!m_statement || !m_business) return;
-  const QByteArray png = ReceiptRenderer::renderPng(
-      DueStatement::document(*m_statement, *m_business, m_fontFamily, receiptAlignFromKey(m_alignKey)));
-  if (png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم كشف الحساب"));
-  m_frame->setPreview(png);
+QCoro::Task<> DueStatementPrintScreen::_generateStatementImage() {
+  if (!m_statement || !m_business) co_return;
+  // A long statement is a tall picture: drawn and encoded on a worker, then handed to the
+  // preview and the printer as it is (no decode between).
+  QCoro::Task<RenderedReceipt> rendering = ReceiptRenderer::renderOffThread(
+      DueStatement::document(*m_statement, *m_business, m_fontFamily, receiptAlignFromKey(m_alignKey)), true);
+  const RenderedReceipt rendered = co_await m_frame->guard(std::move(rendering));
+  if (rendered.image.isNull() || rendered.png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم كشف الحساب"));
+  m_frame->setPreview(rendered.image, rendered.png);
 }

@@ -44,7 +44,7 @@ class DueStatementPrintScreen final : public QWidget {
   void _loadSettings();
   QCoro::Task<> _loadBusiness();
   QCoro::Task<> _loadStatement();
-  void _generateStatementImage();
+  QCoro::Task<> _generateStatementImage();
   void _toast(const QString& message) { m_frame->toast(message); }
   void redraw();
 

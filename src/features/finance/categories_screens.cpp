@@ -192,10 +192,8 @@ QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {
   QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
   const kit::ActResult result = co_await acting;
   if (!self || !result) co_return;
-  Json kept = Json::array();
-  for (const Json& row : m_page->list()->allRows())
-    if (json::at(row, "id") != id) kept.push_back(row);
-  m_page->list()->setRows(std::move(kept));
+  // Taken out in place: a further page still out stays valid and is appended as usual.
+  m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
 }
 
 // ----- form ---------------------------------------------------------------------------------------
@@ -267,7 +265,12 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     showToast(this, envelope::refusalM1(body, m_twin.editLoadFailed), false);
     co_return false;  // an update of blanks would overwrite the stored category
   }
-  const Json data = envelope::payloadObject(body);
+  // An answer without the record is no record: a form of blanks saved over it would wipe it.
+  const Json& data = json::at(body, "data");
+  if (!data.is_object()) {
+    showToast(this, m_twin.editLoadFailed, false);
+    co_return false;
+  }
   m_name->setText(json::text(json::at(data, "categoryName")));
   m_description->setPlainText(json::text(json::at(data, "description")));
   m_active->setOn(m_twin.active(json::at(data, "status")));

@@ -141,8 +141,6 @@ QCoro::Task<> ExpensesScreen::_deleteExpense(Json id) {
   QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
   const kit::ActResult result = co_await acting;
   if (!self || !result) co_return;
-  Json kept = Json::array();
-  for (const Json& row : m_page->list()->allRows())
-    if (json::at(row, "id") != id) kept.push_back(row);
-  m_page->list()->setRows(std::move(kept));
+  // Taken out in place: a further page still out stays valid and is appended as usual.
+  m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
 }

@@ -250,8 +250,6 @@ QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
     co_return;
   }
   showToast(this, QStringLiteral("تم حذف الإيراد"), true);
-  Json kept = Json::array();
-  for (const Json& row : m_page->list()->allRows())
-    if (json::at(row, "id") != id) kept.push_back(row);
-  m_page->list()->setRows(std::move(kept));
+  // Taken out in place: a further page still out stays valid and is appended as usual.
+  m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
 }

@@ -201,7 +201,11 @@ QCoro::Task<bool> MoneyFormScreen::_loadRecord() {
   }
   // A record the server did not give cannot be edited: saving it would overwrite it with blanks.
   if (!envelope::statusS1(result.response().body)) co_return false;
-  const Json data = envelope::payloadObject(result.response().body);
+  const Json& data = json::at(result.response().body, "data");
+  if (!data.is_object()) {
+    showToast(this, QStringLiteral("فشل تحميل البيانات"), false);
+    co_return false;
+  }
   m_amount->setText(finance::amountRawFromApi(json::at(data, "amount")));
   m_purpose->setText(json::text(json::at(data, m_twin.purposeKey)));
   m_reference->setText(json::text(json::at(data, "referenceNo")));

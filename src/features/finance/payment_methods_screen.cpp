@@ -30,6 +30,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A fee stored as the text "null" is no fee: the field starts empty and an untouched save sends
+// it back empty.
+Json paymentMethodFee(const Json& record, const char* key) {
+  const Json& value = json::at(record, key);
+  if (json::text(value).trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return Json();
+  return value;
+}
 KESTROVA_REGISTER_SCREEN("payment_methods", [] { return new PaymentMethodsScreen; });
 const QString kPaymentMethodsPath = QStringLiteral("/v1/store/payment-methods");
 
@@ -148,9 +156,9 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
   fees->setSpacing(12);
   m_percent = sheetField<NumberField>(QStringLiteral("نسبة العمولة %"), QStringLiteral("0"));
   m_percent->setRule(NumberField::Rule::percent());
-  m_percent->setNumber(json::at(record, "fee_percent"));
+  m_percent->setNumber(paymentMethodFee(record, "fee_percent"));
   m_fixed = sheetField<NumberField>(QStringLiteral("عمولة ثابتة"), QStringLiteral("0"));
-  m_fixed->setNumber(json::at(record, "fee_fixed"));
+  m_fixed->setNumber(paymentMethodFee(record, "fee_fixed"));
   fees->addWidget(m_percent, 1);
   fees->addWidget(m_fixed, 1);
   column->addLayout(fees);

@@ -42,7 +42,8 @@ OrderPrintScreen::OrderPrintScreen(qint64 orderId, QWidget* parent) : QWidget(pa
                                  {.title = QStringLiteral("🧾 طباعة طلب"),
                                   .noPreview = QStringLiteral("⛔ لا توجد معاينة للطباعة"),
                                   .noPrinter = printmsg::kOrderScreenNoPrinter,
-                                  .emptyAddressIsNone = true},
+                                  .emptyAddressIsNone = true,
+                                  .loadFailed = QStringLiteral("تعذر تحميل الطلب")},
                                  printer);
   m_frame->printButton()->setObjectName(QStringLiteral("orderPrintButton"));
   connect(m_frame->addSettingsAction(), &QToolButton::clicked, this, [this] { _openSettings(); });
@@ -89,6 +90,7 @@ void OrderPrintScreen::redraw() {
 QCoro::Task<> OrderPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
 
 QCoro::Task<> OrderPrintScreen::startUp() {
+  m_order.reset();  // a reload that fails never shows the order of an earlier one
   co_await m_frame->guard(requestPrinterPermissions());
   co_await _loadStoreData();
   co_await _loadOrder();
@@ -149,7 +151,10 @@ QCoro::Task<> OrderPrintScreen::_generateInvoiceImage() {
   if (!logoUrl.isEmpty()) {
     logo = co_await m_frame->guard(fetchLogo(logoUrl));
   }
-  m_frame->setPreview(ReceiptRenderer::renderPng(document(order, business, m_fontFamily, m_align, logo)));
+  QCoro::Task<RenderedReceipt> rendering =
+      ReceiptRenderer::renderOffThread(document(order, business, m_fontFamily, m_align, logo), true);
+  const RenderedReceipt rendered = co_await m_frame->guard(std::move(rendering));
+  m_frame->setPreview(rendered.image, rendered.png);
 }
 
 ReceiptDocument OrderPrintScreen::document(const Json& order, const Json& business, const QString& fontFamily,

@@ -36,7 +36,8 @@ PosPrintScreen::PosPrintScreen(qint64 saleId, QWidget* parent) : QWidget(parent)
   m_frame = new PrintScreenFrame(this,
                                  {.title = QStringLiteral("🧾 طباعة فاتورة POS"),
                                   .noPreview = QStringLiteral("⛔ لا توجد فاتورة للطباعة"),
-                                  .noPrinter = printmsg::kScreenNoPrinter},
+                                  .noPrinter = printmsg::kScreenNoPrinter,
+                                  .loadFailed = QStringLiteral("تعذر تحميل الفاتورة")},
                                  printScreenPrinter());
   connect(m_frame->addSettingsAction(), &QToolButton::clicked, this, [this] {
     // Every way the settings page closes starts the screen over.
@@ -74,11 +75,15 @@ void PosPrintScreen::redraw() {
 QCoro::Task<> PosPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
 
 QCoro::Task<> PosPrintScreen::startUp() {
+  // Nothing of an earlier load stays: a reload that fails shows the failure, not the old sale.
+  m_sale.reset();
+  m_business.reset();
+  redraw();
   co_await m_frame->guard(requestPrinterPermissions());
   _loadSettings();
   co_await _loadStoreData();
   co_await _loadPosSale();
-  _generateInvoiceImage();
+  co_await _generateInvoiceImage();
   co_await m_frame->connectSaved();
 }
 
@@ -99,14 +104,19 @@ QCoro::Task<> PosPrintScreen::_loadStoreData() {
 QCoro::Task<> PosPrintScreen::_loadPosSale() {
   const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
   if (!r.ok()) throw PrintFailure(posPrintRequestError(r));
+  // An explicit refusal says why; it is not a sale without data.
+  if (json::at(r.body(), "status") == Json(false))
+    throw PrintFailure(envelope::refusalM1(r.body(), QStringLiteral("تعذر تحميل الفاتورة")));
   m_sale = posPrintObjectOrNone(r.body(), "data", "data");
 }
 
-void PosPrintScreen::_generateInvoiceImage() {
-  if (!m_sale || !m_business) return;
-  const QByteArray png = ReceiptRenderer::renderPng(document(*m_sale, *m_business, m_fontFamily, m_align));
-  if (png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم الفاتورة"));
-  m_frame->setPreview(png);
+QCoro::Task<> PosPrintScreen::_generateInvoiceImage() {
+  if (!m_sale || !m_business) co_return;
+  QCoro::Task<RenderedReceipt> rendering =
+      ReceiptRenderer::renderOffThread(document(*m_sale, *m_business, m_fontFamily, m_align), true);
+  const RenderedReceipt rendered = co_await m_frame->guard(std::move(rendering));
+  if (rendered.image.isNull() || rendered.png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم الفاتورة"));
+  m_frame->setPreview(rendered.image, rendered.png);
 }
 
 ReceiptDocument PosPrintScreen::document(const Json& sale, const Json& business, const QString& font, ReceiptAlign align) {

@@ -37,7 +37,7 @@ class PosPrintScreen final : public QWidget {
   void _loadSettings();
   QCoro::Task<> _loadStoreData();
   QCoro::Task<> _loadPosSale();
-  void _generateInvoiceImage();
+  QCoro::Task<> _generateInvoiceImage();
   void redraw();
 
   qint64 m_saleId;

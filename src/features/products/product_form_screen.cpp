@@ -451,7 +451,8 @@ QCoro::Task<bool> ProductFormScreen::_loadProduct() {
     showToast(this, QStringLiteral("خطأ في تحميل المنتج"), false);
     co_return false;
   }
-  if (!envelope::statusS1(result.body())) {
+  // Without the product in the answer there is nothing to edit: saving blanks would wipe it.
+  if (!envelope::statusS1(result.body()) || !json::at(result.body(), "data").is_object()) {
     showToast(this, QStringLiteral("تعذر تحميل المنتج"), false);
     co_return false;
   }

@@ -103,12 +103,6 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   QPushButton* add = m_page->setAdd(QString(), [this] { _openForm(); });
   add->setToolTip(QStringLiteral("إضافة منتج"));
   add->setAccessibleName(QStringLiteral("إضافة منتج"));
-  // A failed reload leaves the list empty, as it was when the reload began; the pull or the
-  // refresh action tries again.
-  connect(list(), &kit::RemoteList::finished, this, [this] {
-    if (!list()->failureText().isEmpty() && !list()->loadingMore() && list()->count() > 0)
-      list()->setRows(Json::array());
-  });
   _fetchProducts();
 }
 

@@ -45,8 +45,12 @@ std::optional<QString> trimmedOrNone(const Json& value) {
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-// The payload of an answer: `data` when it is an object, {} when absent; nullopt for any other type.
+// The payload of an answer: `data` when it is an object, {} when absent; nullopt for any other type
+// and for an answer the server marked refused (`"status": false` or 0), whatever it carries.
 std::optional<Json> objectPayload(const Json& answer) {
+  if (!answer.is_object()) return std::nullopt;
+  const Json& status = json::at(answer, "status");
+  if (status == Json(false) || status == Json(0)) return std::nullopt;
   const Json& data = json::at(answer, "data");
   if (data.is_null()) return Json::object();
   if (!data.is_object()) return std::nullopt;

@@ -19,6 +19,8 @@
 namespace {
 const QString kVatFormPath = QStringLiteral("/v1/store/vats");
 
+const QString kSinglesFailed = QStringLiteral("تعذر تحميل الضرائب المفردة");
+
 QueryItems singlesQuery() { return {{QStringLiteral("type"), QStringLiteral("single")}}; }
 
 QString checkName(const QString& text) {
@@ -69,6 +71,11 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
   m_noSingles = plainLabel(QStringLiteral("لا توجد ضرائب مفردة"));
   m_noSingles->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   groupLayout->addWidget(m_noSingles);
+  m_singlesFailed = new ErrorPanel(kSinglesFailed);
+  m_singlesFailed->setObjectName(QStringLiteral("singlesFailed"));
+  m_singlesFailed->hide();
+  connect(m_singlesFailed, &ErrorPanel::retry, this, [this] { _reloadSingles(); });
+  groupLayout->addWidget(m_singlesFailed);
   m_ticks = new QVBoxLayout;
   m_ticks->setSpacing(4);
   groupLayout->addLayout(m_ticks);
@@ -117,9 +124,23 @@ QCoro::Task<> VatFormScreen::_loadSingles() {
   const ApiResult result =
       co_await ApiClient::getClient()->get(kVatFormPath, singlesQuery());
   if (!self) co_return;
-  const Json& body = result.ok() ? result.response().body : Json();
-  // A refusal or a failure leaves nothing to offer, without a notice.
-  m_singles = envelope::statusS1(body) ? envelope::payloadList(body) : Json::array();
+  const Json& body = result.body();
+  const Json& data = json::at(body, "data");
+  // A refusal or a failure is not "no single rates": it says so and offers a retry.
+  m_singlesLoaded = result.ok() && envelope::statusS1(body) && (data.is_array() || data.is_null());
+  if (!m_singlesLoaded) {
+    showToast(this, kSinglesFailed, false);
+    m_singles = Json::array();
+    co_return;
+  }
+  m_singles = envelope::payloadList(body);
+}
+
+QCoro::Task<> VatFormScreen::_reloadSingles() {
+  QPointer<VatFormScreen> self(this);
+  co_await _loadSingles();
+  if (!self) co_return;
+  renderSingles();
 }
 
 void VatFormScreen::setType(const QString& type) {
@@ -147,7 +168,8 @@ void VatFormScreen::renderSingles() {
     }
     delete item;
   }
-  m_noSingles->setVisible(m_singles.empty());
+  m_noSingles->setVisible(m_singlesLoaded && m_singles.empty());
+  m_singlesFailed->setVisible(!m_singlesLoaded);
   for (const Json& single : m_singles) {
     const std::optional<qint64> id = admin::idOf(single);
     auto* row = new QWidget;

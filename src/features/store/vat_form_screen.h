@@ -13,6 +13,7 @@ class QVBoxLayout;
 class LabeledField;
 class NumberField;
 class SwitchRow;
+class ErrorPanel;
 
 class VatFormScreen final : public kit::FormHost {
   Q_OBJECT
@@ -31,12 +32,14 @@ class VatFormScreen final : public kit::FormHost {
 
  private:
   QCoro::Task<> _loadSingles();
+  QCoro::Task<> _reloadSingles();
   void renderType();
   void renderSingles();
 
   const std::optional<Json> m_record;
   QString m_type = QStringLiteral("single");
   Json m_singles = Json::array();
+  bool m_singlesLoaded = true;
   QList<qint64> m_ticked;  // in the order they were ticked
 
   LabeledField* m_name = nullptr;
@@ -47,5 +50,6 @@ class VatFormScreen final : public kit::FormHost {
   QWidget* m_groupCard = nullptr;
   QVBoxLayout* m_ticks = nullptr;
   QLabel* m_noSingles = nullptr;
+  ErrorPanel* m_singlesFailed = nullptr;
   QLabel* m_pickWarning = nullptr;
 };

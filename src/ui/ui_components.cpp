@@ -216,6 +216,38 @@ QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin, std::optional
   return card;
 }
 
+void fillWithPageColour(QWidget* page) {
+  page->setAutoFillBackground(true);
+  QPalette pal = page->palette();
+  pal.setColor(QPalette::Window, Palette::page);
+  page->setPalette(pal);
+}
+
+QWidget* captionedBox(const QString& caption, QWidget* field) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* label = plainLabel(caption);
+  label->setFont(TextStyle::font(13, 700));
+  column->addWidget(label);
+  column->addWidget(field);
+  return box;
+}
+
+QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText) {
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+  cancel->setProperty("kind", "outlined");
+  auto* confirm = new QPushButton(confirmText, dialog);
+  actions->addWidget(cancel);
+  actions->addWidget(confirm);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+  QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
+  return actions;
+}
+
 // ----- confirmations -----------------------------------------------------------------------------
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,

@@ -121,10 +121,7 @@ QVariant AssignDriverScreen::resultFor(const Json& answer) {
 AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("AssignDriverScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  fillWithPageColour(this);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -303,16 +300,7 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
   message->setObjectName(QStringLiteral("assignConfirmText"));
   message->setWordWrap(true);
   col->addWidget(message);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
-  cancel->setProperty("kind", "outlined");
-  auto* confirm = new QPushButton(QStringLiteral("تأكيد"), dialog);
-  actions->addWidget(cancel);
-  actions->addWidget(confirm);
-  col->addLayout(actions);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
-  QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
+  col->addLayout(dialogButtons(dialog, QStringLiteral("تأكيد")));
   dialog->open();
   // The dialog is deleted only after its queued result has arrived.
   QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered

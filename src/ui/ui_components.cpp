@@ -250,6 +250,18 @@ QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText) {
 
 // ----- confirmations -----------------------------------------------------------------------------
 
+QCoro::Task<std::optional<bool>> yesNoAnswer(QDialog* dialog) {
+  QPointer<QDialog> alive(dialog);
+  dialog->open();
+  QCoro::Task<QVariant> finished = resultOrGone(dialog, &QDialog::finished);  // also when destroyed unanswered
+  const QVariant answer = co_await finished;
+  const int code = answer.toInt();
+  if (alive) alive->deleteLater();
+  if (code == 1) co_return true;
+  if (code == 2) co_return false;
+  co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,
                                                    QString confirmText) {
   // Deleted only after its result has been delivered: the awaited signal arrives queued.
@@ -285,14 +297,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
   QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
   dialog->setMinimumWidth(340);
-  dialog->open();
-  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
-  const QVariant answer = co_await finished;
-  const int code = answer.toInt();
-  if (dialog) dialog->deleteLater();
-  if (code == 1) co_return true;
-  if (code == 2) co_return false;
-  co_return std::nullopt;
+  return yesNoAnswer(dialog);
 }
 
 QCoro::Task<bool> showConfirm(QWidget* context, QString message) {

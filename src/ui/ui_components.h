@@ -47,6 +47,10 @@ void fillWithPageColour(QWidget* page);
 // A dialog's action row: "إلغاء" (outlined) closes it with 2, `confirmText` with 1.
 QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText);
 
+// Opens `dialog` and waits for its answer: true on 1, false on 2, nullopt when it was dismissed or
+// destroyed unanswered. The dialog is deleted once its queued result has arrived.
+QCoro::Task<std::optional<bool>> yesNoAnswer(QDialog* dialog);
+
 // true on "تأكيد", false on "إلغاء", nullopt when dismissed.
 // `confirmText`: the red button ("تأكيد" unless a screen names it otherwise, e.g. "حذف").
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,

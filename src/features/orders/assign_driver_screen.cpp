@@ -301,15 +301,7 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
   message->setWordWrap(true);
   col->addWidget(message);
   col->addLayout(dialogButtons(dialog, QStringLiteral("تأكيد")));
-  dialog->open();
-  // The dialog is deleted only after its queued result has arrived.
-  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
-  const QVariant answer = co_await finished;
-  const int code = answer.toInt();
-  if (dialog) dialog->deleteLater();
-  if (code == 1) co_return true;
-  if (code == 2) co_return false;
-  co_return std::nullopt;
+  return yesNoAnswer(dialog);
 }
 
 QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {

@@ -7,21 +7,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 enum LoadStackPage { SpinnerPage, FailurePage, ContentPage };
 }  // namespace
-
-QScrollArea* pageScroll() {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
-}
 
 LoadStack::LoadStack(QWidget* content, QWidget* parent) : QStackedWidget(parent) {
   auto* loading = new QWidget;

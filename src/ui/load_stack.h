@@ -12,7 +12,6 @@
 
 class ErrorPanel;
 class QLabel;
-class QScrollArea;
 
 class LoadStack final : public QStackedWidget {
   Q_OBJECT
@@ -32,10 +31,6 @@ class LoadStack final : public QStackedWidget {
  private:
   ErrorPanel* m_failure;
 };
-
-// The usual content of a details page's LoadStack: a frameless scroll area that scrolls only up
-// and down, over the page's own background.
-QScrollArea* pageScroll();
 
 class StaleNotice final : public QWidget {
   Q_OBJECT

@@ -13,7 +13,6 @@
 
 class QVBoxLayout;
 class QHBoxLayout;
-class QDialog;
 class QAbstractButton;
 class QToolButton;
 
@@ -41,16 +40,6 @@ QFrame* glassCard(QWidget* child, std::optional<QMargins> margin = std::nullopt,
 QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin = std::nullopt,
                   std::optional<QMargins> padding = std::nullopt, double radius = 12);
 
-// Paints `page`'s background in the page colour.
-void fillWithPageColour(QWidget* page);
-
-// A dialog's action row: "إلغاء" (outlined) closes it with 2, `confirmText` with 1.
-QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText);
-
-// Opens `dialog` and waits for its answer: true on 1, false on 2, nullopt when it was dismissed or
-// destroyed unanswered. The dialog is deleted once its queued result has arrived.
-QCoro::Task<std::optional<bool>> yesNoAnswer(QDialog* dialog);
-
 // true on "تأكيد", false on "إلغاء", nullopt when dismissed.
 // `confirmText`: the red button ("تأكيد" unless a screen names it otherwise, e.g. "حذف").
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,
@@ -60,8 +49,6 @@ QCoro::Task<bool> showConfirm(QWidget* context, QString message);
 
 // A label for server or user text: never interprets markup.
 QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr);
-// A form's box: the bold caption over `field`.
-QWidget* captionedBox(const QString& caption, QWidget* field);
 
 // A circular busy indicator in the primary colour.
 class Spinner final : public QWidget {

@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"

@@ -5,6 +5,7 @@
 #include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/assign_driver_screen.h"

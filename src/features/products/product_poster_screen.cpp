@@ -4,6 +4,7 @@
 #include "platform/gallery_saver.h"
 #include "platform/share_sheet.h"
 #include "ui/icons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 

@@ -4,6 +4,7 @@
 #include "core/log_redaction.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"

@@ -3,6 +3,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 

@@ -6,6 +6,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/page_parts.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"

@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/record_actions.h"
+#include "ui/page_parts.h"
 #include "ui/picture_disc.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"

@@ -4,6 +4,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -266,14 +267,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
   QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
   dialog->setMinimumWidth(340);
-  dialog->open();
-  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
-  const QVariant answer = co_await finished;
-  const int code = answer.toInt();
-  if (dialog) dialog->deleteLater();
-  if (code == 1) co_return true;
-  if (code == 2) co_return false;
-  co_return std::nullopt;
+  return yesNoAnswer(dialog);
 }
 
 QCoro::Task<bool> showConfirm(QWidget* context, QString message) {

@@ -8,7 +8,6 @@
 #include "core/preferences.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/shell/store_shell_erp.h"
 
 #include <QAction>
 #include <QGraphicsOpacityEffect>
@@ -414,8 +413,10 @@ QCoro::Task<> LoginScreen::login() {
       if (!self) co_return;
       // Raised on the window so the notice outlives this page.
       showToast(window(), QStringLiteral("تم تسجيل الدخول بنجاح"), true);
-      if (Navigator* nav = Navigator::of(this)) {
-        nav->replaceAll(new StoreShellERP(0));
+      // The shell is opened by its route: it opens this screen again on sign-out.
+      Navigator* nav = Navigator::of(this);
+      if (QWidget* shell = nav ? Routes::build(QStringLiteral("/shell"), {}) : nullptr) {
+        nav->replaceAll(shell);
         co_return;  // this screen is gone once replaced
       }
       setBusy(false);

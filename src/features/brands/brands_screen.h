@@ -1,7 +1,7 @@
 #pragma once
 // The store's brands: picture cards with a description line, status switch, delete, add/edit sheet.
 
-#include "features/categories/classification_screen.h"
+#include "features/shared/classification_screen.h"
 
 class BrandsScreen final : public ClassificationScreen {
   Q_OBJECT

@@ -2,7 +2,7 @@
 // The store's product categories: picture cards, status switch, delete, add/edit sheet with the
 // five variation options.
 
-#include "features/categories/classification_screen.h"
+#include "features/shared/classification_screen.h"
 
 class CategoriesScreen final : public ClassificationScreen {
   Q_OBJECT

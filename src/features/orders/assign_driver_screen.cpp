@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"
@@ -121,10 +122,7 @@ QVariant AssignDriverScreen::resultFor(const Json& answer) {
 AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("AssignDriverScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  fillWithPageColour(this);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -303,25 +301,8 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
   message->setObjectName(QStringLiteral("assignConfirmText"));
   message->setWordWrap(true);
   col->addWidget(message);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
-  cancel->setProperty("kind", "outlined");
-  auto* confirm = new QPushButton(QStringLiteral("تأكيد"), dialog);
-  actions->addWidget(cancel);
-  actions->addWidget(confirm);
-  col->addLayout(actions);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
-  QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
-  dialog->open();
-  // The dialog is deleted only after its queued result has arrived.
-  QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
-  const QVariant answer = co_await finished;
-  const int code = answer.toInt();
-  if (dialog) dialog->deleteLater();
-  if (code == 1) co_return true;
-  if (code == 2) co_return false;
-  co_return std::nullopt;
+  col->addLayout(dialogButtons(dialog, QStringLiteral("تأكيد")));
+  return yesNoAnswer(dialog);
 }
 
 QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {

@@ -5,6 +5,7 @@
 #include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/assign_driver_screen.h"
@@ -168,10 +169,7 @@ int OrderDetailsScreen::gridColumns(int width) {
 OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("OrderDetailsScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  fillWithPageColour(this);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -274,16 +272,7 @@ QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* conte
   // A key outside the five shows no selection.
   combo->setCurrentIndex(current ? combo->findData(*current) : -1);
   col->addWidget(combo);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
-  cancel->setProperty("kind", "outlined");
-  auto* save = new QPushButton(QStringLiteral("حفظ"), dialog);
-  actions->addWidget(cancel);
-  actions->addWidget(save);
-  col->addLayout(actions);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
-  QObject::connect(save, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
+  col->addLayout(dialogButtons(dialog, QStringLiteral("حفظ")));
   dialog->open();
   QCoro::Task<QVariant> finished = resultOrGone(dialog.data(), &QDialog::finished);  // also when destroyed unanswered
   const QVariant answer = co_await finished;

@@ -4,6 +4,7 @@
 #include "platform/gallery_saver.h"
 #include "platform/share_sheet.h"
 #include "ui/icons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -151,10 +152,7 @@ bool productPosterStrictTrue(const Json& v) { return v.is_boolean() && v.get_ref
 
 ProductPosterScreen::ProductPosterScreen(Json product, QWidget* parent) : QWidget(parent), m_product{std::move(product)} {
   setObjectName(QStringLiteral("productPosterScreen"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  fillWithPageColour(this);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);

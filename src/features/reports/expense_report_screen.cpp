@@ -31,19 +31,13 @@ QList<MetaLine> expenseMetas(const Json& row) {
 
 ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ExpenseReportScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  ReportSetup setup;
-  setup.title = QStringLiteral("تقرير المصاريف");
-  setup.path = QStringLiteral("/v1/store/expense-reports");
-  setup.searchHint = QStringLiteral("بحث عن مصروف / مرجع");
-  setup.empty = QStringLiteral("لا توجد مصاريف في هذه الفترة");
-  setup.success = kit::Success::StatusTrueOrOne;
-  setup.openingSendsFilters = true;
-  setup.clearOnFailure = true;
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(setup), this);
-  root->addWidget(m_frame);
+  m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير المصاريف"),
+                                  .path = QStringLiteral("/v1/store/expense-reports"),
+                                  .searchHint = QStringLiteral("بحث عن مصروف / مرجع"),
+                                  .empty = QStringLiteral("لا توجد مصاريف في هذه الفترة"),
+                                  .success = kit::Success::StatusTrueOrOne,
+                                  .openingSendsFilters = true,
+                                  .clearOnFailure = true});
 
   m_totalCard = new KpiTotal(QStringLiteral("money_off"), QStringLiteral("إجمالي المصاريف"), Palette::danger);
   m_frame->addTotals(m_totalCard);

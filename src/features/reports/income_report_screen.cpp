@@ -30,17 +30,11 @@ QList<MetaLine> incomeMetas(const Json& row) {
 
 IncomeReportScreen::IncomeReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("IncomeReportScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  ReportSetup setup;
-  setup.title = QStringLiteral("تقرير الإيرادات");
-  setup.path = QStringLiteral("/v1/store/income-reports");
-  setup.searchHint = QStringLiteral("بحث عن وصف / مرجع");
-  setup.empty = QStringLiteral("لا توجد بيانات");
-  setup.success = kit::Success::StatusTrueOrOne;
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(setup), this);
-  root->addWidget(m_frame);
+  m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير الإيرادات"),
+                                  .path = QStringLiteral("/v1/store/income-reports"),
+                                  .searchHint = QStringLiteral("بحث عن وصف / مرجع"),
+                                  .empty = QStringLiteral("لا توجد بيانات"),
+                                  .success = kit::Success::StatusTrueOrOne});
 
   m_totalCard = new KpiTotal(QStringLiteral("attach_money"), QStringLiteral("إجمالي الإيرادات"), Palette::success);
   m_frame->addTotals(m_totalCard);

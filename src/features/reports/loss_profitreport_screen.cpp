@@ -16,17 +16,11 @@ using namespace reports;
 
 LossProfitReportScreen::LossProfitReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LossProfitReportScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  ReportSetup setup;
-  setup.title = QStringLiteral("تقرير الربح والخسارة");
-  setup.path = QStringLiteral("/v1/store/loss-profit-reports");
-  setup.searchHint = QStringLiteral("بحث عن فاتورة / زبون / ربح / خسارة");
-  setup.empty = QStringLiteral("لا توجد بيانات");
-  setup.success = kit::Success::StatusTrueOrOne;
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(setup), this);
-  root->addWidget(m_frame);
+  m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير الربح والخسارة"),
+                                  .path = QStringLiteral("/v1/store/loss-profit-reports"),
+                                  .searchHint = QStringLiteral("بحث عن فاتورة / زبون / ربح / خسارة"),
+                                  .empty = QStringLiteral("لا توجد بيانات"),
+                                  .success = kit::Success::StatusTrueOrOne});
 
   auto* cards = new QWidget;
   auto* line = new QHBoxLayout(cards);
@@ -40,18 +34,12 @@ LossProfitReportScreen::LossProfitReportScreen(QWidget* parent) : QWidget(parent
   line->addWidget(m_loss, 1);
   m_frame->addTotals(cards);
 
-  auto* delegate = new kit::RowDelegate(
-      invoiceRowHeight(2),
-      [this](QPainter* p, const QRect& rect, const Json& row, bool hovered) {
-        paintInvoiceRow(p, rect, isRightToLeft(), rowView(row), hovered);
-      },
-      [this](const Json& row, int, const QPoint&, const QRect&) {
-        // The sale details need a sale id: a row without a readable one opens nothing.
-        const std::optional<qint64> id = strictId(json::at(row, "id"));
-        if (!id) return;
-        if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(*id));
-      });
-  m_frame->setRows(delegate, true);
+  setInvoiceRows(m_frame, 2, &LossProfitReportScreen::rowView, [this](const Json& row, int, const QPoint&, const QRect&) {
+    // The sale details need a sale id: a row without a readable one opens nothing.
+    const std::optional<qint64> id = strictId(json::at(row, "id"));
+    if (!id) return;
+    if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(*id));
+  });
 
   connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
     if (!success) return;

@@ -20,32 +20,18 @@ using namespace reports;
 
 PurchaseReportScreen::PurchaseReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PurchaseReportScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  ReportSetup setup;
-  setup.title = QStringLiteral("تقرير المشتريات");
-  setup.path = QStringLiteral("/v1/store/purchase-reports");
-  setup.searchHint = QStringLiteral("بحث عن فاتورة / مورد");
-  setup.empty = QStringLiteral("لا توجد مشتريات");
-  setup.success = kit::Success::StatusTrue;
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(setup), this);
-  root->addWidget(m_frame);
+  m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير المشتريات"),
+                                  .path = QStringLiteral("/v1/store/purchase-reports"),
+                                  .searchHint = QStringLiteral("بحث عن فاتورة / مورد"),
+                                  .empty = QStringLiteral("لا توجد مشتريات"),
+                                  .success = kit::Success::StatusTrue});
 
-  auto* delegate = new kit::RowDelegate(
-      invoiceRowHeight(2),
-      [this](QPainter* p, const QRect& rect, const Json& row, bool hovered) {
-        paintInvoiceRow(p, rect, isRightToLeft(), rowView(row), hovered);
-      },
-      [this](const Json& row, int, const QPoint& inRow, const QRect& rect) {
-        const qint64 id = lenientId(json::at(row, "id"));
-        if (invoicePrintRect(rect.size(), isRightToLeft()).contains(inRow)) {
-          _printInvoice(id);
-          return;
-        }
-        if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPurchaseDetailsScreen(id));
-      });
-  m_frame->setRows(delegate, true);
+  setInvoiceRows(m_frame, 2, &PurchaseReportScreen::rowView,
+                 printOrOpen(
+                     this, [this](qint64 id) { _printInvoice(id); },
+                     [this](qint64 id) {
+                       if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPurchaseDetailsScreen(id));
+                     }));
   loadData();
 }
 
@@ -64,10 +50,5 @@ void PurchaseReportScreen::loadData() { m_frame->loadData(); }
 void PurchaseReportScreen::filter() { m_frame->filter(); }
 
 QCoro::Task<> PurchaseReportScreen::_printInvoice(qint64 id) {
-  // The address of the print page is only logged: this report presents nothing of it.
-  const QString path = QStringLiteral("/v1/store/purchase-reports/%1/print").arg(id);
-  auto request = ApiClient::get(path);
-  const ApiResult r = co_await request;
-  if (!r.ok() || !envelope::statusS1(r.body())) co_return;
-  qCDebug(lcPurchaseReport) << "print page" << json::text(json::at(r.body(), "url"));
+  return logPrintPage(QStringLiteral("/v1/store/purchase-reports/%1/print").arg(id), lcPurchaseReport());
 }

@@ -1,5 +1,6 @@
 #include "features/reports/report_frame.h"
 
+#include "core/api_client.h"
 #include "ui/bidi_text.h"
 #include "ui/painted_parts.h"
 #include "features/reports/report_rows.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -360,6 +362,46 @@ bool ReportFrame::eventFilter(QObject* o, QEvent* e) {
     if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) pickDate(static_cast<QLineEdit*>(o));
   }
   return QWidget::eventFilter(o, e);
+}
+
+ReportFrame* addReportFrame(QWidget* screen, ReportSetup setup) {
+  screen->setLayoutDirection(Qt::RightToLeft);
+  auto* root = new QVBoxLayout(screen);
+  root->setContentsMargins(0, 0, 0, 0);
+  auto* frame = new ReportFrame(std::move(setup), screen);
+  root->addWidget(frame);
+  return frame;
+}
+
+void setInvoiceRows(ReportFrame* frame, int metaLines, std::function<InvoiceRowView(const Json&)> view,
+                    kit::RowDelegate::Click tap) {
+  auto* delegate = new kit::RowDelegate(
+      invoiceRowHeight(metaLines),
+      [frame, view = std::move(view)](QPainter* p, const QRect& rect, const Json& row, bool hovered) {
+        paintInvoiceRow(p, rect, frame->isRightToLeft(), view(row), hovered);
+      },
+      std::move(tap));
+  frame->setRows(delegate, true);
+}
+
+kit::RowDelegate::Click printOrOpen(QWidget* screen, std::function<void(qint64)> print,
+                                    std::function<void(qint64)> open) {
+  return [screen, print = std::move(print), open = std::move(open)](const Json& row, int, const QPoint& inRow,
+                                                                      const QRect& rect) {
+    const qint64 id = lenientId(json::at(row, "id"));
+    if (invoicePrintRect(rect.size(), screen->isRightToLeft()).contains(inRow)) {
+      print(id);
+      return;
+    }
+    open(id);
+  };
+}
+
+QCoro::Task<> logPrintPage(QString path, const QLoggingCategory& category) {
+  auto request = ApiClient::get(path);
+  const ApiResult r = co_await request;
+  if (!r.ok() || !envelope::statusS1(r.body())) co_return;
+  qCDebug(category) << "print page" << json::text(json::at(r.body(), "url"));
 }
 
 }  // namespace reports

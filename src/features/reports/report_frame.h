@@ -18,6 +18,7 @@
 
 class QLabel;
 class QLineEdit;
+class QLoggingCategory;
 class QPushButton;
 
 namespace reports {
@@ -151,5 +152,19 @@ class ReportFrame final : public QWidget {
   bool m_withFilters = false;
   std::optional<Json> m_answer;
 };
+
+// Lays `screen` out right to left around the frame of `setup`.
+ReportFrame* addReportFrame(QWidget* screen, ReportSetup setup);
+
+// The body of invoice rows with `metaLines` meta lines, painted from `view`, a tap handled by
+// `tap` (in the frame's direction).
+void setInvoiceRows(ReportFrame* frame, int metaLines, std::function<InvoiceRowView(const Json&)> view,
+                    kit::RowDelegate::Click tap);
+// The tap of a row with a print icon: on the icon `print`, elsewhere `open`, with the row's id.
+kit::RowDelegate::Click printOrOpen(QWidget* screen, std::function<void(qint64)> print,
+                                    std::function<void(qint64)> open);
+
+// Asks for an invoice's print page. Its address is only logged: the reports present nothing of it.
+QCoro::Task<> logPrintPage(QString path, const QLoggingCategory& category);
 
 }  // namespace reports

@@ -21,36 +21,22 @@ using namespace reports;
 
 SaleReportScreen::SaleReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SaleReportScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  ReportSetup setup;
-  setup.title = QStringLiteral("تقرير المبيعات");
-  setup.path = QStringLiteral("/v1/store/sale-reports");
-  setup.searchHint = QStringLiteral("بحث عن فاتورة / زبون / فرع");
-  setup.empty = QStringLiteral("لا توجد مبيعات");
-  setup.success = kit::Success::StatusTrue;
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  m_frame = new ReportFrame(std::move(setup), this);
-  root->addWidget(m_frame);
+  m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير المبيعات"),
+                                  .path = QStringLiteral("/v1/store/sale-reports"),
+                                  .searchHint = QStringLiteral("بحث عن فاتورة / زبون / فرع"),
+                                  .empty = QStringLiteral("لا توجد مبيعات"),
+                                  .success = kit::Success::StatusTrue});
 
   m_total = new KpiTotal(QStringLiteral("attach_money"), QStringLiteral("إجمالي المبيعات"), Palette::success);
   m_total->hide();
   m_frame->addTotals(m_total);
 
-  auto* delegate = new kit::RowDelegate(
-      invoiceRowHeight(3),
-      [this](QPainter* p, const QRect& rect, const Json& row, bool hovered) {
-        paintInvoiceRow(p, rect, isRightToLeft(), rowView(row), hovered);
-      },
-      [this](const Json& row, int, const QPoint& inRow, const QRect& rect) {
-        const qint64 id = lenientId(json::at(row, "id"));
-        if (invoicePrintRect(rect.size(), isRightToLeft()).contains(inRow)) {
-          _printInvoice(id);
-          return;
-        }
-        if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(id));
-      });
-  m_frame->setRows(delegate, true);
+  setInvoiceRows(m_frame, 3, &SaleReportScreen::rowView,
+                 printOrOpen(
+                     this, [this](qint64 id) { _printInvoice(id); },
+                     [this](qint64 id) {
+                       if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(id));
+                     }));
 
   connect(m_frame, &ReportFrame::loadEnded, this, [this](const Json& answer, bool success) {
     if (!success) return;  // refused or failed: the total stays as it was
@@ -77,10 +63,5 @@ void SaleReportScreen::_loadData() { m_frame->loadData(); }
 void SaleReportScreen::_filter() { m_frame->filter(); }
 
 QCoro::Task<> SaleReportScreen::_printInvoice(qint64 id) {
-  // The address of the print page is only logged: this report presents nothing of it.
-  const QString path = QStringLiteral("/v1/store/sale-reports/%1/print").arg(id);
-  auto request = ApiClient::get(path);
-  const ApiResult r = co_await request;
-  if (!r.ok() || !envelope::statusS1(r.body())) co_return;
-  qCDebug(lcSaleReport) << "print page" << json::text(json::at(r.body(), "url"));
+  return logPrintPage(QStringLiteral("/v1/store/sale-reports/%1/print").arg(id), lcSaleReport());
 }

@@ -1,12 +1,12 @@
 #include "features/reviews/reviews_screen.h"
 
 #include "core/api_client.h"
+#include "ui/elided_label.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/dashboard/dashboard_widgets.h"
 #include "ui/toggle_switch.h"
 #include "features/shell/shell_registry.h"
 
@@ -22,10 +22,8 @@ KESTROVA_REGISTER_SCREEN("reviews", [] { return new ReviewsScreen; });
 
 namespace {
 
-using dashboard::styleLabel;
-
 QWidget* reviewsPill(const QString& text, const QColor& color, const QColor& fill, const QColor& border, const QString& icon = {}) {
-  auto* chip = new dashboard::PillFrame(fill, border);
+  auto* chip = new PillFrame(fill, border);
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(10, 4, 10, 4);
   row->setSpacing(4);
@@ -175,12 +173,12 @@ QWidget* ReviewsScreen::card(const Json& review) {
   names->setSpacing(2);
   const Json& user = json::at(review, "user");
   const QString author = json::has(user, "name") ? json::text(json::at(user, "name")) : QStringLiteral("مستخدم");
-  auto* authorLabel = new dashboard::ElidedLabel(author, TextStyle::font(13.8, 900), Palette::text);
+  auto* authorLabel = new ElidedLabel(author, TextStyle::font(13.8, 900), Palette::text);
   authorLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   names->addWidget(authorLabel);
   const QString product = json::text(json::at(json::at(review, "product"), "name"));
   if (!product.trimmed().isEmpty()) {
-    auto* productLabel = new dashboard::ElidedLabel(QStringLiteral("المنتج: ") + product, TextStyle::font(12.2, 500), Palette::muted);
+    auto* productLabel = new ElidedLabel(QStringLiteral("المنتج: ") + product, TextStyle::font(12.2, 500), Palette::muted);
     productLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     names->addWidget(productLabel);
   }

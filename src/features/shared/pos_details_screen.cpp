@@ -4,6 +4,7 @@
 #include "core/log_redaction.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
@@ -66,10 +67,7 @@ bool present(const Json& record, const char* key) { return json::has(record, key
 PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(parent), m_saleId(saleId) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosDetailsScreen"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Palette::page);
-  setPalette(pal);
+  fillWithPageColour(this);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -81,11 +79,7 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
     if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPrintScreen(m_saleId));
   });
   root->addWidget(m_bar);
-  m_scroll = new QScrollArea;
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll = pageScroll();
   m_body = new LoadStack(m_scroll);
   connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
   root->addWidget(m_body, 1);

@@ -24,15 +24,12 @@ const QString kRacksPath = QStringLiteral("/v1/store/racks");
 RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
     : QWidget(parent), m_warehouseId(warehouseId) {
   setObjectName(QStringLiteral("RacksScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  kit::ListConfig config = places::placesListConfig(
-      kRacksPath, [this] { return m_warehouseId; },
-      {QStringLiteral("الرفوف"), QStringLiteral("لا توجد رفوف حالياً"), QStringLiteral("فشل تحميل الرفوف"), QStringLiteral("فشل تحميل الرفوف")});
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
-  m_page->addSearch(QStringLiteral("ابحث باسم الرف..."));
+  m_page = places::placesPage(
+      this,
+      places::placesListConfig(kRacksPath, [this] { return m_warehouseId; },
+                               {QStringLiteral("الرفوف"), QStringLiteral("لا توجد رفوف حالياً"),
+                                QStringLiteral("فشل تحميل الرفوف"), QStringLiteral("فشل تحميل الرفوف")}),
+      QStringLiteral("ابحث باسم الرف..."));
   m_page->setCard([this](const Json& row, int) { return _rackCard(row); });
   m_page->setAdd(QStringLiteral("رف جديد"), [this] { openForm(std::nullopt, m_warehouseId); });
   loadRacks();
@@ -44,22 +41,9 @@ void RacksScreen::loadRacks() { m_page->reload(); }
 
 QWidget* RacksScreen::_rackCard(const Json& row) {
   if (!row.is_object()) return places::invalidCard(QStringLiteral("بيانات الرف غير صالحة"));
-  auto* col = new QVBoxLayout;
-  col->setSpacing(5);
-  const QString name = stock::textOr(row, "name", QString());
-  col->addWidget(titleLabel(name.isEmpty() ? QStringLiteral("—") : name, 15, QStringLiteral("cardName")));
-  const QString warehouse = stock::rackWarehouseName(row);
-  if (!warehouse.isEmpty())
-    col->addWidget(iconLine(QStringLiteral("warehouse"), QStringLiteral("المخزن: ") + warehouse, Palette::text,
-                            QStringLiteral("warehouseLine")));
-  auto* meta = new QHBoxLayout;
-  meta->setSpacing(8);
-  meta->addWidget(iconLine(QStringLiteral("layers"),
-                           QStringLiteral("الأرفف الفرعية: ") + stock::textOr(row, "shelves_count", QStringLiteral("0")),
-                           Palette::muted, QStringLiteral("countLine")),
-                  1);
-  meta->addWidget(statusChip(stock::statusActive(row)));
-  col->addLayout(meta);
+  QVBoxLayout* col = places::placeColumn(
+      row, stock::rackWarehouseName(row), QStringLiteral("layers"),
+      QStringLiteral("الأرفف الفرعية: ") + stock::textOr(row, "shelves_count", QStringLiteral("0")));
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
   return places::placeCard(
@@ -74,14 +58,8 @@ QWidget* RacksScreen::_rackCard(const Json& row) {
 
 QCoro::Task<> RacksScreen::deleteRack(qint64 id) {
   QPointer<RacksScreen> self(this);
-  kit::Question question = places::deleteQuestion(QStringLiteral("هل تريد حذف هذا الرف؟"));
-  auto asked = kit::ask(this, std::move(question));
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = places::deleteRequest(kRacksPath, id);
-  kit::ActTexts texts = places::deleteTexts();
-  auto sent = kit::act(this, std::move(request), std::move(texts));
-  const kit::ActResult done = co_await sent;
+  auto removed = places::removePlace(this, kRacksPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
+  const bool done = co_await removed;
   if (done && self) loadRacks();
 }
 
@@ -95,41 +73,19 @@ QCoro::Task<> RacksScreen::openForm(std::optional<qint64> id, std::optional<qint
 // ----- form --------------------------------------------------------------------------------------
 
 RackFormScreen::RackFormScreen(std::optional<qint64> id, std::optional<qint64> warehouseId, QWidget* parent)
-    : FormHost(Shown::Page,
-               places::formTexts(id ? QStringLiteral("تعديل الرف") : QStringLiteral("إضافة رف"),
-                                 id ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الرف"),
-                                 QStringLiteral("فشل تحميل بيانات الرف")),
-               parent),
-      m_id(id) {
+    : FormHost(Shown::Page, places::rackFormTexts(id.has_value()), parent), m_id(id) {
   setObjectName(QStringLiteral("RackFormScreen"));
-  auto* col = new QVBoxLayout;
-  col->setSpacing(10);
-  col->addWidget(places::heading(QStringLiteral("view_week"), QStringLiteral("معلومات الرف")));
-  m_warehouse = new DropDownField(QStringLiteral("المخزن (اختياري)"), QStringLiteral("بدون مخزن"));
-  m_warehouse->setCurrentId(warehouseId);
-  m_warehouse->hide();
-  col->addWidget(m_warehouse);
-  m_name = places::requiredField(QStringLiteral("اسم الرف"));
-  col->addWidget(m_name);
-  m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الرف"));
-  m_active->setObjectName(QStringLiteral("activeRow"));
-  m_active->setOn(true);
-  col->addWidget(m_active);
-  fields()->addWidget(glassCard(col));
-  serverField(QStringLiteral("warehouse_id"), m_warehouse);
-  serverField(QStringLiteral("name"), m_name);
+  m_fields = places::rackFields(QStringLiteral("view_week"), warehouseId);
+  fields()->addWidget(glassCard(m_fields.column));
+  serverField(QStringLiteral("warehouse_id"), m_fields.warehouse);
+  serverField(QStringLiteral("name"), m_fields.name);
 }
 
 QCoro::Task<bool> RackFormScreen::loadRecord() {
   QPointer<RackFormScreen> self(this);
-  const QString warehousesPath = QStringLiteral("/v1/store/warehouses");
-  auto warehousesTask = places::loadCollection(warehousesPath);
-  const places::Collection warehouses = co_await warehousesTask;
+  auto warehousesTask = places::offerWarehouses(m_fields.warehouse);
+  co_await warehousesTask;
   if (!self) co_return false;
-  QList<LookupItem> items;
-  if (warehouses.accepted && warehouses.rows) items = places::lookupItems(*warehouses.rows);
-  m_warehouse->setItems(items);
-  m_warehouse->setVisible(!items.isEmpty());
   if (!m_id) co_return true;
 
   const QString listPath = kRacksPath;
@@ -144,16 +100,14 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   if (list.accepted) record = places::findById(*list.rows, *m_id);
   // A rack that could not be read is never saved over blindly: the form waits for a retry.
   if (!record) co_return false;
-  m_name->setText(stock::textOr(*record, "name", QString()));
-  m_active->setOn(stock::statusActive(*record));
-  m_warehouse->setCurrentId(stock::toInt(json::at(*record, "warehouse_id")));
+  places::showRackRecord(m_fields, *record);
   co_return true;
 }
 
-bool RackFormScreen::validate() { return m_name->validate(); }
+bool RackFormScreen::validate() { return m_fields.name->validate(); }
 
 std::optional<ApiRequest> RackFormScreen::saveRequest() {
-  Json body = stock::rackBody(m_warehouse->currentId(), m_name->text(), m_active->isOn());
+  Json body = stock::rackBody(m_fields.warehouse->currentId(), m_fields.name->text(), m_fields.active->isOn());
   if (m_id) return kit::recordRequest("PUT", kRacksPath, Json(*m_id), body);
   return kit::request("POST", kRacksPath, body);
 }

@@ -3,6 +3,7 @@
 // one warehouse (which narrows it and seeds new racks), and the form of one rack.
 
 #include "core/json.h"
+#include "features/stock/storage_places.h"
 #include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
@@ -40,9 +41,9 @@ class RackFormScreen final : public kit::FormHost {
                           QWidget* parent = nullptr);
 
   QCoro::Task<> _save() { return save(); }
-  DropDownField* warehouseField() const { return m_warehouse; }
-  SwitchRow* activeSwitch() const { return m_active; }
-  LabeledField* nameField() const { return m_name; }
+  DropDownField* warehouseField() const { return m_fields.warehouse; }
+  SwitchRow* activeSwitch() const { return m_fields.active; }
+  LabeledField* nameField() const { return m_fields.name; }
 
  protected:
   QCoro::Task<bool> loadRecord() override;
@@ -51,7 +52,5 @@ class RackFormScreen final : public kit::FormHost {
 
  private:
   std::optional<qint64> m_id;
-  DropDownField* m_warehouse = nullptr;
-  LabeledField* m_name = nullptr;
-  SwitchRow* m_active = nullptr;
+  places::RackFields m_fields;
 };

@@ -27,15 +27,12 @@ const QString kShelvesPath = QStringLiteral("/v1/store/shelves");
 ShelvesScreen::ShelvesScreen(std::optional<qint64> warehouseId, QWidget* parent)
     : QWidget(parent), m_warehouseId(warehouseId) {
   setObjectName(QStringLiteral("ShelvesScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  kit::ListConfig config = places::placesListConfig(
-      kShelvesPath, [this] { return m_warehouseId; },
-      {QStringLiteral("الأرفف"), QStringLiteral("لا توجد أرفف حالياً"), QStringLiteral("فشل تحميل الأرفف"), QStringLiteral("فشل تحميل الأرفف")});
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
-  m_page->addSearch(QStringLiteral("ابحث باسم الرف..."));
+  m_page = places::placesPage(
+      this,
+      places::placesListConfig(kShelvesPath, [this] { return m_warehouseId; },
+                               {QStringLiteral("الأرفف"), QStringLiteral("لا توجد أرفف حالياً"),
+                                QStringLiteral("فشل تحميل الأرفف"), QStringLiteral("فشل تحميل الأرفف")}),
+      QStringLiteral("ابحث باسم الرف..."));
   m_page->setCard([this](const Json& row, int) { return _shelfCard(row); });
   m_page->setAdd(QStringLiteral("رف جديد"), [this] {
     const QList<qint64> none;
@@ -50,23 +47,10 @@ void ShelvesScreen::loadShelves() { m_page->reload(); }
 
 QWidget* ShelvesScreen::_shelfCard(const Json& row) {
   if (!row.is_object()) return places::invalidCard(QStringLiteral("بيانات الرف غير صالحة"));
-  auto* col = new QVBoxLayout;
-  col->setSpacing(5);
-  const QString name = stock::textOr(row, "name", QString());
-  col->addWidget(titleLabel(name.isEmpty() ? QStringLiteral("—") : name, 15, QStringLiteral("cardName")));
-  const QString warehouse = stock::shelfWarehouseName(row);
-  if (!warehouse.isEmpty())
-    col->addWidget(iconLine(QStringLiteral("warehouse"), QStringLiteral("المخزن: ") + warehouse, Palette::text,
-                            QStringLiteral("warehouseLine")));
-  auto* meta = new QHBoxLayout;
-  meta->setSpacing(8);
-  meta->addWidget(iconLine(QStringLiteral("view_week"),
-                           QStringLiteral("مرتبط بـ: ") + stock::textOr(row, "racks_count", QStringLiteral("0")) +
-                               QStringLiteral(" رفوف"),
-                           Palette::muted, QStringLiteral("countLine")),
-                  1);
-  meta->addWidget(statusChip(stock::statusActive(row)));
-  col->addLayout(meta);
+  QVBoxLayout* col = places::placeColumn(row, stock::shelfWarehouseName(row), QStringLiteral("view_week"),
+                                         QStringLiteral("مرتبط بـ: ") +
+                                             stock::textOr(row, "racks_count", QStringLiteral("0")) +
+                                             QStringLiteral(" رفوف"));
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
   const Json& linked = json::at(row, "rack_ids");
@@ -85,14 +69,8 @@ QWidget* ShelvesScreen::_shelfCard(const Json& row) {
 
 QCoro::Task<> ShelvesScreen::deleteShelf(qint64 id) {
   QPointer<ShelvesScreen> self(this);
-  kit::Question question = places::deleteQuestion(QStringLiteral("هل تريد حذف هذا الرف؟"));
-  auto asked = kit::ask(this, std::move(question));
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = places::deleteRequest(kShelvesPath, id);
-  kit::ActTexts texts = places::deleteTexts();
-  auto sent = kit::act(this, std::move(request), std::move(texts));
-  const kit::ActResult done = co_await sent;
+  auto removed = places::removePlace(this, kShelvesPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
+  const bool done = co_await removed;
   if (done && self) loadShelves();
 }
 
@@ -110,31 +88,14 @@ QCoro::Task<> ShelvesScreen::openForm(std::optional<qint64> id, std::optional<qi
 
 ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64> warehouseId, const Json& rackIds,
                                  QWidget* parent)
-    : FormHost(Shown::Page,
-               places::formTexts(id ? QStringLiteral("تعديل الرف") : QStringLiteral("إضافة رف"),
-                                 id ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الرف"),
-                                 QStringLiteral("فشل تحميل بيانات الرف")),
-               parent),
-      m_id(id) {
+    : FormHost(Shown::Page, places::rackFormTexts(id.has_value()), parent), m_id(id) {
   setObjectName(QStringLiteral("ShelfFormScreen"));
   m_selected = stock::rackIds(rackIds).value_or(QList<qint64>());
 
-  auto* col = new QVBoxLayout;
-  col->setSpacing(10);
-  col->addWidget(places::heading(QStringLiteral("view_agenda"), QStringLiteral("معلومات الرف")));
-  m_warehouse = new DropDownField(QStringLiteral("المخزن (اختياري)"), QStringLiteral("بدون مخزن"));
-  m_warehouse->setCurrentId(warehouseId);
-  m_warehouse->hide();
-  col->addWidget(m_warehouse);
-  m_name = places::requiredField(QStringLiteral("اسم الرف"));
-  col->addWidget(m_name);
-  m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الرف"));
-  m_active->setObjectName(QStringLiteral("activeRow"));
-  m_active->setOn(true);
-  col->addWidget(m_active);
-  fields()->addWidget(glassCard(col));
-  serverField(QStringLiteral("warehouse_id"), m_warehouse);
-  serverField(QStringLiteral("name"), m_name);
+  m_fields = places::rackFields(QStringLiteral("view_agenda"), warehouseId);
+  fields()->addWidget(glassCard(m_fields.column));
+  serverField(QStringLiteral("warehouse_id"), m_fields.warehouse);
+  serverField(QStringLiteral("name"), m_fields.name);
 
   auto* racks = new QVBoxLayout;
   racks->setSpacing(10);
@@ -204,14 +165,9 @@ void ShelfFormScreen::buildChecklist() {
 
 QCoro::Task<bool> ShelfFormScreen::loadRecord() {
   QPointer<ShelfFormScreen> self(this);
-  const QString warehousesPath = QStringLiteral("/v1/store/warehouses");
-  auto warehousesTask = places::loadCollection(warehousesPath);
-  const places::Collection warehouses = co_await warehousesTask;
+  auto warehousesTask = places::offerWarehouses(m_fields.warehouse);
+  co_await warehousesTask;
   if (!self) co_return false;
-  QList<LookupItem> items;
-  if (warehouses.accepted && warehouses.rows) items = places::lookupItems(*warehouses.rows);
-  m_warehouse->setItems(items);
-  m_warehouse->setVisible(!items.isEmpty());
 
   // Every rack of the store, whatever warehouse is chosen.
   const QString racksPath = QStringLiteral("/v1/store/racks");
@@ -235,9 +191,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
     } else if (!record) {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
-      m_name->setText(stock::textOr(*record, "name", QString()));
-      m_active->setOn(stock::statusActive(*record));
-      m_warehouse->setCurrentId(stock::toInt(json::at(*record, "warehouse_id")));
+      places::showRackRecord(m_fields, *record);
       const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
       if (ids) {
         m_selected = *ids;
@@ -251,10 +205,10 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
   co_return loaded;
 }
 
-bool ShelfFormScreen::validate() { return m_name->validate(); }
+bool ShelfFormScreen::validate() { return m_fields.name->validate(); }
 
 std::optional<ApiRequest> ShelfFormScreen::saveRequest() {
-  Json body = stock::shelfBody(m_warehouse->currentId(), m_name->text(), m_active->isOn(), m_selected);
+  Json body = stock::shelfBody(m_fields.warehouse->currentId(), m_fields.name->text(), m_fields.active->isOn(), m_selected);
   if (m_id) return kit::recordRequest("PUT", kShelvesPath, Json(*m_id), body);
   return kit::request("POST", kShelvesPath, body);
 }

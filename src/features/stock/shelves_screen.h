@@ -3,6 +3,7 @@
 // form of one shelf, which links it to any number of racks.
 
 #include "core/json.h"
+#include "features/stock/storage_places.h"
 #include "ui/kit/form_host.h"
 
 #include <QCoro/QCoroTask>
@@ -45,8 +46,8 @@ class ShelfFormScreen final : public kit::FormHost {
   const QList<qint64>& selectedRacks() const { return m_selected; }
   // The checkbox of a rack in the checklist, or nullptr.
   QCheckBox* rackBox(qint64 rackId) const;
-  DropDownField* warehouseField() const { return m_warehouse; }
-  LabeledField* nameField() const { return m_name; }
+  DropDownField* warehouseField() const { return m_fields.warehouse; }
+  LabeledField* nameField() const { return m_fields.name; }
 
  protected:
   QCoro::Task<bool> loadRecord() override;
@@ -59,8 +60,6 @@ class ShelfFormScreen final : public kit::FormHost {
   std::optional<qint64> m_id;
   QList<qint64> m_selected;
   Json m_racks = Json::array();
-  DropDownField* m_warehouse = nullptr;
-  LabeledField* m_name = nullptr;
-  SwitchRow* m_active = nullptr;
+  places::RackFields m_fields;
   QVBoxLayout* m_checklist = nullptr;
 };

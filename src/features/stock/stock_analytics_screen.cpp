@@ -32,24 +32,7 @@ const QList<QColor>& StockAnalyticsScreen::warehouseColors() {
 
 StockAnalyticsScreen::StockAnalyticsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("StockAnalyticsScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#StockAnalyticsScreen { background: %1; }").arg(Palette::css(Palette::page)));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* bar = new AppBar(this, QStringLiteral("تحليلات المخزون"));
-  bar->addRefreshAction();
-  connect(bar, &AppBar::refreshRequested, this, [this] { loadAnalytics(); });
-  root->addWidget(bar);
-  m_scroll = new QScrollArea;
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_body = new LoadStack(m_scroll);
-  connect(m_body, &LoadStack::retry, this, [this] { loadAnalytics(); });
-  root->addWidget(m_body, 1);
+  m_body = stockui::detailsPage(this, QStringLiteral("تحليلات المخزون"), &m_scroll, [this] { loadAnalytics(); });
   redraw();
   loadAnalytics();
 }
@@ -171,27 +154,13 @@ QWidget* StockAnalyticsScreen::section(const QString& title, const QString& icon
 }
 
 void StockAnalyticsScreen::redraw() {
-  if (m_loading) {
-    m_body->showLoading();
-    return;
-  }
-  if (!m_failure.isEmpty()) {
-    m_body->showFailed(m_failure);
-    return;
-  }
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("analyticsContent"));
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(14, 12, 14, 24);
-  col->setSpacing(12);
-  col->addWidget(section(QStringLiteral("أعلى المنتجات قيمة"), QStringLiteral("trending_up"), QStringLiteral("valueChart"),
-                         m_topValue.empty(), valueChart(), valueLegend()));
-  col->addWidget(section(QStringLiteral("أقل المنتجات كمية"), QStringLiteral("warning"), QStringLiteral("quantityChart"),
-                         m_lowQty.empty(), quantityChart(), quantityLegend()));
-  col->addWidget(section(QStringLiteral("توزيع المخزون حسب المستودعات"), QStringLiteral("warehouse"),
-                         QStringLiteral("warehouseChart"), m_byWarehouse.empty(), warehouseChart(), warehouseLegend()));
-  col->addStretch(1);
-  if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
-  m_scroll->setWidget(content);
-  m_body->showContent();
+  stockui::redrawDetails(m_body, m_scroll, m_loading, m_failure, QStringLiteral("analyticsContent"), [this] {
+    return QList<QWidget*>{
+        section(QStringLiteral("أعلى المنتجات قيمة"), QStringLiteral("trending_up"), QStringLiteral("valueChart"),
+                m_topValue.empty(), valueChart(), valueLegend()),
+        section(QStringLiteral("أقل المنتجات كمية"), QStringLiteral("warning"), QStringLiteral("quantityChart"),
+                m_lowQty.empty(), quantityChart(), quantityLegend()),
+        section(QStringLiteral("توزيع المخزون حسب المستودعات"), QStringLiteral("warehouse"),
+                QStringLiteral("warehouseChart"), m_byWarehouse.empty(), warehouseChart(), warehouseLegend())};
+  });
 }

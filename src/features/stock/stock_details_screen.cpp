@@ -37,26 +37,8 @@ QWidget* smallField(const QString& caption, const QString& value) {
 
 StockDetailsScreen::StockDetailsScreen(qint64 productId, QWidget* parent) : QWidget(parent), m_productId(productId) {
   setObjectName(QStringLiteral("StockDetailsScreen"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#StockDetailsScreen { background: %1; }").arg(Palette::css(Palette::page)));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* bar = new AppBar(this, QStringLiteral("تفاصيل المنتج والمخزون"));
-  bar->addRefreshAction();
-  connect(bar, &AppBar::refreshRequested, this, [this] { loadDetails(); });
-  root->addWidget(bar);
-
-  m_scroll = new QScrollArea;
+  m_body = stockui::detailsPage(this, QStringLiteral("تفاصيل المنتج والمخزون"), &m_scroll, [this] { loadDetails(); });
   m_scroll->setObjectName(QStringLiteral("detailsScroll"));
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_body = new LoadStack(m_scroll);
-  connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
-  root->addWidget(m_body, 1);
   redraw();
   loadDetails();
 }
@@ -88,27 +70,9 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
 }
 
 void StockDetailsScreen::redraw() {
-  if (m_loading) {
-    m_body->showLoading();
-    return;
-  }
-  if (!m_failure.isEmpty()) {
-    m_body->showFailed(m_failure);
-    return;
-  }
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("stockDetailsContent"));
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(14, 12, 14, 24);
-  col->setSpacing(12);
-  col->addWidget(_headerCard());
-  col->addWidget(_figures());
-  col->addWidget(_infoCard());
-  col->addWidget(_batchesCard());
-  col->addStretch(1);
-  if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
-  m_scroll->setWidget(content);
-  m_body->showContent();
+  stockui::redrawDetails(m_body, m_scroll, m_loading, m_failure, QStringLiteral("stockDetailsContent"), [this] {
+    return QList<QWidget*>{_headerCard(), _figures(), _infoCard(), _batchesCard()};
+  });
 }
 
 QWidget* StockDetailsScreen::_headerCard() {

@@ -2,6 +2,8 @@
 
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/load_stack.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -10,9 +12,50 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace stockui {
+
+LoadStack* detailsPage(QWidget* screen, const QString& title, QScrollArea** scroll, const std::function<void()>& load) {
+  screen->setLayoutDirection(Qt::RightToLeft);
+  screen->setAttribute(Qt::WA_StyledBackground, true);
+  screen->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(screen->objectName(), Palette::css(Palette::page)));
+  auto* root = new QVBoxLayout(screen);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  auto* bar = new AppBar(screen, title);
+  bar->addRefreshAction();
+  QObject::connect(bar, &AppBar::refreshRequested, screen, load);
+  root->addWidget(bar);
+  *scroll = pageScroll();
+  auto* body = new LoadStack(*scroll);
+  QObject::connect(body, &LoadStack::retry, screen, load);
+  root->addWidget(body, 1);
+  return body;
+}
+
+void redrawDetails(LoadStack* body, QScrollArea* scroll, bool loading, const QString& failure, const QString& contentName,
+                   const std::function<QList<QWidget*>()>& cards) {
+  if (loading) {
+    body->showLoading();
+    return;
+  }
+  if (!failure.isEmpty()) {
+    body->showFailed(failure);
+    return;
+  }
+  auto* content = new QWidget;
+  content->setObjectName(contentName);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(14, 12, 14, 24);
+  col->setSpacing(12);
+  for (QWidget* card : cards()) col->addWidget(card);
+  col->addStretch(1);
+  if (QWidget* old = scroll->takeWidget()) old->deleteLater();
+  scroll->setWidget(content);
+  body->showContent();
+}
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, const QString& objectName) {
   auto* label = new ElidedLabel(text, font, color);

@@ -3,14 +3,27 @@
 // active/inactive chip of racks and shelves, label-and-value rows and the product picture tile.
 
 #include <QColor>
+#include <QList>
 #include <QFrame>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
+class LoadStack;
 class QLabel;
 class QLayout;
+class QScrollArea;
 
 namespace stockui {
+
+// Lays `screen` (already named) out as a details page on the page colour: the app bar titled
+// `title` whose refresh calls `load`, then the LoadStack (its retry calls `load` too) over
+// `*scroll`, a pageScroll().
+LoadStack* detailsPage(QWidget* screen, const QString& title, QScrollArea** scroll, const std::function<void()>& load);
+// Redraws such a page: the spinner while `loading`, else the failure panel for `failure`, else the
+// cards `cards` builds in one column (a new widget named `contentName`) replacing the old content.
+void redrawDetails(LoadStack* body, QScrollArea* scroll, bool loading, const QString& failure, const QString& contentName,
+                   const std::function<QList<QWidget*>()>& cards);
 
 // A frame that reports a click anywhere on it (a card that opens its record).
 class TapArea final : public QFrame {

@@ -1,14 +1,17 @@
 #include "features/stock/storage_places.h"
 
 #include "features/stock/stock_records.h"
+#include "features/stock/stock_widgets.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/theme.h"
+#include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace places {
@@ -32,6 +35,32 @@ kit::ListConfig placesListConfig(const QString& path, std::function<std::optiona
   config.onFailure = kit::Show::Notice;
   config.texts = std::move(texts);
   return config;
+}
+
+kit::ListPage* placesPage(QWidget* screen, kit::ListConfig config, const QString& searchHint) {
+  screen->setLayoutDirection(Qt::RightToLeft);
+  auto* outer = new QVBoxLayout(screen);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* page = new kit::ListPage(std::move(config), screen);
+  outer->addWidget(page);
+  page->addSearch(searchHint);
+  return page;
+}
+
+QVBoxLayout* placeColumn(const Json& row, const QString& warehouse, const QString& countIcon, const QString& count) {
+  auto* col = new QVBoxLayout;
+  col->setSpacing(5);
+  const QString name = stock::textOr(row, "name", QString());
+  col->addWidget(stockui::titleLabel(name.isEmpty() ? QStringLiteral("—") : name, 15, QStringLiteral("cardName")));
+  if (!warehouse.isEmpty())
+    col->addWidget(stockui::iconLine(QStringLiteral("warehouse"), QStringLiteral("المخزن: ") + warehouse, Palette::text,
+                                     QStringLiteral("warehouseLine")));
+  auto* meta = new QHBoxLayout;
+  meta->setSpacing(8);
+  meta->addWidget(stockui::iconLine(countIcon, count, Palette::muted, QStringLiteral("countLine")), 1);
+  meta->addWidget(stockui::statusChip(stock::statusActive(row)));
+  col->addLayout(meta);
+  return col;
 }
 
 QCoro::Task<Collection> loadCollection(QString path) {
@@ -146,6 +175,57 @@ kit::Question deleteQuestion(const QString& message) {
 
 std::optional<ApiRequest> deleteRequest(const QString& base, qint64 id) {
   return kit::recordRequest("DELETE", base, Json(id));
+}
+
+QCoro::Task<bool> removePlace(QWidget* owner, QString base, qint64 id, QString question) {
+  QPointer<QWidget> alive(owner);
+  auto asked = kit::ask(owner, deleteQuestion(question));
+  const bool yes = co_await asked;
+  if (!yes || !alive) co_return false;
+  auto sent = kit::act(owner, deleteRequest(base, id), deleteTexts());
+  const kit::ActResult done = co_await sent;
+  co_return bool(done);
+}
+
+kit::FormTexts rackFormTexts(bool editing) {
+  return formTexts(editing ? QStringLiteral("تعديل الرف") : QStringLiteral("إضافة رف"),
+                   editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الرف"),
+                   QStringLiteral("فشل تحميل بيانات الرف"));
+}
+
+RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId) {
+  RackFields f;
+  f.column = new QVBoxLayout;
+  f.column->setSpacing(10);
+  f.column->addWidget(heading(icon, QStringLiteral("معلومات الرف")));
+  f.warehouse = new DropDownField(QStringLiteral("المخزن (اختياري)"), QStringLiteral("بدون مخزن"));
+  f.warehouse->setCurrentId(warehouseId);
+  f.warehouse->hide();
+  f.column->addWidget(f.warehouse);
+  f.name = requiredField(QStringLiteral("اسم الرف"));
+  f.column->addWidget(f.name);
+  f.active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الرف"));
+  f.active->setObjectName(QStringLiteral("activeRow"));
+  f.active->setOn(true);
+  f.column->addWidget(f.active);
+  return f;
+}
+
+QCoro::Task<> offerWarehouses(DropDownField* field) {
+  QPointer<DropDownField> alive(field);
+  auto loading = loadCollection(QStringLiteral("/v1/store/warehouses"));
+  const Collection warehouses = co_await loading;
+  if (!alive) co_return;
+  QList<LookupItem> items;
+  if (warehouses.accepted && warehouses.rows) items = lookupItems(*warehouses.rows);
+  field->setItems(items);
+  field->setVisible(!items.isEmpty());
+}
+
+void showRackRecord(const RackFields& fields, const Json& record) {
+  fields.name->setText(stock::textOr(record, "name", QString()));
+  fields.active->setOn(stock::statusActive(record));
+  fields.warehouse->setCurrentId(stock::toInt(json::at(record, "warehouse_id")));
 }
 
 }  // namespace places

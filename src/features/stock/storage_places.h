@@ -15,7 +15,10 @@
 #include <optional>
 
 class QVBoxLayout;
+class DropDownField;
 class LabeledField;
+class SwitchRow;
+namespace kit { class ListPage; }
 
 namespace places {
 
@@ -34,6 +37,13 @@ QCoro::Task<Collection> loadCollection(QString path);
 // or a failure empties the list and shows the fixed text.
 kit::ListConfig placesListConfig(const QString& path, std::function<std::optional<qint64>()> warehouse,
                                  kit::ListTexts texts);
+
+// Lays `screen` out right to left as the list page of `config`, searched by name with `searchHint`.
+kit::ListPage* placesPage(QWidget* screen, kit::ListConfig config, const QString& searchHint);
+
+// A rack or shelf card's texts: the name, the warehouse line when there is one, then the count
+// line and the status chip.
+QVBoxLayout* placeColumn(const Json& row, const QString& warehouse, const QString& countIcon, const QString& count);
 
 // The first object in `rows` whose `id` equals `id` (as an integer or its text).
 std::optional<Json> findById(const Json& rows, qint64 id);
@@ -59,5 +69,21 @@ kit::ActTexts deleteTexts();
 kit::Question deleteQuestion(const QString& message);
 // DELETE <base>/<id>.
 std::optional<ApiRequest> deleteRequest(const QString& base, qint64 id);
+// Asks `question`, then deletes <base>/<id> with the delete notices: true once the server took it.
+QCoro::Task<bool> removePlace(QWidget* owner, QString base, qint64 id, QString question);
+
+// The rack and shelf forms: the same texts, and the same first card (warehouse, name, status).
+kit::FormTexts rackFormTexts(bool editing);
+struct RackFields {
+  QVBoxLayout* column = nullptr;
+  DropDownField* warehouse = nullptr;
+  LabeledField* name = nullptr;
+  SwitchRow* active = nullptr;
+};
+RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId);
+// Offers every warehouse of the store; the field shows only when there is one.
+QCoro::Task<> offerWarehouses(DropDownField* field);
+// Shows a loaded record in the fields.
+void showRackRecord(const RackFields& fields, const Json& record);
 
 }  // namespace places

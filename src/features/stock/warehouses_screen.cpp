@@ -89,14 +89,8 @@ QWidget* WarehousesScreen::_warehouseCard(const Json& row) {
 
 QCoro::Task<> WarehousesScreen::deleteWarehouse(qint64 id) {
   QPointer<WarehousesScreen> self(this);
-  kit::Question question = places::deleteQuestion(QStringLiteral("هل تريد حذف هذا المخزن؟"));
-  auto asked = kit::ask(this, std::move(question));
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = places::deleteRequest(kWarehousesPath, id);
-  kit::ActTexts texts = places::deleteTexts();
-  auto sent = kit::act(this, std::move(request), std::move(texts));
-  const kit::ActResult done = co_await sent;
+  auto removed = places::removePlace(this, kWarehousesPath, id, QStringLiteral("هل تريد حذف هذا المخزن؟"));
+  const bool done = co_await removed;
   if (done && self) loadWarehouses();
 }
 

@@ -6,11 +6,13 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/page_parts.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
+#include "features/store/content_list.h"
 #include "features/store/store_search.h"
 #include "ui/result_relay.h"
 
@@ -32,18 +34,6 @@ KESTROVA_REGISTER_SCREEN("ads", [] { return new AdvertisementsScreen; });
 const QString kAdvertisementsPath = QStringLiteral("/v1/store/ads");
 const QStringList kPositions{QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("bottom")};
 
-QToolButton* advertisementsIconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(20, 20));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setAutoRaise(true);
-  return b;
-}
-
 QPixmap placeholder(int size) {
   QPixmap pixmap(size * 2, size * 2);
   pixmap.setDevicePixelRatio(2);
@@ -58,19 +48,10 @@ QPixmap placeholder(int size) {
 }  // namespace
 
 AdvertisementsScreen::AdvertisementsScreen(QWidget* parent) : QWidget(parent) {
-  kit::ListConfig config;
-  config.path = kAdvertisementsPath;
-  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->term() : QString()}}; };
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
-  config.texts = {QStringLiteral("الإعلانات"), QStringLiteral("لا توجد إعلانات حالياً"), QStringLiteral("⚠ فشل تحميل الإعلانات"),
-                  QStringLiteral("⚠ فشل تحميل الإعلانات")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
-  m_search = new SubmitSearch(m_page, QStringLiteral("ابحث بعنوان الإعلان..."));
+  m_page = content::contentPage(this, kAdvertisementsPath,
+                                {QStringLiteral("الإعلانات"), QStringLiteral("لا توجد إعلانات حالياً"),
+                                 QStringLiteral("⚠ فشل تحميل الإعلانات"), QStringLiteral("⚠ فشل تحميل الإعلانات")},
+                                &m_search, QStringLiteral("ابحث بعنوان الإعلان..."));
   m_page->setCard([this](const Json& row, int) { return _adCard(row); });
   m_page->setAdd(QStringLiteral("إعلان جديد"), [this] { _openAdForm(); });
   _fetchAds();
@@ -119,42 +100,23 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
   layout->addLayout(column, 1);
 
   const Json record = ad;
-  auto* toggle = new ToggleSwitch;
-  toggle->setObjectName(QStringLiteral("activeSwitch"));
-  toggle->setChecked(lenient::flag(json::at(ad, "status")));
-  connect(toggle, &ToggleSwitch::clicked, this, [this, toggle, record](bool on) {
-    const QSignalBlocker block(toggle);
-    toggle->setChecked(!on);  // shows the server's state after the reload
-    _toggleAd(record);
-  });
-  layout->addWidget(toggle);
-  QToolButton* edit = advertisementsIconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
-  connect(edit, &QToolButton::clicked, this, [this, record] { _openAdForm(record); });
-  layout->addWidget(edit);
-  QToolButton* del = advertisementsIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
-  connect(del, &QToolButton::clicked, this, [this, record] { _deleteAd(record); });
-  layout->addWidget(del);
+  content::addRecordButtons(
+      layout, this, lenient::flag(json::at(ad, "status")), [this, record] { _toggleAd(record); },
+      [this, record] { _openAdForm(record); }, [this, record] { _deleteAd(record); });
   return glassCard(layout);
 }
 
 QCoro::Task<> AdvertisementsScreen::_toggleAd(Json ad) {
   QPointer<AdvertisementsScreen> self(this);
-  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kAdvertisementsPath, ad, std::nullopt, QStringLiteral("/toggle"));
-  kit::ActTexts texts{QString(), QStringLiteral("⚠ فشل تغيير الحالة"), QStringLiteral("⚠ فشل تغيير الحالة")};
-  texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  const bool done = co_await content::toggleRecord(this, kAdvertisementsPath, std::move(ad), QStringLiteral("⚠ فشل تغيير الحالة"));
   if (done && self) _fetchAds();
 }
 
 QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {
   QPointer<AdvertisementsScreen> self(this);
   kit::Question question{QStringLiteral("هل أنت متأكد من حذف هذا الإعلان؟"), QStringLiteral("تأكيد الحذف")};
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kAdvertisementsPath, ad);
   kit::ActTexts texts{QStringLiteral("تم حذف الإعلان"), QStringLiteral("⚠ فشل الحذف"), QStringLiteral("⚠ فشل الحذف")};
-  texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  const bool done = co_await content::deleteRecord(this, kAdvertisementsPath, std::move(ad), std::move(question), std::move(texts));
   if (done && self) _fetchAds();
 }
 
@@ -206,33 +168,18 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   m_title->edit()->setObjectName(QStringLiteral("عنوان الإعلان"));
   m_title->setValidator(&LabeledField::required);
   fields()->addWidget(m_title);
-  auto* descBox = new QWidget;
-  auto* descColumn = new QVBoxLayout(descBox);
-  descColumn->setContentsMargins(0, 0, 0, 0);
-  descColumn->setSpacing(6);
-  auto* descCaption = plainLabel(QStringLiteral("الوصف"));
-  descCaption->setFont(TextStyle::font(13, 700));
-  descColumn->addWidget(descCaption);
   m_description = new QPlainTextEdit;
   m_description->setObjectName(QStringLiteral("descriptionField"));
   m_description->setTabChangesFocus(true);
   m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 20);
   m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
                                    .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
-  descColumn->addWidget(m_description);
-  fields()->addWidget(descBox);
+  fields()->addWidget(captionedBox(QStringLiteral("الوصف"), m_description));
   m_link = new LabeledField(QStringLiteral("رابط الإعلان (اختياري)"), LabeledField::Fill::Page);
   m_link->edit()->setObjectName(QStringLiteral("linkField"));
   m_link->edit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
   fields()->addWidget(m_link);
 
-  auto* posBox = new QWidget;
-  auto* posColumn = new QVBoxLayout(posBox);
-  posColumn->setContentsMargins(0, 0, 0, 0);
-  posColumn->setSpacing(6);
-  auto* posCaption = plainLabel(QStringLiteral("الموقع"));
-  posCaption->setFont(TextStyle::font(13, 700));
-  posColumn->addWidget(posCaption);
   m_positionBox = new QComboBox;
   m_positionBox->setObjectName(QStringLiteral("الموقع"));
   m_positionBox->setPlaceholderText(QStringLiteral("اختر موقع الإعلان"));
@@ -242,8 +189,7 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
     const QString value = m_positionBox->itemData(i).toString();
     if (!value.isEmpty()) m_position = value;
   });
-  posColumn->addWidget(m_positionBox);
-  fields()->addWidget(posBox);
+  fields()->addWidget(captionedBox(QStringLiteral("الموقع"), m_positionBox));
 
   m_status = new SwitchRow(QStringLiteral("تفعيل الإعلان"), QStringLiteral("إظهار/إخفاء الإعلان داخل التطبيق"));
   m_status->toggle()->setObjectName(QStringLiteral("formStatus"));

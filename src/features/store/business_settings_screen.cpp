@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/record_actions.h"
+#include "ui/page_parts.h"
 #include "ui/picture_disc.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -36,18 +37,6 @@ std::optional<QString> urlOrNone(const Json& value) {
 QString optionId(const Json& entry, const QString& missing) {
   const Json& id = json::at(entry, "id");
   return id.is_null() ? missing : json::text(id);
-}
-
-QWidget* businessSettingsCaptioned(const QString& caption, QWidget* input) {
-  auto* holder = new QWidget;
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  auto* label = plainLabel(caption);
-  label->setFont(TextStyle::font(13, 700));
-  column->addWidget(label);
-  column->addWidget(input);
-  return holder;
 }
 
 QComboBox* businessSettingsDropDown(const QString& name) {
@@ -151,15 +140,15 @@ void BusinessSettingsScreen::buildUi() {
   m_phone->setPhone();
   for (LabeledField* f : {m_companyName, m_address, m_phone}) form->addWidget(f);
   m_category = businessSettingsDropDown(QStringLiteral("تصنيف الشركة"));
-  form->addWidget(businessSettingsCaptioned(QStringLiteral("تصنيف الشركة"), m_category));
+  form->addWidget(captionedBox(QStringLiteral("تصنيف الشركة"), m_category));
   form->addWidget(businessSettingsDivider());
   form->addWidget(admin::heading(QStringLiteral("إعدادات الفاتورة")));
   m_rounding = businessSettingsDropDown(QStringLiteral("تقريب البيع"));
-  form->addWidget(businessSettingsCaptioned(QStringLiteral("تقريب البيع"), m_rounding));
+  form->addWidget(captionedBox(QStringLiteral("تقريب البيع"), m_rounding));
   m_size = businessSettingsDropDown(QStringLiteral("حجم الفاتورة"));
-  form->addWidget(businessSettingsCaptioned(QStringLiteral("حجم الفاتورة"), m_size));
+  form->addWidget(captionedBox(QStringLiteral("حجم الفاتورة"), m_size));
   m_noteLevel = businessSettingsDropDown(QStringLiteral("مكان الملاحظة"));
-  form->addWidget(businessSettingsCaptioned(QStringLiteral("مكان الملاحظة"), m_noteLevel));
+  form->addWidget(captionedBox(QStringLiteral("مكان الملاحظة"), m_noteLevel));
   m_invoiceNote = new QPlainTextEdit;
   m_invoiceNote->setObjectName(QStringLiteral("ملاحظة الفاتورة"));
   m_invoiceNote->setTabChangesFocus(true);
@@ -167,7 +156,7 @@ void BusinessSettingsScreen::buildUi() {
   m_invoiceNote->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 12px;"
                                               " padding: 4px 8px; }")
                                    .arg(Palette::css(Palette::border)));
-  form->addWidget(businessSettingsCaptioned(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote));
+  form->addWidget(captionedBox(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote));
   m_gratitude = new LabeledField(QStringLiteral("رسالة الشكر"), QStringLiteral("info"));
   m_vatName = new LabeledField(QStringLiteral("اسم الضريبة"), QStringLiteral("percent"));
   m_vatNo = new LabeledField(QStringLiteral("رقم الضريبة"), QStringLiteral("receipt"));

@@ -5,10 +5,12 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
+#include "features/store/content_list.h"
 #include "features/store/content_preview.h"
 #include "features/store/store_search.h"
 
@@ -22,40 +24,13 @@
 namespace {
 KESTROVA_REGISTER_SCREEN("pages", [] { return new StorePagesScreen; });
 const QString kStorePagesPath = QStringLiteral("/v1/store/pages");
-
-QToolButton* storePagesIconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(20, 20));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setAutoRaise(true);
-  return b;
-}
-
-QLabel* storePagesCaption(const QString& text) {
-  auto* label = plainLabel(text);
-  label->setFont(TextStyle::font(13, 700));
-  return label;
-}
 }  // namespace
 
 StorePagesScreen::StorePagesScreen(QWidget* parent) : QWidget(parent) {
-  kit::ListConfig config;
-  config.path = kStorePagesPath;
-  config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->term() : QString()}}; };
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
-  config.texts = {QStringLiteral("صفحات المتجر"), QStringLiteral("لا توجد صفحات"), QStringLiteral("فشل تحميل الصفحات"),
-                  QStringLiteral("فشل تحميل الصفحات")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
-  m_search = new SubmitSearch(m_page, QStringLiteral("ابحث عن صفحة..."));
+  m_page = content::contentPage(this, kStorePagesPath,
+                                {QStringLiteral("صفحات المتجر"), QStringLiteral("لا توجد صفحات"),
+                                 QStringLiteral("فشل تحميل الصفحات"), QStringLiteral("فشل تحميل الصفحات")},
+                                &m_search, QStringLiteral("ابحث عن صفحة..."));
   m_page->setCard([this](const Json& row, int) { return _pageCard(row); });
   m_page->setAdd(QStringLiteral("صفحة جديدة"), [this] { _openForm(); });
   _fetchPages();
@@ -82,43 +57,23 @@ QWidget* StorePagesScreen::_pageCard(const Json& page) {
   layout->addLayout(column, 1);
 
   const Json record = page;
-  auto* toggle = new ToggleSwitch;
-  toggle->setObjectName(QStringLiteral("activeSwitch"));
-  toggle->setChecked(_isActiveValue(json::at(page, "is_active")));
-  // The switch shows the server's state: it changes only with the reload after the toggle.
-  connect(toggle, &ToggleSwitch::clicked, this, [this, toggle, record](bool on) {
-    const QSignalBlocker block(toggle);
-    toggle->setChecked(!on);
-    _toggleActive(record);
-  });
-  layout->addWidget(toggle);
-  QToolButton* edit = storePagesIconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
-  connect(edit, &QToolButton::clicked, this, [this, record] { _openForm(record); });
-  layout->addWidget(edit);
-  QToolButton* del = storePagesIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
-  connect(del, &QToolButton::clicked, this, [this, record] { _deletePage(record); });
-  layout->addWidget(del);
+  content::addRecordButtons(
+      layout, this, _isActiveValue(json::at(page, "is_active")), [this, record] { _toggleActive(record); },
+      [this, record] { _openForm(record); }, [this, record] { _deletePage(record); });
   return glassCard(layout);
 }
 
 QCoro::Task<> StorePagesScreen::_toggleActive(Json page) {
   QPointer<StorePagesScreen> self(this);
-  std::optional<ApiRequest> request = kit::recordRequest("PATCH", kStorePagesPath, page, std::nullopt, QStringLiteral("/toggle"));
-  kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
-  texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  const bool done = co_await content::toggleRecord(this, kStorePagesPath, std::move(page), QStringLiteral("فشل تحديث الحالة"));
   if (done && self) _fetchPages();
 }
 
 QCoro::Task<> StorePagesScreen::_deletePage(Json page) {
   QPointer<StorePagesScreen> self(this);
   kit::Question question{QStringLiteral("هل تريد حذف هذه الصفحة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStorePagesPath, page);
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
-  texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  const bool done = co_await content::deleteRecord(this, kStorePagesPath, std::move(page), std::move(question), std::move(texts));
   if (done && self) _fetchPages();
 }
 
@@ -155,11 +110,6 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   m_slug->edit()->setPlaceholderText(QStringLiteral("about-us"));
   fields()->addWidget(m_slug);
 
-  auto* contentBox = new QWidget;
-  auto* contentColumn = new QVBoxLayout(contentBox);
-  contentColumn->setContentsMargins(0, 0, 0, 0);
-  contentColumn->setSpacing(6);
-  contentColumn->addWidget(storePagesCaption(QStringLiteral("المحتوى (يدعم HTML)")));
   m_content = new QPlainTextEdit;
   m_content->setObjectName(QStringLiteral("contentField"));
   m_content->setPlaceholderText(QStringLiteral("<p>اكتب محتوى الصفحة...</p>"));
@@ -171,17 +121,9 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   m_content->setMaximumHeight(12 * line + 20);
   m_content->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
                                .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
-  contentColumn->addWidget(m_content);
-  fields()->addWidget(contentBox);
-
-  auto* previewBox = new QWidget;
-  auto* previewColumn = new QVBoxLayout(previewBox);
-  previewColumn->setContentsMargins(0, 0, 0, 0);
-  previewColumn->setSpacing(6);
-  previewColumn->addWidget(storePagesCaption(QStringLiteral("معاينة المحتوى")));
+  fields()->addWidget(captionedBox(QStringLiteral("المحتوى (يدعم HTML)"), m_content));
   m_preview = new ContentPreview;
-  previewColumn->addWidget(m_preview);
-  fields()->addWidget(previewBox);
+  fields()->addWidget(captionedBox(QStringLiteral("معاينة المحتوى"), m_preview));
 
   m_active = new SwitchRow(QStringLiteral("مفعل"));
   m_active->toggle()->setObjectName(QStringLiteral("formActive"));

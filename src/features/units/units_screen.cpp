@@ -1,12 +1,12 @@
 #include "features/units/units_screen.h"
 
+#include "ui/catalogue_glyph.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
-#include "features/categories/classification_screen.h"
 #include "features/shell/shell_registry.h"
 
 #include <QPointer>

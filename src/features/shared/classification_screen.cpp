@@ -1,4 +1,4 @@
-#include "features/categories/classification_screen.h"
+#include "features/shared/classification_screen.h"
 
 #include "core/api_client.h"
 #include "ui/flow_layout.h"

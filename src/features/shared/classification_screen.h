@@ -113,6 +113,3 @@ class ClassificationSheet final : public kit::FormHost {
   QAbstractButton* m_picture = nullptr;
   PictureDisc* m_disc = nullptr;
 };
-
-// Small drawn glyphs the bundled icon set lacks: "block", "toggle_on", "toggle_off".
-QPixmap catalogueGlyph(const QString& name, int size, const QColor& color);

@@ -1,4 +1,4 @@
-#include "features/categories/classification_screen.h"
+#include "ui/catalogue_glyph.h"
 
 #include <QPainter>
 

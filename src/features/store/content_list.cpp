@@ -1,0 +1,86 @@
+#include "features/store/content_list.h"
+
+#include "features/store/store_search.h"
+#include "ui/icons.h"
+#include "ui/kit/list_page.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace content {
+namespace {
+QToolButton* contentIconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setIcon(appIcon(icon, color));
+  b->setIconSize(QSize(20, 20));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setAutoRaise(true);
+  return b;
+}
+}  // namespace
+
+kit::ListPage* contentPage(QWidget* screen, const QString& path, kit::ListTexts texts, SubmitSearch** search,
+                           const QString& hint) {
+  kit::ListConfig config;
+  config.path = path;
+  config.query = [search] { return QueryItems{{QStringLiteral("q"), *search ? (*search)->term() : QString()}}; };
+  config.success = kit::Success::NotFalse;
+  config.clearRowsOnRefusal = false;
+  config.onRefusal = kit::Show::Notice;
+  config.texts = std::move(texts);
+  auto* outer = new QVBoxLayout(screen);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* page = new kit::ListPage(std::move(config), screen);
+  outer->addWidget(page);
+  *search = new SubmitSearch(page, hint);
+  return page;
+}
+
+void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<void()> toggle,
+                      std::function<void()> edit, std::function<void()> remove) {
+  auto* status = new ToggleSwitch;
+  status->setObjectName(QStringLiteral("activeSwitch"));
+  status->setChecked(on);
+  QObject::connect(status, &ToggleSwitch::clicked, owner, [status, toggle = std::move(toggle)](bool checked) {
+    const QSignalBlocker block(status);
+    status->setChecked(!checked);
+    toggle();
+  });
+  row->addWidget(status);
+  QToolButton* editButton =
+      contentIconButton(QStringLiteral("edit"), Palette::information, QStringLiteral("تعديل"), QStringLiteral("editButton"));
+  QObject::connect(editButton, &QToolButton::clicked, owner, std::move(edit));
+  row->addWidget(editButton);
+  QToolButton* deleteButton =
+      contentIconButton(QStringLiteral("delete"), Palette::danger, QStringLiteral("حذف"), QStringLiteral("deleteButton"));
+  QObject::connect(deleteButton, &QToolButton::clicked, owner, std::move(remove));
+  row->addWidget(deleteButton);
+}
+
+QCoro::Task<bool> toggleRecord(QWidget* owner, QString path, Json record, QString failed) {
+  std::optional<ApiRequest> request = kit::recordRequest("PATCH", path, record, std::nullopt, QStringLiteral("/toggle"));
+  kit::ActTexts texts{QString(), failed, failed};
+  texts.success = kit::Success::NotFalse;
+  const kit::ActResult done = co_await kit::act(owner, std::move(request), std::move(texts));
+  co_return bool(done);
+}
+
+QCoro::Task<bool> deleteRecord(QWidget* owner, QString path, Json record, kit::Question question, kit::ActTexts texts) {
+  QPointer<QWidget> alive(owner);
+  const bool yes = co_await kit::ask(owner, std::move(question));
+  if (!yes || !alive) co_return false;
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", path, record);
+  texts.success = kit::Success::NotFalse;
+  const kit::ActResult done = co_await kit::act(owner, std::move(request), std::move(texts));
+  co_return bool(done);
+}
+
+}  // namespace content

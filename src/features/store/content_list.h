@@ -1,0 +1,35 @@
+#pragma once
+// What the shop-content lists (advertisements, pages) share: the list page searched on submit,
+// the card's switch, edit and delete buttons, and their requests.
+
+#include "core/json.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+
+class QHBoxLayout;
+class QWidget;
+class SubmitSearch;
+namespace kit { class ListPage; }
+
+namespace content {
+
+// Lays `screen` out as the list page of GET <path>, sending the search term of `*search` as `q`;
+// `*search` is set to the page's submit search with `hint`.
+kit::ListPage* contentPage(QWidget* screen, const QString& path, kit::ListTexts texts, SubmitSearch** search,
+                           const QString& hint);
+
+// The end of a card: the status switch (it shows the server's state: it changes only with the
+// reload after `toggle`), then the edit and delete buttons.
+void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<void()> toggle,
+                      std::function<void()> edit, std::function<void()> remove);
+
+// PATCH <path>/<id>/toggle; true when the server took it.
+QCoro::Task<bool> toggleRecord(QWidget* owner, QString path, Json record, QString failed);
+// Asks `question`, then DELETE <path>/<id>; true when the server took it.
+QCoro::Task<bool> deleteRecord(QWidget* owner, QString path, Json record, kit::Question question, kit::ActTexts texts);
+
+}  // namespace content

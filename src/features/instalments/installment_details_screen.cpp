@@ -83,7 +83,12 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_payButton->setObjectName(QStringLiteral("installment_pay"));
   m_payButton->setFixedHeight(50);
   connect(m_payButton, &QPushButton::clicked, this, [this] { _openPaySheet(); });
-  b->addWidget(m_payButton);
+  // Beside the pay button while a payment's outcome is unknown: the button opens it as it went.
+  m_unknownNote = line(kit::unknown::note(), Palette::warning, 13, 800);
+  m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
+  m_unknownNote->hide();
+  b->addWidget(m_unknownNote, 1);
+  b->addWidget(m_payButton, 1);
   root->addWidget(m_bottom);
 
   // The sheet's fields belong to the screen, so what was typed survives closing the sheet.
@@ -118,6 +123,7 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
       // What the server holds now answers for a payment that went unanswered.
       m_outcome.clear();
       m_sent.reset();
+      m_unknownNote->hide();
       m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
     } else if (envelope::statusS1(body)) {
       message = QStringLiteral("فشل التحميل من السيرفر");
@@ -352,8 +358,9 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   showToast(this, kit::failedWriteText(r, r.ok() ? QStringLiteral("فشل الدفع") : QStringLiteral("خطأ أثناء الدفع")), false);
   m_paying = false;
   redrawSheetBusy();
-  // The sheet comes back holding the payment as it went, with the ways on.
-  if (m_outcome.unknown() && !m_sheet) _openPaySheet();
+  m_unknownNote->setVisible(m_outcome.unknown());
+  // A sheet opened meanwhile offers editing: it goes, and the next one shows the payment as it went.
+  if (m_outcome.unknown() && m_sheet) m_sheet->close(QVariant());
 }
 
 void InstallmentDetailsScreen::redrawSheetBusy() {

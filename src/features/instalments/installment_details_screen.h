@@ -15,6 +15,7 @@
 #include <functional>
 
 class NumberField;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -64,6 +65,7 @@ class InstallmentDetailsScreen final : public QWidget {
   QPushButton* m_fullButton = nullptr;
   QPushButton* m_confirmButton = nullptr;
   QWidget* m_sheetSpinner = nullptr;
+  QLabel* m_unknownNote = nullptr;
   kit::UnknownOutcome m_outcome;
   std::optional<ApiRequest> m_sent;  // the payment whose outcome is unknown, as it went
 };

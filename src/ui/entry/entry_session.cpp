@@ -6,6 +6,7 @@
 #include "ui/ui_components.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -417,6 +417,8 @@ QCoro::Task<> FormHost::save() {
 void FormHost::finish(bool saved) {
   if (m_finished) return;
   m_finished = true;
+  // A record that may have been stored: the opener loads its list again however the form closes.
+  if (m_unknown) saved = true;
   Q_EMIT closed(saved);
   switch (m_shown) {
     case Shown::Page: Navigator::closeScreen(this, saved); break;

@@ -81,7 +81,8 @@ class FormHost : public QWidget {
 
   // Validates, sends, shows the notices; closes with true on success.
   QCoro::Task<> save();
-  // Closes the form (a page pops, a sheet or dialog closes) with the result.
+  // Closes the form (a page pops, a sheet or dialog closes) with the result; with true while the
+  // outcome of its save is unknown, so the opener shows what the server holds.
   void finish(bool saved);
 
  Q_SIGNALS:

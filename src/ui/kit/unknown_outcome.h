@@ -55,7 +55,6 @@ class UnknownOutcome final {
   // Takes the outcome of a write of `request`; true when that outcome is now unknown.
   bool record(const ActResult& result, const ApiRequest& request);
   bool record(const ApiResult& result, const ApiRequest& request);
-  bool record(const ActResult& result) { return m_unknown = isUnknown(result, true); }
   void clear() { m_unknown = false; }
 
  private:

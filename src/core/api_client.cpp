@@ -297,7 +297,7 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   const InFlight inFlight;  // up to the decoded answer
   const QUrl url = requestUrl(m_options.baseUrl, request.path, request.query);
   if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-    co_return ApiError{ApiError::Kind::Network, 0, nullptr, QStringLiteral("invalid URL")};
+    co_return ApiError{ApiError::Kind::Network, 0, nullptr, QStringLiteral("invalid URL"), true};
   }
   QHash<QByteArray, QByteArray> headers;
   headers.insert("Accept", "application/json");
@@ -330,7 +330,7 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
         if (!file.open(QIODevice::ReadOnly)) {
           delete multi;
           co_return ApiError{ApiError::Kind::Network, 0, nullptr,
-                             QStringLiteral("cannot read file %1").arg(QFileInfo(part.filePath).fileName())};
+                             QStringLiteral("cannot read file %1").arg(QFileInfo(part.filePath).fileName()), true};
         }
         // The content type follows from the file name the server sees (driver_1.jpg: image/jpeg).
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(part.fileName, QMimeDatabase::MatchExtension);
@@ -406,7 +406,8 @@ QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   }
   if (!statusAttr.isValid()) {
     qCInfo(lcApi).noquote() << methodText(request.method) << request.path << "failed:" << raw->error();
-    co_return ApiError{ApiError::Kind::Network, 0, nullptr, raw->errorString()};
+    const bool neverSent = raw->error() == QNetworkReply::ConnectionRefusedError || raw->error() == QNetworkReply::HostNotFoundError;
+    co_return ApiError{ApiError::Kind::Network, 0, nullptr, raw->errorString(), neverSent};
   }
   const int status = statusAttr.toInt();
   const QByteArray bytes = raw->readAll();

@@ -74,7 +74,13 @@ struct ApiError {
   int status = 0;       // Refused and BadAnswer
   Json body;            // Refused only: the decoded answer (a text that is not JSON as a JSON string)
   QString detail;       // for logs and "followed by the error's own text" messages
+  // Nothing reached the server (a refused connection, an unknown host, a body that could not be
+  // built): the write surely did not happen. Every other failure without an answer may have.
+  bool neverSent = false;
   bool hasAnswer() const { return kind == Kind::Refused; }
+  // The request may have been carried out though no readable answer came (a time-out, a
+  // connection lost after sending, a success answer that cannot be read).
+  bool outcomeUnknown() const { return !hasAnswer() && !neverSent; }
   bool badAnswer() const { return kind == Kind::BadAnswer; }
   // The reason a BadAnswer carries as its detail.
   static QString badAnswerText() { return QStringLiteral("رد غير صالح من الخادم"); }

@@ -142,19 +142,24 @@ class EntryRulesTest final : public QObject {
     QVERIFY(anyAmount({"abc"}));  // typed, even if it reads as nothing
   }
 
-  // Each row: the steps, then whether "INV-1" may go and whether an unanswered one is pending.
+  // Each row: the steps, then whether "INV-1" may go, whether an unanswered one is pending and
+  // whether "INV-1" is retired (it goes only after the question).
   void ledger_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("mayGo");
     QTest::addColumn<bool>("unknown");
-    QTest::newRow("fresh screen") << QStringList{"load INV-1"} << true << false;
-    QTest::newRow("saved: the same number never again") << QStringList{"load INV-1", "saved INV-1"} << false << false;
-    QTest::newRow("saved, reload failed: still refused") << QStringList{"load INV-1", "saved INV-1", "load-failed"} << false << false;
-    QTest::newRow("saved, server repeats the number") << QStringList{"load INV-1", "saved INV-1", "load INV-1"} << false << false;
-    QTest::newRow("saved, fresh number loaded") << QStringList{"load INV-1", "saved INV-1", "load INV-2"} << false << false;
-    QTest::newRow("unanswered: pending check") << QStringList{"load INV-1", "unknown INV-1"} << true << true;
-    QTest::newRow("unanswered, found stored") << QStringList{"load INV-1", "unknown INV-1", "found"} << false << false;
-    QTest::newRow("unanswered, not stored") << QStringList{"load INV-1", "unknown INV-1", "not-found"} << true << false;
+    QTest::addColumn<bool>("retired");
+    QTest::newRow("fresh screen") << QStringList{"load INV-1"} << true << false << false;
+    QTest::newRow("saved: the same number never again") << QStringList{"load INV-1", "saved INV-1"} << false << false << false;
+    QTest::newRow("saved, reload failed: still refused") << QStringList{"load INV-1", "saved INV-1", "load-failed"} << false << false << false;
+    QTest::newRow("saved, server repeats the number") << QStringList{"load INV-1", "saved INV-1", "load INV-1"} << false << false << false;
+    QTest::newRow("saved, fresh number loaded") << QStringList{"load INV-1", "saved INV-1", "load INV-2"} << false << false << false;
+    QTest::newRow("unanswered: pending check") << QStringList{"load INV-1", "unknown INV-1"} << true << true << false;
+    QTest::newRow("unanswered, found stored") << QStringList{"load INV-1", "unknown INV-1", "found"} << false << false << false;
+    QTest::newRow("unanswered, not stored") << QStringList{"load INV-1", "unknown INV-1", "not-found"} << true << false << false;
+    QTest::newRow("unanswered, edited instead") << QStringList{"load INV-1", "unknown INV-1", "retire"} << true << false << true;
+    QTest::newRow("retired, then stored after all") << QStringList{"load INV-1", "unknown INV-1", "retire", "saved INV-1"} << false << false << false;
+    QTest::newRow("no number: retiring keeps it unknown") << QStringList{"unknown ", "retire"} << true << true << false;
   }
   void ledger() {
     QFETCH(QStringList, steps);
@@ -168,9 +173,12 @@ class EntryRulesTest final : public QObject {
       else if (step.startsWith("unknown ")) l.outcomeUnknown(arg);
       else if (step == "found") l.outcomeChecked(true);
       else if (step == "not-found") l.outcomeChecked(false);
+      else if (step == "retire") l.retire();
     }
+    QFETCH(bool, retired);
     QCOMPARE(!l.blocker("INV-1").has_value(), mayGo);
     QCOMPARE(l.unknownNumber().has_value(), unknown);
+    QCOMPARE(l.isRetired("INV-1"), retired);
   }
 
   void freshNumberAfterSave() {

@@ -2,6 +2,8 @@
 #include "support/product_answers.h"
 #include "delivery_test_util.h"
 #include "features/orders/create_order_screen.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/entry/product_grid.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
@@ -457,8 +459,13 @@ class CreateOrderTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
     screen->productPlus(0);
     testutil::click(screen->saveButton());
-    QVERIFY(testutil::waitUntil([&] { return !screen->state().saving && server->count("POST", kSubmit) == 1; }, 10000));
+    EntrySession* session = entrySessionOf(screen);
+    QVERIFY(testutil::waitUntil([&] { return session->outcomeUnknown() && !session->saving() && server->count("POST", kSubmit) == 1; }, 10000));
     QVERIFY(testutil::toastTexts().contains(QStringLiteral("خطأ أثناء إنشاء الطلب: timeout")));
+    // Held as it went: nothing to look up, so the note offers sending again and going on editing.
+    QVERIFY(screen->state().saving);
+    QVERIFY(testutil::hasText(screen, kit::unknown::note()));
+    QVERIFY(testutil::findButton(screen, kit::unknown::goOnEditing()));
 
     server->clearScripts();
     server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
@@ -467,16 +474,17 @@ class CreateOrderTest : public QObject {
     QDialog* ask = openDialog(QStringLiteral("confirmDialog"));
     QVERIFY(ask);
     QCOMPARE(server->count("POST", kSubmit), 1);
-    testutil::click(testutil::findButton(ask, confirm ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء")));
+    testutil::click(testutil::findButton(ask, confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
     if (confirm) {
       QDialog* done = openDialog(QStringLiteral("orderSuccessDialog"));
       QVERIFY(done);
       QCOMPARE(server->count("POST", kSubmit), 2);
       testutil::click(testutil::findButton(done, QStringLiteral("إغلاق")));
     } else {
-      QVERIFY(testutil::waitUntil([&] { return !screen->state().saving; }));
+      QVERIFY(testutil::waitUntil([&] { return !session->saving(); }));
       QCOMPARE(server->count("POST", kSubmit), 1);
       QCOMPARE(screen->state().cart.size(), 1);
+      QVERIFY(session->outcomeUnknown());
     }
     QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
   }

@@ -14,6 +14,7 @@
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"
 #include "ui/bidi_text.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -299,6 +300,8 @@ class DueScreensTest : public QObject {
     });
     click(collect->saveButton());
     QVERIFY(waitUntil([&] { return server->count("POST", kCollect) == 1 && !collect->saving(); }));
+    QVERIFY(collect->outcomeUnknown());
+    QVERIFY(!collect->amountFields()[0]->isEnabled());
 
     const auto pressAndAnswer = [&](const QString& button) {
       click(collect->saveButton());
@@ -317,7 +320,7 @@ class DueScreensTest : public QObject {
     QCOMPARE(collect->amountFields()[0]->text(), QStringLiteral("10"));
 
     setAnswer(*server, "POST", kCollect, Json{{"status", false}, {"message", "مكرر"}});
-    QVERIFY(pressAndAnswer(QStringLiteral("تأكيد")));
+    QVERIFY(pressAndAnswer(kit::unknown::sendAgain()));
     QVERIFY(toastSeen("مكرر"));
     QCOMPARE(server->count("POST", kCollect), 2);
     // An answered refusal leaves no doubt: the next press goes without asking.

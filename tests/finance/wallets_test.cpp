@@ -6,6 +6,8 @@
 #include "features/finance/wallets_screens.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/unknown_outcome.h"
+#include "core/api_client.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +169,52 @@ class WalletsTest : public QObject {
     QVERIFY(d && d->isVisible() && !d->sending());
     testutil::click(d->cancelButton());
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+  }
+
+  // A credit whose answer never came may have moved the money: the dialog holds it as sent.
+  // "تحقق" closes it and the balances load again; "إرسال مرة أخرى" asks, and only a confirmed
+  // question sends the same credit once more.
+  void unansweredCreditGoesAgainOnlyWhenConfirmed_data() {
+    QTest::addColumn<bool>("again");
+    QTest::newRow("check") << false;
+    QTest::newRow("send again") << true;
+  }
+  void unansweredCreditGoesAgainOnlyWhenConfirmed() {
+    QFETCH(bool, again);
+    open();
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    int posts = 0;
+    server->onHandler("POST", kWallets + "/21/credit", [&posts](const RecordedRequest&) {
+      ScriptedAnswer a = ScriptedAnswer::json(Json{{"status", true}});
+      a.hang = ++posts == 1;
+      return a;
+    });
+    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
+    fill(d, "100", "شحن");
+    testutil::click(d->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return d->outcomeUnknown() && !d->sending(); }, 10000));
+    QVERIFY(d->amountInput()->isReadOnly() && d->reasonInput()->isReadOnly());
+    QVERIFY(testutil::hasText(d, kit::unknown::note()));
+    QCOMPARE(d->actionButton()->text(), kit::unknown::sendAgain());
+    QCOMPARE(d->cancelButton()->text(), kit::unknown::check());
+    const int loads = server->count("GET", kWallets);
+    if (!again) {
+      testutil::click(d->cancelButton());
+      QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 1; }));
+      QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
+      return;
+    }
+    testutil::click(d->actionButton());
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
+    QVERIFY(d && d->isVisible() && d->outcomeUnknown());
+    testutil::click(d->actionButton());
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 1; }));
+    const auto sent = server->requestsTo("POST", kWallets + "/21/credit");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].body, sent[0].body);
   }
 
   void transactionsRowsAndHeader() {

@@ -5,6 +5,8 @@
 #include "features/instalments/create_installment_invoice_screen.h"
 #include "instalment_fixture.h"
 #include "support/test_main.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/unknown_outcome.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -86,7 +88,8 @@ class EntrySavesTest : public QObject {
     instalsaves::typeInto(s->downPaymentField(), QStringLiteral("15"));
     s->saveButton()->click();
     QVERIFY(waitUntil([] { return toastShown(QStringLiteral("خطأ أثناء إنشاء الفاتورة")); }, 10000));
-    QVERIFY(waitUntil([&] { return !s->state().saving; }));
+    QVERIFY(waitUntil([&] { return entrySessionOf(s)->outcomeUnknown() && !entrySessionOf(s)->saving(); }));
+    QVERIFY(s->state().saving);
     QCOMPARE(s->state().cart.size(), 1);
 
     f.server.clearScripts();
@@ -95,6 +98,7 @@ class EntrySavesTest : public QObject {
     f.server.onJson("GET", instalsaves::kInvoices, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
     f.server.onJson("POST", instalsaves::kInvoices, Json{{"status", true}});
     s->saveButton()->click();
+    if (!stored) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(waitUntil([] { return toastShown(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }));
     const auto checks = f.server.requestsTo("GET", instalsaves::kInvoices);
     QCOMPARE(checks.size(), 1);

@@ -10,6 +10,8 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/unknown_outcome.h"
+#include "core/api_client.h"
 #include "ui/tap_frame.h"
 
 #include <QAbstractButton>
@@ -203,6 +205,54 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return f.window->top() == first; }));
     QVERIFY(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
     QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 2);
+  }
+
+  // A payment whose answer never came may be stored: the sheet shows it as it went, read-only,
+  // and only a confirmed question sends it again, the same payment.
+  void unansweredPaymentGoesAgainOnlyWhenConfirmed() {
+    Fixture f;
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    f.server.onJson("GET", "/v1/store/installments/8", instalment(250));
+    int posts = 0;
+    f.server.onHandler("POST", "/v1/store/installments/pay", [&posts](const RecordedRequest&) {
+      ScriptedAnswer a = ScriptedAnswer::json(Json{{"status", true}});
+      a.hang = ++posts == 1;
+      return a;
+    });
+    auto* first = new QWidget;
+    f.window->replaceAll(first);
+    auto* one = new InstallmentDetailsScreen(8);
+    f.window->pushPage(one);
+    QVERIFY(waitUntil([&] { return !one->loading(); }));
+    const auto openSheet = [&] {
+      one->payButton()->click();
+      return waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); });
+    };
+    QVERIFY(openSheet());
+    one->amountField()->setText(QStringLiteral("50"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }, 10000));
+    QVERIFY(testutil::hasText(one, kit::unknown::note()));
+
+    QVERIFY(openSheet());
+    QVERIFY(one->amountField()->isReadOnly());
+    QVERIFY(testutil::findButton(one->paySheet(), kit::unknown::check()));
+    testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 1);
+    QVERIFY(one->outcomeUnknown());
+
+    QVERIFY(waitUntil([&] { return !one->paySheet() || !one->paySheet()->isVisible(); }));
+    QVERIFY(waitUntil([&] { return !one->paySheet(); }));
+    QVERIFY(openSheet());
+    testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    QVERIFY(waitUntil([&] { return f.window->top() == first; }));
+    const auto sent = f.server.requestsTo("POST", "/v1/store/installments/pay");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].body, QByteArray(R"({"id":8,"amount":50.0,"note":null})"));
+    QCOMPARE(sent[1].body, sent[0].body);
   }
 
   void loadFailureTexts() {

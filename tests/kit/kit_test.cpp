@@ -9,6 +9,7 @@
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/remote_list.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -104,6 +105,38 @@ class RecordForm final : public kit::FormHost {
   LabeledField* m_name;
   Json m_record;
 };
+
+// A create: every press of save may store one more record.
+class CreateForm final : public kit::FormHost {
+ public:
+  explicit CreateForm(Shown shown) : FormHost(shown, texts()) {
+    m_name = new LabeledField(QStringLiteral("الاسم"), QStringLiteral("text_fields"));
+    fields()->addWidget(m_name);
+  }
+  LabeledField* name() const { return m_name; }
+
+ protected:
+  std::optional<ApiRequest> saveRequest() override {
+    Json body = Json::object();
+    body["name"] = m_name->text().toStdString();
+    return kit::request("POST", QStringLiteral("/v1/test/records"), body);
+  }
+
+ private:
+  static kit::FormTexts texts() {
+    kit::FormTexts t;
+    t.title = QStringLiteral("إضافة");
+    t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ")};
+    return t;
+  }
+  LabeledField* m_name;
+};
+
+ScriptedAnswer kitHanging() {
+  ScriptedAnswer a;
+  a.hang = true;
+  return a;
+}
 
 // A tall form of twelve fields, each one the server can name ("f0" to "f11").
 class TallForm final : public kit::FormHost {
@@ -977,9 +1010,12 @@ class KitFormTest : public QObject {
       QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->saveButton()));
     }
 
-    // The next save starts without the server's marks; its success closes the form.
+    // The next save starts without the server's marks; its success closes the form. A success
+    // answer that cannot be read may have stored the record: that save goes again after the question.
     answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::json({{"status", true}}));
+    QCOMPARE(form->outcomeUnknown(), status == 200);
     testutil::click(form->saveButton());
+    if (status == 200) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(testutil::waitUntil([&] { return closed; }));
   }
 
@@ -1094,6 +1130,136 @@ class KitFormTest : public QObject {
     server->release(ScriptedAnswer::json(Json{{"status", true}}));
     QVERIFY(testutil::waitUntil([&] { return closed; }));
     QVERIFY(saved);
+  }
+
+  // Whether a save may store a second record when sent twice: the default every form gets.
+  void mayCreateByDefault_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("override");  // "query", "json" or "form": `_method` carried there
+    QTest::addColumn<bool>("creates");
+    QTest::newRow("POST create") << QByteArray("POST") << "/v1/store/units" << "" << true;
+    QTest::newRow("POST credit of a record") << QByteArray("POST") << "/v1/store/wallets/23/credit" << "" << true;
+    QTest::newRow("PUT by id") << QByteArray("PUT") << "/v1/store/units/4" << "" << false;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << "/v1/store/faqs/4/toggle" << "" << false;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << "/v1/store/units/4" << "" << false;
+    QTest::newRow("POST to the record itself") << QByteArray("POST") << "/v1/drivers/12" << "" << false;
+    QTest::newRow("_method in the query") << QByteArray("POST") << "/v1/store/categories" << "query" << false;
+    QTest::newRow("_method in the JSON body") << QByteArray("POST") << "/v1/store/categories" << "json" << false;
+    QTest::newRow("_method in the form") << QByteArray("POST") << "/v1/store/categories" << "form" << false;
+  }
+  void mayCreateByDefault() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, override);
+    QFETCH(bool, creates);
+    ApiRequest r = kit::request(method, path, Json{{"name", "x"}});
+    if (override == "query") r.query.append({QStringLiteral("_method"), QStringLiteral("PUT")});
+    if (override == "json") (*r.json)["_method"] = "patch";
+    if (override == "form") {
+      r.json.reset();
+      r.form = MultipartForm().add(QStringLiteral("name"), QStringLiteral("x")).add(QStringLiteral("_method"), QStringLiteral("PUT"));
+    }
+    QCOMPARE(kit::mayCreate(r), creates);
+  }
+
+  // A create whose answer never came stays held as it was sent, with the note, a check and a
+  // send-again that asks first; only a confirmed question sends one more request, the same one.
+  void unansweredCreateGoesAgainOnlyWhenConfirmed_data() {
+    QTest::addColumn<int>("shown");
+    QTest::newRow("dialog") << int(kit::FormHost::Shown::Dialog);
+    QTest::newRow("sheet") << int(kit::FormHost::Shown::Sheet);
+  }
+  void unansweredCreateGoesAgainOnlyWhenConfirmed() {
+    QFETCH(int, shown);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    answer(*server, "POST", "/v1/test/records", kitHanging());
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    auto* form = new CreateForm(kit::FormHost::Shown(shown));
+    bool closed = false, saved = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
+      closed = true;
+      saved = r;
+    });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    form->name()->setText(QStringLiteral("مستودع"));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
+    QVERIFY(!form->name()->isEnabled());
+    QVERIFY(testutil::hasText(form, kit::unknown::note()));
+    QVERIFY(form->checkButton()->isVisible());
+    QCOMPARE(form->saveButton()->text(), kit::unknown::sendAgain());
+    QVERIFY(form->saveButton()->isEnabled());
+
+    // Declined: nothing more goes, and the form stays as it was sent.
+    testutil::click(form->saveButton());
+    QWidget* ask = testutil::shownConfirm();
+    QVERIFY(ask);
+    QVERIFY(testutil::hasText(ask, kit::unknown::resendQuestion()));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/test/records"), 1);
+    QVERIFY(form->outcomeUnknown() && !closed);
+
+    // Confirmed: exactly one more, the same request.
+    server->clearScripts();
+    answer(*server, "POST", "/v1/test/records", ScriptedAnswer::json({{"status", true}}));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(saved);
+    const auto posts = server->requestsTo("POST", "/v1/test/records");
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts[1].body, posts[0].body);
+  }
+
+  // "تحقق" sends nothing: the form closes with true so its opener loads the list again.
+  void checkClosesForTheOpenerToReload() {
+    ApiClient::setTimeouts(2000);
+    answer(*server, "POST", "/v1/test/records", kitHanging());
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    auto* form = new CreateForm(kit::FormHost::Shown::Dialog);
+    bool closed = false, saved = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
+      closed = true;
+      saved = r;
+    });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
+    testutil::click(form->checkButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(saved);
+    QCOMPARE(server->count("POST", "/v1/test/records"), 1);
+  }
+
+  // An edit by id that went unanswered repeats harmlessly: no hold, no question.
+  void unansweredEditRepeatsWithoutQuestion() {
+    ApiClient::setTimeouts(2000);
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    answer(*server, "PUT", "/v1/test/record/5", kitHanging());
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    auto* form = new RecordForm(kit::FormHost::Shown::Dialog);
+    bool closed = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool) { closed = true; });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return server->count("PUT", "/v1/test/record/5") == 1 && !form->saving(); }, 10000));
+    QVERIFY(!form->outcomeUnknown());
+    QVERIFY(form->name()->isEnabled());
+    QVERIFY(!form->checkButton()->isVisible());
+    server->clearScripts();
+    answer(*server, "PUT", "/v1/test/record/5", ScriptedAnswer::json({{"status", true}}));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(!testutil::shownConfirm(0));
+    QCOMPARE(server->count("PUT", "/v1/test/record/5"), 2);
   }
 
   void elidedLabelKeepsToTheStartOfItsLine() {

@@ -4,6 +4,8 @@
 #include "core/api_client.h"
 #include "core/entry/invoice_ledger.h"
 #include "pos_fixture.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/test_main.h"
 #include "ui/ui_components.h"
 
@@ -34,14 +36,16 @@ bool addFirstProduct(Fixture& f) {
   return waitUntil([&] { return f.screen->state().cart.lineCount() == 1; });
 }
 
-// A paid sale of one product whose save gets no answer within a short time-out.
+// A paid sale of one product whose save gets no answer within a short time-out: held as sent.
 bool unansweredSale(Fixture& f) {
   ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
   if (!f.loaded() || !addFirstProduct(f)) return false;
   typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
   f.saleAnswer = hanging();
   click(findButton(f.root(), "حفظ الفاتورة"));
-  return waitUntil([&] { return toastShown("حدث خطأ أثناء الحفظ: timeout") && !f.screen->state().saving; }, 10000);
+  EntrySession* session = entrySessionOf(f.screen);
+  return waitUntil([&] { return toastShown("حدث خطأ أثناء الحفظ: timeout") && session->outcomeUnknown() && !session->saving(); }, 10000) &&
+         f.screen->state().saving;
 }
 }  // namespace possaves
 
@@ -99,17 +103,32 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
   }
 
-  // A sale whose answer never came: before it goes again the sales list is asked for its number.
-  void unansweredSaleIsLookedUpFirst_data() {
+  // A sale whose answer never came stays held as it went: the cart cannot change, and the press
+  // asks the sales list for its number. Found: saved. Not found: the question, and only a
+  // confirmed one sends it again, exactly as it went.
+  void unansweredSaleIsHeldAndLookedUp_data() {
     QTest::addColumn<bool>("stored");
-    QTest::newRow("stored: not sent again") << true;
-    QTest::newRow("not stored: sent again") << false;
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("stored: saved, not sent again") << true << false;
+    QTest::newRow("not stored, declined: still held") << false << false;
+    QTest::newRow("not stored, confirmed: sent again as it went") << false << true;
   }
-  void unansweredSaleIsLookedUpFirst() {
+  void unansweredSaleIsHeldAndLookedUp() {
     QFETCH(bool, stored);
+    QFETCH(bool, confirm);
     Fixture f;
     QVERIFY(possaves::unansweredSale(f));
+    EntrySession* session = entrySessionOf(f.screen);
+    QVERIFY(testutil::hasText(f.root(), kit::unknown::note()));
+    const Json sent = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
+    // Held: no line is added, raised, lowered or removed, and nothing typed changes.
+    QVERIFY(!testutil::findField(f.root(), "المبلغ المستلم")->isEnabled());
+    f.screen->_changeQtyForProductCard(1, +1);
+    f.screen->_changeQty(0, +1);
+    f.screen->_removeItem(0);
+    QTest::qWait(50);
     QCOMPARE(f.screen->state().cart.lineCount(), 1);
+    QCOMPARE(PosCart::lineQty(f.screen->state().cart.lines()[0]), 1.0);
     f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));  // too late
 
     const Json row = {{"id", 9}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
@@ -117,25 +136,79 @@ class PosEntrySavesTest : public QObject {
                     Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
     f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
     click(findButton(f.root(), "حفظ الفاتورة"));
+    if (!stored) {
+      QWidget* ask = testutil::shownConfirm();
+      QVERIFY(ask);
+      QVERIFY(testutil::hasText(ask, kit::unknown::notFoundQuestion()));
+      QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
+      QVERIFY(testutil::answerConfirm(confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
+    }
+    if (!stored && !confirm) {
+      QVERIFY(waitUntil([&] { return !session->saving(); }));
+      QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
+      QVERIFY(session->outcomeUnknown() && f.screen->state().saving);
+      QCOMPARE(f.screen->state().cart.lineCount(), 1);
+      // Once the server has said it does not hold it, the user may go on editing instead.
+      click(findButton(f.root(), kit::unknown::goOnEditing()));
+      QVERIFY(!session->outcomeUnknown() && !f.screen->state().saving);
+      QVERIFY(testutil::findField(f.root(), "المبلغ المستلم")->isEnabled());
+      return;
+    }
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
     const auto checks = f.server.requestsTo("GET", "/v1/store/pos/sales");
     QCOMPARE(checks.size(), 1);
     QCOMPARE(checks.first().query.queryItemValue("search"), QStringLiteral("INV-0042"));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), stored ? 1 : 2);
+    if (!stored) QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json(), sent);
     QVERIFY(f.screen->state().cart.isEmpty());
+    QVERIFY(!session->outcomeUnknown());
     // The details of the stored sale are the ones offered.
     QCOMPARE(f.server.count("GET", stored ? "/v1/store/pos/sales/9" : "/v1/store/pos/sales/10"), 1);
   }
 
-  void uncheckableSaleIsNotSentAgain() {
+  // After going on editing, the edited cart never goes under the number that went unanswered
+  // without the question: that request may still arrive.
+  void editedAfterUnansweredAsksUnderTheSameNumber() {
+    Fixture f;
+    QVERIFY(possaves::unansweredSale(f));
+    f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", true}, {"data", Json::array()}});
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return findButton(f.root(), kit::unknown::goOnEditing()) && findButton(f.root(), kit::unknown::goOnEditing())->isVisible(); }));
+    click(findButton(f.root(), kit::unknown::goOnEditing()));
+    f.screen->_changeQty(0, +1);
+    QCOMPARE(PosCart::lineQty(f.screen->state().cart.lines()[0]), 2.0);
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "20");
+    f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(testutil::shownConfirm());
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return !f.screen->state().saving; }));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
+    // A fresh number goes without a question.
+    f.configAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", [] {
+                                                 Json c = saleConfig();
+                                                 c["invoice_no"] = "INV-0043";
+                                                 return c;
+                                               }()}});
+    f.screen->_loadConfig();
+    QVERIFY(waitUntil([&] { return f.screen->state().invoiceNo == QStringLiteral("INV-0043"); }));
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 2);
+    QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json()["invoiceNumber"], Json("INV-0043"));
+  }
+
+  void uncheckableSaleStaysHeld() {
     Fixture f;
     QVERIFY(possaves::unansweredSale(f));
     f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", false}}, 500);
     click(findButton(f.root(), "حفظ الفاتورة"));
-    QVERIFY(waitUntil([] { return possaves::toastShown("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }));
+    QVERIFY(waitUntil([] { return possaves::toastShown(kit::unknown::checkFailed()); }));
+    QVERIFY(waitUntil([&] { return !entrySessionOf(f.screen)->saving(); }));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
     QCOMPARE(f.screen->state().cart.lineCount(), 1);
-    QVERIFY(!f.screen->state().saving);
+    QVERIFY(entrySessionOf(f.screen)->outcomeUnknown() && f.screen->state().saving);
   }
 
   // After a stored sale, a failed reload leaves the used number on screen: it never goes again.

@@ -6,6 +6,8 @@
 #include "features/purchasing/pos_purchase_create_screen.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/ui_components.h"
 
 #include <QComboBox>
@@ -94,8 +96,12 @@ class PurchaseEntrySavesTest : public QObject {
     s->_addToCart(s->state().shownProduct(0));
     purchasesaves::press(s->saveButton());
     QVERIFY(waitUntil([] { return purchasesaves::toastShown("timeout (HTTP: -)"); }, 10000));
-    QVERIFY(waitUntil([&] { return !s->state().saving; }));
+    // Held as it went until the server is asked.
+    QVERIFY(waitUntil([&] { return entrySessionOf(s)->outcomeUnknown() && !entrySessionOf(s)->saving(); }));
+    QVERIFY(s->state().saving);
+    s->_changeQty(0, +1);
     QCOMPARE(s->state().cart.lineCount(), 1);
+    QCOMPARE(s->state().cart.lines()[0]["qty"], Json(1.0));
 
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/pos/purchases/config", envelopeOf(config()));
@@ -103,6 +109,7 @@ class PurchaseEntrySavesTest : public QObject {
     f.server.onJson("GET", purchasesaves::kPurchases, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
     f.server.onJson("POST", purchasesaves::kPurchases, purchasesaves::kSaved);
     purchasesaves::press(s->saveButton());
+    if (!stored) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(waitUntil([&] { return s->resultDialog() && s->resultDialog()->isVisible(); }));
     const auto checks = f.server.requestsTo("GET", purchasesaves::kPurchases);
     QCOMPARE(checks.size(), 1);

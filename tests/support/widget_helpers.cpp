@@ -233,4 +233,24 @@ QStringList sidewaysScrollBars(QWidget* root) {
   return found;
 }
 
+QWidget* shownConfirm(int timeoutMs) {
+  QWidget* shown = nullptr;
+  waitUntil(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->objectName() == QLatin1String("confirmDialog")) shown = w;
+        return shown != nullptr;
+      },
+      timeoutMs);
+  return shown;
+}
+
+bool answerConfirm(const QString& button, int timeoutMs) {
+  QWidget* dialog = shownConfirm(timeoutMs);
+  QAbstractButton* b = dialog ? findButton(dialog, button) : nullptr;
+  if (!b) return false;
+  click(b);
+  return true;
+}
+
 }  // namespace testutil

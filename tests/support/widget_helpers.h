@@ -46,6 +46,10 @@ void clearToasts();
 bool grabToPng(QWidget* w, const QString& path);
 // Clicks a button and processes events.
 void click(QAbstractButton* b);
+// The confirmation dialog (showConfirmDialog) once one is shown; nullptr when none opens in time.
+QWidget* shownConfirm(int timeoutMs = kWaitMs);
+// Presses `button` in the shown confirmation dialog; false when none opened.
+bool answerConfirm(const QString& button, int timeoutMs = kWaitMs);
 // Picks entry `index` of a drop-down the way a user does: opens its list and takes the entry,
 // also when it is the entry already shown.
 void choose(QComboBox* box, int index);

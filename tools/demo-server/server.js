@@ -16,11 +16,15 @@ const seed = require('./seed');
 // "METHOD /v1/path-prefix html" answers 200 with an HTML page and does nothing;
 // "METHOD /v1/path-prefix cut" does the work and answers 200 with its JSON cut in half;
 // "false", "500" and "422" do nothing and answer 200 {"status": false, "message": ...}, a 500, or
-// a 422 with an `errors` object.
+// a 422 with an `errors` object;
+// "METHOD /v1/path-prefix slow:MS" does the work at once and holds its answer for MS milliseconds
+// (a client that gives up first leaves the record stored).
 const faultKinds = ['html', 'cut', 'false', '500', '422'];
 function parseFault(text) {
   const [method, prefix, kind] = String(text).trim().split(/\s+/);
-  if (!method || !prefix || !faultKinds.includes(kind)) throw new Error(`bad --fault "${text}"`);
+  const slow = /^slow:(\d+)$/.exec(kind || '');
+  if (!method || !prefix || !(faultKinds.includes(kind) || slow)) throw new Error(`bad --fault "${text}"`);
+  if (slow) return { method: method.toUpperCase(), prefix, kind: 'slow', ms: Number(slow[1]) };
   return { method: method.toUpperCase(), prefix, kind };
 }
 
@@ -28,6 +32,14 @@ function faultMiddleware(faults) {
   return (req, res, next) => {
     const fault = faults.find((f) => f.method === req.method && req.path.startsWith(f.prefix));
     if (!fault) return next();
+    if (fault.kind === 'slow') {
+      const end = res.end.bind(res);
+      res.end = (...args) => {
+        setTimeout(() => end(...args), fault.ms);
+        return res;
+      };
+      return next();
+    }
     if (fault.kind === 'html') {
       return res.status(200).type('html').send('<!DOCTYPE html><html><body><h1>Service</h1></body></html>');
     }
@@ -197,7 +209,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS"]...`);
     process.exit(2);
   }
 

@@ -12,6 +12,7 @@ void InvoiceLedger::numberLoaded(const std::optional<QString>& number) {
 
 void InvoiceLedger::saved(const QString& number) {
   m_unknown.reset();
+  m_retired.remove(key(number));
   // Without a number of its own (the server numbers it) there is nothing to wait for.
   if (key(number).isEmpty()) return;
   m_sent.insert(key(number));
@@ -32,4 +33,14 @@ void InvoiceLedger::outcomeChecked(bool found) {
 std::optional<QString> InvoiceLedger::blocker(const QString& number) const {
   if (m_awaitingFresh || (!key(number).isEmpty() && m_sent.contains(key(number)))) return staleInvoiceNumberText();
   return std::nullopt;
+}
+
+void InvoiceLedger::retire() {
+  if (!m_unknown || key(*m_unknown).isEmpty()) return;
+  m_retired.insert(key(*m_unknown));
+  m_unknown.reset();
+}
+
+bool InvoiceLedger::isRetired(const QString& number) const {
+  return !key(number).isEmpty() && m_retired.contains(key(number));
 }

@@ -23,12 +23,18 @@ class InvoiceLedger {
   // The server was asked: `found` says whether it holds the invoice.
   void outcomeChecked(bool found);
   std::optional<QString> unknownNumber() const { return m_unknown; }
+  // The user goes on editing an invoice the server was asked about and did not hold: its number
+  // is never taken for the edited one without a question, since the first request may still
+  // arrive. Without a number the outcome stays unknown, so the next save asks.
+  void retire();
+  bool isRetired(const QString& number) const;
 
   // Why a save must not go now, or none.
   std::optional<QString> blocker(const QString& number) const;
 
  private:
   QSet<QString> m_sent;
+  QSet<QString> m_retired;
   std::optional<QString> m_unknown;
   bool m_awaitingFresh = false;
 };

@@ -52,7 +52,6 @@ CollectDueScreen::CollectDueScreen(Json party, Json invoices, Json paymentTypes,
       m_invoices(invoices.is_array() ? std::move(invoices) : Json::array()),
       m_paymentTypes(paymentTypes.is_array() ? std::move(paymentTypes) : Json::array()) {
   setObjectName(QStringLiteral("collectDue"));
-  askBeforeResendingUnanswered();
   m_pick = [](QWidget* context, QDate) -> QCoro::Task<std::optional<QDate>> {
     // Opens on today, whatever the field shows, two years either side.
     const QDate now = QDate::currentDate();

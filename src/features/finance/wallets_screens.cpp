@@ -89,6 +89,12 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   m_reason = dialogInput(QStringLiteral("اكتب سبب العملية"));
   m_reason->setObjectName(QStringLiteral("السبب"));
   column->addWidget(m_reason);
+  m_unknownNote = plainLabel(kit::unknown::note());
+  m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
+  m_unknownNote->setWordWrap(true);
+  m_unknownNote->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 700; }").arg(Palette::css(Palette::warning)));
+  m_unknownNote->hide();
+  column->addWidget(m_unknownNote);
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
@@ -97,6 +103,8 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   m_cancel->setObjectName(QStringLiteral("cancelButton"));
   m_cancel->setProperty("kind", "outlined");
   m_cancel->setMinimumHeight(38);
+  // Cancel, or "تحقق" while the outcome is unknown: either way reject() closes and, for the latter,
+  // the balances load again.
   connect(m_cancel, &QPushButton::clicked, this, &WalletAmountDialog::reject);
   actions->addWidget(m_cancel);
   m_action = credit ? coloredButton(QStringLiteral("شحن"), QStringLiteral("add"), Palette::success)
@@ -133,16 +141,27 @@ void WalletAmountDialog::setSending(bool on) {
   m_sending = on;
   m_action->setEnabled(!on);
   m_cancel->setEnabled(!on);
-  m_amount->edit()->setReadOnly(on);
-  m_reason->setReadOnly(on);
+  m_amount->edit()->setReadOnly(on || m_outcome.unknown());
+  m_reason->setReadOnly(on || m_outcome.unknown());
   const bool credit = m_direction == Direction::Credit;
   m_action->setIcon(on ? QIcon() : appIcon(credit ? QStringLiteral("add") : QStringLiteral("remove"), Qt::white));
   m_spinner->setVisible(on);
   if (on) m_spinner->move(12, (m_action->height() - m_spinner->height()) / 2);
 }
 
+void WalletAmountDialog::redrawUnknown() {
+  const bool unknown = m_outcome.unknown();
+  m_unknownNote->setVisible(unknown);
+  m_cancel->setText(unknown ? kit::unknown::check() : QStringLiteral("إلغاء"));
+  m_action->setText(unknown ? kit::unknown::sendAgain() : m_direction == Direction::Credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
+  m_amount->edit()->setReadOnly(m_sending || unknown);
+  m_reason->setReadOnly(m_sending || unknown);
+}
+
 void WalletAmountDialog::reject() {
   if (m_sending) return;  // the outcome of a request under way must reach the user
+  // Money may have moved: the balances are read again whichever way the dialog closes.
+  if (m_outcome.unknown()) Q_EMIT moved();
   QDialog::reject();
 }
 
@@ -158,29 +177,44 @@ QCoro::Task<> WalletAmountDialog::submit() {
   if (m_sending) co_return;
   // Notices go to the opener's window, which outlives this dialog.
   QWidget* context = parentWidget() ? parentWidget() : this;
-  if (m_amount->isEmpty() || m_reason->text().trimmed().isEmpty()) {
-    showToast(context, QStringLiteral("⚠️ أدخل المبلغ والسبب"), false);
-    co_return;
-  }
-  if (!m_amount->validate()) co_return;  // the field says why; no money moves on a misread amount
   QPointer<WalletAmountDialog> self(this);
   const bool credit = m_direction == Direction::Credit;
-  Json body = Json::object();
-  body["amount"] = m_amount->normalized().toStdString();
-  body["reason"] = m_reason->text().toStdString();
-  const QString path = kWalletsPath + QLatin1Char('/') + QString::number(m_userId) +
-                       (credit ? QStringLiteral("/credit") : QStringLiteral("/debit"));
+  std::optional<ApiRequest> request;
+  if (m_outcome.unknown() && m_sent) {
+    // The held request goes again as it went, and only when the user says so.
+    m_sending = true;  // one question per press
+    auto asking = m_outcome.mayGo(this);
+    const bool again = co_await asking;
+    if (!self) co_return;
+    m_sending = false;
+    if (!again) co_return;
+    request = m_sent;
+  } else {
+    if (m_amount->isEmpty() || m_reason->text().trimmed().isEmpty()) {
+      showToast(context, QStringLiteral("⚠️ أدخل المبلغ والسبب"), false);
+      co_return;
+    }
+    if (!m_amount->validate()) co_return;  // the field says why; no money moves on a misread amount
+    Json body = Json::object();
+    body["amount"] = m_amount->normalized().toStdString();
+    body["reason"] = m_reason->text().toStdString();
+    const QString path = kWalletsPath + QLatin1Char('/') + QString::number(m_userId) +
+                         (credit ? QStringLiteral("/credit") : QStringLiteral("/debit"));
+    request = kit::request("POST", path, body);
+  }
   kit::ActTexts texts{credit ? QStringLiteral("✔ تم شحن رصيد المستخدم") : QStringLiteral("✔ تم خصم رصيد المستخدم"),
                       QStringLiteral("⚠️ فشل العملية"), QStringLiteral("⚠️ فشل العملية")};
   // An explicit `"status": false` is a refusal: no money moved, and the user must know it.
   texts.success = kit::Success::NotFalse;
+  m_sent = request;
   setSending(true);
-  std::optional<ApiRequest> request = kit::request("POST", path, body);
   QCoro::Task<kit::ActResult> acting = kit::act(context, std::move(request), texts);
   const kit::ActResult result = co_await acting;
   if (!self) co_return;
+  m_outcome.record(result, *m_sent);
   setSending(false);
-  if (!result) co_return;  // the dialog stays open with what was typed
+  redrawUnknown();
+  if (!result) co_return;  // the dialog stays open with what was typed (held as sent when unknown)
   Q_EMIT moved();
   accept();
 }

@@ -4,6 +4,7 @@
 // server's; a credit or debit is one request and the new balance shows after the list reloads.
 
 #include "core/json.h"
+#include "ui/kit/unknown_outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -17,7 +18,8 @@ namespace kit { class ListPage; }
 
 // The amount dialog of a credit or a debit. While its request is out it cannot be closed (its
 // buttons are disabled and Escape or the close button are ignored), so its outcome is always
-// shown and a second press cannot move money twice.
+// shown and a second press cannot move money twice. One whose answer never came stays as sent:
+// "تحقق" closes it so the balances load again, and "إرسال مرة أخرى" asks first.
 class WalletAmountDialog final : public QDialog {
   Q_OBJECT
  public:
@@ -30,6 +32,8 @@ class WalletAmountDialog final : public QDialog {
   QPushButton* actionButton() const { return m_action; }
   QPushButton* cancelButton() const { return m_cancel; }
   bool sending() const { return m_sending; }
+  // A credit or debit went unanswered: the dialog holds it as sent.
+  bool outcomeUnknown() const { return m_outcome.unknown(); }
   QCoro::Task<> submit();
 
   void reject() override;
@@ -43,6 +47,7 @@ class WalletAmountDialog final : public QDialog {
  private:
   QWidget* _infoRow(const QString& name);
   void setSending(bool on);
+  void redrawUnknown();
 
   Direction m_direction;
   qint64 m_userId;
@@ -51,7 +56,10 @@ class WalletAmountDialog final : public QDialog {
   QPushButton* m_action = nullptr;
   QPushButton* m_cancel = nullptr;
   QWidget* m_spinner = nullptr;
+  QLabel* m_unknownNote = nullptr;
   bool m_sending = false;
+  kit::UnknownOutcome m_outcome;
+  std::optional<ApiRequest> m_sent;  // the request whose outcome is unknown
 };
 
 class UsersWalletsScreen final : public QWidget {

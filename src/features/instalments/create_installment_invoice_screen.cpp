@@ -78,10 +78,11 @@ QString InstallmentProductPicker::subtitleOf(const SaleProductRow& p, int i) con
 // ---- the screen -----------------------------------------------------------------------------
 
 CreateInstallmentInvoiceScreen::CreateInstallmentInvoiceScreen(QWidget* parent) : QWidget(parent) {
-  m_session = new EntrySession(this, QStringLiteral("CreateInstallmentInvoiceScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool saving) {
-    m_state.saving = saving;
+  m_session = new EntrySession(this, QStringLiteral("CreateInstallmentInvoiceScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool held) {
+    m_state.saving = held;
     redrawSaving();
   });
+  connect(m_session, &EntrySession::checkRequested, this, [this] { _submit(); });
   m_bind = new EntryBinder(this);
   buildUi();
   _loadConfig();
@@ -354,8 +355,9 @@ void CreateInstallmentInvoiceScreen::redrawSchedule() {
 void CreateInstallmentInvoiceScreen::redrawSaving() {
   // The cart and fields wait for the answer: what was sent is what the screen shows.
   holdWhileSaving({m_form}, m_state.saving);
-  m_save->setEnabled(!m_state.saving);
-  m_save->setText(m_state.saving ? QStringLiteral("جارِ الحفظ...") : QStringLiteral("حفظ الفاتورة"));
+  // The save stays pressable while an unanswered invoice is held: it checks.
+  m_save->setEnabled(!m_session->saving());
+  m_save->setText(m_session->saving() ? QStringLiteral("جارِ الحفظ...") : QStringLiteral("حفظ الفاتورة"));
 }
 
 // ---- steps ----------------------------------------------------------------------------------
@@ -421,16 +423,19 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_pickFirstDueDate() {
 }
 
 QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
-  if (m_state.saving) co_return;
+  if (m_session->saving()) co_return;
   QPointer<CreateInstallmentInvoiceScreen> self(this);
-  // An interval that cannot make a schedule says why under its field.
-  if (m_state.totals().due > 0 && !m_interval->validate()) co_return;
-  if (const std::optional<QString> blocker = m_state.saveBlocker(now())) {
+  // A held invoice is checked as it went; nothing on screen is read again.
+  if (!m_session->outcomeUnknown()) {
+    // An interval that cannot make a schedule says why under its field.
+    if (m_state.totals().due > 0 && !m_interval->validate()) co_return;
+    if (const std::optional<QString> blocker = m_state.saveBlocker(now())) {
+      redrawSchedule();
+      showToast(this, *blocker, false);
+      co_return;
+    }
     redrawSchedule();
-    showToast(this, *blocker, false);
-    co_return;
   }
-  redrawSchedule();
   if (!m_session->begin()) co_return;
   const QString invoices = QStringLiteral("/v1/store/installments/invoices");
   const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;

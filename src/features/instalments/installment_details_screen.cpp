@@ -83,7 +83,12 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_payButton->setObjectName(QStringLiteral("installment_pay"));
   m_payButton->setFixedHeight(50);
   connect(m_payButton, &QPushButton::clicked, this, [this] { _openPaySheet(); });
-  b->addWidget(m_payButton);
+  // Beside the pay button while a payment's outcome is unknown: the button opens it as it went.
+  m_unknownNote = line(kit::unknown::note(), Palette::warning, 13, 800);
+  m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
+  m_unknownNote->hide();
+  b->addWidget(m_unknownNote, 1);
+  b->addWidget(m_payButton, 1);
   root->addWidget(m_bottom);
 
   // The sheet's fields belong to the screen, so what was typed survives closing the sheet.
@@ -115,6 +120,10 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
     const Json& data = json::at(body, "data");
     if (envelope::statusS1(body) && data.is_object()) {
       m_record = data;
+      // What the server holds now answers for a payment that went unanswered.
+      m_outcome.clear();
+      m_sent.reset();
+      m_unknownNote->hide();
       m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
     } else if (envelope::statusS1(body)) {
       message = QStringLiteral("فشل التحميل من السيرفر");
@@ -242,7 +251,7 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
-  m_note->clear();
+  if (!m_outcome.unknown()) m_note->clear();
   auto* content = new QWidget;
   content->setLayoutDirection(Qt::RightToLeft);
   auto* col = new QVBoxLayout(content);
@@ -260,10 +269,19 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   col->addWidget(instalui::kvRow(QStringLiteral("المتبقي"), numtext::money2(remaining), Palette::text, true));
   col->addWidget(m_amount);
   col->addWidget(m_note);
+  // A payment whose answer never came: the sheet shows it as it went, and offers the check.
+  const bool held = m_outcome.unknown();
+  m_amount->edit()->setReadOnly(held);
+  m_note->setReadOnly(held);
+  if (held) {
+    QLabel* note = line(kit::unknown::note(), Palette::warning, 13, 800);
+    note->setObjectName(QStringLiteral("unknownOutcomeNote"));
+    col->addWidget(note);
+  }
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  m_fullButton = instalui::outlinedButton(QStringLiteral("كامل"));
-  m_confirmButton = instalui::filledButton(QStringLiteral("تأكيد"));
+  m_fullButton = instalui::outlinedButton(held ? kit::unknown::check() : QStringLiteral("كامل"));
+  m_confirmButton = instalui::filledButton(held ? kit::unknown::sendAgain() : QStringLiteral("تأكيد"));
   buttons->addWidget(m_fullButton, 1);
   buttons->addWidget(m_confirmButton, 1);
   col->addLayout(buttons);
@@ -273,10 +291,17 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   auto* sheet = new BottomSheet(this, content);
   m_sheet = sheet;
   connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->close(QVariant()); });
-  connect(m_fullButton, &QPushButton::clicked, this, [this, remaining] { m_amount->setText(numtext::money2(remaining)); });
+  if (held) {
+    connect(m_fullButton, &QPushButton::clicked, sheet, [this, sheet] {
+      sheet->close(QVariant());
+      _load();
+    });
+  } else {
+    connect(m_fullButton, &QPushButton::clicked, this, [this, remaining] { m_amount->setText(numtext::money2(remaining)); });
+  }
   // An amount that does not read as one stays in the sheet, marked with the reason.
-  connect(m_confirmButton, &QPushButton::clicked, sheet, [this, sheet] {
-    if (m_amount->validate()) sheet->close(true);
+  connect(m_confirmButton, &QPushButton::clicked, sheet, [this, sheet, held] {
+    if (held || m_amount->validate()) sheet->close(true);
   });
   auto shown = sheet->exec();
   const QVariant result = co_await shown;
@@ -297,15 +322,30 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
+  std::optional<ApiRequest> request;
+  if (m_outcome.unknown() && m_sent) {
+    // The held payment goes again as it went, and only when the user says so.
+    m_paying = true;  // one question per press
+    auto asking = m_outcome.mayGo(this);
+    const bool again = co_await asking;
+    if (!self) co_return;
+    m_paying = false;
+    if (!again) co_return;
+    request = m_sent;
+  } else {
+    Json body = Json::object();
+    body["id"] = m_id;
+    body["amount"] = amount;
+    const QString note = m_note->toPlainText().trimmed();
+    body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());
+    request = kit::request("POST", QStringLiteral("/v1/store/installments/pay"), body);
+  }
+  m_sent = request;
   m_paying = true;
-  Json body = Json::object();
-  body["id"] = m_id;
-  body["amount"] = amount;
-  const QString note = m_note->toPlainText().trimmed();
-  body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());
-  auto request = ApiClient::getClient()->post(QStringLiteral("/v1/store/installments/pay"), body);
-  const ApiResult r = co_await request;
+  auto sending = ApiClient::getClient()->send(*request);
+  const ApiResult r = co_await sending;
   if (!self) co_return;
+  m_outcome.record(r, *m_sent);
   if (r.ok() && envelope::statusS1(r.body())) {
     showToast(this, QStringLiteral("تم الدفع ✅"));
     m_paying = false;
@@ -318,6 +358,9 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   showToast(this, kit::failedWriteText(r, r.ok() ? QStringLiteral("فشل الدفع") : QStringLiteral("خطأ أثناء الدفع")), false);
   m_paying = false;
   redrawSheetBusy();
+  m_unknownNote->setVisible(m_outcome.unknown());
+  // A sheet opened meanwhile offers editing: it goes, and the next one shows the payment as it went.
+  if (m_outcome.unknown() && m_sheet) m_sheet->close(QVariant());
 }
 
 void InstallmentDetailsScreen::redrawSheetBusy() {

@@ -1,9 +1,11 @@
 #pragma once
 // One instalment: its amounts and status, the customer, the invoice summary and note, the
 // payments made against it, and a payment through the pay sheet. Closes with `true` after a
-// successful payment.
+// successful payment. A payment whose answer never came is held as sent: the pay sheet offers
+// "تحقق" (the instalment loads again) and "إرسال مرة أخرى", which asks first.
 
 #include "core/json.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>
@@ -13,6 +15,7 @@
 #include <functional>
 
 class NumberField;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -31,6 +34,7 @@ class InstallmentDetailsScreen final : public QWidget {
   const Json& record() const { return m_record; }
   bool loading() const { return m_loading; }
   bool paying() const { return m_paying; }
+  bool outcomeUnknown() const { return m_outcome.unknown(); }
   QPushButton* payButton() const { return m_payButton; }
   QLineEdit* amountField() const;
   NumberField* amountNumber() const { return m_amount; }
@@ -61,4 +65,7 @@ class InstallmentDetailsScreen final : public QWidget {
   QPushButton* m_fullButton = nullptr;
   QPushButton* m_confirmButton = nullptr;
   QWidget* m_sheetSpinner = nullptr;
+  QLabel* m_unknownNote = nullptr;
+  kit::UnknownOutcome m_outcome;
+  std::optional<ApiRequest> m_sent;  // the payment whose outcome is unknown, as it went
 };

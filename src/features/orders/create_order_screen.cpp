@@ -66,7 +66,11 @@ void placeOrderGrid(ProductGrid* grid, int windowWidth, bool oneColumn) {
 }  // namespace
 
 CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
-  m_session = new EntrySession(this, QStringLiteral("CreateOrderScreen"), [this] { return m_state.hasUnsavedWork(); });
+  m_session = new EntrySession(this, QStringLiteral("CreateOrderScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool held) {
+    m_state.saving = held;
+    redraw();
+  });
+  connect(m_session, &EntrySession::checkRequested, this, [this] { _saveOrder(); });
   m_bind = new EntryBinder(this);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#CreateOrderScreen { background: %1; }").arg(Palette::css(Palette::page)));
@@ -251,9 +255,11 @@ void CreateOrderScreen::redraw() {
   renderTotals();
   // The order and its fields wait for the answer: what was sent is what the screen shows.
   holdWhileSaving({m_customerCard, m_shippingCard, m_productsCard, m_cartCard}, m_state.saving);
-  m_save->setEnabled(!m_state.saving);
-  m_save->setText(m_state.saving ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
-  m_save->setIcon(m_state.saving ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
+  // The save stays pressable while an unanswered order is held: it asks before sending it again.
+  const bool sending = m_session->saving();
+  m_save->setEnabled(!sending);
+  m_save->setText(sending ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
+  m_save->setIcon(sending ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
 }
 
 void CreateOrderScreen::renderTotals() {
@@ -371,11 +377,10 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
 }
 
 QCoro::Task<> CreateOrderScreen::_saveOrder() {
-  if (m_state.saving || !m_session->begin(m_state.saveBlocker())) co_return;
+  if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<CreateOrderScreen> self(this);
-  m_state.saving = true;
-  redraw();
-  // An order carries no number of its own: after an unanswered save the user is asked before it goes again.
+  // An order carries no number of its own: after an unanswered save it is held, and goes again
+  // only after the question.
   auto sending = m_session->post({QStringLiteral("/v1/store/admincheckout/submit"), m_state.storeOrderRequest(), {}, {}});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
@@ -394,9 +399,7 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     co_await _showSuccessDialog(lenient::n2(orderId).value_or(0));
     if (!self) co_return;
   }
-  m_state.saving = false;
   m_session->end();
-  redraw();
 }
 
 QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {

@@ -28,10 +28,11 @@ QFrame* card(QLayout* layout, int padding) { return glassCard(layout, QMargins()
 }  // namespace
 
 PosSaleScreen::PosSaleScreen(QWidget* parent) : QWidget(parent) {
-  m_session = new EntrySession(this, QStringLiteral("PosSaleScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool saving) {
-    m_state.saving = saving;
+  m_session = new EntrySession(this, QStringLiteral("PosSaleScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool held) {
+    m_state.saving = held;
     redrawSaving();
   });
+  connect(m_session, &EntrySession::checkRequested, this, [this] { _saveSale(); });
   m_bind = new EntryBinder(this);
   buildUi();
   redrawLoading();
@@ -376,7 +377,8 @@ void PosSaleScreen::redrawCart() {
 }
 
 void PosSaleScreen::redrawSaving() {
-  m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0);
+  // The save stays pressable while an unanswered sale is held: it checks.
+  m_saveSlot->setCurrentIndex(m_session->saving() ? 1 : 0);
   // The cart and the form are held while the sale is out: what it sends is what stays on screen.
   holdWhileSaving({m_topBar, m_headerCard, m_productsHeader, m_grid, m_cartCard, m_paymentCard, m_payAllButton,
                    m_cancelButton},
@@ -516,9 +518,9 @@ QCoro::Task<> PosSaleScreen::_scanBarcode() {
 }
 
 QCoro::Task<> PosSaleScreen::_saveSale() {
-  if (m_state.saving || !m_session->begin(m_state.saveBlocker())) co_return;
+  if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<PosSaleScreen> self(this);
-  m_state.trimStoredTexts();
+  if (!m_session->outcomeUnknown()) m_state.trimStoredTexts();
   const QString sales = QStringLiteral("/v1/store/pos/sales");
   auto sending = m_session->post({sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales});
   const InvoicePostResult r = co_await sending;

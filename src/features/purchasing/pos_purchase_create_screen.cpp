@@ -39,10 +39,11 @@ QString saveFailureText(const ApiError& e) {
 }  // namespace
 
 PosPurchaseCreateScreen::PosPurchaseCreateScreen(QWidget* parent) : QWidget(parent) {
-  m_session = new EntrySession(this, QStringLiteral("PosPurchaseCreateScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool saving) {
-    m_state.saving = saving;
+  m_session = new EntrySession(this, QStringLiteral("PosPurchaseCreateScreen"), [this] { return m_state.hasUnsavedWork(); }, [this](bool held) {
+    m_state.saving = held;
     redrawSaving();
   });
+  connect(m_session, &EntrySession::checkRequested, this, [this] { _savePurchase(); });
   m_bind = new EntryBinder(this);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -275,7 +276,8 @@ void PosPurchaseCreateScreen::redrawTotals() {
 }
 
 void PosPurchaseCreateScreen::redrawSaving() {
-  m_saveSlot->setCurrentIndex(m_state.saving ? 1 : 0);
+  // The save stays pressable while an unanswered purchase is held: it checks.
+  m_saveSlot->setCurrentIndex(m_session->saving() ? 1 : 0);
   // What the purchase sends is what stays on screen: the goods and fields wait for the answer.
   holdWhileSaving({m_headerCard, m_productsCard, m_cartCard, m_paymentCard, m_payFull, m_cancel}, m_state.saving);
 }
@@ -396,7 +398,7 @@ void PosPurchaseCreateScreen::_clearAll() {
 
 QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   // One save at a time: a second press, Enter or click while the answer is awaited does nothing.
-  if (m_state.saving || !m_session->begin(m_state.saveBlocker())) co_return;
+  if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<PosPurchaseCreateScreen> self(this);
   const QString purchases = QStringLiteral("/v1/store/pos/purchases");
   const QString number = m_state.invoiceNo.value_or(QString()).trimmed();

@@ -1,8 +1,17 @@
 #include "ui/entry/entry_session.h"
 
+#include "ui/kit/unknown_outcome.h"
 #include "ui/result_relay.h"
+#include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <QEvent>
+#include <algorithm>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -31,41 +40,50 @@ EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<b
 
 bool EntrySession::begin(const std::optional<QString>& blocker) {
   if (m_saving) return false;
-  if (blocker) {
+  if (blocker && !m_held) {
     showToast(m_screen, *blocker, false);
     return false;
   }
   m_saving = true;
-  Q_EMIT savingChanged(true);
+  changed();
   return true;
 }
 
 void EntrySession::end() {
   if (!m_saving) return;
   m_saving = false;
-  Q_EMIT savingChanged(false);
+  changed();
+}
+
+void EntrySession::changed() {
+  redrawNote();
+  Q_EMIT savingChanged(held());
+}
+
+bool EntrySession::mayGoOnEditing() const {
+  return m_held && !m_saving && (m_lookedUp || !lookable(*m_held));
+}
+
+void EntrySession::goOnEditing() {
+  if (!mayGoOnEditing()) return;
+  // The number that went may still arrive: it is retired. Without one the ledger keeps the
+  // outcome unknown, so the next save asks.
+  m_ledger.retire();
+  m_held.reset();
+  m_lookedUp = false;
+  changed();
 }
 
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
-  // The number that went out unanswered, even if a reload has shown another since.
-  const QString number = m_ledger.unknownNumber().value_or(QString()).trimmed();
-  if (invoice.listPath.isEmpty() || number.isEmpty()) {
-    // Nothing to look for: the user decides, knowing the first one may be stored.
-    const QString question =
-        QStringLiteral("لم يصل رد الخادم على الحفظ السابق وقد يكون محفوظاً. تحقق من القائمة أولاً. هل تريد الإرسال مرة أخرى؟");
-    auto asking = showConfirm(m_screen, question);
-    const bool again = co_await asking;
-    if (!self) co_return std::nullopt;
-    co_return again ? std::optional<bool>(false) : std::nullopt;
-  }
+  const QString number = invoice.number.trimmed();
   QueryItems query;
   query.append({QStringLiteral("search"), number});
   auto asking = ApiClient::getClient()->get(invoice.listPath, query);
   const ApiResult r = co_await asking;
   if (!self) co_return std::nullopt;
   if (!r.ok() || !envelope::statusS1(r.body()) || !listRows(r.body()).is_array()) {
-    showToast(m_screen, QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"), false);
+    showToast(m_screen, kit::unknown::checkFailed(), false);
     co_return std::nullopt;
   }
   for (const Json& row : listRows(r.body())) {
@@ -77,40 +95,140 @@ QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& 
   co_return false;
 }
 
+QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
+  QPointer<EntrySession> self(this);
+  InvoicePostResult result;
+  // A copy: the held invoice is what goes, whatever the screen would build now.
+  const InvoicePost held = *m_held;
+  QString question = kit::unknown::resendQuestion();
+  if (lookable(held)) {
+    auto checking = storedAlready(held);
+    const std::optional<bool> stored = co_await checking;
+    if (!self || !stored) co_return result;
+    if (*stored) {
+      // The cart on screen is the one that went: it was held since.
+      m_ledger.outcomeChecked(true);
+      m_held.reset();
+      m_lookedUp = false;
+      result.outcome = InvoicePostResult::Outcome::Found;
+      result.found = m_lastFound;
+      co_return result;
+    }
+    m_lookedUp = true;
+    redrawNote();
+    question = kit::unknown::notFoundQuestion();
+  }
+  auto asking = kit::askResend(m_screen, question);
+  const bool again = co_await asking;
+  if (!self || !again) co_return result;
+  auto sending = send(held);
+  co_return co_await sending;
+}
+
+QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice) {
+  QPointer<EntrySession> self(this);
+  InvoicePostResult result;
+  auto sending = ApiClient::getClient()->post(invoice.path, invoice.body);
+  ApiResult r = co_await sending;
+  if (!self) co_return result;
+  m_lookedUp = false;
+  if (r.ok()) {
+    const bool saved = envelope::statusS1(r.body());
+    if (saved) m_ledger.saved(invoice.number);
+    else m_ledger.outcomeChecked(false);
+    m_held.reset();
+    result.outcome = saved ? InvoicePostResult::Outcome::Saved : InvoicePostResult::Outcome::Refused;
+  } else if (r.error().outcomeUnknown()) {
+    // The request may have reached the server and been stored (a small body can be out before
+    // the client counts it as sent, so a connect time-out is no proof either).
+    m_ledger.outcomeUnknown(invoice.number);
+    m_held = std::move(invoice);
+    result.outcome = InvoicePostResult::Outcome::Unknown;
+  } else {
+    // Answered: the server did not store it.
+    m_ledger.outcomeChecked(false);
+    m_held.reset();
+    result.outcome = InvoicePostResult::Outcome::Failed;
+  }
+  result.answer = std::move(r);
+  co_return result;
+}
+
 QCoro::Task<InvoicePostResult> EntrySession::post(InvoicePost invoice) {
   QPointer<EntrySession> self(this);
+  if (m_held) {
+    auto resolving = postHeld();
+    co_return co_await resolving;
+  }
   InvoicePostResult result;
   if (const std::optional<QString> blocker = m_ledger.blocker(invoice.number)) {
     showToast(m_screen, *blocker, false);
     co_return result;
   }
-  if (m_ledger.unknownNumber()) {
-    auto checking = storedAlready(invoice);
-    const std::optional<bool> stored = co_await checking;
-    if (!self || !stored) co_return result;
-    m_ledger.outcomeChecked(*stored);
-    if (*stored) {
-      result.outcome = InvoicePostResult::Outcome::Found;
-      result.found = m_lastFound;
-      co_return result;
-    }
+  // An earlier save without a number went unanswered and the user went on editing, or this
+  // number went unanswered and was not found: the earlier request may still be stored.
+  if (m_ledger.unknownNumber() || m_ledger.isRetired(invoice.number)) {
+    auto asking = kit::askResend(m_screen, m_ledger.unknownNumber() ? kit::unknown::resendQuestion() : kit::unknown::notFoundQuestion());
+    const bool again = co_await asking;
+    if (!self || !again) co_return result;
   }
-  auto sending = ApiClient::getClient()->post(invoice.path, invoice.body);
-  ApiResult r = co_await sending;
-  if (!self) co_return result;
-  if (r.ok()) {
-    const bool saved = envelope::statusS1(r.body());
-    if (saved) m_ledger.saved(invoice.number);
-    result.outcome = saved ? InvoicePostResult::Outcome::Saved : InvoicePostResult::Outcome::Refused;
-  } else {
-    // No answer: the request may have reached the server and been stored (a small body can be
-    // out before the client counts it as sent, so a connect time-out is no proof either).
-    const bool unknown = !r.error().hasAnswer();
-    if (unknown) m_ledger.outcomeUnknown(invoice.number);
-    result.outcome = unknown ? InvoicePostResult::Outcome::Unknown : InvoicePostResult::Outcome::Failed;
+  auto sending = send(std::move(invoice));
+  co_return co_await sending;
+}
+
+void EntrySession::redrawNote() {
+  if (!m_screen) return;
+  if (!m_held) {
+    if (m_note) m_note->hide();
+    return;
   }
-  result.answer = std::move(r);
-  co_return result;
+  if (!m_note) {
+    // Over the screen's top edge, so every entry shows it without a place in its own layout.
+    auto* note = new QFrame(m_screen);
+    note->setObjectName(QStringLiteral("entryUnknownOutcome"));
+    note->setLayoutDirection(Qt::RightToLeft);
+    note->setAttribute(Qt::WA_StyledBackground, true);
+    note->setStyleSheet(QStringLiteral("QFrame#entryUnknownOutcome { background: #FFF7E6; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(Palette::css(Palette::warning)));
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    QLabel* text = plainLabel(kit::unknown::note());
+    text->setObjectName(QStringLiteral("unknownOutcomeNote"));
+    text->setWordWrap(true);
+    text->setFont(TextStyle::font(13.5, 800));
+    row->addWidget(text, 1);
+    auto* goOn = new QPushButton(kit::unknown::goOnEditing());
+    goOn->setProperty("kind", "outlined");
+    goOn->setCursor(Qt::PointingHandCursor);
+    connect(goOn, &QPushButton::clicked, this, [this] { goOnEditing(); });
+    row->addWidget(goOn);
+    auto* check = new QPushButton;
+    check->setCursor(Qt::PointingHandCursor);
+    connect(check, &QPushButton::clicked, this, [this] {
+      if (m_held && !m_saving) Q_EMIT checkRequested();
+    });
+    row->addWidget(check);
+    m_note = note;
+    m_noteCheck = check;
+    m_noteGoOn = goOn;
+    m_screen->installEventFilter(this);
+  }
+  m_noteCheck->setText(lookable(*m_held) ? kit::unknown::check() : kit::unknown::sendAgain());
+  m_noteCheck->setEnabled(!m_saving);
+  m_noteGoOn->setVisible(m_lookedUp || !lookable(*m_held));
+  m_noteGoOn->setEnabled(!m_saving);
+  const int width = std::min(m_screen->width() - 24, 620);
+  m_note->setFixedWidth(std::max(width, 200));
+  m_note->adjustSize();
+  m_note->move((m_screen->width() - m_note->width()) / 2, 12);
+  m_note->show();
+  m_note->raise();
+}
+
+bool EntrySession::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_screen && e->type() == QEvent::Resize && m_note && m_note->isVisible()) redrawNote();
+  return QObject::eventFilter(watched, e);
 }
 
 void EntrySession::showFailure(const InvoicePostResult& r, const QString& refusedText,

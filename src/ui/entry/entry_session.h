@@ -1,8 +1,11 @@
 #pragma once
 // What every invoice entry (counter sale, order, purchase, instalment) does around a save, in
 // one place: one request per press, the cart and fields held while it is out, the numbers
-// already used, the check after a save whose answer never came, and the question before the
-// shell throws away a screen that holds unsaved work.
+// already used, the question before the shell throws away a screen that holds unsaved work, and
+// a save whose answer never came: the invoice stays held as it went (a note over the screen says
+// so) until the server is asked for its number (found: saved; not found: send again after a
+// question, or go on editing as a new invoice). An entry the server numbers itself has nothing
+// to look for: it is sent again only after the question.
 //
 // An entry screen owns one EntrySession as a direct child; the shell finds it there.
 
@@ -16,6 +19,7 @@
 #include <QPointer>
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 // One invoice to post.
@@ -34,7 +38,7 @@ struct InvoicePostResult {
     Found,     // an earlier unanswered save turned out stored: `found` is its list row
     Refused,   // the server answered without success: `answer` holds it
     Failed,    // the server answered with an error status: `answer`
-    Unknown,   // no answer came (time-out, connection lost): `answer` holds the error
+    Unknown,   // no answer came (time-out, connection lost): `answer` holds the error; held
     Stopped,   // nothing sent: the session said why (a used number, a failed check, the user)
   };
   Outcome outcome = Outcome::Stopped;
@@ -51,12 +55,26 @@ class EntrySession final : public QObject {
   EntrySession(QWidget* screen, const QString& name, std::function<bool()> unsavedWork = {},
                const std::function<void(bool)>& onSaving = {});
 
+  // A request is out.
   bool saving() const { return m_saving; }
+  // A save went unanswered and its outcome is not known yet: the cart, its fields and its number
+  // stay as they went.
+  bool outcomeUnknown() const { return m_held.has_value(); }
+  // The cart and fields may not change (a request out, or an unknown outcome).
+  bool held() const { return m_saving || m_held.has_value(); }
   // Starts a save; false when one is out already (a second press does nothing) or, after its
-  // notice, when `blocker` says why the invoice cannot go.
+  // notice, when `blocker` says why the invoice cannot go. A held invoice has no blocker: the
+  // press checks it.
   bool begin(const std::optional<QString>& blocker = std::nullopt);
-  // The answer is handled: the cart and fields are free again and a waiting tab switch goes on.
+  // The answer is handled: a waiting tab switch goes on, and the cart and fields are free again
+  // unless the outcome is unknown.
   void end();
+  // Lets the user change a held invoice once the server said it does not hold it (or, for an
+  // entry without a number, at once): it goes later as a new invoice, never under its number
+  // without a question.
+  void goOnEditing();
+  // Whether "متابعة التعديل" is offered now.
+  bool mayGoOnEditing() const;
 
   InvoiceLedger& ledger() { return m_ledger; }
   const InvoiceLedger& ledger() const { return m_ledger; }
@@ -64,9 +82,10 @@ class EntrySession final : public QObject {
   // Whether the entry holds work a discard would lose (a non-empty cart, typed entries).
   std::function<bool()> unsavedWork;
 
-  // Sends the invoice. Before a number whose earlier save went unanswered goes again, asks the
-  // list whether the server holds it; refuses a number already stored. Shows its own notices for
-  // Stopped; the other outcomes are the screen's to show.
+  // Sends the invoice; refuses a number already stored. While an earlier save is held, `invoice`
+  // is not looked at: the held one is looked up by its number (Found with its list row), and
+  // goes again only after the question. Shows its own notices for Stopped; the other outcomes
+  // are the screen's to show.
   QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
   // The notice of a save that failed: the refusal's message (else `refusedText`), or the text
   // `errorText` makes of the error.
@@ -74,14 +93,30 @@ class EntrySession final : public QObject {
                    const std::function<QString(const ApiError&)>& errorText) const;
 
  Q_SIGNALS:
-  void savingChanged(bool saving);
+  // `held` as above; sent whenever the save or the unknown outcome changes.
+  void savingChanged(bool held);
+  // The note's check (or send again): the screen runs its save, which reaches post().
+  void checkRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
+  QCoro::Task<InvoicePostResult> send(InvoicePost invoice);
+  QCoro::Task<InvoicePostResult> postHeld();
+  bool lookable(const InvoicePost& invoice) const { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
+  void changed();
+  void redrawNote();
   QPointer<QWidget> m_screen;
   InvoiceLedger m_ledger;
   Json m_lastFound;
   bool m_saving = false;
+  std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
+  bool m_lookedUp = false;            // the server was asked and did not hold it
+  QPointer<QWidget> m_note;
+  QPointer<QPushButton> m_noteCheck;
+  QPointer<QPushButton> m_noteGoOn;
 };
 
 // Loading an entry's configuration (its lists, products and invoice number).

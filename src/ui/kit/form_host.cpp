@@ -4,6 +4,7 @@
 
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -130,6 +131,23 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
                                        "QPushButton#saveButton:disabled { background: %2; }")
                             .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.45))));
   connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+  // Shown only while the outcome of a save is unknown.
+  m_unknownNote = plainLabel(unknown::note());
+  m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
+  m_unknownNote->setWordWrap(true);
+  m_unknownNote->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 8px 10px;"
+                                              " font-weight: 700; }")
+                                   .arg(Palette::css(Palette::tint(Palette::warning, 0.14)), Palette::css(Palette::text)));
+  m_unknownNote->hide();
+  m_check = new QPushButton(unknown::check());
+  m_check->setObjectName(QStringLiteral("checkButton"));
+  m_check->setProperty("kind", "outlined");
+  m_check->setCursor(Qt::PointingHandCursor);
+  m_check->setMinimumHeight(44);
+  m_check->hide();
+  connect(m_check, &QPushButton::clicked, this, [this] {
+    if (m_unknown && !m_saving) checkSaved();
+  });
 
   if (m_shown == Shown::Dialog) {
     // Cancel and save at the end; while saving the save icon becomes a small spinner.
@@ -142,9 +160,11 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     m_cancel->setProperty("kind", "outlined");
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
     actions->addWidget(m_cancel);
+    actions->addWidget(m_check);
     actions->addWidget(m_save);
     m_inButtonSpinner = new Spinner(m_save, 16, 2, Qt::white);
     m_inButtonSpinner->hide();
+    outer->addWidget(m_unknownNote);
     outer->addLayout(actions);
     setMinimumWidth(380);
   } else {
@@ -160,12 +180,14 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
       connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
       saveRow->addWidget(m_cancel, 1);
     }
+    saveRow->addWidget(m_check, 1);
     saveRow->addWidget(m_save, 1);
     if (m_texts.savingText.isEmpty()) {
       m_saveSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
       m_saveSpinner->hide();
       saveRow->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
     }
+    formColumn->addWidget(m_unknownNote);
     formColumn->addLayout(saveRow);
     if (m_texts.cancel == FormTexts::Cancel::Below) {
       m_cancel = new QPushButton(QStringLiteral("إلغاء"));
@@ -207,6 +229,20 @@ FormHost::~FormHost() {
 
 QAbstractButton* FormHost::saveButton() const { return m_save; }
 QAbstractButton* FormHost::cancelButton() const { return m_cancel; }
+QAbstractButton* FormHost::checkButton() const { return m_check; }
+
+bool FormHost::saveMayCreate(const ApiRequest& request) const { return mayCreate(request); }
+
+void FormHost::checkSaved() {
+  if (m_shown != Shown::Page || Navigator::isPushed(this)) {
+    finish(true);
+    return;
+  }
+  // Embedded: what the server holds now replaces what was sent.
+  m_unknown = false;
+  m_sent.reset();
+  startLoad();
+}
 
 void FormHost::setTitle(const QString& title) {
   m_texts.title = title;
@@ -232,15 +268,21 @@ QCoro::Task<> FormHost::startLoad() {
 
 void FormHost::redraw() {
   const bool ready = m_loaded && !m_saving;
+  // Held while the save is out, and as it was sent while its outcome is unknown.
+  const bool held = m_saving || m_unknown;
   m_save->setEnabled(ready);
   if (m_cancel) m_cancel->setEnabled(!m_saving);
+  m_check->setVisible(m_unknown);
+  m_check->setEnabled(!m_saving);
+  m_unknownNote->setVisible(m_unknown);
   // Closed mid-save, a sheet would leave a saved record the opener never reloads for.
   if (m_close) m_close->setEnabled(!m_saving);
   if (BottomSheet* sheet = BottomSheet::of(this)) sheet->setDismissible(!m_saving);
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
-    if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!m_saving);
-  if (!m_texts.savingText.isEmpty()) m_save->setText(m_saving ? m_texts.savingText : m_texts.save);
+    if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!held);
+  const QString idle = m_unknown ? unknown::sendAgain() : m_texts.save;
+  m_save->setText(m_saving && !m_texts.savingText.isEmpty() ? m_texts.savingText : idle);
   if (m_saveSpinner) {
     m_save->setVisible(!m_saving);
     m_saveSpinner->setVisible(m_saving);
@@ -316,22 +358,28 @@ void FormHost::clearServerErrors() {
 
 QCoro::Task<> FormHost::save() {
   if (m_saving || !m_loaded) co_return;
-  clearServerErrors();
-  if (!validate()) co_return;
-  std::optional<ApiRequest> request = saveRequest();
-  if (!request) {
-    showToast(this, m_texts.notices.failed, false);
-    co_return;
-  }
   QPointer<FormHost> self(this);
-  if (m_askBeforeResend && m_unanswered) {
+  std::optional<ApiRequest> request;
+  if (m_unknown && m_sent) {
+    // The held save goes again as it went, and only when the user says so.
     m_saving = true;  // one question per press
-    auto asking = showConfirm(this, QStringLiteral("لم يصل رد الخادم على الحفظ السابق وقد يكون محفوظاً. تحقق من القائمة أولاً. هل تريد الإرسال مرة أخرى؟"));
+    auto asking = askResend(this);
     const bool again = co_await asking;
     if (!self) co_return;
     m_saving = false;
     if (!again) co_return;
+    request = m_sent;
+  } else {
+    clearServerErrors();
+    if (!validate()) co_return;
+    request = saveRequest();
+    if (!request) {
+      showToast(this, m_texts.notices.failed, false);
+      co_return;
+    }
   }
+  const bool creates = saveMayCreate(*request);
+  if (creates) m_sent = request;
   // Disabling the fields while saving moves the focus and with it the scroll position.
   QPointer<QWidget> focused = QApplication::focusWidget();
   if (focused && !isAncestorOf(focused)) focused = nullptr;
@@ -343,7 +391,8 @@ QCoro::Task<> FormHost::save() {
   const ActResult result = co_await act(context, std::move(request), m_texts.notices);
   if (!self) co_return;
   m_saving = false;
-  m_unanswered = !result.ok && result.unanswered;
+  m_unknown = creates && !result.ok && result.unanswered;
+  if (!m_unknown) m_sent.reset();
   redraw();
   if (!result.ok) {
     // Everything typed stays, and the form stays where the fault is. The save button is back in
@@ -370,6 +419,8 @@ QCoro::Task<> FormHost::save() {
 void FormHost::finish(bool saved) {
   if (m_finished) return;
   m_finished = true;
+  // A record that may have been stored: the opener loads its list again however the form closes.
+  if (m_unknown) saved = true;
   Q_EMIT closed(saved);
   switch (m_shown) {
     case Shown::Page: Navigator::closeScreen(this, saved); break;

@@ -3,7 +3,8 @@
 // flag (the save shows a spinner and a second press is ignored; a sheet or dialog cannot be
 // closed until the save has ended, so the opener always learns how it ended), keeps save disabled until an
 // edited record has loaded (with retry), keeps everything typed on a refusal or a network failure,
-// and closes with true only after a successful save.
+// and closes with true only after a successful save. A save that may create a record and got no
+// answer leaves the form held as sent with a check and a "send again" that asks first.
 //
 //   class UnitForm final : public kit::FormHost {
 //    public:
@@ -67,8 +68,11 @@ class FormHost : public QWidget {
   Shown shown() const { return m_shown; }
   bool loaded() const { return m_loaded; }
   bool saving() const { return m_saving; }
+  // A save that may have created a record went unanswered: the form is held as it was sent.
+  bool outcomeUnknown() const { return m_unknown; }
   QAbstractButton* saveButton() const;
   QAbstractButton* cancelButton() const;  // dialogs, and pages and sheets given a cancel text
+  QAbstractButton* checkButton() const;   // shown while the outcome of a save is unknown
   void setTitle(const QString& title);
   // The page's app bar (pages only; nullptr for sheets and dialogs), for actions of its own.
   AppBar* appBar() const { return m_bar; }
@@ -77,7 +81,8 @@ class FormHost : public QWidget {
 
   // Validates, sends, shows the notices; closes with true on success.
   QCoro::Task<> save();
-  // Closes the form (a page pops, a sheet or dialog closes) with the result.
+  // Closes the form (a page pops, a sheet or dialog closes) with the result; with true while the
+  // outcome of its save is unknown, so the opener shows what the server holds.
   void finish(bool saved);
 
  Q_SIGNALS:
@@ -97,10 +102,13 @@ class FormHost : public QWidget {
   // The field the server means by `key` (a key of the save's body): when a save is refused with
   // `errors` for that key, its first message goes under the field and the form shows the field.
   void serverField(const QString& key, QWidget* field);
-  // For a save that records something each time it is sent (a payment, a collection): after a
-  // save whose answer never came, the next press asks before sending it again, since the server
-  // may have stored the first.
-  void askBeforeResendingUnanswered() { m_askBeforeResend = true; }
+  // Whether sending the save twice may store two records. By default a POST that does not stand
+  // for an edit of a record it names (see kit::mayCreate); edits by id repeat harmlessly.
+  virtual bool saveMayCreate(const ApiRequest& request) const;
+  // "تحقق" after a save whose answer never came: shows what would show the record. By default a
+  // form that closes (pushed, sheet, dialog) closes with true, so its opener loads its list again;
+  // a page embedded in the shell loads its record again and is free to edit.
+  virtual void checkSaved();
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -117,8 +125,8 @@ class FormHost : public QWidget {
   bool m_loaded = false;
   bool m_saving = false;
   bool m_finished = false;
-  bool m_askBeforeResend = false;
-  bool m_unanswered = false;
+  bool m_unknown = false;
+  std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   AppBar* m_bar = nullptr;
   QLabel* m_title = nullptr;
   QStackedWidget* m_stack = nullptr;
@@ -126,6 +134,8 @@ class FormHost : public QWidget {
   QVBoxLayout* m_fields = nullptr;
   QPushButton* m_save = nullptr;
   QPushButton* m_cancel = nullptr;
+  QPushButton* m_check = nullptr;
+  QLabel* m_unknownNote = nullptr;
   QAbstractButton* m_close = nullptr;
   QWidget* m_saveSpinner = nullptr;
   QWidget* m_inButtonSpinner = nullptr;

@@ -91,7 +91,7 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
       text = envelope::refusalM2(answer, texts.failed);
     }
     showToast(owner, text, false);
-    co_return ActResult{false, answer, !result.error().hasAnswer()};
+    co_return ActResult{false, answer, result.error().outcomeUnknown()};
   }
   const Json& body = result.response().body;
   if (!succeeded(body, texts.success)) {

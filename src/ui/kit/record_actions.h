@@ -54,7 +54,8 @@ struct ActTexts {
 struct ActResult {
   bool ok = false;
   Json answer;
-  // No answer came (time-out, connection lost): the server may have done it all the same.
+  // No readable answer came (time-out, connection lost after sending): the server may have done
+  // it all the same. A request that never left is no such case.
   bool unanswered = false;
   explicit operator bool() const { return ok; }
 };

@@ -1,0 +1,65 @@
+#pragma once
+// A write that creates or moves something (a create, a payment, a credit, a collection) and whose
+// answer never came may have been stored. What was sent stays held as it was sent, the user can
+// check, and it goes again only after a question that warns of a second record. An edit of a
+// known record repeats harmlessly and is sent again without a question.
+//
+// The texts live here so that the forms, the sheets and the invoice entries say the same thing.
+
+#include "core/api_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace kit {
+
+struct ActResult;
+
+namespace unknown {
+inline QString note() { return QStringLiteral("لم يصل رد الخادم؛ ربما تم الحفظ"); }
+inline QString check() { return QStringLiteral("تحقق"); }
+inline QString sendAgain() { return QStringLiteral("إرسال مرة أخرى"); }
+inline QString goOnEditing() { return QStringLiteral("متابعة التعديل"); }
+// Before a held write goes again.
+inline QString resendQuestion() {
+  return QStringLiteral("لم يصل رد الخادم على الإرسال السابق وربما تم حفظه. الإرسال مرة أخرى قد يسجّل العملية مرتين. هل تريد الإرسال مرة أخرى؟");
+}
+// An invoice the lookup did not find: its request may still be on its way.
+inline QString notFoundQuestion() {
+  return QStringLiteral("لم يتم العثور على الفاتورة على الخادم، لكن الطلب السابق قد يصل إليه لاحقاً فتُسجّل الفاتورة مرتين. هل تريد الإرسال مرة أخرى؟");
+}
+inline QString checkFailed() { return QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }
+}  // namespace unknown
+
+// Whether sending `request` twice may store two records: a POST, unless it edits a record it
+// names (`_method` PUT, PATCH or DELETE in its query, JSON body or form, or a path ending in the
+// record's id).
+bool mayCreate(const ApiRequest& request);
+
+// The question before a held write goes again; true only on "إرسال مرة أخرى".
+QCoro::Task<bool> askResend(QWidget* owner, QString question = unknown::resendQuestion());
+
+// For writes sent with act() outside a form (a sheet's credit, a payment dialog): remembers that the
+// last one went unanswered and asks before the next one goes.
+//
+//   if (!co_await m_outcome.mayGo(this)) co_return;   // asks after an unanswered one
+//   const ActResult r = co_await act(...);
+//   if (m_outcome.record(r, request)) holdAsSent();   // true: the outcome is unknown
+class UnknownOutcome final {
+ public:
+  bool unknown() const { return m_unknown; }
+  // Nothing unknown: true at once. Otherwise asks; true when the user wants it sent again.
+  QCoro::Task<bool> mayGo(QWidget* owner);
+  // Takes the outcome of a write of `request`; true when that outcome is now unknown.
+  bool record(const ActResult& result, const ApiRequest& request);
+  bool record(const ApiResult& result, const ApiRequest& request);
+  void clear() { m_unknown = false; }
+
+ private:
+  static bool isUnknown(const ActResult& result, bool creates);
+  bool m_unknown = false;
+};
+
+}  // namespace kit

@@ -163,10 +163,16 @@ class CreateOrderTest : public QObject {
     s.shippingFee = QStringLiteral("5");
     QCOMPARE(s.subtotal(), 25.0);
     QCOMPARE(s.total(), 30.0);
-    s.shippingFee = QStringLiteral("abc");
-    QCOMPARE(s.shippingCost(), 0.0);
-    s.shippingFee = QStringLiteral("-5");  // no hidden discount
-    QCOMPARE(s.total(), 25.0);
+    // A fee that does not read, or a negative one, is refused: it counts for nothing and blocks the save.
+    for (const char* fee : {"abc", "-5", "12,5", "1e3", "999999999999999999999999"}) {
+      s.shippingFee = QString::fromUtf8(fee);
+      QCOMPARE(s.total(), 25.0);
+      QVERIFY(!s.totals().shippingReason.isEmpty());
+      QCOMPARE(s.saveBlocker(), std::optional<QString>(entryamount::markedText()));
+    }
+    s.shippingFee = QStringLiteral("٥٫٢٥");
+    QCOMPARE(s.total(), 30.25);
+    QVERIFY(!s.saveBlocker());
   }
 
   void checksComeInOrder() {

@@ -5,6 +5,7 @@
 #include "ui/entry/product_grid.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
+#include "ui/kit/fields.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/test_server.h"
 #include "ui/theme.h"
@@ -422,7 +423,7 @@ class CreateOrderTest : public QObject {
     QVERIFY(screen->saveButton()->isEnabled());
   }
 
-  // A fee that cannot lower the total, and the order held while it is out.
+  // A negative fee is marked and nothing is sent; the order is held while it is out.
   void negativeFeeAndOrderHeldWhileSaving() {
     server->on("POST", kSubmit, hangingAnswer());
     Window w(1300, 900);
@@ -430,6 +431,11 @@ class CreateOrderTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
     screen->productPlus(0);
     typeFee(screen, QStringLiteral("-5"));
+    QCOMPARE(static_cast<NumberField*>(screen->feeField()->parentWidget())->error(), QStringLiteral("لا يقبل قيمة سالبة"));
+    testutil::click(screen->saveButton());
+    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(entryamount::markedText()); }));
+    QCOMPARE(server->count("POST", kSubmit), 0);
+    typeFee(screen, QStringLiteral("0"));
     testutil::click(screen->saveButton());
     QVERIFY(server->waitFor("POST", kSubmit, 1));
     QCOMPARE(server->requestsTo("POST", kSubmit).first().json()["shipping_cost"], Json(0.0));

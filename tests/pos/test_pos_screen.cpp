@@ -244,10 +244,10 @@ class PosScreenTest : public QObject {
 
     auto* shipping = f.root()->findChild<QComboBox*>("شركة الشحن");
     testutil::choose(shipping, 1);
-    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
+    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.00"));
     QVERIFY(testutil::hasText(f.root(), "الشحن: 250.00"));
     testutil::choose(shipping, 0);  // "بدون شحن" keeps the fee
-    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
+    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.00"));
 
     auto* vat = f.root()->findChild<QComboBox*>("الضريبة");
     QCOMPARE(vat->itemText(1), QString("ضريبة (10%)"));

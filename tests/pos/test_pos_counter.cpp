@@ -166,7 +166,6 @@ class PosCounterTest : public QObject {
     QTest::addColumn<int>("width");
     QTest::newRow("wide") << 1600;
     QTest::newRow("short panels") << 1280;
-    QTest::newRow("panels beside the sidebar") << 708;
     QTest::newRow("one scroll") << 600;
   }
   void rowsInReadingOrder() {

@@ -1,5 +1,5 @@
-// The invoice entries' shared rules: bounded totals for each entry's settings, and which invoice
-// numbers may be sent after a save, a refusal or a save whose answer never came.
+// The invoice entries' shared rules: totals in cents, typed amounts refused with their reason, and
+// which invoice numbers may be sent after a save, a refusal or a save whose answer never came.
 
 #include "core/entry/entry_cart.h"
 #include "core/entry/entry_totals.h"
@@ -27,56 +27,116 @@ class EntryRulesTest final : public QObject {
     QTest::addColumn<QString>("entry");  // counter and purchase share the rules
     QTest::addColumn<double>("subtotal");
     QTest::addColumn<double>("vatRate");
-    QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("discount");
     QTest::addColumn<bool>("percent");
-    QTest::addColumn<double>("shipping");
-    QTest::addColumn<double>("paid");
+    QTest::addColumn<QString>("shipping");
+    QTest::addColumn<QString>("paid");
     // subtotal vat discount sent-discount shipping paid total due change
     QTest::addColumn<QString>("expected");
-    QTest::newRow("worked example") << "counter" << 25.0 << 10.0 << 10.0 << true << 3.0 << 30.0
-                                    << "25.00 2.50 2.75 10.00 3.00 30.00 27.75 0.00 2.25";
-    QTest::newRow("flat discount above the subtotal is the subtotal") << "counter" << 25.0 << 0.0 << 40.0 << false << 0.0 << 0.0
-                                                                      << "25.00 0.00 25.00 25.00 0.00 0.00 0.00 0.00 0.00";
-    QTest::newRow("flat discount bounded by subtotal with VAT") << "purchase" << 100.0 << 10.0 << 500.0 << false << 0.0 << 0.0
-                                                                << "100.00 10.00 110.00 110.00 0.00 0.00 0.00 0.00 0.00";
-    QTest::newRow("500 percent is 100 percent") << "purchase" << 184.0 << 0.0 << 500.0 << true << 0.0 << 0.0
-                                                << "184.00 0.00 184.00 100.00 0.00 0.00 0.00 0.00 0.00";
-    QTest::newRow("negative discount counts and goes as 0") << "counter" << 25.0 << 0.0 << -5.0 << false << 0.0 << 25.0
-                                                            << "25.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00 0.00";
-    QTest::newRow("negative shipping is no hidden discount") << "counter" << 25.0 << 0.0 << 0.0 << false << -10.0 << 0.0
-                                                             << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00";
-    QTest::newRow("negative payment is 0") << "purchase" << 25.0 << 0.0 << 0.0 << false << 0.0 << -1.0
-                                           << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00";
-    QTest::newRow("order: no VAT and no discount") << "order" << 25.0 << 10.0 << 5.0 << false << 5.0 << 0.0
-                                                   << "25.00 0.00 0.00 0.00 5.00 0.00 30.00 30.00 0.00";
-    QTest::newRow("order: negative fee") << "order" << 25.0 << 0.0 << 0.0 << false << -5.0 << 0.0
-                                         << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00";
-    QTest::newRow("instalment: down payment at most the total") << "instalment" << 100.0 << 0.0 << 0.0 << false << 0.0 << 150.0
-                                                                << "100.00 0.00 0.00 0.00 0.00 100.00 100.00 0.00 0.00";
-    QTest::newRow("instalment: negative down payment finances nothing extra") << "instalment" << 100.0 << 0.0 << 0.0 << false << 0.0 << -50.0
-                                                                              << "100.00 0.00 0.00 0.00 0.00 0.00 100.00 100.00 0.00";
-    QTest::newRow("instalment: everything discounted") << "instalment" << 100.0 << 0.0 << 100.0 << true << 0.0 << 10.0
-                                                       << "100.00 0.00 100.00 100.00 0.00 0.00 0.00 0.00 0.00";
-    QTest::newRow("change only for a sale paid above its total") << "counter" << 25.0 << 0.0 << 0.0 << false << 0.0 << 30.0
-                                                                 << "25.00 0.00 0.00 0.00 0.00 30.00 25.00 0.00 5.00";
-    QTest::newRow("negative subtotal is 0") << "counter" << -3.0 << 0.0 << 0.0 << false << 0.0 << 0.0
-                                            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00";
+    // The fields refused, by initial: d(iscount) s(hipping) p(aid); "-" when none.
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("worked example") << "counter" << 25.0 << 10.0 << "10" << true << "3" << "30"
+                                    << "25.00 2.50 2.75 10.00 3.00 30.00 27.75 0.00 2.25" << "-";
+    QTest::newRow("flat discount of the whole subtotal") << "counter" << 25.0 << 0.0 << "25" << false << "0" << "0"
+                                                         << "25.00 0.00 25.00 25.00 0.00 0.00 0.00 0.00 0.00" << "-";
+    QTest::newRow("flat discount above the subtotal is refused") << "counter" << 25.0 << 0.0 << "40" << false << "0" << "0"
+                                                                 << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00" << "d";
+    QTest::newRow("flat discount within the subtotal with VAT") << "purchase" << 100.0 << 10.0 << "110" << false << "0" << "0"
+                                                                << "100.00 10.00 110.00 110.00 0.00 0.00 0.00 0.00 0.00" << "-";
+    QTest::newRow("500 percent is refused, not 100") << "purchase" << 184.0 << 0.0 << "500" << true << "0" << "0"
+                                                     << "184.00 0.00 0.00 0.00 0.00 0.00 184.00 184.00 0.00" << "d";
+    QTest::newRow("negatives are refused") << "counter" << 25.0 << 0.0 << "-5" << false << "-10" << "-1"
+                                           << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00" << "dsp";
+    QTest::newRow("junk is refused") << "counter" << 25.0 << 0.0 << "abc" << true << "--" << "12o"
+                                     << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00" << "dsp";
+    QTest::newRow("order: no VAT and no discount") << "order" << 25.0 << 10.0 << "5" << false << "5" << "0"
+                                                   << "25.00 0.00 0.00 0.00 5.00 0.00 30.00 30.00 0.00" << "-";
+    QTest::newRow("order: negative fee") << "order" << 25.0 << 0.0 << "0" << false << "-5" << "0"
+                                         << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00" << "s";
+    QTest::newRow("instalment: down payment of the whole total") << "instalment" << 100.0 << 0.0 << "0" << false << "0" << "100"
+                                                                 << "100.00 0.00 0.00 0.00 0.00 100.00 100.00 0.00 0.00" << "-";
+    QTest::newRow("instalment: down payment above the total is refused") << "instalment" << 100.0 << 0.0 << "0" << false << "0" << "150"
+                                                                         << "100.00 0.00 0.00 0.00 0.00 0.00 100.00 100.00 0.00" << "p";
+    QTest::newRow("instalment: negative down payment is refused") << "instalment" << 100.0 << 0.0 << "0" << false << "0" << "-5000"
+                                                                  << "100.00 0.00 0.00 0.00 0.00 0.00 100.00 100.00 0.00" << "p";
+    QTest::newRow("instalment: everything discounted") << "instalment" << 100.0 << 0.0 << "100" << true << "0" << "0"
+                                                       << "100.00 0.00 100.00 100.00 0.00 0.00 0.00 0.00 0.00" << "-";
+    QTest::newRow("change only for a sale paid above its total") << "counter" << 25.0 << 0.0 << "0" << false << "0" << "30"
+                                                                 << "25.00 0.00 0.00 0.00 0.00 30.00 25.00 0.00 5.00" << "-";
+    QTest::newRow("negative subtotal is 0") << "counter" << -3.0 << 0.0 << "0" << false << "0" << "0"
+                                            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00" << "-";
+    QTest::newRow("empty fields are 0") << "counter" << 25.0 << 0.0 << "" << false << " " << ""
+                                        << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00" << "-";
+    // 1.03 % of 1,750 is 18.025, below the tie in binary: 18.02 off, and the total is what is left.
+    QTest::newRow("half cent: parts in cents add up") << "counter" << 1750.0 << 0.0 << "1.03" << true << "0" << "1731.98"
+                                                      << "1750.00 0.00 18.02 1.03 0.00 1731.98 1731.98 0.00 0.00" << "-";
+    QTest::newRow("half cent VAT") << "counter" << 0.5 << 1.0 << "0" << false << "0" << "0"
+                                   << "0.50 0.01 0.00 0.00 0.00 0.00 0.51 0.51 0.00" << "-";
+    QTest::newRow("the most an amount may be") << "purchase" << 0.0 << 0.0 << "0" << false << "999,999,999.99" << "999999999.99"
+                                               << "0.00 0.00 0.00 0.00 999999999.99 999999999.99 999999999.99 0.00 0.00" << "-";
+    QTest::newRow("24 nines are refused") << "purchase" << 10.0 << 0.0 << "0" << false << "999999999999999999999999" << "1000000000"
+                                          << "10.00 0.00 0.00 0.00 0.00 0.00 10.00 10.00 0.00" << "sp";
   }
   void totals() {
     QFETCH(QString, entry);
     QFETCH(double, subtotal);
     QFETCH(double, vatRate);
-    QFETCH(double, discount);
+    QFETCH(QString, discount);
     QFETCH(bool, percent);
-    QFETCH(double, shipping);
-    QFETCH(double, paid);
+    QFETCH(QString, shipping);
+    QFETCH(QString, paid);
     QFETCH(QString, expected);
+    QFETCH(QString, refused);
     const EntryTotals t = EntryTotals::compute(rulesFor(entry), {subtotal, vatRate, discount, percent, shipping, paid});
     const QString got = QStringList{money(t.subtotal), money(t.vat),   money(t.discount), money(t.discountTyped),
                                     money(t.shipping), money(t.paid),  money(t.total),    money(t.due),
                                     money(t.change)}
                             .join(' ');
     QCOMPARE(got, expected);
+    QString marked;
+    if (!t.discountReason.isEmpty()) marked += 'd';
+    if (!t.shippingReason.isEmpty()) marked += 's';
+    if (!t.paidReason.isEmpty()) marked += 'p';
+    QCOMPARE(marked.isEmpty() ? QStringLiteral("-") : marked, refused);
+    QCOMPARE(t.usable(), refused == QLatin1String("-"));
+  }
+
+  // One typed amount field: its value, or the reason shown under it.
+  void typedAmounts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("percent");
+    QTest::addColumn<QString>("expected");  // the value in cents, or the reason
+    QTest::newRow("plain") << "12.5" << false << "12.50";
+    QTest::newRow("blanks around") << "  7 " << false << "7.00";
+    QTest::newRow("empty is 0") << "" << false << "0.00";
+    QTest::newRow("arabic-indic") << QString::fromUtf8("٢٠٠٠") << false << "2000.00";
+    QTest::newRow("eastern arabic-indic with the arabic point") << QString::fromUtf8("۱۲٫۵") << false << "12.50";
+    QTest::newRow("thousands") << "1,500" << false << "1500.00";
+    QTest::newRow("12,5 is no number") << "12,5" << false << QString::fromUtf8("رقم غير صحيح");
+    QTest::newRow("12،5 is no number") << QString::fromUtf8("12،5") << false << QString::fromUtf8("رقم غير صحيح");
+    QTest::newRow("junk") << "12o" << false << QString::fromUtf8("رقم غير صحيح");
+    QTest::newRow("exponent") << "1e5" << false << QString::fromUtf8("رقم غير صحيح");
+    QTest::newRow("negative") << "-500" << false << QString::fromUtf8("لا يقبل قيمة سالبة");
+    QTest::newRow("above the most") << "1000000000" << false << QString::fromUtf8("أكبر قيمة مسموحة 999999999.99");
+    QTest::newRow("huge") << QString(24, '9') << false << QString::fromUtf8("أكبر قيمة مسموحة 999999999.99");
+    QTest::newRow("a third decimal") << "0.005" << false << QString::fromUtf8("خانتان عشريتان على الأكثر");
+    QTest::newRow("trailing zeros are no decimals") << "5.00" << false << "5.00";
+    QTest::newRow("percent at most 100") << "100.5" << true << QString::fromUtf8("أكبر قيمة مسموحة 100");
+    QTest::newRow("percent of 100") << "100" << true << "100.00";
+  }
+  void typedAmounts() {
+    QFETCH(QString, text);
+    QFETCH(bool, percent);
+    QFETCH(QString, expected);
+    const entryamount::Typed t = entryamount::read(text, percent ? entryamount::percent() : entryamount::money());
+    QCOMPARE(t.ok() ? numtext::money2(t.value) : t.reason, expected);
+  }
+
+  void cents() {
+    QCOMPARE(entryamount::cents(1731.975), 1731.97);  // below the tie in binary
+    QCOMPARE(entryamount::cents(0.125), 0.13);        // an exact tie goes away from zero
+    QCOMPARE(entryamount::cents(-0.125), -0.13);
+    QCOMPARE(entryamount::cents(qInf()), 0.0);
   }
 
   // Steps on a cart of one line (product 1, stock 10, qty 1, price 5): the resulting quantities.
@@ -117,21 +177,6 @@ class EntryRulesTest final : public QObject {
     QStringList qtys;
     for (const Json& l : cart.lines()) qtys << QString::number(EntryCart::qty(l));
     QCOMPARE(qtys.join(' ') + " | " + QString::number(cart.subtotal()), expected);
-  }
-
-  void typedAmountsNeverNegative_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("plain") << "12.5" << 12.5;
-    QTest::newRow("negative") << "-500" << 0.0;
-    QTest::newRow("arabic-indic") << QString::fromUtf8("٢٠٠٠") << 2000.0;
-    QTest::newRow("garbage") << "12o" << 0.0;
-    QTest::newRow("empty") << "" << 0.0;
-  }
-  void typedAmountsNeverNegative() {
-    QFETCH(QString, text);
-    QFETCH(double, expected);
-    QCOMPARE(typedAmount(text), expected);
   }
 
   void unsavedWork() {

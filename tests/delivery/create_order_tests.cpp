@@ -7,6 +7,7 @@
 #include "ui/entry/product_grid.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
+#include "ui/kit/fields.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/test_server.h"
 #include "ui/theme.h"
@@ -165,10 +166,16 @@ class CreateOrderTest : public QObject {
     s.shippingFee = QStringLiteral("5");
     QCOMPARE(s.subtotal(), 25.0);
     QCOMPARE(s.total(), 30.0);
-    s.shippingFee = QStringLiteral("abc");
-    QCOMPARE(s.shippingCost(), 0.0);
-    s.shippingFee = QStringLiteral("-5");  // no hidden discount
-    QCOMPARE(s.total(), 25.0);
+    // A fee that does not read, or a negative one, is refused: it counts for nothing and blocks the save.
+    for (const char* fee : {"abc", "-5", "12,5", "1e3", "999999999999999999999999"}) {
+      s.shippingFee = QString::fromUtf8(fee);
+      QCOMPARE(s.total(), 25.0);
+      QVERIFY(!s.totals().shippingReason.isEmpty());
+      QCOMPARE(s.saveBlocker(), std::optional<QString>(entryamount::markedText()));
+    }
+    s.shippingFee = QStringLiteral("٥٫٢٥");
+    QCOMPARE(s.total(), 30.25);
+    QVERIFY(!s.saveBlocker());
   }
 
   void checksComeInOrder() {
@@ -418,7 +425,7 @@ class CreateOrderTest : public QObject {
     QVERIFY(screen->saveButton()->isEnabled());
   }
 
-  // A fee that cannot lower the total, and the order held while it is out.
+  // A negative fee is marked and nothing is sent; the order is held while it is out.
   void negativeFeeAndOrderHeldWhileSaving() {
     server->on("POST", kSubmit, hangingAnswer());
     Window w(1300, 900);
@@ -426,6 +433,11 @@ class CreateOrderTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
     screen->productPlus(0);
     typeFee(screen, QStringLiteral("-5"));
+    QCOMPARE(static_cast<NumberField*>(screen->feeField()->parentWidget())->error(), QStringLiteral("لا يقبل قيمة سالبة"));
+    testutil::click(screen->saveButton());
+    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(entryamount::markedText()); }));
+    QCOMPARE(server->count("POST", kSubmit), 0);
+    typeFee(screen, QStringLiteral("0"));
     testutil::click(screen->saveButton());
     QVERIFY(server->waitFor("POST", kSubmit, 1));
     QCOMPARE(server->requestsTo("POST", kSubmit).first().json()["shipping_cost"], Json(0.0));

@@ -67,15 +67,15 @@ class EntryRulesTest : public QObject {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("shipping");
     QTest::addColumn<QString>("down");
-    QTest::addColumn<QStringList>("expected");  // subtotal vat discount shipping total paid due
+    QTest::addColumn<QStringList>("expected");  // subtotal vat discount shipping total paid due, "refused" when a field is
     QTest::newRow("VAT 15, discount 10 percent") << 0 << "10" << "percent" << "0" << "0"
                                                  << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "0.00", "1035.00"};
-    QTest::newRow("discount at most the subtotal with VAT") << 0 << "5000" << "flat" << "0" << "0"
-                                                            << QStringList{"1000.00", "150.00", "1150.00", "0.00", "0.00", "0.00", "0.00"};
-    QTest::newRow("negative discount and shipping count 0") << -1 << "-50" << "flat" << "-100" << "0"
-                                                            << QStringList{"1000.00", "0.00", "0.00", "0.00", "1000.00", "0.00", "1000.00"};
-    QTest::newRow("down payment above the total") << 0 << "10" << "percent" << "0" << "1200"
-                                                  << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "1035.00", "0.00"};
+    QTest::newRow("discount above the subtotal with VAT is refused") << 0 << "5000" << "flat" << "0" << "0"
+                                                                     << QStringList{"1000.00", "150.00", "0.00", "0.00", "1150.00", "0.00", "1150.00", "refused"};
+    QTest::newRow("negative discount and shipping are refused") << -1 << "-50" << "flat" << "-100" << "0"
+                                                                << QStringList{"1000.00", "0.00", "0.00", "0.00", "1000.00", "0.00", "1000.00", "refused"};
+    QTest::newRow("down payment above the total is refused") << 0 << "10" << "percent" << "0" << "1200"
+                                                             << QStringList{"1000.00", "150.00", "115.00", "0.00", "1035.00", "0.00", "1035.00", "refused"};
     QTest::newRow("text rate, Arabic digits") << 1 << "٥٠" << "flat" << "٢٠" << "100"
                                               << QStringList{"1000.00", "50.00", "50.00", "20.00", "1020.00", "100.00", "920.00"};
   }
@@ -96,6 +96,7 @@ class EntryRulesTest : public QObject {
     const InstallmentTotals t = s.totals();
     QStringList got;
     for (double v : {t.subtotal, t.vat, t.discount, t.shipping, t.total, t.paid, t.due}) got << numtext::money2(v);
+    if (!t.usable()) got << QStringLiteral("refused");
     QCOMPARE(got, expected);
   }
 
@@ -155,7 +156,7 @@ class EntryRulesTest : public QObject {
     s.settings.count = 3;
     s.settings.firstDueDate = QDateTime(QDate(2025, 4, 30), QTime(0, 0));
     s.rebuildSchedule(QDateTime(QDate(2025, 3, 14), QTime(9, 0)));
-    // subtotal 1501, VAT 225.15, discount 172.615, total 1558.535, financed 1258.535
+    // subtotal 1501, VAT 225.15, discount 172.62 (172.615 in cents), total 1558.53, financed 1258.53
     const QByteArray expected =
         R"({"invoiceNumber":"INS-0007","party_id":"101","customer_name":null,"customer_phone":null,)"
         R"("receive_amount":300.0,"vat_id":4,"payment_type_id":"2","discountAmount":10.0,"discount_type":"percent",)"
@@ -163,7 +164,7 @@ class EntryRulesTest : public QObject {
         R"("items":[{"product_id":1,"stock_id":11,"qty":1.0,"price":1000.0,"purchase_price":800.0},)"
         R"({"product_id":2,"stock_id":12,"qty":2.0,"price":250.5,"purchase_price":null}],)"
         R"("installments":[{"due_date":"2025-04-30","amount":419.51},{"due_date":"2025-05-30","amount":419.51},)"
-        R"({"due_date":"2025-06-30","amount":419.52}]})";
+        R"({"due_date":"2025-06-30","amount":419.51}]})";
     QCOMPARE(json::dump(InstallmentInvoiceRequest::build(s)), expected);
   }
 

@@ -7,6 +7,7 @@
 #include "support/test_main.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/fields.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -45,9 +46,9 @@ CreateInstallmentInvoiceScreen* openWithIron(Fixture& f) {
 class EntrySavesTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  // A down payment above the total, a negative discount and fee: nothing is financed twice and
-  // what goes is what the screen counted.
-  void boundedAmountsAndCartHeldWhileSaving() {
+  // A down payment above the total, a negative discount and fee are marked and nothing is sent;
+  // corrected, what goes is what the fields show.
+  void refusedAmountsAndCartHeldWhileSaving() {
     Fixture f;
     f.server.onJson("GET", "/v1/store/installments/config", envelopeOf(config()));
     f.server.on("POST", instalsaves::kInvoices, instalsaves::hanging());
@@ -55,6 +56,16 @@ class EntrySavesTest : public QObject {
     instalsaves::typeInto(s->discountField(), QStringLiteral("-5"));
     instalsaves::typeInto(s->shippingField(), QStringLiteral("-3"));
     instalsaves::typeInto(s->downPaymentField(), QStringLiteral("40"));
+    s->saveButton()->click();
+    QVERIFY(waitUntil([] { return toastShown(entryamount::markedText()); }));
+    QCOMPARE(f.server.count("POST", instalsaves::kInvoices), 0);
+    const auto markOf = [](QLineEdit* e) { return static_cast<NumberField*>(e->parentWidget())->error(); };
+    QCOMPARE(markOf(s->discountField()), QStringLiteral("لا يقبل قيمة سالبة"));
+    QCOMPARE(markOf(s->downPaymentField()), QStringLiteral("الدفعة المقدمة أكبر من الإجمالي"));
+    instalsaves::typeInto(s->discountField(), QStringLiteral("0"));
+    instalsaves::typeInto(s->shippingField(), QString());
+    instalsaves::typeInto(s->downPaymentField(), QStringLiteral("15"));
+    QCOMPARE(markOf(s->downPaymentField()), QString());
     s->saveButton()->click();
     QVERIFY(f.server.waitFor("POST", instalsaves::kInvoices));
     const Json body = f.server.requestsTo("POST", instalsaves::kInvoices).first().json();

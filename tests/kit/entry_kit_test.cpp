@@ -5,6 +5,7 @@
 #include "ui/entry/entry_binder.h"
 #include "ui/entry/entry_cart_view.h"
 #include "ui/entry/entry_fields.h"
+#include "ui/kit/fields.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -55,9 +56,10 @@ class EntryKitTest final : public QObject {
     EntryBinder bind(&owner);
     QString text = QStringLiteral("0"), kind = QStringLiteral("flat");
     int reactions = 0;
-    auto* edit = bind.text(entryui::amountField(QStringLiteral("الخصم")), &text, [&] { ++reactions; });
+    NumberField* field = entryui::amountField(QStringLiteral("الخصم"));
+    auto* edit = bind.text(field->edit(), &text, [&] { ++reactions; });
     QComboBox* box = bind.key(entryui::discountTypeBox(QStringLiteral("مبلغ"), QStringLiteral("نسبة")), &kind, [&] { ++reactions; });
-    std::unique_ptr<QWidget> keep(edit), keepBox(box);
+    std::unique_ptr<QWidget> keep(field), keepBox(box);
     edit->setText(QStringLiteral("5"));
     QCOMPARE(text, QStringLiteral("5"));
     testutil::choose(box, 1);

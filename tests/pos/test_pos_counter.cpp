@@ -166,7 +166,7 @@ class PosCounterTest : public QObject {
     QTest::addColumn<int>("width");
     QTest::newRow("wide") << 1600;
     QTest::newRow("short panels") << 1280;
-    QTest::newRow("one scroll") << 700;
+    QTest::newRow("one scroll") << 600;
   }
   void rowsInReadingOrder() {
     QFETCH(int, width);
@@ -222,11 +222,11 @@ class PosCounterTest : public QObject {
     auto* vat = f.root()->findChild<QComboBox*>("الضريبة");
     QLineEdit* fee = testutil::findField(f.root(), "رسوم التوصيل");
     testutil::choose(shipping, 1);
-    QCOMPARE(fee->text(), QString("250.0"));
+    QCOMPARE(fee->text(), QString("250.00"));
     fee->selectAll();
     fee->insert("0");
     testutil::choose(shipping, 1);
-    QCOMPARE(fee->text(), QString("250.0"));
+    QCOMPARE(fee->text(), QString("250.00"));
     QVERIFY(testutil::hasText(f.root(), "الشحن: 250.00"));
 
     testutil::choose(vat, 1);

@@ -1,4 +1,4 @@
-// The counter sale around a save: bounded amounts, the cart held while the sale is out, a sale
+// The counter sale around a save: refused amounts, the cart held while the sale is out, a sale
 // whose answer never came, and the number of a stored sale never sent again.
 
 #include "core/api_client.h"
@@ -7,6 +7,7 @@
 #include "ui/entry/entry_session.h"
 #include "ui/kit/unknown_outcome.h"
 #include "support/test_main.h"
+#include "ui/kit/fields.h"
 #include "ui/ui_components.h"
 
 #include <QLineEdit>
@@ -23,6 +24,13 @@ bool toastShown(const QString& text) { return testutil::toastTexts().contains(te
 void typeInto(QLineEdit* e, const QString& text) {
   e->selectAll();
   e->insert(text);
+}
+
+// The reason marked under an amount field, "" when none.
+QString markOf(Fixture& f, const QString& name) {
+  for (auto* field : f.root()->findChildren<NumberField*>())
+    if (field->edit()->objectName() == name) return field->error();
+  return QStringLiteral("<no field>");
 }
 
 ScriptedAnswer hanging() {
@@ -60,16 +68,27 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(f.loaded());
     QVERIFY(possaves::addFirstProduct(f));  // 10.00
     f.saleAnswer = possaves::hanging();
+    // Amounts the sale cannot use are marked under their fields and nothing is sent.
     possaves::typeInto(testutil::findField(f.root(), "الخصم"), "-5");
-    possaves::typeInto(testutil::findField(f.root(), "رسوم التوصيل"), "-3");
-    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    possaves::typeInto(testutil::findField(f.root(), "رسوم التوصيل"), "12,5");
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "1e+24");
+    QCOMPARE(possaves::markOf(f, "الخصم"), QStringLiteral("لا يقبل قيمة سالبة"));
+    QCOMPARE(possaves::markOf(f, "رسوم التوصيل"), QStringLiteral("رقم غير صحيح"));
+    QCOMPARE(possaves::markOf(f, "المبلغ المستلم"), QStringLiteral("رقم غير صحيح"));
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(possaves::toastShown(entryamount::markedText()));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 0);
+    // Corrected, the marks go and what is sent is what the fields show.
+    possaves::typeInto(testutil::findField(f.root(), "الخصم"), "٢");
+    possaves::typeInto(testutil::findField(f.root(), "رسوم التوصيل"), "1,000.5");
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "1008.5");
+    QCOMPARE(possaves::markOf(f, "الخصم"), QString());
+    QCOMPARE(possaves::markOf(f, "المبلغ المستلم"), QString());
     click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(f.server.waitFor("POST", "/v1/store/pos/sales"));
     const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
-    // What goes is what the screen counted: no negative discount or fee.
-    QCOMPARE(body["discountAmount"], Json(0.0));
-    QCOMPARE(body["shipping_charge"], Json(0.0));
-    QCOMPARE(body["receive_amount"], Json(10.0));
+    QCOMPARE(json::dump(Json::array({body["discountAmount"], body["shipping_charge"], body["receive_amount"]})),
+             QByteArray("[2.0,1000.5,1008.5]"));
 
     // Held while the sale is out: nothing is added, lowered or cleared.
     QVERIFY(!testutil::findField(f.root(), "الخصم")->isEnabled());
@@ -87,18 +106,30 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(testutil::findField(f.root(), "الخصم")->isEnabled());
   }
 
-  void percentDiscountAtMostAHundred() {
+  // A percent above 100 is refused, not sent as 100; a full payment of a total with a half cent
+  // leaves nothing due.
+  void percentDiscountRefusedAboveAHundred() {
     Fixture f;
     QVERIFY(f.loaded());
-    QVERIFY(possaves::addFirstProduct(f));
+    QVERIFY(possaves::addFirstProduct(f));  // 10.00
     auto* type = f.root()->findChild<QComboBox*>(QStringLiteral("نوع الخصم"));
     type->setCurrentIndex(1);
     Q_EMIT type->activated(1);
     possaves::typeInto(testutil::findField(f.root(), "الخصم"), "500");
+    QCOMPARE(possaves::markOf(f, "الخصم"), QStringLiteral("أكبر قيمة مسموحة 100"));
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(possaves::toastShown(entryamount::markedText()));
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 0);
+    // 0.05 % of 10 is half a cent: 0.01 off, and 9.99 is the total the full payment fills.
+    possaves::typeInto(testutil::findField(f.root(), "الخصم"), "0.05");
+    QCOMPARE(possaves::markOf(f, "الخصم"), QString());
+    click(findButton(f.root(), "دفع كامل المبلغ"));
+    QCOMPARE(testutil::findField(f.root(), "المبلغ المستلم")->text(), QStringLiteral("9.99"));
+    QCOMPARE(f.screen->state().totals().due, 0.0);
     click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(f.server.waitFor("POST", "/v1/store/pos/sales"));
     const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
-    QCOMPARE(body["discountAmount"], Json(100.0));
+    QCOMPARE(body["discountAmount"], Json(0.05));
     QCOMPARE(body["discount_type"], Json("percent"));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
   }

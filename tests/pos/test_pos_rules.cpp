@@ -191,18 +191,21 @@ class PosRulesTest : public QObject {
     QTest::addColumn<int>("vatId");
     QTest::addColumn<QString>("fee");
     QTest::addColumn<QString>("received");
-    QTest::addColumn<QString>("expected");  // subtotal vat discount shipping total received due change
+    // subtotal vat discount shipping total received due change, then "refused" when a field is
+    QTest::addColumn<QString>("expected");
     // Cart: 2 x 10 and 1 x 5; VAT id 4 is 10 %.
     QTest::newRow("worked example") << "10" << "percent" << 4 << "3" << "30"
                                     << "25.00 2.50 2.75 3.00 27.75 30.00 0.00 2.25";
-    QTest::newRow("flat discount at most the subtotal") << "40" << "flat" << 0 << "0" << "0"
-                                                        << "25.00 0.00 25.00 0.00 0.00 0.00 0.00 0.00";
+    QTest::newRow("flat discount of the whole subtotal") << "25" << "flat" << 0 << "0" << "0"
+                                                         << "25.00 0.00 25.00 0.00 0.00 0.00 0.00 0.00";
+    QTest::newRow("flat discount above the subtotal is refused") << "40" << "flat" << 0 << "0" << "0"
+                                                                 << "25.00 0.00 0.00 0.00 25.00 0.00 25.00 0.00 refused";
     QTest::newRow("vat id no longer listed") << "0" << "flat" << 99 << "0" << "0"
                                              << "25.00 0.00 0.00 0.00 25.00 0.00 25.00 0.00";
-    QTest::newRow("garbage discount and negative payment count as 0") << "abc" << "flat" << 0 << " 5 " << "-1"
-                                                                      << "25.00 0.00 0.00 5.00 30.00 0.00 30.00 0.00";
-    QTest::newRow("negative discount") << "-5" << "percent" << 0 << "" << "30"
-                                       << "25.00 0.00 0.00 0.00 25.00 30.00 0.00 5.00";
+    QTest::newRow("garbage discount and negative payment are refused") << "abc" << "flat" << 0 << " 5 " << "-1"
+                                                                       << "25.00 0.00 0.00 5.00 30.00 0.00 30.00 0.00 refused";
+    QTest::newRow("negative discount is refused") << "-5" << "percent" << 0 << "" << "30"
+                                                  << "25.00 0.00 0.00 0.00 25.00 30.00 0.00 5.00 refused";
     QTest::newRow("received exactly the total") << "0" << "flat" << 0 << "0" << "25"
                                                 << "25.00 0.00 0.00 0.00 25.00 25.00 0.00 0.00";
     QTest::newRow("arabic-indic digits") << "٥" << "flat" << 0 << "۲.۵" << "٢٢٫٥"
@@ -226,7 +229,8 @@ class PosRulesTest : public QObject {
     const QString got = QStringList{money(t.subtotal), money(t.vatAmount), money(t.discountValue),
                                     money(t.shippingCharge), money(t.total), money(t.receiveAmount),
                                     money(t.due), money(t.change)}
-                            .join(' ');
+                            .join(' ') +
+                        (t.usable() ? QString() : QStringLiteral(" refused"));
     QCOMPARE(got, expected);
   }
 

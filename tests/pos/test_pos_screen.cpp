@@ -11,6 +11,7 @@
 #include "support/test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -243,10 +244,10 @@ class PosScreenTest : public QObject {
 
     auto* shipping = f.root()->findChild<QComboBox*>("شركة الشحن");
     testutil::choose(shipping, 1);
-    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
+    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.00"));
     QVERIFY(testutil::hasText(f.root(), "الشحن: 250.00"));
     testutil::choose(shipping, 0);  // "بدون شحن" keeps the fee
-    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.0"));
+    QCOMPARE(testutil::findField(f.root(), "رسوم التوصيل")->text(), QString("250.00"));
 
     auto* vat = f.root()->findChild<QComboBox*>("الضريبة");
     QCOMPARE(vat->itemText(1), QString("ضريبة (10%)"));
@@ -318,8 +319,9 @@ class PosScreenTest : public QObject {
     QTest::addColumn<bool>("wide");
     QTest::addColumn<int>("maxColumns");
     // The body is the window less 12 px on each side.
-    QTest::newRow("699 body: one column") << 723 << false << 2;
-    QTest::newRow("700 body: two panels") << 724 << true << 4;
+    QTest::newRow("599 body: one column") << 623 << false << 2;
+    QTest::newRow("600 body: two panels") << 624 << true << 4;
+    QTest::newRow("beside the shell's sidebar on a laptop") << 708 << true << 4;
     QTest::newRow("1280: two panels, up to 5") << 1280 << true << 5;
   }
   void layouts() {
@@ -332,6 +334,49 @@ class PosScreenTest : public QObject {
     const int columns = f.screen->productGrid()->columns();
     QVERIFY(columns >= 2 && columns <= maxColumns);
     if (!wide) QCOMPARE(columns, 2);
+  }
+
+  // Tab runs from the search through the products, the cart and the payment fields to the save,
+  // never leaving the screen on the way; a card in focus adds on Enter or Space as on a tap.
+  void keyboardRunsInReadingOrder_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("windowHeight");
+    QTest::newRow("two panels") << 1280 << 820;
+    QTest::newRow("beside the sidebar, short") << 708 << 560;
+  }
+  void keyboardRunsInReadingOrder() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, windowHeight);
+    Fixture f(windowWidth, windowHeight);
+    QVERIFY(f.loaded());
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QLineEdit* search = testutil::findField(f.root(), "ابحث عن منتج بالاسم أو الكود...");
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QStringList order;
+    for (int i = 0; i < 60; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* w = QApplication::focusWidget();
+      QVERIFY2(w && f.screen->isAncestorOf(w), qPrintable(order.join(" > ")));
+      order << (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text() : w->objectName());
+      if (w == findButton(f.root(), "حفظ الفاتورة")) break;
+    }
+    const QStringList expected{"pos_product_grid", "الخصم", "نوع الخصم", "رسوم التوصيل", "المبلغ المستلم", "حفظ الفاتورة"};
+    qsizetype at = -1;
+    for (const QString& name : expected) {
+      const qsizetype next = order.indexOf(name);
+      QVERIFY2(next > at, qPrintable(name + ": " + order.join(" > ")));
+      at = next;
+    }
+
+    ProductGrid* grid = f.screen->productGrid();
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.qtyForProduct(1) == 1; }));
+    QTest::keyClick(grid, Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.qtyForProduct(1) == 2; }));
   }
 
   void columnsForWidth() {

@@ -8,6 +8,7 @@
 #include "support/test_main.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/fields.h"
 #include "ui/ui_components.h"
 
 #include <QComboBox>
@@ -49,9 +50,9 @@ class PurchaseEntrySavesTest : public QObject {
  private Q_SLOTS:
   void init() { testutil::clearToasts(); }
 
-  // A 500 % discount, a negative fee and payment: the invoice is never below 0 and what goes is
-  // what the screen shows. Goods tapped while it is out are refused, not lost to the reset.
-  void boundedAmountsAndGoodsHeldWhileSaving() {
+  // A 500 % discount, a negative fee and payment are marked and nothing is sent; corrected, what
+  // goes is what the fields show. Goods tapped while it is out are refused, not lost to the reset.
+  void refusedAmountsAndGoodsHeldWhileSaving() {
     Fixture f;
     f.server.on("POST", purchasesaves::kPurchases, purchasesaves::hanging());
     QPointer<PosPurchaseCreateScreen> s = purchasesaves::openLoaded(f);
@@ -61,12 +62,24 @@ class PurchaseEntrySavesTest : public QObject {
     typeInto(s->discountField(), QStringLiteral("500"));
     typeInto(s->shippingField(), QStringLiteral("-20"));
     typeInto(s->paidField(), QStringLiteral("-7"));
-    QVERIFY(testutil::hasText(f.root(), "الإجمالي المستحق: 0.00"));
+    const auto markOf = [](QLineEdit* e) { return static_cast<NumberField*>(e->parentWidget())->error(); };
+    QCOMPARE(markOf(s->discountField()), QStringLiteral("أكبر قيمة مسموحة 100"));
+    QCOMPARE(markOf(s->shippingField()), QStringLiteral("لا يقبل قيمة سالبة"));
+    QCOMPARE(markOf(s->paidField()), QStringLiteral("لا يقبل قيمة سالبة"));
+    purchasesaves::press(s->saveButton());
+    QVERIFY(waitUntil([] { return testutil::toastTexts().contains(entryamount::markedText()); }));
+    QCOMPARE(f.server.count("POST", purchasesaves::kPurchases), 0);
+    typeInto(s->discountField(), QStringLiteral("100"));
+    typeInto(s->shippingField(), QStringLiteral("12,5"));  // no number: a comma is no decimal point
+    QCOMPARE(markOf(s->shippingField()), QStringLiteral("رقم غير صحيح"));
+    typeInto(s->shippingField(), QStringLiteral("12.5"));
+    typeInto(s->paidField(), QString());
+    QVERIFY(testutil::hasText(f.root(), "الإجمالي المستحق: 12.50"));
     purchasesaves::press(s->saveButton());
     QVERIFY(f.server.waitFor("POST", purchasesaves::kPurchases));
     const Json body = f.server.requestsTo("POST", purchasesaves::kPurchases).first().json();
     QCOMPARE(body["discountAmount"], Json(100.0));
-    QCOMPARE(body["shipping_charge"], Json(0.0));
+    QCOMPARE(body["shipping_charge"], Json(12.5));
     QCOMPARE(body["receive_amount"], Json(0));
 
     QVERIFY(!s->cancelButton()->isEnabled());

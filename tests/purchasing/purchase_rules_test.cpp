@@ -40,14 +40,12 @@ class PurchaseRulesTest final : public QObject {
     using L = QList<double>;
     QTest::newRow("percent of subtotal plus VAT") << "10" << "percent" << "0" << "0" << 4 << L{200, 30, 23, 0, 207, 207, 0};
     QTest::newRow("flat, paid above total") << "10" << "flat" << "0" << "250" << 4 << L{200, 30, 10, 0, 220, 0, 30};
-    QTest::newRow("negative discount counts as none") << "-5" << "flat" << "0" << "0" << 0 << L{200, 0, 0, 0, 200, 200, 0};
-    QTest::newRow("flat discount at most the subtotal with VAT") << "500" << "flat" << "20" << "10" << 4
-                                                                 << L{200, 30, 230, 20, 20, 10, 0};
-    QTest::newRow("negative shipping counts as none") << "0" << "flat" << "-50" << "" << 0 << L{200, 0, 0, 0, 200, 200, 0};
+    QTest::newRow("flat discount of the subtotal with VAT") << "230" << "flat" << "20" << "10" << 4
+                                                            << L{200, 30, 230, 20, 20, 10, 0};
+    QTest::newRow("empty paid is 0") << "0" << "flat" << "0" << "" << 0 << L{200, 0, 0, 0, 200, 200, 0};
     QTest::newRow("VAT id no longer offered") << "0" << "flat" << "0" << "0" << 99 << L{200, 0, 0, 0, 200, 200, 0};
     QTest::newRow("Arabic-Indic digits and blanks") << " ١٠ " << "flat" << "٥٫٥" << "٢٠٠" << 0
                                                     << L{200, 0, 10, 5.5, 195.5, 0, 4.5};
-    QTest::newRow("unreadable fields are 0") << "abc" << "percent" << "--" << "x" << 0 << L{200, 0, 0, 0, 200, 200, 0};
   }
 
   void totals() {
@@ -87,6 +85,16 @@ class PurchaseRulesTest final : public QObject {
     e.salesPrice = QStringLiteral("غير مقروء");
     e.batchNo = QStringLiteral("  B-1 ");
     e.expireDate = QStringLiteral(" 2027-01-31 ");
+    // A price that does not read is refused and changes nothing of the line.
+    QCOMPARE(e.priceReasons(), (std::array<QString, 4>{"", QStringLiteral("رقم غير صحيح"), "", ""}));
+    s.cart.edit(0, e);
+    QCOMPARE(PurchaseCartLine::number(s.cart.lines()[0], "price"), 100.0);
+    QCOMPARE(PurchaseCartLine::text(s.cart.lines()[0], "batch_no"), QString());
+    for (const char* refused : {"12,5", "12،5", "-1", "1e3", "0.001", "999999999999999999999999"}) {
+      e.salesPrice = QString::fromUtf8(refused);
+      QVERIFY2(!e.usable(), refused);
+    }
+    e.salesPrice = QStringLiteral("");  // an emptied price is 0
     s.cart.edit(0, e);
     s.cart.add(juice);
     const Json& line = s.cart.lines()[0];
@@ -186,8 +194,8 @@ class PurchaseRulesTest final : public QObject {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QByteArray>("expected");  // receive_amount, discountAmount, purchaseDate
     QTest::newRow("nothing paid") << "0" << "0" << "2024-05-01" << QByteArray(R"([0,0.0,"2024-05-01"])");
-    QTest::newRow("empty paid, negative discount, no date") << "" << "-5" << "" << QByteArray(R"([0,0.0,null])");
-    QTest::newRow("unreadable paid") << "?" << "x" << "" << QByteArray(R"([0,0.0,null])");
+    QTest::newRow("empty paid and discount, no date") << "" << "" << "" << QByteArray(R"([0,0.0,null])");
+    QTest::newRow("thousands and cents as typed") << "1,250.50" << "12.5" << "" << QByteArray(R"([1250.5,12.5,null])");
     QTest::newRow("paid above the total, sent in full") << "٩٩٩٩" << "0" << "" << QByteArray(R"([9999.0,0.0,null])");
   }
 

@@ -1,39 +1,65 @@
 #include "core/entry/entry_totals.h"
 
-#include "core/json.h"
-
 #include <algorithm>
 #include <cmath>
+
+namespace entryamount {
+
+numtext::NumberRule money() { return {.max = kEntryAmountMost}; }
+
+numtext::NumberRule percent() { return numtext::NumberRule::percent(); }
+
+Typed read(const QString& text, const numtext::NumberRule& rule) {
+  const numtext::TypedNumber n = numtext::readTyped(text, rule);
+  if (n.empty()) return {};
+  if (!n.ok()) return {0, numtext::typedReason(n, rule)};
+  // Cents at most: a longer fraction would be sent as something other than what was typed.
+  const qsizetype point = n.text.indexOf(QLatin1Char('.'));
+  if (point >= 0 && n.text.size() - point - 1 > 2) return {0, QStringLiteral("خانتان عشريتان على الأكثر")};
+  return {n.value, {}};
+}
+
+double cents(double value) {
+  if (!std::isfinite(value)) return 0;
+  return numtext::money2(value).toDouble();
+}
+
+}  // namespace entryamount
 
 namespace {
 double nonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
 }  // namespace
 
-double typedNumber(const QString& text) { return numtext::parseUserNumber(text.trimmed()).value_or(0.0); }
-
-double typedAmount(const QString& text) { return nonNegative(typedNumber(text)); }
-
 EntryTotals EntryTotals::compute(const EntryTotalsRules& rules, const EntryAmountInputs& in) {
+  using entryamount::cents;
   EntryTotals t;
-  t.subtotal = nonNegative(in.subtotal);
-  if (rules.vat) t.vat = t.subtotal * nonNegative(in.vatRate) / 100.0;
+  t.subtotal = cents(nonNegative(in.subtotal));
+  if (rules.vat) t.vat = cents(t.subtotal * nonNegative(in.vatRate) / 100.0);
   // The discount is taken of the subtotal with its VAT: at most all of it.
-  const double base = t.subtotal + t.vat;
+  const double base = cents(t.subtotal + t.vat);
   if (rules.discount) {
-    const double typed = nonNegative(in.discount);
-    if (in.percent) {
-      t.discountTyped = std::min(typed, 100.0);
-      t.discount = base * t.discountTyped / 100.0;
-    } else {
-      t.discountTyped = std::min(typed, base);
-      t.discount = t.discountTyped;
+    const entryamount::Typed d = entryamount::read(in.discount, in.percent ? entryamount::percent() : entryamount::money());
+    t.discountReason = d.reason;
+    if (d.ok() && in.percent) {
+      t.discountTyped = d.value;
+      t.discount = cents(base * d.value / 100.0);
+    } else if (d.ok() && d.value > base) {
+      t.discountReason = QStringLiteral("الخصم أكبر من قيمة الفاتورة");
+    } else if (d.ok()) {
+      t.discountTyped = t.discount = d.value;
     }
   }
-  t.shipping = nonNegative(in.shipping);
-  t.total = std::max(0.0, base - t.discount + t.shipping);
-  t.paid = nonNegative(in.paid);
-  if (rules.paidAtMostTotal) t.paid = std::min(t.paid, t.total);
-  t.due = t.total > t.paid ? t.total - t.paid : 0;
-  t.change = t.paid > t.total ? t.paid - t.total : 0;
+  const entryamount::Typed s = entryamount::read(in.shipping, entryamount::money());
+  t.shippingReason = s.reason;
+  t.shipping = s.value;
+  t.total = std::max(0.0, cents(base - t.discount + t.shipping));
+  const entryamount::Typed p = entryamount::read(in.paid, entryamount::money());
+  t.paidReason = p.reason;
+  if (p.ok() && rules.paidAtMostTotal && p.value > t.total)
+    t.paidReason = QStringLiteral("الدفعة المقدمة أكبر من الإجمالي");
+  else
+    t.paid = p.value;
+  t.due = t.total > t.paid ? cents(t.total - t.paid) : 0;
+  t.change = t.paid > t.total ? cents(t.paid - t.total) : 0;
   return t;
 }

@@ -15,7 +15,7 @@ namespace {
 
 // Fields that show their name while empty.
 QLineEdit* textField(const QString& name, const QString& icon) { return entryui::field(name, icon, {}, Palette::muted, true); }
-QLineEdit* amountField(const QString& name, const QString& icon) { return entryui::amountField(name, icon, Palette::muted, true); }
+NumberField* amountField(const QString& name, const QString& icon) { return entryui::amountField(name, icon, Palette::muted, true); }
 
 QString money(double v) { return numtext::money2(v); }
 
@@ -159,15 +159,16 @@ QWidget* CreateInstallmentInvoiceScreen::buildPaymentCard() {
                           [this] { _rebuildSchedule(); });
   entryui::addCaptioned(col, {m_paymentBox, m_vatBox}, 3);
   const auto money = [this] { _rebuildSchedule(); };
-  m_discount = m_bind->text(amountField(QStringLiteral("الخصم"), QStringLiteral("percent")), &m_state.discountText, money);
+  m_discount = amountField(QStringLiteral("الخصم"), QStringLiteral("percent"));
+  m_bind->text(m_discount->edit(), &m_state.discountText, money);
   m_discountTypeBox = m_bind->key(entryui::discountTypeBox(QStringLiteral("خصم مبلغ"), QStringLiteral("خصم نسبة %")),
                                   &m_state.discountType, money);
   col->addWidget(instalui::pair(entryui::captioned(QStringLiteral("الخصم"), m_discount),
                                 entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox)));
-  m_shipping = m_bind->text(amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping")),
-                            &m_state.shippingText, money);
-  m_downPayment = m_bind->text(amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments")),
-                               &m_state.downPaymentText, money);
+  m_shipping = amountField(QStringLiteral("أجرة الشحن (اختياري)"), QStringLiteral("local_shipping"));
+  m_bind->text(m_shipping->edit(), &m_state.shippingText, money);
+  m_downPayment = amountField(QStringLiteral("دفع مقدم (Receive Amount)"), QStringLiteral("payments"));
+  m_bind->text(m_downPayment->edit(), &m_state.downPaymentText, money);
   m_note = m_bind->note(entryui::noteField(QStringLiteral("ملاحظة (اختياري)")), &m_state.note);
   m_note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
   entryui::addCaptioned(col, {m_shipping, m_downPayment, m_note});
@@ -326,6 +327,9 @@ void CreateInstallmentInvoiceScreen::redrawTotals() {
   const InstallmentTotals t = m_state.totals();
   m_totals->setValues({t.subtotal, t.vat, t.discount, t.shipping, t.total, t.paid, t.due});
   m_totals->setLook(6, t.due > 0 ? Palette::danger : Palette::text, 16, 900);
+  entryui::markAmount(m_discount, t.discountReason);
+  entryui::markAmount(m_shipping, t.shippingReason);
+  entryui::markAmount(m_downPayment, t.downPaymentReason);
 }
 
 void CreateInstallmentInvoiceScreen::redrawSchedule() {

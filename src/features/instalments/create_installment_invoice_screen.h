@@ -8,6 +8,7 @@
 #include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_cart_view.h"
 #include "ui/entry/entry_page.h"
+#include "ui/kit/fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -44,9 +45,9 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QLineEdit* intervalField() const;
   QLineEdit* walkInNameField() const { return m_walkInName; }
   QLineEdit* walkInPhoneField() const { return m_walkInPhone; }
-  QLineEdit* discountField() const { return m_discount; }
-  QLineEdit* shippingField() const { return m_shipping; }
-  QLineEdit* downPaymentField() const { return m_downPayment; }
+  QLineEdit* discountField() const { return m_discount->edit(); }
+  QLineEdit* shippingField() const { return m_shipping->edit(); }
+  QLineEdit* downPaymentField() const { return m_downPayment->edit(); }
   QPlainTextEdit* noteField() const { return m_note; }
   QPushButton* saveButton() const { return m_save; }
   QPushButton* firstDueButton() const { return m_firstDue; }
@@ -83,10 +84,10 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QLineEdit* m_walkInPhone = nullptr;
   QComboBox* m_paymentBox = nullptr;
   QComboBox* m_vatBox = nullptr;
-  QLineEdit* m_discount = nullptr;
+  NumberField* m_discount = nullptr;
   QComboBox* m_discountTypeBox = nullptr;
-  QLineEdit* m_shipping = nullptr;
-  QLineEdit* m_downPayment = nullptr;
+  NumberField* m_shipping = nullptr;
+  NumberField* m_downPayment = nullptr;
   QPlainTextEdit* m_note = nullptr;
   InstallmentProductPicker* m_picker = nullptr;
   EntryCartView* m_cartRows = nullptr;

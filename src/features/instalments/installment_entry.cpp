@@ -131,7 +131,7 @@ InstallmentTotals InstallmentEntryState::totals() const {
     in.vatId = 1;
     in.vats = &chosen;
   }
-  // The down payment is at most the total: what is left is financed, never a change.
+  // The down payment is at most the total (else refused): what is left is financed, never a change.
   EntryTotalsRules rules;
   rules.paidAtMostTotal = true;
   const InvoiceTotals t = InvoiceTotals::fromSubtotal(cart.subtotal(), in, rules);
@@ -146,6 +146,9 @@ InstallmentTotals InstallmentEntryState::totals() const {
   out.due = t.due;
   out.change = t.change;
   out.paid = t.receiveAmount;
+  out.discountReason = t.discountReason;
+  out.shippingReason = t.shippingReason;
+  out.downPaymentReason = t.receiveReason;
   return out;
 }
 
@@ -153,6 +156,7 @@ void InstallmentEntryState::rebuildSchedule(const QDateTime& now) { rows = sched
 
 std::optional<QString> InstallmentEntryState::saveBlocker(const QDateTime& now) {
   if (cart.isEmpty()) return QStringLiteral("أضف أصناف أولاً");
+  if (!totals().usable()) return entryamount::markedText();
   if (!paymentType) return QStringLiteral("اختر طريقة الدفع");
   if (!customer && walkInName.trimmed().isEmpty()) return QStringLiteral("اختر زبون أو اكتب اسم الزبون النقدي");
   if (totals().due > 0 && rows.empty()) {

@@ -66,6 +66,8 @@ struct InstallmentTotals {
   double subtotal = 0, vat = 0, discount = 0, discountTyped = 0, shipping = 0, total = 0;
   double due = 0;  // the financed amount
   double change = 0, paid = 0, receive = 0;
+  QString discountReason, shippingReason, downPaymentReason;  // "" when the field can be used
+  bool usable() const { return discountReason.isEmpty() && shippingReason.isEmpty() && downPaymentReason.isEmpty(); }
 };
 
 struct InstallmentEntryState {

@@ -130,7 +130,8 @@ void CreateOrderScreen::buildBlocks() {
                              });
   m_driver = m_bind->lookup(entryui::choiceBox(QStringLiteral("السائق (اختياري)"), 8), &m_state.driverId,
                             {&m_state.config.drivers, QStringLiteral("بدون سائق")});
-  m_fee = m_bind->text(entryui::amountField(QStringLiteral("رسوم الشحن")), &m_state.shippingFee, [this] { renderTotals(); });
+  m_fee = entryui::amountField(QStringLiteral("رسوم الشحن"));
+  m_bind->text(m_fee->edit(), &m_state.shippingFee, [this] { renderTotals(); });
   m_address = m_bind->text(entryui::field(QStringLiteral("العنوان")), &m_state.address);
   m_city = m_bind->text(entryui::field(QStringLiteral("المدينة")), &m_state.city);
   m_province = m_bind->text(entryui::field(QStringLiteral("المقاطعة")), &m_state.province);
@@ -263,9 +264,11 @@ void CreateOrderScreen::redraw() {
 }
 
 void CreateOrderScreen::renderTotals() {
-  m_total->setText(QStringLiteral("الإجمالي: ") + numtext::money2(m_state.total()));
-  m_subline->setText(QStringLiteral("فرعي: ") + numtext::money2(m_state.subtotal()) + QStringLiteral(" • شحن: ") +
-                     numtext::money2(m_state.shippingCost()));
+  const EntryTotals t = m_state.totals();
+  m_total->setText(QStringLiteral("الإجمالي: ") + numtext::money2(t.total));
+  m_subline->setText(QStringLiteral("فرعي: ") + numtext::money2(t.subtotal) + QStringLiteral(" • شحن: ") +
+                     numtext::money2(t.shipping));
+  entryui::markAmount(m_fee, t.shippingReason);
 }
 
 void CreateOrderScreen::renderCart() {

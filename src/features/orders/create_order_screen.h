@@ -6,6 +6,7 @@
 #include "features/orders/create_order_state.h"
 #include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_page.h"
+#include "ui/kit/fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -38,7 +39,7 @@ class CreateOrderScreen final : public QWidget {
   QComboBox* categoryBox() const { return m_category; }
   QComboBox* brandBox() const { return m_brand; }
   QComboBox* priceModeBox() const { return m_priceMode; }
-  QLineEdit* feeField() const { return m_fee; }
+  QLineEdit* feeField() const { return m_fee->edit(); }
   QLineEdit* searchField() const { return m_search; }
   QLineEdit* addressField() const { return m_address; }
   QLineEdit* cityField() const { return m_city; }
@@ -85,7 +86,7 @@ class CreateOrderScreen final : public QWidget {
   QComboBox* m_category;
   QComboBox* m_brand;
   QComboBox* m_priceMode;
-  QLineEdit* m_fee;
+  NumberField* m_fee;
   QLineEdit* m_address;
   QLineEdit* m_city;
   QLineEdit* m_province;

@@ -170,7 +170,7 @@ EntryTotals CreateOrderState::totals() const {
   rules.discount = false;
   EntryAmountInputs in;
   in.subtotal = subtotal();
-  in.shipping = finiteOrZero(lenient::n1(Json(shippingFee.toStdString())));
+  in.shipping = shippingFee;
   return EntryTotals::compute(rules, in);
 }
 
@@ -180,6 +180,7 @@ bool CreateOrderState::hasUnsavedWork() const {
 
 std::optional<QString> CreateOrderState::saveBlocker() const {
   if (cart.isEmpty()) return QStringLiteral("أضف منتجات أولاً");
+  if (!totals().usable()) return entryamount::markedText();
   if (!customerId) return QStringLiteral("اختر العميل");
   if (!paymentMethodId) return QStringLiteral("اختر طريقة الدفع");
   return std::nullopt;

@@ -19,10 +19,11 @@ InvoiceTotals InvoiceTotals::fromSubtotal(double subtotal, const InvoiceInputs& 
   EntryAmountInputs a;
   a.subtotal = subtotal;
   a.vatRate = vatRateOf(in.vatId, in.vats);
-  a.discount = typedNumber(in.discountText);
+  a.discount = in.discountText;
   a.percent = in.discountType == QLatin1String("percent");
-  a.shipping = typedNumber(in.shippingText);
-  a.paid = typedNumber(in.receivedText);
+  a.shipping = in.shippingText;
+  a.paid = in.receivedText;
   const EntryTotals e = EntryTotals::compute(rules, a);
-  return {e.subtotal, e.vat, e.discount, e.discountTyped, e.shipping, e.paid, e.total, e.due, e.change};
+  return {e.subtotal, e.vat,  e.discount, e.discountTyped,  e.shipping,       e.paid,
+          e.total,    e.due,  e.change,   e.discountReason, e.shippingReason, e.paidReason};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The amounts of a counter sale, computed afresh from the cart and the typed payment fields by
-// the entries' shared rules (core/entry/entry_totals.h): nothing negative, the discount at most
-// the subtotal with its VAT (a percent at most 100).
+// the entries' shared rules (core/entry/entry_totals.h): in cents, a typed value the invoice
+// cannot use refused with its reason.
 
 #include "core/entry/entry_totals.h"
 #include "core/json.h"
@@ -25,12 +25,15 @@ struct InvoiceTotals {
   double subtotal = 0;
   double vatAmount = 0;
   double discountValue = 0;
-  double discountTyped = 0;  // the bounded typed discount (amount or percent), as sent
+  double discountTyped = 0;  // the typed discount (amount or percent), as sent
   double shippingCharge = 0;
   double receiveAmount = 0;
   double total = 0;
   double due = 0;
   double change = 0;
+  // Why a typed field cannot be used, "" when it can (EntryTotals).
+  QString discountReason, shippingReason, receiveReason;
+  bool usable() const { return discountReason.isEmpty() && shippingReason.isEmpty() && receiveReason.isEmpty(); }
 
   static InvoiceTotals compute(const InvoiceInputs& in);
   // The same rules over a subtotal summed elsewhere (the purchase cart); `in.cart` is not read.

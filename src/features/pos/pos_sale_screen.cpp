@@ -195,7 +195,8 @@ QFrame* PosSaleScreen::buildPaymentCard() {
   const auto pairRow = [col](QWidget* a, QWidget* b) { col->addWidget(new entryui::WrapRow({a, b}, 243)); };
 
   const auto totals = [this] { redrawTotals(); };
-  m_discountField = m_bind->text(entryui::amountField(QStringLiteral("الخصم")), &m_state.discountText, totals);
+  m_discountField = entryui::amountField(QStringLiteral("الخصم"));
+  m_bind->text(m_discountField->edit(), &m_state.discountText, totals);
   m_discountTypeBox = m_bind->key(entryui::discountTypeBox(QStringLiteral("مبلغ ثابت"), QStringLiteral("نسبة %")),
                                   &m_state.discountType, totals);
   pairRow(entryui::captioned(QStringLiteral("الخصم"), m_discountField), entryui::captioned(QStringLiteral("نوع الخصم"), m_discountTypeBox));
@@ -210,15 +211,17 @@ QFrame* PosSaleScreen::buildPaymentCard() {
                                    // The company's cost becomes the fee; the fee stays editable.
                                    for (const LookupItem& c : m_state.config.shippingCompanies)
                                      if (m_state.shippingCompanyId && c.id == m_state.shippingCompanyId)
-                                       m_state.shippingText = numtext::decimal(lenient::n1(c.cost));
+                                       m_state.shippingText = numtext::money2(lenient::n1(c.cost));
                                    m_bind->sync();
                                    redrawTotals();
                                  });
-  m_feeField = m_bind->text(entryui::amountField(QStringLiteral("رسوم التوصيل")), &m_state.shippingText, totals);
+  m_feeField = entryui::amountField(QStringLiteral("رسوم التوصيل"));
+  m_bind->text(m_feeField->edit(), &m_state.shippingText, totals);
   pairRow(entryui::captioned(QStringLiteral("شركة الشحن"), m_shippingBox), entryui::captioned(QStringLiteral("رسوم التوصيل"), m_feeField));
   m_driverBox = m_bind->lookup(entryui::choiceBox(QStringLiteral("السائق")), &m_state.driverId,
                                {&m_state.config.drivers, QStringLiteral("بدون سائق"), lookupNameWithPhone}, totals);
-  m_receivedField = m_bind->text(entryui::amountField(QStringLiteral("المبلغ المستلم")), &m_state.receivedText, totals);
+  m_receivedField = entryui::amountField(QStringLiteral("المبلغ المستلم"));
+  m_bind->text(m_receivedField->edit(), &m_state.receivedText, totals);
   m_noteField = m_bind->note(entryui::noteField(QStringLiteral("ملاحظات"), 2), &m_state.note);
   entryui::addCaptioned(col, {m_driverBox, m_receivedField, m_noteField});
 
@@ -259,25 +262,24 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
   if (!force && arrangement == m_arrangement) return;
   m_arrangement = arrangement;
   m_wide = arrangement == Arrangement::Panels || arrangement == Arrangement::PanelsShort;
+  m_evenSplit = evenSplitFor(width());
+  const int productsShare = m_evenSplit ? 5 : 6;
   m_filters->setSearchBesideTitle(m_wide);
-  const bool pinned = arrangement == Arrangement::OneScrollPinned;
   using Column = EntryPanels::Column;
   if (arrangement == Arrangement::Panels) {
-    m_panels->place({Column{{m_headerCard, m_totalsRow, m_productsCard}, 6, false, {}, 0, 2},
-                     Column{.parts = {m_cartCard, m_paymentCard, m_actions}, .stretch = 4, .trailing = 10, .card = true}},
+    m_panels->place({Column{{m_headerCard, m_totalsRow, m_productsCard}, productsShare, false, {}, 0, 2},
+                     Column{.parts = {m_cartCard, m_paymentCard, m_actions}, .stretch = 10 - productsShare, .trailing = 10, .card = true}},
                     {}, {}, 12);
   } else if (arrangement == Arrangement::PanelsShort) {
     // The products keep the whole left panel; the buyer joins the invoice side, and the totals
     // and the actions stay in view under it: a short window never scrolls away the save.
-    m_panels->place({Column{{m_productsCard}, 6, false, {}, 0, 0},
-                     Column{.parts = {m_cartCard, m_headerCard, m_paymentCard}, .stretch = 4, .card = true,
+    m_panels->place({Column{{m_productsCard}, productsShare, false, {}, 0, 0},
+                     Column{.parts = {m_cartCard, m_headerCard, m_paymentCard}, .stretch = 10 - productsShare, .card = true,
                             .pinned = {m_totalsRow, m_actions}}},
                     {}, {}, 12);
   } else {
     QList<QWidget*> parts{m_headerCard, m_totalsRow, m_productsHeader, m_noProducts, m_grid, m_cartCard, m_paymentCard, m_actions};
-    if (pinned) parts.removeOne(m_totalsRow), parts.removeOne(m_actions);
-    m_panels->place({Column{parts, 1, true, {}, pinned ? 10 : 20}}, {}, {}, 0, {},
-                    pinned ? QList<QWidget*>{m_totalsRow, m_actions} : QList<QWidget*>{});
+    m_panels->place({Column{parts, 1, true, {}, 20}});
   }
   if (m_wide) {
     m_productsCardLayout->addWidget(m_productsHeader);
@@ -287,7 +289,7 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
     m_grid->setGrowToContent(false);
   } else {
     // A row or two of cards show and the rest scroll inside, so the cart is never far below.
-    m_grid->setSizing({.fixedColumns = 2, .maxColumns = 2, .growToContent = true, .maxRows = pinned ? 1 : 2});
+    m_grid->setSizing({.fixedColumns = 2, .maxColumns = 2, .growToContent = true, .maxRows = 2});
   }
   m_cartLimit = m_wide ? 420 : 340;
   // The grid and its empty text follow the list.
@@ -296,12 +298,18 @@ void PosSaleScreen::applyLayout(Arrangement arrangement, bool force) {
   redrawCart();
 }
 
+// Below 900 px the invoice side would be too narrow for its tiles at four tenths.
+bool PosSaleScreen::evenSplitFor(int screenWidth) { return screenWidth - 24 < 900; }
+
 PosSaleScreen::Arrangement PosSaleScreen::arrangementFor(QSize size) const {
   const int bodyWidth = size.width() - 24;
-  if (bodyWidth < 700) return bodyWidth >= 600 && size.height() < 900 ? Arrangement::OneScrollPinned : Arrangement::OneScroll;
+  // From 600 px on the products keep a panel of their own beside the invoice (a laptop with the
+  // shell's sidebar open): the search, whole cards and the save are in view at once, and the grid
+  // is the only scroll on its side.
+  if (bodyWidth < 600) return Arrangement::OneScroll;
   // The buyer form and the totals stay above the products only while two full rows of cards still
   // fit under them at the columns the width gives.
-  const int leftWidth = (bodyWidth - 12) * 6 / 10;
+  const int leftWidth = (bodyWidth - 12) * (evenSplitFor(size.width()) ? 5 : 6) / 10;
   const int gridWidth = leftWidth - 24 - m_grid->verticalScrollBar()->sizeHint().width();
   const int columns = ProductGrid::columnsFor(leftWidth - 24, bodyWidth >= 1100 ? 5 : 4);
   const int bodyHeight = size.height() - m_page->bar->height() - 24 - m_topBar->sizeHint().height() - 10;
@@ -353,6 +361,9 @@ void PosSaleScreen::redrawTotals() {
   m_tiles->setValues({t.total, t.receiveAmount, t.due});
   m_sums->setValues({t.subtotal, t.vatAmount, t.discountValue, t.shippingCharge, t.total, t.receiveAmount, t.due, t.change});
   m_sums->setLook(6, t.due > 0 ? Palette::warning : Palette::success, 14, 900);
+  entryui::markAmount(m_discountField, t.discountReason);
+  entryui::markAmount(m_feeField, t.shippingReason);
+  entryui::markAmount(m_receivedField, t.receiveReason);
 }
 
 void PosSaleScreen::redrawCart() {
@@ -394,7 +405,7 @@ void PosSaleScreen::cartChanged() {
 void PosSaleScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const int bodyWidth = width() - 24;
-  applyLayout(arrangementFor(size()));
+  applyLayout(arrangementFor(size()), evenSplitFor(width()) != m_evenSplit);
   if (m_wide) m_grid->setColumns(0, bodyWidth >= 1100 ? 5 : 4);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/entry/entry_declarations.h"
 #include "ui/entry/entry_fields.h"
 #include "ui/entry/entry_page.h"
+#include "ui/kit/fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -61,10 +62,9 @@ class PosSaleScreen final : public QWidget {
   QWidget* buildActions();
   // The one-scroll column, the two panels, or the two panels with the buyer form and the totals
   // moved to the invoice side when the window is too short for them above the products.
-  // A one-scroll column as wide as a laptop's beside the shell's sidebar keeps the totals and
-  // the actions in view under it (OneScrollPinned).
-  enum class Arrangement { OneScroll, OneScrollPinned, Panels, PanelsShort };
+  enum class Arrangement { OneScroll, Panels, PanelsShort };
   Arrangement arrangementFor(QSize screenSize) const;
+  static bool evenSplitFor(int screenWidth);
   void applyLayout(Arrangement arrangement, bool force = false);
 
   // Redraws.
@@ -82,6 +82,7 @@ class PosSaleScreen final : public QWidget {
 
   PosSaleState m_state;
   bool m_wide = false;
+  bool m_evenSplit = false;  // the products and the invoice side share the width equally
   Arrangement m_arrangement = Arrangement::Panels;
   bool m_layoutBuilt = false;
 
@@ -120,13 +121,13 @@ class PosSaleScreen final : public QWidget {
   int m_cartLimit = 420;
 
   QFrame* m_paymentCard = nullptr;
-  QLineEdit* m_discountField = nullptr;
+  NumberField* m_discountField = nullptr;
   QComboBox* m_discountTypeBox = nullptr;
   QComboBox* m_vatBox = nullptr;
   QComboBox* m_shippingBox = nullptr;
-  QLineEdit* m_feeField = nullptr;
+  NumberField* m_feeField = nullptr;
   QComboBox* m_driverBox = nullptr;
-  QLineEdit* m_receivedField = nullptr;
+  NumberField* m_receivedField = nullptr;
   QPlainTextEdit* m_noteField = nullptr;
   EntrySummary* m_sums = nullptr;
 

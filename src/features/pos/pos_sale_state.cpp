@@ -72,8 +72,11 @@ InvoiceTotals PosSaleState::totals() const {
 
 std::optional<QString> PosSaleState::saveBlocker() const {
   if (cart.isEmpty()) return QStringLiteral("أضف منتجات أولاً");
+  const InvoiceTotals t = totals();
+  if (!t.usable()) return entryamount::markedText();
   if (!paymentTypeId) return QStringLiteral("اختر طريقة الدفع");
-  if (!partyId && totals().due > 0)
+  // Compared in cents, as shown: a full payment of a total with a half cent leaves nothing.
+  if (!partyId && t.due > 0)
     return QStringLiteral("لا يمكن إنشاء متبقي لزبون نقدي. اختر عميل أو ادفع كامل المبلغ.");
   return std::nullopt;
 }

@@ -108,7 +108,7 @@ QWidget* PosPurchaseCreateScreen::_buildProductsCard() {
   m_brandBox = filters->brand();
   col->addWidget(filters);
 
-  // Two tiles to a row whatever the width; three rows show and the rest scroll inside.
+  // Two tiles to a row whatever the width.
   ProductCardSettings tiles;
   tiles.quantityBar = false;
   tiles.stockLine = false;
@@ -154,7 +154,8 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
   col->addWidget(line(QStringLiteral("الضريبة / الخصم / الشحن / المدفوع"), Palette::text, 16, 900));
 
   const auto totals = [this] { redrawTotals(); };
-  m_discount = m_bind->text(entryui::amountField(QStringLiteral("الخصم")), &m_state.discountText, totals);
+  m_discount = entryui::amountField(QStringLiteral("الخصم"));
+  m_bind->text(m_discount->edit(), &m_state.discountText, totals);
   m_discountTypeBox = m_bind->key(entryui::discountTypeBox(QStringLiteral("مبلغ ثابت"), QStringLiteral("نسبة %")),
                                   &m_state.discountType, totals);
   m_vatBox = m_bind->lookup(entryui::choiceBox(QStringLiteral("الضريبة")), &m_state.vatId,
@@ -169,8 +170,10 @@ QWidget* PosPurchaseCreateScreen::_buildPaymentCard() {
                                        entryui::captioned(QStringLiteral("الضريبة"), m_vatBox)},
                                       220, 220));
 
-  m_shipping = m_bind->text(entryui::amountField(QStringLiteral("تكاليف أخرى / شحن")), &m_state.shippingText, totals);
-  m_paid = m_bind->text(entryui::amountField(QStringLiteral("المبلغ المدفوع للمورد")), &m_state.paidText, totals);
+  m_shipping = entryui::amountField(QStringLiteral("تكاليف أخرى / شحن"));
+  m_bind->text(m_shipping->edit(), &m_state.shippingText, totals);
+  m_paid = entryui::amountField(QStringLiteral("المبلغ المدفوع للمورد"));
+  m_bind->text(m_paid->edit(), &m_state.paidText, totals);
   m_note = m_bind->note(entryui::noteField(QStringLiteral("ملاحظات")), &m_state.note);
   entryui::addCaptioned(col, {m_shipping, m_paid, m_note});
 
@@ -208,12 +211,19 @@ void PosPurchaseCreateScreen::applyLayout(bool wide) {
   if (m_layoutSet && wide == m_wide) return;
   m_layoutSet = true;
   m_wide = wide;
-  if (wide)
-    m_panels->place({{.parts = {m_productsCard}, .margins = kColumnMargins, .finger = true},
-                     {.parts = {m_cartCard, m_paymentCard, m_actions}, .margins = kColumnMargins, .finger = true}},
-                    {m_headerCard, m_totalsRow}, {}, 0, {12, 10, 12, 0});
-  else
+  if (wide) {
+    // The products keep their side and the grid is its only scroll: the search and whole tiles
+    // are in view at once. The supplier, the cart and the payment scroll on the other side, over
+    // the totals and the actions, which stay in view.
+    m_panels->place({{.parts = {m_productsCard}, .scroll = false, .margins = kColumnMargins, .grow = 0},
+                     {.parts = {m_headerCard, m_cartCard, m_paymentCard}, .margins = kColumnMargins,
+                      .pinned = {m_totalsRow, m_actions}, .finger = true}});
+    m_grid->setGrowToContent(false);
+  } else {
     m_panels->place({{.parts = {m_headerCard, m_totalsRow, m_productsCard, m_cartCard, m_paymentCard, m_actions}, .margins = kColumnMargins, .finger = true}});
+    // Three rows show and the rest scroll inside, so the cart is never far below.
+    m_grid->setGrowToContent(true, 3);
+  }
 }
 
 void PosPurchaseCreateScreen::resizeEvent(QResizeEvent* e) {
@@ -273,6 +283,9 @@ void PosPurchaseCreateScreen::redrawTotals() {
   m_tiles->setValues({t.total, t.receiveAmount, t.due});
   m_summary->setValues({t.subtotal, t.vatAmount, t.discountValue, t.shippingCharge, t.total, t.receiveAmount, t.due, t.change});
   m_summary->setLook(6, t.due > 0 ? Palette::warning : Palette::success, 14, 800);
+  entryui::markAmount(m_discount, t.discountReason);
+  entryui::markAmount(m_shipping, t.shippingReason);
+  entryui::markAmount(m_paid, t.receiveReason);
 }
 
 void PosPurchaseCreateScreen::redrawSaving() {
@@ -349,12 +362,21 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
                              {QStringLiteral("رقم الدفعة (Batch)"), start.batchNo, false},
                              {QStringLiteral("تاريخ الصلاحية (YYYY-MM-DD)"), start.expireDate, false}};
   QList<QLineEdit*> edits;
+  QList<NumberField*> prices;
   auto* grid = new QGridLayout;
   grid->setSpacing(10);
   for (int i = 0; i < entries.size(); ++i) {
-    edits.append(entries[i].decimal ? entryui::amountField(entries[i].label) : entryui::field(entries[i].label));
+    QWidget* editor = nullptr;
+    if (entries[i].decimal) {
+      prices.append(entryui::amountField(entries[i].label));
+      edits.append(prices.last()->edit());
+      editor = prices.last();
+    } else {
+      edits.append(entryui::field(entries[i].label));
+      editor = edits.last();
+    }
     edits.last()->setText(entries[i].value);
-    grid->addWidget(entryui::captioned(entries[i].label, edits.last()), i / 2, i % 2);
+    grid->addWidget(entryui::captioned(entries[i].label, editor), i / 2, i % 2, Qt::AlignTop);
   }
   col->addLayout(grid);
   QPushButton* save = entryui::actionButton(QStringLiteral("حفظ البيانات"), QStringLiteral("save"), Palette::primary, true);
@@ -367,9 +389,18 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
   m_lineSheet = sheet;
   // What was typed is taken when "حفظ البيانات" is pressed; any other way out changes nothing.
   auto typed = std::make_shared<std::optional<PurchaseLineEdit>>();
-  connect(save, &QPushButton::clicked, sheet, [sheet, edits, typed] {
-    *typed = PurchaseLineEdit{edits[0]->text(), edits[1]->text(), edits[2]->text(),
-                              edits[3]->text(), edits[4]->text(), edits[5]->text()};
+  connect(save, &QPushButton::clicked, sheet, [sheet, edits, prices, typed] {
+    const PurchaseLineEdit edit{edits[0]->text(), edits[1]->text(), edits[2]->text(),
+                                edits[3]->text(), edits[4]->text(), edits[5]->text()};
+    // A price that does not read is marked and the sheet stays: nothing of the line changes.
+    const std::array<QString, 4> reasons = edit.priceReasons();
+    bool usable = true;
+    for (int i = 0; i < prices.size(); ++i) {
+      entryui::markAmount(prices[i], reasons[size_t(i)]);
+      usable = usable && reasons[size_t(i)].isEmpty();
+    }
+    if (!usable) return;
+    *typed = edit;
     sheet->close(true);
   });
   co_await sheet->exec();

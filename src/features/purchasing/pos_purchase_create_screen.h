@@ -8,6 +8,7 @@
 #include "ui/entry/entry_cart_view.h"
 #include "ui/entry/entry_fields.h"
 #include "ui/entry/entry_page.h"
+#include "ui/kit/fields.h"
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>
@@ -40,9 +41,9 @@ class PosPurchaseCreateScreen final : public QWidget {
   QComboBox* discountTypeBox() const { return m_discountTypeBox; }
   QComboBox* categoryBox() const { return m_categoryBox; }
   QLineEdit* searchField() const { return m_search; }
-  QLineEdit* discountField() const { return m_discount; }
-  QLineEdit* shippingField() const { return m_shipping; }
-  QLineEdit* paidField() const { return m_paid; }
+  QLineEdit* discountField() const { return m_discount->edit(); }
+  QLineEdit* shippingField() const { return m_shipping->edit(); }
+  QLineEdit* paidField() const { return m_paid->edit(); }
   QPlainTextEdit* noteField() const { return m_note; }
   QToolButton* scanButton() const { return m_scanButton; }
   QPushButton* saveButton() const { return m_saveButton; }
@@ -101,11 +102,11 @@ class PosPurchaseCreateScreen final : public QWidget {
   ProductGrid* m_grid = nullptr;
   QLabel* m_noProducts = nullptr;
   EntryCartView* m_cartRows = nullptr;
-  QLineEdit* m_discount = nullptr;
+  NumberField* m_discount = nullptr;
   QComboBox* m_discountTypeBox = nullptr;
   QComboBox* m_vatBox = nullptr;
-  QLineEdit* m_shipping = nullptr;
-  QLineEdit* m_paid = nullptr;
+  NumberField* m_shipping = nullptr;
+  NumberField* m_paid = nullptr;
   QPlainTextEdit* m_note = nullptr;
   EntrySummary* m_summary = nullptr;
   QPushButton* m_payFull = nullptr;

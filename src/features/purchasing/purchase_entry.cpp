@@ -54,12 +54,24 @@ PurchaseLineEdit PurchaseLineEdit::of(const Json& line) {
           text(line, "batch_no"),                          text(line, "expire_date")};
 }
 
+std::array<QString, 4> PurchaseLineEdit::priceReasons() const {
+  return {entryamount::read(price, entryamount::money()).reason, entryamount::read(salesPrice, entryamount::money()).reason,
+          entryamount::read(wholeSalePrice, entryamount::money()).reason,
+          entryamount::read(dealerPrice, entryamount::money()).reason};
+}
+
+bool PurchaseLineEdit::usable() const {
+  for (const QString& r : priceReasons())
+    if (!r.isEmpty()) return false;
+  return true;
+}
+
 void PurchaseLineEdit::applyTo(Json& line) const {
-  // A line price is never negative.
-  line["price"] = typedAmount(price);
-  line["sales_price"] = typedAmount(salesPrice);
-  line["whole_sale_price"] = typedAmount(wholeSalePrice);
-  line["dealer_price"] = typedAmount(dealerPrice);
+  if (!usable()) return;
+  line["price"] = entryamount::read(price, entryamount::money()).value;
+  line["sales_price"] = entryamount::read(salesPrice, entryamount::money()).value;
+  line["whole_sale_price"] = entryamount::read(wholeSalePrice, entryamount::money()).value;
+  line["dealer_price"] = entryamount::read(dealerPrice, entryamount::money()).value;
   line["batch_no"] = batchNo.trimmed().toStdString();
   line["expire_date"] = expireDate.trimmed().toStdString();
 }
@@ -138,6 +150,7 @@ InvoiceTotals PurchaseEntryState::totals() const {
 
 std::optional<QString> PurchaseEntryState::saveBlocker() const {
   if (cart.isEmpty()) return QStringLiteral("أضف منتجات أولاً");
+  if (!totals().usable()) return entryamount::markedText();
   if (!paymentTypeId) return QStringLiteral("اختر طريقة الدفع");
   if (!supplierId) return QStringLiteral("اختر المورد");
   return std::nullopt;

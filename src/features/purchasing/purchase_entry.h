@@ -8,6 +8,7 @@
 #include "features/pos/pos_config.h"
 
 #include <QList>
+#include <array>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -43,7 +44,11 @@ QString text(const Json& line, const char* key);    // blank reads as ""
 struct PurchaseLineEdit {
   QString price, salesPrice, wholeSalePrice, dealerPrice, batchNo, expireDate;
   static PurchaseLineEdit of(const Json& line);
-  // Writes back what was typed: an unreadable price becomes 0, the texts are trimmed.
+  // Why each price (purchase, sale, wholesale, dealer) cannot be used, "" when it can; an empty
+  // price is 0.
+  std::array<QString, 4> priceReasons() const;
+  // Writes back what was typed, the texts trimmed; only when no price is refused, else nothing.
+  bool usable() const;
   void applyTo(Json& line) const;
 };
 

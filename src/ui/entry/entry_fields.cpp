@@ -1,6 +1,8 @@
 #include "ui/entry/entry_fields.h"
 
+#include "core/entry/entry_totals.h"
 #include "ui/icons.h"
+#include "ui/kit/fields.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -49,10 +51,28 @@ QLineEdit* field(const QString& name, const QString& icon, const QString& text, 
   return e;
 }
 
-QLineEdit* amountField(const QString& name, const QString& icon, const QColor& iconColor, bool placeholder) {
-  QLineEdit* e = field(name, icon, QStringLiteral("0"), iconColor, placeholder);
-  e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  return e;
+NumberField* amountField(const QString& name, const QString& icon, const QColor& iconColor, bool placeholder) {
+  auto* f = new NumberField(name, NumberField::Fill::White);
+  f->setRule(entryamount::money());
+  f->setAccessibleName(name);
+  f->label()->hide();
+  QLineEdit* e = f->edit();
+  e->setObjectName(name);
+  e->setMinimumHeight(40);
+  e->setText(QStringLiteral("0"));
+  if (placeholder) e->setPlaceholderText(name);
+  // A number reads left to right whatever the page; it keeps to the start (right) of the field,
+  // and the icon to the right as on every other field.
+  e->setLayoutDirection(Qt::LeftToRight);
+  e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (!icon.isEmpty()) e->addAction(iconColor.isValid() ? appIcon(icon, iconColor) : appIcon(icon), QLineEdit::TrailingPosition);
+  return f;
+}
+
+void markAmount(NumberField* field, const QString& reason) {
+  if (field->error() == reason) return;
+  field->setValidator([reason](const QString&) { return reason; });
+  field->validate();
 }
 
 QComboBox* choiceBox(const QString& name, int minimumChars) {

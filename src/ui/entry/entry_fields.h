@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class NumberField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,8 +31,14 @@ void addCaptioned(class QVBoxLayout* column, const QList<QWidget*>& editors, int
 // `placeholder`: the name shows while the field is empty.
 QLineEdit* field(const QString& name, const QString& icon = {}, const QString& text = {},
                  const QColor& iconColor = QColor(), bool placeholder = false);
-// A field for an amount: "0" at first, the number keyboard on touch screens.
-QLineEdit* amountField(const QString& name, const QString& icon = {}, const QColor& iconColor = QColor(), bool placeholder = false);
+// A field for an amount: "0" at first, the number keyboard on touch screens, read by the app's one
+// number reader, with the line under it where markAmount() shows why the value cannot be used.
+// Its own caption is hidden (the entries caption it with captioned()); the number runs left to
+// right, so "-5" is not drawn "5-".
+NumberField* amountField(const QString& name, const QString& icon = {}, const QColor& iconColor = QColor(),
+                         bool placeholder = false);
+// Shows `reason` under the field ("" clears the mark).
+void markAmount(NumberField* field, const QString& reason);
 QComboBox* choiceBox(const QString& name, int minimumChars = 6);
 // The discount's kind: the entry's texts for an amount ("flat") and a percent ("percent").
 QComboBox* discountTypeBox(const QString& flatText, const QString& percentText);

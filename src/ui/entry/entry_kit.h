@@ -17,6 +17,7 @@
 #include "ui/entry/product_filters.h"
 #include "ui/entry/product_grid.h"
 #include "ui/icons.h"
+#include "ui/kit/fields.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"

@@ -1,11 +1,27 @@
 #include "ui/entry/entry_page.h"
 
+#include "ui/entry/entry_panels.h"
 #include "ui/ui_components.h"
 
 #include <QAbstractButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// Tab and Backtab inside the entry follow the screen's reading order as it stands at the press:
+// the arrangement and the cart's rows change while the screen is open.
+class EntryBody final : public QStackedWidget {
+ public:
+  using QStackedWidget::QStackedWidget;
+
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    entryui::tabInReadingOrder(this);
+    return QStackedWidget::focusNextPrevChild(next);
+  }
+};
+}  // namespace
 
 EntryPage::EntryPage(QWidget* screen, const QString& title, QWidget* content, const std::function<void()>& refresh,
                      const QString& refreshTip, QWidget* action) {
@@ -21,7 +37,7 @@ EntryPage::EntryPage(QWidget* screen, const QString& title, QWidget* content, co
     QObject::connect(bar->addAction(QStringLiteral("refresh"), refreshTip), &QToolButton::clicked, screen, refresh);
   }
   root->addWidget(bar);
-  body = new QStackedWidget(screen);
+  body = new EntryBody(screen);
   auto* spinnerPage = new QWidget;
   (new QVBoxLayout(spinnerPage))->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
   body->addWidget(spinnerPage);

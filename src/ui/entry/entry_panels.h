@@ -32,3 +32,10 @@ class EntryPanels final : public QWidget {
   QList<QWidget*> m_parts;
   QWidget* m_page = nullptr;
 };
+
+namespace entryui {
+// Tab goes through the controls under `root` in the order the screen reads: along its layouts,
+// start to end and top to bottom, into scroll areas. Parts moved between arrangements (and the
+// widgets made after them) would otherwise sit at the end of the window's chain.
+void tabInReadingOrder(QWidget* root);
+}  // namespace entryui

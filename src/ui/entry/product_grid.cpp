@@ -489,6 +489,41 @@ void ProductGrid::relayoutCells() {
   }
 }
 
+void ProductGrid::keyPressEvent(QKeyEvent* e) {
+  const QModelIndex current = currentIndex();
+  const bool add = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+  if (add && current.isValid() && e->modifiers() == Qt::NoModifier) {
+    Q_EMIT cardTapped(current.row());
+    e->accept();
+    return;
+  }
+  QListView::keyPressEvent(e);
+}
+
+void ProductGrid::focusInEvent(QFocusEvent* e) {
+  QListView::focusInEvent(e);
+  if (!currentIndex().isValid() && m_model->rowCount() > 0) setCurrentIndex(m_model->index(0, 0));
+  viewport()->update();
+}
+
+void ProductGrid::focusOutEvent(QFocusEvent* e) {
+  QListView::focusOutEvent(e);
+  viewport()->update();
+}
+
+void ProductGrid::paintEvent(QPaintEvent* e) {
+  QListView::paintEvent(e);
+  if (!hasFocus() || !currentIndex().isValid()) return;
+  const QRect card = geometry(visualRect(currentIndex())).card;
+  if (card.isEmpty()) return;
+  QPainter p(viewport());
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Palette::primary, 2));
+  p.setBrush(Qt::NoBrush);
+  const qreal radius = m_settings.look == ProductCardSettings::Look::Card ? 14 : 6;
+  p.drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), radius, radius);
+}
+
 void ProductGrid::mouseReleaseEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
   const QModelIndex idx = indexAt(pt);

@@ -126,6 +126,12 @@ class ProductGrid final : public QListView {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  // From the keyboard: the arrows move between cards, Enter or Space adds the card's product as a
+  // tap does; the card in reach is ringed while the grid has the focus.
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void relayoutCells();

@@ -1,8 +1,8 @@
 #pragma once
 // What every invoice entry (counter sale, order, purchase, instalment) does around a save, in
 // one place: one request per press, the cart and fields held while it is out, the numbers
-// already used, the check after a save whose answer never came, and the question before the
-// shell throws away a screen that holds unsaved work.
+// already used, the check after a save whose answer never came, and what the screen holds for
+// the leave check (ui/leave_guard) before any way out throws it away.
 //
 // An entry screen owns one EntrySession as a direct child; the shell finds it there.
 
@@ -10,6 +10,7 @@
 #include "core/entry/invoice_ledger.h"
 #include "core/json.h"
 #include "core/sale_products.h"
+#include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,6 +64,9 @@ class EntrySession final : public QObject {
 
   // Whether the entry holds work a discard would lose (a non-empty cart, typed entries).
   std::function<bool()> unsavedWork;
+  // What leaving would lose: the save that is out, the user's work or a save whose answer never
+  // came, else nothing. The leave check asks "تجاهل الفاتورة الحالية؟" for work.
+  Held leaveState() const;
 
   // Sends the invoice. Before a number whose earlier save went unanswered goes again, asks the
   // list whether the server holds it; refuses a number already stored. Shows its own notices for
@@ -78,6 +82,7 @@ class EntrySession final : public QObject {
 
  private:
   QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
+  void guardLeaving();
   QPointer<QWidget> m_screen;
   InvoiceLedger m_ledger;
   Json m_lastFound;
@@ -100,6 +105,3 @@ QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load);
 // The entry session of a screen, or nullptr for a screen that is no entry.
 EntrySession* entrySessionOf(QWidget* screen);
 
-// Whether the shell may throw the screen away: waits for a save that is out, then asks
-// "تجاهل الفاتورة الحالية؟" when unsaved work remains. True at once for any other screen.
-QCoro::Task<bool> mayDiscardScreen(QWidget* screen);

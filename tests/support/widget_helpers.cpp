@@ -12,6 +12,8 @@
 #include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -75,6 +77,27 @@ QAbstractButton* findButton(QWidget* root, const QString& text) {
                                  b->objectName() == text))
       return b;
   return nullptr;
+}
+
+QDialog* visibleConfirm() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QLatin1String("confirmDialog")) return d;
+  return nullptr;
+}
+
+QDialog* waitConfirm(int timeoutMs) {
+  QDialog* found = nullptr;
+  waitUntil([&] { return (found = visibleConfirm()) != nullptr; }, timeoutMs);
+  return found;
+}
+
+bool answerConfirm(const QString& text) {
+  QDialog* d = waitConfirm();
+  QAbstractButton* b = d ? findButton(d, text) : nullptr;
+  if (!b) return false;
+  QPointer<QDialog> gone(d);
+  click(b);
+  return waitUntil([&] { return !gone || !gone->isVisible(); });
 }
 
 QLabel* findLabel(QWidget* root, const QString& text) {

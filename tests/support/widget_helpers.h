@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QAbstractScrollArea;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class TestServer;
@@ -46,6 +47,13 @@ void clearToasts();
 bool grabToPng(QWidget* w, const QString& path);
 // Clicks a button and processes events.
 void click(QAbstractButton* b);
+// The confirmation on screen (showConfirm, showConfirmDialog and the leave check's question), or
+// nullptr when none is open; waitConfirm waits for one.
+QDialog* visibleConfirm();
+QDialog* waitConfirm(int timeoutMs = kWaitMs);
+// Answers the open confirmation with its button `text` ("تجاهل", "إلغاء", "تأكيد", ...); false
+// when no confirmation with that button came.
+bool answerConfirm(const QString& text);
 // Picks entry `index` of a drop-down the way a user does: opens its list and takes the entry,
 // also when it is the entry already shown.
 void choose(QComboBox* box, int index);

@@ -141,7 +141,7 @@ class LeaveTests : public QObject {
     QVERIFY(field);
     field->setFocus();
 
-    if (state != QLatin1String("untouched")) QTest::keyClicks(field, QStringLiteral("عمل"));
+    if (state != QLatin1String("untouched")) QTest::keyClicks(field, QStringLiteral("w12"));
     if (state == QLatin1String("saving")) {
       if (form) {
         f.server.defer("POST", form->inherits("BranchFormScreen") ? QStringLiteral("/v1/store/branches") : kThingsPath);
@@ -187,7 +187,7 @@ class LeaveTests : public QObject {
       QVERIFY(answersHandled());
       QVERIFY(shown && shown->isVisible());
       QVERIFY(!left());
-      QCOMPARE(field->text(), QStringLiteral("عمل"));
+      QCOMPARE(field->text(), QStringLiteral("w12"));
       wayOut();
       QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
       QVERIFY(waitUntil(left));

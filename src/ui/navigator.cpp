@@ -1,9 +1,11 @@
 #include "ui/navigator.h"
 
+#include "ui/leave_guard.h"
 #include "ui/result_relay.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -54,6 +56,21 @@ bool Navigator::isPushed(const QWidget* screen) {
 void Navigator::closeScreen(QWidget* screen, const QVariant& result) {
   if (!isPushed(screen)) return;
   of(screen)->popPage(screen, result);
+}
+
+void Navigator::leaveScreen(QWidget* screen) {
+  if (!isPushed(screen)) return;
+  Navigator* n = of(screen);
+  n->m_leaving.removeAll(QPointer<QWidget>());
+  if (n->m_leaving.contains(screen)) return;  // a second press while the first waits
+  n->m_leaving.append(screen);
+  [](QPointer<Navigator> n, QPointer<QWidget> page) -> QCoro::Task<> {
+    auto asking = mayLeave(page);
+    const bool go = co_await asking;
+    if (!n) co_return;
+    n->m_leaving.removeAll(page);
+    if (go && page) closeScreen(page);
+  }(n, screen);
 }
 
 void Navigator::setResult(QWidget* screen, const QVariant& result) {
@@ -222,7 +239,36 @@ void Navigator::keyPressEvent(QKeyEvent* e) {
     if (back->isEnabled()) back->click();
     return;
   }
-  popPage(page);
+  leaveScreen(page);
+}
+
+void Navigator::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (m_window == window()) return;
+  if (m_window) m_window->removeEventFilter(this);
+  m_window = window();
+  m_window->installEventFilter(this);
+}
+
+bool Navigator::eventFilter(QObject* o, QEvent* e) {
+  if (o != m_window || e->type() != QEvent::Close || m_windowMayClose) return QWidget::eventFilter(o, e);
+  if (heldUnder(m_window) == Held::Nothing) return QWidget::eventFilter(o, e);
+  // Something would be lost: the window stays until the check lets it go.
+  e->ignore();
+  if (!m_windowAsking) {
+    m_windowAsking = true;
+    [](QPointer<Navigator> self, QPointer<QWidget> window) -> QCoro::Task<> {
+      auto asking = mayLeave(window);
+      const bool go = co_await asking;
+      if (!self) co_return;
+      self->m_windowAsking = false;
+      if (!go || !window) co_return;
+      self->m_windowMayClose = true;
+      window->close();
+      if (self) self->m_windowMayClose = false;
+    }(this, m_window);
+  }
+  return true;
 }
 
 void Navigator::forget() {

@@ -38,6 +38,9 @@ class Navigator final : public QWidget {
   static bool isPushed(const QWidget* screen);
   // Closes a pushed screen with a result; does nothing for an embedded one.
   static void closeScreen(QWidget* screen, const QVariant& result = {});
+  // The user's way out of a pushed screen (its back arrow, Escape): closes it once the leave
+  // check of ui/leave_guard lets it go. One at a time per page; does nothing for an embedded one.
+  static void leaveScreen(QWidget* screen);
   // The result a pushed screen closes with when it closes without one (its back arrow): a screen
   // that changed a record says so here (true), so that its opener loads again when it comes back.
   // Does nothing for an embedded screen.
@@ -60,6 +63,9 @@ class Navigator final : public QWidget {
   void resizeEvent(QResizeEvent*) override;
   // Escape on a pushed page does what its back button does (a page without one just closes).
   void keyPressEvent(QKeyEvent*) override;
+  void showEvent(QShowEvent*) override;
+  // Closing the window is a way out of every page: it passes the leave check first.
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   struct Entry;
@@ -67,6 +73,10 @@ class Navigator final : public QWidget {
   void finish(QWidget* page, const QVariant& result);
   void forget();
   QList<Entry*> m_stack;
+  QList<QPointer<QWidget>> m_leaving;  // pages whose way out waits on the leave check
+  QPointer<QWidget> m_window;          // the window whose close is checked
+  bool m_windowAsking = false;
+  bool m_windowMayClose = false;
 };
 
 // The named routes: "/login", "/shell", "/order-create", "/order-details".

@@ -1,6 +1,7 @@
 #include "ui/ui_components.h"
 
 #include "ui/result_relay.h"
+#include "ui/leave_guard.h"
 
 #include "core/api_client.h"
 #include "ui/icons.h"
@@ -432,13 +433,25 @@ void BottomSheet::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), QColor(0, 0, 0, 90));
 }
 
+void BottomSheet::dismiss() {
+  if (!m_dismissible || m_leaving || m_done) return;
+  m_leaving = true;
+  [](QPointer<BottomSheet> self) -> QCoro::Task<> {
+    auto asking = mayLeave(self.data());
+    const bool go = co_await asking;
+    if (!self) co_return;
+    self->m_leaving = false;
+    if (go && self->m_dismissible) self->close(QVariant());
+  }(this);
+}
+
 void BottomSheet::mousePressEvent(QMouseEvent* e) {
-  if (m_dismissible && !m_panel->geometry().contains(e->position().toPoint())) close(QVariant());
+  if (!m_panel->geometry().contains(e->position().toPoint())) dismiss();
 }
 
 void BottomSheet::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
-    if (m_dismissible) close(QVariant());
+    dismiss();
     return;
   }
   // A sheet of choices is a list: the arrows go from row to row and Enter picks the row.
@@ -566,7 +579,7 @@ AppBar::AppBar(QWidget* page, const QString& title, const QColor& background, co
   back->setAccessibleName(QStringLiteral("رجوع"));
   back->setCursor(Qt::PointingHandCursor);
   m_back = back;
-  connect(back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(m_page); });
+  connect(back, &QToolButton::clicked, this, [this] { Navigator::leaveScreen(m_page); });
   m_title = plainLabel(title, this);
   m_title->setObjectName(QStringLiteral("appBarTitle"));
   m_title->setFont(TextStyle::font(16, 800));

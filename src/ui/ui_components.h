@@ -108,6 +108,8 @@ class BottomSheet final : public QWidget {
   void close(const QVariant& result);
   // False: the backdrop and Escape leave the sheet open (a save under way must report back).
   void setDismissible(bool on) { m_dismissible = on; }
+  // The backdrop and Escape: closes without a result once the leave check lets the sheet go.
+  void dismiss();
   static BottomSheet* of(QWidget* content);
 
  Q_SIGNALS:
@@ -125,6 +127,7 @@ class BottomSheet final : public QWidget {
   QVariant m_result;
   bool m_done = false;
   bool m_dismissible = true;
+  bool m_leaving = false;
 };
 
 // A picture loaded from a URL without sign-in headers; shows `fallback` while loading and on failure.

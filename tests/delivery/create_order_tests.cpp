@@ -93,8 +93,15 @@ class CreateOrderTest : public QObject {
     QCOMPARE(s.paymentMethodId, std::optional<qint64>(1));
     QCOMPARE(s.shippingFee, QStringLiteral("25.00"));
     QVERIFY(s.address.isEmpty());  // the first customer's address is not copied
+    QVERIFY(!s.hasUnsavedWork());  // the fee filled in from the company is no work of the user
     s.chooseShippingCompany(5);
     QCOMPARE(s.shippingFee, QStringLiteral("30.00"));
+    QVERIFY(!s.hasUnsavedWork());
+    s.shippingFee = QStringLiteral("30");  // the same fee typed again
+    QVERIFY(!s.hasUnsavedWork());
+    s.shippingFee = QStringLiteral("35");
+    QVERIFY(s.hasUnsavedWork());
+    s.chooseShippingCompany(5);
 
     s.chooseCustomer(11);
     QCOMPARE(s.address, QStringLiteral("شارع فلسطين"));

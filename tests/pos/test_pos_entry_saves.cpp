@@ -106,6 +106,24 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(testutil::findField(f.root(), "الخصم")->isEnabled());
   }
 
+  // A sale whose screen is being left (here the window closes while it is out) ends in a notice
+  // with its number, not a result dialog over whatever comes next; then the window goes.
+  void resultOfALeftSaleIsANotice() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    QVERIFY(possaves::addFirstProduct(f));
+    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
+    f.server.defer("POST", "/v1/store/pos/sales");
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1; }));
+    f.window->close();
+    QVERIFY(f.window->isVisible());
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"message", "ok"}, {"data", {{"sale_id", 9}}}}));
+    QVERIFY(waitUntil([&] { return possaves::toastShown("تم حفظ الفاتورة رقم INV-0042 ✅"); }));
+    QVERIFY(waitUntil([&] { return !f.window->isVisible(); }));
+    for (QWidget* w : f.window->findChildren<QWidget*>(QStringLiteral("pos_result_dialog"))) QVERIFY(!w->isVisible());
+  }
+
   // A percent above 100 is refused, not sent as 100; a full payment of a total with a half cent
   // leaves nothing due.
   void percentDiscountRefusedAboveAHundred() {

@@ -123,7 +123,7 @@ class ShellTests : public QObject {
       QVERIFY(waitUntil([&] { return (ask = visibleConfirm(f.shell)); }));
       QVERIFY(hasText(ask, QStringLiteral("تجاهل الفاتورة الحالية؟")));
       QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
-      click(findButton(ask, discard ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء")));
+      click(findButton(ask, discard ? QStringLiteral("تجاهل") : QStringLiteral("إلغاء")));
     }
     const QString expected = !work || discard ? QStringLiteral("orders") : QStringLiteral("tab_2");
     QVERIFY(waitUntil([&] { return f.shell->contentKey() == expected; }));
@@ -243,8 +243,10 @@ class ShellTests : public QObject {
   }
 
   // What the panel showed was read for the branch left behind: a switch builds it afresh, so it
-  // loads again; a failed switch leaves it alone.
+  // loads again; a failed switch leaves it alone. Work on the panel is asked about before the
+  // switch goes: kept, nothing is sent and the screen stays.
   void branchSwitchBuildsThePanelScreenAfresh() {
+    ShellRegistry::registerScreen(QStringLiteral("orders"), [] { return entryProbe(); });
     ShellFixture f(1280);
     click(f.tile(QStringLiteral("entry_orders")));
     QPointer<QWidget> screen = f.shell->contentWidget();
@@ -254,12 +256,22 @@ class ShellTests : public QObject {
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("❌ فشل تبديل الفرع"); }));
     QCOMPARE(f.shell->contentWidget(), screen.data());
 
+    screen->setProperty("work", true);
     f.shell->switchBranch(2);
+    QVERIFY(answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(answersHandled());
+    QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
+    QCOMPARE(f.shell->contentWidget(), screen.data());
+    QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+
+    f.shell->switchBranch(2);
+    QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: #2"); }));
     QVERIFY(waitUntil([&] { return !screen; }));
     QVERIFY(f.shell->contentWidget());
-    QCOMPARE(f.shell->contentWidget()->objectName(), QStringLiteral("probe_orders"));
+    QCOMPARE(f.shell->contentWidget()->objectName(), QStringLiteral("probe_entry"));
     QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
+    ShellRegistry::registerScreen(QStringLiteral("orders"), [] { return probe(QStringLiteral("orders")); });
   }
 
   void narrowWindowPushesEntries() {

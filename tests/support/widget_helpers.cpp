@@ -12,6 +12,8 @@
 #include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -75,6 +77,18 @@ QAbstractButton* findButton(QWidget* root, const QString& text) {
                                  b->objectName() == text))
       return b;
   return nullptr;
+}
+
+QDialog* visibleConfirm() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QLatin1String("confirmDialog")) return d;
+  return nullptr;
+}
+
+QDialog* waitConfirm(int timeoutMs) {
+  QDialog* found = nullptr;
+  waitUntil([&] { return (found = visibleConfirm()) != nullptr; }, timeoutMs);
+  return found;
 }
 
 QLabel* findLabel(QWidget* root, const QString& text) {
@@ -249,8 +263,9 @@ bool answerConfirm(const QString& button, int timeoutMs) {
   QWidget* dialog = shownConfirm(timeoutMs);
   QAbstractButton* b = dialog ? findButton(dialog, button) : nullptr;
   if (!b) return false;
+  QPointer<QWidget> gone(dialog);
   click(b);
-  return true;
+  return waitUntil([&] { return !gone || !gone->isVisible(); });
 }
 
 }  // namespace testutil

@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QAbstractScrollArea;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class TestServer;
@@ -50,6 +51,12 @@ void click(QAbstractButton* b);
 QWidget* shownConfirm(int timeoutMs = kWaitMs);
 // Presses `button` in the shown confirmation dialog; false when none opened.
 bool answerConfirm(const QString& button, int timeoutMs = kWaitMs);
+// The confirmation on screen (showConfirm, showConfirmDialog and the leave check's question), or
+// nullptr when none is open; waitConfirm waits for one.
+QDialog* visibleConfirm();
+QDialog* waitConfirm(int timeoutMs = kWaitMs);
+// Answers the open confirmation with its button `text` ("تجاهل", "إلغاء", "تأكيد", ...); false
+// when no confirmation with that button came.
 // Picks entry `index` of a drop-down the way a user does: opens its list and takes the entry,
 // also when it is the entry already shown.
 void choose(QComboBox* box, int index);

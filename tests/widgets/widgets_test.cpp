@@ -7,6 +7,7 @@
 #include "ui/bidi_text.h"
 #include "ui/entry/product_grid.h"
 #include "ui/icons.h"
+#include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/painted_parts.h"
 #include "ui/searchable_picker.h"
@@ -594,7 +595,9 @@ class WidgetsTest : public QObject {
     sheet->close(QVariant());
   }
 
-  // Escape does what the pushed page's back button does; the first page stays.
+  // Escape does what the pushed page's back button does: an untouched page goes back at once;
+  // from a field with typed work it asks first, and "إلغاء" keeps the page and what was typed.
+  // The first page stays.
   void escapeClosesPushedPages() {
     QWidget window;
     auto* l = new QVBoxLayout(&window);
@@ -606,15 +609,34 @@ class WidgetsTest : public QObject {
     window.resize(500, 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new AppBar(page, QStringLiteral("صفحة")));
-    auto* field = new QLineEdit;
-    column->addWidget(field);
-    nav->pushPage(page);
+    auto pushPage = [&](QLineEdit** field) {
+      auto* page = new QWidget;
+      auto* column = new QVBoxLayout(page);
+      column->addWidget(new AppBar(page, QStringLiteral("صفحة")));
+      *field = new QLineEdit;
+      column->addWidget(*field);
+      auto* edits = new UserEdits(page);
+      edits->scan();
+      new LeaveGuard(page, kDiscardChangesText, [edits] { return edits->touched() ? Held::Work : Held::Nothing; });
+      nav->pushPage(page);
+      (*field)->setFocus();
+    };
+    QLineEdit* field = nullptr;
+    pushPage(&field);
     QTRY_COMPARE(nav->depth(), 2);
-    field->setFocus();
+    field->setText(QStringLiteral("من البرنامج"));  // not typed by the user: no work
     QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_COMPARE(nav->depth(), 1);
+
+    pushPage(&field);
+    QTRY_COMPARE(nav->depth(), 2);
+    QTest::keyClicks(field, QStringLiteral("9999"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QCOMPARE(nav->depth(), 2);
+    QCOMPARE(field->text(), QStringLiteral("9999"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
     QTRY_COMPARE(nav->depth(), 1);
     QTest::keyClick(nav->top(), Qt::Key_Escape);
     QCOMPARE(nav->depth(), 1);

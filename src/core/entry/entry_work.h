@@ -22,3 +22,7 @@ inline bool anyAmount(std::initializer_list<QString> texts) {
 }
 
 inline QString savingHoldsCartText() { return QStringLiteral("انتظر حتى ينتهي حفظ الفاتورة"); }
+// The notice of a save whose screen was left before its result could be shown.
+inline QString savedInvoiceText(const QString& number) {
+  return number.isEmpty() ? QStringLiteral("تم حفظ الفاتورة ✅") : QStringLiteral("تم حفظ الفاتورة رقم %1 ✅").arg(number);
+}

@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
+#include "ui/leave_guard.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/account/profile_rules.h"
@@ -69,6 +70,12 @@ QPushButton* outlinedButton(const QString& icon, const QString& text) {
 EditProfileScreen::EditProfileScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("EditProfileScreen"));
   buildUi();
+  m_edits = new UserEdits(this);
+  m_edits->scan();
+  m_guard = new LeaveGuard(this, kDiscardChangesText, [this] {
+    if (m_saving || m_changingPassword) return Held::Saving;
+    return m_edits->touched() || m_pickedPicture ? Held::Work : Held::Nothing;
+  });
   _loadProfile();
 }
 
@@ -114,7 +121,7 @@ void EditProfileScreen::buildUi() {
   back->setObjectName(QStringLiteral("backButton"));
   back->setProperty("kind", "text");
   back->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(Palette::css(Palette::text)));
-  connect(back, &QPushButton::clicked, this, [this] { Navigator::closeScreen(this); });
+  connect(back, &QPushButton::clicked, this, [this] { Navigator::leaveScreen(this); });
   backLayout->addWidget(back);
   backLayout->addStretch(1);
   m_backRow->hide();
@@ -225,7 +232,7 @@ void EditProfileScreen::showEvent(QShowEvent* e) {
 
 void EditProfileScreen::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape && Navigator::isPushed(this)) {
-    Navigator::closeScreen(this);
+    Navigator::leaveScreen(this);
     return;
   }
   QWidget::keyPressEvent(e);
@@ -246,6 +253,7 @@ void EditProfileScreen::renderBusy() {
   m_saveSpinner->setVisible(m_saving);
   m_passwordButton->setVisible(!m_changingPassword);
   m_passwordSpinner->setVisible(m_changingPassword);
+  if (m_guard) m_guard->notify();
 }
 
 // --- steps ---------------------------------------------------------------------------------------
@@ -312,6 +320,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
     const Json& body = result.response().body;
     m_storedPicture = pictureFrom(envelope::payloadObject(body));
     m_pickedPicture.reset();
+    m_edits->setTouched(false);
     renderPicture();
     showToast(this, messageOr(body, QStringLiteral("تم حفظ التعديلات")));
   } else {

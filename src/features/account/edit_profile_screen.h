@@ -17,6 +17,9 @@ class AvatarView;
 class FormField;
 }  // namespace profile
 
+class LeaveGuard;
+class UserEdits;
+
 class EditProfileScreen final : public QWidget {
   Q_OBJECT
  public:
@@ -57,6 +60,8 @@ class EditProfileScreen final : public QWidget {
   std::optional<QString> m_storedPicture;
   std::optional<QString> m_pickedPicture;
 
+  UserEdits* m_edits = nullptr;
+  LeaveGuard* m_guard = nullptr;
   QStackedWidget* m_stack = nullptr;
   QWidget* m_backRow = nullptr;
   profile::AvatarView* m_avatar = nullptr;

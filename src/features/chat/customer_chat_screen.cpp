@@ -84,7 +84,7 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   barRow->setSpacing(10);
   auto* back = barButton(QStringLiteral("arrow_forward"), QStringLiteral("رجوع"), Palette::text);
   back->setObjectName(QStringLiteral("chatBack"));
-  connect(back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(this); });
+  connect(back, &QToolButton::clicked, this, [this] { Navigator::leaveScreen(this); });
   barRow->addWidget(back);
   auto* avatar = new QLabel;
   avatar->setObjectName(QStringLiteral("chatBarAvatar"));

@@ -398,8 +398,13 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     m_grid->reload();
     redraw();
     // The shell may switch tabs while the dialog is open; the screen stays held until it closes.
+    // A way out already waiting on the save takes the screen away: the result goes in a notice.
+    const bool leaving = leaveWaiting(this);
     m_session->end();
-    co_await _showSuccessDialog(lenient::n2(orderId).value_or(0));
+    if (leaving)
+      showToast(this, QStringLiteral("✅ تم إنشاء الطلب بنجاح، رقم الطلب: ") + QString::number(lenient::n2(orderId).value_or(0)), true);
+    else
+      co_await _showSuccessDialog(lenient::n2(orderId).value_or(0));
     if (!self) co_return;
   }
   m_session->end();

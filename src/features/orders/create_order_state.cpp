@@ -147,6 +147,7 @@ void CreateOrderState::chooseShippingCompany(std::optional<qint64> id) {
   for (const LookupItem& c : config.shippingCompanies) {
     if (c.id == id) {
       shippingFee = numtext::money2(finiteOrZero(lenient::n1(c.cost)));
+      filledShippingFee = shippingFee;
       return;
     }
   }
@@ -175,7 +176,10 @@ EntryTotals CreateOrderState::totals() const {
 }
 
 bool CreateOrderState::hasUnsavedWork() const {
-  return !cart.isEmpty() || anyTyped({address, city, province, notes}) || anyAmount({shippingFee});
+  // The fee counts once it differs from what the screen filled in.
+  const bool feeTyped = numtext::parseUserNumber(shippingFee.trimmed()) != numtext::parseUserNumber(filledShippingFee.trimmed()) &&
+                        anyAmount({shippingFee});
+  return !cart.isEmpty() || anyTyped({address, city, province, notes}) || feeTyped;
 }
 
 std::optional<QString> CreateOrderState::saveBlocker() const {
@@ -223,6 +227,7 @@ void CreateOrderState::_resetAfterSuccess() {
   categoryId.reset();
   brandId.reset();
   shippingFee = QStringLiteral("0");
+  filledShippingFee = shippingFee;
   shown.clear();
   for (int i = 0; i < int(config.products.size()); ++i) shown.push_back(i);
 }

@@ -82,6 +82,7 @@ struct CreateOrderState {
 
   QString address, city, province, country = QStringLiteral("العراق"), notes;
   QString shippingFee = QStringLiteral("0");
+  QString filledShippingFee = QStringLiteral("0");  // the company's cost as filled in: no work of the user
   QString search;
   OrderCart cart;
 

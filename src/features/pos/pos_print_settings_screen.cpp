@@ -94,7 +94,7 @@ PosPrintSettingsScreen::PosPrintSettingsScreen(QWidget* parent) : QWidget(parent
   m_back->setAutoRaise(true);
   m_back->setToolTip(QStringLiteral("رجوع"));
   m_back->setVisible(false);
-  connect(m_back, &QToolButton::clicked, this, [this] { Navigator::closeScreen(this); });
+  connect(m_back, &QToolButton::clicked, this, [this] { Navigator::leaveScreen(this); });
   barRow->addWidget(m_back);
   barRow->addWidget(posPrintSettingsHeading(QStringLiteral("إعدادات الطباعة"), 18, true));
   barRow->addStretch(1);

@@ -545,16 +545,22 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   const Json& id = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
                                                                     : json::at(json::at(r.answer->body(), "data"), "sale_id");
   const std::optional<qint64> saleId = lenient::n2(id);
+  const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
   const bool printed = saleId ? co_await _silentPrintSale(*saleId) : false;
   if (!self) co_return;
   co_await _resetAfterSuccess();
   if (!self) co_return;
+  // A way out waiting on this save takes the screen away: the result goes in a notice, not a dialog.
+  const bool leaving = leaveWaiting(this) || !isVisible();
   m_session->end();
   if (printed)
     showToast(this, QStringLiteral("تم الحفظ والطباعة ✅"), true);
   else
     showToast(this, QStringLiteral("تم الحفظ ✅ (تعذر الطباعة الصامتة)"), false);
-  openResultDialog(saleId.value_or(0), saleId.has_value());
+  if (leaving)
+    showToast(this, savedInvoiceText(number), true);
+  else
+    openResultDialog(saleId.value_or(0), saleId.has_value());
 }
 
 QCoro::Task<bool> PosSaleScreen::_silentPrintSale(qint64 saleId) {

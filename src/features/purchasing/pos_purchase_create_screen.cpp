@@ -444,7 +444,11 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
     const QString due = invoicetext::fallbackText(json::at(data, found ? "dueAmount" : "due"), QStringLiteral("-"));
     co_await _resetAfterSuccess();
     if (!self) co_return;
-    openResultDialog(total, due);
+    // A way out waiting on this save takes the screen away: the result goes in a notice, not a dialog.
+    if (leaveWaiting(this) || !isVisible())
+      showToast(this, savedInvoiceText(number), true);
+    else
+      openResultDialog(total, due);
   }
   m_session->showFailure(r, QStringLiteral("فشل حفظ المشتريات"), [](const ApiError& e) {
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR status=" << (e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-"));

@@ -14,6 +14,7 @@
 #include "features/shell/shell_sidebar.h"
 #include "features/shell/shell_widgets.h"
 #include "ui/entry/entry_session.h"
+#include "ui/leave_guard.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -211,20 +212,20 @@ void StoreShellERP::backToTabs() {
 
 void StoreShellERP::leaveContentThen(const QString& nextKey, std::function<void()> change) {
   QWidget* screen = m_content->screen();
-  if (nextKey == m_content->key() || !entrySessionOf(screen)) {
+  if (nextKey == m_content->key() || (!m_pendingLeave && heldUnder(screen) == Held::Nothing)) {
     change();
     return;
   }
-  // An entry may hold unsaved work: it is asked first. The latest choice made meanwhile wins.
+  // The screen holds work or a save: the leave check goes first. The latest choice made meanwhile wins.
   const bool asking = bool(m_pendingLeave);
   m_pendingLeave = std::move(change);
   if (asking) return;
   [](QPointer<StoreShellERP> self, QPointer<QWidget> screen) -> QCoro::Task<> {
-    auto asking = mayDiscardScreen(screen);
-    const bool discard = co_await asking;
+    auto asking = mayLeave(screen);
+    const bool leave = co_await asking;
     if (!self) co_return;
     std::function<void()> change = std::exchange(self->m_pendingLeave, nullptr);
-    if (discard && change && self->m_content->screen() == screen) change();
+    if (leave && change && self->m_content->screen() == screen) change();
   }(this, screen);
 }
 
@@ -374,6 +375,10 @@ QCoro::Task<> StoreShellERP::openSwitchBranchDialog() {
 
 QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   QPointer<StoreShellERP> self(this);
+  // The panel is built afresh for the new branch: what it holds is settled before the switch goes.
+  auto leaving = mayLeave(m_content->screen());
+  const bool leave = co_await leaving;
+  if (!self || !leave) co_return;
   Json body = Json::object();
   body["branch_id"] = branchId ? Json(*branchId) : Json(nullptr);
   auto client = ApiClient::getClient();
@@ -441,6 +446,9 @@ void StoreShellERP::openChat() {
 QCoro::Task<> StoreShellERP::confirmLogout() {
   if (m_signingOut) co_return;
   QPointer<StoreShellERP> self(this);
+  auto leaving = mayLeave(m_content->screen());
+  const bool leave = co_await leaving;
+  if (!self || !leave) co_return;
   const bool yes = co_await runLogoutConfirm(this);
   if (!self || !yes) co_return;
   co_await logout();

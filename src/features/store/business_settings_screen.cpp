@@ -1,6 +1,7 @@
 #include "features/store/business_settings_screen.h"
 
 #include "core/api_client.h"
+#include "ui/leave_guard.h"
 #include "platform/image_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
@@ -59,6 +60,12 @@ QFrame* businessSettingsDivider() {
 
 BusinessSettingsScreen::BusinessSettingsScreen(QWidget* parent) : QWidget(parent) {
   buildUi();
+  m_edits = new UserEdits(this);
+  m_edits->scan();
+  m_guard = new LeaveGuard(this, kDiscardChangesText, [this] {
+    if (m_saving) return Held::Saving;
+    return m_edits->touched() || m_logoFile || m_invoiceLogoFile ? Held::Work : Held::Nothing;
+  });
   _boot();
 }
 
@@ -188,6 +195,7 @@ void BusinessSettingsScreen::showState() {
   else m_stack->setCurrentIndex(m_loaded ? FormPage : ErrorPage);
   m_save->button()->setEnabled(m_loaded && !m_saving);
   m_save->setBusy(m_saving);
+  if (m_guard) m_guard->notify();
 }
 
 QCoro::Task<> BusinessSettingsScreen::_boot() {
@@ -386,6 +394,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     m_invoiceLogoUrl = urlOrNone(json::at(json::at(data, "settings"), "invoice_logo"));
     m_logoFile.reset();
     m_invoiceLogoFile.reset();
+    m_edits->setTouched(false);
     showPictures();
   }
   showState();

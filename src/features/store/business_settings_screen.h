@@ -16,6 +16,8 @@ class QComboBox;
 class QPlainTextEdit;
 class QStackedWidget;
 class ErrorPanel;
+class LeaveGuard;
+class UserEdits;
 namespace admin { class SaveButton; }
 
 class BusinessSettingsScreen final : public QWidget {
@@ -45,6 +47,8 @@ class BusinessSettingsScreen final : public QWidget {
   void showPictures();
 
   AppBar* m_bar = nullptr;
+  UserEdits* m_edits = nullptr;
+  LeaveGuard* m_guard = nullptr;
   QStackedWidget* m_stack = nullptr;
   ErrorPanel* m_error = nullptr;
   LabeledField* m_companyName = nullptr;

@@ -27,6 +27,7 @@ const Json& listRows(const Json& answer) {
 
 EntrySession::EntrySession(QWidget* screen) : QObject(screen), m_screen(screen) {
   setObjectName(QStringLiteral("entry_session"));
+  guardLeaving();
 }
 
 EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<bool()> unsaved,
@@ -36,6 +37,20 @@ EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<b
   screen->setObjectName(name);
   screen->setLayoutDirection(Qt::RightToLeft);
   if (onSaving) connect(this, &EntrySession::savingChanged, screen, onSaving);
+  guardLeaving();
+}
+
+void EntrySession::guardLeaving() {
+  auto* guard = new LeaveGuard(m_screen, kDiscardInvoiceText, [self = QPointer<EntrySession>(this)] {
+    return self ? self->leaveState() : Held::Nothing;
+  });
+  connect(this, &EntrySession::savingChanged, guard, &LeaveGuard::notify);
+}
+
+Held EntrySession::leaveState() const {
+  if (m_saving) return Held::Saving;
+  if (m_held || m_ledger.unknownNumber() || (unsavedWork && unsavedWork())) return Held::Work;
+  return Held::Nothing;
 }
 
 bool EntrySession::begin(const std::optional<QString>& blocker) {
@@ -256,18 +271,4 @@ QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load) {
 
 EntrySession* entrySessionOf(QWidget* screen) {
   return screen ? screen->findChild<EntrySession*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-QCoro::Task<bool> mayDiscardScreen(QWidget* screen) {
-  QPointer<EntrySession> session = entrySessionOf(screen);
-  if (!session) co_return true;
-  // The save's answer is shown before the screen goes.
-  while (session && session->saving()) {
-    auto ended = resultOrGone(session.data(), &EntrySession::savingChanged);
-    co_await ended;
-  }
-  if (!session || !session->unsavedWork || !session->unsavedWork()) co_return true;
-  auto asking = showConfirm(screen, QStringLiteral("تجاهل الفاتورة الحالية؟"));
-  const bool discard = co_await asking;
-  co_return discard;
 }

@@ -6,6 +6,8 @@
 // so) until the server is asked for its number (found: saved; not found: send again after a
 // question, or go on editing as a new invoice). An entry the server numbers itself has nothing
 // to look for: it is sent again only after the question.
+// What the screen holds is told to the leave check (ui/leave_guard) before any way out throws
+// it away.
 //
 // An entry screen owns one EntrySession as a direct child; the shell finds it there.
 
@@ -13,6 +15,7 @@
 #include "core/entry/invoice_ledger.h"
 #include "core/json.h"
 #include "core/sale_products.h"
+#include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -81,6 +84,9 @@ class EntrySession final : public QObject {
 
   // Whether the entry holds work a discard would lose (a non-empty cart, typed entries).
   std::function<bool()> unsavedWork;
+  // What leaving would lose: the save that is out, the user's work or a save whose answer never
+  // came, else nothing. The leave check asks "تجاهل الفاتورة الحالية؟" for work.
+  Held leaveState() const;
 
   // Sends the invoice; refuses a number already stored. While an earlier save is held, `invoice`
   // is not looked at: the held one is looked up by its number (Found with its list row), and
@@ -108,6 +114,7 @@ class EntrySession final : public QObject {
   bool lookable(const InvoicePost& invoice) const { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
   void changed();
   void redrawNote();
+  void guardLeaving();
   QPointer<QWidget> m_screen;
   InvoiceLedger m_ledger;
   Json m_lastFound;
@@ -135,6 +142,3 @@ QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load);
 // The entry session of a screen, or nullptr for a screen that is no entry.
 EntrySession* entrySessionOf(QWidget* screen);
 
-// Whether the shell may throw the screen away: waits for a save that is out, then asks
-// "تجاهل الفاتورة الحالية؟" when unsaved work remains. True at once for any other screen.
-QCoro::Task<bool> mayDiscardScreen(QWidget* screen);

@@ -34,6 +34,8 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     : QWidget(parent), m_shown(shown), m_texts(std::move(texts)) {
   setObjectName(QStringLiteral("formHost"));
   setLayoutDirection(Qt::RightToLeft);
+  m_edits = new UserEdits(this);
+  m_guard = new LeaveGuard(this, kDiscardChangesText, [this] { return leaveState(); });
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -75,7 +77,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     close->setToolTip(QStringLiteral("إغلاق"));
     close->setAccessibleName(QStringLiteral("إغلاق"));
     close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, [this] { finish(false); });
+    connect(close, &QToolButton::clicked, this, [this] { leave(); });
     m_close = close;
     header->addWidget(close, 0, Qt::AlignTop);
     if (m_texts.sheetIcon.isEmpty()) {
@@ -292,6 +294,27 @@ void FormHost::redraw() {
     m_inButtonSpinner->setVisible(m_saving);
     if (m_saving) m_inButtonSpinner->move(14, (m_save->height() - m_inButtonSpinner->height()) / 2);
   }
+  // Fields built since (a loaded record's) are watched too; a way out waiting on the save goes on.
+  m_edits->scan();
+  m_guard->notify();
+}
+
+Held FormHost::leaveState() const {
+  if (m_finished) return Held::Nothing;
+  if (m_saving) return Held::Saving;
+  return m_edits->touched() || m_unknown ? Held::Work : Held::Nothing;
+}
+
+void FormHost::leave() {
+  if (m_leaving) return;
+  m_leaving = true;
+  [](QPointer<FormHost> self) -> QCoro::Task<> {
+    auto asking = mayLeave(self.data());
+    const bool go = co_await asking;
+    if (!self) co_return;
+    self->m_leaving = false;
+    if (go) self->finish(false);
+  }(this);
 }
 
 void FormHost::serverField(const QString& key, QWidget* field) { m_serverFields.append({key, field}); }
@@ -436,7 +459,7 @@ void FormHost::finish(bool saved) {
 
 void FormHost::keyPressEvent(QKeyEvent* e) {
   if (m_shown == Shown::Dialog && e->key() == Qt::Key_Escape) {
-    if (!m_saving) finish(false);  // Escape is the cancel button, and like it waits for a save
+    if (!m_saving) leave();  // waits for a save like the cancel button, and asks before typed work goes
     return;
   }
   QWidget::keyPressEvent(e);
@@ -446,6 +469,11 @@ void FormHost::closeEvent(QCloseEvent* e) {
   if (m_shown == Shown::Dialog) {
     if (m_saving) {
       e->ignore();
+      return;
+    }
+    if (!m_finished && leaveState() != Held::Nothing) {
+      e->ignore();
+      leave();
       return;
     }
     finish(false);

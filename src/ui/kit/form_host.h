@@ -21,6 +21,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "ui/kit/record_actions.h"
+#include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -84,6 +85,11 @@ class FormHost : public QWidget {
   // Closes the form (a page pops, a sheet or dialog closes) with the result; with true while the
   // outcome of its save is unknown, so the opener shows what the server holds.
   void finish(bool saved);
+  // What leaving would lose: a save that is out, what the user typed or picked (or a save whose
+  // answer never came), else nothing. Values the form fills in itself are no work.
+  virtual Held leaveState() const;
+  // Whether the user has changed any input of the form.
+  bool touched() const { return m_edits->touched(); }
 
  Q_SIGNALS:
   void closed(bool saved);
@@ -119,6 +125,8 @@ class FormHost : public QWidget {
   // Marks the fields that a refused save's `errors` name; returns the first one marked.
   QWidget* markServerErrors(const Json& answer);
   void clearServerErrors();
+  // The form's own close and Escape: closes without saving once the leave check lets it go.
+  void leave();
 
   Shown m_shown;
   FormTexts m_texts;
@@ -127,6 +135,9 @@ class FormHost : public QWidget {
   bool m_finished = false;
   bool m_unknown = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
+  bool m_leaving = false;
+  UserEdits* m_edits = nullptr;
+  LeaveGuard* m_guard = nullptr;
   AppBar* m_bar = nullptr;
   QLabel* m_title = nullptr;
   QStackedWidget* m_stack = nullptr;

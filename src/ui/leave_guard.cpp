@@ -1,0 +1,104 @@
+#include "ui/leave_guard.h"
+
+#include "ui/kit/fields.h"
+#include "ui/result_relay.h"
+#include "ui/ui_components.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+LeaveGuard::LeaveGuard(QWidget* screen, QString question, State state)
+    : QObject(screen), m_question(std::move(question)), m_state(std::move(state)) {
+  setObjectName(QStringLiteral("leaveGuard"));
+}
+
+QWidget* LeaveGuard::screen() const { return qobject_cast<QWidget*>(parent()); }
+
+LeaveGuard* LeaveGuard::of(const QWidget* screen) {
+  return screen ? screen->findChild<LeaveGuard*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+namespace {
+QList<QPointer<LeaveGuard>> guardsUnder(const QWidget* root) {
+  QList<QPointer<LeaveGuard>> out;
+  if (!root) return out;
+  // The deepest screen first: a page's form is asked before the screen it sits on.
+  const QList<LeaveGuard*> found = root->findChildren<LeaveGuard*>();
+  for (auto it = found.crbegin(); it != found.crend(); ++it) out.append(*it);
+  return out;
+}
+}  // namespace
+
+Held heldUnder(const QWidget* root) {
+  Held strongest = Held::Nothing;
+  for (const QPointer<LeaveGuard>& g : guardsUnder(root)) {
+    const Held h = g->held();
+    if (h == Held::Saving) return h;
+    if (h == Held::Work) strongest = h;
+  }
+  return strongest;
+}
+
+bool leaveWaiting(const QWidget* screen) {
+  const LeaveGuard* g = LeaveGuard::of(screen);
+  return g && g->leaveWaiting();
+}
+
+QCoro::Task<bool> mayLeave(QWidget* root) {
+  for (QPointer<LeaveGuard> g : guardsUnder(root)) {
+    if (!g) continue;
+    // The save's answer is handled by its screen before the screen goes.
+    ++g->m_waiting;
+    while (g && g->held() == Held::Saving) {
+      auto changed = resultOrGone(g.data(), &LeaveGuard::changed);
+      co_await changed;
+    }
+    if (!g) continue;  // the screen closed itself (a saved form)
+    --g->m_waiting;
+    if (g->held() != Held::Work) continue;
+    QWidget* screen = g->screen();
+    auto asking = showConfirmDialog(screen, QStringLiteral("تأكيد العملية"), g->question(), QStringLiteral("تجاهل"));
+    const std::optional<bool> discard = co_await asking;
+    if (!discard.value_or(false)) co_return false;
+  }
+  co_return true;
+}
+
+// ----- UserEdits ---------------------------------------------------------------------------------
+
+UserEdits::UserEdits(QWidget* root) : QObject(root), m_root(root) { setObjectName(QStringLiteral("userEdits")); }
+
+void UserEdits::scan() {
+  if (!m_root) return;
+  for (QWidget* w : m_root->findChildren<QWidget*>()) {
+    // A search box filters what is shown; it holds nothing to lose.
+    if (w->property("leaveIgnores").toBool()) continue;
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      connect(line, &QLineEdit::textEdited, this, &UserEdits::edited, Qt::UniqueConnection);
+    } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+      connect(box, &QComboBox::activated, this, &UserEdits::edited, Qt::UniqueConnection);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      if (button->isCheckable()) connect(button, &QAbstractButton::clicked, this, &UserEdits::edited, Qt::UniqueConnection);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+      connect(plain, &QPlainTextEdit::textChanged, this, &UserEdits::textChangedByHand, Qt::UniqueConnection);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+      connect(rich, &QTextEdit::textChanged, this, &UserEdits::textChangedByHand, Qt::UniqueConnection);
+    } else if (auto* date = qobject_cast<DateField*>(w)) {
+      connect(date, &DateField::changed, this, &UserEdits::edited, Qt::UniqueConnection);
+    } else if (auto* picture = qobject_cast<PictureField*>(w)) {
+      connect(picture, &PictureField::changed, this, &UserEdits::edited, Qt::UniqueConnection);
+    }
+  }
+}
+
+void UserEdits::edited() { m_touched = true; }
+
+void UserEdits::textChangedByHand() {
+  // These editors have no signal of their own for typing: only a change where the user types counts.
+  auto* w = qobject_cast<QWidget*>(sender());
+  if (w && w->hasFocus()) m_touched = true;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The one leave check of every way out of a screen (back arrow, Escape, sidebar, tab, shortcut,
+// branch switch, sign-out, window close). A screen that can hold something says what through a
+// LeaveGuard child: nothing (it goes at once), work the user typed or picked and has not saved
+// (the user is asked; "تجاهل" leaves, "إلغاء" stays), or a save that is out (the way out waits
+// for its answer, then asks if work remains).
+//
+// Only what the user did counts as work: UserEdits watches the inputs for the signals that only a
+// user's hand raises (typing, picking, ticking), never the values code fills in.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QWidget;
+
+enum class Held { Nothing, Work, Saving };
+
+class LeaveGuard final : public QObject {
+  Q_OBJECT
+ public:
+  using State = std::function<Held()>;
+  // A child of `screen`; `question` is what the ask says when work would be lost.
+  LeaveGuard(QWidget* screen, QString question, State state);
+
+  Held held() const { return m_state ? m_state() : Held::Nothing; }
+  const QString& question() const { return m_question; }
+  QWidget* screen() const;
+  // The state changed (a save ended): a way out waiting on it goes on.
+  void notify() { Q_EMIT changed(int(held())); }
+  // Whether a way out is waiting on this screen's save: the save's result then belongs in a
+  // notice, since the screen may be gone by the time a dialog would be answered.
+  bool leaveWaiting() const { return m_waiting > 0; }
+
+  // The guard of `screen` (its direct child), or nullptr.
+  static LeaveGuard* of(const QWidget* screen);
+
+ Q_SIGNALS:
+  void changed(int held);
+
+ private:
+  friend QCoro::Task<bool> mayLeave(QWidget* root);
+  QString m_question;
+  State m_state;
+  int m_waiting = 0;
+};
+
+// The questions of the ask.
+inline const QString kDiscardInvoiceText = QStringLiteral("تجاهل الفاتورة الحالية؟");
+inline const QString kDiscardChangesText = QStringLiteral("تجاهل التغييرات غير المحفوظة؟");
+
+// What the screens under `root` (root included) hold, the strongest first: Saving, Work, Nothing.
+Held heldUnder(const QWidget* root);
+// Whether the user may leave `root`: every guard under it waits for its save, then asks when work
+// remains. True at once when nothing is held; false when the user chose to stay.
+QCoro::Task<bool> mayLeave(QWidget* root);
+// Whether a way out is waiting on a save of `screen` (see LeaveGuard::leaveWaiting).
+bool leaveWaiting(const QWidget* screen);
+
+// Marks a screen as touched on the first input the user changes under `root`; scan() again
+// after inputs were added. Inputs that code fills in do not count.
+class UserEdits final : public QObject {
+  Q_OBJECT
+ public:
+  explicit UserEdits(QWidget* root);
+  void scan();
+  bool touched() const { return m_touched; }
+  void setTouched(bool on) { m_touched = on; }
+
+ private Q_SLOTS:
+  void edited();
+  void textChangedByHand();
+
+ private:
+  QPointer<QWidget> m_root;
+  bool m_touched = false;
+};

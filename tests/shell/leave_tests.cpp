@@ -1,0 +1,232 @@
+// The one leave check over every way out (back arrow, Escape from a field, sidebar, branch
+// switch, window close) and what a screen holds (nothing, typed work, a save in flight), on a kit
+// form, a feature's page form and an entry.
+
+#include "core/api_client.h"
+#include "features/shell/shell_registry.h"
+#include "features/shell/shell_sidebar.h"
+#include "features/shell/store_shell_erp.h"
+#include "features/store/branch_form_screen.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/form_host.h"
+#include "ui/leave_guard.h"
+#include "ui/navigator.h"
+#include "ui/ui_components.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace testutil;
+
+namespace leavetest {
+
+const QString kThingsPath = QStringLiteral("/v1/test/things");
+
+// The smallest kit form: one field, saved with a POST.
+class ThingForm final : public kit::FormHost {
+ public:
+  ThingForm() : FormHost(Shown::Page, texts()) { fields()->addWidget(m_name = new LabeledField(QStringLiteral("الاسم"))); }
+
+ protected:
+  std::optional<ApiRequest> saveRequest() override {
+    return kit::request("POST", kThingsPath, Json{{"name", m_name->text().toStdString()}});
+  }
+
+ private:
+  static kit::FormTexts texts() {
+    kit::FormTexts t;
+    t.title = QStringLiteral("شيء");
+    return t;
+  }
+  LabeledField* m_name = nullptr;
+};
+
+// An entry: its work is what was typed in its field; its save is the session's.
+QWidget* entryScreen() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("leaveEntry"));
+  auto* column = new QVBoxLayout(w);
+  column->addWidget(new AppBar(w, QStringLiteral("فاتورة")));
+  auto* field = new QLineEdit;
+  column->addWidget(field);
+  auto* session = new EntrySession(w);
+  session->unsavedWork = [field] { return !field->text().isEmpty(); };
+  return w;
+}
+
+QWidget* build(const QString& kind) {
+  if (kind == QLatin1String("kit")) return new ThingForm;
+  if (kind == QLatin1String("page")) return new BranchFormScreen;
+  return entryScreen();
+}
+
+QWidget* plainProbe(const QString& key) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("probe_") + key);
+  auto* field = new QLineEdit(w);
+  field->setObjectName(QStringLiteral("probeField"));
+  return w;
+}
+
+struct Fixture {
+  TestServer server;
+  Navigator nav;
+  QPointer<StoreShellERP> shell;
+  Fixture() {
+    resetApp(&server);
+    ApiClient::setBaseUrl(server.apiUrl());
+    server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
+    server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
+    nav.resize(1280, 800);
+    shell = new StoreShellERP(0);
+    nav.replaceAll(shell);
+    nav.QWidget::show();
+    QCoreApplication::processEvents();
+  }
+  QAbstractButton* tile(const QString& name) {
+    auto* bar = shell->findChild<ShellSidebar*>(QStringLiteral("shellSidebar"));
+    return bar ? bar->findChild<QAbstractButton*>(name) : nullptr;
+  }
+};
+
+}  // namespace leavetest
+
+using namespace leavetest;
+
+class LeaveTests : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void cleanup() {
+    ShellRegistry::registerScreen(QStringLiteral("orders"), [] { return plainProbe(QStringLiteral("orders")); });
+    ShellRegistry::registerScreen(QStringLiteral("sale_report"), [] { return plainProbe(QStringLiteral("sale_report")); });
+  }
+
+  void everyWayOutPassesTheCheck_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("state");
+    for (const char* screen : {"kit", "page", "entry"})
+      for (const char* way : {"back", "escape", "sidebar", "branch", "close"})
+        for (const char* state : {"untouched", "typed", "saving"})
+          QTest::addRow("%s %s %s", screen, way, state) << screen << way << state;
+  }
+  void everyWayOutPassesTheCheck() {
+    QFETCH(QString, screen);
+    QFETCH(QString, way);
+    QFETCH(QString, state);
+    cleanup();
+    ShellRegistry::registerScreen(QStringLiteral("orders"), [screen] { return build(screen); });
+    Fixture f;
+    const bool pushed = way == QLatin1String("back") || way == QLatin1String("escape");
+    QPointer<QWidget> shown;
+    if (pushed) {
+      shown = build(screen);
+      f.nav.pushPage(shown);
+      QVERIFY(waitUntil([&] { return f.nav.depth() == 2; }));
+    } else {
+      click(f.tile(QStringLiteral("entry_orders")));
+      QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
+      shown = f.shell->contentWidget();
+    }
+    auto* form = qobject_cast<kit::FormHost*>(shown.data());
+    if (form) QVERIFY(waitUntil([&] { return form->loaded(); }));
+    QLineEdit* field = shown->findChildren<QLineEdit*>().value(0);
+    QVERIFY(field);
+    field->setFocus();
+
+    if (state != QLatin1String("untouched")) QTest::keyClicks(field, QStringLiteral("w12"));
+    if (state == QLatin1String("saving")) {
+      if (form) {
+        f.server.defer("POST", form->inherits("BranchFormScreen") ? QStringLiteral("/v1/store/branches") : kThingsPath);
+        click(form->saveButton());
+        QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1; }));
+        QVERIFY(form->saving());
+      } else {
+        QVERIFY(entrySessionOf(shown)->begin());
+      }
+    }
+
+    f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", 2}}}});
+    auto wayOut = [&] {
+      if (way == QLatin1String("back")) click(shown->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
+      // A form's fields are off while it saves: Escape then comes from the page.
+      else if (way == QLatin1String("escape")) QTest::keyClick(field->isEnabled() ? static_cast<QWidget*>(field) : shown.data(), Qt::Key_Escape);
+      else if (way == QLatin1String("sidebar")) click(f.tile(QStringLiteral("entry_sale_report")));
+      else if (way == QLatin1String("branch")) f.shell->switchBranch(2);
+      else f.nav.close();
+    };
+    auto left = [&] {
+      if (way == QLatin1String("close")) return !f.nav.isVisible();
+      if (way == QLatin1String("sidebar")) return !shown && f.shell->contentKey() == QStringLiteral("sale_report");
+      if (way == QLatin1String("branch")) return !shown && f.shell->contentWidget() != nullptr;
+      return !shown && f.nav.depth() == 1;
+    };
+    const QString question = screen == QLatin1String("entry") ? QStringLiteral("تجاهل الفاتورة الحالية؟")
+                                                              : QStringLiteral("تجاهل التغييرات غير المحفوظة؟");
+
+    if (state == QLatin1String("untouched")) {
+      wayOut();
+      QVERIFY(waitUntil(left));
+      QVERIFY(!visibleConfirm());
+      return;
+    }
+
+    if (state == QLatin1String("typed")) {
+      wayOut();
+      QDialog* ask = waitConfirm();
+      QVERIFY(ask);
+      QVERIFY(hasText(ask, question));
+      QVERIFY(answerConfirm(QStringLiteral("إلغاء")));  // stays where it was, with what was typed
+      QVERIFY(answersHandled());
+      QVERIFY(shown && shown->isVisible());
+      QVERIFY(!left());
+      QCOMPARE(field->text(), QStringLiteral("w12"));
+      wayOut();
+      QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
+      QVERIFY(waitUntil(left));
+      return;
+    }
+
+    // A save in flight: the way out waits for its answer without a question.
+    wayOut();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY(!left());
+    QVERIFY(!visibleConfirm());
+    if (form) {
+      // Saved: the form closes with its notice, and nothing is left to ask about.
+      f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"message", "تم"}, {"data", Json::object()}}));
+      QVERIFY(waitUntil(left));
+      QVERIFY(!visibleConfirm());
+    } else {
+      // The entry's work is still there once its save has ended: now the question comes.
+      entrySessionOf(shown)->end();
+      QDialog* ask = waitConfirm();
+      QVERIFY(ask && hasText(ask, question));
+      QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
+      QVERIFY(waitUntil(left));
+    }
+  }
+
+  // Values a form fills in itself are no work; a drop-down picked by hand is.
+  void onlyTheUsersEditsCount() {
+    Fixture f;
+    auto* form = new ThingForm;
+    f.nav.pushPage(form);
+    QVERIFY(waitUntil([&] { return form->loaded(); }));
+    form->findChild<LabeledField*>()->setText(QStringLiteral("من الخادم"));
+    QCOMPARE(form->leaveState(), Held::Nothing);
+    QTest::keyClick(form->findChild<LabeledField*>()->edit(), Qt::Key_A);
+    QCOMPARE(form->leaveState(), Held::Work);
+  }
+};
+
+KESTROVA_TEST(LeaveTests)
+#include "leave_tests.moc"

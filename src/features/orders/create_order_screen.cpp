@@ -256,7 +256,7 @@ void CreateOrderScreen::redraw() {
   // The order and its fields wait for the answer: what was sent is what the screen shows.
   holdWhileSaving({m_customerCard, m_shippingCard, m_productsCard, m_cartCard}, m_state.saving);
   // The save stays pressable while an unanswered order is held: it asks before sending it again.
-  const bool sending = m_session->saving();
+  const bool sending = m_state.saving && !m_session->outcomeUnknown();
   m_save->setEnabled(!sending);
   m_save->setText(sending ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
   m_save->setIcon(sending ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
@@ -396,8 +396,12 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     redraw();
     // The shell may switch tabs while the dialog is open; the screen stays held until it closes.
     m_session->end();
+    m_state.saving = true;
+    redraw();
     co_await _showSuccessDialog(lenient::n2(orderId).value_or(0));
     if (!self) co_return;
+    m_state.saving = false;
+    redraw();
   }
   m_session->end();
 }

@@ -945,9 +945,10 @@ class KitFormTest : public QObject {
     // The next save starts without the server's marks; its success closes the form. A success
     // answer that cannot be read may have stored the record: that save goes again after the question.
     answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::json({{"status", true}}));
-    QCOMPARE(form->outcomeUnknown(), status == 200);
+    const bool unreadable = status == 200 && !body.startsWith(R"({"status":false)");
+    QCOMPARE(form->outcomeUnknown(), unreadable);
     testutil::click(form->saveButton());
-    if (status == 200) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    if (unreadable) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(testutil::waitUntil([&] { return closed; }));
   }
 

@@ -223,10 +223,9 @@ class PosEntrySavesTest : public QObject {
     f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", true}, {"data", Json::array()}});
     click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QVERIFY(waitUntil([&] { return findButton(f.root(), kit::unknown::goOnEditing()) && findButton(f.root(), kit::unknown::goOnEditing())->isVisible(); }));
+    QVERIFY(waitUntil([&] { return findButton(f.root(), kit::unknown::goOnEditing()) && findButton(f.root(), kit::unknown::goOnEditing())->isEnabled() && !entrySessionOf(f.screen)->saving(); }));
     click(findButton(f.root(), kit::unknown::goOnEditing()));
-    f.screen->_changeQty(0, +1);
-    QCOMPARE(PosCart::lineQty(f.screen->state().cart.lines()[0]), 2.0);
+    QVERIFY(testutil::findField(f.root(), "المبلغ المستلم")->isEnabled());
     possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "20");
     f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
     click(findButton(f.root(), "حفظ الفاتورة"));

@@ -257,7 +257,7 @@ void CreateOrderScreen::redraw() {
   // The order and its fields wait for the answer: what was sent is what the screen shows.
   holdWhileSaving({m_customerCard, m_shippingCard, m_productsCard, m_cartCard}, m_state.saving);
   // The save stays pressable while an unanswered order is held: it asks before sending it again.
-  const bool sending = m_session->saving();
+  const bool sending = m_state.saving && !m_session->outcomeUnknown();
   m_save->setEnabled(!sending);
   m_save->setText(sending ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("إنشاء الطلب"));
   m_save->setIcon(sending ? QIcon() : appIcon(QStringLiteral("check_circle"), Qt::white));
@@ -401,11 +401,16 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     // A way out already waiting on the save takes the screen away: the result goes in a notice.
     const bool leaving = leaveWaiting(this);
     m_session->end();
-    if (leaving)
+    if (leaving) {
       showToast(this, QStringLiteral("✅ تم إنشاء الطلب بنجاح، رقم الطلب: ") + QString::number(lenient::n2(orderId).value_or(0)), true);
-    else
+    } else {
+      m_state.saving = true;
+      redraw();
       co_await _showSuccessDialog(lenient::n2(orderId).value_or(0));
+    }
     if (!self) co_return;
+    m_state.saving = false;
+    redraw();
   }
   m_session->end();
 }

@@ -1004,6 +1004,15 @@ class KitFormTest : public QObject {
       const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
       QVERIFY(area->viewport()->rect().contains(shown));
       QCOMPARE(QApplication::focusWidget(), field->edit());
+    } else if (form->outcomeUnknown()) {
+      // A success answer that cannot be read may have stored the record: the note that says so
+      // is in view, with the way to check and the way to send again.
+      auto* note = form->findChild<QWidget*>(QStringLiteral("unknownOutcomeNote"));
+      QVERIFY(note && note->isVisible());
+      const QRect noteAt(note->mapToGlobal(QPoint(0, 0)), note->size());
+      const QRect viewAt(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+      const QRect formAt(form->mapToGlobal(QPoint(0, 0)), form->size());
+      QVERIFY(viewAt.intersects(noteAt) || (!area->isAncestorOf(note) && formAt.contains(noteAt)));
     } else {
       // It stays where the user was, the focus where it was when the save went (the button).
       QCOMPARE(bar->value(), before);

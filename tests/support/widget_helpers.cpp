@@ -265,7 +265,10 @@ bool answerConfirm(const QString& button, int timeoutMs) {
   if (!b) return false;
   QPointer<QWidget> gone(dialog);
   click(b);
-  return waitUntil([&] { return !gone || !gone->isVisible(); });
+  // The dialog is deleted once its answer has reached whoever asked: then the answer is in effect.
+  if (!waitUntil([&] { return !gone || !gone->isVisible(); })) return false;
+  waitUntil([&] { return !gone; });
+  return true;
 }
 
 }  // namespace testutil

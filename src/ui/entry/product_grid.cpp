@@ -142,7 +142,14 @@ QStringList nameLines(const QString& name, const QFont& font, int width, int max
     line.setLineWidth(width);
     if (out.size() == maxLines - 1) {
       // The last line takes the rest, cut to fit.
-      out << fm.elidedText(name.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      // Shaped Arabic around the ellipsis can measure a few pixels wider than the width it was
+      // cut for: cut again until the ink fits.
+      const QString rest = name.mid(line.textStart()).simplified();
+      const QFontMetricsF exact(font);
+      QString cut = fm.elidedText(rest, Qt::ElideRight, width);
+      for (int room = width - 1; room > 0 && exact.boundingRect(cut).width() > width; --room)
+        cut = fm.elidedText(rest, Qt::ElideRight, room);
+      out << cut;
       break;
     }
     out << name.mid(line.textStart(), line.textLength()).trimmed();

@@ -428,6 +428,10 @@ QCoro::Task<> FormHost::save() {
       for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       bringIntoView(marked);
       if (auto* labeled = qobject_cast<LabeledField*>(marked)) labeled->edit()->setFocus(Qt::OtherFocusReason);
+    } else if (m_unknown) {
+      // The note and its two ways on sit above the save button: the user must see them.
+      for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      bringIntoView(m_unknownNote);
     } else if (focused && focused->isEnabled()) {
       focused->setFocus(Qt::OtherFocusReason);
     }

@@ -1,4 +1,5 @@
 #include "platform/date_picker.h"
+#include "ui/day_picker.h"
 #include "ui/icons.h"
 #include "ui/result_relay.h"
 #include "ui/theme.h"
@@ -83,3 +84,12 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   if (code != QDialog::Accepted || !picked.isValid()) co_return std::nullopt;
   co_return picked;
 }
+
+// The ui pieces open this calendar through ui/day_picker.h. Installed as the program loads: every
+// binary that links the features links this file, as they call pickDate too.
+namespace {
+const bool kDatePickerInstalled = [] {
+  setDayPicker([](QWidget* context, QDate initial, QDate first, QDate last) { return pickDate(context, initial, first, last); });
+  return true;
+}();
+}  // namespace

@@ -2,7 +2,7 @@
 
 #include "ui/navigator.h"
 #include "core/preferences.h"
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 #include "services/invoice_image_builder.h"
 #include "services/print_settings.h"
 #include "services/store_profile.h"

@@ -32,16 +32,6 @@ features/instalments/installment_entry.h -> features/pos/invoice_totals.h
 features/instalments/installment_entry.h -> features/pos/pos_config.h
 features/purchasing/purchase_entry.h -> features/pos/invoice_totals.h
 features/purchasing/purchase_entry.h -> features/pos/pos_config.h
-# pos and orders open each other's screens (print settings, camera scan): to features/shared.
-features/orders/order_print_screen.cpp -> features/pos/pos_print_settings_screen.h
-features/pos/pos_sale_screen.cpp -> features/orders/barcode_scan_screen.h
-# The entry fields open the date picker, a platform device (to the platform layer).
-ui/entry/entry_fields.cpp -> platform/date_picker.h
-# Chat still reaches the labels it shares with the dashboard through the dashboard's widgets
-# header; they live in ui/elided_label.h.
-features/chat/chat_list_screen.cpp -> features/dashboard/dashboard_widgets.h
-features/chat/chat_widgets.cpp -> features/dashboard/dashboard_widgets.h
-features/chat/customer_chat_screen.cpp -> features/dashboard/dashboard_widgets.h
 """
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)

@@ -5,7 +5,7 @@
 #include "features/orders/order_print_screen.h"
 #include "features/orders/order_record.h"
 #include "features/orders/order_silent_printer.h"
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 #include "orders_test_util.h"
 #include "services/escpos_raster.h"
 #include "services/print_settings.h"

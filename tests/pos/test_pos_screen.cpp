@@ -1,7 +1,7 @@
 // The counter sale through its real widgets against a loopback server, a fake printer link and
 // a fake scanner.
 
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
 #include "features/shared/pos_details_screen.h"

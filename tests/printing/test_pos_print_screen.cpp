@@ -3,7 +3,7 @@
 
 #include "core/preferences.h"
 #include "features/pos/pos_print_screen.h"
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
 #include "services/print_settings.h"

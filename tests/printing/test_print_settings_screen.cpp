@@ -1,7 +1,7 @@
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 #include "services/print_settings.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"

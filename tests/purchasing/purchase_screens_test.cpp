@@ -1,6 +1,6 @@
 // The purchase entry and details through their real widgets against a loopback server.
 
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 #include "features/purchasing/pos_purchase_create_screen.h"
 #include "features/purchasing/pos_purchase_details_screen.h"
 #include "ui/entry/product_grid.h"

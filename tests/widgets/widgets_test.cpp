@@ -1,7 +1,7 @@
 // The shared widgets: the date picker, the switch, icon buttons, the wheel over value controls,
 // the focus ring and Escape on pushed pages.
 
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 #include "features/startup/store_manager_app.h"
 #include "platform/date_picker.h"
 #include "ui/bidi_text.h"

@@ -7,7 +7,7 @@
 #include "features/chat/chat_rules.h"
 #include "features/chat/chat_widgets.h"
 #include "features/chat/customer_chat_screen.h"
-#include "features/dashboard/dashboard_widgets.h"
+#include "ui/elided_label.h"
 #include "features/shell/shell_registry.h"
 #include "ui/kit/list_page.h"
 
@@ -73,7 +73,6 @@ const Json& ChatListScreen::conversations() const { return m_page->list()->allRo
 const Json& ChatListScreen::shown() const { return m_page->list()->rows(); }
 
 QWidget* ChatListScreen::_chatTile(const Json& conversation, int shownIndex) {
-  using dashboard::ElidedLabel;
   const Json& customer = json::at(conversation, "customer");
   const qint64 unread = chat::unreadCount(json::at(conversation, "unread"));
   const bool hasUnread = unread > 0;
@@ -94,7 +93,7 @@ QWidget* ChatListScreen::_chatTile(const Json& conversation, int shownIndex) {
   first->addWidget(name, 1);
   auto* time = plainLabel(chat::timeHHmm(json::at(conversation, "updated_at")));
   time->setObjectName(QStringLiteral("chatTime"));
-  dashboard::styleLabel(time, TextStyle::font(12, 700), hasUnread ? Palette::primary : Palette::muted);
+  styleLabel(time, TextStyle::font(12, 700), hasUnread ? Palette::primary : Palette::muted);
   first->addWidget(time);
   column->addLayout(first);
 
@@ -116,12 +115,12 @@ QWidget* ChatListScreen::_chatTile(const Json& conversation, int shownIndex) {
   lastLabel->setAlignment(kStart);
   third->addWidget(lastLabel, 1);
   if (hasUnread) {
-    auto* pill = new dashboard::PillFrame(Palette::primary, Palette::primary);
+    auto* pill = new PillFrame(Palette::primary, Palette::primary);
     pill->setObjectName(QStringLiteral("chatUnread"));
     auto* pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(8, 2, 8, 2);
     auto* count = plainLabel(chat::unreadBadge(unread));
-    dashboard::styleLabel(count, TextStyle::font(11, 800), Qt::white);
+    styleLabel(count, TextStyle::font(11, 800), Qt::white);
     pillLayout->addWidget(count);
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     third->addWidget(pill);

@@ -4,7 +4,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/chat/chat_rules.h"
-#include "features/dashboard/dashboard_widgets.h"
+#include "ui/elided_label.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -53,12 +53,12 @@ ChatBubble::ChatBubble(const Json& message, bool own, QWidget* parent)
   body->setObjectName(QStringLiteral("chatBubbleBody"));
   body->setWordWrap(true);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  dashboard::styleLabel(body, TextStyle::font(14, 700), Palette::text);
+  styleLabel(body, TextStyle::font(14, 700), Palette::text);
   column->addWidget(body);
   m_bodyLabel = body;
   m_timeLabel = plainLabel(m_time);
   m_timeLabel->setObjectName(QStringLiteral("chatBubbleTime"));
-  dashboard::styleLabel(m_timeLabel, TextStyle::font(11, 500), Palette::muted);
+  styleLabel(m_timeLabel, TextStyle::font(11, 500), Palette::muted);
   m_timeLabel->setVisible(!m_time.isEmpty());
   column->addWidget(m_timeLabel);
   m_statusLabel = plainLabel();
@@ -93,12 +93,12 @@ void ChatBubble::applyLook() {
       break;
     case Delivery::Sending:
       m_statusLabel->setText(QStringLiteral("جارٍ الإرسال…"));
-      dashboard::styleLabel(m_statusLabel, TextStyle::font(11, 600), Palette::muted);
+      styleLabel(m_statusLabel, TextStyle::font(11, 600), Palette::muted);
       m_statusLabel->show();
       break;
     case Delivery::Failed:
       m_statusLabel->setText(QStringLiteral("⚠️ لم تُرسل"));
-      dashboard::styleLabel(m_statusLabel, TextStyle::font(11, 800), Palette::danger);
+      styleLabel(m_statusLabel, TextStyle::font(11, 800), Palette::danger);
       m_statusLabel->show();
       break;
   }

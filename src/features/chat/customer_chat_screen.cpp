@@ -10,7 +10,7 @@
 #include "ui/ui_components.h"
 #include "features/chat/chat_rules.h"
 #include "features/chat/chat_widgets.h"
-#include "features/dashboard/dashboard_widgets.h"
+#include "ui/elided_label.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -96,7 +96,7 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   barRow->addWidget(avatar);
   QString title = json::text(json::at(m_customer, "name"));
   if (!json::has(m_customer, "name")) title = QStringLiteral("العميل");
-  auto* name = new dashboard::ElidedLabel(title, TextStyle::font(16, 800), Palette::text);
+  auto* name = new ElidedLabel(title, TextStyle::font(16, 800), Palette::text);
   name->setObjectName(QStringLiteral("chatTitle"));
   name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   barRow->addWidget(name, 1);

@@ -1,7 +1,7 @@
 #include "features/orders/create_order_screen.h"
 
 #include "ui/entry/entry_kit.h"
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 #include "features/orders/order_silent_printer.h"
 #include "services/print_failure.h"
 #include "features/shell/shell_registry.h"

@@ -4,7 +4,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"

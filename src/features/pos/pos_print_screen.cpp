@@ -3,7 +3,7 @@
 #include "core/api_client.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 #include "core/pos_sale_record.h"
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"

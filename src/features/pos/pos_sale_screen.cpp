@@ -3,7 +3,7 @@
 #include "ui/entry/entry_kit.h"
 
 #include "ui/searchable_picker.h"
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/pos/sale_invoice_request.h"
 #include "features/shell/shell_registry.h"

@@ -2,7 +2,7 @@
 
 #include "core/invoice_record.h"
 #include "core/log_redaction.h"
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 #include "ui/entry/entry_kit.h"
 #include "features/purchasing/purchase_widgets.h"
 #include "ui/elided_label.h"

@@ -1,13 +1,13 @@
 #include "ui/entry/entry_fields.h"
 
 #include "core/entry/entry_totals.h"
+#include "ui/day_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
-#include "platform/date_picker.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -232,7 +232,7 @@ QCoro::Task<std::optional<QString>> pickInvoiceDay(QWidget* context, QString cur
   QDate initial = QDate::fromString(current, Qt::ISODate);
   if (!initial.isValid()) initial = today;
   const std::optional<QDate> picked =
-      co_await pickDate(context, initial, QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1), QLocale(QLocale::Arabic));
+      co_await pickDay(context, initial, QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1));
   if (!alive || !picked) co_return std::nullopt;
   co_return picked->toString(QStringLiteral("yyyy-MM-dd"));
 }

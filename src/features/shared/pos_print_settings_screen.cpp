@@ -1,4 +1,4 @@
-#include "features/pos/pos_print_settings_screen.h"
+#include "features/shared/pos_print_settings_screen.h"
 
 #include "ui/icons.h"
 #include "ui/navigator.h"

@@ -1,4 +1,4 @@
-#include "features/orders/barcode_scan_screen.h"
+#include "features/shared/barcode_scan_screen.h"
 
 #include "ui/navigator.h"
 #include "ui/ui_components.h"

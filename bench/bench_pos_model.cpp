@@ -3,7 +3,7 @@
 
 #include "bench_products.h"
 #include "bench_ratios.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/pos_config.h"
 #include "ui/entry/product_grid.h"
 #include "features/pos/pos_sale_state.h"
 

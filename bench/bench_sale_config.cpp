@@ -3,7 +3,7 @@
 
 #include "bench_ratios.h"
 #include "core/json.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/pos_config.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>

@@ -7,7 +7,7 @@
 #include "features/dashboard/dashboard_data.h"
 #include "features/drivers/driver_record.h"
 #include "features/orders/order_record.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/pos_config.h"
 #include "core/pos_sale_record.h"
 #include "features/shipping/shipping_company_record.h"
 #include "services/store_profile.h"

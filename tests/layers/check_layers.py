@@ -25,13 +25,6 @@ SHARED = "shared"
 # Includes that break the rules today and are still to be moved: "from -> to", one a line. The
 # check fails on a line that no longer breaks a rule, so this list only shrinks.
 KNOWN_EXCEPTIONS = """
-# The rules the four invoice entries share still live in the counter's area (to core/entry).
-features/orders/create_order_state.h -> features/pos/pos_cart.h
-features/orders/create_order_state.h -> features/pos/pos_config.h
-features/instalments/installment_entry.h -> features/pos/invoice_totals.h
-features/instalments/installment_entry.h -> features/pos/pos_config.h
-features/purchasing/purchase_entry.h -> features/pos/invoice_totals.h
-features/purchasing/purchase_entry.h -> features/pos/pos_config.h
 """
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)

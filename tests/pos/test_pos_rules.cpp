@@ -1,8 +1,8 @@
 // The counter sale's rules without widgets: filter, barcode, cart, totals, request body.
 
-#include "features/pos/invoice_totals.h"
-#include "features/pos/pos_cart.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/invoice_totals.h"
+#include "core/entry/pos_cart.h"
+#include "core/entry/pos_config.h"
 #include "features/pos/pos_sale_state.h"
 #include "features/pos/sale_invoice_request.h"
 #include "support/test_main.h"

@@ -4,8 +4,8 @@
 
 #include "core/json.h"
 #include "features/instalments/installment_schedule.h"
-#include "features/pos/invoice_totals.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/invoice_totals.h"
+#include "core/entry/pos_config.h"
 
 #include <QDateTime>
 #include <QList>

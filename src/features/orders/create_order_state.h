@@ -5,8 +5,8 @@
 #include "core/entry/entry_cart.h"
 #include "core/entry/entry_totals.h"
 #include "core/json.h"
-#include "features/pos/pos_cart.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/pos_cart.h"
+#include "core/entry/pos_config.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // choices, the cart and the texts of its fields. The screen reads and writes it and redraws.
 
 #include "core/json.h"
-#include "features/pos/invoice_totals.h"
-#include "features/pos/pos_cart.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/invoice_totals.h"
+#include "core/entry/pos_cart.h"
+#include "core/entry/pos_config.h"
 
 #include <QString>
 #include <optional>

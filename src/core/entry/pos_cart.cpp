@@ -1,4 +1,4 @@
-#include "features/pos/pos_cart.h"
+#include "core/entry/pos_cart.h"
 
 QString priceModeKey(PriceMode mode) {
   switch (mode) {

@@ -4,7 +4,7 @@
 
 #include "core/entry/entry_cart.h"
 #include "core/json.h"
-#include "features/pos/pos_config.h"
+#include "core/entry/pos_config.h"
 
 #include <QString>
 #include <optional>

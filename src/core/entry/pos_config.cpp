@@ -1,4 +1,4 @@
-#include "features/pos/pos_config.h"
+#include "core/entry/pos_config.h"
 
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/entry/entry_totals.h"
 #include "core/json.h"
-#include "features/pos/pos_cart.h"
+#include "core/entry/pos_cart.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/pos/invoice_totals.h"
+#include "core/entry/invoice_totals.h"
 
 double vatRateOf(const std::optional<qint64>& vatId, const QList<LookupItem>* vats) {
   if (!vatId || !vats) return 0;

@@ -18,11 +18,11 @@ void fillWithPageColour(QWidget* page) {
   page->setPalette(pal);
 }
 
-QWidget* captionedBox(const QString& caption, QWidget* field) {
+QWidget* captionedBox(const QString& caption, QWidget* field, int spacing) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(spacing);
   auto* label = plainLabel(caption);
   label->setFont(TextStyle::font(13, 700));
   column->addWidget(label);

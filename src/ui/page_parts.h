@@ -19,7 +19,7 @@ void fillWithPageColour(QWidget* page);
 QScrollArea* pageScroll();
 
 // A form's box: the bold caption over `field`.
-QWidget* captionedBox(const QString& caption, QWidget* field);
+QWidget* captionedBox(const QString& caption, QWidget* field, int spacing = 6);
 
 // A dialog's action row: "إلغاء" (outlined) closes it with 2, `confirmText` with 1.
 QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText);

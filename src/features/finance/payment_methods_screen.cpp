@@ -4,6 +4,7 @@
 #include "features/finance/finance_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
+#include "ui/page_parts.h"
 #include "ui/flow_layout.h"
 #include "ui/bidi_text.h"
 #include "ui/icons.h"
@@ -41,17 +42,7 @@ Json paymentMethodFee(const Json& record, const char* key) {
 KESTROVA_REGISTER_SCREEN("payment_methods", [] { return new PaymentMethodsScreen; });
 const QString kPaymentMethodsPath = QStringLiteral("/v1/store/payment-methods");
 
-QWidget* captioned(const QString& caption, QWidget* input) {
-  auto* holder = new QWidget;
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  auto* label = plainLabel(caption);
-  label->setFont(TextStyle::font(13, 700));
-  column->addWidget(label);
-  column->addWidget(input);
-  return holder;
-}
+QWidget* captioned(const QString& caption, QWidget* input) { return captionedBox(caption, input, 4); }
 
 QComboBox* choices(const QString& name, const QList<QPair<QString, QString>>& entries, const QString& current) {
   auto* box = new QComboBox;

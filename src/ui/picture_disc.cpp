@@ -8,6 +8,24 @@
 #include <QLabel>
 #include <QPainter>
 
+namespace {
+// A disc of `fill` with the icon in its middle, drawn at twice the size for sharp edges.
+QPixmap iconOnDisc(int size, const QColor& fill, const QString& icon, int iconSize, const QColor& iconColor) {
+  QPixmap disc(size * 2, size * 2);
+  disc.setDevicePixelRatio(2);
+  disc.fill(Qt::transparent);
+  {
+    QPainter p(&disc);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(0, 0, size, size));
+    p.drawPixmap((size - iconSize) / 2, (size - iconSize) / 2, appIconPixmap(icon, iconSize, iconColor));
+  }
+  return disc;
+}
+}  // namespace
+
 PictureDisc::PictureDisc(int size, const QString& placeholderIcon, QWidget* parent)
     : QWidget(parent), m_size(size), m_image(new NetworkImage(this)), m_veil(new QLabel(this)) {
   setFixedSize(size, size);
@@ -15,33 +33,11 @@ PictureDisc::PictureDisc(int size, const QString& placeholderIcon, QWidget* pare
   m_image->setCircle(true);
   m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
   // The placeholder: a grey icon on a light grey disc.
-  QPixmap fallback(size * 2, size * 2);
-  fallback.setDevicePixelRatio(2);
-  fallback.fill(Qt::transparent);
-  {
-    QPainter p(&fallback);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF1, 0xF2, 0xF4));
-    p.drawEllipse(QRectF(0, 0, size, size));
-    const int iconSize = std::max(16, size * 2 / 5);
-    p.drawPixmap((size - iconSize) / 2, (size - iconSize) / 2,
-                 appIconPixmap(placeholderIcon, iconSize, QColor(0x9C, 0xA3, 0xAF)));
-  }
-  m_image->setFallback(fallback);
-
-  QPixmap veil(size * 2, size * 2);
-  veil.setDevicePixelRatio(2);
-  veil.fill(Qt::transparent);
-  {
-    QPainter p(&veil);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 217));
-    p.drawEllipse(QRectF(0, 0, size, size));
-    const int iconSize = std::max(18, size * 9 / 20);
-    p.drawPixmap((size - iconSize) / 2, (size - iconSize) / 2, appIconPixmap(QStringLiteral("block"), iconSize, Palette::danger));
-  }
+  m_image->setFallback(
+      iconOnDisc(size, QColor(0xF1, 0xF2, 0xF4), placeholderIcon, std::max(16, size * 2 / 5), QColor(0x9C, 0xA3, 0xAF)));
+  // Inactive: a red "block" sign on a white veil.
+  const QPixmap veil =
+      iconOnDisc(size, QColor(255, 255, 255, 217), QStringLiteral("block"), std::max(18, size * 9 / 20), Palette::danger);
   m_veil->setObjectName(QStringLiteral("inactiveVeil"));
   m_veil->setPixmap(veil);
   m_veil->setGeometry(0, 0, size, size);

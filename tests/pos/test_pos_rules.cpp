@@ -226,8 +226,8 @@ class PosRulesTest : public QObject {
     const QList<LookupItem> vats = {LookupItem::from(Json{{"id", 4}, {"name", "v"}, {"rate", 10}})};
     InvoiceInputs in{&cart, vatId ? std::optional<qint64>(vatId) : std::nullopt, &vats, discount, type, fee, received};
     const InvoiceTotals t = InvoiceTotals::compute(in);
-    const QString got = QStringList{money(t.subtotal), money(t.vatAmount), money(t.discountValue),
-                                    money(t.shippingCharge), money(t.total), money(t.receiveAmount),
+    const QString got = QStringList{money(t.subtotal), money(t.vat), money(t.discount),
+                                    money(t.shipping), money(t.total), money(t.paid),
                                     money(t.due), money(t.change)}
                             .join(' ') +
                         (t.usable() ? QString() : QStringLiteral(" refused"));

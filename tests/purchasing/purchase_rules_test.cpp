@@ -64,7 +64,7 @@ class PurchaseRulesTest final : public QObject {
     s.paidText = paid;
     if (vatId) s.vatId = vatId;
     const InvoiceTotals t = s.totals();
-    const QList<double> got{t.subtotal, t.vatAmount, t.discountValue, t.shippingCharge, t.total, t.due, t.change};
+    const QList<double> got{t.subtotal, t.vat, t.discount, t.shipping, t.total, t.due, t.change};
     for (int i = 0; i < got.size(); ++i) QCOMPARE(numtext::money2(got[i]), numtext::money2(expected[i]));
   }
 

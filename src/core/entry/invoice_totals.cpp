@@ -23,7 +23,5 @@ InvoiceTotals InvoiceTotals::fromSubtotal(double subtotal, const InvoiceInputs& 
   a.percent = in.discountType == QLatin1String("percent");
   a.shipping = in.shippingText;
   a.paid = in.receivedText;
-  const EntryTotals e = EntryTotals::compute(rules, a);
-  return {e.subtotal, e.vat,  e.discount, e.discountTyped,  e.shipping,       e.paid,
-          e.total,    e.due,  e.change,   e.discountReason, e.shippingReason, e.paidReason};
+  return {EntryTotals::compute(rules, a)};
 }

@@ -21,20 +21,8 @@ struct InvoiceInputs {
   QString receivedText = QStringLiteral("0");
 };
 
-struct InvoiceTotals {
-  double subtotal = 0;
-  double vatAmount = 0;
-  double discountValue = 0;
-  double discountTyped = 0;  // the typed discount (amount or percent), as sent
-  double shippingCharge = 0;
-  double receiveAmount = 0;
-  double total = 0;
-  double due = 0;
-  double change = 0;
-  // Why a typed field cannot be used, "" when it can (EntryTotals).
-  QString discountReason, shippingReason, receiveReason;
-  bool usable() const { return discountReason.isEmpty() && shippingReason.isEmpty() && receiveReason.isEmpty(); }
-
+// The entry's totals (EntryTotals) from its fields as typed.
+struct InvoiceTotals : EntryTotals {
   static InvoiceTotals compute(const InvoiceInputs& in);
   // The same rules over a subtotal summed elsewhere (the purchase cart); `in.cart` is not read.
   static InvoiceTotals fromSubtotal(double subtotal, const InvoiceInputs& in,

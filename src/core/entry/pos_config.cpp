@@ -1,19 +1,6 @@
 #include "core/entry/pos_config.h"
 
 
-namespace {
-// The drop-down lists of a configuration.
-void readPosLookups(PosConfig& c, const Json& data) {
-  c.customers = LookupItem::listFrom(data, "customers");
-  c.paymentTypes = LookupItem::listFrom(data, "payment_types");
-  c.vats = LookupItem::listFrom(data, "vats");
-  c.shippingCompanies = LookupItem::listFrom(data, "shipping_companies");
-  c.drivers = LookupItem::listFrom(data, "drivers");
-  c.categories = LookupItem::listFrom(data, "categories");
-  c.brands = LookupItem::listFrom(data, "brands");
-}
-}  // namespace
-
 std::optional<PosConfig> PosConfig::fromAnswer(const QByteArray& bytes) { return fromAnswer(ProductAnswer::read(bytes)); }
 
 std::optional<PosConfig> PosConfig::fromAnswer(ProductAnswer read) {
@@ -25,12 +12,16 @@ std::optional<PosConfig> PosConfig::fromAnswer(ProductAnswer read) {
 
 PosConfig PosConfig::fromData(const Json& data) {
   PosConfig c;
-  readPosLookups(c, data);
+  c.readLists(data);
   c.products = ProductList::from(data).rows;
-  const Json& invoice = json::at(data, "invoice_no");
-  if (!invoice.is_null()) c.invoiceNo = json::text(invoice);
-  c.today = json::text(json::at(data, "today"));
+  c.readNumbering(data);
   return c;
+}
+
+void NumberedEntryConfig::readNumbering(const Json& data) {
+  const Json& invoice = json::at(data, "invoice_no");
+  if (!invoice.is_null()) invoiceNo = json::text(invoice);
+  today = json::text(json::at(data, "today"));
 }
 
 QString cashCustomerName() { return QStringLiteral("زبون نقدي"); }

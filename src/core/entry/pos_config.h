@@ -2,6 +2,7 @@
 // The counter sale's configuration: one answer of "/v1/store/pos/config" with every list the
 // screen shows, and the product rows with their search keys prepared once.
 
+#include "core/entry/entry_lookups.h"
 #include "core/json.h"
 #include "core/sale_products.h"
 
@@ -10,17 +11,19 @@
 #include <optional>
 #include <vector>
 
-struct PosConfig {
-  QList<LookupItem> customers;
-  QList<LookupItem> paymentTypes;
-  QList<LookupItem> vats;
-  QList<LookupItem> shippingCompanies;
-  QList<LookupItem> drivers;
-  QList<LookupItem> categories;
-  QList<LookupItem> brands;
+// What a numbered entry (the counter, the purchase entry) reads of its configuration besides
+// the lists: the products, the next invoice number (none when null) and the server's date.
+struct NumberedEntryConfig : EntryLists {
   std::vector<SaleProductRow> products;
   std::optional<QString> invoiceNo;
   QString today;
+
+  void readNumbering(const Json& data);
+};
+
+// The lists it shows: customers, payment types, VAT rates, shipping companies, drivers,
+// categories and brands.
+struct PosConfig : NumberedEntryConfig {
 
   // `data` of a successful answer; a missing or null list counts as empty.
   static PosConfig fromData(const Json& data);

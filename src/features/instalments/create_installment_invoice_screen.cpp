@@ -329,7 +329,7 @@ void CreateInstallmentInvoiceScreen::redrawTotals() {
   m_totals->setLook(6, t.due > 0 ? Palette::danger : Palette::text, 16, 900);
   entryui::markAmount(m_discount, t.discountReason);
   entryui::markAmount(m_shipping, t.shippingReason);
-  entryui::markAmount(m_downPayment, t.downPaymentReason);
+  entryui::markAmount(m_downPayment, t.paidReason);
 }
 
 void CreateInstallmentInvoiceScreen::redrawSchedule() {

@@ -56,9 +56,7 @@ std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(ProductAnswer rea
   InstallmentConfig c;
   const Json& no = json::at(data, "invoice_no");
   if (!no.is_null()) c.invoiceNo = json::text(no);
-  c.customers = LookupItem::listFrom(data, "customers");
-  c.paymentTypes = LookupItem::listFrom(data, "payment_types");
-  c.vats = LookupItem::listFrom(data, "vats");
+  c.readLists(data);
   c.products = std::move(read.products.rows);
   c.productTexts = std::move(read.products.texts);
   return c;
@@ -134,22 +132,7 @@ InstallmentTotals InstallmentEntryState::totals() const {
   // The down payment is at most the total (else refused): what is left is financed, never a change.
   EntryTotalsRules rules;
   rules.paidAtMostTotal = true;
-  const InvoiceTotals t = InvoiceTotals::fromSubtotal(cart.subtotal(), in, rules);
-  InstallmentTotals out;
-  out.subtotal = t.subtotal;
-  out.vat = t.vatAmount;
-  out.discount = t.discountValue;
-  out.discountTyped = t.discountTyped;
-  out.shipping = t.shippingCharge;
-  out.receive = t.receiveAmount;
-  out.total = t.total;
-  out.due = t.due;
-  out.change = t.change;
-  out.paid = t.receiveAmount;
-  out.discountReason = t.discountReason;
-  out.shippingReason = t.shippingReason;
-  out.downPaymentReason = t.receiveReason;
-  return out;
+  return InvoiceTotals::fromSubtotal(cart.subtotal(), in, rules);
 }
 
 void InstallmentEntryState::rebuildSchedule(const QDateTime& now) { rows = schedule::build(totals().due, settings, now); }
@@ -201,7 +184,7 @@ Json build(const InstallmentEntryState& s) {
     body["customer_name"] = s.walkInName.trimmed().toStdString();
     body["customer_phone"] = s.walkInPhone.trimmed().toStdString();
   }
-  body["receive_amount"] = t.receive;
+  body["receive_amount"] = t.paid;
   body["vat_id"] = idOrNull(s.vat);
   body["payment_type_id"] = idOrNull(s.paymentType);
   body["discountAmount"] = t.discountTyped;

@@ -14,11 +14,9 @@
 #include <vector>
 
 // `data` of "/v1/store/installments/config". Every list element is a record.
-struct InstallmentConfig {
+// Lists shown: customers, payment types and VAT rates.
+struct InstallmentConfig : EntryLists {
   QString invoiceNo = QStringLiteral("-");
-  QList<LookupItem> customers;
-  QList<LookupItem> paymentTypes;
-  QList<LookupItem> vats;
   std::vector<SaleProductRow> products;
   std::vector<ProductTexts> productTexts;  // one per product
 
@@ -62,13 +60,9 @@ class InstallmentCart final {
   std::vector<InstallmentCartRow> m_rows;
 };
 
-struct InstallmentTotals {
-  double subtotal = 0, vat = 0, discount = 0, discountTyped = 0, shipping = 0, total = 0;
-  double due = 0;  // the financed amount
-  double change = 0, paid = 0, receive = 0;
-  QString discountReason, shippingReason, downPaymentReason;  // "" when the field can be used
-  bool usable() const { return discountReason.isEmpty() && shippingReason.isEmpty() && downPaymentReason.isEmpty(); }
-};
+// The entry's totals: `paid` is the down payment (sent as the amount received), `due` the
+// financed amount, `paidReason` why the down payment cannot be used.
+using InstallmentTotals = EntryTotals;
 
 struct InstallmentEntryState {
   bool loading = true;

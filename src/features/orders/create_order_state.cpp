@@ -14,12 +14,7 @@ CheckoutConfig CheckoutConfig::fromData(const Json& data) { return fromData(data
 
 CheckoutConfig CheckoutConfig::fromData(const Json& data, ProductList products) {
   CheckoutConfig c;
-  c.customers = LookupItem::listFrom(data, "customers");
-  c.paymentMethods = LookupItem::listFrom(data, "payment_methods");
-  c.shippingCompanies = LookupItem::listFrom(data, "shipping_companies");
-  c.drivers = LookupItem::listFrom(data, "drivers");
-  c.categories = LookupItem::listFrom(data, "categories");
-  c.brands = LookupItem::listFrom(data, "brands");
+  c.readLists(data);
   c.products = std::move(products.rows);
   c.photos = std::move(products.pictures);
   return c;

@@ -14,13 +14,8 @@
 #include <vector>
 
 // `data` of "/v1/store/admincheckout"; a missing or null list counts as empty.
-struct CheckoutConfig {
-  QList<LookupItem> customers;
-  QList<LookupItem> paymentMethods;
-  QList<LookupItem> shippingCompanies;
-  QList<LookupItem> drivers;
-  QList<LookupItem> categories;
-  QList<LookupItem> brands;
+// Lists shown: customers, payment methods, shipping companies, drivers, categories and brands.
+struct CheckoutConfig : EntryLists {
   std::vector<SaleProductRow> products;
   std::vector<QString> photos;  // per product: photo, else productPicture, else productPictureUrl
 

@@ -358,12 +358,12 @@ void PosSaleScreen::redrawTotals() {
   m_cartSummary->setText(QStringLiteral("سلة: ") + QString::number(m_state.cart.lineCount()) +
                          QStringLiteral(" • Qty: ") + posSaleQtyText(m_state.cart.totalQty()) +
                          QStringLiteral(" • الإجمالي: ") + numtext::money2(t.total));
-  m_tiles->setValues({t.total, t.receiveAmount, t.due});
-  m_sums->setValues({t.subtotal, t.vatAmount, t.discountValue, t.shippingCharge, t.total, t.receiveAmount, t.due, t.change});
+  m_tiles->setValues({t.total, t.paid, t.due});
+  m_sums->setValues({t.subtotal, t.vat, t.discount, t.shipping, t.total, t.paid, t.due, t.change});
   m_sums->setLook(6, t.due > 0 ? Palette::warning : Palette::success, 14, 900);
   entryui::markAmount(m_discountField, t.discountReason);
   entryui::markAmount(m_feeField, t.shippingReason);
-  entryui::markAmount(m_receivedField, t.receiveReason);
+  entryui::markAmount(m_receivedField, t.paidReason);
 }
 
 void PosSaleScreen::redrawCart() {

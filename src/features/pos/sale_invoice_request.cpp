@@ -21,13 +21,13 @@ Json SaleInvoiceRequest::build(const PosSaleState& s) {
   if (s.partyId) body["party_id"] = *s.partyId;
   body["customer_name"] = saleInvoiceRequestTextOrNull(s.customerName);
   body["customer_phone"] = saleInvoiceRequestTextOrNull(s.customerPhone);
-  body["receive_amount"] = t.receiveAmount;
+  body["receive_amount"] = t.paid;
   body["vat_id"] = saleInvoiceRequestIdOrNull(s.vatId);
   body["payment_type_id"] = saleInvoiceRequestIdOrNull(s.paymentTypeId);
   // The typed value (an amount or a percent) as the totals counted it, never the computed discount.
   body["discountAmount"] = t.discountTyped;
   body["discount_type"] = s.discountType == QLatin1String("percent") ? "percent" : "flat";
-  body["shipping_charge"] = t.shippingCharge;
+  body["shipping_charge"] = t.shipping;
   body["saleDate"] = s.dateText.toStdString();
   body["note"] = saleInvoiceRequestTextOrNull(s.note);
   body["shipping_company_id"] = saleInvoiceRequestIdOrNull(s.shippingCompanyId);

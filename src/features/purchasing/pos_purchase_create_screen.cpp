@@ -280,12 +280,12 @@ void PosPurchaseCreateScreen::redrawCart() {
 
 void PosPurchaseCreateScreen::redrawTotals() {
   const InvoiceTotals t = m_state.totals();
-  m_tiles->setValues({t.total, t.receiveAmount, t.due});
-  m_summary->setValues({t.subtotal, t.vatAmount, t.discountValue, t.shippingCharge, t.total, t.receiveAmount, t.due, t.change});
+  m_tiles->setValues({t.total, t.paid, t.due});
+  m_summary->setValues({t.subtotal, t.vat, t.discount, t.shipping, t.total, t.paid, t.due, t.change});
   m_summary->setLook(6, t.due > 0 ? Palette::warning : Palette::success, 14, 800);
   entryui::markAmount(m_discount, t.discountReason);
   entryui::markAmount(m_shipping, t.shippingReason);
-  entryui::markAmount(m_paid, t.receiveReason);
+  entryui::markAmount(m_paid, t.paidReason);
 }
 
 void PosPurchaseCreateScreen::redrawSaving() {

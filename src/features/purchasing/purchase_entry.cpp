@@ -7,16 +7,10 @@ PurchaseConfig PurchaseConfig::fromData(const Json& data) { return fromData(data
 
 PurchaseConfig PurchaseConfig::fromData(const Json& data, ProductList products) {
   PurchaseConfig c;
-  c.suppliers = LookupItem::listFrom(data, "suppliers");
-  c.paymentTypes = LookupItem::listFrom(data, "payment_types");
-  c.vats = LookupItem::listFrom(data, "vats");
-  c.categories = LookupItem::listFrom(data, "categories");
-  c.brands = LookupItem::listFrom(data, "brands");
+  c.readLists(data);
   c.products = std::move(products.rows);
-  const Json& no = json::at(data, "invoice_no");
-  if (!no.is_null()) c.invoiceNo = json::text(no);
-  const QString today = json::text(json::at(data, "today"));
-  c.today = today.trimmed().isEmpty() ? QString() : today;
+  c.readNumbering(data);
+  if (c.today.trimmed().isEmpty()) c.today.clear();
   return c;
 }
 
@@ -169,13 +163,13 @@ Json PurchaseInvoiceRequest::build(const PurchaseEntryState& s) {
   Json body = Json::object();
   body["invoiceNumber"] = s.invoiceNo.value_or(QString()).trimmed().toStdString();
   body["party_id"] = s.supplierId ? Json(*s.supplierId) : Json();
-  body["receive_amount"] = t.receiveAmount > 0 ? Json(t.receiveAmount) : Json(0);
+  body["receive_amount"] = t.paid > 0 ? Json(t.paid) : Json(0);
   body["vat_id"] = s.vatId ? Json(*s.vatId) : Json();
   body["payment_type_id"] = s.paymentTypeId ? Json(*s.paymentTypeId) : Json();
   // The typed value (an amount or a percent) as the totals counted it, never the computed discount.
   body["discountAmount"] = t.discountTyped;
   body["discount_type"] = s.discountType == QLatin1String("percent") ? "percent" : "flat";
-  body["shipping_charge"] = t.shippingCharge;
+  body["shipping_charge"] = t.shipping;
   body["purchaseDate"] = s.invoiceDate.isEmpty() ? Json() : Json(s.invoiceDate.toStdString());
   body["note"] = purchaseEntryTextOrNull(s.note);
   Json items = Json::array();

@@ -14,16 +14,9 @@
 #include <vector>
 
 // `data` of "/v1/store/pos/purchases/config"; a missing or null list reads as empty.
-struct PurchaseConfig {
-  QList<LookupItem> suppliers;
-  QList<LookupItem> paymentTypes;
-  QList<LookupItem> vats;
-  QList<LookupItem> categories;
-  QList<LookupItem> brands;
-  std::vector<SaleProductRow> products;
-  std::optional<QString> invoiceNo;
-  QString today;
-
+// Lists shown: suppliers, payment types, VAT rates, categories and brands.
+// A blank date reads as none.
+struct PurchaseConfig : NumberedEntryConfig {
   static PurchaseConfig fromData(const Json& data);
   // `data` with its products read out of it (ProductAnswer).
   static PurchaseConfig fromData(const Json& data, ProductList products);

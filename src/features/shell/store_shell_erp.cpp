@@ -58,6 +58,19 @@ std::optional<Json> objectPayload(const Json& answer) {
   return data;
 }
 
+// Keeps the active branch for the next start: none clears it, and a name stored earlier stays
+// when the answer carries none.
+void rememberActiveBranch(std::optional<qint64> id, const std::optional<QString>& name) {
+  auto& prefs = Preferences::instance();
+  if (!id) {
+    prefs.remove(kBranchIdKey);
+    prefs.remove(kBranchNameKey);
+  } else {
+    prefs.setInteger(kBranchIdKey, int(*id));
+    if (name) prefs.setText(kBranchNameKey, *name);
+  }
+}
+
 }  // namespace
 
 StoreShellERP::LayoutKind StoreShellERP::kindForWidth(int width) {
@@ -326,14 +339,7 @@ QCoro::Task<> StoreShellERP::loadProfile() {
   }
   const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));
   const std::optional<QString> name = trimmedOrNone(json::at(*data, "active_branch_name"));
-  auto& prefs = Preferences::instance();
-  if (!id) {
-    prefs.remove(kBranchIdKey);
-    prefs.remove(kBranchNameKey);
-  } else {
-    prefs.setInteger(kBranchIdKey, int(*id));
-    if (name) prefs.setText(kBranchNameKey, *name);
-  }
+  rememberActiveBranch(id, name);
   if (!self) co_return;
   m_activeBranchId = id;
   m_activeBranchName = name;
@@ -394,15 +400,7 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   const Json& branch = json::at(*data, "active_branch");
   const std::optional<QString> name =
       branch.is_object() ? trimmedOrNone(json::at(branch, "name")) : std::optional<QString>();
-  auto& prefs = Preferences::instance();
-  if (!id) {
-    prefs.remove(kBranchIdKey);
-    prefs.remove(kBranchNameKey);
-  } else {
-    prefs.setInteger(kBranchIdKey, int(*id));
-    // A name stored earlier stays when the answer carries none.
-    if (name) prefs.setText(kBranchNameKey, *name);
-  }
+  rememberActiveBranch(id, name);
   if (!self) co_return;
   m_activeBranchId = id;
   m_activeBranchName = name;

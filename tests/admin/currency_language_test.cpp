@@ -5,6 +5,7 @@
 #include "features/store/admin_widgets.h"
 #include "features/store/currencies_screen.h"
 #include "features/store/languages_screen.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -37,30 +38,13 @@ Json currencies(const Json& current) {
 }
 }  // namespace
 
-class CurrenciesTest : public QObject {
+class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  CurrenciesScreen* screen = nullptr;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new CurrenciesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   admin::ChoiceCard* cardOf(const QString& name) { return card(screen, "currencyCard", name); }
 
  private Q_SLOTS:
-  void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
-  }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void init() { startServer(); }
+  void cleanup() { closeAll(); }
 
   // At 400 px every information line of a card stays inside the card, wrapping as needed.
   void narrowCardsKeepTheirLines() {
@@ -157,12 +141,8 @@ class CurrenciesTest : public QObject {
   }
 };
 
-class LanguagesTest : public QObject {
+class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  LanguagesScreen* screen = nullptr;
-
   static Json languages(const Json& current) {
     return {{"status", true},
             {"data",
@@ -171,26 +151,15 @@ class LanguagesTest : public QObject {
                                          {{"lang", "fr"}, {"label", "Français"}}})},
               {"current", current}}}};
   }
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new LanguagesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   admin::ChoiceCard* cardOf(const QString& name) { return card(screen, "languageCard", name); }
   int shown() { return static_cast<int>(screen->shown().size()); }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/languages", languages("ar"));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void searchMatchesCodeOrName() {
     open();

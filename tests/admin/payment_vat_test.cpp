@@ -6,6 +6,7 @@
 #include "features/store/payment_types_screen.h"
 #include "features/store/vat_form_screen.h"
 #include "features/store/vats_screen.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 
 #include <QCheckBox>
@@ -18,33 +19,18 @@ Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
 QString paymentVatBody(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
 }  // namespace
 
-class PaymentTypesTest : public QObject {
+class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  PaymentTypesScreen* screen = nullptr;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new PaymentTypesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   int loads() { return server->count("GET", "/v1/store/payment-types"); }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/payment-types",
                    ok(Json::array({{{"id", 7}, {"name", "نقداً"}, {"status", true}},
                                    {{"id", 8}, {"name", "بطاقة"}, {"status", 1}}})));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void filterSendsStatusOnlyWhenChosen() {
     open();
@@ -105,7 +91,7 @@ class PaymentTypesTest : public QObject {
     setAnswer(*server, "DELETE", "/v1/store/payment-types/8", {{"status", true}});
     open();
     QVERIFY(trigger(screen, "بطاقة", "حذف"));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     QVERIFY(testutil::hasText(dialog, "هل تريد حذف طريقة الدفع؟"));
     dialog->reject();
@@ -113,7 +99,7 @@ class PaymentTypesTest : public QObject {
     QCOMPARE(server->count("DELETE", "/v1/store/payment-types/8"), 0);
 
     QVERIFY(trigger(screen, "بطاقة", "حذف"));
-    dialog = confirmDialog();
+    dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/payment-types/8"));
@@ -180,21 +166,11 @@ class PaymentTypesTest : public QObject {
   }
 };
 
-class VatsTest : public QObject {
+class VatsTest : public QObject, testutil::ScreenTest<VatsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  VatsScreen* screen = nullptr;
-
   const Json singles = Json::array({{{"id", 1}, {"name", "أساسية"}, {"rate", 15}, {"status", 1}},
                                     {{"id", 2}, {"name", "مخفضة"}, {"rate", 5.0}, {"status", 1}}});
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new VatsScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   VatFormScreen* openForm(const QString& card = {}) {
     if (card.isEmpty()) testutil::click(screen->findChild<QAbstractButton*>("addButton"));
     else trigger(screen, card, "تعديل");
@@ -212,9 +188,7 @@ class VatsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     server->onHandler("GET", "/v1/store/vats", [this](const RecordedRequest& r) {
       if (r.rawQuery == "type=single") return ScriptedAnswer::json(ok(singles));
       return ScriptedAnswer::json(ok(Json::array({
@@ -225,10 +199,7 @@ class VatsTest : public QObject {
       })));
     });
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void isGroup_data() {
     QTest::addColumn<QString>("row");
@@ -272,7 +243,7 @@ class VatsTest : public QObject {
     setAnswer(*server, "DELETE", "/v1/store/vats/5", {{"status", false}, {"message", "مستخدمة في منتجات"}});
     open();
     QVERIFY(trigger(screen, "مجمعة", "حذف"));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذه الضريبة؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));

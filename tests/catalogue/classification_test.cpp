@@ -53,16 +53,6 @@ ClassificationCard* card(QWidget* screen, const QString& name) {
 
 bool veiled(ClassificationCard* c) { return c->findChild<PictureDisc*>()->veiled(); }
 
-QDialog* openConfirm() {
-  QDialog* found = nullptr;
-  testutil::waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible()) found = qobject_cast<QDialog*>(w);
-    return found != nullptr;
-  });
-  return found;
-}
-
 }  // namespace
 
 class ClassificationTest : public QObject {
@@ -108,8 +98,7 @@ class ClassificationTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     server->onJson("GET", "/v1/store/categories", categoriesAnswer());
     server->onJson("GET", "/v1/store/brands", brandsAnswer());
   }
@@ -324,26 +313,26 @@ class ClassificationTest : public QObject {
   void deleteOnlyAfterConfirmation() {
     open<BrandsScreen>();
     testutil::click(testutil::findButton(card(screen.get(), "الواحة"), "حذف"));
-    QDialog* d = openConfirm();
+    QDialog* d = testutil::waitConfirm();
     QVERIFY(d);
     QVERIFY(testutil::hasText(d, "هل أنت متأكد من حذف هذه العلامة؟"));
     testutil::click(testutil::findButton(d, "إلغاء"));
     testutil::click(testutil::findButton(card(screen.get(), "الواحة"), "حذف"));
-    d = openConfirm();
+    d = testutil::waitConfirm();
     d->reject();  // dismissed
     QTest::qWait(20);
     QCOMPARE(server->count("DELETE", "/v1/store/brands/6"), 0);
 
     server->onJson("DELETE", "/v1/store/brands/6", {{"status", true}});
     testutil::click(testutil::findButton(card(screen.get(), "الواحة"), "حذف"));
-    testutil::click(testutil::findButton(openConfirm(), "تأكيد"));
+    testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/brands/6"));
     QVERIFY(loaded(2));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم الحذف"});
 
     server->onJson("DELETE", "/v1/store/brands/5", {{"message", "used"}}, 409);
     testutil::click(testutil::findButton(card(screen.get(), "الريف"), "حذف"));
-    testutil::click(testutil::findButton(openConfirm(), "تأكيد"));
+    testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QString("used"));
     QCOMPARE(server->count("GET", "/v1/store/brands"), 2);

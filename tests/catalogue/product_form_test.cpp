@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
 #include "support/fake_image_picker.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -65,9 +66,7 @@ class ProductFormTest : public QObject {
 
   // Pushes the form on a navigator and records what it closes with.
   void open(std::optional<qint64> id) {
-    nav = std::make_unique<Navigator>();
-    nav->resize(900, 900);
-    nav->QWidget::show();
+    nav = testutil::shownNavigator({900, 900});
     nav->replaceAll(new QWidget);
     form = new ProductFormScreen(id);
     result.reset();
@@ -128,8 +127,7 @@ class ProductFormTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     server->onJson("GET", "/v1/store/dropdowns", dropdowns());
     server->onJson("GET", "/v1/store/products/5", product());
     picker = FakeImagePicker::install();

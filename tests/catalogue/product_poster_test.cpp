@@ -9,7 +9,6 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -25,14 +24,6 @@ QImage solid(QColor colour, int w = 60, int h = 40) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(colour);
   return image;
-}
-
-QByteArray pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 Json productRow(const QString& photo = {}) {
@@ -72,8 +63,7 @@ class ProductPosterTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     share = FakeShareSheet::install();
     gallery = FakeGallerySaver::install();
   }
@@ -167,7 +157,7 @@ class ProductPosterTest : public QObject {
     testutil::click(testutil::findButton(screen.get(), "نسخ الكابتشن"));
     QCOMPARE(QGuiApplication::clipboard()->text(), screen->_buildCaption());
     QCOMPARE(testutil::toastTexts().last(), QString("تم نسخ الكابتشن ✅"));
-    server->release(ScriptedAnswer::raw(pngOf(solid(Qt::darkRed)), 200, "image/png"));
+    server->release(ScriptedAnswer::raw(testutil::pngBytes(solid(Qt::darkRed)), 200, "image/png"));
     QVERIFY(testutil::waitUntil([&] { return screen->previewReady(); }));
     QCOMPARE(screen->preview()->background(), PosterBackground::photo);
   }
@@ -212,13 +202,13 @@ class ProductPosterTest : public QObject {
     QTemporaryDir dir;
     PicturesFolderSaver saver(dir.filePath("Pictures"));
     QVERIFY(QCoro::waitFor(saver.requestAccess()));
-    const Json answer = QCoro::waitFor(saver.savePng(pngOf(solid(Qt::blue)), "product_post_../a/b:c_1", 100));
+    const Json answer = QCoro::waitFor(saver.savePng(testutil::pngBytes(solid(Qt::blue)), "product_post_../a/b:c_1", 100));
     QCOMPARE(answer.value("isSuccess", false), true);
     const QString path = json::text(json::at(answer, "filePath"));
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.filePath("Pictures")).absolutePath());
     QCOMPARE(QFileInfo(path).fileName(), QString("product_post_.._a_b_c_1.png"));
     QVERIFY(!QImage(path).isNull());
-    const Json again = QCoro::waitFor(saver.savePng(pngOf(solid(Qt::blue)), "product_post_../a/b:c_1", 100));
+    const Json again = QCoro::waitFor(saver.savePng(testutil::pngBytes(solid(Qt::blue)), "product_post_../a/b:c_1", 100));
     QVERIFY(json::text(json::at(again, "filePath")) != path);  // never overwrites
   }
 

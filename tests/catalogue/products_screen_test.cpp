@@ -8,6 +8,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
 #include "support/demo_backend.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -64,16 +65,6 @@ bool pickMenu(const QString& text) {
   return hit != nullptr;
 }
 
-QDialog* confirmDialog() {
-  QDialog* found = nullptr;
-  testutil::waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible()) found = qobject_cast<QDialog*>(w);
-    return found != nullptr;
-  });
-  return found;
-}
-
 }  // namespace
 
 class ProductsScreenTest : public QObject {
@@ -84,10 +75,7 @@ class ProductsScreenTest : public QObject {
 
   void open() {
     nav = std::make_unique<Navigator>();
-    nav->resize(900, 760);
-    screen = new ProductsScreen;
-    nav->replaceAll(screen);
-    nav->QWidget::show();
+    screen = testutil::showPage(*nav, {900, 760}, new ProductsScreen);
     QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
   }
   int rows() const { return screen->list()->count(); }
@@ -113,8 +101,7 @@ class ProductsScreenTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     server->onHandler("GET", "/v1/store/products", pages);
   }
   void cleanup() {
@@ -204,7 +191,7 @@ class ProductsScreenTest : public QObject {
     QVERIFY(waitRows(20));
     clickRowAt(1, &ProductsScreen::RowGeometry::menu);
     QVERIFY(pickMenu("حذف"));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/products/2"));
@@ -216,7 +203,7 @@ class ProductsScreenTest : public QObject {
     server->onJson("DELETE", "/v1/store/products/3", Json{{"status", false}});
     clickRowAt(1, &ProductsScreen::RowGeometry::menu);
     QVERIFY(pickMenu("حذف"));
-    testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
+    testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QString("فشل الحذف"));
     QCOMPARE(rows(), 19);
@@ -381,7 +368,7 @@ class ProductsScreenTest : public QObject {
         10000));
     clickRowAt(0, &ProductsScreen::RowGeometry::menu);
     QVERIFY(pickMenu("حذف"));
-    testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
+    testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return rows() == found - 1; }, 10000));
     nav.reset();
   }

@@ -69,8 +69,7 @@ class UnitsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     server->onJson("GET", "/v1/store/units", unitsAnswer());
   }
   void cleanup() {

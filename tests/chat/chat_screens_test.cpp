@@ -110,8 +110,7 @@ class ChatScreensTest : public QObject {
     else RealtimeService::setUrl(peer.url());
   }
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     Preferences::instance().setInteger(QStringLiteral("user_id"), 7);
     if (peerUp) QVERIFY(peer.reset());
     nav = std::make_unique<Navigator>();

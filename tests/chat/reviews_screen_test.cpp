@@ -62,8 +62,7 @@ class ReviewsScreenTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     server->onJson("GET", "/v1/store/reviews", reviewsAnswer());
     patchStatus = deleteStatus = 200;
     deleteAnswer = {{"status", true}};

@@ -2,6 +2,7 @@
 #include "core/preferences.h"
 #include "ui/ui_components.h"
 #include "features/startup/splash_screen.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
 namespace {
@@ -20,28 +20,10 @@ QString visibleToast(QWidget* window) {
   return {};
 }
 
-struct Window {
-  QWidget widget;
-  Navigator* nav;
-  Window() {
-    auto* l = new QVBoxLayout(&widget);
-    l->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator(&widget);
-    l->addWidget(nav);
-    widget.resize(800, 600);
-    widget.show();
-  }
+struct Window : testutil::PageWindow {
+  Window() : PageWindow({800, 600}) {}
 };
 
-QDialog* openDialog() {
-  QDialog* found = nullptr;
-  testutil::waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "confirmDialog") found = d;
-    return found != nullptr;
-  });
-  return found;
-}
 }  // namespace
 
 class UiPiecesTest : public QObject {
@@ -58,12 +40,12 @@ class UiPiecesTest : public QObject {
     showToast(page, "الأول");
     showToast(page, "الثاني", false);
     showToast(page, "الثالث");
-    QCOMPARE(visibleToast(&w.widget), QString("الأول"));
-    QVERIFY(testutil::waitUntil([&] { return visibleToast(&w.widget) == "الثاني"; }, 4000));
+    QCOMPARE(visibleToast(w.widget.get()), QString("الأول"));
+    QVERIFY(testutil::waitUntil([&] { return visibleToast(w.widget.get()) == "الثاني"; }, 4000));
     QVERIFY(t.elapsed() >= kToastMs - 50);
-    QVERIFY(testutil::waitUntil([&] { return visibleToast(&w.widget) == "الثالث"; }, 4000));
+    QVERIFY(testutil::waitUntil([&] { return visibleToast(w.widget.get()) == "الثالث"; }, 4000));
     QVERIFY(t.elapsed() >= 2 * kToastMs - 50);
-    QVERIFY(testutil::waitUntil([&] { return visibleToast(&w.widget).isEmpty(); }, 4000));
+    QVERIFY(testutil::waitUntil([&] { return visibleToast(w.widget.get()).isEmpty(); }, 4000));
     QCOMPARE(testutil::toastKinds(), (QList<bool>{true, false, true}));
   }
 
@@ -77,7 +59,7 @@ class UiPiecesTest : public QObject {
     QPointer<QWidget> gone(first);
     w.nav->replaceAll(new QWidget);
     QVERIFY(testutil::waitUntil([&] { return !gone; }));  // the page that showed it is deleted
-    const QString toast = visibleToast(&w.widget);
+    const QString toast = visibleToast(w.widget.get());
     if (testutil::stillBefore(shown, kToastMs)) QCOMPARE(toast, QString("تم تسجيل الدخول"));
   }
 
@@ -102,8 +84,8 @@ class UiPiecesTest : public QObject {
         else
           out->emplace(std::optional<bool>(co_await showConfirm(ctx, "هل أنت متأكد؟")));
       };
-      run(&w.widget, pass, &got);
-      QDialog* d = openDialog();
+      run(w.widget.get(), pass, &got);
+      QDialog* d = testutil::waitConfirm();
       QVERIFY(d);
       if (pass == 1) QVERIFY(testutil::hasText(d, "تأكيد العملية"));
       if (action.isEmpty())

@@ -86,8 +86,7 @@ class DashboardScreenTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     serve(statsAnswer(), bannersAnswer());
   }
   void cleanup() {

@@ -46,8 +46,7 @@ class ProfileTest : public QObject {
     QVERIFY(image.save(picture, "JPEG"));
   }
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
+    server = testutil::freshServer();
     picker = FakeImagePicker::install();
     server->onJson("GET", "/v1/store/profile",
                    {{"status", true}, {"data", {{"name", "سارة"}, {"email", "sara@example.com"}, {"image", ""}}}});

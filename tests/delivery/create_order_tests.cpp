@@ -74,16 +74,15 @@ void typeFee(CreateOrderScreen* s, const QString& text) {
 
 class CreateOrderTest : public QObject {
   Q_OBJECT
-  TestServer* server = nullptr;
+  std::unique_ptr<TestServer> server;
 
  private Q_SLOTS:
   void init() {
-    server = new TestServer;
-    testutil::resetApp(server);
+    server = testutil::freshServer();
     server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
   }
   void cleanup() {
-    delete server;
+    server.reset();
     CreateOrderScreen::setOrderPrinter({});
   }
 

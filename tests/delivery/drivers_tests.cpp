@@ -57,16 +57,15 @@ DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
 
 class DriversTest : public QObject {
   Q_OBJECT
-  TestServer* server = nullptr;
+  std::unique_ptr<TestServer> server;
 
  private Q_SLOTS:
   void init() {
-    server = new TestServer;
-    testutil::resetApp(server);
+    server = testutil::freshServer();
     server->onJson("GET", kList, driversAnswer());
   }
   void cleanup() {
-    delete server;
+    server.reset();
     ImagePicker::setInstance(nullptr);
   }
 

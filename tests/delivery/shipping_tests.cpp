@@ -33,15 +33,14 @@ Json twoRows() {
 
 class ShippingTest : public QObject {
   Q_OBJECT
-  TestServer* server = nullptr;
+  std::unique_ptr<TestServer> server;
 
  private Q_SLOTS:
   void init() {
-    server = new TestServer;
-    testutil::resetApp(server);
+    server = testutil::freshServer();
     server->onJson("GET", kShippingList, twoRows());
   }
-  void cleanup() { delete server; }
+  void cleanup() { server.reset(); }
 
   void bodyReadsTypedNumbersStrictly_data() {
     QTest::addColumn<QString>("city");

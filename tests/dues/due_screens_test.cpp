@@ -12,6 +12,7 @@
 #include "core/api_client.h"
 #include "core/preferences.h"
 #include "support/fake_printer_link.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/bidi_text.h"
 #include "ui/kit/unknown_outcome.h"
@@ -37,11 +38,8 @@ ScriptedAnswer ok(const Json& body) { return ScriptedAnswer::json(body); }
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 }  // namespace
 
-class DueScreensTest : public QObject {
+class DueScreensTest : public QObject, testutil::WindowTest<Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-
   DueDetailsScreen* openDetails() {
     auto* screen = new DueDetailsScreen(42, QStringLiteral("أحمد الساعدي"));
     window->nav->pushPage(screen);
@@ -54,15 +52,10 @@ class DueScreensTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     window = std::make_unique<Window>();
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void detailsGroupCollectionsUnderTheirInvoices() {
     setAnswer(*server, "GET", kDetails, details());

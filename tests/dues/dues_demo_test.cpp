@@ -8,7 +8,7 @@
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/dues_list_screen.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"
 #include "ui/tap_frame.h"
@@ -21,18 +21,11 @@ using namespace duestest;
 using testutil::click;
 using testutil::waitUntil;
 
-class DuesDemoBackendTest : public QObject {
+class DuesDemoBackendTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
   void collectRoad() {
     FakePrinterLink printer;  // the statement never reaches for real Bluetooth
-    DemoBackend backend;
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
-    testutil::clearToasts();
-
     Window window;
     auto* list = new DuesListScreen;
     window.nav->replaceAll(list);

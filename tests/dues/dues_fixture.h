@@ -2,26 +2,16 @@
 // A window with a page stack, the due details answer the screen tests share, and small finders.
 
 #include "core/json.h"
-#include "ui/navigator.h"
+#include "support/page_window.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
-#include <memory>
 
 namespace duestest {
 
-struct Window {
-  std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-  Navigator* nav = nullptr;
-  explicit Window(int width = 900) {
-    auto* layout = new QVBoxLayout(widget.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator;
-    layout->addWidget(nav);
-    widget->resize(width, 800);
-    widget->show();
+struct Window : testutil::PageWindow {
+  explicit Window(int width = 900) : PageWindow({width, 800}) {
     nav->replaceAll(new QWidget);  // the page the screens are pushed over
   }
   template <typename T>
@@ -52,10 +42,7 @@ inline QStringList texts(QWidget* root, const QString& objectName) {
   return out;
 }
 
-// The answer for method + path from now on, replacing any earlier one.
-inline void setAnswer(TestServer& server, const QByteArray& method, const QString& path, const Json& body, int status = 200) {
-  server.onHandler(method, path, [body, status](const RecordedRequest&) { return ScriptedAnswer::json(body, status); });
-}
+using testutil::setAnswer;
 
 inline QString item(const RecordedRequest& r, const char* key) {
   return r.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);

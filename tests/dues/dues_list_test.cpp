@@ -5,6 +5,7 @@
 #include "dues/dues_fixture.h"
 #include "features/dues/due_details_screen.h"
 #include "features/dues/dues_list_screen.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/list_page.h"
 #include "ui/tap_frame.h"
@@ -43,12 +44,8 @@ Json manyRows(int page) {
 }
 }  // namespace
 
-class DuesListTest : public QObject {
+class DuesListTest : public QObject, testutil::ScreenTest<DuesListScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  DuesListScreen* screen = nullptr;
-
   void open() {
     screen = new DuesListScreen;
     window->nav->replaceAll(screen);
@@ -64,15 +61,10 @@ class DuesListTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     window = std::make_unique<Window>();
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void rowsShowTheirBalances() {
     Json rows = Json::array({row(1, "أحمد", 85000), row(2, "   ", "150.00", "Supplier", "  "), row(3, "زينب", -20),

@@ -21,11 +21,8 @@ Json categories() {
 }
 }  // namespace
 
-class CategoriesTest : public QObject {
+class CategoriesTest : public QObject, testutil::WindowTest<Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-
   template <typename Screen>
   Screen* open() {
     window = std::make_unique<Window>();
@@ -37,16 +34,11 @@ class CategoriesTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", kExpense, categories());
     setAnswer(*server, "GET", kIncome, categories());
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void searchOnSubmitOnly() {
     auto* screen = open<ExpenseCategoriesScreen>();

@@ -7,7 +7,7 @@
 #include "features/finance/incomes_screen.h"
 #include "features/finance/money_form_screen.h"
 #include "features/finance/wallets_screens.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 
@@ -19,23 +19,10 @@
 
 using namespace financetest;
 
-class FinanceDemoTest : public QObject {
+class FinanceDemoTest : public DemoBackendTest {
   Q_OBJECT
-  std::unique_ptr<DemoBackend> backend;
 
  private Q_SLOTS:
-  void initTestCase() {
-    backend = std::make_unique<DemoBackend>();
-    QVERIFY2(backend->start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-  }
-  void init() {
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend->apiUrl());
-    QVERIFY(backend->signIn());
-    testutil::clearToasts();
-  }
-  void cleanupTestCase() { backend.reset(); }
-
   void expenseSavedThenListed() {
     Window w;
     auto* screen = new ExpensesScreen;

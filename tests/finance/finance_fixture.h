@@ -3,6 +3,7 @@
 // date picker, the confirmation dialog and a form pushed on the stack.
 
 #include "admin/admin_fixture.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 
 #include <QCalendarWidget>
@@ -14,7 +15,7 @@ namespace financetest {
 using admintest::setAnswer;
 using admintest::Window;
 
-inline Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
+using testutil::ok;
 
 // Picks `day` in the date picker that `open` brings up (or cancels it when `day` is invalid).
 inline bool pickDay(QWidget* root, QDate day) {
@@ -32,7 +33,7 @@ inline bool pickDay(QWidget* root, QDate day) {
 
 // Answers the shared confirmation dialog.
 inline bool answerConfirm(bool yes) {
-  QDialog* dialog = admintest::confirmDialog();
+  QDialog* dialog = testutil::waitConfirm();
   if (!dialog) return false;
   QAbstractButton* b = testutil::findButton(dialog, yes ? QStringLiteral("تأكيد") : QStringLiteral("إلغاء"));
   if (!b) return false;

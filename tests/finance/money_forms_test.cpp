@@ -26,11 +26,8 @@ void chooseIn(DropDownField* field, const QString& text) {
 }
 }  // namespace
 
-class MoneyFormsTest : public QObject {
+class MoneyFormsTest : public QObject, testutil::WindowTest<Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-
   template <typename Form>
   Form* open(std::optional<qint64> id = std::nullopt) {
     window = std::make_unique<Window>();
@@ -44,18 +41,13 @@ class MoneyFormsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/expenses/dropdowns", lookups());
     setAnswer(*server, "GET", "/v1/store/incomes/dropdowns", lookups());
     setAnswer(*server, "POST", "/v1/store/expenses", {{"status", true}, {"message", "ok"}});
     setAnswer(*server, "POST", "/v1/store/incomes", {{"status", true}});
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void newExpenseSendsEightKeysWithTodayAndNullBranch() {
     auto* form = open<ExpenseFormScreen>();

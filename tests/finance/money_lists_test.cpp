@@ -39,35 +39,20 @@ void submitSearch(QLineEdit* edit, const QString& text) {
 }
 }  // namespace
 
-class ExpensesListTest : public QObject {
+class ExpensesListTest : public QObject, testutil::ScreenTest<ExpensesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  ExpensesScreen* screen = nullptr;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new ExpensesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   int loads() { return server->count("GET", kExpenses); }
   QString lastQuery() { return server->requestsTo("GET", kExpenses).last().rawQuery; }
   bool loaded(int n) { return server->waitFor("GET", kExpenses, n) && testutil::waitUntil([&] { return !screen->loading(); }); }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", kExpenses,
               ok(Json::array({expense(1, {{"raw", 4500}, {"formatted", "4,500.00"}}, "إيجار"),
                               expense(2, {{"raw", 75}, {"formatted", " "}}, ""), expense(1, 9, "نسخة")})));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void filtersGoOnlyWhenSet() {
     open();
@@ -155,11 +140,8 @@ class ExpensesListTest : public QObject {
   }
 };
 
-class IncomesListTest : public QObject {
+class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  IncomesScreen* screen = nullptr;
   QList<int> pages;  // pages asked for
 
   void open() {
@@ -178,9 +160,7 @@ class IncomesListTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", kIncomes + "/dropdowns",
               ok({{"categories", Json::array({{{"id", 5}, {"name", "خدمات"}}})},
                   {"branches", Json::array({{{"id", 2}, {"name", "فرع جدة"}}})}}));
@@ -191,10 +171,7 @@ class IncomesListTest : public QObject {
       return ScriptedAnswer::json({{"status", true}, {"data", {{"data", Json::array()}}}});
     });
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void pagesOnScrollUntilAnEmptyPage() {
     open();

@@ -33,44 +33,23 @@ QStringList partNames(const RecordedRequest& r) {
 }
 }  // namespace
 
-class PaymentMethodsTest : public QObject {
+class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  PaymentMethodsScreen* screen = nullptr;
   QTemporaryDir dir;
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new PaymentMethodsScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   PaymentMethodForm* openForm(std::optional<Json> method) {
     screen->_openForm(std::move(method));
     PaymentMethodForm* form = nullptr;
     testutil::waitUntil([&] { return (form = window->widget->findChild<PaymentMethodForm*>()) && form->loaded(); });
     return form;
   }
-  QToolButton* cardButton(const QString& name, const char* object) {
-    for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
-      if (label->text() == name)
-        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
-          if (auto* b = p->findChild<QToolButton*>(object)) return b;
-    return nullptr;
-  }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", kPath, methods());
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void rowsShowTypeGatewayAndFee() {
     open();
@@ -119,15 +98,15 @@ class PaymentMethodsTest : public QObject {
   void deleteAsksThenReloads() {
     setAnswer(*server, "DELETE", kPath + "/3", {{"status", false}, {"message", "مرتبطة بطلبات"}});
     open();
-    testutil::click(cardButton("زين كاش", "deleteMethod"));
-    QDialog* dialog = admintest::confirmDialog();
+    testutil::click(testutil::cardButton(screen, "زين كاش", "deleteMethod"));
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog && testutil::hasText(dialog, "هل أنت متأكد من حذف طريقة الدفع؟"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"مرتبطة بطلبات"});  // a 2xx refusal is not a success
     QCOMPARE(server->count("GET", kPath), 1);
     setAnswer(*server, "DELETE", kPath + "/3", {{"message", "ok"}});
-    testutil::click(cardButton("زين كاش", "deleteMethod"));
+    testutil::click(testutil::cardButton(screen, "زين كاش", "deleteMethod"));
     QVERIFY(answerConfirm(true));
     QVERIFY(server->waitFor("GET", kPath, 2));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم الحذف بنجاح"));

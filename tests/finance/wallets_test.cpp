@@ -22,18 +22,8 @@ Json wallets() {
 }
 }  // namespace
 
-class WalletsTest : public QObject {
+class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  UsersWalletsScreen* screen = nullptr;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new UsersWalletsScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   WalletAmountDialog* dialog(WalletAmountDialog::Direction d) {
     return screen->_openAmountDialog(d, {{"id", 21}, {"name", "أحمد"}});
   }
@@ -44,15 +34,10 @@ class WalletsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", kWallets, wallets());
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void searchGoesAsTypedOnEveryChange() {
     open();

@@ -8,7 +8,7 @@
 #include "features/instalments/installment_invoice_details_screen.h"
 #include "features/instalments/installment_invoices_index_screen.h"
 #include "features/instalments/installment_stats_screen.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/remote_list.h"
@@ -21,17 +21,10 @@
 
 using testutil::waitUntil;
 
-class InstalmentDemoTest : public QObject {
+class InstalmentDemoTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
   void roadAgainstDemoBackend() {
-    DemoBackend backend;
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
-    testutil::clearToasts();
-
     Navigator window;
     window.resize(1000, 900);
     window.QWidget::show();

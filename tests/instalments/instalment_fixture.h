@@ -2,6 +2,7 @@
 // Answers of the instalment server for the tests, and a window against a loopback server.
 
 #include "core/json.h"
+#include "support/page_window.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
@@ -28,20 +29,10 @@ inline Json config(const char* invoiceNo = "INS-0007") {
   return c;
 }
 
-inline Json envelopeOf(const Json& data) { return Json{{"status", true}, {"message", ""}, {"data", data}}; }
+using testutil::envelopeOf;
 
-struct Fixture {
-  TestServer server;
-  std::unique_ptr<Navigator> window;
-
-  explicit Fixture(int width = 1000, int height = 900) {
-    testutil::resetApp(&server);
-    testutil::clearToasts();
-    window = std::make_unique<Navigator>();
-    window->resize(width, height);
-    window->QWidget::show();
-  }
-  QWidget* root() const { return window.get(); }
+struct Fixture : testutil::ServedNavigator {
+  explicit Fixture(int width = 1000, int height = 900) : ServedNavigator({width, height}) {}
 };
 
 // Runs pending layouts, so freshly drawn widgets have their geometry before a click.

@@ -67,6 +67,19 @@ QList<TapFrame*> tapRows(QWidget* root, const QString& name) {
   return out;
 }
 
+// Instalment 8's details pushed over `first`; nullptr when they do not load in time.
+InstallmentDetailsScreen* pushInstalment(Fixture& f, QWidget* first) {
+  f.window->replaceAll(first);
+  auto* one = new InstallmentDetailsScreen(8);
+  f.window->pushPage(one);
+  return waitUntil([&] { return !one->loading(); }) ? one : nullptr;
+}
+
+// Opens the pay sheet of `one`; whether it shows.
+bool openPaySheet(InstallmentDetailsScreen* one) {
+  one->payButton()->click();
+  return waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); });
+}
 
 }  // namespace
 
@@ -109,8 +122,7 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(one->amountField()->text(), QStringLiteral("500.00"));
     QVERIFY(testutil::hasText(one, QStringLiteral("المبلغ: 120.50")));  // as sent
     QVERIFY(!testutil::hasText(one, QStringLiteral("ملاحظة:")));
-    one->payButton()->click();
-    QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
+    QVERIFY(openPaySheet(one));
     one->amountField()->setText(QStringLiteral("300"));
     one->noteField()->setPlainText(QStringLiteral("  دفعة نقدية "));
     testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
@@ -177,20 +189,14 @@ class PaymentRoadTest : public QObject {
     f.server.onJson("GET", "/v1/store/installments/8", instalment(250));
     f.server.defer("POST", "/v1/store/installments/pay");
     auto* first = new QWidget;
-    f.window->replaceAll(first);
-    auto* one = new InstallmentDetailsScreen(8);
-    f.window->pushPage(one);
-    QVERIFY(waitUntil([&] { return !one->loading(); }));
-    const auto openSheet = [&] {
-      one->payButton()->click();
-      return waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); });
-    };
+    InstallmentDetailsScreen* one = pushInstalment(f, first);
+    QVERIFY(one);
     const auto confirm = [&] { return testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")); };
 
-    QVERIFY(openSheet());
+    QVERIFY(openPaySheet(one));
     testutil::click(confirm());
     QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1 && !one->paySheet(); }));
-    QVERIFY(openSheet());
+    QVERIFY(openPaySheet(one));
     QVERIFY(!confirm()->isEnabled());  // one press, one payment
     f.server.release(ScriptedAnswer::json(Json{{"status", false}, {"message", "مرفوض"}}));
     QVERIFY(waitUntil([&] { return !one->paying(); }));
@@ -199,7 +205,7 @@ class PaymentRoadTest : public QObject {
 
     testutil::click(confirm());
     QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1 && !one->paySheet(); }));
-    QVERIFY(openSheet());
+    QVERIFY(openPaySheet(one));
     QPointer<BottomSheet> sheet = one->paySheet();
     f.server.release(ScriptedAnswer::json(Json{{"status", true}}));
     QVERIFY(waitUntil([&] { return f.window->top() == first; }));
@@ -220,21 +226,15 @@ class PaymentRoadTest : public QObject {
       return a;
     });
     auto* first = new QWidget;
-    f.window->replaceAll(first);
-    auto* one = new InstallmentDetailsScreen(8);
-    f.window->pushPage(one);
-    QVERIFY(waitUntil([&] { return !one->loading(); }));
-    const auto openSheet = [&] {
-      one->payButton()->click();
-      return waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); });
-    };
-    QVERIFY(openSheet());
+    InstallmentDetailsScreen* one = pushInstalment(f, first);
+    QVERIFY(one);
+    QVERIFY(openPaySheet(one));
     one->amountField()->setText(QStringLiteral("50"));
     testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
     QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }, 10000));
     QVERIFY(testutil::hasText(one, kit::unknown::note()));
 
-    QVERIFY(openSheet());
+    QVERIFY(openPaySheet(one));
     QVERIFY(one->amountField()->isReadOnly());
     QVERIFY(testutil::findButton(one->paySheet(), kit::unknown::check()));
     testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
@@ -245,7 +245,7 @@ class PaymentRoadTest : public QObject {
 
     QVERIFY(waitUntil([&] { return !one->paySheet() || !one->paySheet()->isVisible(); }));
     QVERIFY(waitUntil([&] { return !one->paySheet(); }));
-    QVERIFY(openSheet());
+    QVERIFY(openPaySheet(one));
     testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
     QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(waitUntil([&] { return f.window->top() == first; }));

@@ -43,11 +43,7 @@ class EntryKitTest final : public QObject {
   std::unique_ptr<TestServer> server;
 
  private Q_SLOTS:
-  void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
-  }
+  void init() { server = testutil::freshServer(); }
   void cleanup() { server.reset(); }
 
   // An edit writes its field and reacts; showing the fields again is no edit.

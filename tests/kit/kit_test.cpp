@@ -14,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -200,11 +201,7 @@ class KitListTest : public QObject {
   }
 
  private Q_SLOTS:
-  void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
-  }
+  void init() { server = testutil::freshServer(); }
   void cleanup() {
     window.reset();
     server.reset();
@@ -742,9 +739,7 @@ class KitActionsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    server = testutil::freshServer();
     owner = std::make_unique<QWidget>();
     owner->show();
   }
@@ -852,11 +847,7 @@ class KitFormTest : public QObject {
   std::unique_ptr<TestServer> server;
 
  private Q_SLOTS:
-  void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
-  }
+  void init() { server = testutil::freshServer(); }
   void cleanup() { server.reset(); }
 
   void saveWaitsForTheRecordAndKeepsTypedTextOnRefusal() {
@@ -961,10 +952,7 @@ class KitFormTest : public QObject {
   }
   void failedSaveIn(kit::FormHost::Shown shown, int status, const QByteArray& body, const QString& toast, int marked) {
     Navigator nav;
-    nav.resize(480, 360);
-    auto* opener = new QWidget;
-    nav.replaceAll(opener);
-    nav.QWidget::show();
+    auto* opener = testutil::showPage(nav, {480, 360}, new QWidget);
     auto* form = new TallForm(shown);
     bool closed = false;
     QCoro::connect(kit::openForm(opener, form), opener, [&](bool) { closed = true; });

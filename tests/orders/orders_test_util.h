@@ -2,40 +2,23 @@
 // Small helpers shared by the order tests.
 
 #include "core/json.h"
-#include "services/print_failure.h"
 #include "services/receipt_renderer.h"
+#include "support/page_window.h"
+#include "support/print_steps.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
 
-#include <QBuffer>
-#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QStringList>
 
 namespace ordertest {
 
-// Runs a step to its end; the message of the PrintFailure it ended with, or empty.
-inline QCoro::Task<QString> failureOf(QCoro::Task<> step) {
-  try {
-    co_await step;
-  } catch (const PrintFailure& e) {
-    co_return e.message();
-  }
-  co_return QString();
-}
-
-inline QString runForFailure(QCoro::Task<> step) { return QCoro::waitFor(failureOf(std::move(step))); }
+using testutil::runForFailure;
 
 inline QStringList texts(const ReceiptDocument& doc) {
   QStringList out;
   for (const ReceiptLine& l : doc.lines()) out << l.text;
   return out;
-}
-
-inline QByteArray pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 // A full order as the server sends it: two items, a shipping company and a driver.
@@ -52,12 +35,15 @@ inline Json sampleOrder() {
               {"product": "شاحن", "qty": 1, "price": 30, "total": 30}]})");
 }
 
-inline Json envelopeOf(const Json& data) {
-  Json answer = Json::object();
-  answer["status"] = true;
-  answer["message"] = "";
-  answer["data"] = data;
-  return answer;
+using testutil::envelopeOf;
+
+// `screen` as the only page of a page stack shown at `size`, once it has loaded; nullptr when it
+// does not load in time.
+template <typename Screen>
+Screen* openLoaded(std::unique_ptr<Navigator>& nav, QSize size, Screen* screen) {
+  nav = testutil::shownNavigator(size);
+  nav->replaceAll(screen);
+  return testutil::waitUntil([screen] { return !screen->loading(); }) ? screen : nullptr;
 }
 
 }  // namespace ordertest

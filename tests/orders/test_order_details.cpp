@@ -5,6 +5,7 @@
 #include "ui/tile_grid.h"
 #include "orders_test_util.h"
 #include "support/fake_printer_link.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -43,18 +44,10 @@ Json drivers() {
 
 class OrderDetailsTest final : public QObject {
   Q_OBJECT
-  TestServer* m_server = nullptr;
-  Navigator* m_nav = nullptr;
+  std::unique_ptr<TestServer> m_server;
+  std::unique_ptr<Navigator> m_nav;
 
-  OrderDetailsScreen* open(int width = 1000) {
-    m_nav = new Navigator;
-    m_nav->resize(width, 800);
-    m_nav->QWidget::show();
-    auto* screen = new OrderDetailsScreen(1042);
-    m_nav->replaceAll(screen);
-    if (!testutil::waitUntil([screen] { return !screen->loading(); })) return nullptr;
-    return screen;
-  }
+  OrderDetailsScreen* open(int width = 1000) { return openLoaded(m_nav, {width, 800}, new OrderDetailsScreen(1042)); }
   // The assignment page, opened from the details and loaded.
   AssignDriverScreen* openAssign(OrderDetailsScreen* screen) {
     testutil::click(testutil::findButton(screen, QStringLiteral("تعيين سائق")));
@@ -67,15 +60,10 @@ class OrderDetailsTest final : public QObject {
   }
 
  private Q_SLOTS:
-  void init() {
-    m_server = new TestServer(this);
-    testutil::resetApp(m_server);
-  }
+  void init() { m_server = testutil::freshServer(); }
   void cleanup() {
-    delete m_nav;
-    m_nav = nullptr;
-    delete m_server;
-    m_server = nullptr;
+    m_nav.reset();
+    m_server.reset();
   }
 
   void showsTheOrder() {
@@ -402,9 +390,7 @@ class OrderDetailsTest final : public QObject {
     QFETCH(int, columns);
     QFETCH(int, gap);
     m_server->onJson("GET", kDrivers, drivers());
-    m_nav = new Navigator;
-    m_nav->resize(width, 800);
-    m_nav->QWidget::show();
+    m_nav = testutil::shownNavigator({width, 800});
     auto* page = new AssignDriverScreen(1042);
     m_nav->replaceAll(page);
     QVERIFY(testutil::waitUntil([&] { return !page->loading(); }));

@@ -39,7 +39,7 @@ QImage logoImage() {
 
 class OrderPrintingTest final : public QObject {
   Q_OBJECT
-  TestServer* m_server = nullptr;
+  std::unique_ptr<TestServer> m_server;
 
   void serveOrder(const Json& order) { m_server->onJson("GET", kOrderPath, envelopeOf(order)); }
   void serveProfile(const Json& business) {
@@ -63,14 +63,8 @@ class OrderPrintingTest final : public QObject {
   }
 
  private Q_SLOTS:
-  void init() {
-    m_server = new TestServer(this);
-    testutil::resetApp(m_server);
-  }
-  void cleanup() {
-    delete m_server;
-    m_server = nullptr;
-  }
+  void init() { m_server = testutil::freshServer(); }
+  void cleanup() { m_server.reset(); }
 
   // ----- silent order printing ---------------------------------------------------------------
 
@@ -361,7 +355,7 @@ class OrderPrintingTest final : public QObject {
     QFETCH(QString, requestPath);
     FakePrinterLink link;
     Preferences::instance().setText(Preferences::kToken, QStringLiteral("tok-1"));
-    const QByteArray png = pngOf(logoImage());
+    const QByteArray png = testutil::pngBytes(logoImage());
     if (served) {
       m_server->serveFile("/static/logo.png", png, "image/png");
       m_server->on("GET", "/store/logo.png", ScriptedAnswer::raw(png, 200, "image/png"));

@@ -3,6 +3,7 @@
 #include "features/orders/orders_list_model.h"
 #include "features/orders/orders_screen.h"
 #include "orders_test_util.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -57,18 +58,10 @@ void scrollToEnd(OrdersScreen* screen) {
 
 class OrdersScreenTest final : public QObject {
   Q_OBJECT
-  TestServer* m_server = nullptr;
-  Navigator* m_nav = nullptr;
+  std::unique_ptr<TestServer> m_server;
+  std::unique_ptr<Navigator> m_nav;
 
-  OrdersScreen* open(int height = 520) {
-    m_nav = new Navigator;
-    m_nav->resize(900, height);
-    m_nav->QWidget::show();
-    auto* screen = new OrdersScreen;
-    m_nav->replaceAll(screen);
-    if (!testutil::waitUntil([screen] { return !screen->loading(); })) return nullptr;
-    return screen;
-  }
+  OrdersScreen* open(int height = 520) { return openLoaded(m_nav, {900, height}, new OrdersScreen); }
   // Pages of ten rows, three pages in all, answered by the page asked for.
   void serveThreePages() {
     m_server->onHandler("GET", kList, [](const RecordedRequest& r) {
@@ -78,15 +71,10 @@ class OrdersScreenTest final : public QObject {
   }
 
  private Q_SLOTS:
-  void init() {
-    m_server = new TestServer(this);
-    testutil::resetApp(m_server);
-  }
+  void init() { m_server = testutil::freshServer(); }
   void cleanup() {
-    delete m_nav;
-    m_nav = nullptr;
-    delete m_server;
-    m_server = nullptr;
+    m_nav.reset();
+    m_server.reset();
   }
 
   void pagesUntilTheLastOne() {
@@ -103,7 +91,7 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(!screen->hasMore());
     scrollToEnd(screen);
     QTest::qWait(50);
-    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=2", "page=3"}));
+    QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=2", "page=3"}));
     // Rows in order of arrival.
     QCOMPARE(screen->model()->order(10)["id"].get<int>(), 200);
   }
@@ -129,7 +117,7 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(screen);
     QVERIFY(testutil::waitUntil([&] { return screen->model()->orderCount() == 4; }));
     QTest::qWait(50);
-    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=2"}));
+    QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=2"}));
   }
 
   void searchIsTrimmedAndSentOnEveryChange() {
@@ -147,7 +135,7 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(clear);
     testutil::click(clear);
     QVERIFY(m_server->waitFor("GET", kList, 4));
-    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=1", "page=1&search=زينب", "page=1"}));
+    QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=1", "page=1&search=زينب", "page=1"}));
     QCOMPARE(screen->searchField()->text(), QString());
   }
 
@@ -255,15 +243,13 @@ class OrdersScreenTest final : public QObject {
     QCOMPARE(screen->model()->orderCount(), 10);
     QVERIFY(!screen->hasMore());
     QVERIFY(!testutil::hasText(screen, QStringLiteral("توقف")));
-    QCOMPARE(queries(m_server), (QStringList{"page=1", "page=2", "page=2"}));
+    QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=2", "page=2"}));
   }
 
   // A refresh that starts while an older load is under way owns the list: the old rows stay out.
   void supersededLoadIsDropped() {
     m_server->defer("GET", kList);
-    m_nav = new Navigator;
-    m_nav->resize(900, 520);
-    m_nav->QWidget::show();
+    m_nav = testutil::shownNavigator({900, 520});
     auto* screen = new OrdersScreen;
     m_nav->replaceAll(screen);
     QVERIFY(m_server->waitFor("GET", kList, 1));

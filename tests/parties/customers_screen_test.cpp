@@ -9,6 +9,7 @@
 #include "features/customers/customers_screen.h"
 #include "ui/kit/fields.h"
 #include "support/fake_url_launcher.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 
 #include <QLineEdit>
@@ -33,18 +34,9 @@ Json fullAddress() {
 QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
 }  // namespace
 
-class CustomersScreenTest : public QObject {
+class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  CustomersScreen* screen = nullptr;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new CustomersScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(waitUntil([&] { return !screen->loading() && server->count("GET", "/v1/store/customers") >= 1; }));
-  }
+  void open() { QVERIFY(showScreen([&] { return server->count("GET", "/v1/store/customers") >= 1; })); }
   QList<RecordedRequest> loads() const { return server->requestsTo("GET", "/v1/store/customers"); }
   CustomerForm* sheet() { return window->widget->findChild<CustomerForm*>(); }
   CustomerForm* waitSheet() {
@@ -52,27 +44,15 @@ class CustomersScreenTest : public QObject {
     waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); });
     return form;
   }
-  QToolButton* cardButton(const QString& name, const char* button) {
-    for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
-      if (label->text() == name)
-        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
-          if (auto* b = p->findChild<QToolButton*>(button)) return b;
-    return nullptr;
-  }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/customers",
               {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr),
                                      customerRow(36, "سارة الكبيسي", nullptr, fullAddress())})}});
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void searchGoesAsTyped() {
     open();
@@ -156,7 +136,7 @@ class CustomersScreenTest : public QObject {
   void editSheetStartsFromRecord() {
     setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
     open();
-    testutil::click(cardButton("خالد الدوسري", "editButton"));
+    testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
     CustomerForm* form = waitSheet();
     QVERIFY(form);
     QVERIFY(testutil::hasText(form, "تعديل العميل"));
@@ -181,7 +161,7 @@ class CustomersScreenTest : public QObject {
     QVERIFY(testutil::hasText(screen, "خالد الدوسري"));  // kept, marked as not updated
 
     // The record cannot be read either: the failure panel, nothing to save.
-    testutil::click(cardButton("خالد الدوسري", "editButton"));
+    testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
     CustomerForm* form = sheet();
     QVERIFY(form && !form->loaded());
@@ -204,8 +184,8 @@ class CustomersScreenTest : public QObject {
   void deleteAfterConfirmation() {
     setAnswer(*server, "DELETE", "/v1/store/customers/36", {{"message", "تم"}});
     open();
-    testutil::click(cardButton("سارة الكبيسي", "deleteButton"));
-    QDialog* dialog = confirmDialog();
+    testutil::click(testutil::cardButton(screen, "سارة الكبيسي", "deleteButton"));
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     QVERIFY(testutil::hasText(dialog, "تأكيد الحذف"));
     QVERIFY(testutil::hasText(dialog, "هل تريد حذف هذا العميل؟"));
@@ -213,8 +193,8 @@ class CustomersScreenTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(server->count("DELETE", "/v1/store/customers/36"), 0);
 
-    testutil::click(cardButton("سارة الكبيسي", "deleteButton"));
-    dialog = confirmDialog();
+    testutil::click(testutil::cardButton(screen, "سارة الكبيسي", "deleteButton"));
+    dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/customers/36"));
@@ -222,8 +202,8 @@ class CustomersScreenTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"تم حذف العميل"});
 
     setAnswer(*server, "DELETE", "/v1/store/customers/36", {{"status", false}}, 200);
-    testutil::click(cardButton("سارة الكبيسي", "deleteButton"));
-    dialog = confirmDialog();
+    testutil::click(testutil::cardButton(screen, "سارة الكبيسي", "deleteButton"));
+    dialog = testutil::waitConfirm();
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ فشل الحذف"); }));
     QCOMPARE(int(loads().size()), 2);
@@ -263,16 +243,13 @@ class CustomersScreenTest : public QObject {
               {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr), renamed})}});
     testutil::click(details->findChild<QAbstractButton*>("appBarBack"));
     QVERIFY(waitUntil([&] { return window->nav->top() == screen && loads().size() == 2 && !screen->loading(); }));
-    QVERIFY(cardButton("سارة محمد", "editButton"));
-    QVERIFY(!cardButton("سارة الكبيسي", "editButton"));
+    QVERIFY(testutil::cardButton(screen, "سارة محمد", "editButton"));
+    QVERIFY(!testutil::cardButton(screen, "سارة الكبيسي", "editButton"));
   }
 };
 
-class CustomerDetailsTest : public QObject {
+class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetailsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  CustomerDetailsScreen* screen = nullptr;
   FakeUrlLauncher* launcher = nullptr;
 
   void open(const Json& customer) {
@@ -286,9 +263,7 @@ class CustomerDetailsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     launcher = FakeUrlLauncher::install();
   }
   void cleanup() {

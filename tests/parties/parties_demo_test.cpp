@@ -6,7 +6,8 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -45,22 +46,12 @@ bool demoTrigger(QWidget* root, const QString& card, const QString& item) {
 }
 }  // namespace
 
-class PartiesDemoBackendTest : public QObject {
+class PartiesDemoBackendTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
   void partyRoad() {
-    DemoBackend backend;
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
-    testutil::clearToasts();
-
     Navigator window;
-    window.resize(900, 700);
-    auto* screen = new StorePartiesScreen;
-    window.replaceAll(screen);
-    window.QWidget::show();
+    auto* screen = testutil::showPage(window, {900, 700}, new StorePartiesScreen);
     QVERIFY(waitUntil([&] { return !screen->loading(); }, 10000));
 
     // More customers than one page: the rest come as the list is scrolled to its end.

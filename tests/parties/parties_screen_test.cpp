@@ -5,6 +5,7 @@
 #include "features/parties/party_record.h"
 #include "features/parties/store_parties_screen.h"
 #include "ui/kit/list_page.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -40,20 +41,11 @@ QString partiesScreenBody(const RecordedRequest& r) { return QString::fromUtf8(r
 QString item(const RecordedRequest& r, const char* key) { return r.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); }
 }  // namespace
 
-class StorePartiesTest : public QObject {
+class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  StorePartiesScreen* screen = nullptr;
   // The answer for a list request (by kind, page and search).
   std::function<ScriptedAnswer(const RecordedRequest&)> lists;
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new StorePartiesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(waitUntil([&] { return !screen->loading(); }));
-  }
   QList<RecordedRequest> loads() const { return server->requestsTo("GET", "/v1/store/parties"); }
   QStringList names() const {
     QStringList out;
@@ -76,9 +68,7 @@ class StorePartiesTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     lists = [](const RecordedRequest& r) {
       const bool suppliers = item(r, "type") == "Supplier";
       Json rows = suppliers ? Json::array({partyRow(301, "شركة الرافدين", "Supplier", 180000, 0)})
@@ -89,10 +79,7 @@ class StorePartiesTest : public QObject {
     };
     server->onHandler("GET", "/v1/store/parties", [this](const RecordedRequest& r) { return lists(r); });
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void opensOnCustomersWithCards() {
     open();
@@ -372,7 +359,7 @@ class StorePartiesTest : public QObject {
     setAnswer(*server, "DELETE", "/v1/store/parties/9", json::parse(answer.toUtf8()), status);
     open();
     QVERIFY(trigger(screen, "علي", "حذف"));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     QVERIFY(testutil::hasText(dialog, "هل أنت متأكد من حذف هذا الطرف؟"));
     testutil::click(testutil::findButton(dialog, "إلغاء"));
@@ -380,7 +367,7 @@ class StorePartiesTest : public QObject {
     QCOMPARE(server->count("DELETE", "/v1/store/parties/9"), 0);
 
     QVERIFY(trigger(screen, "علي", "حذف"));
-    dialog = confirmDialog();
+    dialog = testutil::waitConfirm();
     QVERIFY(dialog);
     testutil::click(testutil::findButton(dialog, "حذف"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/parties/9"));

@@ -6,6 +6,7 @@
 #include "features/pos/pos_sale_screen.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/fake_printer_link.h"
+#include "support/page_window.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 
@@ -79,10 +80,7 @@ struct Fixture {
     server.onJson("GET", "/v1/store/pos/sales/9", Json{{"status", true}, {"data", savedSale()}});
     server.onJson("GET", "/store/config", Json{{"status", true}, {"business", {{"name", "متجر الاختبار"}}}});
     window = std::make_unique<Navigator>();
-    window->resize(width, height);
-    screen = new PosSaleScreen;
-    window->replaceAll(screen);
-    window->QWidget::show();
+    screen = testutil::showPage(*window, {width, height}, new PosSaleScreen);
   }
   ~Fixture() { FakeBarcodeScanner::uninstall(); }
 

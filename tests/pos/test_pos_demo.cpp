@@ -6,9 +6,10 @@
 #include "core/preferences.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_sale_screen.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/fake_printer_link.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -19,24 +20,16 @@ using testutil::click;
 using testutil::findButton;
 using testutil::waitUntil;
 
-class PosDemoBackendTest : public QObject {
+class PosDemoBackendTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
   void roadAgainstDemoBackend() {
-    DemoBackend backend;
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
     Preferences::instance().setText(QStringLiteral("preferred_printer_mac"), QStringLiteral("00:11:22:33:44:55"));
     FakePrinterLink printer;
     FakeBarcodeScanner::install();
 
     Navigator window;
-    window.resize(1280, 820);
-    auto* screen = new PosSaleScreen;
-    window.replaceAll(screen);
-    window.QWidget::show();
+    auto* screen = testutil::showPage(window, {1280, 820}, new PosSaleScreen);
     QVERIFY(waitUntil([&] { return !screen->state().loading; }, 10000));
     const PosSaleState& s = screen->state();
     QVERIFY(s.config.products.size() > 100);

@@ -33,6 +33,15 @@ QString markOf(Fixture& f, const QString& name) {
   return QStringLiteral("<no field>");
 }
 
+// The server hands out the next number, INV-0043, and the screen loads it; whether it shows.
+bool loadNextNumber(Fixture& f) {
+  Json config = saleConfig();
+  config["invoice_no"] = "INV-0043";
+  f.configAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", config}});
+  f.screen->_loadConfig();
+  return waitUntil([&] { return f.screen->state().invoiceNo == QStringLiteral("INV-0043"); });
+}
+
 ScriptedAnswer hanging() {
   ScriptedAnswer a;
   a.hang = true;
@@ -234,13 +243,7 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(waitUntil([&] { return !f.screen->state().saving; }));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
     // A fresh number goes without a question.
-    f.configAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", [] {
-                                                 Json c = saleConfig();
-                                                 c["invoice_no"] = "INV-0043";
-                                                 return c;
-                                               }()}});
-    f.screen->_loadConfig();
-    QVERIFY(waitUntil([&] { return f.screen->state().invoiceNo == QStringLiteral("INV-0043"); }));
+    QVERIFY(possaves::loadNextNumber(f));
     click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 2);
@@ -276,13 +279,7 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(waitUntil([] { return possaves::toastShown(staleInvoiceNumberText()); }));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
 
-    f.configAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", [] {
-                                                 Json c = saleConfig();
-                                                 c["invoice_no"] = "INV-0043";
-                                                 return c;
-                                               }()}});
-    f.screen->_loadConfig();
-    QVERIFY(waitUntil([&] { return f.screen->state().invoiceNo == QStringLiteral("INV-0043"); }));
+    QVERIFY(possaves::loadNextNumber(f));
     possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
     click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/pos/sales") == 2; }));

@@ -8,6 +8,7 @@
 #include "ui/entry/product_grid.h"
 #include "pos_fixture.h"
 #include "core/worker.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -188,10 +189,7 @@ class PosScreenTest : public QObject {
   void scanPageOneShot() {
     FakeBarcodeScanner::install();
     Navigator nav;
-    nav.resize(400, 700);
-    auto* base = new QWidget;
-    nav.replaceAll(base);
-    nav.QWidget::show();
+    auto* base = testutil::showPage(nav, {400, 700}, new QWidget);
     // An empty capture changes nothing; two captures close the page once, with the first code.
     QVariant result;
     int resolved = 0;

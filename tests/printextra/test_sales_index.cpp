@@ -3,6 +3,7 @@
 #include "ui/navigator.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_sales_index_screen.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -50,10 +51,7 @@ struct Fixture {
     else
       server.onHandler("GET", kPath, [this](const RecordedRequest& r) { return answer(r); });
     window = std::make_unique<Navigator>();
-    window->resize(700, height);
-    screen = new PosSalesIndexScreen;
-    window->replaceAll(screen);
-    window->QWidget::show();
+    screen = testutil::showPage(*window, {700, height}, new PosSalesIndexScreen);
   }
   bool idle() {
     return testutil::waitUntil([this] { return screen && !screen->loading() && !screen->loadingMore(); });

@@ -8,6 +8,7 @@
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
 #include "support/fake_printer_link.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -67,10 +68,7 @@ struct Screen {
     else
       server.on("GET", kTestStatementPrintPath, answer);
     window = std::make_unique<Navigator>();
-    window->resize(900, 800);
-    screen = new DueStatementPrintScreen(42);
-    window->replaceAll(screen);
-    window->QWidget::show();
+    screen = testutil::showPage(*window, {900, 800}, new DueStatementPrintScreen(42));
   }
   bool loaded() { return testutil::waitUntil([this] { return screen && !screen->loading(); }); }
   void print() { testutil::click(screen->printButton()); }

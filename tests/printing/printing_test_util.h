@@ -1,35 +1,16 @@
 #pragma once
 // Small helpers shared by the printing tests.
 
-#include "services/print_failure.h"
+#include "support/print_steps.h"
+#include "support/widget_helpers.h"
 
-#include <QBuffer>
-#include <QCoro/QCoroTask>
 #include <QFileInfo>
 #include <QImage>
 #include <QString>
 
 namespace printtest {
 
-// Runs a print step to its end; the message of the PrintFailure it ended with, or empty.
-inline QCoro::Task<QString> failureOf(QCoro::Task<> step) {
-  try {
-    co_await step;
-  } catch (const PrintFailure& e) {
-    co_return e.message();
-  }
-  co_return QString();
-}
-
-inline QString runForFailure(QCoro::Task<> step) { return QCoro::waitFor(failureOf(std::move(step))); }
-
-inline QByteArray toPng(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using testutil::runForFailure;
 
 inline QString fixturePath(const QString& name) {
   const QString root = qEnvironmentVariable("KESTROVA_SOURCE_DIR");

@@ -7,7 +7,7 @@
 #include <climits>
 #include <QFile>
 
-using printtest::toPng;
+using testutil::pngBytes;
 
 class EscPosRasterTest final : public QObject {
   Q_OBJECT
@@ -37,7 +37,7 @@ class EscPosRasterTest final : public QObject {
     QFETCH(int, expected);
     QImage image(580, 20, QImage::Format_ARGB32);
     image.fill(colour);
-    const QByteArray job = EscPosRaster::fromPng(toPng(image), 384);
+    const QByteArray job = EscPosRaster::fromPng(pngBytes(image), 384);
     const QByteArray data = job.mid(8, job.size() - 9);
     QCOMPARE(data.size(), 48 * EscPosRaster::scaledHeight(580, 20, 384));
     QCOMPARE(data.count(char(expected)), data.size());
@@ -60,7 +60,7 @@ class EscPosRasterTest final : public QObject {
     QImage image(580, 1000, QImage::Format_ARGB32);
     image.fill(Qt::white);
     const int dots = EscPosRaster::widthDotsFor(paperSize);
-    const QByteArray job = EscPosRaster::fromPng(toPng(image), dots);
+    const QByteArray job = EscPosRaster::fromPng(pngBytes(image), dots);
     const QByteArray header = QByteArray::fromHex("1d763000") + char(xL) + char(0) + char(rows % 256) + char(rows / 256);
     QCOMPARE(job.left(8).toHex(), header.toHex());
     QCOMPARE(job.size(), 8 + xL * rows + 1);

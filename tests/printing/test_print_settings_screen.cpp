@@ -79,7 +79,7 @@ const PairedPrinter kSecond{QStringLiteral("Counter 80"), QStringLiteral("66:77:
 
 class PrintSettingsScreenTest final : public QObject {
   Q_OBJECT
-  TestServer* m_server = nullptr;
+  std::unique_ptr<TestServer> m_server;
   FakePrinterLink* m_link = nullptr;
   QWidget* m_window = nullptr;
   Navigator* m_nav = nullptr;
@@ -93,9 +93,7 @@ class PrintSettingsScreenTest final : public QObject {
 
  private Q_SLOTS:
   void init() {
-    m_server = new TestServer(this);
-    testutil::resetApp(m_server);
-    testutil::clearToasts();
+    m_server = testutil::freshServer();
     m_link = new FakePrinterLink;
     m_window = new QWidget;
     m_window->resize(900, 700);
@@ -111,8 +109,7 @@ class PrintSettingsScreenTest final : public QObject {
     m_window = nullptr;
     delete m_link;
     m_link = nullptr;
-    delete m_server;
-    m_server = nullptr;
+    m_server.reset();
   }
 
   void emptyStoreShowsDefaults() {

@@ -12,13 +12,13 @@
 #include "support/widget_helpers.h"
 
 using printtest::runForFailure;
-using printtest::toPng;
+using testutil::pngBytes;
 
 namespace {
 QByteArray whitePng() {
   QImage image(580, 100, QImage::Format_ARGB32);
   image.fill(Qt::white);
-  return toPng(image);
+  return pngBytes(image);
 }
 
 QStringList testSilentPrintingTexts(const ReceiptDocument& doc) {
@@ -32,17 +32,11 @@ const QString kTestSilentPrintingSep = ReceiptDocument::kSeparator30;
 
 class SilentPrintingTest final : public QObject {
   Q_OBJECT
-  TestServer* m_server = nullptr;
+  std::unique_ptr<TestServer> m_server;
 
  private Q_SLOTS:
-  void init() {
-    m_server = new TestServer(this);
-    testutil::resetApp(m_server);
-  }
-  void cleanup() {
-    delete m_server;
-    m_server = nullptr;
-  }
+  void init() { m_server = testutil::freshServer(); }
+  void cleanup() { m_server.reset(); }
 
   // The whole receipt as data: texts, sizes, weights and alignments line by line.
   void receiptLines() {

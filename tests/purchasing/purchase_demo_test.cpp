@@ -6,8 +6,9 @@
 #include "features/purchasing/pos_purchase_details_screen.h"
 #include "features/purchasing/pos_purchases_list_screen.h"
 #include "features/purchasing/purchase_record.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
 #include "support/fake_barcode_scanner.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
@@ -20,22 +21,14 @@ using testutil::click;
 using testutil::findButton;
 using testutil::waitUntil;
 
-class PurchaseDemoTest : public QObject {
+class PurchaseDemoTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
   void roadAgainstDemoBackend() {
-    DemoBackend backend;
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
     FakeBarcodeScanner::install();
 
     Navigator window;
-    window.resize(1280, 860);
-    auto* list = new PosPurchasesListScreen;
-    window.replaceAll(list);
-    window.QWidget::show();
+    auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
     QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
     QVERIFY(list->hasMore());
 

@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "support/fake_barcode_scanner.h"
+#include "support/page_window.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
@@ -26,22 +27,14 @@ inline Json config() {
     "invoice_no": "PUR-0042", "today": "2024-05-01"})");
 }
 
-inline Json envelopeOf(const Json& data) { return Json{{"status", true}, {"message", ""}, {"data", data}}; }
+using testutil::envelopeOf;
 
-struct Fixture {
-  TestServer server;
-  std::unique_ptr<Navigator> window;
-
-  explicit Fixture(int width = 1280, int height = 860) {
-    testutil::resetApp(&server);
+struct Fixture : testutil::ServedNavigator {
+  explicit Fixture(int width = 1280, int height = 860) : ServedNavigator({width, height}) {
     FakeBarcodeScanner::install();
     server.onJson("GET", "/v1/store/pos/purchases/config", envelopeOf(config()));
-    window = std::make_unique<Navigator>();
-    window->resize(width, height);
-    window->QWidget::show();
   }
   ~Fixture() { FakeBarcodeScanner::uninstall(); }
-  QWidget* root() const { return window.get(); }
 };
 
 inline void typeInto(QLineEdit* e, const QString& text) {

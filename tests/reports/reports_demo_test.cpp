@@ -8,7 +8,8 @@
 #include "features/reports/report_rows.h"
 #include "features/reports/sale_report_screen.h"
 #include "reports_fixture.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "ui/kit/list_page.h"
 
@@ -30,31 +31,14 @@ QCoro::Task<Json> bodyOf(QString path) {
 }
 
 struct DemoWindow {
-  std::unique_ptr<Navigator> nav = std::make_unique<Navigator>();
-  DemoWindow() {
-    nav->resize(1100, 860);
-    nav->QWidget::show();
-  }
+  std::unique_ptr<Navigator> nav = testutil::shownNavigator({1100, 860});
 };
 }  // namespace
 
-class ReportsDemoTest : public QObject {
+class ReportsDemoTest : public DemoBackendTest {
   Q_OBJECT
-  std::unique_ptr<DemoBackend> backend;
 
  private Q_SLOTS:
-  void initTestCase() {
-    backend = std::make_unique<DemoBackend>();
-    QVERIFY2(backend->start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-  }
-  void init() {
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend->apiUrl());
-    QVERIFY(backend->signIn());
-    testutil::clearToasts();
-  }
-  void cleanupTestCase() { backend.reset(); }
-
   void saleTotalIsTheSumOfItsRows() {
     DemoWindow w;
     auto* screen = new SaleReportScreen;

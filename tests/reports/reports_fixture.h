@@ -2,6 +2,7 @@
 // The report screens in a window with a page stack against a loopback server.
 
 #include "core/json.h"
+#include "support/page_window.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
@@ -13,7 +14,7 @@
 
 namespace reporttest {
 
-inline Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
+using testutil::ok;
 
 // Every later GET of `path` gets this answer (replacing the one set before).
 inline void setReply(TestServer& server, const QString& path, const ScriptedAnswer& answer) {
@@ -29,9 +30,7 @@ struct Window {
 
   explicit Window(int width = 1100, int height = 860) {
     testutil::resetApp(&server);
-    nav = std::make_unique<Navigator>();
-    nav->resize(width, height);
-    nav->QWidget::show();
+    nav = testutil::shownNavigator({width, height});
   }
   // Opens `screen` as the window's only page.
   template <typename S>

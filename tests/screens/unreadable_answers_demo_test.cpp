@@ -11,6 +11,7 @@
 #include "features/store/branches_screen.h"
 #include "features/store/faqs_screen.h"
 #include "support/demo_backend.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
 #include "ui/navigator.h"
@@ -58,14 +59,9 @@ class UnreadableAnswersDemoTest : public QObject {
     QVERIFY2(backend.start({"--fault", "POST /v1/store/wallets/ html", "--fault", "POST /v1/store/faqs html",
                             "--fault", "POST /v1/store/branches/switch html", "--fault", "PUT /v1/store/customers/ cut",
                             "--fault", "POST /v1/store/profile/switch false"}),
-             "the demo backend did not start (npm ci in tools/demo-server?)");
+             DemoBackend::kNotStarted);
   }
-  void init() {
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
-    testutil::clearToasts();
-  }
+  void init() { QVERIFY(backend.signInAfresh()); }
   // Let answers still under way arrive before the backend and the app go.
   void cleanupTestCase() { QTest::qWait(300); }
 
@@ -149,10 +145,7 @@ class UnreadableAnswersDemoTest : public QObject {
   // the stored branch stay where the server says they are.
   void shellSwitchRefused() {
     Navigator nav;
-    nav.resize(1280, 800);
-    QPointer<StoreShellERP> shell = new StoreShellERP(0);
-    nav.replaceAll(shell);
-    nav.QWidget::show();
+    QPointer<StoreShellERP> shell = testutil::showPage(nav, {1280, 800}, new StoreShellERP(0));
     auto* chip = shell->findChild<QLabel*>(QStringLiteral("branchChip"));
     QVERIFY(chip);
     QVERIFY(testutil::waitUntil([&] { return chip->text() != QStringLiteral("الفرع: عام"); }, 10000));

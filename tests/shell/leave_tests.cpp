@@ -7,6 +7,7 @@
 #include "features/shell/shell_sidebar.h"
 #include "features/shell/store_shell_erp.h"
 #include "features/store/branch_form_screen.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -84,10 +85,7 @@ struct Fixture {
     ApiClient::setBaseUrl(server.apiUrl());
     server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
     server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
-    nav.resize(1280, 800);
-    shell = new StoreShellERP(0);
-    nav.replaceAll(shell);
-    nav.QWidget::show();
+    shell = testutil::showPage(nav, {1280, 800}, new StoreShellERP(0));
     QCoreApplication::processEvents();
   }
   QAbstractButton* tile(const QString& name) {

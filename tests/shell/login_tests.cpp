@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/store_shell_erp.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -24,10 +25,7 @@ struct LoginFixture {
   QPointer<LoginScreen> screen;
   LoginFixture() {
     resetApp(&server);
-    nav.resize(1000, 760);
-    screen = new LoginScreen;
-    nav.replaceAll(screen);
-    nav.QWidget::show();
+    screen = testutil::showPage(nav, {1000, 760}, new LoginScreen);
   }
   void fill(const QString& email, const QString& password) {
     findField(screen, QStringLiteral("email"))->setText(email);

@@ -9,6 +9,7 @@
 #include "features/shell/shell_registry.h"
 #include "features/shell/shell_sidebar.h"
 #include "features/shell/store_shell_erp.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -48,6 +49,11 @@ QDialog* visibleConfirm(QWidget* root) {
   return nullptr;
 }
 
+// A new shell as the only page of `nav`, shown `width` wide.
+StoreShellERP* showShell(Navigator& nav, int width = 1280) {
+  return testutil::showPage(nav, {width, 800}, new StoreShellERP(0));
+}
+
 const QStringList kProbeKeys = {"home", "products_tab", "pos_tab", "create_order", "create_installment",
                                 "orders", "sale_report", "sale_report2", "edit_profile"};
 
@@ -60,10 +66,7 @@ struct ShellFixture {
     ApiClient::setBaseUrl(server.apiUrl());
     server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
     server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
-    nav.resize(width, 800);
-    shell = new StoreShellERP(0);
-    nav.replaceAll(shell);
-    nav.QWidget::show();
+    shell = showShell(nav, width);
     QCoreApplication::processEvents();
   }
   void resize(int width) {
@@ -358,10 +361,7 @@ class ShellTests : public QObject {
     Preferences::instance().setText(QStringLiteral("active_branch_name"), QStringLiteral("قديم"));
     server.on("GET", "/v1/store/profile", ScriptedAnswer::raw(body, status, "application/json"));
     Navigator nav;
-    nav.resize(1280, 800);
-    auto* shell = new StoreShellERP(0);
-    nav.replaceAll(shell);
-    nav.QWidget::show();
+    StoreShellERP* shell = showShell(nav);
     QVERIFY(server.waitFor("GET", "/v1/store/profile"));
     QVERIFY(answersHandled());
     auto* sidebar = shell->findChild<QWidget*>(QStringLiteral("shellSidebar"));
@@ -511,10 +511,7 @@ class ShellTests : public QObject {
     server.onJson("POST", "/v1/store/profile/switch",
                   Json{{"data", Json{{"active_branch_id", 9}, {"active_branch", Json{{"name", "المنصور"}}}}}});
     Navigator nav;
-    nav.resize(1280, 800);
-    auto* shell = new StoreShellERP(0);
-    nav.replaceAll(shell);
-    nav.QWidget::show();
+    StoreShellERP* shell = showShell(nav);
     QVERIFY(server.waitFor("GET", "/v1/store/profile"));
     QVERIFY(answersHandled());
     shell->openSwitchBranchDialog();

@@ -6,7 +6,8 @@
 #include "features/stock/stock_analytics_screen.h"
 #include "features/stock/stock_details_screen.h"
 #include "features/stock/stock_screen.h"
-#include "support/demo_backend.h"
+#include "support/demo_backend_test.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
@@ -17,22 +18,13 @@
 
 using testutil::waitUntil;
 
-class StockDemoTest : public QObject {
+class StockDemoTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
   void newBatchShowsInStock() {
-    DemoBackend backend;
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
-
     Navigator window;
     window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(1000, 860);
-    auto* list = new StockScreen;
-    window.replaceAll(list);
-    window.QWidget::show();
+    auto* list = testutil::showPage(window, {1000, 860}, new StockScreen);
     QVERIFY(waitUntil([&] { return !list->loading() && !list->rows().empty(); }, 15000));
     const double before = list->totalQuantity().toDouble();
     QVERIFY(before > 0);

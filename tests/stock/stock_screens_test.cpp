@@ -9,6 +9,7 @@
 #include "features/stock/stock_screen.h"
 #include "features/stock/warehouses_screen.h"
 #include "stock_fixture.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -49,20 +50,11 @@ QStringList pillColors(QWidget* root, const QString& name) {
 }
 }  // namespace
 
-class StockRoadTest : public QObject {
+class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  StockScreen* screen = nullptr;
   // What GET /v1/store/stocks/<id> answers (a prefix handler cannot be replaced).
   std::shared_ptr<Json> detailAnswer;
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new StockScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   int loads() { return server->count("GET", "/v1/store/stocks"); }
   QString figure(const QString& name) { return screen->findChild<QLabel*>(name)->text(); }
   QWidget* pushed() {
@@ -72,9 +64,7 @@ class StockRoadTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     server->onHandler("GET", "/v1/store/stocks", [](const RecordedRequest& r) {
       return ScriptedAnswer::json(r.query.hasQueryItem("alert_qty") ? lowList() : stockList(12.0));
     });
@@ -84,10 +74,7 @@ class StockRoadTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/dropdowns",
               json::parse(R"({"data":{"warehouses":[{"id":1,"name":"الرئيسي"},{"id":"2","name":"جدة"},{"id":3}]}})"));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void listSearchFilterAndFigures() {
     open();
@@ -263,11 +250,8 @@ class StockRoadTest : public QObject {
   }
 };
 
-class StoragePlacesTest : public QObject {
+class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-
   template <typename Screen>
   Screen* open(Screen* screen) {
     window = std::make_unique<Window>();
@@ -285,9 +269,7 @@ class StoragePlacesTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/warehouses",
               ok(json::parse(R"([{"id":4,"name":"مخزن الشمال","branch":{"name":"فرع جدة"},"branch_id":"3"},{"id":5,"name":"الرئيسي","branch":2,"phone":null}])")));
     setAnswer(*server, "GET", "/v1/store/branches", ok(json::parse(R"([{"id":3,"name":"فرع جدة"},{"id":8,"name":"فرع الدمام"}])")));
@@ -296,10 +278,7 @@ class StoragePlacesTest : public QObject {
     setAnswer(*server, "GET", "/v1/store/shelves",
               ok(json::parse(R"([{"id":3,"name":"رف داخلي","warehouse_id":"4","warehouse_name":"مخزن الشمال","rack_ids":[5,"7","x",0,-2,5]}])")));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void racksNarrowedToAWarehouseSeedNewRacks() {
     auto* screen = open(new RacksScreen(4));
@@ -348,12 +327,12 @@ class StoragePlacesTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
 
     // The row whose id is "x" has a menu that does nothing; "12" deletes rack 12.
-    QVERIFY(trigger(screen, "رف B", "حذف"));
+    QVERIFY(triggerCardItem(screen, "رف B", "حذف"));
     QTest::qWait(100);
     QVERIFY(!QApplication::activeModalWidget());
     setAnswer(*server, "DELETE", "/v1/store/racks/12", json::parse(R"({"status":false,"message":"الرف مستخدم"})"));
-    QVERIFY(trigger(screen, "رف A", "حذف"));
-    QDialog* dialog = confirmDialog();
+    QVERIFY(triggerCardItem(screen, "رف A", "حذف"));
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذا الرف؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرف مستخدم"); }));
@@ -369,7 +348,7 @@ class StoragePlacesTest : public QObject {
       if (*calls == 1) return ScriptedAnswer::json(json::parse(R"({"message":"boom"})"), 500);
       return ScriptedAnswer::json(ok(json::parse(R"([{"id":"12","name":"رف A","warehouse_id":"5","status":true}])")));
     });
-    QVERIFY(trigger(screen, "رف A", "تعديل"));
+    QVERIFY(triggerCardItem(screen, "رف A", "تعديل"));
     auto* form = pushedForm<RackFormScreen>(screen);
     QVERIFY(form);
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحميل بيانات الرف"); }));
@@ -423,7 +402,7 @@ class StoragePlacesTest : public QObject {
   void shelfEditReadsOddRackIdsAndKeepsOrder() {
     auto* screen = open(new ShelvesScreen(4));
     QCOMPARE(server->requestsTo("GET", "/v1/store/shelves").first().rawQuery, QStringLiteral("warehouse_id=4"));
-    QVERIFY(trigger(screen, "رف داخلي", "تعديل"));
+    QVERIFY(triggerCardItem(screen, "رف داخلي", "تعديل"));
     auto* form = pushedForm<ShelfFormScreen>(screen);
     QVERIFY(form && form->loaded());
     QCOMPARE(form->selectedRacks(), (QList<qint64>{5, 7}));
@@ -455,7 +434,7 @@ class StoragePlacesTest : public QObject {
     QCOMPARE(server->requestsTo("GET", "/v1/store/warehouses").last().rawQuery, QStringLiteral("q=a"));
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
 
-    QVERIFY(trigger(screen, "مخزن الشمال", "تعديل"));
+    QVERIFY(triggerCardItem(screen, "مخزن الشمال", "تعديل"));
     auto* form = pushedForm<WarehouseFormScreen>(screen);
     QVERIFY(form && form->loaded());
     QVERIFY(form->branchField()->currentId() == std::optional<qint64>(3));  // "3" as text

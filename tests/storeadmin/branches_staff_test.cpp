@@ -8,6 +8,8 @@
 #include "features/store/branch_form_screen.h"
 #include "features/store/branches_screen.h"
 #include "features/store/staff_users_screen.h"
+#include "support/page_window.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/list_page.h"
 
@@ -36,31 +38,16 @@ QWidget* cardOf(QWidget* root, const QString& name) {
 
 }  // namespace
 
-class BranchesTest : public QObject {
+class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  BranchesScreen* screen = nullptr;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new BranchesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   int loads() { return server->count("GET", "/v1/store/branches"); }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void cardsShowPhoneBalanceAndFallbacks() {
     open();
@@ -84,10 +71,7 @@ class BranchesTest : public QObject {
     });
     setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", true}, {"message", "تم"}});
     Navigator shellWindow;
-    shellWindow.resize(1280, 800);
-    auto* shell = new StoreShellERP(0);
-    shellWindow.replaceAll(shell);
-    shellWindow.QWidget::show();
+    auto* shell = testutil::showPage(shellWindow, {1280, 800}, new StoreShellERP(0));
     QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("الفرع الرئيسي"); }));
 
     open();
@@ -129,14 +113,14 @@ class BranchesTest : public QObject {
     open();
     setAnswer(*server, "DELETE", "/v1/store/branches/2", {{"status", false}});
     QVERIFY(trigger(screen, "فرع جدة", "حذف"));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذا الفرع؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحذف"); }));
     QCOMPARE(loads(), 1);
     setAnswer(*server, "DELETE", "/v1/store/branches/2", {{"status", true}});
     QVERIFY(trigger(screen, "فرع جدة", "حذف"));
-    testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
+    testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
     QVERIFY(testutil::toastTexts().contains("تم الحذف"));
   }
@@ -215,21 +199,13 @@ class BranchesTest : public QObject {
   }
 };
 
-class StaffUsersTest : public QObject {
+class StaffUsersTest : public QObject, testutil::ScreenTest<StaffUsersScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  StaffUsersScreen* screen = nullptr;
   const Json users = Json::array({{{"id", 5}, {"name", "أحمد"}, {"email", "a@x.test"}, {"branch", {{"id", 1}, {"name", "الرئيسي"}}}, {"visibility", 1}},
                                   {{"id", 6}, {"name", "منى"}, {"email", ""}, {"branch_id", 2}, {"visibility", 0}},
                                   {{"id", 7}, {"name", "يوسف"}}});
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new StaffUsersScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->branchesLoading(); }));
-  }
+  void open() { QVERIFY(showScreen([&] { return !screen->branchesLoading(); })); }
   int loads() { return server->count("GET", "/v1/store/staff-users"); }
   QLabel* rowLabel(const QString& user, const char* name) {
     for (QLabel* label : screen->findChildren<QLabel*>(QStringLiteral("cardName")))
@@ -241,16 +217,11 @@ class StaffUsersTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/staff-users", ok(users));
     setAnswer(*server, "GET", "/v1/store/branches", ok(kBranches));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void rowsShowBranchEmailAndVisibility() {
     open();
@@ -356,7 +327,7 @@ class StaffUsersTest : public QObject {
     open();
     setAnswer(*server, "DELETE", "/v1/store/staff-users/5", {{"status", true}});
     QVERIFY(trigger(screen, "أحمد", "حذف"));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog && testutil::hasText(dialog, "تأكيد الحذف") && testutil::hasText(dialog, "هل تريد حذف هذا الموظف؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));

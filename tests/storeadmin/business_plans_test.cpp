@@ -7,6 +7,7 @@
 #include "features/store/business_settings_screen.h"
 #include "features/store/plans_screen.h"
 #include "support/fake_image_picker.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -37,32 +38,17 @@ QStringList partLines(const RecordedRequest& r) {
 }
 }  // namespace
 
-class BusinessSettingsTest : public QObject {
+class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettingsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  BusinessSettingsScreen* screen = nullptr;
   QTemporaryDir dir;
-
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new BusinessSettingsScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/business/dropdowns", ok(kDropdowns));
     setAnswer(*server, "GET", "/v1/store/business", business(3));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   // Both logos picked: one multipart POST with every text field in order, then the files.
   void saveSendsOneMultipartWithBothLogos() {

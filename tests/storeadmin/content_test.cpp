@@ -10,6 +10,7 @@
 #include "features/store/store_pages_screen.h"
 #include "features/store/store_search.h"
 #include "support/fake_image_picker.h"
+#include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/safe_rich_text.h"
 
@@ -97,35 +98,21 @@ class SafeRichTextTest : public QObject {
   }
 };
 
-class AdvertisementsTest : public QObject {
+class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  AdvertisementsScreen* screen = nullptr;
   QTemporaryDir dir;
   const Json ads = Json::array({{{"id", 1}, {"title", "تخفيضات"}, {"description", "حتى 50%"}, {"position", "middle"}, {"status", true}},
                                 {{"id", 2}, {"title", "توصيل"}, {"position", "side"}, {"status", "1"}},
                                 {{"id", 3}, {"title", "جديد"}, {"link", "https://x.test"}}});
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new AdvertisementsScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
   int loads() { return server->count("GET", "/v1/store/ads"); }
 
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/ads", ok(ads));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void cardsReadStatusAndPositionAndSearchOnSubmit() {
     open();
@@ -209,7 +196,7 @@ class AdvertisementsTest : public QObject {
     setAnswer(*server, "DELETE", "/v1/store/ads/1", {{"message", "x"}}, 500);
     open();
     screen->_deleteAd(json::at(screen->rows(), 0));
-    QDialog* dialog = confirmDialog();
+    QDialog* dialog = testutil::waitConfirm();
     QVERIFY(dialog && testutil::hasText(dialog, "هل أنت متأكد من حذف هذا الإعلان؟"));
     testutil::click(testutil::findButton(dialog, "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠ فشل الحذف"); }));
@@ -217,32 +204,17 @@ class AdvertisementsTest : public QObject {
   }
 };
 
-class StorePagesTest : public QObject {
+class StorePagesTest : public QObject, testutil::ScreenTest<StorePagesScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  StorePagesScreen* screen = nullptr;
   const Json pages = Json::array({{{"id", 4}, {"title", "من نحن"}, {"slug", "about-us"}, {"content", "<p>نص</p>"}, {"is_active", "1"}, {"show_in_product", true}},
                                   {{"id", 5}, {"title", "الشحن"}, {"is_active", 1}}});
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new StorePagesScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
-
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/pages", ok(pages));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void slugFrom_data() {
     QTest::addColumn<QString>("title");
@@ -309,7 +281,7 @@ class StorePagesTest : public QObject {
       QDialog* asked = nullptr;
       for (int tries = 0; tries < 3 && !asked; ++tries) {
         testutil::click(cardRoot(screen, "الشحن")->findChild<QToolButton*>("deleteButton"));
-        asked = confirmDialog();
+        asked = testutil::waitConfirm();
       }
       return asked;
     };
@@ -326,32 +298,17 @@ class StorePagesTest : public QObject {
   }
 };
 
-class FaqsTest : public QObject {
+class FaqsTest : public QObject, testutil::ScreenTest<FaqsScreen, Window> {
   Q_OBJECT
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<Window> window;
-  FaqsScreen* screen = nullptr;
   const Json faqs = Json::array({{{"id", 8}, {"question", "طرق الدفع؟"}, {"answer", "<p>نقد</p><p>بطاقة</p>"}, {"status", "1"}},
                                  {{"id", 9}, {"question", "التوصيل؟"}, {"answer", "&nbsp;<b>سريع</b>"}, {"status", true}}});
 
-  void open() {
-    window = std::make_unique<Window>();
-    screen = new FaqsScreen;
-    window->nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
-  }
-
  private Q_SLOTS:
   void init() {
-    server = std::make_unique<TestServer>();
-    testutil::resetApp(server.get());
-    testutil::clearToasts();
+    startServer();
     setAnswer(*server, "GET", "/v1/store/faqs", ok(faqs));
   }
-  void cleanup() {
-    window.reset();
-    server.reset();
-  }
+  void cleanup() { closeAll(); }
 
   void stripHtml_data() {
     QTest::addColumn<QString>("html");

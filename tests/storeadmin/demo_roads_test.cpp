@@ -40,10 +40,8 @@ class StoreAdminDemoTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY2(backend.start(), "the demo backend did not start (npm ci in tools/demo-server?)");
-    testutil::resetApp(nullptr);
-    ApiClient::setBaseUrl(backend.apiUrl());
-    QVERIFY(backend.signIn());
+    QVERIFY2(backend.start(), DemoBackend::kNotStarted);
+    QVERIFY(backend.signInAfresh());
   }
   // Let answers still under way arrive before the backend and the app go.
   void cleanupTestCase() { QVERIFY(testutil::answersHandled()); }
@@ -104,7 +102,7 @@ class StoreAdminDemoTest : public QObject {
     QTest::keyClicks(screen->searchField(), "salman");
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 1 && !screen->loading(); }, 10000));
     QVERIFY(trigger(screen, "سلمان", "حذف"));
-    testutil::click(testutil::findButton(confirmDialog(), "تأكيد"));
+    testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().empty() && !screen->loading(); }, 10000));
     QVERIFY(testutil::toastTexts().contains("تم حذف الموظف"));
   }

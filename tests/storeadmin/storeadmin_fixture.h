@@ -10,7 +10,7 @@
 
 namespace satest {
 
-inline Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
+using testutil::ok;
 inline QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body); }
 
 // The form widget of the bottom sheet or dialog now open, or nullptr.

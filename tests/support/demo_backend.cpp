@@ -1,4 +1,5 @@
 #include "support/demo_backend.h"
+#include "support/widget_helpers.h"
 
 #include "core/api_client.h"
 #include "core/json.h"
@@ -91,5 +92,13 @@ bool DemoBackend::signIn(const QString& email, const QString& password) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(1);
   }
+  return ok;
+}
+
+bool DemoBackend::signInAfresh() {
+  testutil::resetApp(nullptr);
+  ApiClient::setBaseUrl(apiUrl());
+  const bool ok = signIn();
+  testutil::clearToasts();
   return ok;
 }

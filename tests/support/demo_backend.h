@@ -19,6 +19,10 @@ class DemoBackend final {
   // Signs the demo user in through the API and stores what sign-in stores.
   bool signIn(const QString& email = QStringLiteral("manager@kestrova.test"),
               const QString& password = QStringLiteral("demo1234"));
+  // Fresh settings pointed at this backend, the demo user signed in and no notices left.
+  bool signInAfresh();
+  // What a test says when start() fails.
+  static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();
 
  private:

@@ -105,3 +105,17 @@ class TestServer final : public QObject {
   QList<QPointer<QTcpSocket>> m_held;
   QList<RecordedRequest> m_requests;
 };
+
+namespace testutil {
+
+// The store server's envelope of a successful answer: {"status": true, "data": ...}.
+inline Json ok(const Json& data) { return {{"status", true}, {"data", data}}; }
+// The same with an empty "message", as the entries' and orders' endpoints send it.
+inline Json envelopeOf(const Json& data) { return {{"status", true}, {"message", ""}, {"data", data}}; }
+
+// The answer for method + path from now on, replacing any earlier one.
+inline void setAnswer(TestServer& server, const QByteArray& method, const QString& path, const Json& body, int status = 200) {
+  server.onHandler(method, path, [body, status](const RecordedRequest&) { return ScriptedAnswer::json(body, status); });
+}
+
+}  // namespace testutil

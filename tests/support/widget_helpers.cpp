@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -33,6 +34,12 @@ void resetApp(TestServer* server) {
   ApiClient::setBaseUrl(server ? server->apiUrl() : QUrl(QStringLiteral("http://127.0.0.1:9/api")));
   ApiClient::setTimeouts(0);
   clearToastHistory();
+}
+
+std::unique_ptr<TestServer> freshServer() {
+  auto server = std::make_unique<TestServer>();
+  resetApp(server.get());
+  return server;
 }
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -127,6 +134,14 @@ QList<bool> toastKinds() {
 }
 
 void clearToasts() { clearToastHistory(); }
+
+QByteArray pngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 bool grabToPng(QWidget* w, const QString& path) {
   QDir().mkpath(QFileInfo(path).absolutePath());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <QtTest>
+#include <memory>
 
 #include "support/wait_time.h"
 
@@ -14,13 +15,16 @@ class QAbstractButton;
 class QAbstractScrollArea;
 class QComboBox;
 class QDialog;
+class QImage;
 class QLabel;
 class QLineEdit;
 class TestServer;
 
 namespace testutil {
-// Fresh preference store in a temp file, token in memory, base URL at `server`.
+// Fresh preference store in a temp file, token in memory, base URL at `server`, no notices kept.
 void resetApp(TestServer* server = nullptr);
+// A new loopback server the app talks to, with fresh settings (resetApp).
+std::unique_ptr<TestServer> freshServer();
 // Processes events until `pred` holds or the time runs out.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 // Every request of the app answered and its answer handled (none may be held by the server).
@@ -45,6 +49,8 @@ QList<bool> toastKinds();
 void clearToasts();
 // Grabs a widget to PNG (the gallery and failing tests).
 bool grabToPng(QWidget* w, const QString& path);
+// The image encoded as PNG, as a file or a server would hold it.
+QByteArray pngBytes(const QImage& image);
 // Clicks a button and processes events.
 void click(QAbstractButton* b);
 // The confirmation dialog (showConfirmDialog) once one is shown; nullptr when none opens in time.

@@ -4,6 +4,7 @@
 #include "ui/navigator.h"
 #include "features/reports/invoice_print_web_view.h"
 #include "platform/web_page.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -64,10 +65,7 @@ class PrintWebViewTest : public QObject {
 
   void refusedLinkShowsANoticeAndNoEngine() {
     Navigator window;
-    window.resize(600, 500);
-    auto* page = new InvoicePrintWebView(QStringLiteral("file:///etc/passwd"));
-    window.replaceAll(page);
-    window.QWidget::show();
+    auto* page = testutil::showPage(window, {600, 500}, new InvoicePrintWebView(QStringLiteral("file:///etc/passwd")));
     QCOMPARE(page->view(), nullptr);
     QVERIFY(testutil::hasText(&window, QStringLiteral("طباعة السند")));
     QVERIFY(testutil::hasText(&window, QStringLiteral("رابط الطباعة غير صالح")));
@@ -107,10 +105,7 @@ class PrintWebViewTest : public QObject {
     ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", QByteArray());
     webpage::setRunningAsRootForTests(true);
     Navigator window;
-    window.resize(600, 500);
-    auto* page = new InvoicePrintWebView(QStringLiteral("http://127.0.0.1:9/print/7"));
-    window.replaceAll(page);
-    window.QWidget::show();
+    auto* page = testutil::showPage(window, {600, 500}, new InvoicePrintWebView(QStringLiteral("http://127.0.0.1:9/print/7")));
     QCOMPARE(page->view(), nullptr);
     QVERIFY(testutil::hasText(&window, QStringLiteral("تعذر تحميل صفحة الطباعة")));
     QVERIFY(!page->printAction()->isEnabled());
@@ -141,10 +136,7 @@ class PrintWebViewTest : public QObject {
     testutil::resetApp(&server);
     server.serveFile(QStringLiteral("/print/8"), QByteArray("<html><body>سند رقم 8</body></html>"), "text/html; charset=utf-8");
     Navigator window;
-    window.resize(600, 500);
-    auto* page = new InvoicePrintWebView(server.baseUrl().toString() + QStringLiteral("/print/8"));
-    window.replaceAll(page);
-    window.QWidget::show();
+    auto* page = testutil::showPage(window, {600, 500}, new InvoicePrintWebView(server.baseUrl().toString() + QStringLiteral("/print/8")));
     QVERIFY(testutil::waitUntil([&] { return page->printAction()->isEnabled(); }, 15000));
     // The print dialog, when one is open.
     auto anyDialog = []() -> QDialog* {

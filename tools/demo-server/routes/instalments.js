@@ -6,23 +6,15 @@
 
 const PER_PAGE = 10;
 
-const num = (v) => {
-  if (typeof v === 'number' && Number.isFinite(v)) return v;
-  if (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v))) return Number(v);
-  return 0;
-};
+const { num, textOrNull: text, round2, p2, day, isDay } = require('../values');
+
 const int = (v) => {
   if (typeof v === 'number' && Number.isInteger(v)) return v;
   if (typeof v === 'string' && /^\d+$/.test(v.trim())) return Number(v.trim());
   return null;
 };
-const text = (v) => (typeof v === 'string' && v.trim() !== '' ? v.trim() : null);
-const round2 = (v) => Math.round((v + Number.EPSILON) * 100) / 100;
-const p2 = (x) => String(x).padStart(2, '0');
-const day = (d) => `${d.getFullYear()}-${p2(d.getMonth() + 1)}-${p2(d.getDate())}`;
 const addDays = (d, n) => new Date(d.getFullYear(), d.getMonth(), d.getDate() + n);
 const today = () => day(new Date());
-const isDay = (v) => typeof v === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(v);
 const stamp = (d) => `${day(d)} ${p2(d.getHours())}:${p2(d.getMinutes())}`;
 const diffDays = (a, b) => Math.round((new Date(`${a}T00:00:00`) - new Date(`${b}T00:00:00`)) / 86400000);
 

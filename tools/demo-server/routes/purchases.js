@@ -5,18 +5,10 @@
 
 const PER_PAGE = 10;
 
-const num = (v) => {
-  if (typeof v === 'number' && Number.isFinite(v)) return v;
-  if (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v))) return Number(v);
-  return 0;
-};
+const { num, textOrNull: text, round2, p2, day, isDay } = require('../values');
+
 const int = (v) => (typeof v === 'number' && Number.isInteger(v) ? v : null);
-const text = (v) => (typeof v === 'string' && v.trim() !== '' ? v.trim() : null);
-const round2 = (v) => Math.round((v + Number.EPSILON) * 100) / 100;
-const p2 = (x) => String(x).padStart(2, '0');
-const day = (d) => `${d.getFullYear()}-${p2(d.getMonth() + 1)}-${p2(d.getDate())}`;
 const daysAgo = (n) => day(new Date(Date.now() - n * 86400000));
-const isDay = (v) => typeof v === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(v);
 
 module.exports = (router, ctx) => {
   const pos = ctx.db.pos;

@@ -2,6 +2,7 @@
 
 #include "features/finance/finance_records.h"
 #include "features/finance/finance_widgets.h"
+#include "features/finance/money_list_parts.h"
 #include "features/finance/money_form_screen.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
@@ -59,29 +60,19 @@ const Json& ExpensesScreen::rows() const { return m_page->list()->rows(); }
 void ExpensesScreen::_loadExpenses() { m_page->reload(); }
 
 QWidget* ExpensesScreen::_filtersBar() {
-  auto* column = new QVBoxLayout;
-  column->setSpacing(10);
-  m_search = finance::searchInput(QStringLiteral("بحث عن مصروف / مرجع..."), QStringLiteral("بحث"), [this] { _loadExpenses(); });
-  column->addWidget(m_search);
-  auto* dates = new QHBoxLayout;
-  dates->setSpacing(10);
-  m_from = finance::dateInput(QStringLiteral("من تاريخ"), [this] { _pickDate(m_from); });
-  m_to = finance::dateInput(QStringLiteral("إلى تاريخ"), [this] { _pickDate(m_to); });
-  dates->addWidget(m_from, 1);
-  dates->addWidget(m_to, 1);
-  column->addLayout(dates);
-  auto* clear = new QPushButton(appIcon(QStringLiteral("close"), Palette::primary), QStringLiteral("مسح الفلاتر"));
-  clear->setObjectName(QStringLiteral("clearFilters"));
-  clear->setProperty("kind", "outlined");
-  clear->setMinimumHeight(38);
-  connect(clear, &QPushButton::clicked, this, [this] {
+  finance::SearchAndDates parts = finance::searchAndDates(
+      QStringLiteral("بحث عن مصروف / مرجع..."), [this] { _loadExpenses(); }, [this] { _pickDate(m_from); },
+      [this] { _pickDate(m_to); });
+  m_search = parts.search;
+  m_from = parts.from;
+  m_to = parts.to;
+  parts.column->addWidget(finance::clearFiltersButton(this, [this] {
     m_search->clear();
     m_from->clear();
     m_to->clear();
     _loadExpenses();
-  });
-  column->addWidget(clear);
-  return finance::filterCard(column);
+  }));
+  return finance::filterCard(parts.column);
 }
 
 QCoro::Task<> ExpensesScreen::_pickDate(QLineEdit* input) {
@@ -98,18 +89,10 @@ QCoro::Task<> ExpensesScreen::_pickDate(QLineEdit* input) {
 QWidget* ExpensesScreen::_expenseCard(const Json& row) {
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
-  auto* top = new QHBoxLayout;
-  auto* amount = plainLabel(finance::expenseAmountText(json::at(row, "amount")));
-  amount->setObjectName(QStringLiteral("cardName"));
-  amount->setFont(TextStyle::font(16, 800));
-  amount->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::warning)));
-  amount->setWordWrap(true);
-  top->addWidget(amount, 1);
   const Json id = json::at(row, "id");
-  top->addWidget(kit::optionsButton(
-      this, {{QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information,
-              [this, id] { _openForm(kit::idOf(id)); }},
-             {QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger, [this, id] { _deleteExpense(id); }}}));
+  QHBoxLayout* top = finance::amountRow(
+      this, finance::expenseAmountText(json::at(row, "amount")), Palette::warning,
+      [this, id] { _openForm(kit::idOf(id)); }, [this, id] { _deleteExpense(id); });
   column->addLayout(top);
   column->addWidget(finance::infoLine(QStringLiteral("التصنيف"), finance::valueOrDash(json::at(row, "category"))));
   column->addWidget(finance::infoLine(QStringLiteral("طريقة الدفع"), finance::valueOrDash(json::at(row, "payment_type"))));
@@ -130,17 +113,8 @@ QCoro::Task<> ExpensesScreen::_openForm(std::optional<qint64> id) {
 }
 
 QCoro::Task<> ExpensesScreen::_deleteExpense(Json id) {
-  QPointer<ExpensesScreen> self(this);
-  const QString question = QStringLiteral("هل تريد حذف هذا المصروف؟");
-  QCoro::Task<bool> asking = showConfirm(this, question);
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
   kit::ActTexts texts{QStringLiteral("تم حذف المصروف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
   texts.failedFromBody = true;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kExpensesPath, id);
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
-  const kit::ActResult result = co_await acting;
-  if (!self || !result) co_return;
-  // Taken out in place: a further page still out stays valid and is appended as usual.
-  m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
+  return finance::deleteRow(this, m_page, kExpensesPath, std::move(id), QStringLiteral("هل تريد حذف هذا المصروف؟"),
+                            std::move(texts));
 }

@@ -2,6 +2,7 @@
 
 #include "features/finance/finance_widgets.h"
 #include "features/finance/money_form_screen.h"
+#include "features/finance/money_list_parts.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
 #include "ui/flow_layout.h"
@@ -87,18 +88,12 @@ QCoro::Task<> IncomesScreen::_init() {
 
 QCoro::Task<> IncomesScreen::_loadDropdowns() {
   QPointer<IncomesScreen> self(this);
-  const QString path = kIncomesPath + QStringLiteral("/dropdowns");
-  QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);
-  const ApiResult result = co_await request;
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("فشل تحميل القوائم"), false);
-    co_return;
-  }
-  if (!envelope::statusS1(result.response().body)) co_return;
-  const auto lists = finance::FinanceDropdowns::from(envelope::payloadObject(result.response().body));
-  fillBox(m_categoryBox, lists.categories);
-  fillBox(m_branchBox, lists.branches);
+  QCoro::Task<std::optional<finance::FinanceDropdowns>> loading =
+      finance::loadDropdowns(this, kIncomesPath + QStringLiteral("/dropdowns"));
+  const std::optional<finance::FinanceDropdowns> lists = co_await loading;
+  if (!self || !lists) co_return;
+  fillBox(m_categoryBox, lists->categories);
+  fillBox(m_branchBox, lists->branches);
 }
 
 void IncomesScreen::fillBox(QComboBox* box, const QList<LookupItem>& items) {
@@ -109,20 +104,17 @@ void IncomesScreen::fillBox(QComboBox* box, const QList<LookupItem>& items) {
 }
 
 QWidget* IncomesScreen::_filtersBar() {
-  auto* column = new QVBoxLayout;
-  column->setSpacing(10);
-  m_search = finance::searchInput(QStringLiteral("بحث عن الإيراد / الوصف..."), QStringLiteral("بحث"), [this] {
-    m_term = m_search->text().trimmed();
-    _loadIncomes();
-  });
-  column->addWidget(m_search);
-  auto* dates = new QHBoxLayout;
-  dates->setSpacing(10);
-  m_from = finance::dateInput(QStringLiteral("من تاريخ"), [this] { _pickDate(true); });
-  m_to = finance::dateInput(QStringLiteral("إلى تاريخ"), [this] { _pickDate(false); });
-  dates->addWidget(m_from, 1);
-  dates->addWidget(m_to, 1);
-  column->addLayout(dates);
+  finance::SearchAndDates parts = finance::searchAndDates(
+      QStringLiteral("بحث عن الإيراد / الوصف..."),
+      [this] {
+        m_term = m_search->text().trimmed();
+        _loadIncomes();
+      },
+      [this] { _pickDate(true); }, [this] { _pickDate(false); });
+  QVBoxLayout* column = parts.column;
+  m_search = parts.search;
+  m_from = parts.from;
+  m_to = parts.to;
 
   auto* boxes = new QHBoxLayout;
   boxes->setSpacing(10);
@@ -144,11 +136,7 @@ QWidget* IncomesScreen::_filtersBar() {
   });
   column->addLayout(boxes);
 
-  auto* clear = new QPushButton(appIcon(QStringLiteral("close"), Palette::primary), QStringLiteral("مسح الفلاتر"));
-  clear->setObjectName(QStringLiteral("clearFilters"));
-  clear->setProperty("kind", "outlined");
-  clear->setMinimumHeight(38);
-  connect(clear, &QPushButton::clicked, this, [this] {
+  column->addWidget(finance::clearFiltersButton(this, [this] {
     m_search->clear();
     m_from->clear();
     m_to->clear();
@@ -160,8 +148,7 @@ QWidget* IncomesScreen::_filtersBar() {
     m_categoryBox->setCurrentIndex(0);
     m_branchBox->setCurrentIndex(0);
     _loadIncomes();
-  });
-  column->addWidget(clear);
+  }));
   return finance::filterCard(column);
 }
 
@@ -180,18 +167,10 @@ QCoro::Task<> IncomesScreen::_pickDate(bool from) {
 QWidget* IncomesScreen::_incomeCard(const Json& row) {
   auto* column = new QVBoxLayout;
   column->setSpacing(8);
-  auto* top = new QHBoxLayout;
-  auto* amount = plainLabel(QStringLiteral("المبلغ: ") + finance::incomeMoney(json::at(row, "amount"), m_currency));
-  amount->setObjectName(QStringLiteral("cardName"));
-  amount->setFont(TextStyle::font(16, 800));
-  amount->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(kGreen)));
-  amount->setWordWrap(true);
-  top->addWidget(amount, 1);
   const Json id = json::at(row, "id");
-  top->addWidget(kit::optionsButton(
-      this, {{QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information,
-              [this, id] { _openForm(kit::idOf(id)); }},
-             {QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger, [this, id] { _deleteIncome(id); }}}));
+  QHBoxLayout* top = finance::amountRow(
+      this, QStringLiteral("المبلغ: ") + finance::incomeMoney(json::at(row, "amount"), m_currency), kGreen,
+      [this, id] { _openForm(kit::idOf(id)); }, [this, id] { _deleteIncome(id); });
   column->addLayout(top);
   auto* purpose = plainLabel(QStringLiteral("الوصف: ") + finance::valueOrDash(json::at(row, "incomeFor")));
   purpose->setFont(TextStyle::font(13, 500));
@@ -228,28 +207,6 @@ QCoro::Task<> IncomesScreen::_openForm(std::optional<qint64> id) {
 }
 
 QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
-  QPointer<IncomesScreen> self(this);
-  const QString question = QStringLiteral("هل تريد حذف هذا الإيراد؟");
-  QCoro::Task<bool> asking = showConfirm(this, question);
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
-  const std::optional<QString> path = kit::recordPath(kIncomesPath, id);
-  if (!path) {
-    showToast(this, QStringLiteral("خطأ أثناء الحذف"), false);
-    co_return;
-  }
-  QCoro::Task<ApiResult> request = ApiClient::getClient()->del(*path);
-  const ApiResult result = co_await request;
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء الحذف")), false);
-    co_return;
-  }
-  if (!envelope::statusS1(result.response().body)) {
-    showToast(this, kit::failedWriteText(result, QStringLiteral("فشل الحذف")), false);
-    co_return;
-  }
-  showToast(this, QStringLiteral("تم حذف الإيراد"), true);
-  // Taken out in place: a further page still out stays valid and is appended as usual.
-  m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
+  const kit::ActTexts texts{QStringLiteral("تم حذف الإيراد"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
+  return finance::deleteRow(this, m_page, kIncomesPath, std::move(id), QStringLiteral("هل تريد حذف هذا الإيراد؟"), texts);
 }

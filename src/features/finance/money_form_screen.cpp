@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "features/finance/finance_widgets.h"
+#include "features/finance/money_list_parts.h"
 
 const MoneyTwin& MoneyTwin::expense() {
   static const MoneyTwin t{QStringLiteral("/v1/store/expenses"),
@@ -174,16 +175,10 @@ QCoro::Task<bool> MoneyFormScreen::loadRecord() {
 
 QCoro::Task<> MoneyFormScreen::_loadDropdowns() {
   QPointer<MoneyFormScreen> self(this);
-  const QString path = m_twin.lookupPath;
-  QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);
-  const ApiResult result = co_await request;
-  if (!self) co_return;
-  if (!result.ok()) {
-    showToast(this, QStringLiteral("فشل تحميل القوائم"), false);
-    co_return;
-  }
-  if (!envelope::statusS1(result.response().body)) co_return;
-  m_lists = finance::FinanceDropdowns::from(envelope::payloadObject(result.response().body));
+  QCoro::Task<std::optional<finance::FinanceDropdowns>> loading = finance::loadDropdowns(this, m_twin.lookupPath);
+  std::optional<finance::FinanceDropdowns> lists = co_await loading;
+  if (!self || !lists) co_return;
+  m_lists = std::move(*lists);
   m_category->setItems(m_lists.categories);
   m_paymentType->setItems(m_lists.paymentTypes);
   m_branch->setItems(m_lists.branches);

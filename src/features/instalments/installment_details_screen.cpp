@@ -63,15 +63,7 @@ QColor statusColor(InstallmentStatus s) {
 InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("InstallmentDetailsScreen"));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* bar = new AppBar(this, QStringLiteral("تفاصيل القسط"));
-  connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
-  root->addWidget(bar);
-  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
-  connect(m_body, &LoadStack::retry, this, [this] { _load(); });
-  root->addWidget(m_body, 1);
+  m_body = instalui::loadedPage(this, QStringLiteral("تفاصيل القسط"), &m_column, [this] { _load(); });
 
   m_bottom = new QFrame;
   m_bottom->setObjectName(QStringLiteral("installment_pay_bar"));
@@ -89,7 +81,7 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_unknownNote->hide();
   b->addWidget(m_unknownNote, 1);
   b->addWidget(m_payButton, 1);
-  root->addWidget(m_bottom);
+  static_cast<QVBoxLayout*>(layout())->addWidget(m_bottom);
 
   // The sheet's fields belong to the screen, so what was typed survives closing the sheet.
   m_sheetContent = new QWidget(this);
@@ -137,12 +129,8 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
     message = loadFailureText(e);
   }
   m_loading = false;
-  if (!message.isEmpty()) {
-    // Nothing to pay against: no invented record, no pay button.
-    showToast(this, message, false);
-    m_body->showFailed(message);
-    co_return;
-  }
+  // Nothing to pay against: no invented record, no pay button.
+  if (instalui::showLoadFailure(this, m_body, message)) co_return;
   redraw();
   m_body->showContent();
   m_bottom->show();
@@ -215,14 +203,7 @@ void InstallmentDetailsScreen::redraw() {
     for (const Json& p : payments) {
       if (!p.is_object()) continue;
       QFrame* box = instalui::rowBox(QStringLiteral("installment_payment_row"));
-      auto* row = new QHBoxLayout(box);
-      row->setContentsMargins(12, 10, 12, 10);
-      row->setSpacing(10);
-      auto* mark = new QLabel;
-      mark->setPixmap(appIconPixmap(QStringLiteral("payments"), 20, Palette::primary));
-      row->addWidget(mark, 0, Qt::AlignTop);
-      auto* col = new QVBoxLayout;
-      col->setSpacing(3);
+      QVBoxLayout* col = instalui::markedRow(box, instalui::rowMark(QStringLiteral("payments"), 20, Palette::primary));
       auto* first = new QHBoxLayout;
       first->addWidget(line(QStringLiteral("المبلغ: ") + instalrec::text(json::at(p, "amount"), QStringLiteral("0")),
                             Palette::text, 14, 800),
@@ -231,7 +212,6 @@ void InstallmentDetailsScreen::redraw() {
       col->addLayout(first);
       const QString pnote = json::text(json::at(p, "note"));
       if (!pnote.trimmed().isEmpty()) col->addWidget(line(QStringLiteral("ملاحظة: ") + pnote, Palette::muted, 12, 600));
-      row->addLayout(col, 1);
       pays->addWidget(box);
       ++shown;
     }

@@ -6,9 +6,7 @@
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
-#include "ui/load_stack.h"
 #include "ui/navigator.h"
-#include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
@@ -16,56 +14,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using instalui::line;
 using F = InvoiceField;
 using I = InvoiceItemField;
 
-InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWidget* parent) : QWidget(parent), m_id(id) {
-  setLayoutDirection(Qt::RightToLeft);
-  setObjectName(QStringLiteral("InstallmentInvoiceDetailsScreen"));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* bar = new AppBar(this, QStringLiteral("تفاصيل فاتورة التقسيط"));
-  connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { _load(); });
-  root->addWidget(bar);
-  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
-  connect(m_body, &LoadStack::retry, this, [this] { _load(); });
-  root->addWidget(m_body, 1);
+InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWidget* parent)
+    : InstalmentRecordPage(QStringLiteral("InstallmentInvoiceDetailsScreen"), QStringLiteral("تفاصيل فاتورة التقسيط"), parent),
+      m_id(id) {
   _load();
 }
 
-QCoro::Task<> InstallmentInvoiceDetailsScreen::_load() {
-  QPointer<InstallmentInvoiceDetailsScreen> self(this);
-  m_loading = true;
-  m_body->showLoading();
-  const QString path = QStringLiteral("/v1/store/installments/invoices/") + QString::number(m_id);
-  auto request = ApiClient::getClient()->get(path);
-  const ApiResult r = co_await request;
-  if (!self) co_return;
-  const Json& data = json::at(r.body(), "data");
-  QString failure;
-  if (r.ok() && envelope::statusS1(r.body()) && data.is_object()) {
-    m_record = data;
-  } else if (r.ok() && !envelope::statusS1(r.body())) {
-    failure = envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل"));
-  } else if (r.ok()) {
-    failure = QStringLiteral("فشل التحميل");  // no invoice in the answer: nothing to show for it
-  } else {
-    failure = QStringLiteral("خطأ في الاتصال بالسيرفر");
-  }
-  m_loading = false;
-  if (!failure.isEmpty()) {
-    showToast(this, failure, false);
-    m_body->showFailed(failure);
-    co_return;
-  }
-  redraw();
-  m_body->showContent();
+QString InstallmentInvoiceDetailsScreen::loadPath() const {
+  return QStringLiteral("/v1/store/installments/invoices/") + QString::number(m_id);
 }
 
 QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) {
@@ -153,32 +115,18 @@ void InstallmentInvoiceDetailsScreen::redraw() {
   int planned = 0;
   if (rows.is_array()) {
     for (const Json& row : rows) {
-      auto* box = new TapFrame([this, row] { openInstallment(row); });
-      box->setObjectName(QStringLiteral("invoice_installment_row"));
-      box->setCursor(Qt::PointingHandCursor);
-      box->setStyleSheet(QStringLiteral("QFrame#invoice_installment_row { background: white; border: 1px solid %1;"
-                                        " border-radius: 12px; }")
-                             .arg(Palette::css(Palette::border)));
-      auto* r = new QHBoxLayout(box);
-      r->setContentsMargins(12, 10, 12, 10);
-      r->setSpacing(10);
+      QFrame* box = instalui::tapRow(QStringLiteral("invoice_installment_row"), [this, row] { openInstallment(row); });
       const bool paid = instalrec::isPaid(json::at(row, "is_paid"));
-      auto* mark = new QLabel;
+      QLabel* mark = instalui::rowMark(paid ? QStringLiteral("check_circle") : QStringLiteral("hourglass_empty"), 22,
+                                       paid ? Palette::success : Palette::warning);
       mark->setObjectName(paid ? QStringLiteral("mark_paid") : QStringLiteral("mark_unpaid"));
-      mark->setPixmap(appIconPixmap(paid ? QStringLiteral("check_circle") : QStringLiteral("hourglass_empty"), 22,
-                                    paid ? Palette::success : Palette::warning));
-      r->addWidget(mark, 0, Qt::AlignTop);
-      auto* text = new QVBoxLayout;
-      text->setSpacing(3);
+      QVBoxLayout* text = instalui::markedRow(box, mark);
       text->addWidget(line(QStringLiteral("استحقاق: ") + isolateText(instalrec::text(json::at(row, "due_date"))), Palette::text, 14, 800));
       text->addWidget(line(QStringLiteral("المبلغ: ") + instalrec::money(json::at(row, "amount")) +
                                QStringLiteral(" • المدفوع: ") + instalrec::money(json::at(row, "paid_amount")) +
                                QStringLiteral(" • المتبقي: ") + instalrec::money(json::at(row, "remaining")),
                            Palette::muted, 12, 600));
-      r->addLayout(text, 1);
-      auto* arrow = new QLabel;
-      arrow->setPixmap(appIconPixmap(QStringLiteral("chevron_left"), 20, Palette::muted));
-      r->addWidget(arrow);
+      instalui::endWithChevron(box);
       plan->addWidget(box);
       ++planned;
     }

@@ -158,14 +158,7 @@ InstallmentStatsScreen::InstallmentStatsScreen(QWidget* parent, std::function<QD
   setObjectName(QStringLiteral("InstallmentStatsScreen"));
   m_controller = new InstallmentStatsController(this);
   if (today) m_controller->setToday(std::move(today));
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* bar = new AppBar(this, QStringLiteral("إحصائيات الأقساط"));
-  connect(bar->addRefreshAction(), &QAbstractButton::clicked, this, [this] { m_controller->load(this); });
-  root->addWidget(bar);
-  m_body = new LoadStack(instalui::scrollColumn(&m_column, 16));
-  root->addWidget(m_body, 1);
+  m_body = instalui::loadedPage(this, QStringLiteral("إحصائيات الأقساط"), &m_column, [this] { m_controller->load(this); });
   m_controller->setQuickRangeDays(30);
   m_controller->load(this);
   connect(m_controller, &InstallmentStatsController::changed, this, &InstallmentStatsScreen::redraw);

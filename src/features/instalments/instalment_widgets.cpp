@@ -2,6 +2,8 @@
 
 #include "ui/icons.h"
 #include "ui/entry/entry_parts.h"
+#include "ui/load_stack.h"
+#include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -194,6 +196,56 @@ QWidget* spinnerPage() {
   column->addWidget(new Spinner, 0, Qt::AlignCenter);
   column->addStretch(1);
   return page;
+}
+
+QFrame* tapRow(const QString& objectName, std::function<void()> open) {
+  auto* box = new TapFrame(std::move(open));
+  box->setObjectName(objectName);
+  box->setCursor(Qt::PointingHandCursor);
+  box->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                         .arg(objectName, Palette::css(Palette::border)));
+  return box;
+}
+
+QVBoxLayout* markedRow(QFrame* box, QLabel* mark) {
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(10);
+  row->addWidget(mark, 0, Qt::AlignTop);
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(3);
+  row->addLayout(lines, 1);
+  return lines;
+}
+
+QLabel* rowMark(const QString& icon, int size, const QColor& color) {
+  auto* label = new QLabel;
+  label->setPixmap(appIconPixmap(icon, size, color));
+  return label;
+}
+
+void endWithChevron(QFrame* box) {
+  box->layout()->addWidget(rowMark(QStringLiteral("chevron_left"), 20, Palette::muted));
+}
+
+LoadStack* loadedPage(QWidget* screen, const QString& title, QVBoxLayout** column, std::function<void()> load) {
+  auto* root = new QVBoxLayout(screen);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  auto* bar = new AppBar(screen, title);
+  QObject::connect(bar->addRefreshAction(), &QAbstractButton::clicked, screen, [load] { load(); });
+  root->addWidget(bar);
+  auto* body = new LoadStack(scrollColumn(column, 16));
+  QObject::connect(body, &LoadStack::retry, screen, [load] { load(); });
+  root->addWidget(body, 1);
+  return body;
+}
+
+bool showLoadFailure(QWidget* screen, LoadStack* body, const QString& failure) {
+  if (failure.isEmpty()) return false;
+  showToast(screen, failure, false);
+  body->showFailed(failure);
+  return true;
 }
 
 QScrollArea* scrollColumn(QVBoxLayout** column, int margin) {

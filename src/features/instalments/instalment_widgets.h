@@ -3,7 +3,9 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 
+class LoadStack;
 class QFrame;
 class QLabel;
 class QLayout;
@@ -35,6 +37,22 @@ QLabel* sectionTitle(const QString& text);
 QFrame* rowBox(const QString& objectName = QStringLiteral("instal_row"));
 QPushButton* filledButton(const QString& text, const QString& icon = {});
 QPushButton* outlinedButton(const QString& text, const QString& icon = {});
+// A white bordered row that runs `open` when tapped (a row that opens its record).
+QFrame* tapRow(const QString& objectName, std::function<void()> open);
+// Lays `box` out as a row of a card: `mark` at the top of its start, then the column for the row's
+// lines (returned, 3 px apart) taking the room left.
+QVBoxLayout* markedRow(QFrame* box, QLabel* mark);
+// A mark for markedRow: the icon at `size` px in `color`.
+QLabel* rowMark(const QString& icon, int size, const QColor& color);
+// The chevron at the end of a row laid out by markedRow that opens something.
+void endWithChevron(QFrame* box);
+// Lays `screen` out as a page that loads what it shows: the app bar titled `title` with "تحديث"
+// over the load stack of a scrolling column (`column` receives its layout). The refresh and the
+// failure panel's retry both run `load`.
+LoadStack* loadedPage(QWidget* screen, const QString& title, QVBoxLayout** column, std::function<void()> load);
+// Shows a load that failed (its notice and the failure panel) and says so; false when `failure`
+// is empty.
+bool showLoadFailure(QWidget* screen, LoadStack* body, const QString& failure);
 // A vertical scrolling column (finger scrolling, no sideways bar); `column` receives its layout.
 QScrollArea* scrollColumn(QVBoxLayout** column, int margin = 16);
 // The loading page of a screen body: a spinner in the middle.

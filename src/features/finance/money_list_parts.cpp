@@ -1,0 +1,85 @@
+#include "features/finance/money_list_parts.h"
+
+#include "features/finance/finance_widgets.h"
+#include "ui/icons.h"
+#include "ui/kit/list_page.h"
+#include "ui/theme.h"
+#include "ui/ui_components.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace finance {
+
+QCoro::Task<std::optional<FinanceDropdowns>> loadDropdowns(QWidget* owner, QString path) {
+  QPointer<QWidget> self(owner);
+  QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);
+  const ApiResult result = co_await request;
+  if (!self) co_return std::nullopt;
+  if (!result.ok()) {
+    showToast(owner, QStringLiteral("فشل تحميل القوائم"), false);
+    co_return std::nullopt;
+  }
+  if (!envelope::statusS1(result.response().body)) co_return std::nullopt;
+  co_return FinanceDropdowns::from(envelope::payloadObject(result.response().body));
+}
+
+SearchAndDates searchAndDates(const QString& searchHint, std::function<void()> submit, std::function<void()> pickFrom,
+                              std::function<void()> pickTo) {
+  SearchAndDates parts;
+  parts.column = new QVBoxLayout;
+  parts.column->setSpacing(10);
+  parts.search = searchInput(searchHint, QStringLiteral("بحث"), std::move(submit));
+  parts.column->addWidget(parts.search);
+  auto* dates = new QHBoxLayout;
+  dates->setSpacing(10);
+  parts.from = dateInput(QStringLiteral("من تاريخ"), std::move(pickFrom));
+  parts.to = dateInput(QStringLiteral("إلى تاريخ"), std::move(pickTo));
+  dates->addWidget(parts.from, 1);
+  dates->addWidget(parts.to, 1);
+  parts.column->addLayout(dates);
+  return parts;
+}
+
+QPushButton* clearFiltersButton(QWidget* owner, std::function<void()> clear) {
+  auto* button = new QPushButton(appIcon(QStringLiteral("close"), Palette::primary), QStringLiteral("مسح الفلاتر"));
+  button->setObjectName(QStringLiteral("clearFilters"));
+  button->setProperty("kind", "outlined");
+  button->setMinimumHeight(38);
+  QObject::connect(button, &QPushButton::clicked, owner, [clear = std::move(clear)] { clear(); });
+  return button;
+}
+
+QHBoxLayout* amountRow(QWidget* owner, const QString& amount, const QColor& color, std::function<void()> edit,
+                       std::function<void()> remove) {
+  auto* top = new QHBoxLayout;
+  auto* shown = plainLabel(amount);
+  shown->setObjectName(QStringLiteral("cardName"));
+  shown->setFont(TextStyle::font(16, 800));
+  shown->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
+  shown->setWordWrap(true);
+  top->addWidget(shown, 1);
+  top->addWidget(kit::optionsButton(
+      owner, {{QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information, std::move(edit)},
+              {QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger, std::move(remove)}}));
+  return top;
+}
+
+QCoro::Task<> deleteRow(QWidget* owner, kit::ListPage* page, QString base, Json id, QString question,
+                        kit::ActTexts texts) {
+  QPointer<QWidget> self(owner);
+  QCoro::Task<bool> asking = showConfirm(owner, question);
+  const bool yes = co_await asking;
+  if (!self || !yes) co_return;
+  std::optional<ApiRequest> request = kit::recordRequest("DELETE", base, id);
+  QCoro::Task<kit::ActResult> acting = kit::act(owner, std::move(request), texts);
+  const kit::ActResult result = co_await acting;
+  if (!self || !result) co_return;
+  page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
+}
+
+}  // namespace finance

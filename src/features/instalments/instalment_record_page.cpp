@@ -1,0 +1,35 @@
+#include "features/instalments/instalment_record_page.h"
+
+#include "features/instalments/instalment_widgets.h"
+#include "ui/load_stack.h"
+
+#include <QPointer>
+
+InstalmentRecordPage::InstalmentRecordPage(const QString& objectName, const QString& title, QWidget* parent)
+    : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  setObjectName(objectName);
+  m_body = instalui::loadedPage(this, title, &m_column, [this] { _load(); });
+}
+
+QString InstalmentRecordPage::loadFailure(const ApiResult& r) const {
+  if (r.ok() && envelope::statusS1(r.body()) && json::at(r.body(), "data").is_object()) return {};
+  if (r.ok() && !envelope::statusS1(r.body())) return envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل"));
+  if (r.ok()) return QStringLiteral("فشل التحميل");  // no record in the answer: nothing to show for it
+  return QStringLiteral("خطأ في الاتصال بالسيرفر");
+}
+
+QCoro::Task<> InstalmentRecordPage::_load() {
+  QPointer<InstalmentRecordPage> self(this);
+  m_loading = true;
+  m_body->showLoading();
+  auto request = ApiClient::getClient()->get(loadPath());
+  const ApiResult r = co_await request;
+  if (!self) co_return;
+  const QString failure = loadFailure(r);
+  if (failure.isEmpty()) m_record = json::at(r.body(), "data");
+  m_loading = false;
+  if (instalui::showLoadFailure(this, m_body, failure)) co_return;
+  redraw();
+  m_body->showContent();
+}

@@ -10,6 +10,8 @@
 #include "ui/elided_label.h"
 #include "features/shell/shell_registry.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
+#include "ui/kit/not_false.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,18 +33,13 @@ ChatListScreen::ChatListScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
   config.path = QStringLiteral("/v1/store/chats");
   // Only a boolean false refuses; rows that cannot be read fail the load.
-  config.success = kit::Success::NotFalse;
+  kit::keepRowsOnRefusal(config);
   config.rows = [](const Json& answer) -> std::optional<Json> { return chat::conversationsFrom(answer); };
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
   config.search = kit::Search::Local;
   config.matches = [](const Json& row, const QString& term) { return chat::matchesSearch(row, term); };
   config.texts = {QStringLiteral("المحادثات"), QStringLiteral("لا توجد محادثات"), kChatListLoadFailed, kChatListLoadFailed};
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
 
   // The search belongs to the bar: same white band under the title.
   auto* searchBand = new QFrame;

@@ -11,6 +11,8 @@
 #include "features/chat/chat_rules.h"
 #include "features/chat/chat_widgets.h"
 #include "ui/elided_label.h"
+#include "ui/entry/entry_fields.h"
+#include "ui/person_avatar.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -35,14 +37,7 @@ Q_LOGGING_CATEGORY(lcChat, "kestrova.chat")
 namespace {
 
 QToolButton* barButton(const QString& icon, const QString& tip, const QColor& color) {
-  auto* b = new QToolButton;
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(22, 22));
-  b->setAutoRaise(true);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
+  return entryui::iconButton(icon, color, tip, 22);
 }
 
 // The composer grows with its text from one line to four.
@@ -86,14 +81,7 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   back->setObjectName(QStringLiteral("chatBack"));
   connect(back, &QToolButton::clicked, this, [this] { Navigator::leaveScreen(this); });
   barRow->addWidget(back);
-  auto* avatar = new QLabel;
-  avatar->setObjectName(QStringLiteral("chatBarAvatar"));
-  avatar->setFixedSize(36, 36);
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setPixmap(appIconPixmap(QStringLiteral("person"), 20, Palette::primary));
-  avatar->setStyleSheet(QStringLiteral("QLabel#chatBarAvatar { background: %1; border-radius: 18px; }")
-                            .arg(Palette::css(Palette::tint(Palette::primary, 0.12))));
-  barRow->addWidget(avatar);
+  barRow->addWidget(personAvatar(QStringLiteral("chatBarAvatar"), 36, 20));
   QString title = json::text(json::at(m_customer, "name"));
   if (!json::has(m_customer, "name")) title = QStringLiteral("العميل");
   auto* name = new ElidedLabel(title, TextStyle::font(16, 800), Palette::text);

@@ -8,6 +8,7 @@
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
 #include "ui/navigator.h"
+#include "ui/person_avatar.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -116,14 +117,7 @@ void CustomerDetailsScreen::redraw() {
   // 1. who
   auto* who = new QHBoxLayout;
   who->setSpacing(12);
-  auto* avatar = new QLabel;
-  avatar->setObjectName(QStringLiteral("customerAvatar"));
-  avatar->setFixedSize(44, 44);
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setPixmap(appIconPixmap(QStringLiteral("person"), 24, Palette::primary));
-  avatar->setStyleSheet(QStringLiteral("QLabel#customerAvatar { background: %1; border-radius: 22px; border: none; }")
-                            .arg(Palette::css(Palette::tint(Palette::primary, 0.12))));
-  who->addWidget(avatar, 0, Qt::AlignTop);
+  who->addWidget(personAvatar(QStringLiteral("customerAvatar"), 44, 24), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* name = plainLabel(customer::text(m_customer, "name"));

@@ -5,10 +5,14 @@
 #include "features/customers/customer_record.h"
 #include "features/shell/shell_registry.h"
 #include "ui/elided_label.h"
+#include "ui/entry/entry_fields.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "ui/navigator.h"
+#include "ui/person_avatar.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -26,13 +30,7 @@ KESTROVA_REGISTER_SCREEN("customers", [] { return new CustomersScreen; });
 namespace {
 const QString kCustomersPath = QStringLiteral("/v1/store/customers");
 
-kit::ActTexts deleteTexts() {
-  kit::ActTexts t;
-  t.done = QStringLiteral("تم حذف العميل");
-  t.refused = t.failed = QStringLiteral("⚠ فشل الحذف");
-  t.success = kit::Success::NotFalse;
-  return t;
-}
+kit::ActTexts deleteTexts() { return kit::notFalseTexts(QStringLiteral("تم حذف العميل"), QStringLiteral("⚠ فشل الحذف")); }
 
 kit::Question deleteQuestion() {
   kit::Question q;
@@ -58,14 +56,8 @@ class TapFilter final : public QObject {
 };
 
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, const QString& name) {
-  auto* b = new QToolButton;
+  QToolButton* b = entryui::iconButton(icon, color, tip, 22);
   b->setObjectName(name);
-  b->setIcon(appIcon(icon, color));
-  b->setIconSize(QSize(22, 22));
-  b->setAutoRaise(true);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
   return b;
 }
 }  // namespace
@@ -76,17 +68,12 @@ CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
   config.path = kCustomersPath;
   // `q` always goes, as typed; the list itself does no searching.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_q}}; };
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config);
   config.onFailure = kit::Show::Notice;
   config.texts = {QStringLiteral("الزبائن"), QStringLiteral("لا يوجد عملاء"), QStringLiteral("⚠ فشل تحميل العملاء"),
                   QStringLiteral("⚠ فشل تحميل العملاء")};
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
 
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("customerSearch"));
@@ -125,14 +112,7 @@ void CustomersScreen::reloadTrimmed() { _fetchCustomers(m_search->text().trimmed
 QWidget* CustomersScreen::_customerCard(const Json& row) {
   auto* layout = new QHBoxLayout;
   layout->setSpacing(12);
-  auto* avatar = new QLabel;
-  avatar->setObjectName(QStringLiteral("customerAvatar"));
-  avatar->setFixedSize(44, 44);
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setPixmap(appIconPixmap(QStringLiteral("person"), 24, Palette::primary));
-  avatar->setStyleSheet(QStringLiteral("QLabel#customerAvatar { background: %1; border-radius: 22px; }")
-                            .arg(Palette::css(Palette::tint(Palette::primary, 0.12))));
-  layout->addWidget(avatar);
+  layout->addWidget(personAvatar(QStringLiteral("customerAvatar"), 44, 24));
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);

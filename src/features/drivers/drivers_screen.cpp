@@ -10,7 +10,9 @@
 #include "features/drivers/driver_record.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 
@@ -56,12 +58,7 @@ kit::FormTexts formTexts(bool editing) {
 }
 
 kit::ActTexts actTexts(const QString& done, const QString& failed) {
-  kit::ActTexts t;
-  t.done = done;
-  t.refused = t.failed = failed;
-  t.success = kit::Success::NotFalse;
-  t.refusal = kit::Refusal::Fixed;
-  return t;
+  return kit::notFalseTexts(done, failed, kit::Refusal::Fixed);
 }
 
 QPixmap personFallback(int diameter) {
@@ -148,15 +145,9 @@ DriversScreen::DriversScreen(QWidget* parent) : QWidget(parent) {
   config.path = kDriversPath;
   // `q` always goes, empty too.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
-  config.success = kit::Success::NotFalse;
-  config.refusal = kit::Refusal::Fixed;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config, kit::Refusal::Fixed);
   config.texts = {QStringLiteral("السائقون"), QStringLiteral("لا يوجد سائقون حالياً"), loadFailed, loadFailed};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   connect(m_page, &kit::ListPage::refreshRequested, this, [this] { m_query = m_search->text().trimmed(); });
   m_search = m_page->addSearch(QStringLiteral("ابحث باسم السائق أو رقم الهاتف..."));
   m_search->setObjectName(QStringLiteral("driversSearch"));

@@ -10,7 +10,9 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -289,15 +291,10 @@ PaymentMethodsScreen::PaymentMethodsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
   config.path = kPaymentMethodsPath;
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_term}}; };
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config);
   config.texts = {QStringLiteral("طرق الدفع"), QStringLiteral("لا توجد طرق دفع حالياً"), QStringLiteral("فشل تحميل طرق الدفع"),
                   QStringLiteral("فشل تحميل طرق الدفع")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   connect(m_page, &kit::ListPage::refreshRequested, this, [this] { m_term = m_search->text().trimmed(); });
 
   // Search mode: the field takes the title's place and the search action becomes a back arrow.

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/paged_rows.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
@@ -134,11 +135,7 @@ AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidge
   connect(m_bar, &AppBar::refreshRequested, this, [this] { loadDrivers(); });
   root->addWidget(m_bar);
 
-  m_body = new QStackedWidget;
-  auto* spinnerPage = new QWidget;
-  auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-  m_body->addWidget(spinnerPage);
+  m_body = pagedrows::bodyWithSpinner();
 
   auto* page = new QWidget;
   m_column = new QVBoxLayout(page);

@@ -140,8 +140,8 @@ void OrdersScreen::redraw() {
   m_filterBar->setVisible(m_statusFilter.has_value());
   m_filterSpacer->setVisible(!m_statusFilter.has_value());
   if (m_statusFilter) m_filterPillText->setText(QStringLiteral("الحالة: ") + _statusLabel(*m_statusFilter));
-  m_model->setLoadingMore(m_loadingMore);
-  if (m_loadingMore) {
+  m_model->setLoadingMore(m_state.loadingMore);
+  if (m_state.loadingMore) {
     const QModelIndex footer = m_model->index(m_model->orderCount());
     if (!m_list->indexWidget(footer)) {
       auto* holder = new QWidget;
@@ -150,29 +150,23 @@ void OrdersScreen::redraw() {
       m_list->setIndexWidget(footer, holder);
     }
   }
-  const auto page = pagedrows::bodyPage(m_loading, m_message.has_value(), m_model->orderCount());
-  if (page == pagedrows::BodyPage::Error) m_error->setMessage(m_message->isEmpty() ? kOrdersLoadFailed : *m_message);
+  const auto page = pagedrows::bodyPage(m_state.loading, m_state.message.has_value(), m_model->orderCount());
+  if (page == pagedrows::BodyPage::Error) m_error->setMessage(m_state.message->isEmpty() ? kOrdersLoadFailed : *m_state.message);
   m_body->setCurrentIndex(int(page));
 }
 
 QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   QPointer<OrdersScreen> self(this);
   if (refresh) {
-    ++m_generation;
-    m_loading = true;
-    m_loadingMore = false;
-    m_model->clear();
-    m_page = 1;
-    m_hasMore = true;
-    m_message.reset();
+    m_state.restart(m_model);
     redraw();
   } else {
-    if (m_loadingMore || !m_hasMore) co_return;
-    m_loadingMore = true;
+    if (m_state.loadingMore || !m_state.hasMore) co_return;
+    m_state.loadingMore = true;
     redraw();
   }
-  const int generation = m_generation;
-  const int asked = m_page;
+  const int generation = m_state.generation;
+  const int asked = m_state.page;
   QueryItems query{{QStringLiteral("page"), QString::number(asked)}};
   const QString search = m_searchText.trimmed();
   if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
@@ -180,49 +174,49 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
 
   const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders"), query);
   // A newer refresh owns the list now; this answer belongs to a list that is gone.
-  if (!self || generation != m_generation) co_return;
+  if (!self || generation != m_state.generation) co_return;
 
   bool appended = false;
   if (!r.ok()) {
-    m_message = kConnectionError;
+    m_state.message = kConnectionError;
   } else if (!envelope::statusS1(r.body())) {
-    m_message = envelope::refusalM1(r.body(), kOrdersLoadFailed);
-    m_hasMore = false;
+    m_state.message = envelope::refusalM1(r.body(), kOrdersLoadFailed);
+    m_state.hasMore = false;
   } else {
     const Json& data = json::at(r.body(), "data");
     bool ok = data.is_null() || data.is_array();
     PagedList paging;
-    paging.page = m_page;
-    paging.hasMore = m_hasMore;
+    paging.page = m_state.page;
+    paging.hasMore = m_state.hasMore;
     Json rows = Json::array();
     if (ok) rows = paging.applyP1(r.body(), asked, PagedList::LastPageDefault::L2, false, &ok);
     if (ok) {
       m_model->append(rows);
-      m_page = paging.page;
-      m_hasMore = paging.hasMore;
-      m_message.reset();
+      m_state.page = paging.page;
+      m_state.hasMore = paging.hasMore;
+      m_state.message.reset();
       appended = true;
     } else {
       // Page and has-more stay: the next scroll to the end asks for the same page again.
-      m_message = kConnectionError;
+      m_state.message = kConnectionError;
     }
   }
-  m_loading = false;
-  m_loadingMore = false;
+  m_state.loading = false;
+  m_state.loadingMore = false;
   redraw();
   // A page that does not fill the list leaves its end in view: that counts as scrolled there.
   if (appended) QTimer::singleShot(0, this, [this] { checkListEnd(); });
 }
 
 void OrdersScreen::checkListEnd() {
-  if (m_loading || m_loadingMore || !m_hasMore || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
+  if (m_state.loading || m_state.loadingMore || !m_state.hasMore || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
   m_list->doItemsLayout();
   QScrollBar* bar = m_list->verticalScrollBar();
   if (bar->value() >= bar->maximum() - kLoadMoreDistance) _onScrollLoadMore();
 }
 
 void OrdersScreen::_onScrollLoadMore() {
-  if (m_loading || m_loadingMore || !m_hasMore) return;
+  if (m_state.loading || m_state.loadingMore || !m_state.hasMore) return;
   _loadOrders(false);
 }
 

@@ -3,6 +3,7 @@
 // filter and a card per order; a card opens the order's details.
 
 #include "core/json.h"
+#include "ui/kit/paged_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -31,11 +32,11 @@ class OrdersScreen final : public QWidget {
   static QColor _statusColor(const QString& key);
 
   // State, for tests and the gallery.
-  bool loading() const { return m_loading; }
-  bool loadingMore() const { return m_loadingMore; }
-  bool hasMore() const { return m_hasMore; }
-  int page() const { return m_page; }
-  const std::optional<QString>& message() const { return m_message; }
+  bool loading() const { return m_state.loading; }
+  bool loadingMore() const { return m_state.loadingMore; }
+  bool hasMore() const { return m_state.hasMore; }
+  int page() const { return m_state.page; }
+  const std::optional<QString>& message() const { return m_state.message; }
   const std::optional<QString>& statusFilter() const { return m_statusFilter; }
   OrdersListModel* model() const { return m_model; }
   QListView* listView() const { return m_list; }
@@ -48,15 +49,9 @@ class OrdersScreen final : public QWidget {
   void clearFilter();
   void checkListEnd();
 
-  bool m_loading = true;
-  bool m_loadingMore = false;
-  bool m_hasMore = true;
-  int m_page = 1;
-  std::optional<QString> m_message;
+  pagedrows::LoadState m_state;
   QString m_searchText;
   std::optional<QString> m_statusFilter;
-  // Bumped by every refresh: the answer of a load started before it is dropped.
-  int m_generation = 0;
 
   AppBar* m_bar = nullptr;
   QLineEdit* m_search = nullptr;

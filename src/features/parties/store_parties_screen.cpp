@@ -6,6 +6,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -105,10 +106,7 @@ StorePartiesScreen::StorePartiesScreen(QWidget* parent) : QWidget(parent), m_kin
   config.texts = {QStringLiteral("الأطراف (عملاء + موردين)"), QString(), QStringLiteral("خطأ في الاتصال بالخادم"),
                   QStringLiteral("فشل تحميل الأطراف")};
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
 
   auto* addAction = new QToolButton;
   addAction->setObjectName(QStringLiteral("addAction"));

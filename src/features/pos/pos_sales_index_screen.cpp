@@ -345,31 +345,25 @@ void PosSalesIndexScreen::redraw() {
   m_summary->setText(m_summary->fontMetrics().elidedText(summary, Qt::ElideRight, std::max(40, m_summary->width())));
   m_summary->setToolTip(summary);
   m_clearLink->setVisible(active);
-  m_model->setLoadingMore(m_loadingMore && m_model->saleCount() > 0);
-  m_body->setCurrentIndex(int(pagedrows::bodyPage(m_loading, m_message.has_value(), m_model->saleCount())));
-  m_errorText->setText(m_message.value_or(QStringLiteral("فشل التحميل")));
+  m_model->setLoadingMore(m_state.loadingMore && m_model->saleCount() > 0);
+  m_body->setCurrentIndex(int(pagedrows::bodyPage(m_state.loading, m_state.message.has_value(), m_model->saleCount())));
+  m_errorText->setText(m_state.message.value_or(QStringLiteral("فشل التحميل")));
 }
 
 QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
   QPointer<PosSalesIndexScreen> self(this);
   if (refresh) {
-    ++m_generation;
-    m_loading = true;
-    m_loadingMore = false;
-    m_model->clear();
-    m_page = 1;
+    m_state.restart(m_model);
     m_lastPage = 1;
-    m_hasMore = true;
-    m_message.reset();
     redraw();
   } else {
-    if (!m_hasMore || m_loadingMore) co_return;
+    if (!m_state.hasMore || m_state.loadingMore) co_return;
     // The flag is set before the request either way so that a second scroll cannot ask again.
-    m_loadingMore = true;
+    m_state.loadingMore = true;
     if (m_model->saleCount() > 0) redraw();
   }
-  const int generation = m_generation;
-  const int asked = m_page;
+  const int generation = m_state.generation;
+  const int asked = m_state.page;
   QueryItems query{{QStringLiteral("page"), QString::number(asked)}};
   if (!m_search.isEmpty()) query.append({QStringLiteral("search"), m_search});
   if (m_payment) query.append({QStringLiteral("payment_type"), *m_payment});
@@ -378,22 +372,22 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
 
   ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales"), query);
   if (!self) co_return;
-  if (generation != m_generation) {
+  if (generation != m_state.generation) {
     // A later refresh owns the list now; this answer only releases its own flag.
     if (!refresh) {
-      m_loadingMore = false;
+      m_state.loadingMore = false;
       redraw();
     }
     co_return;
   }
   const QString connectionError = QStringLiteral("خطأ في الاتصال بالسيرفر");
   if (!r.ok()) {
-    m_message = connectionError;
+    m_state.message = connectionError;
   } else {
     const Json& body = r.body();
     if (!envelope::statusS1(body)) {
       const Json& msg = json::at(body, "message");
-      m_message = msg.is_null() ? QStringLiteral("فشل التحميل") : saletext::valueText(msg);
+      m_state.message = msg.is_null() ? QStringLiteral("فشل التحميل") : saletext::valueText(msg);
     } else {
       const Json& data = json::at(body, "data");
       const Json& pagination = json::at(body, "pagination");
@@ -403,20 +397,20 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
       const std::optional<qint64> current = lenient::n4(json::at(pagination, "current_page"), &ok);
       const std::optional<qint64> last = lenient::n4(json::at(pagination, "last_page"), &ok);
       if (!ok) {
-        m_message = connectionError;
+        m_state.message = connectionError;
       } else {
         const qint64 cur = current.value_or(asked);
         const qint64 lst = last.value_or(1);
         if (data.is_array()) m_model->append(data);
         m_lastPage = static_cast<int>(lst);
-        m_page = static_cast<int>(cur + 1);
-        m_hasMore = cur + 1 <= lst;
-        m_message.reset();
+        m_state.page = static_cast<int>(cur + 1);
+        m_state.hasMore = cur + 1 <= lst;
+        m_state.message.reset();
       }
     }
   }
-  m_loading = false;
-  m_loadingMore = false;
+  m_state.loading = false;
+  m_state.loadingMore = false;
   redraw();
 }
 
@@ -428,7 +422,7 @@ void PosSalesIndexScreen::_onScroll() {
   if (m_redrawing || bar->value() < previous) return;
   if (bar->maximum() <= 0 && bar->value() == 0) return;
   if (bar->value() < bar->maximum() - kNearEnd) return;
-  if (!m_hasMore || m_loading || m_loadingMore) return;
+  if (!m_state.hasMore || m_state.loading || m_state.loadingMore) return;
   _loadSales();
 }
 

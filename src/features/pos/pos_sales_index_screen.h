@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "ui/kit/paged_rows.h"
+#include "ui/kit/paged_state.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -65,12 +66,12 @@ class PosSalesIndexScreen final : public QWidget {
   void clearFilters();
 
   // State, for the tests.
-  bool loading() const { return m_loading; }
-  bool loadingMore() const { return m_loadingMore; }
-  bool hasMore() const { return m_hasMore; }
-  int page() const { return m_page; }
+  bool loading() const { return m_state.loading; }
+  bool loadingMore() const { return m_state.loadingMore; }
+  bool hasMore() const { return m_state.hasMore; }
+  int page() const { return m_state.page; }
   int lastPage() const { return m_lastPage; }
-  const std::optional<QString>& message() const { return m_message; }
+  const std::optional<QString>& message() const { return m_state.message; }
   const QString& searchText() const { return m_search; }
   const std::optional<QString>& paymentFilter() const { return m_payment; }
   void setPaymentFilter(const std::optional<QString>& p) {
@@ -94,18 +95,12 @@ class PosSalesIndexScreen final : public QWidget {
   QWidget* _dateBox(bool from, QWidget* sheetContent);
   QCoro::Task<> pickFromSheet(bool from, QPointer<QWidget> content, std::function<void()> refreshText);
 
-  bool m_loading = true;
-  bool m_loadingMore = false;
-  bool m_hasMore = true;
-  int m_page = 1;
+  pagedrows::LoadState m_state;
   int m_lastPage = 1;
-  std::optional<QString> m_message;
   QString m_search;
   std::optional<QString> m_payment;
   std::optional<QDate> m_from;
   std::optional<QDate> m_to;
-  // Each refresh starts a new generation; answers of an older one are dropped.
-  int m_generation = 0;
   bool m_redrawing = false;
   int m_lastScrollValue = 0;
 

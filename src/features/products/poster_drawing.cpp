@@ -470,26 +470,19 @@ QList<Block> contentBlocks(const PosterInputs& in) {
   return blocks;
 }
 
+// Black from `from` to `to`, as opaque as each (position, opacity) stop says.
+QLinearGradient posterShade(const QPointF& from, const QPointF& to, std::initializer_list<std::pair<qreal, qreal>> stops) {
+  QLinearGradient g(from, to);
+  for (const auto& [at, opacity] : stops) g.setColorAt(at, QColor(0, 0, 0, qRound(255 * opacity)));
+  return g;
+}
+
 void paintOverlay(QPainter& p, const QRectF& r, PosterTemplate templ) {
   QLinearGradient g;
   switch (templ) {
-    case PosterTemplate::t1Classic:
-      g = QLinearGradient(r.topLeft(), r.bottomLeft());
-      g.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.10)));
-      g.setColorAt(0.5, QColor(0, 0, 0, qRound(255 * 0.55)));
-      g.setColorAt(1, QColor(0, 0, 0, qRound(255 * 0.82)));
-      break;
-    case PosterTemplate::t2Minimal:
-      g = QLinearGradient(r.topLeft(), r.bottomRight());
-      g.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.15)));
-      g.setColorAt(0.5, QColor(0, 0, 0, qRound(255 * 0.45)));
-      g.setColorAt(1, QColor(0, 0, 0, qRound(255 * 0.70)));
-      break;
-    case PosterTemplate::t3Bold:
-      g = QLinearGradient(r.topLeft(), r.topRight());
-      g.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.80)));
-      g.setColorAt(1, QColor(0, 0, 0, qRound(255 * 0.22)));
-      break;
+    case PosterTemplate::t1Classic: g = posterShade(r.topLeft(), r.bottomLeft(), {{0, 0.10}, {0.5, 0.55}, {1, 0.82}}); break;
+    case PosterTemplate::t2Minimal: g = posterShade(r.topLeft(), r.bottomRight(), {{0, 0.15}, {0.5, 0.45}, {1, 0.70}}); break;
+    case PosterTemplate::t3Bold: g = posterShade(r.topLeft(), r.topRight(), {{0, 0.80}, {1, 0.22}}); break;
   }
   p.fillRect(r, g);
 }

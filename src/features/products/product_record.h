@@ -56,24 +56,22 @@ struct StockBatchInput {
   QList<QPair<QString, QString>> fields() const;
 };
 
-// The detail of one product, as the form fills its fields from it.
-struct ProductDetail {
+// The values of the product form's fields.
+struct ProductValues {
   QString name, code, description, alertQty;
   std::optional<qint64> categoryId, brandId, unitId, modelId, rackId, shelfId, vatId;
   QString vatType = QStringLiteral("exclusive");
   bool isOffer = false, isPopular = false, isFeatured = false;
   QList<StockRowValues> stocks;
+};
 
+// The detail of one product, as the form fills its fields from it.
+struct ProductDetail : ProductValues {
   static ProductDetail from(const Json& data);
 };
 
 // Everything the form sends when it saves.
-struct ProductWrite {
-  QString name, code, description, alertQty;
-  std::optional<qint64> categoryId, brandId, unitId, modelId, rackId, shelfId, vatId;
-  QString vatType = QStringLiteral("exclusive");
-  bool isOffer = false, isPopular = false, isFeatured = false;
-  QList<StockRowValues> stocks;
+struct ProductWrite : ProductValues {
   QStringList pictures;  // local files, in picking order
 
   MultipartForm body() const;

@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -91,10 +92,7 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   config.texts = {.title = QStringLiteral("المنتجات"), .empty = QString(), .loadFailed = QStringLiteral("فشل تحميل المنتجات"),
                 .refused = QStringLiteral("فشل تحميل المنتجات")};
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  column->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   m_page->addBar(toolbar());
   m_page->setEndDistance(180);
   m_page->setDelegate(new kit::RowDelegate(

@@ -3,7 +3,9 @@
 #include "core/api_client.h"
 #include "ui/elided_label.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -50,12 +52,7 @@ const QString kReviewsPath = QStringLiteral("/v1/store/reviews");
 
 // The writes' answers: an explicit false status is a refusal, told like a failure.
 kit::ActTexts reviewsWriteTexts(const QString& done, const QString& failed) {
-  kit::ActTexts texts;
-  texts.done = done;
-  texts.refused = texts.failed = failed;
-  texts.success = kit::Success::NotFalse;
-  texts.refusal = kit::Refusal::Fixed;
-  return texts;
+  return kit::notFalseTexts(done, failed, kit::Refusal::Fixed);
 }
 
 }  // namespace
@@ -67,16 +64,10 @@ ReviewsScreen::ReviewsScreen(QWidget* parent) : QWidget(parent) {
   // `q` always goes, empty for no search.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
   // The status is not needed, but an explicit false is a refusal like a failed request.
-  config.success = kit::Success::NotFalse;
-  config.refusal = kit::Refusal::Fixed;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config, kit::Refusal::Fixed);
   config.texts = {QStringLiteral("التقييمات"), QStringLiteral("لا توجد تقييمات حالياً"),
                   QStringLiteral("⚠️ فشل تحميل التقييمات"), QStringLiteral("⚠️ فشل تحميل التقييمات")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
 
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("reviewsSearch"));

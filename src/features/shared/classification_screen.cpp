@@ -6,6 +6,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/picture_disc.h"
@@ -55,10 +56,7 @@ kit::ListConfig listConfig(const ClassificationKind& kind) {
   kit::ListConfig config;
   config.path = kind.path;
   // `status` is not needed, but an explicit false is a failed load; the rows stay.
-  config.success = kit::Success::NotFalse;
-  config.refusal = kit::Refusal::Fixed;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config, kit::Refusal::Fixed);
   config.search = kit::Search::Local;
   const bool withDescription = kind.hasDescription;
   config.matches = [withDescription](const Json& row, const QString& term) {
@@ -72,13 +70,7 @@ kit::ListConfig listConfig(const ClassificationKind& kind) {
 
 // A delivered answer is a success unless it says `"status": false`: a refusal, told by its
 // `message` or else the failure text.
-kit::ActTexts writeTexts(const QString& done, const QString& failed) {
-  kit::ActTexts texts;
-  texts.done = done;
-  texts.refused = texts.failed = failed;
-  texts.success = kit::Success::NotFalse;
-  return texts;
-}
+kit::ActTexts writeTexts(const QString& done, const QString& failed) { return kit::notFalseTexts(done, failed); }
 
 Json statusBody(bool on) {
   Json body = Json::object();

@@ -6,7 +6,9 @@
 #include "ui/ui_components.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "features/shell/shell_registry.h"
 #include "features/shipping/shipping_company_record.h"
 
@@ -61,17 +63,11 @@ ShippingCompaniesScreen::ShippingCompaniesScreen(QWidget* parent) : QWidget(pare
   config.path = kShippingCompaniesPath;
   // `q` always goes, empty too.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
-  config.success = kit::Success::NotFalse;
-  config.refusal = kit::Refusal::Fixed;
+  kit::keepRowsOnRefusal(config, kit::Refusal::Fixed);
   config.rows = [](const Json& answer) { return shipping::rowsFromAnswer(answer); };
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
   config.texts = {QStringLiteral("شركات الشحن"), QStringLiteral("لا توجد شركات شحن حالياً"),
                   QStringLiteral("⚠️ فشل تحميل شركات الشحن"), QStringLiteral("⚠️ فشل تحميل شركات الشحن")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   // The refresh action reloads with the trimmed text; typing sends the text as typed.
   connect(m_page, &kit::ListPage::refreshRequested, this, [this] { m_query = m_search->text().trimmed(); });
   m_search = m_page->addSearch(QStringLiteral("بحث باسم الشركة..."));
@@ -127,11 +123,7 @@ QCoro::Task<> ShippingCompaniesScreen::_deleteCompany(Json id) {
   QCoro::Task<bool> asked = kit::ask(this, std::move(question));
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
-  kit::ActTexts texts;
-  texts.done = QStringLiteral("✔ تم حذف الشركة");
-  texts.refused = texts.failed = QStringLiteral("⚠ فشل الحذف");
-  texts.success = kit::Success::NotFalse;
-  texts.refusal = kit::Refusal::Fixed;
+  kit::ActTexts texts = kit::notFalseTexts(QStringLiteral("✔ تم حذف الشركة"), QStringLiteral("⚠ فشل الحذف"), kit::Refusal::Fixed);
   QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kShippingCompaniesPath, id), std::move(texts));
   const kit::ActResult result = co_await sent;
   if (result && self) reload();

@@ -1,8 +1,12 @@
 #include "features/store/admin_widgets.h"
 
+#include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 
+#include "ui/elided_label.h"
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -107,6 +111,32 @@ QWidget* chip(const QString& text, const QString& icon, const QColor& color) {
                            .arg(Palette::css(color)));
   row->addWidget(label);
   return pill;
+}
+
+QVBoxLayout* cardStart(QHBoxLayout* row, const QString& icon, const Json& record) {
+  row->setSpacing(12);
+  row->addWidget(kit::iconSquare(icon), 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  auto* name = new ElidedLabel(json::text(json::at(record, "name")), TextStyle::font(14.5, 900), Palette::text);
+  name->setObjectName(QStringLiteral("cardName"));
+  column->addWidget(name);
+  row->addLayout(column, 1);
+  return column;
+}
+
+QWidget* infoLine(const QString& icon, const QString& text, const char* name) {
+  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 500), Palette::muted);
+  label->setObjectName(QString::fromLatin1(name));
+  return iconTextRow(icon, 16, Palette::muted, 6, label);
+}
+
+kit::FormTexts pageFormTexts(bool editing, const QString& titleEdit, const QString& titleNew, const QString& saveNew) {
+  kit::FormTexts t;
+  t.title = editing ? titleEdit : titleNew;
+  t.save = editing ? QStringLiteral("حفظ التعديلات") : saveNew;
+  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
+  return t;
 }
 
 ChoicePage::ChoicePage(kit::ListConfig config, QWidget* parent) : QWidget(parent) {
@@ -238,6 +268,24 @@ QWidget* statusMenu(kit::ListPage* page, const QString& path, const Json& row, c
   entries.append({QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger,
                   [page, path, row, question] { deleteRecord(page, path, row, question); }});
   return kit::optionsButton(page, entries);
+}
+
+kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std::function<QWidget*()>& filters,
+                              std::function<QWidget*(const Json& row)> card, const QString& addLabel,
+                              std::function<void()> add) {
+  auto* page = kit::fillWithListPage(screen, std::move(config));
+  page->addBar(filters());
+  page->setBarsHiddenWhileLoading(true);
+  page->setCard([card = std::move(card)](const Json& row, int) { return card(row); });
+  page->setAdd(addLabel, std::move(add));
+  return page;
+}
+
+QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, kit::FormHost* form) {
+  QPointer<kit::ListPage> alive(page);
+  QCoro::Task<bool> opened = kit::openForm(screen, form);  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await opened;
+  if (saved && alive) page->reload();
 }
 
 QWidget* statusFilter(QComboBox** box) {

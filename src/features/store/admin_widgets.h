@@ -18,6 +18,7 @@
 class AppBar;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QMenu;
@@ -25,6 +26,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+namespace kit { struct FormTexts; }
 
 namespace admin {
 
@@ -84,6 +86,18 @@ class ChoiceCard final : public QFrame {
 // A pill-shaped label: pale fill and border of one colour, an icon and a short bold text.
 QWidget* chip(const QString& text, const QString& icon, const QColor& color);
 
+// The start of a branch or staff card on `row`: the icon square, then the column, added with
+// stretch, that holds the record's name cut with an ellipsis; the lines under the name go into it.
+QVBoxLayout* cardStart(QHBoxLayout* row, const QString& icon, const Json& record);
+// A line of such a card: a muted icon, then `text` in one line cut with an ellipsis, named `name`.
+QWidget* infoLine(const QString& icon, const QString& text, const char* name);
+
+// The texts of a page form for one store record (branch, payment type, VAT rate): its title, its
+// save button ("حفظ التعديلات" on an edited record, else `saveNew`) and the save notices, the
+// success notice taken from the answer's message when it has one.
+kit::FormTexts pageFormTexts(bool editing, const QString& titleEdit, const QString& titleNew,
+                             const QString& saveNew = QStringLiteral("حفظ"));
+
 }  // namespace admin
 
 namespace kit { class ListPage; struct ListConfig; struct ActTexts; }
@@ -121,7 +135,7 @@ class ChoicePage : public QWidget {
 
 }  // namespace admin
 
-namespace kit { class ListPage; struct MenuEntry; }
+namespace kit { class FormHost; class ListPage; struct MenuEntry; }
 
 namespace admin {
 
@@ -134,5 +148,12 @@ QWidget* statusMenu(kit::ListPage* page, const QString& path, const Json& row, c
                     std::function<void()> edit);
 // The status drop-down "الحالة" ("all", "active", "inactive"); `changed` gets the value chosen.
 QWidget* statusFilter(QComboBox** box);
+// The page of these lists, filling `screen`: the bar `filters` builds (once the page stands)
+// above the rows, hidden while a load replaces them; a card a row; the add button.
+kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std::function<QWidget*()>& filters,
+                              std::function<QWidget*(const Json& row)> card, const QString& addLabel,
+                              std::function<void()> add);
+// Opens `form` over `screen`; a save reloads `page`.
+QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, kit::FormHost* form);
 
 }  // namespace admin

@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
+#include "features/store/admin_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +16,8 @@ namespace {
 const QString kBranchFormPath = QStringLiteral("/v1/store/branches");
 
 kit::FormTexts branchFormTexts(bool editing) {
-  kit::FormTexts t;
-  t.title = editing ? QStringLiteral("تعديل الفرع") : QStringLiteral("فرع جديد");
-  t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ الفرع");
-  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
+  kit::FormTexts t =
+      admin::pageFormTexts(editing, QStringLiteral("تعديل الفرع"), QStringLiteral("فرع جديد"), QStringLiteral("حفظ الفرع"));
   t.loadFailed = QStringLiteral("فشل تحميل بيانات الفرع");
   return t;
 }

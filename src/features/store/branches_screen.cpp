@@ -1,9 +1,9 @@
 #include "features/store/branches_screen.h"
 
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -45,21 +45,6 @@ class TapCard final : public QFrame {
  private:
   std::function<void()> m_onTap;
 };
-
-QWidget* infoLine(const QString& icon, const QString& text, const char* name) {
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* mark = new QLabel;
-  mark->setPixmap(appIconPixmap(icon, 16, Palette::muted));
-  row->addWidget(mark);
-  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 500), Palette::muted);
-  label->setObjectName(QString::fromLatin1(name));
-  row->addWidget(label, 1);
-  auto* holder = new QWidget;
-  holder->setLayout(row);
-  return holder;
-}
 }  // namespace
 
 BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
@@ -70,10 +55,7 @@ BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
   config.onRefusal = kit::Show::Notice;
   config.texts = {QStringLiteral("الفروع"), QStringLiteral("لا توجد فروع حالياً"), QStringLiteral("فشل تحميل الفروع"),
                   QStringLiteral("فشل تحميل الفروع")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   m_page->setCard([this](const Json& row, int) { return _branchCard(row); });
   m_page->setAdd(QStringLiteral("فرع جديد"), [this] { _goCreate(); });
   m_page->emptyLabel()->setFont(TextStyle::font(15, 800));
@@ -89,21 +71,14 @@ std::optional<qint64> BranchesScreen::_safeId(const Json& value) { return kit::i
 QWidget* BranchesScreen::_branchCard(const Json& branch) {
   const std::optional<qint64> id = _safeId(json::at(branch, "id"));
   auto* layout = new QHBoxLayout;
-  layout->setSpacing(12);
-  layout->addWidget(kit::iconSquare(QStringLiteral("store")), 0, Qt::AlignTop);
-
-  auto* column = new QVBoxLayout;
-  column->setSpacing(4);
-  auto* name = new ElidedLabel(json::text(json::at(branch, "name")), TextStyle::font(14.5, 900), Palette::text);
-  name->setObjectName(QStringLiteral("cardName"));
-  column->addWidget(name);
+  QVBoxLayout* column = admin::cardStart(layout, QStringLiteral("store"), branch);
   const Json& phone = json::at(branch, "phone");
-  column->addWidget(infoLine(QStringLiteral("phone"), phone.is_null() ? QStringLiteral("-") : json::text(phone), "branchPhone"));
+  column->addWidget(
+      admin::infoLine(QStringLiteral("phone"), phone.is_null() ? QStringLiteral("-") : json::text(phone), "branchPhone"));
   const Json& balance = json::at(branch, "branchRemainingBalance");
-  column->addWidget(infoLine(QStringLiteral("account_balance_wallet"),
-                             QStringLiteral("الرصيد: ") + (balance.is_null() ? QStringLiteral("0") : json::text(balance)),
-                             "branchBalance"));
-  layout->addLayout(column, 1);
+  column->addWidget(admin::infoLine(QStringLiteral("account_balance_wallet"),
+                                    QStringLiteral("الرصيد: ") + (balance.is_null() ? QStringLiteral("0") : json::text(balance)),
+                                    "branchBalance"));
 
   QList<kit::MenuEntry> entries;
   entries.append({QStringLiteral("تبديل للفرع"), QStringLiteral("check_circle"), Palette::success,

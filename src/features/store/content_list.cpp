@@ -3,6 +3,8 @@
 #include "features/store/store_search.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
+#include "ui/kit/not_false.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -32,14 +34,9 @@ kit::ListPage* contentPage(QWidget* screen, const QString& path, kit::ListTexts 
   kit::ListConfig config;
   config.path = path;
   config.query = [search] { return QueryItems{{QStringLiteral("q"), *search ? (*search)->term() : QString()}}; };
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config);
   config.texts = std::move(texts);
-  auto* outer = new QVBoxLayout(screen);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* page = new kit::ListPage(std::move(config), screen);
-  outer->addWidget(page);
+  auto* page = kit::fillWithListPage(screen, std::move(config));
   *search = new SubmitSearch(page, hint);
   return page;
 }

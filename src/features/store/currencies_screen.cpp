@@ -1,6 +1,7 @@
 #include "features/store/currencies_screen.h"
 
 #include "ui/flow_layout.h"
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
@@ -59,17 +60,9 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
 }
 
 QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
-  auto* line = new QWidget;
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  auto* mark = new QLabel;
-  mark->setPixmap(appIconPixmap(icon, 14, Palette::muted));
-  row->addWidget(mark);
   auto* label = plainLabel(text);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
-  row->addWidget(label);
-  return line;
+  return iconTextRow(icon, 14, Palette::muted, 4, label, 0);
 }
 
 QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {

@@ -4,7 +4,9 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -91,15 +93,10 @@ FaqsScreen::FaqsScreen(QWidget* parent) : QWidget(parent) {
   config.path = kFaqsPath;
   // `q` always goes, exactly as the search field shows it.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_search ? m_search->text() : QString()}}; };
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config);
   config.texts = {QStringLiteral("الأسئلة الشائعة"), QStringLiteral("لا توجد أسئلة شائعة"),
                   QStringLiteral("فشل تحميل الأسئلة الشائعة"), QStringLiteral("فشل تحميل الأسئلة الشائعة")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   // A header strip: no refresh action and no pull; the search field drives every load.
   if (auto* refresh = m_page->findChild<QAbstractButton*>(QStringLiteral("refreshAction"))) refresh->hide();
   m_page->setPullToRefresh(false);

@@ -9,18 +9,13 @@
 
 namespace {
 const QString kPaymentTypeFormPath = QStringLiteral("/v1/store/payment-types");
-
-kit::FormTexts paymentTypeFormTexts(bool editing) {
-  kit::FormTexts t;
-  t.title = editing ? QStringLiteral("تعديل طريقة دفع") : QStringLiteral("إضافة طريقة دفع");
-  t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
-  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
-  return t;
-}
 }  // namespace
 
 PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget* parent)
-    : FormHost(Shown::Page, paymentTypeFormTexts(record.has_value()), parent), m_record(std::move(record)) {
+    : FormHost(Shown::Page,
+               admin::pageFormTexts(record.has_value(), QStringLiteral("تعديل طريقة دفع"), QStringLiteral("إضافة طريقة دفع")),
+               parent),
+      m_record(std::move(record)) {
   auto* card = new QVBoxLayout;
   card->setSpacing(12);
   card->addWidget(admin::heading(QStringLiteral("معلومات طريقة الدفع")));

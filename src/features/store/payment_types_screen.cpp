@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,14 +27,9 @@ PaymentTypesScreen::PaymentTypesScreen(QWidget* parent) : QWidget(parent) {
     return m_filter == QStringLiteral("all") ? QueryItems{} : QueryItems{{QStringLiteral("status"), m_filter}};
   };
   config.texts = {QStringLiteral("طرق الدفع"), QStringLiteral("لا توجد طرق دفع"), QStringLiteral("فشل تحميل طرق الدفع"), {}};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
-  m_page->addBar(_filtersBar());
-  m_page->setBarsHiddenWhileLoading(true);
-  m_page->setCard([this](const Json& row, int) { return _typeCard(row); });
-  m_page->setAdd(QStringLiteral("طريقة جديدة"), [this] { openForm(nullptr); });
+  m_page = admin::statusListPage(
+      this, std::move(config), [this] { return _filtersBar(); }, [this](const Json& row) { return _typeCard(row); },
+      QStringLiteral("طريقة جديدة"), [this] { openForm(nullptr); });
   loadTypes();
 }
 
@@ -82,8 +76,5 @@ QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
 
 QCoro::Task<> PaymentTypesScreen::openForm(Json record) {
   auto* form = record.is_null() ? new PaymentTypeFormScreen : new PaymentTypeFormScreen(record);
-  QPointer<PaymentTypesScreen> alive(this);
-  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
-  const bool saved = co_await opened;
-  if (saved && alive) loadTypes();
+  return admin::openForm(this, m_page, form);
 }

@@ -1,14 +1,15 @@
 #include "features/store/staff_users_screen.h"
 
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
+#include "features/store/admin_widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,20 +32,6 @@ std::optional<qint64> branchIdOf(const Json& user) {
   const Json& branch = json::at(user, "branch");
   if (branch.is_object()) return lenient::n2(json::at(branch, "id"));
   return lenient::n2(json::at(user, "branch_id"));
-}
-
-QWidget* line(const QString& icon, const QString& text, const char* name) {
-  auto* holder = new QWidget;
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* mark = new QLabel;
-  mark->setPixmap(appIconPixmap(icon, 16, Palette::muted));
-  row->addWidget(mark);
-  auto* label = new ElidedLabel(text, TextStyle::font(12.5, 500), Palette::muted);
-  label->setObjectName(QString::fromLatin1(name));
-  row->addWidget(label, 1);
-  return holder;
 }
 
 QWidget* visibilityPill(bool visible) {
@@ -70,10 +57,7 @@ StaffUsersScreen::StaffUsersScreen(QWidget* parent) : QWidget(parent) {
   config.onRefusal = kit::Show::Nothing;
   config.texts = {QStringLiteral("الموظفون"), QStringLiteral("لا يوجد موظفون حالياً"),
                   QStringLiteral("⚠️ فشل تحميل الموظفين"), {}};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   // The box stays while a search runs, so typing goes on without losing focus.
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("searchField"));
@@ -121,21 +105,14 @@ QCoro::Task<> StaffUsersScreen::_fetchBranches() {
 
 QWidget* StaffUsersScreen::_userRow(const Json& user) {
   auto* layout = new QHBoxLayout;
-  layout->setSpacing(12);
-  layout->addWidget(kit::iconSquare(QStringLiteral("person")), 0, Qt::AlignTop);
-  auto* column = new QVBoxLayout;
-  column->setSpacing(4);
-  auto* name = new ElidedLabel(json::text(json::at(user, "name")), TextStyle::font(14.5, 900), Palette::text);
-  name->setObjectName(QStringLiteral("cardName"));
-  column->addWidget(name);
+  QVBoxLayout* column = admin::cardStart(layout, QStringLiteral("person"), user);
   const QString email = json::text(json::at(user, "email"));
-  column->addWidget(line(QStringLiteral("email"), email.isEmpty() ? QStringLiteral("-") : email, "userEmail"));
+  column->addWidget(admin::infoLine(QStringLiteral("email"), email.isEmpty() ? QStringLiteral("-") : email, "userEmail"));
   const Json& branch = json::at(user, "branch");
   const QString branchName = branch.is_object() ? json::text(json::at(branch, "name")) : QString();
-  column->addWidget(line(QStringLiteral("store"),
-                         QStringLiteral("الفرع: ") + (branchName.isEmpty() ? QStringLiteral("غير محدد") : branchName),
-                         "userBranch"));
-  layout->addLayout(column, 1);
+  column->addWidget(admin::infoLine(QStringLiteral("store"),
+                                    QStringLiteral("الفرع: ") + (branchName.isEmpty() ? QStringLiteral("غير محدد") : branchName),
+                                    "userBranch"));
 
   auto* end = new QVBoxLayout;
   end->setSpacing(6);

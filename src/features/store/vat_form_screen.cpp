@@ -26,18 +26,13 @@ QueryItems singlesQuery() { return {{QStringLiteral("type"), QStringLiteral("sin
 QString checkName(const QString& text) {
   return text.trimmed().isEmpty() ? QStringLiteral("الاسم مطلوب") : QString();
 }
-
-kit::FormTexts vatFormTexts(bool editing) {
-  kit::FormTexts t;
-  t.title = editing ? QStringLiteral("تعديل ضريبة") : QStringLiteral("إضافة ضريبة");
-  t.save = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ");
-  t.notices = {QStringLiteral("تم الحفظ"), QStringLiteral("فشل الحفظ"), QStringLiteral("خطأ أثناء الحفظ"), true};
-  return t;
-}
 }  // namespace
 
 VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
-    : FormHost(Shown::Page, vatFormTexts(record.has_value()), parent), m_record(std::move(record)) {
+    : FormHost(Shown::Page,
+               admin::pageFormTexts(record.has_value(), QStringLiteral("تعديل ضريبة"), QStringLiteral("إضافة ضريبة")),
+               parent),
+      m_record(std::move(record)) {
   auto* infoLayout = new QVBoxLayout;
   infoLayout->setSpacing(12);
   infoLayout->addWidget(admin::heading(QStringLiteral("معلومات الضريبة")));

@@ -8,7 +8,6 @@
 #include "features/store/admin_widgets.h"
 #include "features/store/vat_form_screen.h"
 
-#include <QPointer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,14 +40,9 @@ VatsScreen::VatsScreen(QWidget* parent) : QWidget(parent) {
     return query;
   };
   config.texts = {QStringLiteral("الضرائب"), QStringLiteral("لا توجد ضرائب"), QStringLiteral("فشل تحميل الضرائب"), {}};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
-  m_page->addBar(_filtersBar());
-  m_page->setBarsHiddenWhileLoading(true);
-  m_page->setCard([this](const Json& row, int) { return _vatCard(row); });
-  m_page->setAdd(QStringLiteral("ضريبة جديدة"), [this] { openForm(nullptr); });
+  m_page = admin::statusListPage(
+      this, std::move(config), [this] { return _filtersBar(); }, [this](const Json& row) { return _vatCard(row); },
+      QStringLiteral("ضريبة جديدة"), [this] { openForm(nullptr); });
   loadVats();
 }
 
@@ -110,8 +104,5 @@ QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_pag
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
   auto* form = record.is_null() ? new VatFormScreen : new VatFormScreen(record);
-  QPointer<VatsScreen> alive(this);
-  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
-  const bool saved = co_await opened;
-  if (saved && alive) loadVats();
+  return admin::openForm(this, m_page, form);
 }

@@ -3,7 +3,9 @@
 #include "ui/catalogue_glyph.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/not_false.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -44,20 +46,11 @@ std::optional<ApiRequest> unitsSwitchRequest(const Json& unit, bool on) {
 
 // Units accept any 2xx answer but one that says `"status": false`.
 kit::ActTexts unitsSwitchTexts(bool wasActive) {
-  kit::ActTexts t;
-  t.done = wasActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل");
-  t.refused = t.failed = QStringLiteral("⚠ فشل تحديث الحالة");
-  t.success = kit::Success::NotFalse;
-  return t;
+  return kit::notFalseTexts(wasActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل"),
+                            QStringLiteral("⚠ فشل تحديث الحالة"));
 }
 
-kit::ActTexts unitsDeleteTexts() {
-  kit::ActTexts t;
-  t.done = QStringLiteral("✔ تم حذف الوحدة");
-  t.refused = t.failed = QStringLiteral("⚠ فشل الحذف");
-  t.success = kit::Success::NotFalse;
-  return t;
-}
+kit::ActTexts unitsDeleteTexts() { return kit::notFalseTexts(QStringLiteral("✔ تم حذف الوحدة"), QStringLiteral("⚠ فشل الحذف")); }
 
 kit::Question unitsDeleteQuestion() {
   return {QStringLiteral("هل أنت متأكد من حذف هذه الوحدة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
@@ -96,15 +89,10 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
   config.path = kUnitsPath;
-  config.success = kit::Success::NotFalse;
-  config.clearRowsOnRefusal = false;
-  config.onRefusal = kit::Show::Notice;
+  kit::keepRowsOnRefusal(config);
   config.texts = {QStringLiteral("الوحدات"), QStringLiteral("لا توجد وحدات"), QStringLiteral("⚠️ فشل تحميل الوحدات"),
                 QStringLiteral("⚠️ فشل تحميل الوحدات")};
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_page = new kit::ListPage(std::move(config), this);
-  outer->addWidget(m_page);
+  m_page = kit::fillWithListPage(this, std::move(config));
   m_page->setCard([this](const Json& unit, int index) { return makeRow(unit, index); }, 0);
   m_page->setBodyMargins(16, 16, 16, 84);
   // One white bordered card around the rows, and around the empty text.

@@ -1,0 +1,18 @@
+#include "ui/icon_text_row.h"
+
+#include "ui/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+QWidget* iconTextRow(const QString& icon, int pixels, const QColor& color, int spacing, QWidget* text, int stretch) {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  auto* mark = new QLabel;
+  mark->setPixmap(appIconPixmap(icon, pixels, color));
+  row->addWidget(mark);
+  row->addWidget(text, stretch);
+  return holder;
+}

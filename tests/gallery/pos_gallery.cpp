@@ -51,11 +51,12 @@ void fillCart(GalleryContext& g) {
 void fillFullCart(GalleryContext& g) {
   PosSaleScreen* s = saleScreen(g.window);
   if (!s) return;
+  // One at a time, so the lines stand in the order of the taps in every run.
   for (int i = 0; i < 8; ++i) {
     const int row = shownRowWith(s, false, i);
     if (row >= 0) s->_changeQtyForProductCard(row, +1);
+    testutil::waitUntil([s, i] { return s->state().cart.lineCount() >= i + 1; }, 4000);
   }
-  testutil::waitUntil([s] { return s->state().cart.lineCount() >= 8; }, 4000);
   fillCart(g);
 }
 

@@ -1,6 +1,7 @@
 // The products list through its real widgets: against the loopback server (paging, search, scopes,
 // badges, delete, overtaken answers, the form) and the same road against the demo backend.
 
+#include "core/api_client.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
 #include "features/products/products_screen.h"
@@ -172,6 +173,16 @@ class ProductsScreenTest : public QObject {
     QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QString("فشل تغيير الحالة"));
     QCOMPARE(server->count("GET", "/v1/store/products"), 2);
+
+    // No answer: the toggle may have gone through, so the list is read again to show which way.
+    ApiClient::setTimeouts(1000);
+    ScriptedAnswer lost = ScriptedAnswer::json(Json{{"status", 1}});
+    lost.hang = true;
+    server->on("POST", "/v1/store/products/3/toggle", lost);
+    clickRowAt(2, nullptr, 0);
+    QVERIFY(server->waitFor("POST", "/v1/store/products/3/toggle"));
+    QVERIFY(server->waitFor("GET", "/v1/store/products", 3, 10000));
+    QCOMPARE(server->count("POST", "/v1/store/products/3/toggle"), 1);
   }
 
   void textIdTogglesNothing() {

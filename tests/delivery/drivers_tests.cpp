@@ -1,4 +1,5 @@
 #include "delivery_test_util.h"
+#include "core/api_client.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_platform.h"
 #include "features/drivers/driver_record.h"
@@ -307,6 +308,22 @@ class DriversTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠️ فشل تحديث التوثيق"));
     QCOMPARE(server->count("GET", kList), 2);
+  }
+
+  // The switch flips what the server holds: after a lost answer the list is read again, so the
+  // driver's row shows which way it went before anyone presses again.
+  void lostAnswerToTheSwitchReloads() {
+    ApiClient::setTimeouts(1000);
+    ScriptedAnswer lost = ScriptedAnswer::json(Json{{"status", true}});
+    lost.hang = true;
+    server->on("POST", kList + "/3/toggle-verify", lost);
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("verifyButton")).at(0));
+    QVERIFY(server->waitFor("POST", kList + "/3/toggle-verify", 1));
+    QVERIFY(server->waitFor("GET", kList, 2, 10000));
+    QCOMPARE(server->count("POST", kList + "/3/toggle-verify"), 1);
   }
 
   // A 2xx answer with `"status": false` is a failure: the notice says so and nothing reloads.

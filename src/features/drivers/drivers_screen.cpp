@@ -292,7 +292,9 @@ QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
       kit::act(this, kit::recordRequest("POST", kDriversPath, driver, std::nullopt, QStringLiteral("/toggle-verify")),
                actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")));
   const kit::ActResult result = co_await sent;
-  if (result && self) reload();
+  // The switch flips what the server holds: after a lost answer the list shows which way it went,
+  // so a second press is never a blind flip back.
+  if ((result || result.unanswered) && self) reload();
 }
 
 QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {

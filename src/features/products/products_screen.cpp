@@ -306,7 +306,8 @@ QCoro::Task<> ProductsScreen::_toggleStatus(Json id, QString field) {
   if (!id.is_number_integer() && !id.is_number_unsigned()) co_return;
   QPointer<ProductsScreen> self(this);
   const kit::ActResult result = co_await kit::act(this, toggleRequest(id, field), toggleTexts());
-  if (self && result) _fetchProducts();
+  // The toggle flips what the server holds: after a lost answer the list shows which way it went.
+  if (self && (result || result.unanswered)) _fetchProducts();
 }
 
 QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {

@@ -442,6 +442,51 @@ class ChatScreensTest : public QObject {
     QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 1);  // no read mark after a failed send
   }
 
+  // A send whose answer never came may still be stored: the history is read again, and the text
+  // goes back to the field only when the message is not in it. An own message with the same text
+  // sent earlier does not count as this one.
+  void unansweredSendReadsTheHistoryFirst_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored") << true;
+    QTest::newRow("not stored") << false;
+  }
+  void unansweredSendReadsTheHistoryFirst() {
+    QFETCH(bool, stored);
+    const Json earlier{{"id", 1}, {"sender_id", 7}, {"body", "مرحبا"}, {"created_at", "2024-05-01 14:07:00"}};
+    serveChat(11, {{"status", true}, {"data", Json::array({earlier})}});
+    Json after = Json::array({earlier});
+    if (stored) after.push_back(Json{{"id", 2}, {"sender_id", 7}, {"body", "مرحبا"}, {"created_at", "2024-05-01 14:09:00"}});
+    ScriptedAnswer lost = ScriptedAnswer::json({{"status", true}});
+    lost.hang = true;
+    server->on("POST", "/v1/store/chats/11/send", lost);
+    ApiClient::setTimeouts(1000);
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    server->defer("GET", "/v1/store/chats/11/messages");
+    chat->messageField()->setPlainText("مرحبا");
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    QVERIFY(waitUntil([&] {
+      return chat->bubbles().size() == 2 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Unknown;
+    }, 10000));
+    QVERIFY(testutil::hasText(chat->bubbles().at(1), "لم يصل رد الخادم؛ ربما أُرسلت"));
+    QVERIFY(chat->messageField()->toPlainText().isEmpty());  // nothing offered for a blind resend
+    QVERIFY(server->waitFor("GET", "/v1/store/chats/11/messages", 2));
+    server->release(ScriptedAnswer::json({{"status", true}, {"data", after}}));
+    if (stored) {
+      QVERIFY(waitUntil([&] { return server->count("POST", "/v1/store/chats/11/read") == 2; }));
+      QCOMPARE(chat->bubbles().size(), 2);
+      QCOMPARE(chat->bubbles().at(1)->delivery(), ChatBubble::Delivery::Sent);
+      QVERIFY(chat->messageField()->toPlainText().isEmpty());
+      QVERIFY(testutil::toastTexts().isEmpty());
+    } else {
+      QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+      QCOMPARE(testutil::toastTexts(), QStringList{"فشل إرسال الرسالة"});
+      QCOMPARE(chat->bubbles().size(), 1);
+      QCOMPARE(chat->messageField()->toPlainText(), QStringLiteral("مرحبا"));
+    }
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/send"), 1);
+  }
+
   // Inside a bubble the lines keep to the page's direction, whatever their own text: in a right
   // to left page own lines end at the left, the customer's start at the right.
   void bubbleLinesFollowThePageDirection_data() {

@@ -3,6 +3,7 @@
 #include "gallery/gallery.h"
 
 #include "core/api_client.h"
+#include "core/preferences.h"
 #include "ui/navigator.h"
 #include "features/chat/chat_list_screen.h"
 #include "features/chat/chat_widgets.h"
@@ -71,5 +72,20 @@ static GalleryRegistrar chatShots({
                 scrolledToEnd(screen);
        });
        ApiClient::setBaseUrl(api);
+     }},
+    {QStringLiteral("chat_unanswered"),
+     [](GalleryContext& g) {
+       g.navigator->pushPage(new CustomerChatScreen({{"id", 33}, {"name", "خالد الدوسري"}}, 13));
+       return nullptr;
+     },
+     {1280, 400},
+     chatReady,
+     [](GalleryContext& g) {
+       // An own message whose answer never came, while the history is read again.
+       auto* screen = g.window->findChild<CustomerChatScreen*>();
+       const qint64 own = Preferences::instance().integer(QStringLiteral("user_id"));
+       screen->onMessage(Json{{"id", 9001}, {"sender_id", own}, {"body", "تم، سنرسل الطلب اليوم"}});
+       screen->bubbles().last()->setDelivery(ChatBubble::Delivery::Unknown);
+       testutil::waitUntil([&] { return scrolledToEnd(screen); });
      }},
 });

@@ -101,6 +101,11 @@ void ChatBubble::applyLook() {
       styleLabel(m_statusLabel, TextStyle::font(11, 800), Palette::danger);
       m_statusLabel->show();
       break;
+    case Delivery::Unknown:
+      m_statusLabel->setText(QStringLiteral("لم يصل رد الخادم؛ ربما أُرسلت"));
+      styleLabel(m_statusLabel, TextStyle::font(11, 700), Palette::warning);
+      m_statusLabel->show();
+      break;
   }
 }
 

@@ -43,8 +43,9 @@ class ClickableTile final : public QWidget {
 class ChatBubble final : public QFrame {
   Q_OBJECT
  public:
-  // A message the user sent is on its way until the server takes it; one it refused is not sent.
-  enum class Delivery { Sent, Sending, Failed };
+  // A message the user sent is on its way until the server takes it; one it refused is not sent;
+  // one whose answer never came may or may not be stored until the history says.
+  enum class Delivery { Sent, Sending, Failed, Unknown };
   ChatBubble(const Json& message, bool own, QWidget* parent = nullptr);
   bool isOwn() const { return m_own; }
   QString body() const { return m_body; }

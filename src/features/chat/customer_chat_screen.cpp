@@ -257,6 +257,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   if (text.isEmpty()) co_return;
   QPointer<CustomerChatScreen> self(this);
   m_field->clear();
+  const int heldBefore = ownWithText(text);
   Json message = Json::object();
   message["sender_id"] = m_ownUserId;
   message["body"] = text.toStdString();
@@ -272,6 +273,21 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   const auto client = ApiClient::getClient();
   const ApiResult result = co_await client->post(path("send"), sendBody(text));
   if (!self) co_return;
+  if (!result.ok() && result.error().outcomeUnknown()) {
+    // No answer came, yet the server may have stored the message: the history says whether it
+    // did before the text is offered again, so one message is never sent twice.
+    qCInfo(lcChat) << "send unanswered for conversation" << m_conversationId << "- reading the history";
+    if (bubble) bubble->setDelivery(ChatBubble::Delivery::Unknown);
+    const bool read = co_await _loadMessages();
+    if (!self || !read) co_return;  // not read: the bubble keeps saying the outcome is unknown
+    if (ownWithText(text) > heldBefore) {
+      co_await _markRead();
+      co_return;
+    }
+    restoreUnsent(text);
+    showToast(this, QString::fromUtf8("فشل إرسال الرسالة"), false);
+    co_return;
+  }
   // An explicit "status": false is a refusal too, though it comes as 2xx.
   if (!result.ok() || json::at(result.body(), "status") == Json(false)) {
     qCInfo(lcChat) << "send failed for conversation" << m_conversationId
@@ -290,6 +306,13 @@ void CustomerChatScreen::restoreUnsent(const QString& text) {
   const QString typed = m_field->toPlainText();
   m_field->setPlainText(typed.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + typed);
   m_field->moveCursor(QTextCursor::End);
+}
+
+int CustomerChatScreen::ownWithText(const QString& text) const {
+  int n = 0;
+  for (const Json& m : m_messages)
+    if (chat::isOwnMessage(m, m_ownUserId) && json::text(json::at(m, "body")).trimmed() == text) ++n;
+  return n;
 }
 
 void CustomerChatScreen::_scrollToEnd() {

@@ -57,6 +57,8 @@ class CustomerChatScreen final : public QWidget {
   void redraw();
   ChatBubble* appendBubble(const Json& message);
   void restoreUnsent(const QString& text);
+  // How many of the messages held now are own ones with this text.
+  int ownWithText(const QString& text) const;
   void rebuildBubbles();
   void fitBubbles();
 

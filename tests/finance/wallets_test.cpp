@@ -156,6 +156,32 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
   }
 
+  // Escape and the close button ask before a typed amount goes; "إلغاء" drops it at once, and an
+  // untouched dialog closes at once by any way.
+  void typedAmountIsAskedForBeforeItGoes() {
+    open();
+    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(testutil::waitUntil([&] { return !d || !d->isVisible(); }));
+
+    d = dialog(WalletAmountDialog::Direction::Credit);
+    QTest::keyClicks(d->amountInput(), "250");
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(d->amountInput()->text(), QStringLiteral("250"));
+    d->close();
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(testutil::waitUntil([&] { return !d || !d->isVisible(); }));
+
+    d = dialog(WalletAmountDialog::Direction::Debit);
+    QTest::keyClicks(d->amountInput(), "5");
+    testutil::click(d->cancelButton());
+    QVERIFY(testutil::waitUntil([&] { return !d || !d->isVisible(); }));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(server->count("POST", kWallets + "/21/credit") + server->count("POST", kWallets + "/21/debit"), 0);
+  }
+
   // A credit whose answer never came may have moved the money: the dialog holds it as sent.
   // "تحقق" closes it and the balances load again; "إرسال مرة أخرى" asks, and only a confirmed
   // question sends the same credit once more.

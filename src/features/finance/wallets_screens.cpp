@@ -6,6 +6,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -105,7 +106,7 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   m_cancel->setMinimumHeight(38);
   // Cancel, or "تحقق" while the outcome is unknown: either way reject() closes and, for the latter,
   // the balances load again.
-  connect(m_cancel, &QPushButton::clicked, this, &WalletAmountDialog::reject);
+  connect(m_cancel, &QPushButton::clicked, this, &WalletAmountDialog::discard);
   actions->addWidget(m_cancel);
   m_action = credit ? coloredButton(QStringLiteral("شحن"), QStringLiteral("add"), Palette::success)
                     : coloredButton(QStringLiteral("خصم"), QStringLiteral("remove"), Palette::danger);
@@ -115,6 +116,14 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   connect(m_action, &QPushButton::clicked, this, [this] { submit(); });
   actions->addWidget(m_action);
   column->addLayout(actions);
+
+  m_edits = new UserEdits(this);
+  m_edits->scan();
+  // Typed work is what the user typed and has not sent; a held request is settled by "تحقق".
+  new LeaveGuard(this, kDiscardChangesText, [this] {
+    if (m_sending) return Held::Saving;
+    return m_edits->touched() && !m_outcome.unknown() ? Held::Work : Held::Nothing;
+  });
 }
 
 QLineEdit* WalletAmountDialog::amountInput() const { return m_amount->edit(); }
@@ -159,15 +168,39 @@ void WalletAmountDialog::redrawUnknown() {
 }
 
 void WalletAmountDialog::reject() {
-  if (m_sending) return;  // the outcome of a request under way must reach the user
+  if (m_sending || m_asking) return;  // the outcome of a request under way must reach the user
+  if (heldUnder(this) != Held::Work) {
+    discard();
+    return;
+  }
+  m_asking = true;
+  [](QPointer<WalletAmountDialog> self) -> QCoro::Task<> {
+    auto asking = mayLeave(self.data());
+    const bool go = co_await asking;
+    if (!self) co_return;
+    self->m_asking = false;
+    if (go) self->discard();
+  }(this);
+}
+
+void WalletAmountDialog::discard() {
+  if (m_sending) return;
   // Money may have moved: the balances are read again whichever way the dialog closes.
   if (m_outcome.unknown()) Q_EMIT moved();
   QDialog::reject();
 }
 
+void WalletAmountDialog::done(int result) {
+  m_closing = true;
+  QDialog::done(result);
+  m_closing = false;
+}
+
 void WalletAmountDialog::closeEvent(QCloseEvent* e) {
-  if (m_sending) {
+  // The close button goes the way of Escape: it waits for nothing and asks before typed work.
+  if (!m_closing && (m_sending || m_asking || heldUnder(this) == Held::Work)) {
     e->ignore();
+    if (!m_sending) reject();
     return;
   }
   QDialog::closeEvent(e);

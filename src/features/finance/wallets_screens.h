@@ -13,13 +13,15 @@
 class NumberField;
 class QLineEdit;
 class QPushButton;
+class UserEdits;
 class QLabel;
 namespace kit { class ListPage; }
 
 // The amount dialog of a credit or a debit. While its request is out it cannot be closed (its
 // buttons are disabled and Escape or the close button are ignored), so its outcome is always
 // shown and a second press cannot move money twice. One whose answer never came stays as sent:
-// "تحقق" closes it so the balances load again, and "إرسال مرة أخرى" asks first.
+// "تحقق" closes it so the balances load again, and "إرسال مرة أخرى" asks first. Escape and the
+// close button ask before a typed amount or reason is dropped; "إلغاء" drops it.
 class WalletAmountDialog final : public QDialog {
   Q_OBJECT
  public:
@@ -36,7 +38,11 @@ class WalletAmountDialog final : public QDialog {
   bool outcomeUnknown() const { return m_outcome.unknown(); }
   QCoro::Task<> submit();
 
+  // Escape: asks first when the user typed something (see discard()).
   void reject() override;
+  // Closes without asking: "إلغاء", or "تحقق" while the outcome is unknown.
+  void discard();
+  void done(int result) override;
 
  Q_SIGNALS:
   void moved();  // the request was done: the list reloads
@@ -58,6 +64,9 @@ class WalletAmountDialog final : public QDialog {
   QWidget* m_spinner = nullptr;
   QLabel* m_unknownNote = nullptr;
   bool m_sending = false;
+  bool m_asking = false;
+  bool m_closing = false;  // done() under way: its close event is no way out to check
+  UserEdits* m_edits = nullptr;
   kit::UnknownOutcome m_outcome;
   std::optional<ApiRequest> m_sent;  // the request whose outcome is unknown
 };

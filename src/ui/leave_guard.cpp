@@ -68,6 +68,24 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
   co_return true;
 }
 
+namespace {
+const char* const kLeaveAsking = "leaveAsking";
+}  // namespace
+
+bool leaveAsking(const QWidget* root) { return root && root->property(kLeaveAsking).toBool(); }
+
+void leaveThen(QWidget* root, std::function<void()> go) {
+  if (!root || leaveAsking(root)) return;
+  root->setProperty(kLeaveAsking, true);
+  [](QPointer<QWidget> root, std::function<void()> go) -> QCoro::Task<> {
+    auto asking = mayLeave(root.data());
+    const bool may = co_await asking;
+    if (!root) co_return;
+    root->setProperty(kLeaveAsking, QVariant());
+    if (may) go();
+  }(root, std::move(go));
+}
+
 // ----- UserEdits ---------------------------------------------------------------------------------
 
 UserEdits::UserEdits(QWidget* root) : QObject(root), m_root(root) { setObjectName(QStringLiteral("userEdits")); }

@@ -55,6 +55,11 @@ Held heldUnder(const QWidget* root);
 // Whether the user may leave `root`: every guard under it waits for its save, then asks when work
 // remains. True at once when nothing is held; false when the user chose to stay.
 QCoro::Task<bool> mayLeave(QWidget* root);
+// A way out of `root`: asks mayLeave(root) and calls `go` when the user may leave and `root` is
+// still there. One ask at a time per root: a second press while one is open does nothing.
+void leaveThen(QWidget* root, std::function<void()> go);
+// Whether an ask of leaveThen() is open on `root`.
+bool leaveAsking(const QWidget* root);
 // Whether a way out is waiting on a save of `screen` (see LeaveGuard::leaveWaiting).
 bool leaveWaiting(const QWidget* screen);
 

@@ -60,17 +60,7 @@ void Navigator::closeScreen(QWidget* screen, const QVariant& result) {
 
 void Navigator::leaveScreen(QWidget* screen) {
   if (!isPushed(screen)) return;
-  Navigator* n = of(screen);
-  n->m_leaving.removeAll(QPointer<QWidget>());
-  if (n->m_leaving.contains(screen)) return;  // a second press while the first waits
-  n->m_leaving.append(screen);
-  [](QPointer<Navigator> n, QPointer<QWidget> page) -> QCoro::Task<> {
-    auto asking = mayLeave(page);
-    const bool go = co_await asking;
-    if (!n) co_return;
-    n->m_leaving.removeAll(page);
-    if (go && page) closeScreen(page);
-  }(n, screen);
+  leaveThen(screen, [screen] { closeScreen(screen); });
 }
 
 void Navigator::setResult(QWidget* screen, const QVariant& result) {

@@ -73,7 +73,6 @@ class Navigator final : public QWidget {
   void finish(QWidget* page, const QVariant& result);
   void forget();
   QList<Entry*> m_stack;
-  QList<QPointer<QWidget>> m_leaving;  // pages whose way out waits on the leave check
   QPointer<QWidget> m_window;          // the window whose close is checked
   bool m_windowAsking = false;
   bool m_windowMayClose = false;

@@ -434,15 +434,10 @@ void BottomSheet::paintEvent(QPaintEvent*) {
 }
 
 void BottomSheet::dismiss() {
-  if (!m_dismissible || m_leaving || m_done) return;
-  m_leaving = true;
-  [](QPointer<BottomSheet> self) -> QCoro::Task<> {
-    auto asking = mayLeave(self.data());
-    const bool go = co_await asking;
-    if (!self) co_return;
-    self->m_leaving = false;
-    if (go && self->m_dismissible) self->close(QVariant());
-  }(this);
+  if (!m_dismissible || m_done) return;
+  leaveThen(this, [this] {
+    if (m_dismissible) close(QVariant());
+  });
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* e) {

@@ -127,7 +127,6 @@ class BottomSheet final : public QWidget {
   QVariant m_result;
   bool m_done = false;
   bool m_dismissible = true;
-  bool m_leaving = false;
 };
 
 // A picture loaded from a URL without sign-in headers; shows `fallback` while loading and on failure.

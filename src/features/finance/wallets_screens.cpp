@@ -168,19 +168,8 @@ void WalletAmountDialog::redrawUnknown() {
 }
 
 void WalletAmountDialog::reject() {
-  if (m_sending || m_asking) return;  // the outcome of a request under way must reach the user
-  if (heldUnder(this) != Held::Work) {
-    discard();
-    return;
-  }
-  m_asking = true;
-  [](QPointer<WalletAmountDialog> self) -> QCoro::Task<> {
-    auto asking = mayLeave(self.data());
-    const bool go = co_await asking;
-    if (!self) co_return;
-    self->m_asking = false;
-    if (go) self->discard();
-  }(this);
+  if (m_sending) return;  // the outcome of a request under way must reach the user
+  leaveThen(this, [this] { discard(); });
 }
 
 void WalletAmountDialog::discard() {
@@ -198,7 +187,7 @@ void WalletAmountDialog::done(int result) {
 
 void WalletAmountDialog::closeEvent(QCloseEvent* e) {
   // The close button goes the way of Escape: it waits for nothing and asks before typed work.
-  if (!m_closing && (m_sending || m_asking || heldUnder(this) == Held::Work)) {
+  if (!m_closing && (m_sending || leaveAsking(this) || heldUnder(this) == Held::Work)) {
     e->ignore();
     if (!m_sending) reject();
     return;

@@ -64,7 +64,6 @@ class WalletAmountDialog final : public QDialog {
   QWidget* m_spinner = nullptr;
   QLabel* m_unknownNote = nullptr;
   bool m_sending = false;
-  bool m_asking = false;
   bool m_closing = false;  // done() under way: its close event is no way out to check
   UserEdits* m_edits = nullptr;
   kit::UnknownOutcome m_outcome;

@@ -306,15 +306,7 @@ Held FormHost::leaveState() const {
 }
 
 void FormHost::leave() {
-  if (m_leaving) return;
-  m_leaving = true;
-  [](QPointer<FormHost> self) -> QCoro::Task<> {
-    auto asking = mayLeave(self.data());
-    const bool go = co_await asking;
-    if (!self) co_return;
-    self->m_leaving = false;
-    if (go) self->finish(false);
-  }(this);
+  leaveThen(this, [this] { finish(false); });
 }
 
 void FormHost::serverField(const QString& key, QWidget* field) { m_serverFields.append({key, field}); }

@@ -135,7 +135,6 @@ class FormHost : public QWidget {
   bool m_finished = false;
   bool m_unknown = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
-  bool m_leaving = false;
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;
   AppBar* m_bar = nullptr;

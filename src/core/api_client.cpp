@@ -252,6 +252,12 @@ QCoro::Task<ApiResult> HttpClient::get(QString path, QueryItems query) {
   return send(recipe("GET", std::move(path), std::move(query)));
 }
 
+QCoro::Task<ApiResult> HttpClient::getBytes(QString path) {
+  ApiRequest request = recipe("GET", std::move(path), {});
+  request.decodeAnswer = false;
+  return send(std::move(request));
+}
+
 QCoro::Task<ApiResult> HttpClient::post(QString path, Json body) {
   return send(recipe("POST", std::move(path), {}, std::move(body)));
 }

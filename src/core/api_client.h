@@ -119,6 +119,8 @@ class HttpClient final : public std::enable_shared_from_this<HttpClient> {
 
   QCoro::Task<ApiResult> send(ApiRequest request);
   QCoro::Task<ApiResult> get(QString path, QueryItems query = {});
+  // A read whose answer is kept as bytes (a picture), never decoded as JSON.
+  QCoro::Task<ApiResult> getBytes(QString path);
   QCoro::Task<ApiResult> post(QString path, Json body = nullptr);
   QCoro::Task<ApiResult> put(QString path, Json body = nullptr);
   QCoro::Task<ApiResult> patch(QString path, Json body = nullptr);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QCoro/QCoroSignal>
 
 LeaveGuard::LeaveGuard(QWidget* screen, QString question, State state)
     : QObject(screen), m_question(std::move(question)), m_state(std::move(state)) {
@@ -33,7 +34,48 @@ QList<QPointer<LeaveGuard>> guardsUnder(const QWidget* root) {
 }
 }  // namespace
 
+namespace {
+// Raised whenever a write of any screen goes out or ends.
+class WritesNotifier final : public QObject {
+  Q_OBJECT
+ public:
+  static WritesNotifier* instance() {
+    static WritesNotifier* one = new WritesNotifier;
+    return one;
+  }
+  QList<const WriteOut*> out;
+ Q_SIGNALS:
+  void changed();
+};
+}  // namespace
+
+WriteOut::WriteOut(QWidget* sender) {
+  for (QWidget* w = sender; w; w = w->parentWidget()) m_chain.append(w);
+  WritesNotifier::instance()->out.append(this);
+  Q_EMIT WritesNotifier::instance()->changed();
+}
+
+WriteOut::~WriteOut() {
+  WritesNotifier::instance()->out.removeOne(this);
+  Q_EMIT WritesNotifier::instance()->changed();
+}
+
+bool writesOutUnder(const QWidget* root) {
+  if (!root) return false;
+  for (const WriteOut* w : WritesNotifier::instance()->out)
+    for (const QPointer<QWidget>& held : w->m_chain)
+      if (held == root) return true;
+  return false;
+}
+
+QVariant leaveResult(const QWidget* root) {
+  for (const QPointer<LeaveGuard>& g : guardsUnder(root))
+    if (g && g->changedOnLeave()) return true;
+  return {};
+}
+
 Held heldUnder(const QWidget* root) {
+  if (writesOutUnder(root)) return Held::Saving;
   Held strongest = Held::Nothing;
   for (const QPointer<LeaveGuard>& g : guardsUnder(root)) {
     const Held h = g->held();
@@ -49,6 +91,13 @@ bool leaveWaiting(const QWidget* screen) {
 }
 
 QCoro::Task<bool> mayLeave(QWidget* root) {
+  // A write sent from the screen is answered (and its outcome shown) before anything else is asked.
+  QPointer<QWidget> alive(root);
+  while (alive && writesOutUnder(alive)) {
+    auto changed = qCoro(WritesNotifier::instance(), &WritesNotifier::changed);
+    co_await changed;
+  }
+  if (!alive) co_return false;
   for (QPointer<LeaveGuard> g : guardsUnder(root)) {
     if (!g) continue;
     // The save's answer is handled by its screen before the screen goes.
@@ -120,3 +169,5 @@ void UserEdits::textChangedByHand() {
   auto* w = qobject_cast<QWidget*>(sender());
   if (w && w->hasFocus()) m_touched = true;
 }
+
+#include "leave_guard.moc"

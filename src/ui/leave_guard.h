@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <functional>
 
 class QWidget;
@@ -25,6 +26,11 @@ class LeaveGuard final : public QObject {
   LeaveGuard(QWidget* screen, QString question, State state);
 
   Held held() const { return m_state ? m_state() : Held::Nothing; }
+  // Whether the screen, closed now by any way out, may have changed what its opener shows (a save
+  // whose answer never came): the way out then closes it with the result true, so the opener
+  // reads again.
+  void setChangedOnLeave(std::function<bool()> changed) { m_changed = std::move(changed); }
+  bool changedOnLeave() const { return m_changed && m_changed(); }
   const QString& question() const { return m_question; }
   QWidget* screen() const;
   // The state changed (a save ended): a way out waiting on it goes on.
@@ -43,6 +49,7 @@ class LeaveGuard final : public QObject {
   friend QCoro::Task<bool> mayLeave(QWidget* root);
   QString m_question;
   State m_state;
+  std::function<bool()> m_changed;
   int m_waiting = 0;
 };
 
@@ -62,6 +69,27 @@ void leaveThen(QWidget* root, std::function<void()> go);
 bool leaveAsking(const QWidget* root);
 // Whether a way out is waiting on a save of `screen` (see LeaveGuard::leaveWaiting).
 bool leaveWaiting(const QWidget* screen);
+// The result a way out closes `root` with: true when a guard under it may have changed what the
+// opener shows (see LeaveGuard::setChangedOnLeave), else none.
+QVariant leaveResult(const QWidget* root);
+
+// A write that is out holds every screen it was sent from: while it lives, mayLeave() of the
+// sending widget or of any widget that held it when it was sent waits for it (the sending widget
+// itself may be rebuilt meanwhile, a list's card for one). The kit's write road makes one per
+// request; no screen declares it.
+class WriteOut final {
+ public:
+  explicit WriteOut(QWidget* sender);
+  ~WriteOut();
+  WriteOut(const WriteOut&) = delete;
+  WriteOut& operator=(const WriteOut&) = delete;
+
+ private:
+  QList<QPointer<QWidget>> m_chain;
+  friend bool writesOutUnder(const QWidget* root);
+};
+// Whether a write sent from `root` or from inside it is out.
+bool writesOutUnder(const QWidget* root);
 
 // Marks a screen as touched on the first input the user changes under `root`; scan() again
 // after inputs were added. Inputs that code fills in do not count.

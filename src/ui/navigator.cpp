@@ -60,7 +60,7 @@ void Navigator::closeScreen(QWidget* screen, const QVariant& result) {
 
 void Navigator::leaveScreen(QWidget* screen) {
   if (!isPushed(screen)) return;
-  leaveThen(screen, [screen] { closeScreen(screen); });
+  leaveThen(screen, [screen] { closeScreen(screen, leaveResult(screen)); });
 }
 
 void Navigator::setResult(QWidget* screen, const QVariant& result) {

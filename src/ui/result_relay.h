@@ -34,3 +34,15 @@ QCoro::Task<QVariant> resultOrGone(Obj* obj, void (T::*signal)(Arg)) {
   relay->deleteLater();
   co_return result.value_or(QVariant());
 }
+
+// Resumes with true when `signal` (one without arguments) comes, with false when `obj` is
+// destroyed first; on a later turn of the event loop either way.
+template <typename Obj, typename T>
+QCoro::Task<bool> signalOrGone(Obj* obj, void (T::*signal)()) {
+  auto* relay = new ResultRelay;  // no parent: it must outlive `obj`
+  QObject::connect(obj, signal, relay, [relay] { relay->deliver(true); }, Qt::QueuedConnection);
+  QObject::connect(obj, &QObject::destroyed, relay, [relay] { relay->deliver(false); }, Qt::QueuedConnection);
+  const std::optional<QVariant> result = co_await qCoro(relay, &ResultRelay::done);
+  relay->deleteLater();
+  co_return result.value_or(QVariant()).toBool();
+}

@@ -436,7 +436,7 @@ void BottomSheet::paintEvent(QPaintEvent*) {
 void BottomSheet::dismiss() {
   if (!m_dismissible || m_done) return;
   leaveThen(this, [this] {
-    if (m_dismissible) close(QVariant());
+    if (m_dismissible) close(leaveResult(this));
   });
 }
 

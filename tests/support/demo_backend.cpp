@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QCoro/QCoroTask>
 
 DemoBackend::~DemoBackend() {
@@ -100,5 +105,22 @@ bool DemoBackend::signInAfresh() {
   ApiClient::setBaseUrl(apiUrl());
   const bool ok = signIn();
   testutil::clearToasts();
+  return ok;
+}
+
+bool DemoBackend::setFaults(const QStringList& faults) {
+  // The switch is the backend's own, outside the API: a plain request, not the app's client.
+  QNetworkAccessManager manager;
+  QUrl url = baseUrl();
+  url.setPath(QStringLiteral("/__demo/faults"));
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  const QByteArray body = QJsonDocument(QJsonArray::fromStringList(faults)).toJson(QJsonDocument::Compact);
+  QNetworkReply* reply = manager.put(request, body);
+  QElapsedTimer t;
+  t.start();
+  while (!reply->isFinished() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+  reply->deleteLater();
   return ok;
 }

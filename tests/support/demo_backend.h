@@ -21,6 +21,9 @@ class DemoBackend final {
               const QString& password = QStringLiteral("demo1234"));
   // Fresh settings pointed at this backend, the demo user signed in and no notices left.
   bool signInAfresh();
+  // Replaces the faults in force (texts as `--fault` takes them, e.g. "POST /v1/store/faqs
+  // late:900"); an empty list ends them. True once the backend took them.
+  bool setFaults(const QStringList& faults);
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

@@ -18,13 +18,15 @@ const seed = require('./seed');
 // "false", "500" and "422" do nothing and answer 200 {"status": false, "message": ...}, a 500, or
 // a 422 with an `errors` object;
 // "METHOD /v1/path-prefix slow:MS" does the work at once and holds its answer for MS milliseconds
-// (a client that gives up first leaves the record stored).
+// (a client that gives up first leaves the record stored);
+// "METHOD /v1/path-prefix late:MS" holds the request for MS milliseconds, then does the work and
+// answers: the write lands after a client that gave up has already read again (weak Wi-Fi).
 const faultKinds = ['html', 'cut', 'false', '500', '422'];
 function parseFault(text) {
   const [method, prefix, kind] = String(text).trim().split(/\s+/);
-  const slow = /^slow:(\d+)$/.exec(kind || '');
+  const slow = /^(slow|late):(\d+)$/.exec(kind || '');
   if (!method || !prefix || !(faultKinds.includes(kind) || slow)) throw new Error(`bad --fault "${text}"`);
-  if (slow) return { method: method.toUpperCase(), prefix, kind: 'slow', ms: Number(slow[1]) };
+  if (slow) return { method: method.toUpperCase(), prefix, kind: slow[1], ms: Number(slow[2]) };
   return { method: method.toUpperCase(), prefix, kind };
 }
 
@@ -39,6 +41,10 @@ function faultMiddleware(faults) {
         return res;
       };
       return next();
+    }
+    if (fault.kind === 'late') {
+      setTimeout(next, fault.ms);
+      return undefined;
     }
     if (fault.kind === 'html') {
       return res.status(200).type('html').send('<!DOCTYPE html><html><body><h1>Service</h1></body></html>');
@@ -166,8 +172,21 @@ function buildApp(ctx, routesDir, faults) {
   app.disable('x-powered-by');
   app.use('/static', express.static(ctx.publicDir, { fallthrough: true }));
 
+  // The fault switch at run time: PUT /__demo/faults with a JSON list of fault texts (as --fault
+  // takes them) replaces the faults in force; an empty list ends them. Outside /api, so no client
+  // of the API reaches it by a path of its own.
+  app.put('/__demo/faults', express.json(), (req, res) => {
+    try {
+      const next = (Array.isArray(req.body) ? req.body : []).map(parseFault);
+      faults.splice(0, faults.length, ...next);
+      res.json({ status: true, faults: faults.length });
+    } catch (e) {
+      res.status(400).json({ status: false, message: e.message });
+    }
+  });
+
   const router = express.Router();
-  if (faults.length) router.use(faultMiddleware(faults));
+  router.use(faultMiddleware(faults));
   router.use(express.json({ limit: '5mb' }));
   router.use(express.urlencoded({ extended: true, limit: '5mb' }));
   router.use(multer({ storage: multer.memoryStorage(), limits: { fileSize: 10 * 1024 * 1024 } }).any());
@@ -209,7 +228,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS"]...`);
     process.exit(2);
   }
 

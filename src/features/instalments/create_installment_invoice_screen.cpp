@@ -443,7 +443,7 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
   if (!m_session->begin()) co_return;
   const QString invoices = QStringLiteral("/v1/store/installments/invoices");
   const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
-  auto sending = m_session->post({invoices, InstallmentInvoiceRequest::build(m_state), number, invoices});
+  auto sending = m_session->save({invoices, InstallmentInvoiceRequest::build(m_state), number, invoices});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   if (r.ok()) showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));

@@ -384,7 +384,7 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   QPointer<CreateOrderScreen> self(this);
   // An order carries no number of its own: after an unanswered save it is held, and goes again
   // only after the question.
-  auto sending = m_session->post({QStringLiteral("/v1/store/admincheckout/submit"), m_state.storeOrderRequest(), {}, {}});
+  auto sending = m_session->save({QStringLiteral("/v1/store/admincheckout/submit"), m_state.storeOrderRequest(), {}, {}});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError& e) { return QStringLiteral("خطأ أثناء إنشاء الطلب: ") + e.detail; });

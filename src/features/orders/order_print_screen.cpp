@@ -130,10 +130,7 @@ void OrderPrintScreen::_loadSavedSettings() {
 
 QCoro::Task<QImage> OrderPrintScreen::fetchLogo(QString logo) {
   // A picture: its bytes are read as they came, never as a JSON answer.
-  ApiRequest request;
-  request.path = std::move(logo);
-  request.decodeAnswer = false;
-  const ApiResult r = co_await ApiClient::getClient()->send(std::move(request));
+  const ApiResult r = co_await ApiClient::getClient()->getBytes(std::move(logo));
   if (!r.ok()) co_return QImage();
   const QImage picture = QImage::fromData(r.response().raw);
   if (picture.isNull() || picture.width() <= 0) co_return QImage();

@@ -533,7 +533,7 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   QPointer<PosSaleScreen> self(this);
   if (!m_session->outcomeUnknown()) m_state.trimStoredTexts();
   const QString sales = QStringLiteral("/v1/store/pos/sales");
-  auto sending = m_session->post({sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales});
+  auto sending = m_session->save({sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   if (!r.ok()) {

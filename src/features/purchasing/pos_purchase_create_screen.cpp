@@ -433,7 +433,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   QPointer<PosPurchaseCreateScreen> self(this);
   const QString purchases = QStringLiteral("/v1/store/pos/purchases");
   const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
-  auto sending = m_session->post({purchases, PurchaseInvoiceRequest::build(m_state), number, purchases});
+  auto sending = m_session->save({purchases, PurchaseInvoiceRequest::build(m_state), number, purchases});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   if (r.ok()) {

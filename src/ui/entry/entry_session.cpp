@@ -1,6 +1,8 @@
 #include "ui/entry/entry_session.h"
 
+#include "ui/kit/record_actions.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/result_relay.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -143,11 +145,28 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
 QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice) {
   QPointer<EntrySession> self(this);
   InvoicePostResult result;
-  auto sending = ApiClient::getClient()->post(invoice.path, invoice.body);
-  ApiResult r = co_await sending;
+  // The road holds the screen while the invoice is out; after an answer that never came it looks
+  // the invoice up by its number at once.
+  kit::Reread lookup(kit::Change::Create, [self, invoice]() -> QCoro::Task<kit::Seen> {
+    if (!self || !self->lookable(invoice)) co_return kit::Seen::Unread;
+    auto checking = self->storedAlready(invoice);
+    const std::optional<bool> stored = co_await checking;
+    if (!stored) co_return kit::Seen::Unread;
+    co_return *stored ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
+  lookup.in(m_screen).target(QStringLiteral("invoice %1").arg(++m_sends));
+  auto sending = kit::send(m_screen, kit::request("POST", invoice.path, invoice.body), std::move(lookup));
+  const kit::Sent sent = co_await sending;
   if (!self) co_return result;
+  ApiResult r = sent.result;
   m_lookedUp = false;
-  if (r.ok()) {
+  if (sent.unknown && sent.landed) {
+    // Found stored by its number: the cart on screen is the one that went.
+    m_ledger.outcomeChecked(true);
+    m_held.reset();
+    result.outcome = InvoicePostResult::Outcome::Found;
+    result.found = m_lastFound;
+  } else if (r.ok()) {
     const bool saved = envelope::statusS1(r.body());
     if (saved) m_ledger.saved(invoice.number);
     else m_ledger.outcomeChecked(false);
@@ -169,7 +188,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice) {
   co_return result;
 }
 
-QCoro::Task<InvoicePostResult> EntrySession::post(InvoicePost invoice) {
+QCoro::Task<InvoicePostResult> EntrySession::save(InvoicePost invoice) {
   QPointer<EntrySession> self(this);
   if (m_held) {
     auto resolving = postHeld();

@@ -92,7 +92,7 @@ class EntrySession final : public QObject {
   // is not looked at: the held one is looked up by its number (Found with its list row), and
   // goes again only after the question. Shows its own notices for Stopped; the other outcomes
   // are the screen's to show.
-  QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
+  QCoro::Task<InvoicePostResult> save(InvoicePost invoice);
   // The notice of a save that failed: the refusal's message (else `refusedText`), or the text
   // `errorText` makes of the error.
   void showFailure(const InvoicePostResult& r, const QString& refusedText,
@@ -101,7 +101,7 @@ class EntrySession final : public QObject {
  Q_SIGNALS:
   // `held` as above; sent whenever the save or the unknown outcome changes.
   void savingChanged(bool held);
-  // The note's check (or send again): the screen runs its save, which reaches post().
+  // The note's check (or send again): the screen runs its save, which reaches save().
   void checkRequested();
 
  protected:
@@ -118,6 +118,7 @@ class EntrySession final : public QObject {
   QPointer<QWidget> m_screen;
   InvoiceLedger m_ledger;
   Json m_lastFound;
+  int m_sends = 0;  // each send is a target of its own on the write road
   bool m_saving = false;
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
   bool m_lookedUp = false;            // the server was asked and did not hold it

@@ -36,6 +36,8 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
   m_edits = new UserEdits(this);
   m_guard = new LeaveGuard(this, kDiscardChangesText, [this] { return leaveState(); });
+  // Whatever closes a form whose save went unanswered, its opener reads again.
+  m_guard->setChangedOnLeave([this] { return m_unknown; });
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -235,15 +237,90 @@ QAbstractButton* FormHost::checkButton() const { return m_check; }
 
 bool FormHost::saveMayCreate(const ApiRequest& request) const { return mayCreate(request); }
 
+namespace {
+void bringIntoView(QWidget* w);
+}  // namespace
+
 void FormHost::checkSaved() {
   if (m_shown != Shown::Page || Navigator::isPushed(this)) {
-    finish(true);
+    findAndClose();
     return;
   }
   // Embedded: what the server holds now replaces what was sent.
   m_unknown = false;
   m_sent.reset();
   startLoad();
+}
+
+QCoro::Task<> FormHost::findAndClose() {
+  QPointer<FormHost> self(this);
+  m_saving = true;  // the form stays held while it looks
+  redraw();
+  auto looking = findSaved();
+  const Seen seen = co_await looking;
+  if (!self) co_return;
+  m_saving = false;
+  redraw();
+  m_guard->notify();
+  if (seen == Seen::Landed) {
+    showToast(parentWidget() ? parentWidget() : this, unknown::landedNotice(), true);
+    finish(true);
+  } else if (seen == Seen::NotYet) {
+    m_unknownNote->setText(unknown::notFoundNote());
+    bringIntoView(m_unknownNote);
+  } else {
+    showToast(this, unknown::checkFailedNote(), false);
+  }
+}
+
+namespace {
+// The rows of a collection's answer: `data` as a list, or the list under `data.data`.
+const Json* rowsOf(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  if (data.is_array()) return &data;
+  const Json& inner = json::at(data, "data");
+  if (inner.is_array()) return &inner;
+  return nullptr;
+}
+
+// The texts a save sent, by key: a JSON body's plain values, a form's text parts.
+QList<QPair<std::string, QString>> sentTexts(const ApiRequest& request) {
+  QList<QPair<std::string, QString>> out;
+  if (request.json && request.json->is_object()) {
+    for (auto it = request.json->begin(); it != request.json->end(); ++it)
+      if (it.value().is_string() || it.value().is_number()) out.append({it.key(), json::text(it.value()).trimmed()});
+  }
+  if (request.form)
+    for (const FormPart& part : request.form->parts())
+      if (!part.isFile()) out.append({part.name.toStdString(), part.value.trimmed()});
+  return out;
+}
+}  // namespace
+
+bool FormHost::isSavedRecord(const Json& row, const ApiRequest& sent) const {
+  int matched = 0;
+  for (const auto& [key, value] : sentTexts(sent)) {
+    if (value.isEmpty() || key.rfind('_', 0) == 0) continue;
+    const Json& held = json::at(row, key.c_str());
+    if (held.is_null() || held.is_object() || held.is_array()) continue;
+    if (json::text(held).trimmed() != value) return false;
+    ++matched;
+  }
+  return matched > 0;
+}
+
+QCoro::Task<Seen> FormHost::findSaved() {
+  if (!m_sent) co_return Seen::Unread;
+  const ApiRequest sent = *m_sent;
+  QPointer<FormHost> self(this);
+  auto reading = ApiClient::getClient()->get(sent.path);
+  const ApiResult result = co_await reading;
+  if (!self || !result.ok()) co_return Seen::Unread;
+  const Json* rows = rowsOf(result.response().body);
+  if (!rows) co_return Seen::Unread;
+  for (const Json& row : *rows)
+    if (isSavedRecord(row, sent)) co_return Seen::Landed;
+  co_return Seen::NotYet;
 }
 
 void FormHost::setTitle(const QString& title) {
@@ -376,13 +453,7 @@ QCoro::Task<> FormHost::save() {
   QPointer<FormHost> self(this);
   std::optional<ApiRequest> request;
   if (m_unknown && m_sent) {
-    // The held save goes again as it went, and only when the user says so.
-    m_saving = true;  // one question per press
-    auto asking = askResend(this);
-    const bool again = co_await asking;
-    if (!self) co_return;
-    m_saving = false;
-    if (!again) co_return;
+    // The held save goes again as it went; the road looks for it first and asks before it goes.
     request = m_sent;
   } else {
     clearServerErrors();
@@ -403,9 +474,27 @@ QCoro::Task<> FormHost::save() {
   redraw();
   // Notices go to the opener's window: a dialog's own window closes with it.
   QWidget* context = parentWidget() ? parentWidget() : this;
-  const ActResult result = co_await act(context, std::move(request), m_texts.notices);
+  // Each form is a target of its own: a second form of the same list is another record.
+  Reread reread = creates ? Reread(Change::Create, [this, self]() -> QCoro::Task<Seen> {
+    if (!self) co_return Seen::Unread;
+    co_return co_await findSaved();
+  })
+                          : Reread::nothingShown(Change::Resave);
+  reread.in(this).target(QStringLiteral("form"));
+  const ActResult result = co_await act(context, std::move(request), m_texts.notices, std::move(reread));
   if (!self) co_return;
   m_saving = false;
+  if (result.landed) {
+    // The held save was found stored: nothing went again.
+    m_unknown = false;
+    finish(true);
+    co_return;
+  }
+  if (result.skipped) {
+    redraw();
+    m_guard->notify();
+    co_return;
+  }
   m_unknown = creates && !result.ok && result.unanswered;
   if (!m_unknown) m_sent.reset();
   redraw();

@@ -115,6 +115,10 @@ class FormHost : public QWidget {
   // form that closes (pushed, sheet, dialog) closes with true, so its opener loads its list again;
   // a page embedded in the shell loads its record again and is free to edit.
   virtual void checkSaved();
+  // Whether the server holds the record a create sent (`sent`, as it went): by default the
+  // collection the create went to is read, and a row whose values equal every text sent is it.
+  virtual QCoro::Task<Seen> findSaved();
+  virtual bool isSavedRecord(const Json& row, const ApiRequest& sent) const;
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -127,6 +131,8 @@ class FormHost : public QWidget {
   void clearServerErrors();
   // The form's own close and Escape: closes without saving once the leave check lets it go.
   void leave();
+  // "تحقق" of a form that closes: closes when the record is found, else stays held and says why.
+  QCoro::Task<> findAndClose();
 
   Shown m_shown;
   FormTexts m_texts;

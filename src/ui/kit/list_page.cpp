@@ -1,6 +1,8 @@
 #include "ui/kit/list_page.h"
 
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/painted_parts.h"
@@ -321,7 +323,11 @@ void ListPage::buildBody() {
   m_pullIndicator->setObjectName(QStringLiteral("pullIndicator"));
   m_pullIndicator->hide();
 
-  connect(m_list, &RemoteList::rowsReset, body, [this] { rebuildCards(); });
+  connect(m_list, &RemoteList::rowsReset, body, [this] {
+    // What the rows now show settles the changes whose answers never came.
+    rejudgePage(this);
+    rebuildCards();
+  });
   connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) { appendCards(first, count); });
   rebuildCards();
   updateState();
@@ -401,12 +407,29 @@ void ListPage::rebuildCards() {
   appendCards(0, m_list->count());
 }
 
+namespace {
+// The card of a row whose last change has an unknown outcome says so under its content.
+void markUnknown(QWidget* card) {
+  auto* note = new UnknownNote(card);
+  note->show();
+  if (auto* box = qobject_cast<QBoxLayout*>(card->layout())) {
+    box->addWidget(note);
+  } else {
+    note->setToolTip(unknown::changeNote());
+    note->adjustSize();
+    note->move(8, 8);
+    note->raise();
+  }
+}
+}  // namespace
+
 void ListPage::appendCards(int first, int count) {
   if (m_view || !m_build) return;
   const Json& rows = m_list->rows();
   for (int i = first; i < first + count && i < int(rows.size()); ++i) {
     QWidget* card = m_build(rows[std::size_t(i)], i);
     if (!card) continue;
+    if (const std::optional<qint64> id = idOf(rows[std::size_t(i)]); id && rowUnknown(this, *id)) markUnknown(card);
     if (m_grid && (!m_gridOrColumn || m_gridNow)) m_grid->addTile(card);
     else m_cards->addWidget(card);
     card->show();

@@ -135,6 +135,8 @@ class ListPage final : public QWidget {
   QAbstractScrollArea* scrollArea() const { return m_scroll; }
   bool pulling() const { return m_pulling; }
   QListView* view() const { return m_view; }
+  // The write road marked or cleared a row whose last change has an unknown outcome.
+  void outcomesChanged();
 
  Q_SIGNALS:
   void refreshRequested();

@@ -68,14 +68,29 @@ QString failedWriteText(const ApiResult& result, const QString& fixed) {
   return serverReason(result.body()).value_or(fixed);
 }
 
-QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTexts texts) {
+QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTexts texts, Reread reread) {
   QPointer<QWidget> self(owner);
   if (!req) {
     showToast(owner, texts.failed, false);
     co_return ActResult{};
   }
-  const ApiResult result = co_await ApiClient::getClient()->send(std::move(*req));
+  const Sent sent = co_await send(owner, std::move(*req), std::move(reread));
   if (!self) co_return ActResult{};
+  ActResult skipped;
+  skipped.skipped = true;
+  skipped.landed = sent.landed;
+  if (sent.skipped) co_return skipped;
+  const ApiResult& result = sent.result;
+  if (sent.unknown) {
+    if (sent.landed) {
+      if (!texts.done.isEmpty()) showToast(owner, texts.done, true);
+      ActResult found{true, Json(), true};
+      found.landed = true;
+      co_return found;
+    }
+    showToast(owner, unknown::changeNote(), false);
+    co_return ActResult{false, Json(), true};
+  }
   if (!result.ok()) {
     const Json& answer = result.body();
     QString text = texts.failed;
@@ -102,6 +117,10 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   const QString done = texts.doneFromMessage ? envelope::refusalM1(body, texts.done) : texts.done;
   if (!done.isEmpty()) showToast(owner, done, true);
   co_return ActResult{true, body};
+}
+
+QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts) {
+  return act(owner, std::move(request), std::move(texts), Reread::nothingShown());
 }
 
 QCoro::Task<bool> ask(QWidget* owner, Question question) {

@@ -8,6 +8,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/write_road.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -57,6 +58,11 @@ struct ActResult {
   // No readable answer came (time-out, connection lost after sending): the server may have done
   // it all the same. A request that never left is no such case.
   bool unanswered = false;
+  // The road sent nothing (see Sent::skipped).
+  bool skipped = false;
+  // A read found the change on the server though its answer never came (see Sent::landed);
+  // `ok` is true then unless nothing was sent.
+  bool landed = false;
   explicit operator bool() const { return ok; }
 };
 
@@ -72,10 +78,16 @@ bool carriesReason(const ApiError& error);
 // (a refusal's, or a 4xx answer's), else `fixed`.
 QString failedWriteText(const ApiResult& result, const QString& fixed);
 
-// Sends the request and shows the notice on `owner`'s window. Resolves ok only on success and only
-// while `owner` lives, so `if (co_await act(...)) reload();` never touches a closed screen.
-// A nullopt request (no readable id) shows `failed` and sends nothing.
-QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts);
+// Sends the request on the write road (write_road.h: the screen is held while it is out, and an
+// answer that never came reads again through `reread`) and shows the notice on `owner`'s window.
+// Resolves ok only on success and only while `owner` lives, so `if (co_await act(...)) reload();`
+// never touches a closed screen. A nullopt request (no readable id) shows `failed` and sends
+// nothing; so does a write the road did not send (see Sent::skipped).
+QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts, Reread reread);
+
+// Transitional: the writes not yet given their read. Goes once every caller gives one.
+[[deprecated("give the write road its Reread")]] QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request,
+                                                                          ActTexts texts);
 
 // The delete question: the shared confirmation dialog with the screen's texts. A dismissed dialog
 // is a no; resolves false too when `owner` is gone by the time it is answered.

@@ -30,6 +30,10 @@ inline QString resendQuestion() {
 inline QString notFoundQuestion() {
   return QStringLiteral("لم يتم العثور على الفاتورة على الخادم، لكن الطلب السابق قد يصل إليه لاحقاً فتُسجّل الفاتورة مرتين. هل تريد الإرسال مرة أخرى؟");
 }
+inline QString notFoundNote() {
+  return QStringLiteral("لم يتم العثور على السجل على الخادم بعد، لكن الطلب السابق قد يصل إليه لاحقاً. انتظر قليلاً ثم تحقق مرة أخرى، أو أرسل مرة أخرى بعد التأكيد");
+}
+inline QString checkFailedNote() { return QStringLiteral("تعذر التحقق من حفظ السجل، حاول مرة أخرى"); }
 inline QString checkFailed() { return QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }
 }  // namespace unknown
 

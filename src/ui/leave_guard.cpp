@@ -117,6 +117,23 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
   co_return true;
 }
 
+QCoro::Task<> waitForSaves(QWidget* root) {
+  QPointer<QWidget> alive(root);
+  while (alive && heldUnder(alive) == Held::Saving) {
+    // A guard's save ends with its `changed`, a write of the road with the notifier's.
+    QList<QPointer<LeaveGuard>> saving;
+    for (const QPointer<LeaveGuard>& g : guardsUnder(alive))
+      if (g && g->held() == Held::Saving) saving.append(g);
+    if (!saving.isEmpty()) {
+      auto changed = resultOrGone(saving.first().data(), &LeaveGuard::changed);
+      co_await changed;
+    } else {
+      auto changed = qCoro(WritesNotifier::instance(), &WritesNotifier::changed);
+      co_await changed;
+    }
+  }
+}
+
 namespace {
 const char* const kLeaveAsking = "leaveAsking";
 }  // namespace

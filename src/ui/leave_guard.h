@@ -62,6 +62,9 @@ Held heldUnder(const QWidget* root);
 // Whether the user may leave `root`: every guard under it waits for its save, then asks when work
 // remains. True at once when nothing is held; false when the user chose to stay.
 QCoro::Task<bool> mayLeave(QWidget* root);
+// Waits while a save or a write under `root` is out; asks nothing (the screen is not left, only
+// settled before it is built again).
+QCoro::Task<> waitForSaves(QWidget* root);
 // A way out of `root`: asks mayLeave(root) and calls `go` when the user may leave and `root` is
 // still there. One ask at a time per root: a second press while one is open does nothing.
 void leaveThen(QWidget* root, std::function<void()> go);

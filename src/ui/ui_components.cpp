@@ -382,6 +382,51 @@ BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& titl
   setProperty("sheetContent", QVariant::fromValue(static_cast<QObject*>(content)));
 }
 
+QList<BottomSheet*> BottomSheet::openOver(const QWidget* window) {
+  QList<BottomSheet*> out;
+  if (!window) return out;
+  const QList<BottomSheet*> found = window->findChildren<BottomSheet*>(QString(), Qt::FindDirectChildrenOnly);
+  for (auto it = found.crbegin(); it != found.crend(); ++it)
+    if (!(*it)->m_done) out.append(*it);
+  return out;
+}
+
+QCoro::Task<bool> BottomSheet::leaveAll(QWidget* window) {
+  QPointer<QWidget> alive(window);
+  for (QPointer<BottomSheet> sheet : openOver(window)) {
+    if (!sheet || sheet->m_done) continue;
+    auto asking = mayLeave(sheet.data());
+    const bool go = co_await asking;
+    if (!alive) co_return false;
+    if (!go) co_return false;
+    if (sheet && !sheet->m_done) sheet->close(leaveResult(sheet.data()));
+  }
+  co_return true;
+}
+
+bool BottomSheet::focusNextPrevChild(bool next) {
+  QList<QWidget*> chain;
+  for (QWidget* w : m_panel->findChildren<QWidget*>())
+    if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain.append(w);
+  if (chain.isEmpty()) return true;
+  // The order Tab takes among them: Qt's own focus chain, kept inside the sheet.
+  QList<QWidget*> ordered;
+  QWidget* start = chain.first();
+  QWidget* w = start;
+  for (int guard = 0; w && guard < 2000; ++guard) {
+    if (chain.contains(w) && !ordered.contains(w)) ordered.append(w);
+    w = w->nextInFocusChain();
+    if (w == start) break;
+  }
+  if (ordered.isEmpty()) ordered = chain;
+  QWidget* current = focusWidget();
+  const qsizetype at = ordered.indexOf(current);
+  const qsizetype count = ordered.size();
+  const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+  ordered[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
 BottomSheet* BottomSheet::of(QWidget* content) {
   for (QWidget* w = content; w; w = w->parentWidget())
     if (auto* s = qobject_cast<BottomSheet*>(w)) return s;

@@ -111,11 +111,19 @@ class BottomSheet final : public QWidget {
   // The backdrop and Escape: closes without a result once the leave check lets the sheet go.
   void dismiss();
   static BottomSheet* of(QWidget* content);
+  // The sheets open over `window`, the latest first.
+  static QList<BottomSheet*> openOver(const QWidget* window);
+  // A screen change under open sheets: each sheet passes its leave check (waiting for a save,
+  // asking about typed work) and closes, so no sheet stays open over another screen. False when
+  // the user chose to stay in one.
+  static QCoro::Task<bool> leaveAll(QWidget* window);
 
  Q_SIGNALS:
   void finished(const QVariant& result);
 
  protected:
+  // Tab and Shift+Tab go round the sheet's own controls, never to the screen behind it.
+  bool focusNextPrevChild(bool next) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;

@@ -108,12 +108,15 @@ class EntrySavesTest : public QObject {
     const Json row = {{"id", 3}, {"invoiceNumber", "INS-0007"}};
     f.server.onJson("GET", instalsaves::kInvoices, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
     f.server.onJson("POST", instalsaves::kInvoices, Json{{"status", true}});
+    // The road looked the invoice up once already, when the answer did not come.
+    const qsizetype looked = f.server.requestsTo("GET", instalsaves::kInvoices).size();
+    QCOMPARE(looked, 1);
     s->saveButton()->click();
     if (!stored) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(waitUntil([] { return toastShown(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }));
     const auto checks = f.server.requestsTo("GET", instalsaves::kInvoices);
-    QCOMPARE(checks.size(), 1);
-    QCOMPARE(checks.first().query.queryItemValue("search"), QStringLiteral("INS-0007"));
+    QCOMPARE(checks.size(), looked + 1);
+    QCOMPARE(checks.last().query.queryItemValue("search"), QStringLiteral("INS-0007"));
     QCOMPARE(f.server.count("POST", instalsaves::kInvoices), stored ? 1 : 2);
     QVERIFY(waitUntil([&] { return s->state().invoiceNo == QStringLiteral("INS-0008"); }));
     QVERIFY(s->state().cart.isEmpty());

@@ -786,9 +786,10 @@ class KitActionsTest : public QObject {
     QTest::newRow("refused with a reason") << 422 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "x";
     QTest::newRow("refused, first of errors") << 422 << QByteArray(R"({"message":"m","errors":{"a":["أ"]}})") << any << false << "أ";
     QTest::newRow("server error") << 500 << QByteArray(R"({"status":false,"message":"x"})") << any << false << "خطأ";
-    // An answer that cannot be read never passes for success, whatever the screen's rule.
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << false << "خطأ";
-    QTest::newRow("cut json") << 200 << QByteArray(R"({"status":tr)") << any << false << "خطأ";
+    // An answer that cannot be read never passes for success, whatever the screen's rule: the
+    // write may have been done, so its outcome is unknown.
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << any << false << kit::unknown::changeNote();
+    QTest::newRow("cut json") << 200 << QByteArray(R"({"status":tr)") << any << false << kit::unknown::changeNote();
   }
   void notices() {
     QFETCH(int, httpStatus);
@@ -799,7 +800,8 @@ class KitActionsTest : public QObject {
     server->on("POST", "/v1/x/4/status", ScriptedAnswer::raw(answer, httpStatus, "application/json"));
     kit::ActTexts texts{QStringLiteral("تم"), QStringLiteral("رُفض"), QStringLiteral("خطأ")};
     texts.success = kit::Success(rule);
-    auto task = kit::act(owner.get(), kit::recordRequest("POST", "/v1/x", Json{{"id", 4}}, Json{{"status", 1}}, "/status"), texts);
+    auto task = kit::act(owner.get(), kit::recordRequest("POST", "/v1/x", Json{{"id", 4}}, Json{{"status", 1}}, "/status"), texts,
+                         kit::Reread::nothingShown());
     bool done = false, result = false;
     QCoro::connect(std::move(task), owner.get(), [&](const kit::ActResult& r) {
       done = true;
@@ -814,7 +816,7 @@ class KitActionsTest : public QObject {
   void recordWithoutIdSendsNothing() {
     bool done = false;
     QCoro::connect(kit::act(owner.get(), kit::recordRequest("DELETE", "/v1/x", Json{{"id", 0}}),
-                            {QStringLiteral("تم"), QStringLiteral("رُفض"), QStringLiteral("فشل الحذف")}),
+                            {QStringLiteral("تم"), QStringLiteral("رُفض"), QStringLiteral("فشل الحذف")}, kit::Reread::nothingShown()),
                    owner.get(), [&](const kit::ActResult&) { done = true; });
     QVERIFY(testutil::waitUntil([&] { return done; }));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل الحذف"});
@@ -936,8 +938,9 @@ class KitFormTest : public QObject {
                                          << "مكرر" << 11;
     QTest::newRow("refusal without a reason") << 200 << QByteArray(R"({"status":false})") << "فشل الحفظ" << -1;
     QTest::newRow("500 keeps the screen's text") << 500 << QByteArray(R"({"message":"SQLSTATE[23000]"})") << "خطأ أثناء الحفظ" << -1;
-    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << "خطأ أثناء الحفظ" << -1;
-    QTest::newRow("cut JSON") << 200 << QByteArray("{\"status\":true,\"data\":{\"id") << "خطأ أثناء الحفظ" << -1;
+    // A success answer that cannot be read may have stored the record: its outcome is unknown.
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << kit::unknown::changeNote() << -1;
+    QTest::newRow("cut JSON") << 200 << QByteArray("{\"status\":true,\"data\":{\"id") << kit::unknown::changeNote() << -1;
   }
   void failedSaveShowsTheServersReason() {
     QFETCH(int, status);
@@ -1212,25 +1215,48 @@ class KitFormTest : public QObject {
     QCOMPARE(posts[1].body, posts[0].body);
   }
 
-  // "تحقق" sends nothing: the form closes with true so its opener loads the list again.
-  void checkClosesForTheOpenerToReload() {
+  // "تحقق" sends nothing: it reads the list the create went to. Found, the form closes with true so
+  // its opener loads the list again; not found, the request may still arrive, so the form stays
+  // held with what was typed and says so.
+  void checkLooksForTheRecord_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored: closes") << true;
+    QTest::newRow("not there yet: stays held") << false;
+  }
+  void checkLooksForTheRecord() {
+    QFETCH(bool, stored);
     ApiClient::setTimeouts(2000);
     answer(*server, "POST", "/v1/test/records", kitHanging());
     QWidget window;
     window.resize(700, 600);
     window.show();
     auto* form = new CreateForm(kit::FormHost::Shown::Dialog);
+    QPointer<CreateForm> alive(form);
     bool closed = false, saved = false;
     QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
       closed = true;
       saved = r;
     });
     QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    form->name()->setText(QStringLiteral("سجل"));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
+    const Json others = Json::array({Json{{"id", 1}, {"name", "غيره"}}});
+    Json rows = others;
+    if (stored) rows.push_back(Json{{"id", 2}, {"name", "سجل"}});
+    server->onJson("GET", "/v1/test/records", Json{{"status", true}, {"data", rows}});
     testutil::click(form->checkButton());
-    QVERIFY(testutil::waitUntil([&] { return closed; }));
-    QVERIFY(saved);
+    if (stored) {
+      QVERIFY(testutil::waitUntil([&] { return closed; }));
+      QVERIFY(saved);
+    } else {
+      QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/test/records") >= 2 && !form->saving(); }));
+      QVERIFY(alive && !closed && form->outcomeUnknown());
+      QCOMPARE(form->name()->text(), QStringLiteral("سجل"));
+      auto* note = form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
+      QVERIFY(note && note->isVisible());
+      QCOMPARE(note->text(), kit::unknown::notFoundNote());
+    }
     QCOMPARE(server->count("POST", "/v1/test/records"), 1);
   }
 

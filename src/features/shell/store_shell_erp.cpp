@@ -225,7 +225,9 @@ void StoreShellERP::backToTabs() {
 
 void StoreShellERP::leaveContentThen(const QString& nextKey, std::function<void()> change) {
   QWidget* screen = m_content->screen();
-  if (nextKey == m_content->key() || (!m_pendingLeave && heldUnder(screen) == Held::Nothing)) {
+  // A sheet left open would stay over the next screen: it is part of what is left.
+  const bool sheetsOpen = !BottomSheet::openOver(window()).isEmpty();
+  if (nextKey == m_content->key() || (!m_pendingLeave && !sheetsOpen && heldUnder(screen) == Held::Nothing)) {
     change();
     return;
   }
@@ -234,8 +236,11 @@ void StoreShellERP::leaveContentThen(const QString& nextKey, std::function<void(
   m_pendingLeave = std::move(change);
   if (asking) return;
   [](QPointer<StoreShellERP> self, QPointer<QWidget> screen) -> QCoro::Task<> {
+    auto sheets = BottomSheet::leaveAll(self->window());
+    const bool sheetsLeft = co_await sheets;
+    if (!self) co_return;
     auto asking = mayLeave(screen);
-    const bool leave = co_await asking;
+    const bool leave = sheetsLeft && co_await asking;
     if (!self) co_return;
     std::function<void()> change = std::exchange(self->m_pendingLeave, nullptr);
     if (leave && change && self->m_content->screen() == screen) change();
@@ -337,12 +342,8 @@ QCoro::Task<> StoreShellERP::loadProfile() {
     qCInfo(lcShell) << "profile payload is not an object";
     co_return;
   }
-  const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));
-  const std::optional<QString> name = trimmedOrNone(json::at(*data, "active_branch_name"));
-  rememberActiveBranch(id, name);
   if (!self) co_return;
-  m_activeBranchId = id;
-  m_activeBranchName = name;
+  applyProfile(*data, false);
   if (data->contains("name")) m_userName = json::text(json::at(*data, "name"));
   if (data->contains("role")) m_userRole = json::text(json::at(*data, "role"));
   m_avatarUrl = trimmedOrNone(json::at(*data, "image"));
@@ -370,44 +371,97 @@ QCoro::Task<> StoreShellERP::loadBranches() {
 }
 
 QCoro::Task<> StoreShellERP::openSwitchBranchDialog() {
+  // A double press opens one dialog; a switch that is out takes no second one.
+  if (m_switchingBranch) co_return;
+  m_switchingBranch = true;
   QPointer<StoreShellERP> self(this);
   co_await loadBranches();
   if (!self) co_return;
+  // The user went elsewhere while the list was read: nothing opens over another screen.
+  Navigator* nav = Navigator::of(this);
+  if (!isVisible() || (nav && nav->top() != this)) {
+    m_switchingBranch = false;
+    co_return;
+  }
   const auto choice = co_await runBranchSwitchDialog(this, m_branches, m_loadingBranches, m_activeBranchId,
                                                      m_activeBranchName.value_or(QString()));
-  if (!self || !choice) co_return;
-  co_await switchBranch(*choice);
+  if (!self) co_return;
+  if (choice) co_await switchBranch(*choice);
+  if (self) m_switchingBranch = false;
+}
+
+QCoro::Task<bool> StoreShellERP::mayLeavePanel() {
+  QPointer<StoreShellERP> self(this);
+  auto sheets = BottomSheet::leaveAll(window());
+  if (!co_await sheets || !self) co_return false;
+  auto leaving = mayLeave(m_content->screen());
+  const bool leave = co_await leaving;
+  co_return self && leave;
+}
+
+void StoreShellERP::applyProfile(const Json& data, bool activeBranchNested) {
+  const std::optional<qint64> id = readBranchId(json::at(data, "active_branch_id"));
+  std::optional<QString> name;
+  if (activeBranchNested) {
+    const Json& branch = json::at(data, "active_branch");
+    name = branch.is_object() ? trimmedOrNone(json::at(branch, "name")) : std::optional<QString>();
+  } else {
+    name = trimmedOrNone(json::at(data, "active_branch_name"));
+  }
+  rememberActiveBranch(id, name);
+  m_activeBranchId = id;
+  m_activeBranchName = name;
 }
 
 QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   QPointer<StoreShellERP> self(this);
   // The panel is built afresh for the new branch: what it holds is settled before the switch goes.
-  auto leaving = mayLeave(m_content->screen());
-  const bool leave = co_await leaving;
-  if (!self || !leave) co_return;
+  auto leaving = mayLeavePanel();
+  if (!co_await leaving || !self) co_return;
   Json body = Json::object();
   body["branch_id"] = branchId ? Json(*branchId) : Json(nullptr);
-  auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(QStringLiteral("/v1/store/profile/switch"), body);
+  // While the switch is out the panel takes no input.
+  QPointer<ShellBusyOverlay> busy = new ShellBusyOverlay(QStringLiteral("جارٍ تبديل الفرع…"), this);
+  // After an answer that never came: the profile says which branch the server holds.
+  kit::Reread profile(kit::Change::Action, [self, branchId]() -> QCoro::Task<kit::Seen> {
+    if (!self) co_return kit::Seen::Unread;
+    auto reading = ApiClient::getClient()->get(QStringLiteral("/v1/store/profile"));
+    const ApiResult result = co_await reading;
+    if (!self) co_return kit::Seen::Unread;
+    const std::optional<Json> data = result.ok() ? objectPayload(result.body()) : std::nullopt;
+    if (!data) co_return kit::Seen::Unread;
+    self->applyProfile(*data, false);
+    self->refresh();
+    co_return self->m_activeBranchId == branchId ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
+  auto sending = kit::send(this, kit::request("POST", QStringLiteral("/v1/store/profile/switch"), body), std::move(profile));
+  const kit::Sent sent = co_await sending;
+  if (!self) co_return;
   std::optional<Json> data;
-  if (result.ok()) data = objectPayload(result.body());
-  if (!data) {
+  if (sent.result.ok()) data = objectPayload(sent.result.body());
+  const bool switched = data || sent.landed;
+  if (!switched) {
+    if (busy) delete busy;
+    if (sent.skipped) co_return;
+    if (sent.unknown) {
+      // The server may switch later: the header shows the branch it holds now, and the user knows.
+      showToast(window(), QStringLiteral("لم يصل رد الخادم على تبديل الفرع؛ يظهر الفرع المسجل على الخادم الآن"), false);
+      co_return;
+    }
     qCInfo(lcShell) << "branch switch failed";
-    if (self) showToast(window(), kit::failedWriteText(result, QStringLiteral("❌ فشل تبديل الفرع")), false);
+    showToast(window(), kit::failedWriteText(sent.result, QStringLiteral("❌ فشل تبديل الفرع")), false);
     co_return;
   }
-  const std::optional<qint64> id = readBranchId(json::at(*data, "active_branch_id"));
-  const Json& branch = json::at(*data, "active_branch");
-  const std::optional<QString> name =
-      branch.is_object() ? trimmedOrNone(json::at(branch, "name")) : std::optional<QString>();
-  rememberActiveBranch(id, name);
-  if (!self) co_return;
-  m_activeBranchId = id;
-  m_activeBranchName = name;
+  if (data) applyProfile(*data, true);
   refresh();
+  // A save that went out before the switch is answered before its screen is built again.
+  auto settling = waitForSaves(m_content->screen());
+  co_await settling;
+  if (!self) co_return;
+  if (busy) delete busy;
   // What the panel shows was read for the branch left behind.
   m_content->reload();
-  showToast(window(), id ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"),
+  showToast(window(), m_activeBranchId ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"),
             true);
 }
 
@@ -444,7 +498,7 @@ void StoreShellERP::openChat() {
 QCoro::Task<> StoreShellERP::confirmLogout() {
   if (m_signingOut) co_return;
   QPointer<StoreShellERP> self(this);
-  auto leaving = mayLeave(m_content->screen());
+  auto leaving = mayLeavePanel();
   const bool leave = co_await leaving;
   if (!self || !leave) co_return;
   const bool yes = co_await runLogoutConfirm(this);
@@ -459,9 +513,9 @@ QCoro::Task<> StoreShellERP::logout() {
   QPointer<StoreShellERP> self(this);
   new ShellBusyOverlay(QStringLiteral("جارٍ تسجيل الخروج…"), this);
   // Signing out always completes locally, whatever the server answers.
-  auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(QStringLiteral("/v1/sign-out"));
-  if (!result.ok()) qCInfo(lcShell) << "sign-out request failed; signing out locally";
+  auto sending = kit::send(this, kit::request("POST", QStringLiteral("/v1/sign-out")), kit::Reread::nothingShown(kit::Change::Action));
+  const kit::Sent sent = co_await sending;
+  if (!sent.result.ok()) qCInfo(lcShell) << "sign-out request failed; signing out locally";
   co_await ShellRealtime::dispose();
   Preferences::instance().clear();
   if (!self) co_return;

@@ -76,6 +76,10 @@ class StoreShellERP final : public QWidget {
   QCoro::Task<> openSwitchBranchDialog();
   QCoro::Task<> confirmLogout();
   QCoro::Task<> switchBranch(std::optional<qint64> branchId);
+  // The open sheets and the panel's screen pass their leave check.
+  QCoro::Task<bool> mayLeavePanel();
+  // The active branch of a profile answer (the switch's nests it in `active_branch`).
+  void applyProfile(const Json& data, bool activeBranchNested);
   QCoro::Task<> logout();
   // One new customer message on the user's channel.
   void onUserMessage(const Json& message);
@@ -119,6 +123,7 @@ class StoreShellERP final : public QWidget {
   Json m_branches = Json::array();
   bool m_loadingBranches = false;
   bool m_signingOut = false;
+  bool m_switchingBranch = false;
   bool m_hasUnread = false;
   int m_unreadBadge = 0;
 

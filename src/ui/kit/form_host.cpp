@@ -497,6 +497,7 @@ QCoro::Task<> FormHost::save() {
   }
   m_unknown = creates && !result.ok && result.unanswered;
   if (!m_unknown) m_sent.reset();
+  else m_unknownNote->setText(unknown::note());
   redraw();
   if (!result.ok) {
     // Everything typed stays, and the form stays where the fault is. The save button is back in

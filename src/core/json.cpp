@@ -447,6 +447,7 @@ std::optional<int> readPage(const Json& v, bool lenientText, bool* failed) {
 
 void PagedList::restart() {
   page = 1;
+  lastPage = 1;
   hasMore = true;
 }
 

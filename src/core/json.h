@@ -65,7 +65,9 @@ struct PagedList {
   bool hasMore = true;
   bool loadingMore = false;
 
-  void restart();  // page 1, more pages assumed (the last page known and the loading flag stay)
+  // Page 1, more pages assumed and no last page known: a number kept from an earlier query would
+  // offer pages the new one may not have. The loading flag stays.
+  void restart();
   // P1 envelope form. Returns the rows; sets ok=false when N4 fails (non-integer page numbers)
   // unless lenientText (P1-T). `askedPage` is the page the answer is for. On failure nothing
   // changes and no rows are returned, so the same page can be asked for again.

@@ -215,7 +215,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
     if (on) m_moreAppended = false;
     else m_waitForScroll = !m_moreAppended;
     if (m_moreSpinner) m_moreSpinner->setVisible(on);
-    if (m_moreButton) m_moreButton->setVisible(!on && m_useMoreButton && m_list->hasMore());
+    updateMore();
   });
   setCard([](const Json&, int) { return new QWidget; });
   updateState();
@@ -236,6 +236,7 @@ void ListPage::buildBody() {
   m_model = nullptr;
   m_moreSpinner = nullptr;
   m_moreButton = nullptr;
+  m_moreRetry = nullptr;
 
   auto makeMore = [this](QVBoxLayout* column) {
     m_moreSpinner = new Spinner(nullptr, 24, 2.5, Palette::primary);
@@ -247,6 +248,14 @@ void ListPage::buildBody() {
     m_moreButton->hide();
     connect(m_moreButton, &QPushButton::clicked, m_list, &RemoteList::loadMore);
     column->addWidget(m_moreButton, 0, Qt::AlignHCenter);
+    // At the end of the rows there is nothing further to scroll to: a failed page is asked again here.
+    m_moreRetry = new QPushButton(appIcon(QStringLiteral("refresh"), Palette::primary), QStringLiteral("إعادة المحاولة"));
+    m_moreRetry->setObjectName(QStringLiteral("moreRetry"));
+    m_moreRetry->setProperty("kind", "outlined");
+    m_moreRetry->setCursor(Qt::PointingHandCursor);
+    m_moreRetry->hide();
+    connect(m_moreRetry, &QPushButton::clicked, m_list, &RemoteList::loadMore);
+    column->addWidget(m_moreRetry, 0, Qt::AlignHCenter);
   };
 
   QWidget* body = nullptr;
@@ -434,7 +443,7 @@ void ListPage::appendCards(int first, int count) {
     else m_cards->addWidget(card);
     card->show();
   }
-  if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
+  updateMore();
 }
 
 QLineEdit* ListPage::addSearch(const QString& placeholder) {
@@ -513,7 +522,13 @@ void ListPage::addFooter(QWidget* footer) {
 
 void ListPage::setMoreButton(bool on) {
   m_useMoreButton = on;
-  if (m_moreButton) m_moreButton->setVisible(on && m_list->hasMore() && !m_list->loadingMore());
+  updateMore();
+}
+
+void ListPage::updateMore() {
+  const bool idle = m_list->state() == RemoteList::State::Rows && !m_list->loadingMore() && m_list->hasMore();
+  if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && idle);
+  if (m_moreRetry) m_moreRetry->setVisible(!m_useMoreButton && idle && m_list->moreFailed());
 }
 
 void ListPage::setBodyMargins(int left, int top, int right, int bottom) {
@@ -554,7 +569,7 @@ void ListPage::updateState() {
   for (QWidget* figures : m_figures) figures->setVisible(current);
   m_staleNotice->setMessage(m_list->failureText());
   m_staleHolder->setVisible(rowsInView && m_list->stale());
-  if (m_moreButton) m_moreButton->setVisible(m_useMoreButton && m_list->hasMore() && !m_list->loadingMore());
+  updateMore();
 }
 
 void ListPage::checkFill() {

@@ -125,6 +125,8 @@ class ListPage final : public QWidget {
   // A widget under the rows of a card body (after setCard), e.g. a pager of the screen's own.
   void addFooter(QWidget* footer);
   QPushButton* moreButton() const { return m_moreButton; }
+  // "إعادة المحاولة" at the end of the rows after a further page failed (lists paged by scrolling).
+  QPushButton* moreRetryButton() const { return m_moreRetry; }
   // The widget that holds the cards (style it to frame the rows, e.g. one white bordered card).
   QWidget* rowsContainer() const { return m_cardsHolder; }
 
@@ -153,6 +155,7 @@ class ListPage final : public QWidget {
   void nearEnd();
   void checkFill();
   void placeAddButton();
+  void updateMore();
   void applyBodyMargins();
   void startPull();
   void setPulling(bool on);
@@ -175,6 +178,7 @@ class ListPage final : public QWidget {
   QWidget* m_pullIndicator = nullptr;
   QWidget* m_moreSpinner = nullptr;
   QPushButton* m_moreButton = nullptr;
+  QPushButton* m_moreRetry = nullptr;
   QPushButton* m_add = nullptr;
   std::function<void()> m_onAdd;
   QMargins m_bodyMargins{12, 12, 12, 12};

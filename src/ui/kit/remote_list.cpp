@@ -1,6 +1,9 @@
 #include "ui/kit/remote_list.h"
 
 #include <QPointer>
+#include <QSet>
+
+#include <algorithm>
 
 #include <climits>
 
@@ -108,7 +111,8 @@ void RemoteList::setState(State s) {
 void RemoteList::reload() {
   m_pause.stop();
   ++m_generation;
-  m_paged.restart();
+  // The pages counted so far stay with the rows until the first page's answer replaces both.
+  m_moreFailed = false;
   if (m_paged.loadingMore) {
     m_paged.loadingMore = false;
     Q_EMIT loadingMoreChanged(false);
@@ -120,9 +124,12 @@ void RemoteList::reload() {
 void RemoteList::loadMore() {
   if (!hasMore() || m_paged.loadingMore || m_state != State::Rows) return;
   m_paged.loadingMore = true;
+  m_moreFailed = false;
   Q_EMIT loadingMoreChanged(true);
-  fetch(m_paged.page, m_generation, true);
+  fetchMore();
 }
+
+void RemoteList::fetchMore() { fetch(m_paged.page, m_generation, true); }
 
 void RemoteList::setSearchTerm(const QString& text) {
   const QString term = text.trimmed();
@@ -168,6 +175,17 @@ int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
   }
   m_rows = std::move(kept);
   if (removed == 0) return 0;
+  if (m_config.paging != Paging::None && m_paged.hasMore && m_pageSize > 0) {
+    // The server's pages close up over the rows that went: ask next for the page that now holds
+    // the first row not loaded.
+    const int loaded = int(m_rows.size());
+    m_paged.page = loaded / m_pageSize + 1;
+    m_overlap = loaded % m_pageSize != 0;
+    if (m_paged.loadingMore) {
+      ++m_moreTicket;
+      fetchMore();
+    }
+  }
   applyLocalFilter();
   Q_EMIT rowsReset();
   if (m_state == State::Rows || m_state == State::Empty) setState(rows().empty() ? State::Empty : State::Rows);
@@ -176,6 +194,14 @@ int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
 
 void RemoteList::setRows(Json rows) {
   ++m_generation;
+  // No page of this list's own is loaded: only a reload starts the paging again.
+  const bool wasLoadingMore = m_paged.loadingMore;
+  m_paged = PagedList{};
+  m_paged.hasMore = false;
+  m_pageSize = 0;
+  m_overlap = false;
+  m_moreFailed = false;
+  if (wasLoadingMore) Q_EMIT loadingMoreChanged(false);
   m_rows = rows.is_array() ? std::move(rows) : Json::array();
   m_rowsQuery = filters();
   m_stale = false;
@@ -193,6 +219,20 @@ void RemoteList::appendRows(Json rows) {
   if (m_local) Q_EMIT rowsReset();
   else Q_EMIT rowsAppended(first, int(m_rows.size()) - before);
   setState(this->rows().empty() ? State::Empty : State::Rows);
+}
+
+Json RemoteList::withoutLoaded(Json rows) const {
+  // A row is the same record when its id is; rows without one are compared whole.
+  QSet<qint64> ids;
+  for (const Json& row : m_rows)
+    if (const std::optional<qint64> id = lenient::n2(json::at(row, "id"))) ids.insert(*id);
+  Json fresh = Json::array();
+  for (Json& row : rows) {
+    const std::optional<qint64> id = lenient::n2(json::at(row, "id"));
+    const bool loaded = id ? ids.contains(*id) : std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end();
+    if (!loaded) fresh.push_back(std::move(row));
+  }
+  return fresh;
 }
 
 void RemoteList::applyLocalFilter() {
@@ -217,8 +257,9 @@ void RemoteList::clearRows() {
 
 void RemoteList::fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked) {
   if (more) {
-    // The page number stays where it was, so the next scroll asks for the same page again.
+    // The page number stays where it was, so the next try asks for the same page again.
     m_paged.loadingMore = false;
+    m_moreFailed = true;
     Q_EMIT loadingMoreChanged(false);
     if (show != Show::Nothing && !text.isEmpty()) Q_EMIT notice(text, false);
     return;
@@ -227,6 +268,12 @@ void RemoteList::fail(bool more, const QString& text, Show show, bool clear, con
   // Rows of another query (other filters, another search) would read as the answer to this one.
   const bool sameQuery = !m_rows.empty() && asked == m_rowsQuery;
   const bool keep = !clear && show != Show::Body && sameQuery;
+  if (!keep) {
+    // No rows left to page on from.
+    m_paged = PagedList{};
+    m_pageSize = 0;
+    m_overlap = false;
+  }
   if (clear || !sameQuery) clearRows();
   if (show == Show::Notice && !text.isEmpty()) Q_EMIT notice(text, false);
   m_stale = keep;
@@ -236,9 +283,11 @@ void RemoteList::fail(bool more, const QString& text, Show show, bool clear, con
 QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   QPointer<RemoteList> self(this);
   const QueryItems asked = filters();
+  const quint64 ticket = m_moreTicket;
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
   if (!self || generation != m_generation) co_return;  // overtaken, or the list is gone
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
+  if (more && ticket != m_moreTicket) co_return;       // asked again after a delete
 
   const Show failureShows = more ? m_config.onMoreFailure : m_config.onFailure;
   if (!result.ok()) {
@@ -264,7 +313,8 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   }
   std::optional<Json> rows;
   bool pagesOk = true;
-  PagedList paged = m_paged;
+  // A first page counts its pages afresh (no last page known from an earlier query).
+  PagedList paged = more ? m_paged : PagedList{};
   if (m_config.paging == Paging::Envelope) {
     rows = m_config.rows(body);
     if (rows) paged.applyP1(body, page, m_config.lastPage, m_config.lenientPageNumbers, &pagesOk);
@@ -289,12 +339,19 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   m_paged = paged;
   m_failure.clear();
   m_stale = false;
+  m_moreFailed = false;
   if (more) {
     m_paged.loadingMore = false;
+    if (m_overlap) {
+      m_overlap = false;
+      *rows = withoutLoaded(std::move(*rows));
+    }
     Q_EMIT loadingMoreChanged(false);
     appendRows(std::move(*rows));
     Q_EMIT moreAnswered(body);
   } else {
+    m_pageSize = m_paged.hasMore ? int(rows->size()) : 0;
+    m_overlap = false;
     m_rows = std::move(*rows);
     m_rowsQuery = asked;
     applyLocalFilter();

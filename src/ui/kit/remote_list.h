@@ -128,6 +128,8 @@ class RemoteList final : public QObject {
   bool loading() const { return m_state == State::Loading; }
   bool loadingMore() const { return m_paged.loadingMore; }
   bool hasMore() const { return m_config.paging != Paging::None && m_paged.hasMore; }
+  // The last further page asked for failed: the end of the list offers to ask again.
+  bool moreFailed() const { return m_moreFailed; }
   int nextPage() const { return m_paged.page; }
   const QString& searchTerm() const { return m_term; }
   quint64 generation() const { return m_generation; }
@@ -142,8 +144,10 @@ class RemoteList final : public QObject {
   void submitSearch();
   // Replaces one row in place (after a local change) without a request.
   void setRow(int index, const Json& row);
-  // Takes out every row that matches (after a delete) without a request; a request still out
-  // stays valid, so a further page in flight is appended as usual. Returns how many went.
+  // Takes out every row that matches (after a delete) without a request. While further pages
+  // remain, the server's pages now start earlier than counted: the next page asked is the one
+  // that holds the first row not loaded, its rows already shown are left out, and a further page
+  // still out (counted the old way) is asked again. Returns how many went.
   int removeRows(const std::function<bool(const Json& row)>& match);
   // Rows that came from elsewhere (a configuration answer): shown without a request; any request
   // still out is overtaken.
@@ -166,6 +170,7 @@ class RemoteList final : public QObject {
 
  private:
   QCoro::Task<> fetch(int page, quint64 generation, bool more);
+  void fetchMore();
   // The search term and the screen's filters: the query of a load without its page.
   QueryItems filters() const;
   QueryItems queryFor(int page, const QueryItems& filters) const;
@@ -173,12 +178,20 @@ class RemoteList final : public QObject {
   void applyLocalFilter();
   void clearRows();
   void fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked);
+  // Drops the rows of a further page that are loaded already (the page re-asked after a delete).
+  Json withoutLoaded(Json rows) const;
 
   ListConfig m_config;
   Json m_rows = Json::array();
   Json m_shown = Json::array();
   bool m_local = false;
+  // The paging of the rows shown; a first page replaces it only when its answer is taken, so a
+  // failed refresh that keeps the rows keeps the pages that belong to them.
   PagedList m_paged;
+  int m_pageSize = 0;        // rows of a full page (the first, when more followed it); 0 unknown
+  bool m_overlap = false;    // the next page holds rows already loaded (rows were removed)
+  bool m_moreFailed = false;
+  quint64 m_moreTicket = 0;  // a further page re-asked after a delete overtakes the one out
   State m_state = State::Idle;
   QString m_failure;
   bool m_stale = false;

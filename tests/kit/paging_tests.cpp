@@ -1,0 +1,210 @@
+// A kit list paged by scrolling over a three-page list whose records change on the server: a
+// delete, a refresh that fails and a further page that fails each leave every remaining record
+// listed exactly once, in the server's order.
+
+#include "ui/kit/list_page.h"
+#include "ui/kit/remote_list.h"
+#include "ui/ui_components.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString kPagedPath = QStringLiteral("/v1/test/paged");
+
+// Twenty records, eight a page: pages of 8, 8 and 4. Pages listed in `failing` fail once each.
+struct ThreePagedRecords {
+  QList<int> ids;
+  int perPage = 8;
+  QList<int> failing;
+
+  ThreePagedRecords() {
+    for (int id = 1; id <= 20; ++id) ids << id;
+  }
+  ScriptedAnswer answer(const RecordedRequest& r) {
+    const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+    if (failing.removeOne(page)) return ScriptedAnswer::json({{"message", "down"}}, 500);
+    Json rows = Json::array();
+    for (int i = (page - 1) * perPage; i < std::min(int(ids.size()), page * perPage); ++i)
+      rows.push_back({{"id", ids[i]}, {"name", "سجل " + std::to_string(ids[i])}});
+    const int last = std::max(1, int((ids.size() + perPage - 1) / perPage));
+    return ScriptedAnswer::json(
+        {{"status", true}, {"data", rows}, {"pagination", {{"current_page", page}, {"last_page", last}}}});
+  }
+};
+
+QList<int> pagedIds(const kit::RemoteList* list) {
+  QList<int> out;
+  for (const Json& row : list->rows()) out << int(lenient::n3(json::at(row, "id")));
+  return out;
+}
+
+enum class PagingRoad { Delete, FailedRefresh, FailedFurtherPage };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PagingRoad)
+
+class KitPagingTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<QWidget> window;
+  ThreePagedRecords records;
+
+  kit::ListPage* openPage() {
+    kit::ListConfig config;
+    config.path = kPagedPath;
+    config.paging = kit::Paging::Envelope;
+    config.clearRowsOnRefusal = false;  // the lists that keep their rows on a failure
+    config.texts = {QStringLiteral("سجلات"), QStringLiteral("لا توجد سجلات"), QStringLiteral("فشل تحميل السجلات"), {}};
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new kit::ListPage(std::move(config), window.get());
+    layout->addWidget(page);
+    page->setCard([](const Json& row, int) {
+      auto* card = plainLabel(json::text(json::at(row, "name")));
+      card->setObjectName(QStringLiteral("recordCard"));
+      card->setMinimumHeight(70);
+      return card;
+    });
+    window->resize(480, 420);  // about five cards: a page of eight has to be scrolled
+    window->show();
+    return page;
+  }
+  bool settled(kit::RemoteList* list) {
+    return testutil::waitUntil([&] { return !list->loading() && !list->loadingMore(); });
+  }
+  // Scrolls to the end until the list has no further page to ask for (or one failed).
+  bool scrollToTheEnd(kit::ListPage* page) {
+    kit::RemoteList* list = page->list();
+    return testutil::scrollToEndUntil(page->scrollArea(), [&] {
+      return !list->loading() && !list->loadingMore() && (!list->hasMore() || list->moreFailed());
+    });
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = testutil::freshServer();
+    records = ThreePagedRecords();
+    server->onHandler("GET", kPagedPath, [this](const RecordedRequest& r) { return records.answer(r); });
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void everyRecordOnce_data() {
+    QTest::addColumn<PagingRoad>("road");
+    QTest::addColumn<int>("pagesFirst");  // pages loaded before the road is taken
+    QTest::newRow("delete on page 1 of 3") << PagingRoad::Delete << 1;
+    QTest::newRow("delete after two pages") << PagingRoad::Delete << 2;
+    QTest::newRow("refresh fails, then scroll") << PagingRoad::FailedRefresh << 2;
+    QTest::newRow("further page fails, then retry") << PagingRoad::FailedFurtherPage << 1;
+  }
+  void everyRecordOnce() {
+    QFETCH(PagingRoad, road);
+    QFETCH(int, pagesFirst);
+    if (road == PagingRoad::FailedFurtherPage) records.failing << 2;
+    kit::ListPage* page = openPage();
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    if (pagesFirst > 1) {
+      QVERIFY(testutil::scrollToEndUntil(page->scrollArea(), [&] { return list->count() == 8 * pagesFirst; }));
+      QVERIFY(settled(list));
+    }
+
+    switch (road) {
+      case PagingRoad::Delete: {
+        // The screen's delete went through: the record leaves the server and the rows.
+        records.ids.removeOne(3);
+        QCOMPARE(list->removeRows([](const Json& row) { return lenient::n3(json::at(row, "id")) == 3; }), 1);
+        break;
+      }
+      case PagingRoad::FailedRefresh: {
+        records.failing << 1;
+        testutil::click(page->findChild<QAbstractButton*>("refreshAction"));
+        QVERIFY(settled(list));
+        QVERIFY(list->stale());
+        QCOMPARE(list->count(), 16);
+        break;
+      }
+      case PagingRoad::FailedFurtherPage: {
+        QVERIFY(scrollToTheEnd(page));
+        QVERIFY(list->moreFailed());
+        QCOMPARE(list->count(), 8);
+        // At the end there is nothing more to scroll: the end of the rows offers the retry.
+        testutil::settleLayouts();
+        QPushButton* retry = page->moreRetryButton();
+        QVERIFY(retry && retry->isVisible());
+        testutil::click(retry);
+        QVERIFY(settled(list));
+        QVERIFY(!list->moreFailed());
+        QVERIFY(!retry->isVisible());
+        QCOMPARE(list->count(), 16);
+        break;
+      }
+    }
+
+    QVERIFY(scrollToTheEnd(page));
+    QVERIFY(!list->hasMore());
+    QCOMPARE(pagedIds(list), records.ids);
+    QCOMPARE(page->findChildren<QLabel*>("recordCard").size(), records.ids.size());
+  }
+
+  void deleteWhileAFurtherPageIsOutAsksItAgain() {
+    // The page out was counted before the delete; its answer would start one record late.
+    kit::ListPage* page = openPage();
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    server->defer("GET", kPagedPath);
+    list->loadMore();
+    QVERIFY(server->waitFor("GET", kPagedPath, 2));
+    const RecordedRequest held = server->requests().last();
+    records.ids.removeOne(5);
+    list->removeRows([](const Json& row) { return lenient::n3(json::at(row, "id")) == 5; });
+    QVERIFY(server->waitFor("GET", kPagedPath, 3));
+    QCOMPARE(server->requests().last().query.queryItemValue("page"), QStringLiteral("1"));
+    server->release(records.answer(held));
+    server->release(records.answer(server->requests().last()));
+    QVERIFY(settled(list));
+    server->clearScripts();
+    server->onHandler("GET", kPagedPath, [this](const RecordedRequest& r) { return records.answer(r); });
+    QVERIFY(scrollToTheEnd(page));
+    QCOMPARE(pagedIds(list), records.ids);
+  }
+
+  void searchWithoutPagesAfterALongerOneOffersNoMore() {
+    // The last page known belongs to the query that reported it, even where a missing number
+    // keeps the one known.
+    kit::ListConfig config;
+    config.path = kPagedPath;
+    config.paging = kit::Paging::Envelope;
+    config.lastPage = PagedList::LastPageDefault::L3;
+    config.lenientPageNumbers = true;
+    config.search = kit::Search::OnSubmit;
+    kit::RemoteList list(config);
+    list.reload();
+    QVERIFY(settled(&list));
+    QVERIFY(list.hasMore());
+    testutil::setAnswer(*server, "GET", kPagedPath, testutil::ok(Json::array({{{"id", 1}}})));
+    list.setSearchTerm(QStringLiteral("سجل"));
+    list.submitSearch();
+    QVERIFY(settled(&list));
+    QCOMPARE(list.count(), 1);
+    QVERIFY(!list.hasMore());
+  }
+};
+
+KESTROVA_TEST(KitPagingTest)
+#include "paging_tests.moc"

@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcWebPage, "kestrova.webpage")
 
 namespace {
 using OpenFn = QWidget* (*)(QWidget*, const QUrl&, std::function<void(bool)>);
-using PrintFn = bool (*)(QWidget*, QPrinter*);
+using PrintFn = bool (*)(QWidget*, std::shared_ptr<QPrinter>);
 
 QLibrary* engineModule = nullptr;
 std::optional<bool> rootForTests;
@@ -57,10 +57,25 @@ QWidget* open(QWidget* parent, const QUrl& url, std::function<void(bool)> onLoad
   return fn ? fn(parent, url, std::move(onLoaded)) : nullptr;
 }
 
-bool print(QWidget* view, QPrinter* printer) {
+bool print(QWidget* view, std::shared_ptr<QPrinter> printer) {
   if (!engineModule || !view || !printer) return false;
   static const auto fn = reinterpret_cast<PrintFn>(engineModule->resolve("kestrovaPrintWebPage"));
-  return fn && fn(view, printer);
+  return fn && fn(view, std::move(printer));
+}
+
+bool printing(const QWidget* view) { return view && view->property("kestrovaPrinting").toBool(); }
+
+void release(QWidget* view) {
+  if (!view) return;
+  if (!printing(view)) {
+    delete view;
+    return;
+  }
+  // Deleted with its page, the view would take the printer the engine's print thread still
+  // paints into; it waits for the end on its own instead.
+  view->hide();
+  view->setParent(nullptr);
+  QObject::connect(view, SIGNAL(printFinished(bool)), view, SLOT(deleteLater()));
 }
 
 bool engineLoaded() { return engineModule != nullptr; }

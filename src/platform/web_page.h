@@ -5,6 +5,7 @@
 
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPrinter;
@@ -15,8 +16,15 @@ namespace webpage {
 // engine cannot start here or its module cannot be loaded (the caller says so to the user).
 QWidget* open(QWidget* parent, const QUrl& url, std::function<void(bool)> onLoaded);
 // Prints the page of a view that `open` made; the view reports the end with its
-// printFinished(bool) signal. False when the view is no page of the engine.
-bool print(QWidget* view, QPrinter* printer);
+// printFinished(bool) signal and keeps `printer` until then. False when the view is no page of
+// the engine or is printing already.
+bool print(QWidget* view, std::shared_ptr<QPrinter> printer);
+// Whether a print of the view is under way.
+bool printing(const QWidget* view);
+// Lets go of a view whose page is closing: a view still printing leaves its parent, hidden, and
+// is deleted once its print ends (the engine paints into the printer until then); any other is
+// deleted now.
+void release(QWidget* view);
 // Whether the engine module has been loaded in this run.
 bool engineLoaded();
 // Whether the engine may start in this process. Run as root on Linux, the engine ends the whole

@@ -9,8 +9,13 @@
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QDialog>
+#include <QPointer>
+#include <QtPrintSupport/QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
 
@@ -158,6 +163,71 @@ class PrintWebViewTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return anyDialog() != nullptr; }, 10000));
     anyDialog()->reject();
     QVERIFY(testutil::waitUntil([&] { return !page->printing(); }));
+  }
+
+  // The engine paints into the printer on a thread of its own. Leaving during the print waits for
+  // its end; a page destroyed anyway (its window closed) leaves the print to end on its own, with
+  // its printer, and nothing touches freed memory (the sanitizers watch).
+  void closedMidPrint_data() {
+    QTest::addColumn<bool>("destroyed");  // else left by its back arrow
+    QTest::addColumn<bool>("whilePainting");  // else at once after the print started
+    QTest::newRow("back arrow") << false << false;
+    QTest::newRow("destroyed at once") << true << false;
+    QTest::newRow("destroyed while painting") << true << true;
+  }
+  void closedMidPrint() {
+    QFETCH(bool, destroyed);
+    QFETCH(bool, whilePainting);
+    TestServer server;
+    testutil::resetApp(&server);
+    // Many pages, so the painting lasts.
+    QByteArray html("<html><body>");
+    for (int i = 0; i < 400; ++i) html += "<p>سند رقم 9، السطر " + QByteArray::number(i) + "</p>";
+    html += "</body></html>";
+    server.serveFile(QStringLiteral("/print/9"), html, "text/html; charset=utf-8");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    auto printer = std::make_shared<QPrinter>();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    std::weak_ptr<QPrinter> watched = printer;
+
+    Navigator window;
+    window.resize(600, 500);
+    window.replaceAll(new QWidget);
+    window.QWidget::show();
+    auto* opened = new InvoicePrintWebView(server.baseUrl().toString() + QStringLiteral("/print/9"));
+    window.pushPage(opened);
+    QPointer<InvoicePrintWebView> page(opened);
+    QVERIFY(testutil::waitUntil([&] { return page->printAction()->isEnabled(); }, 15000));
+    QSignalSpy ended(page->view(), SIGNAL(printFinished(bool)));
+    int endedAtClose = -1;
+    QObject context;
+    connect(opened, &QObject::destroyed, &context, [&] { endedAtClose = int(ended.count()); });
+    QVERIFY(page->printOn(printer));
+    printer.reset();  // the print holds its own share
+    QVERIFY(page->printing() && !page->printAction()->isEnabled());
+    QVERIFY(!page->printOn(std::make_shared<QPrinter>()));  // one print at a time
+
+    if (whilePainting) QVERIFY(testutil::waitUntil([&] { return QFileInfo::exists(pdf); }, 20000));
+    if (destroyed) {
+      delete page.data();
+    } else {
+      Navigator::leaveScreen(page);
+    }
+    QVERIFY(testutil::waitUntil([&] { return !page; }, 30000));
+    // Left by the back arrow, the page stayed until the print had ended.
+    if (!destroyed) QCOMPARE(endedAtClose, 1);
+    QVERIFY(testutil::waitUntil([&] { return ended.count() == 1; }, 30000));
+    QVERIFY(ended.first().first().toBool());
+    // The print ended and let its printer go; no view is left behind.
+    QVERIFY(testutil::waitUntil([&] { return watched.expired(); }, 30000));
+    QVERIFY(testutil::waitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QWebEngineView")) return false;
+      return true;
+    }));
+    QVERIFY(QFileInfo(pdf).size() > 0);
   }
 };
 

@@ -1,6 +1,7 @@
 #include "features/reports/invoice_print_web_view.h"
 
 #include "ui/icons.h"
+#include "ui/leave_guard.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -47,6 +48,8 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   m_notice->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; padding: 8px;").arg(Palette::css(Palette::muted)));
   m_notice->hide();
   root->addWidget(m_notice);
+  // A way out during the engine's print waits for its end: the print is the user's work out.
+  m_guard = new LeaveGuard(this, QString(), [this] { return m_enginePrinting ? Held::Saving : Held::Nothing; });
   updateAction();
 
   const QUrl url(printUrl.trimmed(), QUrl::StrictMode);
@@ -80,33 +83,48 @@ InvoicePrintWebView::InvoicePrintWebView(const QString& printUrl, QWidget* paren
   connect(m_view, SIGNAL(printFinished(bool)), this, SLOT(printFinished(bool)));
 }
 
-InvoicePrintWebView::~InvoicePrintWebView() = default;
+InvoicePrintWebView::~InvoicePrintWebView() {
+  delete m_dialog.data();
+  webpage::release(m_view);
+  m_view = nullptr;
+}
 
 void InvoicePrintWebView::updateAction() { m_printAction->setEnabled(m_view && m_loaded && !m_printer); }
 
 void InvoicePrintWebView::printPage() {
   if (!m_view || !m_loaded || m_printer) return;
-  m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   updateAction();
   auto* dialog = new QPrintDialog(m_printer.get(), this);
+  m_dialog = dialog;
+  // The dialog keeps a share of the printer it was shown with for as long as it lives.
+  connect(dialog, &QObject::destroyed, [keep = m_printer] {});
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(QStringLiteral("طباعة السند"));
   connect(dialog, &QDialog::finished, this, [this](int result) {
-    if (result == QDialog::Accepted && m_view) {
-      if (webpage::print(m_view, m_printer.get())) return;
-      m_printer.reset();
-      updateAction();
-      showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
-      return;
-    }
+    std::shared_ptr<QPrinter> chosen = std::move(m_printer);
     m_printer.reset();
+    if (result == QDialog::Accepted && printOn(chosen)) return;
     updateAction();
+    if (result == QDialog::Accepted) showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
   });
   dialog->open();
 }
 
+bool InvoicePrintWebView::printOn(std::shared_ptr<QPrinter> printer) {
+  if (!m_view || !m_loaded || m_printer || !printer) return false;
+  if (!webpage::print(m_view, printer)) return false;
+  m_printer = std::move(printer);
+  m_enginePrinting = true;
+  updateAction();
+  m_guard->notify();
+  return true;
+}
+
 void InvoicePrintWebView::printFinished(bool ok) {
   m_printer.reset();
+  m_enginePrinting = false;
   updateAction();
+  m_guard->notify();
   if (!ok) showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
 }

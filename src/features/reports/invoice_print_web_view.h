@@ -1,15 +1,20 @@
 #pragma once
 // A printable receipt page that the server builds, shown inside the app under its own bar. The
 // bar's print action and the page's own window.print() both open the desktop's print dialog.
+// While the engine prints, every way out waits for the print to end; a page closed anyway (its
+// window destroyed) leaves the print to finish on its own.
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <memory>
 
 class QLabel;
+class QPrintDialog;
 class QPrinter;
 class QToolButton;
 class AppBar;
+class LeaveGuard;
 
 class InvoicePrintWebView final : public QWidget {
   Q_OBJECT
@@ -26,11 +31,17 @@ public Q_SLOTS:
   void printPage();
 
  public:
+  // Prints the loaded page on a printer already set up (what the dialog's choice does); false
+  // when nothing is loaded or a print is under way.
+  bool printOn(std::shared_ptr<QPrinter> printer);
+
+ public:
 
   const QString& printUrl() const { return m_printUrl; }
   QWidget* view() const { return m_view; }
   QLabel* notice() const { return m_notice; }
   QToolButton* printAction() const { return m_printAction; }
+  // From the dialog's opening to the engine's end of the print.
   bool printing() const { return m_printer != nullptr; }
 
  private Q_SLOTS:
@@ -45,6 +56,10 @@ public Q_SLOTS:
   QWidget* m_view = nullptr;
   QLabel* m_notice;
   bool m_loaded = false;
-  // The printer of the print under way; the engine paints into it until printFinished.
-  std::unique_ptr<QPrinter> m_printer;
+  // The printer of the print under way; the engine paints into it until printFinished, and the
+  // view holds a share of it until then.
+  std::shared_ptr<QPrinter> m_printer;
+  QPointer<QPrintDialog> m_dialog;
+  bool m_enginePrinting = false;
+  LeaveGuard* m_guard = nullptr;
 };

@@ -7,8 +7,11 @@
 #include <QBluetoothSocket>
 #include <QBluetoothUuid>
 #include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcPrinter, "kestrova.printer")
 
@@ -17,9 +20,9 @@ namespace {
 // completion signal restarts it with 0 ms.
 struct Wake {
   QTimer timer;
-  explicit Wake(int ms) {
+  explicit Wake(qint64 ms) {
     timer.setSingleShot(true);
-    timer.start(ms);
+    timer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
   }
   void now() { timer.start(0); }
   QCoro::Task<> wait() { co_await qCoro(&timer, &QTimer::timeout); }
@@ -105,17 +108,29 @@ QCoro::Task<bool> BluetoothPrinterLink::connectTo(QString address) {
   co_return true;
 }
 
-QCoro::Task<bool> BluetoothPrinterLink::write(QByteArray bytes) {
-  QPointer<QBluetoothSocket> socket = m_socket;
-  if (!socket || socket->state() != QBluetoothSocket::SocketState::ConnectedState) co_return false;
-  if (bytes.isEmpty()) co_return true;
+qint64 BluetoothPrinterLink::writeTimeLimitMs(qint64 bytes) {
+  return kWriteBaseMs + std::max<qint64>(0, bytes) * 1000 / kSlowestBytesPerSecond;
+}
 
-  // true only once every byte has left the socket, not when it was queued.
+PrinterLink::WriteEnd BluetoothPrinterLink::endAtLimit(qint64 left, qint64 sinceLastMs) {
+  if (left <= 0) return WriteEnd::Written;
+  if (sinceLastMs >= 0 && sinceLastMs <= kStillFlowingMs) return WriteEnd::StillSending;
+  return WriteEnd::Failed;
+}
+
+QCoro::Task<PrinterLink::WriteEnd> BluetoothPrinterLink::write(QByteArray bytes) {
+  QPointer<QBluetoothSocket> socket = m_socket;
+  if (!socket || socket->state() != QBluetoothSocket::SocketState::ConnectedState) co_return WriteEnd::Failed;
+  if (bytes.isEmpty()) co_return WriteEnd::Written;
+
+  // Written only once every byte has left the socket, not when it was queued.
   qint64 left = bytes.size();
   bool failed = false;
-  Wake wake(kWriteTimeoutMs);
+  QElapsedTimer lastFlow;
+  Wake wake(writeTimeLimitMs(bytes.size()));
   QObject::connect(socket, &QBluetoothSocket::bytesWritten, &wake.timer, [&](qint64 n) {
     left -= n;
+    lastFlow.start();
     if (left <= 0) wake.now();
   });
   QObject::connect(socket, &QBluetoothSocket::errorOccurred, &wake.timer, [&](QBluetoothSocket::SocketError) {
@@ -127,13 +142,15 @@ QCoro::Task<bool> BluetoothPrinterLink::write(QByteArray bytes) {
     wake.now();
   });
   const qint64 queued = socket->write(bytes);
-  if (queued != bytes.size()) co_return false;
+  if (queued != bytes.size()) co_return WriteEnd::Failed;
   co_await wake.wait();
-  if (failed || left > 0) {
+  if (failed) {
     qCInfo(lcPrinter) << "printer write failed," << left << "bytes not sent";
-    co_return false;
+    co_return WriteEnd::Failed;
   }
-  co_return true;
+  const WriteEnd end = endAtLimit(left, lastFlow.isValid() ? lastFlow.elapsed() : -1);
+  if (end != WriteEnd::Written) qCInfo(lcPrinter) << "printer write limit passed," << left << "bytes not sent yet";
+  co_return end;
 }
 
 QCoro::Task<bool> BluetoothPrinterLink::isBluetoothOn() {

@@ -25,14 +25,22 @@ class PrinterLink {
  public:
   virtual ~PrinterLink() = default;
 
+  // How a write ended.
+  enum class WriteEnd {
+    Written,      // every byte has left for the printer
+    Failed,       // the link refused or lost the bytes
+    StillSending  // the time limit passed while bytes were still leaving: the printer may still
+                  // be printing the job, so sending it again may print it twice
+  };
+
   // The printers paired with this computer; an empty list means none can be chosen.
   // May throw PrinterLinkError.
   virtual QCoro::Task<QList<PairedPrinter>> pairedPrinters() = 0;
   // true once the printer is connected; answers true at once while a connection to the same
   // address is open (the silent printers connect before every print).
   virtual QCoro::Task<bool> connectTo(QString address) = 0;
-  // The whole job in one call, in order; true once every byte has left, false on failure.
-  virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
+  // The whole job in one call, in order.
+  virtual QCoro::Task<WriteEnd> write(QByteArray bytes) = 0;
   // false when the computer's Bluetooth is off (or there is no adapter).
   virtual QCoro::Task<bool> isBluetoothOn() = 0;
 

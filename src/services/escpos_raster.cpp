@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QMutex>
 #include <cmath>
 #include <vector>
 
@@ -26,8 +27,21 @@ QImage EscPosRaster::decode(const QByteArray& bytes) {
   // the decoder skips probing every installed format; anything else is still auto-detected.
   static const QByteArray kPngSignature = QByteArray::fromHex("89504e470d0a1a0a");
   QImageReader reader(&buffer, bytes.startsWith(kPngSignature) ? QByteArray("PNG") : QByteArray());
-  reader.setAllocationLimit(kDecodeLimitMb);
-  return reader.read();
+  // The size the header declares, read before any pixel: a picture past our own limit is refused
+  // undecoded.
+  const QSize declared = reader.size();
+  const qint64 needMb = declared.isValid() ? qint64(declared.width()) * declared.height() * 4 / (1024 * 1024) + 1 : 0;
+  if (needMb > kDecodeLimitMb) return {};
+  // Qt's allocation limit is the whole process's: raised for this read alone when the picture
+  // needs more, then put back. Decodes take turns so none puts back another's raise.
+  static QMutex limitLock;
+  QMutexLocker lock(&limitLock);
+  const int processLimit = QImageReader::allocationLimit();
+  const bool raise = processLimit > 0 && needMb > processLimit;
+  if (raise) QImageReader::setAllocationLimit(int(needMb));
+  QImage image = reader.read();
+  if (raise) QImageReader::setAllocationLimit(processLimit);
+  return image;
 }
 
 QByteArray EscPosRaster::fromPng(const QByteArray& png, int widthDots) {

@@ -30,6 +30,8 @@ class EscPosRaster final {
   // Decodes the PNG (format from the bytes) under kDecodeLimitMb and converts it; throws
   // PrintFailure(printmsg::kDecodeFailed) when the bytes hold no image.
   static QByteArray fromPng(const QByteArray& png, int widthDots);
+  // A null image for bytes that hold none, or whose header declares more than kDecodeLimitMb.
+  // Qt's own allocation limit, the process's, is the same after the read as before it.
   static QImage decode(const QByteArray& bytes);
   // Resizes (nearest neighbour) to exactly widthDots and thresholds each pixel:
   // 0.3 R + 0.59 G + 0.11 B, rounded half away from zero, below 140 prints a dot; alpha unread.
@@ -50,6 +52,7 @@ namespace printmsg {
 inline const QString kNoPrinterSaved = QStringLiteral("لا توجد طابعة محفوظة");
 inline const QString kConnectFailed = QStringLiteral("فشل الاتصال بالطابعة");
 inline const QString kWriteFailed = QStringLiteral("فشلت الكتابة إلى الطابعة");
+inline const QString kMayStillPrint = QStringLiteral("قد تكون الطابعة ما زالت تطبع");
 inline const QString kOrderFetchFailed = QStringLiteral("فشل جلب الطلب");
 inline const QString kDecodeFailed = QStringLiteral("Decode image failed");
 inline const QString kTooTall = QStringLiteral("الإيصال أطول مما تطبعه الطابعة في مهمة واحدة");

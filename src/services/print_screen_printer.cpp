@@ -7,11 +7,17 @@
 namespace {
 // Converted from the rendered picture itself (no decode), off the interface thread; a document
 // too tall for one raster image goes in parts.
-QCoro::Task<bool> writeJob(QImage image, QByteArray png, int widthDots) {
+QCoro::Task<PrintWriteEnd> writeJob(QImage image, QByteArray png, int widthDots) {
   QCoro::Task<QByteArray> converting =
       EscPosRaster::convertOffThread(RenderedReceipt(std::move(image), std::move(png)), widthDots, true);
   const QByteArray job = co_await converting;
-  co_return co_await PrinterLink::instance().write(job);
+  const PrinterLink::WriteEnd end = co_await PrinterLink::instance().write(job);
+  switch (end) {
+    case PrinterLink::WriteEnd::Written: co_return PrintWriteEnd::Written;
+    case PrinterLink::WriteEnd::StillSending: co_return PrintWriteEnd::MayStillPrint;
+    case PrinterLink::WriteEnd::Failed: break;
+  }
+  co_return PrintWriteEnd::Failed;
 }
 }  // namespace
 

@@ -17,7 +17,9 @@ QCoro::Task<> SilentPosPrinter::connectAndWrite(QString address, RenderedReceipt
   const bool connected = co_await link.connectTo(address);
   if (!connected) throw PrintFailure(printmsg::kConnectFailed);
   const QByteArray job = co_await EscPosRaster::convertOffThread(std::move(receipt), widthDots);
-  // A write the link reports as failed is a failed print, not a silent success.
-  const bool written = co_await PrinterLink::instance().write(job);
-  if (!written) throw PrintFailure(printmsg::kWriteFailed);
+  // A write the link reports as failed is a failed print, not a silent success; one still going
+  // when its limit passed may yet print, and says so.
+  const PrinterLink::WriteEnd end = co_await PrinterLink::instance().write(job);
+  if (end == PrinterLink::WriteEnd::StillSending) throw PrintFailure(printmsg::kMayStillPrint);
+  if (end != PrinterLink::WriteEnd::Written) throw PrintFailure(printmsg::kWriteFailed);
 }

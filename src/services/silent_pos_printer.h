@@ -13,7 +13,8 @@ class SilentPosPrinter final {
 
   // Fails with "لا توجد طابعة محفوظة" when no address is stored (an empty one is tried),
   // "فشل الاتصال بالطابعة" when the link refuses, "Decode image failed" for bytes that hold no
-  // image, and "فشلت الكتابة إلى الطابعة" when the link reports the write failed.
+  // image, "فشلت الكتابة إلى الطابعة" when the link reports the write failed, and
+  // "قد تكون الطابعة ما زالت تطبع" when its time limit passed while the job was still flowing.
   // The conversion runs on a worker, from the receipt's picture (PNG bytes alone are decoded).
   static QCoro::Task<> printInvoice(RenderedReceipt receipt);
 

@@ -25,6 +25,10 @@ const QString kPrintError = QStringLiteral("⚠️ خطأ أثناء الطبا�
 const QString kPrinted = QStringLiteral("🟢 تمت الطباعة");
 const QString kPrintFailed = QStringLiteral("🔴 فشلت الطباعة");
 const QString kConnectFailed = QStringLiteral("❌ فشل الاتصال بالطابعة");
+const QString kMayStillPrint = QStringLiteral("⏳ قد تكون الطابعة ما زالت تطبع المستند، انتظر حتى تنتهي");
+const QString kPrintAgainTitle = QStringLiteral("إعادة الطباعة");
+const QString kPrintAgainQuestion =
+    QStringLiteral("قد تكون الطابعة ما زالت تطبع المستند السابق. إرساله مرة أخرى قد يطبعه مرتين.");
 
 // A white arc turned by `angle`: the print button's busy icon.
 QIcon busyIcon(int angle) {
@@ -411,7 +415,7 @@ QCoro::Task<> PrintScreenFrame::connectSaved() {
 }
 
 QCoro::Task<> PrintScreenFrame::printNow() {
-  if (m_printing) co_return;
+  if (m_printing || m_asking) co_return;
   QPointer<PrintScreenFrame> self(this);
   if (m_previewImage.isNull()) {
     toast(m_texts.noPreview);
@@ -420,6 +424,14 @@ QCoro::Task<> PrintScreenFrame::printNow() {
   if (!hasPrinter()) {
     toast(m_texts.noPrinter);
     co_return;
+  }
+  if (m_mayStillPrint) {
+    m_asking = true;
+    const std::optional<bool> again = co_await showConfirmDialog(this, kPrintAgainTitle, kPrintAgainQuestion,
+                                                                 QStringLiteral("طباعة مرة أخرى"));
+    if (!self) co_return;
+    m_asking = false;
+    if (!again.value_or(false)) co_return;
   }
   if (!m_connected) {
     const bool ok = co_await m_printer.connect(*m_address);
@@ -435,8 +447,11 @@ QCoro::Task<> PrintScreenFrame::printNow() {
   redraw();
   QString notice;
   try {
-    const bool written = co_await m_printer.write(m_previewImage, m_preview, m_widthDots);
-    notice = written ? kPrinted : kPrintFailed;
+    const PrintWriteEnd end = co_await m_printer.write(m_previewImage, m_preview, m_widthDots);
+    if (!self) co_return;
+    notice = end == PrintWriteEnd::Written ? kPrinted : end == PrintWriteEnd::Failed ? kPrintFailed : kMayStillPrint;
+    if (end == PrintWriteEnd::Written) m_mayStillPrint = false;
+    if (end == PrintWriteEnd::MayStillPrint) m_mayStillPrint = true;
   } catch (const std::exception& e) {
     if (!self) co_return;
     notice = kPrintError + m_printer.errorText(e);

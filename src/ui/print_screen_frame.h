@@ -26,13 +26,17 @@ class QVBoxLayout;
 // Thrown by PrintScreenFrame's awaits when the screen closed while they waited.
 struct PrintScreenGone {};
 
+// How a print job's write ended: written, failed, or still going to the printer when the write's
+// time limit passed (the printer may still be printing it).
+enum class PrintWriteEnd { Written, Failed, MayStillPrint };
+
 // The printer side of a print screen. The services layer gives the real one (printer link and
 // raster conversion); the ui layer knows no Bluetooth.
 struct PrintScreenPrinter {
   std::function<QCoro::Task<bool>(QString address)> connect;
   // Converts the rendered picture (or, without one, its PNG) to the printer's job at `widthDots`
-  // and writes it: true when written. May throw.
-  std::function<QCoro::Task<bool>(QImage image, QByteArray png, int widthDots)> write;
+  // and writes it. May throw.
+  std::function<QCoro::Task<PrintWriteEnd>(QImage image, QByteArray png, int widthDots)> write;
   // The text a thrown failure shows after its notice's prefix.
   std::function<QString(const std::exception&)> errorText;
 };
@@ -154,8 +158,10 @@ class PrintScreenFrame final : public QWidget {
 
   // Connects to the saved printer (when there is one) and keeps the answer.
   QCoro::Task<> connectSaved();
-  // The print button: checks, connects when not connected, converts and writes, notices.
+  // The print button: checks, connects when not connected, converts and writes, notices. After a
+  // write that may still be printing, the next press asks before sending the document again.
   QCoro::Task<> printNow();
+  bool mayStillPrint() const { return m_mayStillPrint; }
   // Pushes `page` and runs `then` once it closes (however it closes), while the screen lives.
   QCoro::Task<> openPage(QWidget* page, std::function<void()> then);
 
@@ -178,6 +184,8 @@ class PrintScreenFrame final : public QWidget {
   PrintScreenPrinter m_printer;
   bool m_loading = true;
   bool m_printing = false;
+  bool m_asking = false;
+  bool m_mayStillPrint = false;
   bool m_connected = false;
   QByteArray m_preview;
   QImage m_previewImage;

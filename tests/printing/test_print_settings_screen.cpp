@@ -67,7 +67,7 @@ class GatedLink final : public QObject, public PrinterLink {
     co_return printers;
   }
   QCoro::Task<bool> connectTo(QString) override { co_return true; }
-  QCoro::Task<bool> write(QByteArray) override { co_return true; }
+  QCoro::Task<WriteEnd> write(QByteArray) override { co_return WriteEnd::Written; }
   QCoro::Task<bool> isBluetoothOn() override { co_return true; }
  Q_SIGNALS:
   void opened();

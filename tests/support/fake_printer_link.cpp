@@ -20,10 +20,12 @@ QCoro::Task<bool> FakePrinterLink::connectTo(QString address) {
   co_return ok;
 }
 
-QCoro::Task<bool> FakePrinterLink::write(QByteArray bytes) {
+QCoro::Task<PrinterLink::WriteEnd> FakePrinterLink::write(QByteArray bytes) {
   calls.append(QStringLiteral("write:%1").arg(bytes.size()));
   jobs.append(bytes);
-  co_return writeResults.isEmpty() ? writeResult : writeResults.takeFirst();
+  if (!writeEnds.isEmpty()) co_return writeEnds.takeFirst();
+  const bool ok = writeResults.isEmpty() ? writeResult : writeResults.takeFirst();
+  co_return ok ? WriteEnd::Written : WriteEnd::Failed;
 }
 
 QCoro::Task<bool> FakePrinterLink::isBluetoothOn() {

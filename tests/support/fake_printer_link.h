@@ -18,6 +18,7 @@ class FakePrinterLink final : public PrinterLink {
   bool listThrows = false;                // pairedPrinters() throws PrinterLinkError
   QList<bool> connectResults;             // used once each in order; then connectResult
   bool connectResult = true;
+  QList<WriteEnd> writeEnds;              // used once each in order before writeResults
   QList<bool> writeResults;               // used once each in order; then writeResult
   bool writeResult = true;
   bool bluetoothOn = true;
@@ -32,6 +33,6 @@ class FakePrinterLink final : public PrinterLink {
 
   QCoro::Task<QList<PairedPrinter>> pairedPrinters() override;
   QCoro::Task<bool> connectTo(QString address) override;
-  QCoro::Task<bool> write(QByteArray bytes) override;
+  QCoro::Task<WriteEnd> write(QByteArray bytes) override;
   QCoro::Task<bool> isBluetoothOn() override;
 };

@@ -1,4 +1,6 @@
+#include "core/api_client.h"
 #include "ui/navigator.h"
+#include "ui/kit/write_road.h"
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/order_print_screen.h"
@@ -163,7 +165,6 @@ class OrderDetailsTest final : public QObject {
     QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})") << "فشل التحديث";
     QTest::newRow("refused with a reason") << 422 << QByteArray(R"({"message": "الحالة غير مسموحة"})") << "الحالة غير مسموحة";
     QTest::newRow("server error") << 500 << QByteArray(R"({"message": "invalid"})") << "خطأ أثناء التحديث";
-    QTest::newRow("HTML with 200") << 200 << QByteArray("<html><body>OK</body></html>") << "خطأ أثناء التحديث";
   }
 
   void statusSaveFailures() {
@@ -187,6 +188,83 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{toast});
     QCOMPARE(m_server->count("GET", kOrder), 1);
+  }
+
+  // A status change whose answer never came is no failure: the order is read again and shows the
+  // status the server holds, a note says the outcome is unknown, the next change asks first, and
+  // the status stored late shows at the next read.
+  void unansweredStatusChange() {
+    QString held = QStringLiteral("shipped");
+    m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["status"] = held.toStdString();
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->defer("POST", kStatus);
+    ApiClient::setTimeouts(1000);
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    const auto pick = [&](int index) {
+      testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+      QDialog* dialog = openDialog("orderStatusDialog");
+      QVERIFY(dialog);
+      dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(index);
+      testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    };
+    pick(3);  // delivered
+    QVERIFY(m_server->waitFor("POST", kStatus));
+    QVERIFY(testutil::waitUntil([&] { return screen->statusNote()->isVisibleTo(screen) && !screen->loading(); }, 10000));
+    QVERIFY(m_server->count("GET", kOrder) >= 2);
+    QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم الشحن"));
+    QVERIFY(!testutil::toastKinds().contains(false));
+
+    // The natural retry reads again, then asks; "إلغاء" sends nothing.
+    pick(3);
+    QDialog* ask = openDialog("confirmDialog");
+    QVERIFY(ask);
+    QVERIFY(testutil::hasText(ask, kit::unknown::editQuestion()));
+    testutil::click(testutil::findButton(ask, QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(m_server->count("POST", kStatus), 1);
+    QVERIFY(screen->statusNote()->isVisibleTo(screen));
+
+    // The server stores it late; the next read shows it and the note goes.
+    held = QStringLiteral("delivered");
+    m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true})")));
+    const int loads = m_server->count("GET", kOrder);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
+    QVERIFY(m_server->waitFor("GET", kOrder, loads + 1));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->statusNote()->isVisibleTo(screen); }));
+    QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم التسليم"));
+    QCOMPARE(m_server->count("POST", kStatus), 1);
+    QVERIFY(!testutil::toastKinds().contains(false));
+  }
+
+  // An unreadable success answer is an unknown outcome too: the read shows the change stored.
+  void unreadableStatusAnswerReadsTheOrder() {
+    QString held = QStringLiteral("shipped");
+    m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["status"] = held.toStdString();
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->onHandler("POST", kStatus, [&held](const RecordedRequest& r) {
+      held = json::text(json::at(r.json(), "status"));
+      return ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html");
+    });
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(4);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم تحديث حالة الطلب ✔️"});
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("ملغي"));
+    QVERIFY(!screen->statusNote()->isVisibleTo(screen));
+    QCOMPARE(m_server->count("POST", kStatus), 1);
   }
 
   void statusPickAndCancel() {
@@ -341,6 +419,65 @@ class OrderDetailsTest final : public QObject {
     m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true, "data": {"ok": 1}})")));
     QVERIFY(testutil::waitUntil([&] { return m_nav->top() == screen; }));
     QVERIFY(m_server->waitFor("GET", kOrder, 2));
+  }
+
+  // An assignment whose answer never came is no failure: the page says the outcome is unknown with
+  // the driver the server holds, the next assignment asks first, leaving reads the order again,
+  // and the details keep the note until a read shows the assignment stored late.
+  void unansweredAssignment() {
+    bool stored = false;
+    m_server->onHandler("GET", kOrder, [&stored](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["driver"] = stored ? json::parse(R"({"id": 2, "name": "مصطفى", "phone": "0780"})")
+                               : json::parse(R"({"id": 1, "name": "علي حسين", "phone": "0770"})");
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->onJson("GET", kDrivers, drivers());
+    m_server->defer("POST", kAssign);
+    ApiClient::setTimeouts(1000);
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    AssignDriverScreen* page = openAssign(screen);
+    QVERIFY(page);
+    const auto assign = [&](int index) {
+      testutil::click(page->assignButtons()[index]);
+      QDialog* confirm = openDialog("assignConfirmDialog");
+      QVERIFY(confirm);
+      testutil::click(testutil::findButton(confirm, QStringLiteral("تأكيد")));
+    };
+    assign(1);
+    QVERIFY(m_server->waitFor("POST", kAssign));
+    QVERIFY(testutil::waitUntil([&] { return !page->assigning(); }, 10000));
+    QCOMPARE(m_nav->top(), page);
+    QVERIFY(page->unknownNote()->isVisibleTo(page));
+    QVERIFY(page->unknownNote()->label()->text().contains(QStringLiteral("السائق لدى الخادم الآن: علي حسين (0770)")));
+    QVERIFY(!testutil::toastKinds().contains(false));
+    for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
+
+    // The natural retry reads again, then asks; "إلغاء" sends nothing.
+    assign(1);
+    QDialog* ask = openDialog("confirmDialog");
+    QVERIFY(ask);
+    testutil::click(testutil::findButton(ask, QStringLiteral("إلغاء")));
+    QVERIFY(testutil::waitUntil([&] { return !page->assigning(); }));
+    QCOMPARE(m_server->count("POST", kAssign), 1);
+
+    // Leaving reads the order again; the details keep the note.
+    const int loads = m_server->count("GET", kOrder);
+    m_nav->pop();
+    QVERIFY(m_server->waitFor("GET", kOrder, loads + 1));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(screen->driverNote()->isVisibleTo(screen));
+    QVERIFY(testutil::hasText(screen, "علي حسين (0770)"));
+
+    // Stored late: the next read shows the new driver and the note goes.
+    stored = true;
+    m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true})")));
+    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
+    QVERIFY(m_server->waitFor("GET", kOrder, loads + 2));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->driverNote()->isVisibleTo(screen); }));
+    QVERIFY(testutil::hasText(screen, "مصطفى (0780)"));
+    QCOMPARE(m_server->count("POST", kAssign), 1);
   }
 
   void leavingTheDriverPageDoesNotReload() {

@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/paged_rows.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
 #include "ui/theme.h"
@@ -52,6 +53,8 @@ class CardLineLabel final : public QLabel {
  private:
   QString m_full;
 };
+
+const QString kUnknownAssignment = QStringLiteral("لم يصل رد الخادم على تعيين السائق، وربما وصل إليه.");
 
 QWidget* iconLine(const QString& icon, const QString& text, double size, int weight, const QColor& color) {
   auto* row = new QWidget;
@@ -120,6 +123,23 @@ QVariant AssignDriverScreen::resultFor(const Json& answer) {
   return QVariant(QString::fromUtf8(json::dump(data)));
 }
 
+bool AssignDriverScreen::hasDriver(const Json& order, const Json& driver) {
+  const Json& held = json::at(order, "driver");
+  if (!held.is_object()) return false;
+  const std::optional<qint64> heldId = kit::idOf(held), sentId = kit::idOf(driver);
+  if (heldId && sentId) return *heldId == *sentId;
+  const auto same = [&](const char* key) {
+    return OrderRecord::valueText(json::at(held, key)).trimmed() == OrderRecord::valueText(json::at(driver, key)).trimmed();
+  };
+  return same("name") && same("phone");
+}
+
+void AssignDriverScreen::keepOutcomeIn(QWidget* screen, QWidget* note, std::function<std::optional<Json>()> shownOrder) {
+  m_outcomeScreen = screen;
+  m_outcomeNote = note;
+  m_shownOrder = std::move(shownOrder);
+}
+
 AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("AssignDriverScreen"));
   setLayoutDirection(Qt::RightToLeft);
@@ -160,6 +180,14 @@ AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidge
   head->addWidget(m_count);
   m_column->addWidget(glassCard(head));
   m_column->addSpacing(12);
+  // Takes no room while hidden.
+  auto* noteBox = new QWidget;
+  auto* noteRow = new QVBoxLayout(noteBox);
+  noteRow->setContentsMargins(0, 0, 0, 12);
+  m_note = new kit::UnknownNote(noteBox, kUnknownAssignment);
+  m_note->setObjectName(QStringLiteral("assignUnknownNote"));
+  noteRow->addWidget(m_note);
+  m_column->addWidget(noteBox);
   // No drivers.
   auto* emptyText = textLabel(QStringLiteral("لا يوجد سائقين متاحين"), 14, 600, Palette::muted);
   emptyText->setAlignment(Qt::AlignCenter);
@@ -302,6 +330,25 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
   return yesNoAnswer(dialog);
 }
 
+QCoro::Task<kit::Seen> AssignDriverScreen::readOrder(Json driver) {
+  QPointer<AssignDriverScreen> self(this);
+  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
+  if (!self) co_return kit::Seen::Unread;
+  const Json& order = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
+  if (!r.ok() || !envelope::statusS1(r.body()) || !order.is_object()) co_return kit::Seen::Unread;
+  const std::optional<QString> held = OrderRecord::field(OrderReader::Details, order, "driver");
+  m_note->label()->setText(kUnknownAssignment + QStringLiteral(" السائق لدى الخادم الآن: ") +
+                           (held && !held->trimmed().isEmpty() ? *held : QStringLiteral("بدون سائق")));
+  co_return hasDriver(order, driver) ? kit::Seen::Landed : kit::Seen::NotYet;
+}
+
+namespace {
+QCoro::Task<kit::Seen> readAssignment(QPointer<AssignDriverScreen> page, Json driver) {
+  if (!page) co_return kit::Seen::Unread;
+  co_return co_await page->readOrder(std::move(driver));
+}
+}  // namespace
+
 QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   if (m_assigning) co_return;
   QPointer<AssignDriverScreen> self(this);
@@ -312,14 +359,44 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   redraw();
   Json body = Json::object();
   body["driver_id"] = json::at(driver, "id");
-  const ApiResult r = co_await ApiClient::getClient()->post(
-      QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/assign-driver"), body);
+  kit::Reread reread(kit::Change::Edit, [self, driver] { return readAssignment(self, driver); });
+  reread.noted(m_outcomeNote ? m_outcomeNote.data() : m_note);
+  if (m_outcomeScreen) {
+    reread.in(m_outcomeScreen);
+    if (m_shownOrder)
+      reread.judgedBy([shown = m_shownOrder, driver] {
+        const std::optional<Json> order = shown();
+        if (!order) return kit::Seen::Unread;
+        return hasDriver(*order, driver) ? kit::Seen::Landed : kit::Seen::NotYet;
+      });
+  }
+  const kit::Sent sent = co_await kit::send(
+      this, kit::request("POST", QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/assign-driver"), body),
+      std::move(reread));
   if (!self) co_return;
-  if (!r.ok()) {
+  const ApiResult& r = sent.result;
+  if (sent.skipped) {
+    // Nothing went: a "إلغاء" to the question, or an assignment still out.
+  } else if (sent.unknown && !sent.landed) {
+    // The server may hold the new driver: no failure is shown. The note says so, with the driver
+    // the order held at the read, until a read shows the assignment.
+    m_note->show();
+  } else if (sent.unknown) {
+    m_note->hide();
+    showToast(this, QStringLiteral("✅ تم تعيين السائق بنجاح"), true);
+    // The order is read again by whoever opened this page.
+    if (Navigator::isPushed(this)) {
+      Navigator::closeScreen(this, QVariant(true));
+      co_return;
+    }
+  } else if (!r.ok()) {
+    m_note->hide();
     showToast(this, kit::failedWriteText(r, QStringLiteral("حدث خطأ أثناء التعيين")), false);
   } else if (!envelope::statusS1(r.body())) {
+    m_note->hide();
     showToast(this, kit::failedWriteText(r, QStringLiteral("فشل تعيين السائق")), false);
   } else {
+    m_note->hide();
     showToast(this, QStringLiteral("✅ تم تعيين السائق بنجاح"), true);
     if (Navigator::isPushed(this)) {
       Navigator::closeScreen(this, resultFor(r.body()));

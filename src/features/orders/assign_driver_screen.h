@@ -6,7 +6,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class AppBar;
 class QLabel;
@@ -15,6 +18,10 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class TileGrid;
+namespace kit {
+class UnknownNote;
+enum class Seen;
+}
 
 class AssignDriverScreen final : public QWidget {
   Q_OBJECT
@@ -31,12 +38,25 @@ class AssignDriverScreen final : public QWidget {
   // The page's result for an assignment answer: its `data` as JSON text, or no value when the
   // answer carries none.
   static QVariant resultFor(const Json& answer);
+  // Whether `order` (as the order's own read gives it) has `driver` as its driver: the same id,
+  // or, for a driver given without one, the same name and phone.
+  static bool hasDriver(const Json& order, const Json& driver);
+
+  // The screen that opened this page (the order's details) keeps an assignment whose answer never
+  // came once this page is gone: `note` there shows it, and `shownOrder` (the order that screen
+  // shows) settles it after each of its loads. Without it the mark lives and dies with this page.
+  void keepOutcomeIn(QWidget* screen, QWidget* note, std::function<std::optional<Json>()> shownOrder);
 
   // State, for tests and the gallery.
   bool loading() const { return m_loading; }
   bool assigning() const { return m_assigning; }
   const Json& drivers() const { return m_drivers; }
   QList<QPushButton*> assignButtons() const { return m_buttons; }
+  // Shown on this page while an assignment from it has an unknown outcome, with the driver the
+  // server held at the last read.
+  kit::UnknownNote* unknownNote() const { return m_note; }
+  // Reads the order again: whether it has `driver`; its driver goes into this page's note.
+  QCoro::Task<kit::Seen> readOrder(Json driver);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -61,4 +81,8 @@ class AssignDriverScreen final : public QWidget {
   QScrollArea* m_scroll = nullptr;
   TileGrid* m_grid = nullptr;
   QList<QPushButton*> m_buttons;
+  kit::UnknownNote* m_note = nullptr;
+  QPointer<QWidget> m_outcomeScreen;
+  QPointer<QWidget> m_outcomeNote;
+  std::function<std::optional<Json>()> m_shownOrder;
 };

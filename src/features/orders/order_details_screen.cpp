@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
 #include "ui/theme.h"
@@ -188,6 +189,20 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   m_printAction = print;
   root->addWidget(m_bar);
 
+  // Outside the scrolled content, which every load builds anew.
+  auto* notes = new QVBoxLayout;
+  notes->setContentsMargins(14, 8, 14, 0);
+  notes->setSpacing(6);
+  m_statusNote = new kit::UnknownNote(
+      this, QStringLiteral("لم يصل رد الخادم على تغيير الحالة، وربما وصل إليه. تعرض الصفحة الحالة التي يحملها الخادم عند كل تحديث"));
+  m_statusNote->setObjectName(QStringLiteral("statusUnknownNote"));
+  m_driverNote = new kit::UnknownNote(
+      this, QStringLiteral("لم يصل رد الخادم على تعيين السائق، وربما وصل إليه. تعرض الصفحة السائق الذي يحمله الخادم عند كل تحديث"));
+  m_driverNote->setObjectName(QStringLiteral("driverUnknownNote"));
+  notes->addWidget(m_statusNote);
+  notes->addWidget(m_driverNote);
+  root->addLayout(notes);
+
   m_scroll = new QScrollArea;
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
@@ -251,6 +266,13 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   }
   m_loading = false;
   redraw();
+  // A change whose answer never came is settled by what this read shows.
+  kit::rejudge(this);
+}
+
+kit::Seen OrderDetailsScreen::statusSeen(const QString& key) const {
+  if (!m_order) return kit::Seen::Unread;
+  return OrderRecord::valueText(json::at(*m_order, "status")) == key ? kit::Seen::Landed : kit::Seen::NotYet;
 }
 
 QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* context, std::optional<QString> current) {
@@ -301,13 +323,33 @@ QCoro::Task<> OrderDetailsScreen::_changeStatus() {
   co_await _saveStatus(*chosen);
 }
 
+namespace {
+// The order read again after a status change whose answer never came.
+QCoro::Task<kit::Seen> readStatus(QPointer<OrderDetailsScreen> screen, QString key) {
+  if (!screen) co_return kit::Seen::Unread;
+  co_await screen->_loadOrder();
+  co_return screen ? screen->statusSeen(key) : kit::Seen::Unread;
+}
+}  // namespace
+
 QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   QPointer<OrderDetailsScreen> self(this);
   Json body = Json::object();
   body["status"] = status.toStdString();
-  const ApiResult r = co_await ApiClient::getClient()->post(
-      QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/status"), body);
-  if (!self) co_return;
+  kit::Reread reread(kit::Change::Edit, [self, status] { return readStatus(self, status); });
+  reread.judgedBy([self, status] { return self ? self->statusSeen(status) : kit::Seen::Unread; }).noted(m_statusNote);
+  const kit::Sent sent = co_await kit::send(
+      this, kit::request("POST", QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/status"), body),
+      std::move(reread));
+  if (!self || sent.skipped) co_return;
+  if (sent.unknown) {
+    // The server may hold the new status: no failure is shown. The road read the order again
+    // (the page shows the status the server holds) and the note stays until a read shows it.
+    Navigator::setResult(this, true);
+    if (sent.landed) showToast(this, QStringLiteral("تم تحديث حالة الطلب ✔️"), true);
+    co_return;
+  }
+  const ApiResult& r = sent.result;
   if (!r.ok()) {
     showToast(this, kit::failedWriteText(r, QStringLiteral("خطأ أثناء التحديث")), false);
     co_return;
@@ -325,9 +367,15 @@ QCoro::Task<> OrderDetailsScreen::_assignDriver() {
   QPointer<OrderDetailsScreen> self(this);
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
-  const QVariant result = co_await nav->push(new AssignDriverScreen(m_orderId));
-  // Only an assignment that answered with data reloads; leaving the page does not.
-  if (!self || !result.isValid() || result.isNull()) co_return;
+  auto* page = new AssignDriverScreen(m_orderId);
+  // An assignment whose answer never came stays marked here once its page is gone.
+  page->keepOutcomeIn(this, m_driverNote, [self]() -> std::optional<Json> { return self ? self->m_order : std::nullopt; });
+  const QVariant result = co_await nav->push(page);
+  if (!self) co_return;
+  // An assignment that answered with data reloads; leaving the page does not, unless an
+  // assignment from it went unanswered: the order then shows the driver the server holds.
+  const bool answered = result.isValid() && !result.isNull();
+  if (!answered && !m_driverNote->isVisibleTo(this)) co_return;
   Navigator::setResult(this, true);
   co_await _loadOrder();
 }

@@ -11,6 +11,10 @@
 
 class AppBar;
 class QAbstractButton;
+namespace kit {
+class UnknownNote;
+enum class Seen;
+}
 class QScrollArea;
 class LoadStack;
 
@@ -36,6 +40,12 @@ class OrderDetailsScreen final : public QWidget {
   const std::optional<Json>& order() const { return m_order; }
   const Json& items() const { return m_items; }
   QAbstractButton* printAction() const { return m_printAction; }
+  // Shown while a status change or a driver assignment has an unknown outcome.
+  kit::UnknownNote* statusNote() const { return m_statusNote; }
+  kit::UnknownNote* driverNote() const { return m_driverNote; }
+
+  // Whether the order as last read holds the status `key` (Unread while no order is shown).
+  kit::Seen statusSeen(const QString& key) const;
 
  private:
   void redraw();
@@ -57,4 +67,6 @@ class OrderDetailsScreen final : public QWidget {
   QAbstractButton* m_printAction = nullptr;
   LoadStack* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;
+  kit::UnknownNote* m_statusNote = nullptr;
+  kit::UnknownNote* m_driverNote = nullptr;
 };

@@ -14,11 +14,14 @@
 #include "ui/entry/entry_session.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/form_host.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +36,7 @@ const QString kThingsPath = QStringLiteral("/v1/test/things");
 // The smallest kit form: one field, saved with a POST.
 class ThingForm final : public kit::FormHost {
  public:
-  ThingForm() : FormHost(Shown::Page, texts()) { fields()->addWidget(m_name = new LabeledField(QStringLiteral("الاسم"))); }
+  explicit ThingForm(Shown shown = Shown::Page) : FormHost(shown, texts()) { fields()->addWidget(m_name = new LabeledField(QStringLiteral("الاسم"))); }
 
  protected:
   std::optional<ApiRequest> saveRequest() override {
@@ -62,8 +65,19 @@ QWidget* entryScreen() {
   return w;
 }
 
+// A screen that declares nothing: a write it sends on the road holds it all the same.
+QWidget* roadScreen() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("leaveRoad"));
+  auto* column = new QVBoxLayout(w);
+  column->addWidget(new AppBar(w, QStringLiteral("سجل")));
+  column->addWidget(new QLineEdit);
+  return w;
+}
+
 QWidget* build(const QString& kind) {
   if (kind == QLatin1String("kit")) return new ThingForm;
+  if (kind == QLatin1String("road")) return roadScreen();
   if (kind == QLatin1String("page")) return new BranchFormScreen;
   return entryScreen();
 }
@@ -114,6 +128,8 @@ class LeaveTests : public QObject {
       for (const char* way : {"back", "escape", "sidebar", "branch", "close"})
         for (const char* state : {"untouched", "typed", "saving"})
           QTest::addRow("%s %s %s", screen, way, state) << screen << way << state;
+    for (const char* way : {"back", "escape", "sidebar", "branch", "close"})
+      QTest::addRow("road %s saving", way) << "road" << way << "saving";
   }
   void everyWayOutPassesTheCheck() {
     QFETCH(QString, screen);
@@ -146,6 +162,12 @@ class LeaveTests : public QObject {
         click(form->saveButton());
         QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1; }));
         QVERIFY(form->saving());
+      } else if (screen == QLatin1String("road")) {
+        f.server.defer("POST", kThingsPath);
+        QCoro::connect(kit::send(field, kit::request("POST", kThingsPath, Json{{"name", "w12"}}),
+                                 kit::Reread::nothingShown(kit::Change::Action)),
+                       &f.nav, [](const kit::Sent&) {});
+        QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1; }));
       } else {
         QVERIFY(entrySessionOf(shown)->begin());
       }
@@ -198,7 +220,7 @@ class LeaveTests : public QObject {
     QVERIFY(shown && shown->isVisible());
     QVERIFY(!left());
     QVERIFY(!visibleConfirm());
-    if (form) {
+    if (form || screen == QLatin1String("road")) {
       // Saved: the form closes with its notice, and nothing is left to ask about.
       f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"message", "تم"}, {"data", Json::object()}}));
       QVERIFY(waitUntil(left));
@@ -211,6 +233,38 @@ class LeaveTests : public QObject {
       QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
       QVERIFY(waitUntil(left));
     }
+  }
+
+  // A sheet over the shell: Tab goes round its own controls, never to the sidebar behind it, and
+  // a screen change first passes the sheet's leave check and closes it, so no sheet stays open
+  // over another screen.
+  void sheetsGoWithTheirScreen() {
+    cleanup();
+    Fixture f;
+    click(f.tile(QStringLiteral("entry_orders")));
+    auto* form = new ThingForm(kit::FormHost::Shown::Sheet);
+    bool closed = false;
+    QCoro::connect(kit::openForm(f.shell->contentWidget(), form), &f.nav, [&](bool) { closed = true; });
+    QVERIFY(waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    QLineEdit* field = form->findChild<QLineEdit*>();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+      QVERIFY(BottomSheet::of(QApplication::focusWidget()));
+    }
+
+    click(f.tile(QStringLiteral("entry_sale_report")));
+    QVERIFY(answerConfirm(QStringLiteral("إلغاء")));  // stays, with what was typed
+    QVERIFY(answersHandled());
+    QVERIFY(!closed && form->isVisible());
+    QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
+    QCOMPARE(field->text(), QStringLiteral("ab"));
+
+    click(f.tile(QStringLiteral("entry_sale_report")));
+    QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return closed && f.shell->contentKey() == QStringLiteral("sale_report"); }));
+    QVERIFY(BottomSheet::openOver(f.nav.window()).isEmpty());
   }
 
   // Values a form fills in itself are no work; a drop-down picked by hand is.

@@ -8,6 +8,7 @@
 #include "features/shell/shell_dialogs.h"
 #include "features/shell/shell_registry.h"
 #include "features/shell/shell_sidebar.h"
+#include "features/shell/shell_widgets.h"
 #include "features/shell/store_shell_erp.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
@@ -56,6 +57,8 @@ StoreShellERP* showShell(Navigator& nav, int width = 1280) {
 
 const QStringList kProbeKeys = {"home", "products_tab", "pos_tab", "create_order", "create_installment",
                                 "orders", "sale_report", "sale_report2", "edit_profile"};
+
+const QString kUnknownSwitch = QStringLiteral("لم يصل رد الخادم على تبديل الفرع؛ يظهر الفرع المسجل على الخادم الآن");
 
 struct ShellFixture {
   TestServer server;
@@ -430,8 +433,9 @@ class ShellTests : public QObject {
     f.server.onJson("GET", "/v1/store/branches", branches);
     f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html"));
     choose(1);
+    // An answer that cannot be read may hide a switch: the profile says which branch holds.
     QVERIFY(waitUntil([&] { return toastTexts().size() == 4; }));
-    QCOMPARE(toastTexts().last(), QStringLiteral("❌ فشل تبديل الفرع"));
+    QCOMPARE(toastTexts().last(), kUnknownSwitch);
     QCOMPARE(toastKinds().last(), false);
     QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
 
@@ -443,6 +447,78 @@ class ShellTests : public QObject {
     click(findButton(dialog, QStringLiteral("إلغاء")));
     QTest::qWait(50);
     QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), sent);
+  }
+
+  // A switch whose answer never came: the profile is read, and the chip, the stored branch and the
+  // panel follow what the server holds. Stored there, the panel is built for the new branch.
+  void unansweredSwitchShowsTheServersBranch_data() {
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("the server switched") << true;
+    QTest::newRow("the server did not") << false;
+  }
+  void unansweredSwitchShowsTheServersBranch() {
+    QFETCH(bool, switched);
+    ShellFixture f(1280);
+    ApiClient::setTimeouts(1500);
+    click(f.tile(QStringLiteral("entry_orders")));
+    QPointer<QWidget> screen = f.shell->contentWidget();
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array({Json{{"id", 3}, {"name", "الكرادة"}}})}});
+    f.server.defer("POST", "/v1/store/profile/switch");
+    f.server.onJson("GET", "/v1/store/profile",
+                    switched ? Json{{"data", Json{{"active_branch_id", 3}, {"active_branch_name", "الكرادة"}}}}
+                             : Json{{"data", Json::object()}});
+    clearToasts();
+    f.shell->switchBranch(3);
+    QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1; }));
+    // While it is out the panel takes no input.
+    QVERIFY(f.shell->findChild<ShellBusyOverlay*>());
+    QVERIFY(waitUntil([&] { return !toastTexts().isEmpty(); }, 10000));
+    ApiClient::setTimeouts(20000);
+    QVERIFY(!f.shell->findChild<ShellBusyOverlay*>());
+    if (switched) {
+      QCOMPARE(toastTexts().last(), QStringLiteral("✅ تم تبديل الفرع بنجاح"));
+      QCOMPARE(f.chip(), QStringLiteral("الفرع: الكرادة"));
+      QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), 3);
+      QVERIFY(waitUntil([&] { return screen.isNull(); }));  // built again for the new branch
+    } else {
+      QCOMPARE(toastTexts().last(), kUnknownSwitch);
+      QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+      QCOMPARE(f.shell->contentWidget(), screen.data());
+    }
+    QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
+    f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
+  }
+
+  // A double press opens one dialog; a list that answers after the user left opens none.
+  void branchDialogOpensOnce() {
+    ShellFixture f(1280);
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
+    f.server.defer("GET", "/v1/store/branches");
+    QWidget* bar = f.shell->findChild<QWidget*>(QStringLiteral("shellTopBar"));
+    click(findButton(bar, QStringLiteral("تبديل الفرع")));
+    click(findButton(bar, QStringLiteral("تبديل الفرع")));
+    QVERIFY(waitUntil([&] { return f.server.count("GET", "/v1/store/branches") >= 1; }));
+    QCOMPARE(f.server.count("GET", "/v1/store/branches"), 1);
+    f.server.release(ScriptedAnswer::json(Json{{"data", Json::array()}}));
+    auto* dialog = f.waitDialog<BranchSwitchDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(f.shell->findChildren<BranchSwitchDialog*>().size(), 1);
+    click(findButton(dialog, QStringLiteral("إلغاء")));
+
+    // Asked again, then the user opens another page before the list answers.
+    QVERIFY(waitUntil([&] { return !f.shell->switchingBranch(); }));
+    f.server.defer("GET", "/v1/store/branches");
+    click(findButton(bar, QStringLiteral("تبديل الفرع")));
+    QVERIFY(waitUntil([&] { return f.server.count("GET", "/v1/store/branches") == 2; }));
+    auto* page = new QWidget;
+    f.nav.pushPage(page);
+    QVERIFY(waitUntil([&] { return f.nav.top() == page; }));
+    f.server.release(ScriptedAnswer::json(Json{{"data", Json::array()}}));
+    QVERIFY(waitUntil([&] { return f.server.deferredCount() == 0; }));
+    QCoreApplication::processEvents();
+    for (auto* d : f.shell->findChildren<BranchSwitchDialog*>()) QVERIFY(!d->isVisible());
   }
 
   // A switch the server refused with a 2xx answer is no switch: the chip, the stored branch and

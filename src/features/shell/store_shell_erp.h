@@ -61,6 +61,8 @@ class StoreShellERP final : public QWidget {
   bool loadingBranches() const { return m_loadingBranches; }
   bool drawerOpen() const;
   bool signingOut() const { return m_signingOut; }
+  // The branch dialog is open or its switch is out: another press opens nothing.
+  bool switchingBranch() const { return m_switchingBranch; }
 
   // Navigation.
   void selectPrimary(int index);

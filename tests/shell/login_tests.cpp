@@ -11,6 +11,7 @@
 #include "support/widget_helpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,6 +214,37 @@ class LoginTests : public QObject {
     QVERIFY(f.server.waitFor("GET", "/v1/store/profile"));
     const RecordedRequest profile = f.server.requestsTo("GET", "/v1/store/profile").first();
     QCOMPARE(profile.header("authorization"), QByteArray("Bearer ") + token.toUtf8());
+  }
+
+  // The keyboard starts in the e-mail field, also when the sign-in replaces a page that had the
+  // focus (sign-out); Enter in the password field signs in.
+  void typingStartsInTheEmailAndEnterSignsIn() {
+    TestServer server;
+    resetApp(&server);
+    server.defer("POST", "/v1/sign-in");
+    Navigator nav;
+    auto* before = new QLineEdit;
+    testutil::showPage(nav, {1000, 760}, before);
+    nav.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&nav));
+    before->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+
+    auto* screen = new LoginScreen;
+    nav.replaceAll(screen);
+    QLineEdit* email = findField(screen, QStringLiteral("email"));
+    QTRY_COMPARE(QApplication::focusWidget(), email);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m@store.iq"));
+    QCOMPARE(email->text(), QStringLiteral("m@store.iq"));
+
+    QLineEdit* password = findField(screen, QStringLiteral("password"));
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QTest::keyClick(password, Qt::Key_Return);
+    QVERIFY(server.waitFor("POST", "/v1/sign-in"));
+    QCOMPARE(server.requestsTo("POST", "/v1/sign-in").first().body, QByteArray(R"({"email":"m@store.iq","password":"secret"})"));
+    server.release(ScriptedAnswer::json(Json{{"message", "x"}}, 401));
+    QVERIFY(waitUntil([&] { return !screen->busy(); }));
   }
 
   void eyeToggle() {

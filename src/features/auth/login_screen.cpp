@@ -255,6 +255,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   connect(m_email, &QLineEdit::textChanged, this, &LoginScreen::recheckMarked);
   connect(m_password, &QLineEdit::textChanged, this, &LoginScreen::recheckMarked);
 
+  // The keyboard starts in the e-mail field: the page takes the focus when shown and hands it on,
+  // so the first typing lands there.
+  setFocusProxy(m_email);
   connect(m_email, &QLineEdit::returnPressed, this, &LoginScreen::submit);
   connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
 

@@ -41,6 +41,9 @@ class ToastHost final : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     window->installEventFilter(this);
     setGeometry(window->rect());
+    // A sheet or a save row that shows while a notice is up: the notice moves clear of it.
+    m_keepClear.setInterval(200);
+    QObject::connect(&m_keepClear, &QTimer::timeout, this, [this] { place(); });
     hide();
   }
 
@@ -87,6 +90,7 @@ class ToastHost final : public QWidget {
       m_current = nullptr;
     }
     if (m_queue.isEmpty()) {
+      m_keepClear.stop();
       hide();
       return;
     }
@@ -122,6 +126,7 @@ class ToastHost final : public QWidget {
     raise();
     place();
     bubble->show();
+    m_keepClear.start();
     QTimer::singleShot(kToastMs, this, [this, bubble] {
       if (m_current == bubble) showNext();
     });
@@ -169,6 +174,7 @@ class ToastHost final : public QWidget {
 
   QList<Item> m_queue;
   QPointer<QFrame> m_current;
+  QTimer m_keepClear;
 };
 
 }  // namespace

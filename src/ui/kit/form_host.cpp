@@ -373,6 +373,7 @@ void FormHost::redraw() {
   }
   // Fields built since (a loaded record's) are watched too; a way out waiting on the save goes on.
   m_edits->scan();
+  for (QLabel* line : findChildren<QLabel*>(QStringLiteral("fieldError"))) line->installEventFilter(this);
   m_guard->notify();
 }
 
@@ -541,6 +542,28 @@ void FormHost::finish(bool saved) {
       deleteLater();
       break;
   }
+}
+
+bool FormHost::eventFilter(QObject* o, QEvent* e) {
+  // A field's line that comes or goes moves what is under it. The save button under the pointer
+  // stays where it is: the scroll area around it takes up the difference.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && m_save && m_save->underMouse() && !m_keepingSave) {
+    m_keepingSave = true;
+    const int before = m_save->mapTo(window(), QPoint()).y();
+    QTimer::singleShot(0, this, [this, before] {
+      m_keepingSave = false;
+      if (!m_save || !m_save->isVisible()) return;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const int moved = m_save->mapTo(window(), QPoint()).y() - before;
+      if (moved == 0) return;
+      for (QWidget* p = m_save->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+          area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + moved);
+          break;
+        }
+    });
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 void FormHost::keyPressEvent(QKeyEvent* e) {

@@ -122,6 +122,7 @@ class FormHost : public QWidget {
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   QCoro::Task<> startLoad();
@@ -140,6 +141,7 @@ class FormHost : public QWidget {
   bool m_saving = false;
   bool m_finished = false;
   bool m_unknown = false;
+  bool m_keepingSave = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;

@@ -406,7 +406,6 @@ class CreateOrderTest : public QObject {
     QTest::addColumn<QString>("toast");
     QTest::newRow("status 1 with message") << 200 << QByteArray(R"({"status":1,"message":"المخزون غير كاف"})") << "المخزون غير كاف";
     QTest::newRow("false without message") << 200 << QByteArray(R"({"status":false})") << "فشل الإنشاء";
-    QTest::newRow("order id not a number") << 200 << QByteArray(R"({"status":true,"order_id":"x"})") << "خطأ أثناء إنشاء الطلب: ";
     QTest::newRow("server error") << 500 << QByteArray(R"({"message":"boom"})") << "خطأ أثناء إنشاء الطلب: ";
   }
   void refusalsAndFailuresKeepTheForm() {
@@ -429,6 +428,36 @@ class CreateOrderTest : public QObject {
     QCOMPARE(screen->state().cart.size(), 1);
     QCOMPARE(screen->cityField()->text(), QStringLiteral("أربيل"));
     QVERIFY(screen->saveButton()->isEnabled());
+  }
+
+  // A success answer stores the order even when its id cannot be read: it shows as saved without a
+  // number (nothing to open or print), the cart is cleared, and no second press is invited.
+  void storedOrderWithoutReadableId_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("id not a number") << QByteArray(R"({"status":true,"order_id":"x"})");
+    QTest::newRow("no id") << QByteArray(R"({"status":true})");
+    QTest::newRow("id zero") << QByteArray(R"({"status":true,"order_id":0})");
+  }
+  void storedOrderWithoutReadableId() {
+    QFETCH(QByteArray, answer);
+    server->on("POST", kSubmit, ScriptedAnswer::raw(answer, 200, "application/json"));
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    screen->productPlus(0);
+    testutil::click(screen->saveButton());
+    QDialog* dialog = openDialog(QStringLiteral("orderSuccessDialog"));
+    QVERIFY(dialog);
+    QVERIFY(testutil::hasText(dialog, QStringLiteral("✅ تم إنشاء الطلب بنجاح")));
+    QVERIFY(!testutil::hasText(dialog, QStringLiteral("رقم الطلب: 0")));
+    QVERIFY(!testutil::findButton(dialog, QStringLiteral("عرض التفاصيل"))->isEnabled());
+    QVERIFY(!testutil::findButton(dialog, QStringLiteral("طباعة صامتة"))->isEnabled());
+    QVERIFY(screen->state().cart.isEmpty());
+    QVERIFY(!testutil::toastKinds().contains(false));
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+    QVERIFY(!entrySessionOf(screen)->outcomeUnknown());
+    QCOMPARE(server->count("POST", kSubmit), 1);
   }
 
   // A negative fee is marked and nothing is sent; the order is held while it is out.

@@ -388,10 +388,12 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError& e) { return QStringLiteral("خطأ أثناء إنشاء الطلب: ") + e.detail; });
-  const Json& orderId = r.answer ? json::at(r.answer->body(), "order_id") : Json();
-  if (r.outcome == InvoicePostResult::Outcome::Saved && !orderId.is_number())
-    showToast(this, QStringLiteral("خطأ أثناء إنشاء الطلب: ") + QStringLiteral("order_id is not a number"), false);
-  if (r.outcome == InvoicePostResult::Outcome::Saved && orderId.is_number()) {
+  // A success answer stores the order, whether or not its `order_id` can be read: without one the
+  // order is shown as saved with no number, never as a failure that invites sending it again.
+  const Json& orderIdValue = r.answer ? json::at(r.answer->body(), "order_id") : Json();
+  std::optional<qint64> orderId = lenient::n2(orderIdValue);
+  if (orderId && *orderId <= 0) orderId.reset();
+  if (r.outcome == InvoicePostResult::Outcome::Saved) {
     m_state._resetAfterSuccess();
     m_bind->fill();
     m_bind->sync();
@@ -402,11 +404,13 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
     const bool leaving = leaveWaiting(this);
     m_session->end();
     if (leaving) {
-      showToast(this, QStringLiteral("✅ تم إنشاء الطلب بنجاح، رقم الطلب: ") + QString::number(lenient::n2(orderId).value_or(0)), true);
+      showToast(this, orderId ? QStringLiteral("✅ تم إنشاء الطلب بنجاح، رقم الطلب: ") + QString::number(*orderId)
+                              : QStringLiteral("✅ تم إنشاء الطلب بنجاح"),
+                true);
     } else {
       m_state.saving = true;
       redraw();
-      co_await _showSuccessDialog(lenient::n2(orderId).value_or(0));
+      co_await _showSuccessDialog(orderId);
     }
     if (!self) co_return;
     m_state.saving = false;
@@ -415,7 +419,7 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   m_session->end();
 }
 
-QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {
+QCoro::Task<> CreateOrderScreen::_showSuccessDialog(std::optional<qint64> orderId) {
   QPointer<CreateOrderScreen> self(this);
   if (!isVisible()) co_return;
   // Deleted only after its result was delivered: the awaited signal arrives queued.
@@ -433,14 +437,18 @@ QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {
   bool openDetails = false;
   EntryResultOverlay::fill(dialog, {22, 20, 22, 12}, 12,
                            {entryui::line(QStringLiteral("✅ تم إنشاء الطلب بنجاح"), Palette::text, 16, 800, false),
-                            plainLabel(QStringLiteral("رقم الطلب: ") + QString::number(orderId))},
+                            plainLabel(orderId ? QStringLiteral("رقم الطلب: ") + QString::number(*orderId)
+                                               : QStringLiteral("لم يصل رقم الطلب من الخادم؛ تجده في قائمة الطلبات"))},
                            {close, details, print}, false, [d = dialog.data(), &openDetails](int i) {
                              if (i == 2) return;  // the print keeps the dialog open
                              openDetails = i == 1;
                              d->done(i);
                            });
+  // Without a number there is nothing to open or print from here.
+  details->setEnabled(orderId.has_value());
+  print->setEnabled(orderId.has_value());
   QPointer<QPushButton> printButton = print;
-  connect(print, &QPushButton::clicked, this, [this, orderId, printButton] {
+  connect(print, &QPushButton::clicked, this, [this, orderId = orderId.value_or(0), printButton] {
     auto run = [](QPointer<CreateOrderScreen> self, QPointer<QPushButton> button, qint64 id) -> QCoro::Task<> {
       if (button) {
         button->setEnabled(false);
@@ -469,6 +477,6 @@ QCoro::Task<> CreateOrderScreen::_showSuccessDialog(qint64 orderId) {
   co_await finished;
   if (dialog) dialog->deleteLater();
   if (!self) co_return;
-  if (openDetails)
-    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(QStringLiteral("/order-details"), QVariant::fromValue(orderId));
+  if (openDetails && orderId)
+    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(QStringLiteral("/order-details"), QVariant::fromValue(*orderId));
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class CreateOrderScreen;
 
@@ -28,7 +29,8 @@ class CreateOrderScreen final : public QWidget {
   QCoro::Task<> _scanBarcode();
   QCoro::Task<> _selectBatchAndAdd(int productIndex);
   QCoro::Task<> _saveOrder();
-  QCoro::Task<> _showSuccessDialog(qint64 orderId);
+  // Without a readable order id the dialog says the order is saved, with nothing to open or print.
+  QCoro::Task<> _showSuccessDialog(std::optional<qint64> orderId);
 
   const CreateOrderState& state() const { return m_state; }
   ProductGrid* grid() const { return m_grid; }

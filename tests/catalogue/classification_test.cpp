@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
+#include <QPointer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +289,35 @@ class ClassificationTest : public QObject {
     QCOMPARE(partNames(r), (QStringList{"brandName=الريف", "description=", "status=0", "icon=@شعار الريف.png"}));
     QVERIFY(loaded(2));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم التحديث بنجاح"});
+  }
+
+  // A picked picture is work: Escape asks before it goes. A file that is no picture is said so and
+  // taken for nothing.
+  void pickedPictureIsWork() {
+    open<CategoriesScreen>();
+    FakeImagePicker* picker = FakeImagePicker::install();
+    QFile text(dir.filePath("notes.png"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    picker->results = {text.fileName(), picture("icon.png")};
+    screen->_openDialog();
+    QPointer<ClassificationSheet> s = sheet();
+    QVERIFY(s);
+    testutil::click(qobject_cast<QAbstractButton*>(s->pictureButton()));
+    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains("الملف المختار ليس صورة"); }));
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});
+    QCOMPARE(s->leaveState(), Held::Nothing);
+    testutil::click(qobject_cast<QAbstractButton*>(s->pictureButton()));
+    QVERIFY(testutil::waitUntil([&] { return picker->calls.size() == 2; }));
+    QCOMPARE(s->leaveState(), Held::Work);
+
+    QTest::keyClick(BottomSheet::of(s), Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(s && s->isVisible());
+    QTest::keyClick(BottomSheet::of(s), Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm("تجاهل"));
+    QVERIFY(testutil::waitUntil([&] { return !s || !s->isVisible(); }));
   }
 
   void refusedSaveKeepsTheSheetAndWhatWasTyped() {

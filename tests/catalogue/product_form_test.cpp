@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QFile>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -358,6 +359,34 @@ class ProductFormTest : public QObject {
     testutil::click(testutil::findButton(form, "removePicture"));
     QVERIFY(form->pictures().isEmpty());
     QVERIFY(testutil::hasText(form, "لا توجد صور مختارة"));
+  }
+
+  // Picked pictures are work: the back arrow asks before they go. A file that is no picture is
+  // said so and taken for nothing.
+  void pickedPicturesAreWork() {
+    open(std::nullopt);
+    QVERIFY(loaded());
+    QFile text(dir.filePath("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    picker->multiResults = {{text.fileName()}, {picture("a.jpg"), text.fileName()}};
+    testutil::click(testutil::findButton(form, "اختيار صور متعددة"));
+    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains("الملف المختار ليس صورة"); }));
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});
+    QVERIFY(form->pictures().isEmpty());
+    QCOMPARE(form->leaveState(), Held::Nothing);
+    testutil::click(testutil::findButton(form, "اختيار صور متعددة"));
+    QVERIFY(testutil::waitUntil([&] { return form->pictures().size() == 1; }));  // the picture alone
+    QVERIFY(testutil::toastTexts().contains("بعض الملفات المختارة ليست صوراً ولم تُضف"));
+    QCOMPARE(form->leaveState(), Held::Work);
+
+    Navigator::leaveScreen(form);  // the back arrow
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QCOMPARE(nav->top(), form.data());
+    Navigator::leaveScreen(form);
+    QVERIFY(testutil::answerConfirm("تجاهل"));
+    QVERIFY(testutil::waitUntil([&] { return !form; }));
   }
 
   void closedWhileLoading() {

@@ -121,12 +121,15 @@ class PurchaseEntrySavesTest : public QObject {
     const Json row = {{"id", 5}, {"invoiceNumber", "PUR-0042"}, {"totalAmount", "100.00"}, {"dueAmount", "60.00"}};
     f.server.onJson("GET", purchasesaves::kPurchases, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
     f.server.onJson("POST", purchasesaves::kPurchases, purchasesaves::kSaved);
+    // The road looked the purchase up once already, when the answer did not come.
+    const qsizetype looked = f.server.requestsTo("GET", purchasesaves::kPurchases).size();
+    QCOMPARE(looked, 1);
     purchasesaves::press(s->saveButton());
     if (!stored) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(waitUntil([&] { return s->resultDialog() && s->resultDialog()->isVisible(); }));
     const auto checks = f.server.requestsTo("GET", purchasesaves::kPurchases);
-    QCOMPARE(checks.size(), 1);
-    QCOMPARE(checks.first().query.queryItemValue("search"), QStringLiteral("PUR-0042"));
+    QCOMPARE(checks.size(), looked + 1);
+    QCOMPARE(checks.last().query.queryItemValue("search"), QStringLiteral("PUR-0042"));
     QCOMPARE(f.server.count("POST", purchasesaves::kPurchases), stored ? 1 : 2);
     QVERIFY(testutil::hasText(s->resultDialog(), stored ? "الباقي: 60.00" : "الباقي: 100.00"));
     QVERIFY(s->state().cart.isEmpty());

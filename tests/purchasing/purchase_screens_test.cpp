@@ -88,18 +88,36 @@ class PurchaseScreensTest : public QObject {
     press(lineButton(s, 1, "إنقاص"));  // quantity 1 to 0: the line goes
     QCOMPARE(s->state().cart.lineCount(), 1);
 
-    // The line sheet: prices, batch and expiry.
+    // The line sheet: prices, batch and expiry. Nothing typed: Escape closes it at once.
+    press(lineButton(s, 0, "تعديل"));
+    QVERIFY(waitUntil([&] { return s->lineSheet() && s->lineSheet()->isVisible(); }));
+    QTest::keyClick(s->lineSheet(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !s->lineSheet(); }));
+    QVERIFY(!testutil::visibleConfirm());
     press(lineButton(s, 0, "تعديل"));
     QVERIFY(waitUntil([&] { return s->lineSheet() && s->lineSheet()->isVisible(); }));
     auto field = [&](const char* name) { return s->lineSheet()->findChild<QLineEdit*>(QString::fromUtf8(name)); };
     QCOMPARE(field("سعر الشراء")->text(), QStringLiteral("100.0"));
     typeInto(field("سعر الشراء"), QStringLiteral("٩٥"));
+    // A typed amount is not dropped by Escape without the question; "إلغاء" keeps it.
+    QTest::keyClick(s->lineSheet(), Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(s->lineSheet() && s->lineSheet()->isVisible());
+    QCOMPARE(field("سعر الشراء")->text(), QStringLiteral("٩٥"));
     typeInto(field("رقم الدفعة (Batch)"), QStringLiteral(" B-9 "));
     typeInto(field("تاريخ الصلاحية (YYYY-MM-DD)"), QStringLiteral("2027-03-01"));
     click(findButton(s->lineSheet(), "حفظ البيانات"));
     QVERIFY(waitUntil([&] { return !s->lineSheet(); }));
     // The rebuilt row shows once the window has handled its events.
     QVERIFY(waitUntil([&] { return testutil::hasText(f.root(), "Batch: B-9 • Exp: 2027-03-01"); }));
+    // "تجاهل" drops what was typed: the line keeps what it had.
+    press(lineButton(s, 0, "تعديل"));
+    QVERIFY(waitUntil([&] { return s->lineSheet() && s->lineSheet()->isVisible(); }));
+    typeInto(field("رقم الدفعة (Batch)"), QStringLiteral("B-10"));
+    QTest::keyClick(s->lineSheet(), Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return !s->lineSheet(); }));
+    QVERIFY(testutil::hasText(f.root(), "Batch: B-9 • Exp: 2027-03-01"));
     press(lineButton(s, 0, "زيادة"));
 
     // Amounts: VAT 15 %, 10 % discount in Arabic-Indic digits, 5 of other costs.

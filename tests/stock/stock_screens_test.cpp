@@ -189,12 +189,14 @@ class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> 
     // The warehouse is checked first, then the quantity.
     testutil::click(form->saveButton());
     QCOMPARE(testutil::toastTexts(), QStringList{"اختر المستودع"});
+    QCOMPARE(testutil::toastKinds(), QList<bool>{false});  // a failure, never the green notice
     testutil::choose(form->warehouseField()->box(), 2);  // "جدة", id "2"
     for (const char* typed : {"", "0"}) {
       testutil::findField(form, "الكمية")->setText(typed);
       testutil::click(form->saveButton());
     }
     QCOMPARE(int(testutil::toastTexts().count("الكمية يجب أن تكون أكبر من صفر")), 2);
+    QVERIFY(!testutil::toastKinds().contains(true));
     // What does not read as a quantity or a price is marked under its field, even a price hidden
     // with the switch off (it goes with the batch all the same).
     for (const auto& [typed, reason] : {std::pair{"-2", "لا يقبل قيمة سالبة"}, std::pair{"abc", "رقم غير صحيح"}}) {

@@ -186,7 +186,6 @@ function buildApp(ctx, routesDir, faults) {
   });
 
   const router = express.Router();
-  router.use(faultMiddleware(faults));
   router.use(express.json({ limit: '5mb' }));
   router.use(express.urlencoded({ extended: true, limit: '5mb' }));
   router.use(multer({ storage: multer.memoryStorage(), limits: { fileSize: 10 * 1024 * 1024 } }).any());
@@ -197,6 +196,8 @@ function buildApp(ctx, routesDir, faults) {
     }
     next();
   });
+  // After the body is read: a held request must still carry its body once the client has gone.
+  router.use(faultMiddleware(faults));
 
   const files = fs.existsSync(routesDir) ? fs.readdirSync(routesDir).filter((f) => f.endsWith('.js')).sort() : [];
   for (const f of files) require(path.join(routesDir, f))(router, ctx);

@@ -9,6 +9,7 @@
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 
+#include <QImageReader>
 #include <QComboBox>
 #include <algorithm>
 #include <QDateTime>
@@ -262,6 +263,9 @@ kit::FormTexts productFormTexts(bool editing) {
 ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
     : FormHost(Shown::Page, productFormTexts(id.has_value()), parent), m_id(id) {
   setObjectName(QStringLiteral("productForm"));
+  // The base emits `closed` from its destructor too, after this class is gone: the lambda holds the
+  // flag itself, never `this`.
+  connect(this, &FormHost::closed, this, [closed = m_closed] { *closed = true; });
 
   // 1. Pictures.
   auto* pictures = new QVBoxLayout;
@@ -504,10 +508,23 @@ void ProductFormScreen::_removeStockRow(int index) {
 
 QCoro::Task<> ProductFormScreen::_pickImages() {
   QPointer<ProductFormScreen> self(this);
-  const QStringList picked = co_await ImagePicker::instance().pickMultipleFromGallery(this, 90);
-  if (!self || picked.isEmpty()) co_return;
+  const QStringList chosen = co_await ImagePicker::instance().pickMultipleFromGallery(this, 90);
+  if (!self || chosen.isEmpty()) co_return;
+  // Read by their content, not their names: what cannot be shown is not sent as a picture.
+  QStringList picked;
+  for (const QString& file : chosen)
+    if (QImageReader(file).canRead()) picked << file;
+  if (picked.size() < chosen.size())
+    showToast(this, chosen.size() == 1 ? QStringLiteral("الملف المختار ليس صورة") : QStringLiteral("بعض الملفات المختارة ليست صوراً ولم تُضف"),
+              false);
+  if (picked.isEmpty()) co_return;
   m_pictures = picked;  // a new pick replaces the selection
   redrawPictures();
+}
+
+Held ProductFormScreen::leaveState() const {
+  const Held held = FormHost::leaveState();
+  return held == Held::Nothing && !*m_closed && !m_pictures.isEmpty() ? Held::Work : held;
 }
 
 void ProductFormScreen::redrawPictures() {

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class DateField;
@@ -83,6 +84,8 @@ class ProductFormScreen final : public kit::FormHost {
   QComboBox* vatTypeBox() const { return m_vatType; }
   ToggleSwitch* flagSwitch(int index) const { return m_flags[index]; }  // offer, popular, featured
   const CatalogueDropdowns& dropdowns() const { return m_lists; }
+  // Picked pictures not yet saved are work too.
+  Held leaveState() const override;
 
  protected:
   QCoro::Task<bool> loadRecord() override;
@@ -99,7 +102,8 @@ class ProductFormScreen final : public kit::FormHost {
 
   std::optional<qint64> m_id;
   CatalogueDropdowns m_lists;
-  QStringList m_pictures;
+  QStringList m_pictures;  // picked, sent with the next save
+  std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
   QList<StockRowCard*> m_rows;
 
   LabeledField* m_name = nullptr;

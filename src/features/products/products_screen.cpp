@@ -247,13 +247,29 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
     drawBidiText(p, g.badges[i], Qt::AlignCenter, QString::fromUtf8(kBadges[i].label));
   }
   p->drawPixmap(g.menu.center() - QPoint(11, 11), appIconPixmap(QStringLiteral("more_vert"), 22, Palette::muted));
+
+  // A row whose last change went unanswered says so beside its badges until a read settles it.
+  if (const std::optional<qint64> id = kit::idOf(row); id && kit::rowUnknown(m_page, *id)) {
+    p->setPen(QPen(Palette::warning, 1.5));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(g.card).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    const int end = g.badges[2].left() - 8;
+    const QRect note(g.name.left(), g.badges[0].top(), end - g.name.left(), g.badges[0].height());
+    if (note.width() > 24) {
+      p->setFont(badgeFont);
+      p->setPen(Palette::warning);
+      painted::control(p, note, QStringLiteral("unknownNote"));
+      drawBidiText(p, note, kProductsStart,
+                   QFontMetrics(badgeFont).elidedText(kit::unknown::changeNote(), Qt::ElideRight, note.width()));
+    }
+  }
 }
 
 void ProductsScreen::clickRow(const Json& row, const QPoint& inRow, const QRect& rect) {
   const RowGeometry g = rowGeometry(QRect(QPoint(0, 0), rect.size()));
   for (int i = 0; i < 3; ++i) {
     if (g.badges[i].contains(inRow)) {
-      _toggleStatus(json::at(row, "id"), QString::fromLatin1(kBadges[i].key));
+      _toggleStatus(row, QString::fromLatin1(kBadges[i].key));
       return;
     }
   }
@@ -301,13 +317,19 @@ QCoro::Task<> ProductsScreen::fetchPicture(QString url) {
 
 // ----- actions -----------------------------------------------------------------------------------
 
-QCoro::Task<> ProductsScreen::_toggleStatus(Json id, QString field) {
+QCoro::Task<> ProductsScreen::_toggleStatus(Json row, QString field) {
   // The toggle needs a JSON integer id; any other id does nothing.
+  const Json& id = json::at(row, "id");
   if (!id.is_number_integer() && !id.is_number_unsigned()) co_return;
   QPointer<ProductsScreen> self(this);
-  const kit::ActResult result = co_await kit::act(this, toggleRequest(id, field), toggleTexts());
-  // The toggle flips what the server holds: after a lost answer the list shows which way it went.
-  if (self && (result || result.unanswered)) _fetchProducts();
+  const qint64 rowId = kit::idOf(id).value_or(0);
+  // The server flips the flag; it lands when the row reads the other way. Each flag of a product
+  // is its own target: a second press on it while the first is out sends nothing.
+  kit::Reread reread = kit::Reread::rowFlag(m_page, rowId, field, !ProductRow::flag(row, field.toLatin1().constData()));
+  reread.target(QStringLiteral("product %1 %2").arg(rowId).arg(field));
+  const kit::ActResult result = co_await kit::act(this, toggleRequest(id, field), toggleTexts(), std::move(reread));
+  // A change found by the road's read has the list read already.
+  if (self && result.ok && !result.landed) _fetchProducts();
 }
 
 QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
@@ -320,8 +342,9 @@ QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
   }
   const bool yes = co_await kit::ask(this, productsDeleteQuestion());
   if (!self || !yes) co_return;
-  const kit::ActResult result = co_await kit::act(this, kit::recordRequest("DELETE", kProductsPath, Json(*id)), productsDeleteTexts());
-  if (!self || !result) co_return;
+  const kit::ActResult result = co_await kit::act(this, kit::recordRequest("DELETE", kProductsPath, Json(*id)),
+                                                  productsDeleteTexts(), kit::Reread::rowGone(m_page, *id));
+  if (!self || !result || result.landed) co_return;
   const qint64 gone = *id;
   list()->removeRows([gone](const Json& r) { return ProductRow::pathId(r) == gone; });
 }

@@ -25,7 +25,8 @@ class ProductsScreen final : public QWidget {
   explicit ProductsScreen(QWidget* parent = nullptr);
 
   void _fetchProducts();
-  QCoro::Task<> _toggleStatus(Json id, QString field);
+  // Flips `field` of the product `row` on the server.
+  QCoro::Task<> _toggleStatus(Json row, QString field);
   QCoro::Task<> _deleteProduct(Json row);
   QCoro::Task<> _openForm(std::optional<qint64> id = std::nullopt);
   QCoro::Task<> _openPoster(Json row);

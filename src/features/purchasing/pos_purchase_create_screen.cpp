@@ -6,6 +6,7 @@
 #include "ui/entry/entry_kit.h"
 #include "features/purchasing/purchase_widgets.h"
 #include "ui/elided_label.h"
+#include "ui/leave_guard.h"
 
 #include <QGridLayout>
 #include <QLoggingCategory>
@@ -387,7 +388,15 @@ QCoro::Task<> PosPurchaseCreateScreen::_editItem(int index) {
 
   auto* sheet = new BottomSheet(this, content);
   m_lineSheet = sheet;
-  // What was typed is taken when "حفظ البيانات" is pressed; any other way out changes nothing.
+  // What was typed is taken when "حفظ البيانات" is pressed; any other way out (Escape, the
+  // backdrop) drops it, so it asks first once a value differs from what the sheet opened with.
+  QStringList opened;
+  for (QLineEdit* e : edits) opened << e->text();
+  new LeaveGuard(content, kDiscardChangesText, [edits, opened] {
+    for (int i = 0; i < edits.size(); ++i)
+      if (edits[i] && edits[i]->text() != opened[i]) return Held::Work;
+    return Held::Nothing;
+  });
   auto typed = std::make_shared<std::optional<PurchaseLineEdit>>();
   connect(save, &QPushButton::clicked, sheet, [sheet, edits, prices, typed] {
     const PurchaseLineEdit edit{edits[0]->text(), edits[1]->text(), edits[2]->text(),

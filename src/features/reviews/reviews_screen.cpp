@@ -109,16 +109,18 @@ void ReviewsScreen::_fetchReviews(QString q) {
   m_page->reload();
 }
 
-QCoro::Task<> ReviewsScreen::_toggle(std::optional<qint64> id) {
+QCoro::Task<> ReviewsScreen::_toggle(std::optional<qint64> id, bool approved) {
   QPointer<ReviewsScreen> self(this);
   // The server flips the state: the switch's new position is not sent. A review without a readable
   // id sends nothing and is told as a failure.
   std::optional<ApiRequest> request;
   if (id) request = kit::request("PATCH", kReviewsPath + QStringLiteral("/%1/toggle").arg(*id));
   kit::ActTexts texts = reviewsWriteTexts({}, QStringLiteral("⚠️ فشل تحديث الحالة"));
-  auto task = kit::act(this, request, std::move(texts));
+  // It has landed when the review reads the other way.
+  kit::Reread reread = kit::Reread::rowFlag(m_page, id.value_or(0), QStringLiteral("approved"), !approved);
+  auto task = kit::act(this, request, std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
-  if (done && self) _fetchReviews(trimmedSearch());
+  if (done && !done.landed && self) _fetchReviews(trimmedSearch());
 }
 
 QCoro::Task<> ReviewsScreen::_delete(std::optional<qint64> id) {
@@ -133,9 +135,10 @@ QCoro::Task<> ReviewsScreen::_delete(std::optional<qint64> id) {
   std::optional<ApiRequest> request;
   if (id) request = kit::request("DELETE", kReviewsPath + QStringLiteral("/%1").arg(*id));
   kit::ActTexts texts = reviewsWriteTexts(QStringLiteral("✅ تم الحذف بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
-  auto task = kit::act(this, request, std::move(texts));
+  kit::Reread reread = kit::Reread::rowGone(m_page, id.value_or(0));
+  auto task = kit::act(this, request, std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
-  if (done && self) _fetchReviews(trimmedSearch());
+  if (done && !done.landed && self) _fetchReviews(trimmedSearch());
 }
 
 QWidget* ReviewsScreen::card(const Json& review) {
@@ -219,7 +222,7 @@ QWidget* ReviewsScreen::card(const Json& review) {
   // The server flips the state; until the reload the switch shows what it showed before.
   connect(toggle, &QCheckBox::clicked, this, [this, toggle, id, approved] {
     toggle->setChecked(approved);
-    _toggle(id);
+    _toggle(id, approved);
   });
   bottom->addWidget(panel, 1);
   auto* remove = new QToolButton;

@@ -17,7 +17,8 @@ class ReviewsScreen final : public QWidget {
   ~ReviewsScreen() override;
 
   void _fetchReviews(QString q = {});
-  QCoro::Task<> _toggle(std::optional<qint64> id);
+  // Asks the server to flip the review `id`, shown as `approved`.
+  QCoro::Task<> _toggle(std::optional<qint64> id, bool approved);
   QCoro::Task<> _delete(std::optional<qint64> id);
 
   bool loading() const;

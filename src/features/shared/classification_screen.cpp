@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -153,9 +154,10 @@ QCoro::Task<> ClassificationScreen::_toggleStatus(Json id, bool isActive) {
   QPointer<ClassificationScreen> self(this);
   std::optional<ApiRequest> request = kit::recordRequest("PUT", m_kind.path, id, statusBody(!isActive));
   kit::ActTexts texts = writeTexts(isActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل"), m_kind.toggleFailed);
-  auto task = kit::act(this, std::move(request), std::move(texts));
+  kit::Reread reread = kit::Reread::rowFlag(m_page, kit::idOf(id).value_or(0), QStringLiteral("status"), !isActive);
+  auto task = kit::act(this, std::move(request), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
-  if (done && self) _fetch();
+  if (done && !done.landed && self) _fetch();
 }
 
 QCoro::Task<> ClassificationScreen::_delete(Json id) {
@@ -168,9 +170,10 @@ QCoro::Task<> ClassificationScreen::_delete(Json id) {
   if (!yes || !self) co_return;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", m_kind.path, id);
   kit::ActTexts texts = writeTexts(m_kind.deleteDone, m_kind.deleteFailed);
-  auto task = kit::act(this, std::move(request), std::move(texts));
+  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
+  auto task = kit::act(this, std::move(request), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
-  if (done && self) _fetch();
+  if (done && !done.landed && self) _fetch();
 }
 
 QCoro::Task<> ClassificationScreen::_openDialog(std::optional<Json> record) {
@@ -256,6 +259,9 @@ QWidget* ClassificationScreen::makeCard(const Json& record) {
 ClassificationSheet::ClassificationSheet(const ClassificationKind& kind, std::optional<Json> record)
     : FormHost(Shown::Sheet, sheetTexts(kind, !record)), m_kind(kind), m_record(std::move(record)) {
   setObjectName(QStringLiteral("classificationSheet"));
+  // The base emits `closed` from its destructor too, after this class is gone: the lambda holds the
+  // flag itself, never `this`.
+  connect(this, &FormHost::closed, this, [closed = m_closed] { *closed = true; });
   const Json empty = Json::object();
   const Json& rec = m_record ? *m_record : empty;
 
@@ -331,10 +337,20 @@ QLabel* ClassificationSheet::nameError() const { return m_name->findChild<QLabel
 
 bool ClassificationSheet::validate() { return m_name->validate(); }
 
+Held ClassificationSheet::leaveState() const {
+  const Held held = FormHost::leaveState();
+  return held == Held::Nothing && !*m_closed && m_pickedFile ? Held::Work : held;
+}
+
 QCoro::Task<> ClassificationSheet::_pickImage() {
   QPointer<ClassificationSheet> self(this);
   const std::optional<QString> path = co_await ImagePicker::instance().pickFromGallery(this, 85);
   if (!self || !path || path->isEmpty()) co_return;
+  // Read by its content, not its name: what cannot be shown is not sent as the picture.
+  if (!QImageReader(*path).canRead()) {
+    showToast(this, QStringLiteral("الملف المختار ليس صورة"), false);
+    co_return;
+  }
   m_pickedFile = *path;
   m_disc->setLocalFile(*path);
 }

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -96,6 +97,8 @@ class ClassificationSheet final : public kit::FormHost {
   QCheckBox* statusSwitch() const { return m_status; }
   QList<QPushButton*> chips() const { return m_chips; }
   QAbstractButton* pictureButton() const { return m_picture; }
+  // A picked picture not yet saved is work too.
+  Held leaveState() const override;
 
  protected:
   bool validate() override;
@@ -105,6 +108,7 @@ class ClassificationSheet final : public kit::FormHost {
   ClassificationKind m_kind;
   std::optional<Json> m_record;
   std::optional<QString> m_pickedFile;
+  std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
 
   LabeledField* m_name = nullptr;
   QPlainTextEdit* m_description = nullptr;

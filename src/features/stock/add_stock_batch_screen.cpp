@@ -159,7 +159,7 @@ QCoro::Task<bool> AddStockBatchScreen::loadRecord() {
   const Json& list = json::at(json::at(r.body(), "data"), "warehouses");
   if (!r.ok() || (!list.is_null() && !list.is_array())) {
     // The form stays usable with the warehouses it had (none on the first load).
-    showToast(this, QStringLiteral("فشل تحميل المستودعات"));
+    showToast(this, QStringLiteral("فشل تحميل المستودعات"), false);
     co_return true;
   }
   // `status` is not read here: whatever answer arrives lists the warehouses.
@@ -197,7 +197,7 @@ stock::AddBatchInput AddStockBatchScreen::input() const {
 
 bool AddStockBatchScreen::validate() {
   if (!m_warehouse->currentId()) {
-    showToast(this, QStringLiteral("اختر المستودع"));
+    showToast(this, QStringLiteral("اختر المستودع"), false);
     return false;
   }
   const bool quantityOk = m_quantity->validate();
@@ -208,7 +208,7 @@ bool AddStockBatchScreen::validate() {
   if (!pricesOk) m_pricesPanel->setVisible(true);
   if (!numbersOk || !pricesOk) return false;
   if (!(m_quantity->value().value_or(0) > 0)) {
-    showToast(this, QStringLiteral("الكمية يجب أن تكون أكبر من صفر"));
+    showToast(this, QStringLiteral("الكمية يجب أن تكون أكبر من صفر"), false);
     return false;
   }
   return true;

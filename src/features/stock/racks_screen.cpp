@@ -58,7 +58,7 @@ QWidget* RacksScreen::_rackCard(const Json& row) {
 
 QCoro::Task<> RacksScreen::deleteRack(qint64 id) {
   QPointer<RacksScreen> self(this);
-  auto removed = places::removePlace(this, kRacksPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
+  auto removed = places::removePlace(m_page, kRacksPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
   const bool done = co_await removed;
   if (done && self) loadRacks();
 }

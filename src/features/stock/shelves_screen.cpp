@@ -69,7 +69,7 @@ QWidget* ShelvesScreen::_shelfCard(const Json& row) {
 
 QCoro::Task<> ShelvesScreen::deleteShelf(qint64 id) {
   QPointer<ShelvesScreen> self(this);
-  auto removed = places::removePlace(this, kShelvesPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
+  auto removed = places::removePlace(m_page, kShelvesPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
   const bool done = co_await removed;
   if (done && self) loadShelves();
 }

@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -177,14 +178,15 @@ std::optional<ApiRequest> deleteRequest(const QString& base, qint64 id) {
   return kit::recordRequest("DELETE", base, Json(id));
 }
 
-QCoro::Task<bool> removePlace(QWidget* owner, QString base, qint64 id, QString question) {
-  QPointer<QWidget> alive(owner);
-  auto asked = kit::ask(owner, deleteQuestion(question));
+QCoro::Task<bool> removePlace(kit::ListPage* page, QString base, qint64 id, QString question) {
+  QPointer<kit::ListPage> alive(page);
+  auto asked = kit::ask(page, deleteQuestion(question));
   const bool yes = co_await asked;
   if (!yes || !alive) co_return false;
-  auto sent = kit::act(owner, deleteRequest(base, id), deleteTexts());
+  auto sent = kit::act(page, deleteRequest(base, id), deleteTexts(), kit::Reread::rowGone(page, id));
   const kit::ActResult done = co_await sent;
-  co_return bool(done);
+  // A delete found by the road's own read has the list read already.
+  co_return done.ok && !done.landed;
 }
 
 kit::FormTexts rackFormTexts(bool editing) {

@@ -69,8 +69,9 @@ kit::ActTexts deleteTexts();
 kit::Question deleteQuestion(const QString& message);
 // DELETE <base>/<id>.
 std::optional<ApiRequest> deleteRequest(const QString& base, qint64 id);
-// Asks `question`, then deletes <base>/<id> with the delete notices: true once the server took it.
-QCoro::Task<bool> removePlace(QWidget* owner, QString base, qint64 id, QString question);
+// Asks `question`, then deletes <base>/<id> (a row of `page`) with the delete notices: true once
+// the server took it and the list has not been read since.
+QCoro::Task<bool> removePlace(kit::ListPage* page, QString base, qint64 id, QString question);
 
 // The rack and shelf forms: the same texts, and the same first card (warehouse, name, status).
 kit::FormTexts rackFormTexts(bool editing);

@@ -89,7 +89,7 @@ QWidget* WarehousesScreen::_warehouseCard(const Json& row) {
 
 QCoro::Task<> WarehousesScreen::deleteWarehouse(qint64 id) {
   QPointer<WarehousesScreen> self(this);
-  auto removed = places::removePlace(this, kWarehousesPath, id, QStringLiteral("هل تريد حذف هذا المخزن؟"));
+  auto removed = places::removePlace(m_page, kWarehousesPath, id, QStringLiteral("هل تريد حذف هذا المخزن؟"));
   const bool done = co_await removed;
   if (done && self) loadWarehouses();
 }

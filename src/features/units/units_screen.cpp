@@ -112,8 +112,9 @@ QCoro::Task<> UnitsScreen::_toggleStatus(Json unit, bool active) {
   QPointer<UnitsScreen> alive(this);
   std::optional<ApiRequest> req = unitsSwitchRequest(unit, !active);
   kit::ActTexts texts = unitsSwitchTexts(active);
-  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts));
-  if (done && alive) _fetchUnits();
+  kit::Reread reread = kit::Reread::rowFlag(m_page, kit::idOf(unit).value_or(0), QStringLiteral("status"), !active);
+  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts), std::move(reread));
+  if (done && !done.landed && alive) _fetchUnits();
 }
 
 QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
@@ -123,8 +124,9 @@ QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
   if (!yes || !alive) co_return;
   std::optional<ApiRequest> req = kit::recordRequest("DELETE", kUnitsPath, unit);
   kit::ActTexts texts = unitsDeleteTexts();
-  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts));
-  if (done && alive) _fetchUnits();
+  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(unit).value_or(0));
+  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts), std::move(reread));
+  if (done && !done.landed && alive) _fetchUnits();
 }
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {

@@ -230,16 +230,17 @@ class SalesIndexTest : public QObject {
     QVERIFY(openSheet());
     combo()->setCurrentIndex(1);
     Q_EMIT combo()->activated(1);
-    QCOMPARE(f.screen->paymentFilter().value_or(QString()), QStringLiteral("نقد"));
     QCOMPARE(f.requests().size(), 1);  // choosing loads nothing
+    QVERIFY(!f.screen->paymentFilter());  // until the sheet closes
     testutil::click(testutil::findButton(f.window.get(), QStringLiteral("تطبيق")));
     QVERIFY(f.server.waitFor("GET", kPath, 2));
     QCOMPARE(f.requests().last().query.queryItemValue("payment_type"), QStringLiteral("نقد"));
     QVERIFY(f.idle());
     QCOMPARE(f.screen->filtersSummary(), QStringLiteral("الدفع: نقد"));
+    QCOMPARE(f.screen->paymentFilter().value_or(QString()), QStringLiteral("نقد"));
     QVERIFY(testutil::waitUntil([&] { return combo() == nullptr; }));
 
-    // A day picked in the sheet reloads at once, before applying.
+    // What the sheet changed loads when it closes, by the cross too: a day and "الكل".
     QVERIFY(openSheet());
     combo()->setCurrentIndex(0);
     Q_EMIT combo()->activated(0);
@@ -249,6 +250,10 @@ class SalesIndexTest : public QObject {
     const QDate day(2024, 3, 9);
     dialog->findChild<QCalendarWidget*>()->setSelectedDate(day);
     dialog->accept();
+    QVERIFY(testutil::waitUntil([&] { return testutil::findButton(f.window.get(), QStringLiteral("2024-03-09")); }));
+    QCOMPARE(f.requests().size(), 2);
+    QCOMPARE(f.screen->filtersSummary(), QStringLiteral("الدفع: نقد"));  // the rows shown are still those
+    testutil::click(f.window->findChild<QToolButton*>("pos_sales_filter_close"));
     QVERIFY(f.server.waitFor("GET", kPath, 3));
     const RecordedRequest r = f.requests().last();
     QCOMPARE(r.query.queryItemValue("date_from"), QStringLiteral("2024-03-09"));
@@ -256,8 +261,9 @@ class SalesIndexTest : public QObject {
     QVERIFY(!r.query.hasQueryItem("date_to"));
     QVERIFY(f.idle());
     QCOMPARE(f.screen->filtersSummary(), QStringLiteral("من: 2024-03-09"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::findButton(f.window.get(), QStringLiteral("2024-03-09")); }));
-    // Closing with the cross keeps the filter and loads nothing.
+    QVERIFY(testutil::waitUntil([&] { return combo() == nullptr; }));
+    // A sheet closed with nothing changed loads nothing.
+    QVERIFY(openSheet());
     testutil::click(f.window->findChild<QToolButton*>("pos_sales_filter_close"));
     QVERIFY(testutil::waitUntil([&] { return combo() == nullptr; }));
     QTest::qWait(50);

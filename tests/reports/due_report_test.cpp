@@ -116,6 +116,24 @@ class DueReportTest : public QObject {
     QCOMPARE(w.screen->totalCard()->value(), total);
   }
 
+  void searchWithoutPaginationAfterMorePagesIsComplete() {
+    // The last page of the earlier query is not the new one's: nothing further is offered.
+    DueWindow w;
+    w.openWith([](const RecordedRequest& r) {
+      if (r.query.queryItemValue("search").isEmpty()) return ScriptedAnswer::json(page(1, 3, 4, 100, 40));
+      return ScriptedAnswer::json(Json{{"status", true}, {"data", customers(2, 900)}, {"total_due", 20}});
+    });
+    QVERIFY(w.idle());
+    QVERIFY(w.screen->moreButton()->isVisible());
+    w.screen->searchField()->setText(QStringLiteral("زبون"));
+    testutil::click(w.screen->findChild<QPushButton*>("dueApply"));
+    QVERIFY(w.server.waitFor("GET", kDues, 2));
+    QVERIFY(w.idle());
+    QCOMPARE(w.rows(), 2);
+    QVERIFY(!w.screen->moreButton()->isVisible());
+    QVERIFY(w.screen->doneLabel()->isVisible());
+  }
+
   void searchClearAndRefreshSendTheAppliedText() {
     DueWindow w;
     w.openWith([](const RecordedRequest&) { return ScriptedAnswer::json(page(1, 1, 2, 1, 5)); });

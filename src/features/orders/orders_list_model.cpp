@@ -14,6 +14,7 @@
 OrdersListModel::Kind OrdersListModel::kind(int row) const {
   if (row < orderCount()) return Kind::Order;
   if (loadingMore() && row == orderCount()) return Kind::LoadingMore;
+  if (moreFailed() && row == orderCount()) return Kind::MoreFailed;
   return Kind::BottomSpace;
 }
 
@@ -47,7 +48,7 @@ QRect fromStart(const QRect& area, int offset, int width, int top, int height, b
 QSize OrderCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const auto kind = OrdersListModel::Kind(index.data(OrdersListModel::KindRole).toInt());
   const int w = option.rect.width();
-  if (kind == OrdersListModel::Kind::LoadingMore) return {w, 56};
+  if (kind == OrdersListModel::Kind::LoadingMore || kind == OrdersListModel::Kind::MoreFailed) return {w, 56};
   if (kind == OrdersListModel::Kind::BottomSpace) return {w, kBottomSpace};
   return {w, kCardHeight + kGap};
 }

@@ -9,7 +9,7 @@
 class OrdersListModel final : public PagedRowsModel {
   Q_OBJECT
  public:
-  enum class Kind { Order, LoadingMore, BottomSpace };
+  enum class Kind { Order, LoadingMore, MoreFailed, BottomSpace };
   enum Role { KindRole = Qt::UserRole + 1 };
 
   explicit OrdersListModel(QObject* parent = nullptr) : PagedRowsModel(parent) { setTrailingRows(1); }

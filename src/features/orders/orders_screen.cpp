@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 
@@ -111,6 +112,10 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    const int previous = std::exchange(m_lastScrollValue, value);
+    // After a failed further page only the user moving towards the end asks again, not the range
+    // settling after the failure; the end row offers the retry.
+    if (m_state.moreFailed && value <= previous) return;
     if (value >= m_list->verticalScrollBar()->maximum() - kLoadMoreDistance) _onScrollLoadMore();
   });
   m_body->addWidget(m_list);
@@ -141,6 +146,8 @@ void OrdersScreen::redraw() {
   m_filterSpacer->setVisible(!m_statusFilter.has_value());
   if (m_statusFilter) m_filterPillText->setText(QStringLiteral("الحالة: ") + _statusLabel(*m_statusFilter));
   m_model->setLoadingMore(m_state.loadingMore);
+  m_model->setMoreFailed(!m_state.loadingMore && m_state.moreFailed && m_model->orderCount() > 0);
+  pagedrows::showMoreRetry(m_list, m_model, [this] { _loadOrders(false); });
   if (m_state.loadingMore) {
     const QModelIndex footer = m_model->index(m_model->orderCount());
     if (!m_list->indexWidget(footer)) {
@@ -159,10 +166,13 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   QPointer<OrdersScreen> self(this);
   if (refresh) {
     m_state.restart(m_model);
+    // New rows start at the top, not at the place the old ones were scrolled to.
+    m_list->scrollToTop();
     redraw();
   } else {
     if (m_state.loadingMore || !m_state.hasMore) co_return;
     m_state.loadingMore = true;
+    m_state.moreFailed = false;
     redraw();
   }
   const int generation = m_state.generation;
@@ -201,6 +211,8 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
       m_state.message = kConnectionError;
     }
   }
+  // A further page that failed is offered again at the end of the rows.
+  m_state.moreFailed = !refresh && !appended && m_state.hasMore;
   m_state.loading = false;
   m_state.loadingMore = false;
   redraw();

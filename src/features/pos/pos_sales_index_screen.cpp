@@ -49,10 +49,14 @@ QString listField(const Json& row, const char* key) {
 
 QVariant PosSalesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-  if (index.row() >= saleCount()) return role == SpinnerRole ? QVariant(true) : QVariant();
+  if (index.row() >= saleCount()) {
+    if (role == EndRole) return true;
+    return role == SpinnerRole ? QVariant(loadingMore()) : QVariant();
+  }
   const Json& row = record(index.row());
   switch (role) {
-    case SpinnerRole: return false;
+    case SpinnerRole:
+    case EndRole: return false;
     case RowJsonRole: return QString::fromUtf8(json::dump(row));
     case Qt::DisplayRole:
     case InvoiceRole: return QStringLiteral("فاتورة: ") + listField(row, "invoiceNumber");
@@ -74,7 +78,7 @@ QSize PosSaleCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
   // Cards take the list's whole width.
   int w = option.rect.width();
   if (auto* view = qobject_cast<QAbstractItemView*>(parent())) w = view->viewport()->width();
-  if (index.data(PosSalesModel::SpinnerRole).toBool()) return {w, 70};
+  if (index.data(PosSalesModel::EndRole).toBool()) return {w, 70};
   return {w, 124 + kCardGap};
 }
 
@@ -82,11 +86,14 @@ void PosSaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const QRect cell = option.rect;
-  if (index.data(PosSalesModel::SpinnerRole).toBool()) {
-    // A still arc: the list repaints rarely enough that a moving one is not worth a timer.
-    const QRect c(cell.center().x() - 12, cell.center().y() - 12, 24, 24);
-    p->setPen(QPen(Palette::primary, 2.8, Qt::SolidLine, Qt::RoundCap));
-    p->drawArc(c, 90 * 16, -270 * 16);
+  if (index.data(PosSalesModel::EndRole).toBool()) {
+    // A still arc: the list repaints rarely enough that a moving one is not worth a timer. A
+    // failed page's row carries its retry button instead.
+    if (index.data(PosSalesModel::SpinnerRole).toBool()) {
+      const QRect c(cell.center().x() - 12, cell.center().y() - 12, 24, 24);
+      p->setPen(QPen(Palette::primary, 2.8, Qt::SolidLine, Qt::RoundCap));
+      p->drawArc(c, 90 * 16, -270 * 16);
+    }
     p->restore();
     return;
   }
@@ -286,13 +293,7 @@ QWidget* PosSalesIndexScreen::_activeFiltersPill() {
   m_clearLink->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 800; border: none; background: transparent;"
                                             " padding: 0 4px; }")
                                  .arg(Palette::css(Palette::primary)));
-  connect(m_clearLink, &QPushButton::clicked, this, [this] {
-    m_payment.reset();
-    m_from.reset();
-    m_to.reset();
-    redraw();
-    _loadSales(true);
-  });
+  connect(m_clearLink, &QPushButton::clicked, this, [this] { applyFilters({}); });
   row->addWidget(m_clearLink);
   return box;
 }
@@ -345,7 +346,10 @@ void PosSalesIndexScreen::redraw() {
   m_summary->setText(m_summary->fontMetrics().elidedText(summary, Qt::ElideRight, std::max(40, m_summary->width())));
   m_summary->setToolTip(summary);
   m_clearLink->setVisible(active);
-  m_model->setLoadingMore(m_state.loadingMore && m_model->saleCount() > 0);
+  const bool rows = m_model->saleCount() > 0;
+  m_model->setLoadingMore(m_state.loadingMore && rows);
+  m_model->setMoreFailed(!m_state.loadingMore && m_state.moreFailed && rows);
+  pagedrows::showMoreRetry(m_list, m_model, [this] { _loadSales(); });
   m_body->setCurrentIndex(int(pagedrows::bodyPage(m_state.loading, m_state.message.has_value(), m_model->saleCount())));
   m_errorText->setText(m_state.message.value_or(QStringLiteral("فشل التحميل")));
 }
@@ -355,11 +359,19 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
   if (refresh) {
     m_state.restart(m_model);
     m_lastPage = 1;
+    {
+      // New rows start at the top: a place kept from the old ones would show page 1 at its end,
+      // where no further scroll can ask for page 2.
+      const QScopedValueRollback<bool> quiet(m_redrawing, true);
+      m_list->scrollToTop();
+      m_lastScrollValue = 0;
+    }
     redraw();
   } else {
     if (!m_state.hasMore || m_state.loadingMore) co_return;
     // The flag is set before the request either way so that a second scroll cannot ask again.
     m_state.loadingMore = true;
+    m_state.moreFailed = false;
     if (m_model->saleCount() > 0) redraw();
   }
   const int generation = m_state.generation;
@@ -409,6 +421,8 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
       }
     }
   }
+  // A further page that failed leaves its rows and page; the end of the list offers it again.
+  m_state.moreFailed = !refresh && m_state.message.has_value();
   m_state.loading = false;
   m_state.loadingMore = false;
   redraw();
@@ -416,10 +430,11 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
 
 void PosSalesIndexScreen::_onScroll() {
   QScrollBar* bar = m_list->verticalScrollBar();
-  // Moving up never needs more rows; it is also how the list clamps when the spinner row or a
-  // failed page shrinks it, which must not ask again by itself.
   const int previous = std::exchange(m_lastScrollValue, bar->value());
-  if (m_redrawing || bar->value() < previous) return;
+  if (m_redrawing) return;
+  // After a failed further page only the user moving towards the end asks again (the range
+  // settling after the failure must not, over and over); its end row offers the retry.
+  if (m_state.moreFailed && bar->value() <= previous) return;
   if (bar->maximum() <= 0 && bar->value() == 0) return;
   if (bar->value() < bar->maximum() - kNearEnd) return;
   if (!m_state.hasMore || m_state.loading || m_state.loadingMore) return;
@@ -441,12 +456,27 @@ QCoro::Task<> PosSalesIndexScreen::_pickDate(bool from) {
   const std::optional<QDate> picked =
       co_await pickDate(this, today, QDate(2020, 1, 1), QDate(today.year() + 1, 1, 1));
   if (!self || !picked) co_return;
-  if (from)
-    m_from = *picked;
-  else
-    m_to = *picked;
+  if (m_draft) {
+    (from ? m_draft->from : m_draft->to) = *picked;
+    co_return;
+  }
+  Filters f = filters();
+  (from ? f.from : f.to) = *picked;
+  applyFilters(f);
+}
+
+void PosSalesIndexScreen::setPaymentFilter(const std::optional<QString>& p) {
+  Filters f = filters();
+  f.payment = p;
+  applyFilters(f);
+}
+
+void PosSalesIndexScreen::applyFilters(const Filters& f) {
+  m_payment = f.payment;
+  m_from = f.from;
+  m_to = f.to;
   redraw();
-  co_await _loadSales(true);
+  _loadSales(true);
 }
 
 // Captures of a connected lambda die with the connection, so the coroutine takes copies.
@@ -464,7 +494,8 @@ QWidget* PosSalesIndexScreen::_dateBox(bool from, QWidget* sheetContent) {
   box->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1F2937; border: 1px solid #E6E8EC; border-radius: 12px;"
                                     " font-weight: 700; padding: 0 10px; }"));
   auto refreshText = [this, box, from] {
-    const std::optional<QDate>& d = from ? m_from : m_to;
+    const Filters shown = m_draft.value_or(filters());
+    const std::optional<QDate>& d = from ? shown.from : shown.to;
     box->setText(d ? dayText(*d) : (from ? QStringLiteral("من تاريخ") : QStringLiteral("إلى تاريخ")));
   };
   refreshText();
@@ -503,14 +534,17 @@ QCoro::Task<> PosSalesIndexScreen::_openFilterSheet() {
   payment->addItem(payIcon, QStringLiteral("الكل"));
   payment->addItem(payIcon, QStringLiteral("نقد"), QStringLiteral("نقد"));
   payment->addItem(payIcon, QStringLiteral("بطاقة"), QStringLiteral("بطاقة"));
+  // The sheet edits a draft; what it changed is applied and loaded when it closes, however it
+  // closes, so the summary and the rows never part.
+  m_draft = filters();
   payment->setCurrentIndex(!m_payment ? 0 : (*m_payment == QStringLiteral("نقد") ? 1 : 2));
   connect(payment, &QComboBox::activated, this, [this, payment](int i) {
+    if (!m_draft) return;
     const QVariant v = payment->itemData(i);
     if (v.isValid())
-      m_payment = v.toString();
+      m_draft->payment = v.toString();
     else
-      m_payment.reset();
-    redraw();
+      m_draft->payment.reset();
   });
   col->addWidget(payment);
 
@@ -539,13 +573,10 @@ QCoro::Task<> PosSalesIndexScreen::_openFilterSheet() {
   col->addLayout(buttons);
 
   connect(clear, &QPushButton::clicked, this, [this, payment, fromBox, toBox] {
-    m_payment.reset();
-    m_from.reset();
-    m_to.reset();
+    if (m_draft) *m_draft = Filters{};
     payment->setCurrentIndex(0);
     static_cast<QPushButton*>(fromBox)->setText(QStringLiteral("من تاريخ"));
     static_cast<QPushButton*>(toBox)->setText(QStringLiteral("إلى تاريخ"));
-    redraw();
   });
 
   auto* sheet = new BottomSheet(this, content);
@@ -553,7 +584,9 @@ QCoro::Task<> PosSalesIndexScreen::_openFilterSheet() {
   connect(apply, &QPushButton::clicked, sheet, [sheet] { sheet->close(QStringLiteral("apply")); });
   const QVariant result = co_await sheet->exec();
   if (!self) co_return;
-  if (result.toString() == QStringLiteral("apply")) co_await _loadSales(true);
+  const Filters chosen = m_draft.value_or(filters());
+  m_draft.reset();
+  if (result.toString() == QStringLiteral("apply") || chosen != filters()) applyFilters(chosen);
 }
 
 void PosSalesIndexScreen::clearFilters() { m_clearLink->click(); }

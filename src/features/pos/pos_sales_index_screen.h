@@ -37,6 +37,7 @@ class PosSalesModel final : public PagedRowsModel {
     OwingRole,     // bool
     StatusRole,    // "مدفوع" or "باقي: " + due
     SpinnerRole,   // bool: the loading-more row
+    EndRole,       // bool: the row after the sales (spinner or retry)
   };
   using PagedRowsModel::PagedRowsModel;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -61,6 +62,7 @@ class PosSalesIndexScreen final : public QWidget {
 
   QCoro::Task<> _loadSales(bool refresh = false);
   void _onScroll();
+  // A day for the filter sheet's draft while the sheet is open; else applied and loaded at once.
   QCoro::Task<> _pickDate(bool from);
   QCoro::Task<> _openFilterSheet();
   void clearFilters();
@@ -74,12 +76,11 @@ class PosSalesIndexScreen final : public QWidget {
   const std::optional<QString>& message() const { return m_state.message; }
   const QString& searchText() const { return m_search; }
   const std::optional<QString>& paymentFilter() const { return m_payment; }
-  void setPaymentFilter(const std::optional<QString>& p) {
-    m_payment = p;
-    redraw();
-  }
+  // Applies a payment filter and loads the rows it names.
+  void setPaymentFilter(const std::optional<QString>& p);
   const std::optional<QDate>& dateFrom() const { return m_from; }
   const std::optional<QDate>& dateTo() const { return m_to; }
+  // What the filters of the rows shown are (a sheet's choices count once it closes).
   QString filtersSummary() const;
   PosSalesModel* model() const { return m_model; }
   QListView* list() const { return m_list; }
@@ -95,12 +96,23 @@ class PosSalesIndexScreen final : public QWidget {
   QWidget* _dateBox(bool from, QWidget* sheetContent);
   QCoro::Task<> pickFromSheet(bool from, QPointer<QWidget> content, std::function<void()> refreshText);
 
+  // The filters a load sends; the sheet edits a draft of them.
+  struct Filters {
+    std::optional<QString> payment;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    bool operator==(const Filters&) const = default;
+  };
+  Filters filters() const { return {m_payment, m_from, m_to}; }
+  void applyFilters(const Filters& f);
+
   pagedrows::LoadState m_state;
   int m_lastPage = 1;
   QString m_search;
   std::optional<QString> m_payment;
   std::optional<QDate> m_from;
   std::optional<QDate> m_to;
+  std::optional<Filters> m_draft;  // while the filter sheet is open
   bool m_redrawing = false;
   int m_lastScrollValue = 0;
 

@@ -1,22 +1,24 @@
 #include "ui/kit/paged_rows.h"
 
+#include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
 #include <QListView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 int PagedRowsModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return recordCount() + (m_loadingMore ? 1 : 0) + m_trailingRows;
+  return recordCount() + (m_end != End::None ? 1 : 0) + m_trailingRows;
 }
 
 void PagedRowsModel::clear() {
   beginResetModel();
   m_rows = Json::array();
-  m_loadingMore = false;
+  m_end = End::None;
   endResetModel();
 }
 
@@ -29,20 +31,49 @@ void PagedRowsModel::append(const Json& rows) {
 }
 
 void PagedRowsModel::setLoadingMore(bool on) {
-  if (on == m_loadingMore) return;
+  if (on) setEnd(End::Loading);
+  else if (m_end == End::Loading) setEnd(End::None);
+}
+
+void PagedRowsModel::setMoreFailed(bool on) {
+  if (on) setEnd(End::Failed);
+  else if (m_end == End::Failed) setEnd(End::None);
+}
+
+void PagedRowsModel::setEnd(End end) {
+  if (end == m_end) return;
+  // A new row of its own, so the view drops the widget the old one carried.
   const int row = recordCount();
-  if (on) {
-    beginInsertRows({}, row, row);
-    m_loadingMore = true;
-    endInsertRows();
-  } else {
+  if (m_end != End::None) {
     beginRemoveRows({}, row, row);
-    m_loadingMore = false;
+    m_end = End::None;
     endRemoveRows();
+  }
+  if (end != End::None) {
+    beginInsertRows({}, row, row);
+    m_end = end;
+    endInsertRows();
   }
 }
 
 namespace pagedrows {
+
+void showMoreRetry(QListView* list, PagedRowsModel* model, std::function<void()> retry) {
+  if (!model->moreFailed()) return;
+  const QModelIndex end = model->index(model->recordCount());
+  if (list->indexWidget(end)) return;
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 8, 0, 8);
+  auto* button = new QPushButton(appIcon(QStringLiteral("refresh"), Palette::primary), QStringLiteral("إعادة المحاولة"));
+  button->setObjectName(QStringLiteral("moreRetry"));
+  button->setProperty("kind", "outlined");
+  button->setCursor(Qt::PointingHandCursor);
+  column->addWidget(button, 0, Qt::AlignCenter);
+  // Queued: asking again takes this row, and with it the button, away.
+  QObject::connect(button, &QPushButton::clicked, list, [retry = std::move(retry)] { retry(); }, Qt::QueuedConnection);
+  list->setIndexWidget(end, holder);
+}
 
 BodyPage bodyPage(bool loading, bool failed, int recordCount) {
   if (loading) return BodyPage::Spinner;

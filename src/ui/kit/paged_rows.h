@@ -1,13 +1,15 @@
 #pragma once
-// A list loaded page by page: the rows as the server sent them in an item model with the
-// "loading more" row after them while the next page is out, the list view that shows them as
-// painted cards, and which page of the body (spinner, rows, error) stands.
+// A list loaded page by page: the rows as the server sent them in an item model with an end row
+// after them (a spinner while the next page is out, a retry once it failed), the list view that
+// shows them as painted cards, and which page of the body (spinner, rows, error) stands.
 
 #include "core/json.h"
 
 #include <QAbstractListModel>
+#include <functional>
 
 class QListView;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
@@ -21,7 +23,11 @@ class PagedRowsModel : public QAbstractListModel {
   void clear();
   void append(const Json& rows);
   void setLoadingMore(bool on);
-  bool loadingMore() const { return m_loadingMore; }
+  bool loadingMore() const { return m_end == End::Loading; }
+  // The next page failed: the end row offers to ask again (see pagedrows::showMoreRetry).
+  void setMoreFailed(bool on);
+  bool moreFailed() const { return m_end == End::Failed; }
+  bool isEndRow(int row) const { return m_end != End::None && row == recordCount(); }
   int recordCount() const { return int(m_rows.size()); }
   const Json& record(int i) const { return m_rows[std::size_t(i)]; }
   const Json& records() const { return m_rows; }
@@ -31,12 +37,17 @@ class PagedRowsModel : public QAbstractListModel {
   void setTrailingRows(int rows) { m_trailingRows = rows; }
 
  private:
+  enum class End { None, Loading, Failed };
+  void setEnd(End end);
+
   Json m_rows = Json::array();
-  bool m_loadingMore = false;
+  End m_end = End::None;
   int m_trailingRows = 0;
 };
 
 namespace pagedrows {
+// Puts "إعادة المحاولة" on the end row of `model` while its next page has failed; `retry` asks again.
+void showMoreRetry(QListView* list, PagedRowsModel* model, std::function<void()> retry);
 // The pages of a list screen's body, in the order they are added to its stack.
 enum class BodyPage { Spinner = 0, Rows = 1, Error = 2 };
 // Rows stay in view after a failed next page; the error page only stands in for an empty list.

@@ -11,6 +11,7 @@ void LoadState::restart(PagedRowsModel* model) {
   model->clear();
   page = 1;
   hasMore = true;
+  moreFailed = false;
   message.reset();
 }
 

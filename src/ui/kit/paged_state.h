@@ -14,6 +14,7 @@ struct LoadState {
   bool loading = true;
   bool loadingMore = false;
   bool hasMore = true;
+  bool moreFailed = false;  // the last further page failed: the end of the rows offers a retry
   int page = 1;
   std::optional<QString> message;
   int generation = 0;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -269,9 +270,15 @@ class DriversTest : public QObject {
     QCOMPARE(server->count("GET", kList), 1);
   }
 
+  // A picture that is gone by the time the save reads it fails the save here; nothing is sent.
   void unreadablePictureIsALocalFailure() {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("gone.jpg");
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QVERIFY(img.save(picture, "JPEG"));
     FakeImagePicker& picker = *FakeImagePicker::install();
-    picker.results = {QStringLiteral("/nonexistent/gone.jpg")};
+    picker.results = {picture};
     Window w(1000);
     auto* screen = w.open(new DriversScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
@@ -279,6 +286,7 @@ class DriversTest : public QObject {
     form->nameField()->setText(QStringLiteral("حيدر"));
     testutil::click(form->cameraButton());
     QVERIFY(testutil::waitUntil([&] { return !form->newImage().isEmpty(); }));
+    QVERIFY(QFile::remove(picture));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ حدث خطأ أثناء الحفظ")});
@@ -366,8 +374,113 @@ class DriversTest : public QObject {
     QCOMPARE(opened.at(0).toEncoded(), QByteArray("https://wa.me/+964%20770"));
     QCOMPARE(opened.at(1).toEncoded(),
              QByteArray("https://wa.me/+964%20770?text=") + QUrl::toPercentEncoding(QStringLiteral("مرحباً، لدي استفسار.")));
-    QCOMPARE(drivers::callPhoneUrl("+964 770").toEncoded(), QByteArray("tel:+964%20770"));
+    QCOMPARE(drivers::callPhoneUrl("+964 770")->toEncoded(), QByteArray("tel:+964%20770"));
     driver_platform::setLinkOpener({});
+  }
+
+  // The number dialled is the plain phone at the start of the text; nothing after it reaches a link.
+  void contactLinksTakeThePlainNumber_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QByteArray>("tel");
+    QTest::addColumn<QByteArray>("chat");  // without the greeting
+    QTest::newRow("plain") << "07701234567" << QByteArray("tel:07701234567") << QByteArray("https://wa.me/07701234567");
+    QTest::newRow("extension cut") << "0555 ext. 12" << QByteArray("tel:0555") << QByteArray("https://wa.me/0555");
+    QTest::newRow("hash and query cut") << "0770#1?text=x" << QByteArray("tel:0770") << QByteArray("https://wa.me/0770");
+    QTest::newRow("second number cut") << "0770 111, 0780 222" << QByteArray("tel:0770%20111") << QByteArray("https://wa.me/0770%20111");
+    QTest::newRow("brackets and dashes") << " (0770) 12-3 " << QByteArray("tel:%280770%29%2012-3") << QByteArray("https://wa.me/%280770%29%2012-3");
+    QTest::newRow("plus leads only") << "07+70" << QByteArray("tel:07") << QByteArray("https://wa.me/07");
+    QTest::newRow("arabic-indic digits") << "٠٧٧٠" << QByteArray("tel:0770") << QByteArray("https://wa.me/0770");
+    QTest::newRow("no number") << "غير معروف" << QByteArray() << QByteArray();
+    QTest::newRow("text before the number") << "هاتف 0770" << QByteArray() << QByteArray();
+  }
+  void contactLinksTakeThePlainNumber() {
+    QFETCH(QString, phone);
+    QFETCH(QByteArray, tel);
+    QFETCH(QByteArray, chat);
+    const std::optional<QUrl> call = drivers::callPhoneUrl(phone);
+    const std::optional<QUrl> open = drivers::whatsAppUrl(phone);
+    const std::optional<QUrl> greet = drivers::chatWhatsAppUrl(phone);
+    QCOMPARE(call ? call->toEncoded() : QByteArray(), tel);
+    QCOMPARE(open ? open->toEncoded() : QByteArray(), chat);
+    const QByteArray greeting = "?text=" + QUrl::toPercentEncoding(QStringLiteral("مرحباً، لدي استفسار."));
+    QCOMPARE(greet ? greet->toEncoded() : QByteArray(), chat.isEmpty() ? QByteArray() : chat + greeting);
+  }
+
+  void detailsWithoutANumberSaySo() {
+    server->onJson("GET", kList + "/3/orders", Json{{"status", true}, {"data", Json::array()}});
+    QList<QUrl> opened;
+    driver_platform::setLinkOpener({[](const QUrl&) { return true; }, [&](const QUrl& u) { opened << u; }});
+    Window w(900);
+    Json driver = json::at(driversAnswer(), "data")[0];
+    driver["phone"] = "غير معروف";
+    auto* screen = w.open(new DriverDetailsScreen(driver));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    testutil::click(testutil::findButton(screen, QStringLiteral("اتصال")));
+    testutil::click(testutil::findButton(screen, QStringLiteral("مراسلة")));
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(testutil::toastTexts(), (QStringList{QStringLiteral("رقم الهاتف غير متوفر"), QStringLiteral("رقم الهاتف غير متوفر")}));
+    driver_platform::setLinkOpener({});
+  }
+
+  // A picked photo is work the way out asks about; a file that is no picture is refused, said so.
+  void pickedPhotoIsWork() {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("pick.jpg");
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QVERIFY(img.save(picture, "JPEG"));
+    const QString notPicture = dir.filePath("notes.jpg");
+    QFile text(notPicture);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all");
+    text.close();
+    FakeImagePicker& picker = *FakeImagePicker::install();
+    picker.results = {notPicture, picture};
+    Window w(1000);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, false);
+    QVERIFY(form);
+    QCOMPARE(form->leaveState(), Held::Nothing);
+    testutil::click(form->galleryButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("الملف المختار ليس صورة")});
+    QVERIFY(form->newImage().isEmpty());
+    QCOMPARE(form->leaveState(), Held::Nothing);
+    testutil::click(form->galleryButton());
+    QVERIFY(testutil::waitUntil([&] { return !form->newImage().isEmpty(); }));
+    QCOMPARE(form->leaveState(), Held::Work);
+    testutil::click(form->removeButton());  // forgotten again: nothing left to lose
+    QCOMPARE(form->leaveState(), Held::Nothing);
+  }
+
+  void heldCreateIsCheckedAgainstTheList() {
+    Window w(1000, 760);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, false);
+    QVERIFY(form);
+    form->nameField()->setText(QStringLiteral("حيدر المتأخر"));
+    form->phoneField()->setText(QStringLiteral("0771 555-1234"));
+    form->passwordField()->setText(QStringLiteral("secret"));
+    // The server keeps the phone without its blanks and dash, and never lists the password.
+    Json stored = driversAnswer();
+    stored["data"].push_back(Json{{"id", 12}, {"name", "حيدر المتأخر"}, {"phone", "07715551234"}, {"vehicle_number", ""},
+                                  {"license_number", ""}, {"is_verified", false}});
+    checkHeldCreate(*server, &w.widget, form, form->nameField(), kList, stored, [screen]() -> const Json& { return screen->rows(); });
+  }
+
+  // "تحقق" knows a stored driver by these lists' answers: the phone by its digits, no password.
+  void sentDriverFoundInTheList() {
+    MultipartForm sent = drivers::driverForm({QStringLiteral(" حيدر "), QStringLiteral("0771 555-1234"), QString(),
+                                              QStringLiteral("L-1"), QStringLiteral("secret")});
+    Json row{{"id", 9}, {"name", "حيدر"}, {"phone", "07715551234"}, {"vehicle_number", ""}, {"license_number", "L-1"}};
+    QVERIFY(drivers::isSentDriver(row, sent));
+    row["phone"] = "0771555123";
+    QVERIFY(!drivers::isSentDriver(row, sent));
+    row["phone"] = "0771 555 1234";
+    row["license_number"] = nullptr;
+    QVERIFY(!drivers::isSentDriver(row, sent));
   }
 
   void detailsWithoutPhoneNameOrNumbers() {

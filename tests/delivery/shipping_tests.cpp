@@ -61,6 +61,45 @@ class ShippingTest : public QObject {
     QCOMPARE(json::dump(shipping::companyBody(QStringLiteral(" ن "), city, cost, days)), body);
   }
 
+  // A cost or days some server keeps as the text "null" shows as no value, in the card and the form.
+  void nullTextShowsNoNull() {
+    server->clearScripts();
+    server->onJson("GET", kShippingList,
+                   Json{{"status", true}, {"data", Json::array({Json{{"id", 7}, {"name", "شركة النسر"}, {"cost", "null"}, {"days", "NULL"}}})}});
+    Window w(1000);
+    ShippingCompaniesScreen* screen = nullptr;
+    ShippingCompanyForm* form = openShippingForm(w, &screen, QStringLiteral("تعديل"));
+    QVERIFY(form);
+    QVERIFY(testutil::hasText(screen, QStringLiteral("التكلفة: 0 د.ع  •  المدة: 0 يوم")));
+    QVERIFY(testutil::labelsContaining(screen, QStringLiteral("null")).isEmpty());
+    QCOMPARE(form->costField()->text(), QStringLiteral("0"));
+    QCOMPARE(form->daysField()->text(), QStringLiteral("0"));
+  }
+
+  void heldCreateIsCheckedAgainstTheList() {
+    Window w(1000, 760);
+    ShippingCompaniesScreen* screen = nullptr;
+    ShippingCompanyForm* form = openShippingForm(w, &screen, QString());
+    QVERIFY(form);
+    form->nameField()->setText(QStringLiteral("شحن الفجر"));
+    form->costField()->setText(QStringLiteral("6000"));  // sent as 6000.0
+    form->daysField()->setText(QStringLiteral("2"));
+    // Listed as a bare array, the cost as text.
+    Json stored = json::at(twoRows(), "data");
+    stored.push_back(Json{{"id", 9}, {"name", "شحن الفجر"}, {"city", ""}, {"cost", "6000.00"}, {"days", 2}});
+    checkHeldCreate(*server, &w.widget, form, form->nameField(), kShippingList, stored,
+                    [screen]() -> const Json& { return screen->rows(); });
+  }
+
+  // "تحقق" knows a stored company by the list's answer: numbers as numbers.
+  void sentCompanyFoundInTheList() {
+    const Json sent = shipping::companyBody(QStringLiteral("النسر"), QStringLiteral("بغداد"), QStringLiteral("5000"), QStringLiteral("2"));
+    QVERIFY(shipping::isSentCompany(Json{{"name", "النسر"}, {"city", "بغداد"}, {"cost", 5000}, {"days", 2}}, sent));
+    QVERIFY(shipping::isSentCompany(Json{{"name", "النسر"}, {"city", "بغداد"}, {"cost", "5000.00"}, {"days", "2"}}, sent));
+    QVERIFY(!shipping::isSentCompany(Json{{"name", "النسر"}, {"city", "بغداد"}, {"cost", 500}, {"days", 2}}, sent));
+    QVERIFY(!shipping::isSentCompany(Json{{"name", "النسر"}, {"city", ""}, {"cost", 5000}, {"days", 2}}, sent));
+  }
+
   void loadAnswers_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("rows");

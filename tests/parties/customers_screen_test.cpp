@@ -235,14 +235,15 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     setAnswer(*server, "PUT", "/v1/store/customers/36", {{"data", renamed}});
     testutil::click(details->findChild<QAbstractButton*>("editAction"));
     CustomerForm* form = nullptr;
-    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible() && form->loaded(); }));
     form->field("الاسم")->setText(QStringLiteral("سارة محمد"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(waitUntil([&] { return details->findChild<QLabel*>("customerName")->text() == "سارة محمد"; }));
     setAnswer(*server, "GET", "/v1/store/customers",
               {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr), renamed})}});
     testutil::click(details->findChild<QAbstractButton*>("appBarBack"));
-    QVERIFY(waitUntil([&] { return window->nav->top() == screen && loads().size() == 2 && !screen->loading(); }));
+    // The first load, the sheet's own read of the record, and the list's read after the change.
+    QVERIFY(waitUntil([&] { return window->nav->top() == screen && loads().size() == 3 && !screen->loading(); }));
     QVERIFY(testutil::cardButton(screen, "سارة محمد", "editButton"));
     QVERIFY(!testutil::cardButton(screen, "سارة الكبيسي", "editButton"));
   }
@@ -265,6 +266,14 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
   void init() {
     startServer();
     launcher = FakeUrlLauncher::install();
+    // The update sheet reads the customer again before it can be saved.
+    setAnswer(*server, "GET", "/v1/store/customers",
+              {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr), customerRow(36, "سارة الكبيسي", nullptr, fullAddress())})}});
+  }
+  CustomerForm* waitLoadedSheet() {
+    CustomerForm* form = nullptr;
+    waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible() && form->loaded(); });
+    return form;
   }
   void cleanup() {
     window.reset();
@@ -386,8 +395,8 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     Json updated = customerRow(36, "سارة محمد", nullptr, fullAddress());
     setAnswer(*server, "PUT", "/v1/store/customers/36", {{"data", updated}});
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
-    CustomerForm* form = nullptr;
-    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    CustomerForm* form = waitLoadedSheet();
+    QVERIFY(form);
     QVERIFY(testutil::hasText(form, "تعديل بيانات العميل"));
     QVERIFY(form->field("المحافظة / الولاية"));
     form->field("الاسم")->setText(QStringLiteral("سارة محمد "));
@@ -400,11 +409,12 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
 
     // An answer without `data` keeps what the screen shows.
+    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array({updated})}});
     setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "ok"}});
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     QVERIFY(waitUntil([&] {
       form = window->widget->findChild<CustomerForm*>();
-      return form && form->isVisible() && form->field("الاسم")->text() == "سارة محمد";
+      return form && form->isVisible() && form->loaded() && form->field("الاسم")->text() == "سارة محمد";
     }));
     form->field("الاسم")->setText(QStringLiteral("اسم جديد"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
@@ -415,13 +425,39 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     // A failure keeps the sheet open with what was typed, and says why.
     setAnswer(*server, "PUT", "/v1/store/customers/36", {{"message", "الهاتف مستخدم"}}, 422);
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
-    QVERIFY(waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible(); }));
+    QVERIFY(form = waitLoadedSheet());
     form->field("الاسم")->setText(QStringLiteral("محاولة"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("الهاتف مستخدم"); }));
     QCOMPARE(window->widget->findChild<CustomerForm*>(), form);
     QCOMPARE(form->field("الاسم")->text(), QStringLiteral("محاولة"));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
+  }
+
+  // Opened from an older row: the sheet starts from the server's record, so an untouched field
+  // never goes back with its old value; a record that cannot be read again is never saved over.
+  void updateStartsFromTheServersRecord() {
+    open(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
+    Json newer = customerRow(36, "سارة الكبيسي", nullptr, fullAddress());
+    newer["phone"] = "07809998877";
+    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array({newer})}});
+    setAnswer(*server, "PUT", "/v1/store/customers/36", {{"data", newer}});
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    CustomerForm* form = waitLoadedSheet();
+    QVERIFY(form);
+    QCOMPARE(form->field("رقم الهاتف")->text(), QStringLiteral("07809998877"));
+    form->field("الاسم")->setText(QStringLiteral("سارة محمد"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/customers/36"));
+    QCOMPARE(json::text(json::at(server->requestsTo("PUT", "/v1/store/customers/36").first().json(), "phone")),
+             QStringLiteral("07809998877"));
+
+    QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
+    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array()}});
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
+    form = window->widget->findChild<CustomerForm*>();
+    QVERIFY(form && !form->loaded() && !form->saveButton()->isEnabled());
   }
 };
 

@@ -200,8 +200,12 @@ class CustomerRulesTest : public QObject {
     QTest::newRow("plain") << "07701234567" << "tel:07701234567" << "https://wa.me/07701234567" + hello;
     QTest::newRow("spaced with plus") << " +964 770 123-4567 " << "tel:+9647701234567" << "https://wa.me/9647701234567" + hello;
     QTest::newRow("arabic-indic") << "٠٧٧٠١٢٣" << "tel:0770123" << "https://wa.me/0770123" + hello;
-    QTest::newRow("injected") << "0770?text=x&call=https://evil#1" << "tel:07701" << "https://wa.me/07701" + hello;
-    QTest::newRow("plus inside is dropped") << "07+70" << "tel:0770" << "https://wa.me/0770" + hello;
+    QTest::newRow("injected") << "0770?text=x&call=https://evil#1" << "tel:0770" << "https://wa.me/0770" + hello;
+    QTest::newRow("plus inside ends the number") << "07+70" << "tel:07" << "https://wa.me/07" + hello;
+    QTest::newRow("extension") << "0555 ext. 12" << "tel:0555" << "https://wa.me/0555" + hello;
+    QTest::newRow("two numbers") << "0770 111 / 0780 222" << "tel:0770111" << "https://wa.me/0770111" + hello;
+    QTest::newRow("brackets") << "(0770) 12-3" << "tel:0770123" << "https://wa.me/0770123" + hello;
+    QTest::newRow("text first") << "هاتف 0770" << "" << "";
     QTest::newRow("blanks") << "   " << "" << "";
     QTest::newRow("no digits") << "غير متوفر" << "" << "";
   }

@@ -7,6 +7,8 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/person_avatar.h"
 #include "ui/theme.h"
@@ -212,12 +214,15 @@ QCoro::Task<> CustomerDetailsScreen::_openChat() {
   m_openingChat = true;
   Json body = Json::object();
   body["owner_id"] = owner;  // as the record holds it
-  const QString path = QStringLiteral("/v1/store/chats/start");
-  const std::shared_ptr<HttpClient> client = ApiClient::getClient();
-  auto task = client->post(path, body);
-  const ApiResult result = co_await task;
+  // Starting a conversation opens the customer's one conversation, a new or an existing one:
+  // asking again after a lost answer repeats harmlessly, and nothing of it shows on this screen.
+  ApiRequest request = kit::request("POST", QStringLiteral("/v1/store/chats/start"), body);
+  auto task = kit::send(this, std::move(request), kit::Reread::nothingShown(kit::Change::Resave));
+  const kit::Sent sent = co_await task;
   if (!alive) co_return;
   m_openingChat = false;
+  if (sent.skipped) co_return;
+  const ApiResult& result = sent.result;
   if (!result.ok()) {
     showToast(this, kit::failedWriteText(result, QStringLiteral("فشل فتح المحادثة")), false);
     co_return;
@@ -239,6 +244,9 @@ QCoro::Task<> CustomerDetailsScreen::_openChat() {
 QCoro::Task<> CustomerDetailsScreen::_updateDialog() {
   QPointer<CustomerDetailsScreen> alive(this);
   auto* form = new CustomerForm(CustomerForm::Use::Update, m_customer);
+  // The row these details were opened with may be older than the server's record: the form reads
+  // it first, so a save never writes old values over newer ones.
+  form->loadFirst();
   auto answer = std::make_shared<Json>();
   // The answer is taken when the sheet reports its close, before it is deleted.
   connect(form, &kit::FormHost::closed, this, [form, answer](bool saved) {

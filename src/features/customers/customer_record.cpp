@@ -84,15 +84,23 @@ Conversation conversationFrom(const Json& answer) {
 }
 
 namespace {
-// The phone's digits as ASCII, and whether the trimmed text starts with "+".
+// The digits (as ASCII) of the plain phone number at the start of the text: a leading "+",
+// digits, blanks, dashes and brackets, cut at the first other character, so "0555 ext. 12" or a
+// second number typed after a comma never joins the number dialled.
 QString digitsOf(const QString& phone, bool* plus) {
   const QString t = phone.trimmed();
   if (plus) *plus = t.startsWith(QLatin1Char('+'));
   QString digits;
-  for (const QChar ch : t) {
-    if (!ch.isDigit()) continue;  // decimal digits of any script; superscripts and the like are not
-    const int d = ch.digitValue();
-    if (d >= 0 && d <= 9) digits.append(QChar(u'0' + d));
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const QChar ch = t.at(i);
+    const int d = ch.isDigit() ? ch.digitValue() : -1;  // decimal digits of any script; superscripts and the like are not
+    if (d >= 0 && d <= 9) {
+      digits.append(QChar(u'0' + d));
+      continue;
+    }
+    const bool joins = ch == QLatin1Char(' ') || ch == QLatin1Char('-') || ch == QLatin1Char('(') || ch == QLatin1Char(')') ||
+                       (i == 0 && ch == QLatin1Char('+'));
+    if (!joins) break;
   }
   return digits;
 }

@@ -38,8 +38,10 @@ struct Conversation {
 // or its `data` or `conversation` is present but not an object.
 Conversation conversationFrom(const Json& answer);
 
-// Links built from the phone's digits alone (Arabic-Indic digits read as digits), so a stored text
-// cannot open anything but a call or a chat. nullopt when the phone holds no digit.
+// Links built from the digits alone (Arabic-Indic digits read as digits) of the plain number at the
+// start of the phone text (a leading "+", digits, blanks, dashes, brackets; cut at the first other
+// character), so a stored text cannot open anything but a call or a chat, and "0555 ext. 12" dials
+// 0555. nullopt when that number holds no digit.
 // "tel:" keeps a leading "+"; the chat link carries digits only.
 std::optional<QUrl> telLink(const QString& phone);
 std::optional<QUrl> whatsappLink(const QString& phone);

@@ -165,6 +165,8 @@ QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {
   if (!yes || !alive) co_return;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", kCustomersPath, customer);
   kit::ActTexts texts = deleteTexts();
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
-  if (done && alive) reloadTrimmed();
+  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(customer).value_or(0));
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts), std::move(gone));
+  // A delete found by the road's own read has loaded the list already.
+  if (done && !done.landed && alive) reloadTrimmed();
 }

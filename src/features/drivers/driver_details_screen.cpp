@@ -182,11 +182,13 @@ QWidget* DriverDetailsScreen::_actionBtn(const QColor& colour, const QString& ic
   return b;
 }
 
-namespace {
-void launch(const QUrl& url) {
-  if (driver_platform::canOpenLink(url)) driver_platform::openLink(url);
+void DriverDetailsScreen::launch(const std::optional<QUrl>& url) {
+  if (!url) {
+    showToast(this, drivers::kNoPhone, false);
+    return;
+  }
+  if (driver_platform::canOpenLink(*url)) driver_platform::openLink(*url);
 }
-}  // namespace
 
 void DriverDetailsScreen::callPhone(const QString& phone) { launch(drivers::callPhoneUrl(phone)); }
 void DriverDetailsScreen::callWhatsApp(const QString& phone) { launch(drivers::whatsAppUrl(phone)); }

@@ -5,7 +5,9 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QUrl>
 #include <QWidget>
+#include <optional>
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -31,6 +33,8 @@ class DriverDetailsScreen final : public QWidget {
 
  private:
   void renderOrders();
+  // Opens the link when the launcher can; says so when the phone holds no number to dial.
+  void launch(const std::optional<QUrl>& url);
   QWidget* orderCard(const Json& row);
   QWidget* _infoRow(const QString& icon, const QString& label, const QString& value);
   QWidget* _actionBtn(const QColor& colour, const QString& icon, const QString& label, std::function<void()> onTap);

@@ -75,14 +75,65 @@ QColor deliveryStatusColor(const QString& status) {
   return QColor(0x2563EB);
 }
 
-QUrl callPhoneUrl(const QString& phone) { return QUrl(QStringLiteral("tel:") + phone, QUrl::TolerantMode); }
+bool isSentDriver(const Json& row, const MultipartForm& sent) {
+  auto sentText = [&sent](const QString& name) {
+    for (const FormPart& part : sent.parts())
+      if (!part.isFile() && part.name == name) return part.value.trimmed();
+    return QString();
+  };
+  auto same = [&](const char* key) { return json::text(json::at(row, key)).trimmed() == sentText(QString::fromLatin1(key)); };
+  const QString name = sentText(QStringLiteral("name"));
+  return !name.isEmpty() && same("name") && same("vehicle_number") && same("license_number") &&
+         phoneDigits(json::text(json::at(row, "phone"))) == phoneDigits(sentText(QStringLiteral("phone")));
+}
 
-QUrl whatsAppUrl(const QString& phone) { return QUrl(QStringLiteral("https://wa.me/") + phone, QUrl::TolerantMode); }
+std::optional<QString> plainPhone(const QString& phone) {
+  const QString t = phone.trimmed();
+  QString out;
+  bool digit = false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const QChar ch = t.at(i);
+    const bool isDigit = ch.isDigit() && ch.digitValue() >= 0 && ch.digitValue() <= 9;
+    const bool allowed = isDigit || ch == QLatin1Char(' ') || ch == QLatin1Char('-') || ch == QLatin1Char('(') ||
+                         ch == QLatin1Char(')') || (i == 0 && ch == QLatin1Char('+'));
+    if (!allowed) break;
+    digit = digit || isDigit;
+    out.append(isDigit ? QChar(u'0' + ch.digitValue()) : ch);
+  }
+  if (!digit) return std::nullopt;
+  return out.trimmed();
+}
 
-QUrl chatWhatsAppUrl(const QString& phone) {
+QString phoneDigits(const QString& phone) {
+  QString digits;
+  for (const QChar ch : phone)
+    if (ch.isDigit() && ch.digitValue() >= 0 && ch.digitValue() <= 9) digits.append(QChar(u'0' + ch.digitValue()));
+  return digits;
+}
+
+namespace {
+// Everything but the leading plus is percent-encoded: nothing in the text can end the path or
+// start a query of its own.
+QByteArray encodedPhone(const QString& plain) { return QUrl::toPercentEncoding(plain, "+"); }
+}  // namespace
+
+std::optional<QUrl> callPhoneUrl(const QString& phone) {
+  const std::optional<QString> plain = plainPhone(phone);
+  if (!plain) return std::nullopt;
+  return QUrl::fromEncoded("tel:" + encodedPhone(*plain), QUrl::StrictMode);
+}
+
+std::optional<QUrl> whatsAppUrl(const QString& phone) {
+  const std::optional<QString> plain = plainPhone(phone);
+  if (!plain) return std::nullopt;
+  return QUrl::fromEncoded("https://wa.me/" + encodedPhone(*plain), QUrl::StrictMode);
+}
+
+std::optional<QUrl> chatWhatsAppUrl(const QString& phone) {
+  const std::optional<QString> plain = plainPhone(phone);
+  if (!plain) return std::nullopt;
   const QByteArray greeting = QUrl::toPercentEncoding(QStringLiteral("مرحباً، لدي استفسار."));
-  return QUrl(QStringLiteral("https://wa.me/") + phone + QStringLiteral("?text=") + QString::fromLatin1(greeting),
-              QUrl::TolerantMode);
+  return QUrl::fromEncoded("https://wa.me/" + encodedPhone(*plain) + "?text=" + greeting, QUrl::StrictMode);
 }
 
 }  // namespace drivers

@@ -40,9 +40,20 @@ int gridColumnsFor(int width);
 QString deliveryStatusLabel(const QString& status);
 QColor deliveryStatusColor(const QString& status);
 
-// The contact links; the phone goes in exactly as stored.
-QUrl callPhoneUrl(const QString& phone);
-QUrl whatsAppUrl(const QString& phone);
-QUrl chatWhatsAppUrl(const QString& phone);
+// Whether a listed row is the driver a create sent (`sent`, its text parts): the same name,
+// vehicle and licence, and a phone with the same digits (a server may drop its blanks or dashes).
+bool isSentDriver(const Json& row, const MultipartForm& sent);
+
+// The contact links. The number is the plain phone at the start of the stored text (a leading
+// "+", digits, blanks, dashes, brackets), cut at the first other character, so "0770 ext. 12" or
+// two numbers in one field never dial something else; percent-encoded where it goes into a link.
+// nullopt when the text starts with no such number.
+std::optional<QString> plainPhone(const QString& phone);
+// The ASCII digits of a phone text (digits of any script read as digits).
+QString phoneDigits(const QString& phone);
+std::optional<QUrl> callPhoneUrl(const QString& phone);
+std::optional<QUrl> whatsAppUrl(const QString& phone);
+std::optional<QUrl> chatWhatsAppUrl(const QString& phone);
+inline const QString kNoPhone = QStringLiteral("رقم الهاتف غير متوفر");
 
 }  // namespace drivers

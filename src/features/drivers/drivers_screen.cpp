@@ -280,21 +280,26 @@ QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
   QCoro::Task<bool> asked = kit::ask(this, std::move(question));
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
+  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
   QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kDriversPath, id),
-                                              actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف")));
+                                              actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف")),
+                                              std::move(gone));
   const kit::ActResult result = co_await sent;
-  if (result && self) reload();
+  // A delete found by the road's own read has loaded the list already.
+  if (result && !result.landed && self) reload();
 }
 
 QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
   QPointer<DriversScreen> self(this);
+  // Landed once the row reads the other way than the card it was pressed on; until a read shows
+  // that, the row says the outcome is unknown and the next press reads first and asks.
+  kit::Reread flipped =
+      kit::Reread::rowFlag(m_page, kit::idOf(driver).value_or(0), QStringLiteral("is_verified"), !drivers::isVerified(driver));
   QCoro::Task<kit::ActResult> sent =
       kit::act(this, kit::recordRequest("POST", kDriversPath, driver, std::nullopt, QStringLiteral("/toggle-verify")),
-               actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")));
+               actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")), std::move(flipped));
   const kit::ActResult result = co_await sent;
-  // The switch flips what the server holds: after a lost answer the list shows which way it went,
-  // so a second press is never a blind flip back.
-  if ((result || result.unanswered) && self) reload();
+  if (result && !result.landed && self) reload();
 }
 
 QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {
@@ -376,6 +381,8 @@ DriverForm::DriverForm(std::optional<Json> driver)
   serverField(QStringLiteral("vehicle_number"), m_vehicle);
   serverField(QStringLiteral("license_number"), m_license);
   serverField(QStringLiteral("password"), m_password);
+  // A flag of its own: the form's close may come while the base class is being destroyed.
+  connect(this, &FormHost::closed, this, [closed = m_closed] { *closed = true; });
 }
 
 void DriverForm::resizeEvent(QResizeEvent* e) {
@@ -414,6 +421,11 @@ QCoro::Task<> DriverForm::pick(bool camera) {
   else
     path = co_await picker.pickFromGallery(this, 80);
   if (!self || !path || path->isEmpty()) co_return;
+  // Read by its content, not its name: what cannot be shown is not sent as the driver's photo.
+  if (!QImageReader(*path).canRead()) {
+    showToast(this, QStringLiteral("الملف المختار ليس صورة"), false);
+    co_return;
+  }
   m_newImage = *path;
   m_photoUrl.clear();
   showPhoto();
@@ -424,6 +436,17 @@ void DriverForm::clearPhoto() {
   m_newImage.clear();
   m_photoUrl.clear();
   showPhoto();
+}
+
+Held DriverForm::leaveState() const {
+  const Held held = FormHost::leaveState();
+  // A picked photo not yet saved is work, as typing is.
+  if (held == Held::Nothing && !*m_closed && !m_newImage.isEmpty()) return Held::Work;
+  return held;
+}
+
+bool DriverForm::isSavedRecord(const Json& row, const ApiRequest& sent) const {
+  return sent.form && drivers::isSentDriver(row, *sent.form);
 }
 
 bool DriverForm::validate() { return m_name->validate(); }

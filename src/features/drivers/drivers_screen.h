@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class LabeledField;
@@ -63,6 +64,8 @@ class DriverForm final : public kit::FormHost {
   QPushButton* removeButton() const { return m_remove; }
   bool showsImage() const { return !m_newImage.isEmpty() || !m_photoUrl.trimmed().isEmpty(); }
   const QString& newImage() const { return m_newImage; }
+  // A picked photo not yet saved is work, as typing is.
+  Held leaveState() const override;
 
   QCoro::Task<> pickFromCamera();
   QCoro::Task<> pickFromGallery();
@@ -71,6 +74,7 @@ class DriverForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  bool isSavedRecord(const Json& row, const ApiRequest& sent) const override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -80,6 +84,7 @@ class DriverForm final : public kit::FormHost {
   std::optional<Json> m_driver;
   QString m_newImage;
   QString m_photoUrl;
+  std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
   QBoxLayout* m_arrangement;
   NetworkImage* m_avatar;
   LabeledField* m_name;

@@ -255,8 +255,10 @@ QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {
   if (!yes || !alive) co_return;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStorePartiesPath, party);
   kit::ActTexts texts = storePartiesDeleteTexts();
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
-  if (done && alive) _loadParties();
+  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(party).value_or(0));
+  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts), std::move(gone));
+  // A delete found by the road's own read has loaded the list already.
+  if (done && !done.landed && alive) _loadParties();
 }
 
 QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {

@@ -1,5 +1,6 @@
 #include "features/shipping/shipping_companies_screen.h"
 
+#include "core/api_client.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -124,9 +125,12 @@ QCoro::Task<> ShippingCompaniesScreen::_deleteCompany(Json id) {
   const bool yes = co_await asked;
   if (!yes || !self) co_return;
   kit::ActTexts texts = kit::notFalseTexts(QStringLiteral("✔ تم حذف الشركة"), QStringLiteral("⚠ فشل الحذف"), kit::Refusal::Fixed);
-  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kShippingCompaniesPath, id), std::move(texts));
+  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
+  QCoro::Task<kit::ActResult> sent =
+      kit::act(this, kit::recordRequest("DELETE", kShippingCompaniesPath, id), std::move(texts), std::move(gone));
   const kit::ActResult result = co_await sent;
-  if (result && self) reload();
+  // A delete found by the road's own read has loaded the list already.
+  if (result && !result.landed && self) reload();
 }
 
 QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {
@@ -174,8 +178,24 @@ bool ShippingCompanyForm::validate() {
   return m_days->validate() && ok;
 }
 
+QCoro::Task<kit::Seen> ShippingCompanyForm::findSaved() {
+  // The list may answer as a bare array as well as under `data`: read it as the screen does.
+  const Json sent = m_sentBody;
+  QPointer<ShippingCompanyForm> self(this);
+  const QueryItems everyone{{QStringLiteral("q"), QString()}};
+  auto reading = ApiClient::getClient()->get(kShippingCompaniesPath, everyone);
+  const ApiResult result = co_await reading;
+  if (!self || !result.ok()) co_return kit::Seen::Unread;
+  const std::optional<Json> rows = shipping::rowsFromAnswer(result.response().body);
+  if (!rows) co_return kit::Seen::Unread;
+  for (const Json& row : *rows)
+    if (shipping::isSentCompany(row, sent)) co_return kit::Seen::Landed;
+  co_return kit::Seen::NotYet;
+}
+
 std::optional<ApiRequest> ShippingCompanyForm::saveRequest() {
   Json body = shipping::companyBody(m_name->text(), m_city->text(), m_cost->text(), m_days->text());
+  m_sentBody = body;
   if (m_company) return kit::recordRequest("PUT", kShippingCompaniesPath, *m_company, std::move(body));
   return kit::request("POST", kShippingCompaniesPath, std::move(body));
 }

@@ -28,7 +28,19 @@ std::optional<Json> rowsFromAnswer(const Json& body) {
 
 QString shownNumber(const Json& row, const char* key) {
   const Json& v = json::at(row, key);
-  return v.is_null() ? QStringLiteral("0") : json::text(v);
+  if (v.is_null()) return QStringLiteral("0");
+  // A value some servers store as the text "null" (or a blank) is no value either.
+  const QString text = json::text(v).trimmed();
+  if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return QStringLiteral("0");
+  return json::text(v);
+}
+
+bool isSentCompany(const Json& row, const Json& sent) {
+  auto sameText = [&](const char* key) { return json::text(json::at(row, key)).trimmed() == json::text(json::at(sent, key)).trimmed(); };
+  // Numbers as numbers: a server may list 5000.0 as 5000 or "5000.00".
+  auto sameNumber = [&](const char* key) { return std::abs(lenient::n1s(json::at(row, key)) - lenient::n1s(json::at(sent, key))) < 0.005; };
+  return !json::text(json::at(sent, "name")).trimmed().isEmpty() && sameText("name") && sameText("city") && sameNumber("cost") &&
+         sameNumber("days");
 }
 
 }  // namespace shipping

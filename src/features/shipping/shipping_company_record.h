@@ -14,6 +14,9 @@ Json companyBody(const QString& name, const QString& city, const QString& costTe
 // The rows of a list answer: `data` when present, else a bare array; an empty answer has no rows.
 // Anything else is a failed load (nullopt).
 std::optional<Json> rowsFromAnswer(const Json& body);
-// A row value shown as sent, "0" when missing.
+// A row value shown as sent, "0" when missing, blank or the text "null".
 QString shownNumber(const Json& row, const char* key);
+// Whether a listed row is the company a create sent (`sent`, its body): the same name and city,
+// and the same cost and days read as numbers.
+bool isSentCompany(const Json& row, const Json& sent);
 }  // namespace shipping

@@ -1,0 +1,135 @@
+// The drivers' switch and delete against the demo backend when the server holds a write past the
+// client's time-out and stores it afterwards (a store's weak Wi-Fi): after the user's natural
+// retry the server holds what was meant, once, and the screen shows it.
+
+#include "delivery_test_util.h"
+#include "core/api_client.h"
+#include "features/drivers/drivers_screen.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
+#include "support/demo_backend_test.h"
+#include "support/test_main.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QToolButton>
+
+using namespace delivery_test;
+using testutil::click;
+using testutil::waitUntil;
+
+namespace {
+constexpr int kClientMs = 600;   // the client gives up after this
+constexpr int kLateMs = 2500;    // the server stores the write after this
+
+int rowsNamed(const Json& rows, const QString& name) {
+  int n = 0;
+  for (const Json& row : rows) n += json::text(json::at(row, "name")) == name;
+  return n;
+}
+const Json* rowWithId(const Json& rows, qint64 id) {
+  for (const Json& row : rows)
+    if (kit::idOf(row) == id) return &row;
+  return nullptr;
+}
+QToolButton* buttonOfDriver(DriversScreen* screen, const QString& name, const QString& button) {
+  for (QLabel* label : screen->findChildren<QLabel*>(QStringLiteral("driverName"))) {
+    if (label->text() != name) continue;
+    for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+      if (auto* b = p->findChild<QToolButton*>(button)) return b;
+  }
+  return nullptr;
+}
+// Answers the open confirmation dialog with the button `text`.
+bool answer(const QString& text) {
+  QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+  if (!d) return false;
+  QAbstractButton* b = testutil::findButton(d, text);
+  if (!b) return false;
+  click(b);
+  return true;
+}
+
+}  // namespace
+
+class DeliveryLateWritesTest : public DemoBackendTest {
+  Q_OBJECT
+ private Q_SLOTS:
+  void cleanup() {
+    ApiClient::setTimeouts(0);
+    backend->setFaults({});
+  }
+
+  // The verify switch stored late: a second press before it landed asks (and "إلغاء" sends
+  // nothing); a press after it landed reads first and sends nothing. The driver ends verified.
+  void verifySwitchStoredLate() {
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    auto* page = screen->findChild<kit::ListPage*>();
+    const QString name = QStringLiteral("صادق عبد الله");  // id 2, not verified
+    QVERIFY(!lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/drivers/2/toggle-verify late:%1").arg(kLateMs)}));
+    ApiClient::setTimeouts(kClientMs);
+
+    click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 2) && !screen->loading(); }, 8000));
+    QVERIFY(!lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
+
+    // Pressed again while the first is still on its way: the question, and "إلغاء" sends nothing.
+    click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
+    QVERIFY(answer(QStringLiteral("إلغاء")));
+    QVERIFY(kit::rowUnknown(page, 2));
+
+    // Once it is stored, the next press finds it and sends nothing more.
+    QVERIFY(waitUntil([&] {
+      if (!kit::rowUnknown(page, 2)) return true;
+      if (!screen->loading()) {
+        click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
+        answer(QStringLiteral("إلغاء"));  // none comes once the read finds it stored
+      }
+      return false;
+    }, kLateMs + 8000));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
+    // And the server agrees: one flip, not two.
+    ApiClient::setTimeouts(0);
+    backend->setFaults({});
+    screen->reload();
+    QVERIFY(waitUntil([&] { return !screen->loading(); }, 8000));
+    QVERIFY(lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
+  }
+
+  // A delete stored late: the row stays marked; the natural second delete finds it gone.
+  void deleteStoredLate() {
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    auto* page = screen->findChild<kit::ListPage*>();
+    const QString name = QStringLiteral("ليث ناصر");  // id 3
+    QVERIFY(backend->setFaults({QStringLiteral("DELETE /v1/store/drivers/3 late:%1").arg(kLateMs)}));
+    ApiClient::setTimeouts(kClientMs);
+    click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
+    QVERIFY(answer(QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 3) && !screen->loading(); }, 8000));
+    QVERIFY(rowWithId(screen->rows(), 3));
+
+    QVERIFY(waitUntil([&] {
+      if (!rowWithId(screen->rows(), 3)) return true;
+      if (!screen->loading()) {
+        click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
+        if (!answer(QStringLiteral("تأكيد"))) return false;
+        // Not stored yet: the question of a second delete, answered no; none once it is gone.
+        answer(QStringLiteral("إلغاء"));
+      }
+      return false;
+    }, kLateMs + 8000));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }));
+    QVERIFY(!kit::rowUnknown(page, 3));
+  }
+};
+
+KESTROVA_TEST(DeliveryLateWritesTest)
+#include "delivery_late_tests.moc"

@@ -10,6 +10,8 @@
 #include "features/chat/customer_chat_screen.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "ui/ui_components.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "realtime/socketio_peer.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -442,49 +444,91 @@ class ChatScreensTest : public QObject {
     QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 1);  // no read mark after a failed send
   }
 
-  // A send whose answer never came may still be stored: the history is read again, and the text
-  // goes back to the field only when the message is not in it. An own message with the same text
-  // sent earlier does not count as this one.
-  void unansweredSendReadsTheHistoryFirst_data() {
-    QTest::addColumn<bool>("stored");
-    QTest::newRow("stored") << true;
-    QTest::newRow("not stored") << false;
+  // A send whose answer never came may still be stored: no failure is shown and its text is not
+  // handed back for a blind resend. The history is read again; the bubble says the outcome is
+  // unknown until the history shows the message (an own message with the same text sent earlier
+  // is not this one). Rows: stored before the first read; stored later and seen at the next live
+  // event; the natural retry (the same text sent again) reads the history and asks first.
+  void unansweredSendReadsTheHistory_data() {
+    QTest::addColumn<QString>("row");
+    QTest::newRow("stored at once") << "stored";
+    QTest::newRow("stored later") << "later";
+    QTest::newRow("sent again") << "retry";
   }
-  void unansweredSendReadsTheHistoryFirst() {
-    QFETCH(bool, stored);
-    const Json earlier{{"id", 1}, {"sender_id", 7}, {"body", "مرحبا"}, {"created_at", "2024-05-01 14:07:00"}};
-    serveChat(11, {{"status", true}, {"data", Json::array({earlier})}});
-    Json after = Json::array({earlier});
-    if (stored) after.push_back(Json{{"id", 2}, {"sender_id", 7}, {"body", "مرحبا"}, {"created_at", "2024-05-01 14:09:00"}});
-    ScriptedAnswer lost = ScriptedAnswer::json({{"status", true}});
-    lost.hang = true;
-    server->on("POST", "/v1/store/chats/11/send", lost);
+  void unansweredSendReadsTheHistory() {
+    QFETCH(QString, row);
+    const QString messages = QStringLiteral("/v1/store/chats/11/messages");
+    const QString send = QStringLiteral("/v1/store/chats/11/send");
+    Json history = Json::array({Json{{"id", 1}, {"sender_id", 7}, {"body", "مرحبا"}, {"created_at", "2024-05-01 14:07:00"}}});
+    const Json mine{{"id", 2}, {"sender_id", 7}, {"body", "مرحبا"}, {"created_at", "2024-05-01 14:09:00"}};
+    server->onHandler("GET", messages, [&history](const RecordedRequest&) {
+      return ScriptedAnswer::json({{"status", true}, {"data", history}});
+    });
+    server->onJson("POST", "/v1/store/chats/11/read", {{"status", true}});
+    // The first send is held past the client's time-out; any later one is answered.
+    server->onHandler("POST", send, [this, send](const RecordedRequest&) {
+      ScriptedAnswer a = ScriptedAnswer::json({{"status", true}});
+      a.hang = server->count("POST", send) == 1;
+      return a;
+    });
     ApiClient::setTimeouts(1000);
     CustomerChatScreen* chat = openChat();
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
-    server->defer("GET", "/v1/store/chats/11/messages");
+    if (row == "stored") history.push_back(mine);  // stored while its answer is held
     chat->messageField()->setPlainText("مرحبا");
     testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
-    QVERIFY(waitUntil([&] {
-      return chat->bubbles().size() == 2 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Unknown;
-    }, 10000));
-    QVERIFY(testutil::hasText(chat->bubbles().at(1), "لم يصل رد الخادم؛ ربما أُرسلت"));
-    QVERIFY(chat->messageField()->toPlainText().isEmpty());  // nothing offered for a blind resend
-    QVERIFY(server->waitFor("GET", "/v1/store/chats/11/messages", 2));
-    server->release(ScriptedAnswer::json({{"status", true}, {"data", after}}));
-    if (stored) {
-      QVERIFY(waitUntil([&] { return server->count("POST", "/v1/store/chats/11/read") == 2; }));
+    if (row == "stored") {
+      QVERIFY(waitUntil([&] { return server->count("POST", "/v1/store/chats/11/read") == 2; }, 10000));
       QCOMPARE(chat->bubbles().size(), 2);
       QCOMPARE(chat->bubbles().at(1)->delivery(), ChatBubble::Delivery::Sent);
       QVERIFY(chat->messageField()->toPlainText().isEmpty());
       QVERIFY(testutil::toastTexts().isEmpty());
-    } else {
-      QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-      QCOMPARE(testutil::toastTexts(), QStringList{"فشل إرسال الرسالة"});
-      QCOMPARE(chat->bubbles().size(), 1);
-      QCOMPARE(chat->messageField()->toPlainText(), QStringLiteral("مرحبا"));
+      QCOMPARE(server->count("POST", send), 1);
+      return;
     }
-    QCOMPARE(server->count("POST", "/v1/store/chats/11/send"), 1);
+    QVERIFY(waitUntil([&] {
+      return chat->bubbles().size() == 2 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Unknown;
+    }, 10000));
+    QVERIFY(testutil::hasText(chat->bubbles().at(1), "لم يصل رد الخادم؛ ربما أُرسلت"));
+    QVERIFY(chat->messageField()->toPlainText().isEmpty());
+    QVERIFY(!testutil::toastKinds().contains(false));
+
+    if (row == "later") {
+      // Stored once the client gave up; the next live event reads the history, which shows it.
+      history.push_back(mine);
+      const Json customer{{"id", 3}, {"sender_id", 101}, {"body", "شكراً"}, {"created_at", "2024-05-01 14:10:00"}};
+      history.push_back(customer);
+      const int reads = server->count("GET", messages);
+      chat->onMessage(customer);
+      QVERIFY(server->waitFor("GET", messages, reads + 1));
+      QVERIFY(waitUntil([&] { return chat->bubbles().size() == 3 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Sent; }));
+      QCOMPARE(chat->bubbles().at(2)->body(), QStringLiteral("شكراً"));
+      QCOMPARE(server->count("POST", send), 1);
+      return;
+    }
+
+    // The same text sent again reads the history first, then asks; "إلغاء" sends nothing and
+    // gives the text back.
+    chat->messageField()->setPlainText("مرحبا");
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    QDialog* ask = testutil::waitConfirm();
+    QVERIFY(ask);
+    QVERIFY(testutil::hasText(ask, kit::unknown::actionQuestion()));
+    testutil::click(testutil::findButton(ask, QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return chat->messageField()->toPlainText() == QStringLiteral("مرحبا"); }));
+    QCOMPARE(server->count("POST", send), 1);
+    QCOMPARE(chat->bubbles().size(), 2);
+    QCOMPARE(chat->bubbles().at(1)->delivery(), ChatBubble::Delivery::Unknown);
+    // Confirmed, it goes once more and takes the unanswered one's place.
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    ask = testutil::waitConfirm();
+    QVERIFY(ask);
+    testutil::click(testutil::findButton(ask, kit::unknown::sendAgain()));
+    QVERIFY(waitUntil([&] { return server->count("POST", send) == 2; }));
+    QVERIFY(waitUntil([&] {
+      return chat->bubbles().size() == 2 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Sent;
+    }));
+    QVERIFY(chat->messageField()->toPlainText().isEmpty());
   }
 
   // Inside a bubble the lines keep to the page's direction, whatever their own text: in a right

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "core/realtime_service.h"
@@ -15,6 +16,7 @@
 #include "ui/person_avatar.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +58,16 @@ const QString kHistoryFailed = QStringLiteral("تعذر تحميل الرسائ�
 // Built outside the coroutine: GCC 12 miscompiles braced literals inside one.
 Json sendBody(const QString& text) { return Json{{"body", text.toStdString()}}; }
 
+}  // namespace
+
+namespace {
+// The history read again after a send whose answer never came (or before one is sent again).
+QCoro::Task<kit::Seen> readHistory(QPointer<CustomerChatScreen> chat, QString text, int heldBefore) {
+  if (!chat) co_return kit::Seen::Unread;
+  const bool read = co_await chat->_loadMessages();
+  if (!chat || !read) co_return kit::Seen::Unread;
+  co_return chat->seenInHistory(text, heldBefore);
+}
 }  // namespace
 
 CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWidget* parent)
@@ -232,8 +244,18 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
     co_return false;
   }
   m_messages = data.is_array() ? data : Json::array();
-  // The history holds the sent messages as the server keeps them: no echo replaces them now.
-  m_unechoed.clear();
+  // Messages sent from here stay after the history until it holds them: one answered as sent is
+  // in it now, a refused one is gone, and an unanswered one stays marked until the history shows it.
+  for (auto it = m_local.begin(); it != m_local.end();) {
+    const bool settled = it->delivery == ChatBubble::Delivery::Sent || it->delivery == ChatBubble::Delivery::Failed ||
+                         (it->delivery == ChatBubble::Delivery::Unknown && ownWithText(it->text) > it->heldBefore);
+    if (settled) {
+      it = m_local.erase(it);
+      continue;
+    }
+    m_messages.push_back(it->message);
+    ++it;
+  }
   rebuildBubbles();
   m_historyShown = true;
   m_failed = false;
@@ -241,15 +263,17 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
   m_loading = false;
   redraw();
   _scrollToEnd();
+  kit::rejudge(this);
   co_return true;
 }
 
 QCoro::Task<> CustomerChatScreen::_markRead() {
   // The page may be gone when the answer comes: keep what the log line needs.
   const qint64 id = m_conversationId;
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(path("read"), nullptr);
-  if (!result.ok()) qCInfo(lcChat) << "read mark failed for conversation" << id;
+  // A read mark shows nothing and repeats harmlessly; each goes, even while an earlier one is out.
+  const kit::Sent sent = co_await kit::send(this, kit::request("POST", path("read")),
+                                            kit::Reread::nothingShown(kit::Change::Resave).target(QStringLiteral("chat read %1").arg(++m_serial)));
+  if (!sent.skipped && !sent.result.ok()) qCInfo(lcChat) << "read mark failed for conversation" << id;
 }
 
 QCoro::Task<> CustomerChatScreen::_sendMessage() {
@@ -257,48 +281,121 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   if (text.isEmpty()) co_return;
   QPointer<CustomerChatScreen> self(this);
   m_field->clear();
-  const int heldBefore = ownWithText(text);
+  Local entry;
+  entry.serial = ++m_serial;
+  entry.text = text;
+  entry.heldBefore = ownWithText(text);
+  // The text of a message whose answer never came, sent again, is a resend of that message: the
+  // road reads the history first and asks before it goes.
+  int resent = 0;
+  for (const Local& l : m_local) {
+    if (l.delivery != ChatBubble::Delivery::Unknown || l.text != text) continue;
+    resent = l.serial;
+    entry.target = l.target;
+  }
+  if (entry.target.isEmpty()) entry.target = QStringLiteral("chat message %1").arg(entry.serial);
   Json message = Json::object();
   message["sender_id"] = m_ownUserId;
   message["body"] = text.toStdString();
   message["created_at"] = QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+  message["local"] = entry.serial;
+  entry.message = message;
   m_messages.push_back(message);
-  QPointer<ChatBubble> bubble = appendBubble(message);
-  bubble->setDelivery(ChatBubble::Delivery::Sending);
-  m_unechoed.append(bubble);
+  entry.bubble = appendBubble(message);
+  entry.bubble->setDelivery(ChatBubble::Delivery::Sending);
+  const QPointer<ChatBubble> bubble = entry.bubble;
+  const int serial = entry.serial;
+  const int heldBefore = entry.heldBefore;
+  kit::Reread reread(kit::Change::Action, [self, text, heldBefore] { return readHistory(self, text, heldBefore); });
+  reread.judgedBy([self, text, heldBefore] { return self ? self->seenInHistory(text, heldBefore) : kit::Seen::Unread; })
+      .target(entry.target);
+  m_local.append(std::move(entry));
   redraw();
   _scrollToEnd();
   qCInfo(lcChat) << "sending a message in conversation" << m_conversationId;
 
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(path("send"), sendBody(text));
+  const kit::Sent sent = co_await kit::send(this, kit::request("POST", path("send"), sendBody(text)), std::move(reread));
   if (!self) co_return;
-  if (!result.ok() && result.error().outcomeUnknown()) {
-    // No answer came, yet the server may have stored the message: the history says whether it
-    // did before the text is offered again, so one message is never sent twice.
-    qCInfo(lcChat) << "send unanswered for conversation" << m_conversationId << "- reading the history";
-    if (bubble) bubble->setDelivery(ChatBubble::Delivery::Unknown);
-    const bool read = co_await _loadMessages();
-    if (!self || !read) co_return;  // not read: the bubble keeps saying the outcome is unknown
-    if (ownWithText(text) > heldBefore) {
+  if (sent.skipped) {
+    // Nothing went: the unanswered message turned out stored (the history shows it now), or the
+    // user said "إلغاء" to the question and has the text back.
+    dropLocal(serial);
+    if (!sent.landed) restoreUnsent(text);
+    co_return;
+  }
+  // This one went in place of the unanswered message it resent.
+  if (resent) dropLocal(resent);
+  if (!local(serial)) {
+    // Broadcast back already: the server holds it.
+    if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);
+    if (m_historyShown) co_await _markRead();
+    co_return;
+  }
+  const ApiResult& result = sent.result;
+  if (sent.unknown) {
+    if (sent.landed) {
+      // The history read after the time-out holds it, in its place.
+      dropLocal(serial);
       co_await _markRead();
       co_return;
     }
-    restoreUnsent(text);
-    showToast(this, QString::fromUtf8("فشل إرسال الرسالة"), false);
+    // No answer, and the history does not show it (yet): the bubble says the outcome is unknown
+    // until a read of the history shows it. The text is not offered again: the same text sent
+    // again reads the history and asks first.
+    qCInfo(lcChat) << "send unanswered for conversation" << m_conversationId;
+    setDelivery(serial, ChatBubble::Delivery::Unknown);
     co_return;
   }
   // An explicit "status": false is a refusal too, though it comes as 2xx.
   if (!result.ok() || json::at(result.body(), "status") == Json(false)) {
     qCInfo(lcChat) << "send failed for conversation" << m_conversationId
                    << (result.ok() ? QStringLiteral("refused") : result.error().detail);
-    if (bubble) bubble->setDelivery(ChatBubble::Delivery::Failed);
+    setDelivery(serial, ChatBubble::Delivery::Failed);
     restoreUnsent(text);
     showToast(this, kit::failedWriteText(result, QString::fromUtf8("فشل إرسال الرسالة")), false);
     co_return;
   }
-  if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);
+  setDelivery(serial, ChatBubble::Delivery::Sent);
   if (m_historyShown) co_await _markRead();
+}
+
+CustomerChatScreen::Local* CustomerChatScreen::local(int serial) {
+  for (Local& l : m_local)
+    if (l.serial == serial) return &l;
+  return nullptr;
+}
+
+int CustomerChatScreen::indexOfLocal(int serial) const {
+  for (size_t i = 0; i < m_messages.size(); ++i)
+    if (lenient::n2(json::at(m_messages.at(i), "local")) == serial) return int(i);
+  return -1;
+}
+
+void CustomerChatScreen::dropLocal(int serial) {
+  const int index = indexOfLocal(serial);
+  if (index >= 0) {
+    const QList<ChatBubble*> shown = bubbles();
+    m_messages.erase(m_messages.begin() + index);
+    if (index < shown.size()) {
+      ChatBubble* b = shown.at(index);
+      m_list->removeWidget(b);
+      b->hide();
+      b->deleteLater();
+    }
+  }
+  m_local.removeIf([serial](const Local& l) { return l.serial == serial; });
+  redraw();
+}
+
+void CustomerChatScreen::setDelivery(int serial, ChatBubble::Delivery delivery) {
+  Local* l = local(serial);
+  if (!l) return;
+  l->delivery = delivery;
+  if (l->bubble) l->bubble->setDelivery(delivery);
+}
+
+kit::Seen CustomerChatScreen::seenInHistory(const QString& text, int heldBefore) const {
+  return ownWithText(text) > heldBefore ? kit::Seen::Landed : kit::Seen::NotYet;
 }
 
 // The text of a failed send goes back to the field, ahead of anything typed since.
@@ -310,8 +407,15 @@ void CustomerChatScreen::restoreUnsent(const QString& text) {
 
 int CustomerChatScreen::ownWithText(const QString& text) const {
   int n = 0;
-  for (const Json& m : m_messages)
-    if (chat::isOwnMessage(m, m_ownUserId) && json::text(json::at(m, "body")).trimmed() == text) ++n;
+  for (const Json& m : m_messages) {
+    if (!chat::isOwnMessage(m, m_ownUserId) || json::text(json::at(m, "body")).trimmed() != text) continue;
+    // One sent from here counts once the server answered that it took it.
+    if (const std::optional<qint64> serial = lenient::n2(json::at(m, "local"))) {
+      const auto it = std::find_if(m_local.begin(), m_local.end(), [&](const Local& l) { return l.serial == *serial; });
+      if (it == m_local.end() || it->delivery != ChatBubble::Delivery::Sent) continue;
+    }
+    ++n;
+  }
   return n;
 }
 
@@ -329,25 +433,37 @@ void CustomerChatScreen::_scrollToEnd() {
 
 void CustomerChatScreen::onMessage(const Json& payload) {
   const Json message = chat::liveMessage(payload);
+  const bool unsettled = std::any_of(m_local.begin(), m_local.end(),
+                                     [](const Local& l) { return l.delivery == ChatBubble::Delivery::Unknown; });
   // The server broadcasts a message back to its sender too. That echo takes the place of the
   // oldest own message sent from here with the same text (its id and time) rather than showing
   // it twice; anything else is appended.
+  bool replaced = false;
   if (chat::isOwnMessage(message, m_ownUserId)) {
     const QString body = json::text(json::at(message, "body"));
-    const QList<ChatBubble*> shown = bubbles();
-    for (auto it = m_unechoed.begin(); it != m_unechoed.end(); ++it) {
-      const qsizetype index = shown.indexOf(it->data());
-      if (index < 0 || (*it)->body() != body) continue;
-      (*it)->setTime(message);
+    for (auto it = m_local.begin(); it != m_local.end(); ++it) {
+      const int index = indexOfLocal(it->serial);
+      if (index < 0 || it->delivery == ChatBubble::Delivery::Failed || it->text != body) continue;
+      if (it->bubble) {
+        it->bubble->setTime(message);
+        // An unanswered one broadcast back is stored.
+        if (it->delivery == ChatBubble::Delivery::Unknown) it->bubble->setDelivery(ChatBubble::Delivery::Sent);
+      }
       m_messages.at(size_t(index)) = message;
-      m_unechoed.erase(it);
-      return;
+      m_local.erase(it);
+      replaced = true;
+      break;
     }
   }
-  m_messages.push_back(message);
-  appendBubble(message);
-  redraw();
-  _scrollToEnd();
+  if (!replaced) {
+    m_messages.push_back(message);
+    appendBubble(message);
+    redraw();
+    _scrollToEnd();
+  }
+  kit::rejudge(this);
+  // A message whose answer never came is settled by the history, read again at the next event.
+  if (unsettled) _loadMessages();
 }
 
 QList<ChatBubble*> CustomerChatScreen::bubbles() const {
@@ -385,7 +501,15 @@ void CustomerChatScreen::rebuildBubbles() {
     b->hide();
     b->deleteLater();
   }
-  for (const Json& message : m_messages) appendBubble(message);
+  for (const Json& message : m_messages) {
+    ChatBubble* bubble = appendBubble(message);
+    if (const std::optional<qint64> serial = lenient::n2(json::at(message, "local"))) {
+      if (Local* l = local(int(*serial))) {
+        l->bubble = bubble;
+        bubble->setDelivery(l->delivery);
+      }
+    }
+  }
 }
 
 void CustomerChatScreen::fitBubbles() {

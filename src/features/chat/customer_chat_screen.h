@@ -4,12 +4,12 @@
 // for as long as the page is open.
 
 #include "core/json.h"
+#include "features/chat/chat_widgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
-class ChatBubble;
 class ErrorPanel;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,6 +17,9 @@ class QScrollArea;
 class QStackedWidget;
 class QVariantAnimation;
 class QVBoxLayout;
+namespace kit {
+enum class Seen;
+}
 
 class CustomerChatScreen final : public QWidget {
   Q_OBJECT
@@ -45,6 +48,9 @@ class CustomerChatScreen final : public QWidget {
   QList<ChatBubble*> bubbles() const;
   QScrollArea* messageScroll() const { return m_scroll; }
   QPlainTextEdit* messageField() const { return m_field; }
+  // Whether the history as shown holds one more own message with `text` than the `heldBefore`
+  // it held when that message went: an earlier own message with the same text is not this one.
+  kit::Seen seenInHistory(const QString& text, int heldBefore) const;
 
   static constexpr int kScrollDelayMs = 120;
   static constexpr int kScrollAnimationMs = 220;
@@ -57,9 +63,25 @@ class CustomerChatScreen final : public QWidget {
   void redraw();
   ChatBubble* appendBubble(const Json& message);
   void restoreUnsent(const QString& text);
-  // How many of the messages held now are own ones with this text.
+  // How many of the messages the server holds (as shown now) are own ones with this text.
   int ownWithText(const QString& text) const;
   void rebuildBubbles();
+  // A message sent from this page that the history read with it does not hold yet (on its way,
+  // sent but not broadcast back, or unanswered). Each has its entry in the messages, marked with
+  // its serial under "local".
+  struct Local {
+    int serial = 0;
+    QString text;
+    int heldBefore = 0;     // own messages with the same text the server held when it went
+    QString target;         // its write target: a resend of an unanswered message takes that one's
+    Json message;           // as shown
+    ChatBubble::Delivery delivery = ChatBubble::Delivery::Sending;
+    QPointer<ChatBubble> bubble;
+  };
+  Local* local(int serial);
+  int indexOfLocal(int serial) const;
+  void dropLocal(int serial);
+  void setDelivery(int serial, ChatBubble::Delivery delivery);
   void fitBubbles();
 
   Json m_customer;
@@ -70,8 +92,9 @@ class CustomerChatScreen final : public QWidget {
   bool m_listening = false;
   bool m_historyShown = false;
   bool m_failed = false;
-  // Own messages sent from this page that the server has not yet broadcast back, oldest first.
-  QList<QPointer<ChatBubble>> m_unechoed;
+  // Oldest first.
+  QList<Local> m_local;
+  int m_serial = 0;
 
   QStackedWidget* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;

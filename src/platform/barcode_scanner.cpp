@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 BarcodeScanner::Factory& factory() {
@@ -39,26 +40,44 @@ std::optional<QString> KeyboardBurst::feed(int key, const QString& text, qint64 
   return std::nullopt;
 }
 
-BarcodeScanner::BarcodeScanner(QWidget* parent) : QWidget(parent) { m_clock.start(); }
-
-bool BarcodeScanner::event(QEvent* e) {
-  // The keys of the whole window count while the view shows: the scanner types into whatever
-  // has the focus.
-  if (e->type() == QEvent::Show && !m_listening) {
-    qApp->installEventFilter(this);
-    m_listening = true;
-  } else if (e->type() == QEvent::Hide && m_listening) {
-    qApp->removeEventFilter(this);
-    m_listening = false;
-    m_burst = KeyboardBurst();
-  }
-  return QWidget::event(e);
+KeyboardScanWatch::KeyboardScanWatch(QWidget* scope) : QObject(scope), m_scope(scope) {
+  m_clock.start();
+  scope->installEventFilter(this);
+  if (scope->isVisible()) listen(true);
 }
 
-bool BarcodeScanner::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
+KeyboardScanWatch::~KeyboardScanWatch() { listen(false); }
+
+void KeyboardScanWatch::listen(bool on) {
+  if (on == m_listening) return;
+  m_listening = on;
+  if (on) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+    m_burst = KeyboardBurst();
+  }
+}
+
+bool KeyboardScanWatch::covers(const QWidget* target) const {
+  const QWidget* window = target->window();
+  if (window == m_scope->window()) return true;
+  // A dialog opened over the scope's window takes the scanner's keys too.
+  const QWidget* opener = window->parentWidget();
+  return window->isModal() && opener && opener->window() == m_scope->window();
+}
+
+bool KeyboardScanWatch::eventFilter(QObject* o, QEvent* e) {
+  // The keys of the whole window count while the scope shows: the scanner types into whatever
+  // has the focus.
+  if (o == m_scope) {
+    if (e->type() == QEvent::Show) listen(true);
+    else if (e->type() == QEvent::Hide) listen(false);
+    return false;
+  }
+  if (e->type() != QEvent::KeyPress || !m_listening) return false;
   auto* receiver = qobject_cast<QWidget*>(o);
-  if (!receiver || receiver->window() != window()) return false;
+  if (!receiver || !covers(receiver)) return false;
   // A key travels up its widget's parents and passes here once for each: take its first stop.
   QWidget* focus = QApplication::focusWidget();
   if (focus ? receiver != focus : !receiver->isWindow()) return false;
@@ -66,6 +85,23 @@ bool BarcodeScanner::eventFilter(QObject* o, QEvent* e) {
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const std::optional<QString> code = m_burst.feed(key->key(), key->text(), m_clock.elapsed());
   if (!code) return false;
-  Q_EMIT detected({ScannedCode{*code}});
+  // The burst's keys reached the field as typing: they were the scanner's, not the user's.
+  if (auto* field = qobject_cast<QLineEdit*>(receiver); field && !field->isReadOnly()) {
+    const int end = field->cursorPosition();
+    const int start = end - int(code->size());
+    if (start >= 0 && field->text().mid(start, code->size()) == *code) {
+      QString text = field->text();
+      text.remove(start, code->size());
+      field->setText(text);
+      field->setCursorPosition(start);
+    }
+  }
+  QPointer<QWidget> target(receiver);
+  Q_EMIT scanned(*code, target.data());
   return true;
+}
+
+BarcodeScanner::BarcodeScanner(QWidget* parent) : QWidget(parent) {
+  auto* watch = new KeyboardScanWatch(this);
+  connect(watch, &KeyboardScanWatch::scanned, this, [this](const QString& code) { Q_EMIT detected({ScannedCode{code}}); });
 }

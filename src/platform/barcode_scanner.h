@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -33,6 +34,33 @@ class KeyboardBurst {
   qint64 m_last = -1;
 };
 
+// Reads a desk scanner's bursts typed anywhere in `scope`'s window, or in a dialog opened over
+// it, while `scope` is shown. The burst's closing Enter never reaches the widget that has the
+// keyboard (it would press a focused button), and what the burst typed into a text field is
+// taken back out of it.
+class KeyboardScanWatch final : public QObject {
+  Q_OBJECT
+ public:
+  explicit KeyboardScanWatch(QWidget* scope);
+  ~KeyboardScanWatch() override;
+
+ Q_SIGNALS:
+  // `target`: the widget the keys went to (it may be gone by the time a slot looks).
+  void scanned(const QString& code, QWidget* target);
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void listen(bool on);
+  bool covers(const QWidget* target) const;
+
+  QWidget* m_scope;
+  KeyboardBurst m_burst;
+  QElapsedTimer m_clock;
+  bool m_listening = false;
+};
+
 class BarcodeScanner : public QWidget {
   Q_OBJECT
  public:
@@ -50,12 +78,4 @@ class BarcodeScanner : public QWidget {
   // keyboard scanner into its window is reported the same way.
   void detected(const ScanCapture& codes);
 
- protected:
-  bool event(QEvent* e) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
-
- private:
-  KeyboardBurst m_burst;
-  QElapsedTimer m_clock;
-  bool m_listening = false;
 };

@@ -4,6 +4,7 @@
 
 #include "ui/searchable_picker.h"
 #include "features/shared/barcode_scan_screen.h"
+#include "platform/barcode_scanner.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/pos/sale_invoice_request.h"
 #include "features/shell/shell_registry.h"
@@ -33,6 +34,11 @@ PosSaleScreen::PosSaleScreen(QWidget* parent) : QWidget(parent) {
     redrawSaving();
   });
   connect(m_session, &EntrySession::checkRequested, this, [this] { _saveSale(); });
+  // A desk scanner types its codes wherever the keyboard is, the batch sheet included: each burst
+  // is a scan, never a press of the focused button.
+  auto* typedScans = new KeyboardScanWatch(this);
+  connect(typedScans, &KeyboardScanWatch::scanned, this,
+          [this](const QString& code, QWidget* target) { _scanTyped(code, target); });
   m_bind = new EntryBinder(this);
   buildUi();
   redrawLoading();
@@ -525,6 +531,18 @@ QCoro::Task<> PosSaleScreen::_scanBarcode() {
   if (!self || !index) co_return;
   const bool added = co_await _selectBatchAndAddToCart(m_state.config.products[size_t(*index)]);
   // Only a line that went into the cart earns the notice; failures showed their own.
+  if (self && added) showScannedNotice(this);
+}
+
+QCoro::Task<> PosSaleScreen::_scanTyped(QString code, QPointer<QWidget> target) {
+  QPointer<PosSaleScreen> self(this);
+  if (!typedScanMayGo(this, target)) co_return;
+  const std::optional<int> index = productForCode(this, code, m_state.config.products, m_state.saving);
+  if (!index) co_return;
+  // The scanned product is the one sold now: a batch choice left open for an earlier one goes
+  // with nothing picked.
+  closeBatchChoice(this);
+  const bool added = co_await _selectBatchAndAddToCart(m_state.config.products[size_t(*index)]);
   if (self && added) showScannedNotice(this);
 }
 

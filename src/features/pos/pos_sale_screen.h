@@ -27,6 +27,8 @@ class PosSaleScreen final : public QWidget {
   // one) or after the batch sheet. true when a line was added or raised.
   QCoro::Task<bool> _selectBatchAndAddToCart(SaleProductRow product);
   QCoro::Task<> _scanBarcode();
+  // A desk scanner's code typed while the counter shows, wherever the keyboard was (`target`).
+  QCoro::Task<> _scanTyped(QString code, QPointer<QWidget> target);
   QCoro::Task<> _saveSale();
   // Loads the saved sale and the store profile, renders the short receipt and sends it to the
   // saved printer. Never throws; touches no screen.

@@ -4,6 +4,8 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +41,46 @@ QCoro::Task<std::optional<Json>> loadProductBatches(QWidget* screen, SaleProduct
   co_return batches;
 }
 
+namespace {
+const char* const kBatchChoice = "batchChoice";
+
+// The sheet opens with its first row focused, so that the arrows start there; Enter and Space
+// take a row only after the user went to it. The row the sheet chose is nobody's choice (a desk
+// scanner's Enter, or a key meant for the screen behind, would otherwise sell from it).
+class PointedRows final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+      const bool byUser = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::MouseFocusReason ||
+                          why == Qt::ShortcutFocusReason;
+      m_pointed = byUser ? o : nullptr;
+    } else if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      const bool picks = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+      if (picks && o != m_pointed) return true;
+    }
+    return false;
+  }
+
+ private:
+  QObject* m_pointed = nullptr;
+};
+}  // namespace
+
+bool isBatchChoice(const QWidget* sheet) { return sheet && sheet->property(kBatchChoice).toBool(); }
+
+bool closeBatchChoice(QWidget* screen) {
+  bool closed = false;
+  for (BottomSheet* sheet : BottomSheet::openOver(screen ? screen->window() : nullptr)) {
+    if (!isBatchChoice(sheet)) continue;
+    sheet->close(QVariant());
+    closed = true;
+  }
+  return closed;
+}
+
 QCoro::Task<std::optional<int>> pickBatch(QWidget* screen, Json batches, BatchSheetLook look) {
   QPointer<QWidget> alive(screen);
   const QString title = QStringLiteral("اختر الدفعة (Batch)");
@@ -62,6 +104,8 @@ QCoro::Task<std::optional<int>> pickBatch(QWidget* screen, Json batches, BatchSh
   rows->setSpacing(look.rowSpacing);
   const int windowHeight = screen->window() ? screen->window()->height() : 800;
   auto* sheet = new BottomSheet(screen, content, look.sheetTitle ? title : QString());
+  sheet->setProperty(kBatchChoice, true);
+  auto* pointed = new PointedRows(sheet);
   for (int i = 0; i < int(batches.size()); ++i) {
     auto* row = new QPushButton(look.rowText(batches[size_t(i)]));
     row->setObjectName(look.rowName);
@@ -69,6 +113,7 @@ QCoro::Task<std::optional<int>> pickBatch(QWidget* screen, Json batches, BatchSh
     if (look.rowHeight > 0) row->setMinimumHeight(look.rowHeight);
     if (look.outlined) row->setProperty("kind", "outlined");
     row->setStyleSheet(look.rowStyle);
+    row->installEventFilter(pointed);
     QObject::connect(row, &QPushButton::clicked, sheet, [sheet, i] { sheet->close(i); });
     rows->addWidget(row);
   }

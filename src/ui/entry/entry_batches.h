@@ -27,5 +27,11 @@ struct BatchSheetLook {
 // The product's batches (possibly none); none after a notice when they cannot be had.
 // `refusedText` is the notice for an answer without success.
 QCoro::Task<std::optional<Json>> loadProductBatches(QWidget* screen, SaleProductRow product, QString refusedText);
-// The index the user chose among `batches`, or none when the sheet was closed.
+// The index the user chose among `batches`, or none when the sheet was closed. Enter (or Space)
+// picks a row only once the user went to it (arrows, Tab, a click), never the row the sheet
+// opened on.
 QCoro::Task<std::optional<int>> pickBatch(QWidget* screen, Json batches, BatchSheetLook look);
+// Whether `sheet` is a batch choice of pickBatch.
+bool isBatchChoice(const QWidget* sheet);
+// Closes a batch choice open over `screen`'s window with nothing picked; false when none was open.
+bool closeBatchChoice(QWidget* screen);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <memory>
 
 using namespace financetest;
 
@@ -209,25 +210,46 @@ class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Wind
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 20; }));
   }
 
-  // A delete while a further page is out takes the row out in place: the page still lands, the
-  // pull indicator stops and paging goes on.
+  // A delete while a further page is out, against a server whose pages close up over the deleted
+  // row: every remaining income is listed exactly once by the end of the list, and paging goes on.
   void deleteWhileAFurtherPageIsOut() {
+    auto held = std::make_shared<QList<int>>();  // the server's incomes, in its order
+    for (int id = 1; id <= 30; ++id) held->append(id);
+    const auto pageOf = [held](int page) {
+      Json rows = Json::array();
+      for (int i = (page - 1) * 10; i < std::min(int(held->size()), page * 10); ++i) rows.push_back(incomePage(held->at(i), 1)[0]);
+      Json answer{{"status", true}, {"data", {{"data", rows}}}};
+      if (page == 1) answer["currency"] = {{"symbol", "$"}, {"code", "USD"}};
+      return ScriptedAnswer::json(answer);
+    };
+    const auto serve = [&] {
+      server->onHandler("GET", kIncomes, [pageOf](const RecordedRequest& r) { return pageOf(r.query.queryItemValue("page").toInt()); });
+      server->onHandler("DELETE", kIncomes + "/3", [held](const RecordedRequest&) {
+        held->removeAll(3);
+        return ScriptedAnswer::json({{"status", true}});
+      });
+    };
+    serve();
     open();
     server->defer("GET", kIncomes);
     QVERIFY(scrollUntilAsked(2));
     QVERIFY(screen->page()->list()->loadingMore());
-    setAnswer(*server, "DELETE", kIncomes + "/3", {{"status", true}});
     QVERIFY(admintest::trigger(screen, "المبلغ: $103", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 9; }));
-    server->release(ScriptedAnswer::json({{"status", true}, {"data", {{"data", incomePage(11, 10)}}}}));
-    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 19; }));
-    QVERIFY(!screen->page()->list()->loadingMore());
+    // The held pages are answered as the server holds them now, the one asked before the delete too.
+    while (testutil::waitUntil([&] { return server->deferredCount() > 0; }, 500)) {
+      const QList<RecordedRequest> asked = listRequests();
+      server->release(pageOf(asked[asked.size() - server->deferredCount()].query.queryItemValue("page").toInt()));
+    }
     server->clearScripts();
-    server->onJson("GET", kIncomes, {{"status", true}, {"data", {{"data", incomePage(21, 10)}}}});
-    QVERIFY(scrollUntilAsked(3));
-    QCOMPARE(listRequests().last().rawQuery, QStringLiteral("page=3"));
-    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 29; }));
+    serve();
+    QVERIFY(testutil::scrollToEndUntil(screen->page()->scrollArea(), [&] {
+      return !screen->page()->list()->hasMore() && !screen->page()->list()->loadingMore();
+    }));
+    QList<int> listed;
+    for (const Json& row : screen->rows()) listed.append(int(lenient::n3(json::at(row, "id"))));
+    QCOMPARE(listed, *held);
   }
 
   void filtersUseTheLastSubmittedTerm() {

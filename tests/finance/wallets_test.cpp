@@ -182,16 +182,18 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QCOMPARE(server->count("POST", kWallets + "/21/credit") + server->count("POST", kWallets + "/21/debit"), 0);
   }
 
-  // A credit whose answer never came may have moved the money: the dialog holds it as sent.
-  // "تحقق" closes it and the balances load again; "إرسال مرة أخرى" asks, and only a confirmed
-  // question sends the same credit once more.
+  // A credit whose answer never came may have moved the money: the balances are read again and,
+  // while they do not show it, the dialog holds it as sent. "تحقق" closes it and the balances load
+  // again; "إرسال مرة أخرى" reads them first: a balance moved by the amount is the credit (nothing
+  // more is sent), else it asks, and only a confirmed question sends the same credit once more.
   void unansweredCreditGoesAgainOnlyWhenConfirmed_data() {
-    QTest::addColumn<bool>("again");
-    QTest::newRow("check") << false;
-    QTest::newRow("send again") << true;
+    QTest::addColumn<QString>("then");
+    QTest::newRow("check") << "check";
+    QTest::newRow("send again") << "again";
+    QTest::newRow("stored late, found before sending again") << "landed";
   }
   void unansweredCreditGoesAgainOnlyWhenConfirmed() {
-    QFETCH(bool, again);
+    QFETCH(QString, then);
     open();
     ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     int posts = 0;
@@ -204,15 +206,29 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     fill(d, "100", "شحن");
     testutil::click(d->actionButton());
     QVERIFY(testutil::waitUntil([&] { return d->outcomeUnknown() && !d->sending(); }, 10000));
+    QCOMPARE(server->count("GET", kWallets), 2);  // read again when no answer came: 1500 is not moved
     QVERIFY(d->amountInput()->isReadOnly() && d->reasonInput()->isReadOnly());
     QVERIFY(testutil::hasText(d, kit::unknown::note()));
     QCOMPARE(d->actionButton()->text(), kit::unknown::sendAgain());
     QCOMPARE(d->cancelButton()->text(), kit::unknown::check());
     const int loads = server->count("GET", kWallets);
-    if (!again) {
+    if (then == QLatin1String("check")) {
       testutil::click(d->cancelButton());
       QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 1; }));
       QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
+      return;
+    }
+    if (then == QLatin1String("landed")) {
+      // The server stored it after the client gave up: the next read shows 1600.
+      Json moved = wallets();
+      moved["data"][0]["balance"] = 1600;
+      setAnswer(*server, "GET", kWallets, moved);
+      testutil::click(d->actionButton());
+      QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+      QVERIFY(!testutil::visibleConfirm());
+      QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
+      QVERIFY(testutil::hasText(screen, "1600 د.ع"));
       return;
     }
     testutil::click(d->actionButton());
@@ -222,7 +238,8 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QVERIFY(d && d->isVisible() && d->outcomeUnknown());
     testutil::click(d->actionButton());
     QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-    QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 1; }));
+    // Each press read the balances before its question; the credit done, they load once more.
+    QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 3; }));
     const auto sent = server->requestsTo("POST", kWallets + "/21/credit");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[1].body, sent[0].body);
@@ -254,6 +271,8 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     testutil::click(transactions->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل الحركات"});
+    // No count stands over the failure: it is no answer of zero movements.
+    QVERIFY(!testutil::hasText(transactions, "عدد الحركات"));
   }
 };
 

@@ -12,18 +12,104 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
+#include <QCoro/QCoroTask>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 using testutil::waitUntil;
 
+namespace {
+// The `data` of what the demo backend answers `path` now (read past the screens); null on a failure.
+QCoro::Task<Json> dataAt(QString path) {
+  const ApiResult r = co_await ApiClient::getClient()->get(path);
+  co_return r.ok() ? json::at(r.body(), "data") : Json();
+}
+Json readNow(const QString& path) { return QCoro::waitFor(dataAt(path)); }
+int paymentsOnServer(qint64 id) {
+  return int(json::at(readNow(QStringLiteral("/v1/store/installments/") + QString::number(id)), "payments").size());
+}
+
+// Faults and the short client time-out end with the test, passed or not.
+struct FaultsEnd {
+  DemoBackend* backend;
+  ~FaultsEnd() {
+    backend->setFaults({});
+    ApiClient::setTimeouts(0);
+  }
+};
+}  // namespace
+
 class InstalmentDemoTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
+  // A payment held past the client's time-out and stored late: the screen holds it as sent (the
+  // read right after the time-out did not find it yet). The user's natural retry reads the
+  // instalment first, finds the payment and sends nothing more; the invoice shows it paid, and the
+  // server holds one payment.
+  void latePaymentIsStoredOnce() {
+    // An invoice with an instalment still open.
+    const Json invoices = readNow(QStringLiteral("/v1/store/installments/invoices"));
+    QVERIFY(invoices.is_array());
+    qint64 invoiceId = 0;
+    Json open;
+    for (const Json& row : invoices) {
+      const qint64 id = lenient::n3(json::at(row, "id"));
+      const Json invoice = readNow(QStringLiteral("/v1/store/installments/invoices/") + QString::number(id));
+      for (const Json& inst : json::at(invoice, "installments"))
+        if (!lenient::flag(json::at(inst, "is_paid")) && lenient::n1(json::at(inst, "remaining")) > 0) open = inst;
+      if (!open.is_null()) {
+        invoiceId = id;
+        break;
+      }
+    }
+    QVERIFY2(invoiceId > 0, "the demo data has no open instalment");
+    const qint64 instId = lenient::n3(json::at(open, "id"));
+    const int before = paymentsOnServer(instId);
+
+    Navigator window;
+    window.resize(1000, 900);
+    window.QWidget::show();
+    auto* details = new InstallmentInvoiceDetailsScreen(invoiceId);
+    window.replaceAll(details);
+    QVERIFY(waitUntil([&] { return !details->loading(); }, 10000));
+    details->openInstallment(open);
+    InstallmentDetailsScreen* one = nullptr;
+    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }, 10000));
+
+    FaultsEnd restore{backend.get()};
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay late:3000")}));
+    ApiClient::setTimeouts(600);
+    one->payButton()->click();
+    QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }, 10000));
+    QVERIFY(testutil::hasText(one, kit::unknown::note()));
+    QCOMPARE(window.top(), one);
+
+    // The server stores it after the client gave up.
+    QVERIFY(waitUntil([&] { return paymentsOnServer(instId) == before + 1; }, 15000));
+    one->payButton()->click();
+    QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
+    testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
+    QVERIFY(waitUntil([&] { return window.top() == details; }, 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    QVERIFY(waitUntil([&] {
+      if (details->loading()) return false;
+      for (const Json& inst : json::at(details->record(), "installments"))
+        if (lenient::n3(json::at(inst, "id")) == instId) return lenient::flag(json::at(inst, "is_paid"));
+      return false;
+    }, 10000));
+    QCOMPARE(paymentsOnServer(instId), before + 1);
+  }
+
+
   void roadAgainstDemoBackend() {
     Navigator window;
     window.resize(1000, 900);

@@ -56,6 +56,7 @@ Json instalment(double remaining) {
     "due_date": "2025-03-01", "amount": 500, "paid_amount": 0, "is_paid": 0,
     "sale_summary": {"totalAmount": 1500, "paidAmount": 500, "dueAmount": 1000}, "invoice_note": " ",
     "payments": [{"amount": "120.50", "paid_at": "2025-02-20 10:00", "note": "  "}]})");
+  r["id"] = 8;
   r["remaining"] = remaining;
   return envelopeOf(r);
 }
@@ -255,13 +256,45 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(sent[1].body, sent[0].body);
   }
 
+  // The pay sheet asks before typed amounts go by Escape or its close button; "إلغاء" keeps them,
+  // "تجاهل" drops them (the next sheet starts from the remaining amount); untouched, it just closes.
+  void paySheetAsksBeforeTypedAmountsGo() {
+    Fixture f;
+    f.server.onJson("GET", "/v1/store/installments/8", instalment(250));
+    auto* one = new InstallmentDetailsScreen(8);
+    f.window->replaceAll(one);
+    QVERIFY(waitUntil([&] { return !one->loading(); }));
+    QVERIFY(openPaySheet(one));
+    QTest::keyClick(one->amountField(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !one->paySheet(); }));
+    QVERIFY(!testutil::visibleConfirm());
+
+    QVERIFY(openPaySheet(one));
+    one->amountField()->selectAll();
+    QTest::keyClicks(one->amountField(), QStringLiteral("120"));
+    QTest::keyClick(one->amountField(), Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(one->paySheet() && one->paySheet()->isVisible());
+    QCOMPARE(one->amountField()->text(), QStringLiteral("120"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("إغلاق")));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return !one->paySheet(); }));
+    QCOMPARE(one->amountField()->text(), QStringLiteral("250.00"));
+    QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 0);
+  }
+
   void loadFailureTexts() {
     Fixture f;
     f.server.on("GET", "/v1/store/installments/9", ScriptedAnswer::json(Json{{"error", "boom"}}, 500));
     f.server.on("GET", "/v1/store/installments/9", ScriptedAnswer::json(Json{{"status", false}}));
+    // A record without its id is no record either.
+    f.server.on("GET", "/v1/store/installments/9", ScriptedAnswer::json(Json{{"status", true}, {"data", Json::object()}}));
     auto* one = new InstallmentDetailsScreen(9);
     f.window->replaceAll(one);
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("Server Error (500): boom")); }));
+    one->_load();
+    QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("فشل التحميل من السيرفر")); }));
+    testutil::clearToasts();
     one->_load();
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("فشل التحميل من السيرفر")); }));
     // Nothing loaded: the failure panel, no invented unpaid record of zeros and no pay button.

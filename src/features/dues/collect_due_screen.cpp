@@ -53,11 +53,10 @@ CollectDueScreen::CollectDueScreen(Json party, Json invoices, Json paymentTypes,
       m_paymentTypes(paymentTypes.is_array() ? std::move(paymentTypes) : Json::array()) {
   setObjectName(QStringLiteral("collectDue"));
   m_pick = [](QWidget* context, QDate) -> QCoro::Task<std::optional<QDate>> {
-    // Opens on today, whatever the field shows, two years either side.
+    // Opens on today, whatever the field shows.
     const QDate now = QDate::currentDate();
-    const QDate first(now.year() - 2, 1, 1);
-    const QDate last(now.year() + 2, 1, 1);
-    return pickDate(context, now, first, last);
+    const dues::DayRange days = dues::collectionDays(now);
+    return pickDate(context, now, days.first, days.last);
   };
 
   fields()->addWidget(partyCard());

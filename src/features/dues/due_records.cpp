@@ -1,5 +1,7 @@
 #include "features/dues/due_records.h"
 
+#include <algorithm>
+
 #include "core/invoice_record.h"
 
 namespace dues {
@@ -103,6 +105,15 @@ QList<QPair<QString, QString>> filterQuery(const QString& kind, const QString& s
   if (kind != kAll) q.append({QStringLiteral("type"), kind});
   if (!search.isEmpty()) q.append({QStringLiteral("search"), search});
   return q;
+}
+
+DayRange collectionDays(QDate today, QDate shown) {
+  DayRange range{QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1)};
+  if (shown.isValid()) {
+    range.first = std::min(range.first, shown);
+    range.last = std::max(range.last, shown);
+  }
+  return range;
 }
 
 }  // namespace dues

@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -61,6 +62,14 @@ Json collectBody(const Json& party, qint64 paymentTypeId, const QString& date, c
 // The body of PUT /v1/store/dues/collect/<id>: every value text; no date gives null.
 Json updateBody(const QString& amount, const QString& paymentTypeId, const std::optional<QString>& date,
                 const QString& notes);
+
+// The days a collection's date picker offers: two years either side of today, widened to take in
+// `shown` (a stored date outside them stays pickable).
+struct DayRange {
+  QDate first;
+  QDate last;
+};
+DayRange collectionDays(QDate today, QDate shown = {});
 
 // The dues list's filters after `page`: `type` ("All" sends none), then `search` (empty sends none).
 inline const QString kAll = QStringLiteral("All");

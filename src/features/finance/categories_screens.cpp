@@ -189,9 +189,10 @@ QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {
   texts.doneFromMessage = !m_twin.income;
   texts.failedFromBody = m_twin.income;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", m_twin.path, id);
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
+  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
+  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts, std::move(reread));
   const kit::ActResult result = co_await acting;
-  if (!self || !result) co_return;
+  if (!self || !result || result.landed) co_return;  // landed: the read already shows the list without it
   // Taken out in place: a further page still out stays valid and is appended as usual.
   m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
 }
@@ -265,9 +266,10 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     showToast(this, envelope::refusalM1(body, m_twin.editLoadFailed), false);
     co_return false;  // an update of blanks would overwrite the stored category
   }
-  // An answer without the record is no record: a form of blanks saved over it would wipe it.
+  // An answer without the record is no record: a form of blanks saved over it would wipe it. So
+  // is an object without this category's id (`{}` included).
   const Json& data = json::at(body, "data");
-  if (!data.is_object()) {
+  if (!data.is_object() || kit::idOf(json::at(data, "id")) != m_id) {
     showToast(this, m_twin.editLoadFailed, false);
     co_return false;
   }

@@ -78,8 +78,8 @@ QWidget* ExpensesScreen::_filtersBar() {
 QCoro::Task<> ExpensesScreen::_pickDate(QLineEdit* input) {
   QPointer<ExpensesScreen> self(this);
   const QDate today = QDate::currentDate();
-  QCoro::Task<std::optional<QDate>> picking =
-      pickDate(this, today, QDate(2020, 1, 1), QDate(2030, 1, 1));
+  const finance::DayRange days = finance::moneyDays(today);
+  QCoro::Task<std::optional<QDate>> picking = pickDate(this, today, days.first, days.last);
   const std::optional<QDate> picked = co_await picking;
   if (!self) co_return;
   if (picked) input->setText(picked->toString(Qt::ISODate));

@@ -5,6 +5,7 @@
 #include "ui/ui_components.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QEvent>
 #include <QLayout>
@@ -115,6 +116,15 @@ QWidget* infoLine(const QString& label, const QString& value, bool strong) {
   row->addWidget(shown);
   row->addStretch(1);  // a value in Latin script (a date, a reference) stays beside its label
   return holder;
+}
+
+DayRange moneyDays(QDate today, QDate shown) {
+  DayRange range{QDate(today.year() - 6, 1, 1), QDate(today.year() + 4, 1, 1)};
+  if (shown.isValid()) {
+    range.first = std::min(range.first, shown);
+    range.last = std::max(range.last, shown);
+  }
+  return range;
 }
 
 }  // namespace finance

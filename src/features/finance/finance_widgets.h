@@ -2,6 +2,7 @@
 // Small pieces the finance screens share: a click on any widget, the filter card's inputs, pills.
 
 #include <QColor>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,6 +25,13 @@ QLineEdit* searchInput(const QString& hint, const QString& submitTip, std::funct
                        const QString& submitIcon = QStringLiteral("done"));
 // A read-only input with a calendar icon; a click runs `pick`.
 QLineEdit* dateInput(const QString& label, std::function<void()> pick);
+// The days the money date pickers offer: 1 January six years back to 1 January four years on, so
+// the range moves with today; widened to take in `shown` (a stored date outside it stays pickable).
+struct DayRange {
+  QDate first;
+  QDate last;
+};
+DayRange moneyDays(QDate today, QDate shown = {});
 // A rounded pill: the text in `color` on the colour at 10 % with a border at 22 %.
 QLabel* pill(const QString& text, const QColor& color);
 // "label: value" on one line, the label bold; the value extra bold when `strong`.

@@ -196,8 +196,9 @@ QCoro::Task<bool> MoneyFormScreen::_loadRecord() {
   }
   // A record the server did not give cannot be edited: saving it would overwrite it with blanks.
   if (!envelope::statusS1(result.response().body)) co_return false;
+  // So is an object without this record's id (`{}` included): saved, it would write blanks over it.
   const Json& data = json::at(result.response().body, "data");
-  if (!data.is_object()) {
+  if (!data.is_object() || kit::idOf(json::at(data, "id")) != m_id) {
     showToast(this, QStringLiteral("فشل تحميل البيانات"), false);
     co_return false;
   }
@@ -226,7 +227,8 @@ QCoro::Task<> MoneyFormScreen::_pickDate() {
   QDate initial = QDate::fromString(current.left(10), Qt::ISODate);
   if (!initial.isValid()) initial = QDateTime::fromString(current, Qt::ISODate).date();
   if (!initial.isValid()) initial = QDate::currentDate();
-  QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
+  const finance::DayRange days = finance::moneyDays(QDate::currentDate(), initial);
+  QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, days.first, days.last);
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;
   m_date->setText(picked->toString(Qt::ISODate));

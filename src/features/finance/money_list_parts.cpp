@@ -76,9 +76,11 @@ QCoro::Task<> deleteRow(QWidget* owner, kit::ListPage* page, QString base, Json 
   const bool yes = co_await asking;
   if (!self || !yes) co_return;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", base, id);
-  QCoro::Task<kit::ActResult> acting = kit::act(owner, std::move(request), texts);
+  // Unanswered, the road reads the list again: the row goes once the server no longer lists it.
+  kit::Reread reread = kit::Reread::rowGone(page, kit::idOf(id).value_or(0));
+  QCoro::Task<kit::ActResult> acting = kit::act(owner, std::move(request), texts, std::move(reread));
   const kit::ActResult result = co_await acting;
-  if (!self || !result) co_return;
+  if (!self || !result || result.landed) co_return;  // landed: the read already shows the list without it
   page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
 }
 

@@ -239,8 +239,17 @@ QCoro::Task<> PaymentMethodForm::pickImage() {
                                                             : ImagePicker::instance().pickFromGallery(this, 85);
   const std::optional<QString> file = co_await picking;
   if (!self || !file || file->isEmpty()) co_return;
+  // Read by its content, not its name: what cannot be shown is not sent as the method's picture.
+  QImageReader reader(*file);
+  if (!reader.canRead()) {
+    showToast(this, QStringLiteral("الملف المختار ليس صورة"), false);
+    co_return;
+  }
   m_file = *file;
   showPicture();
+  // A picked picture not yet saved is work, as typing is: the form's own record of the user's
+  // edits takes it, so leaving asks and a saved form holds nothing.
+  if (auto* edits = findChild<UserEdits*>(QString(), Qt::FindDirectChildrenOnly)) edits->setTouched(true);
 }
 
 bool PaymentMethodForm::validate() {
@@ -442,9 +451,15 @@ QCoro::Task<> PaymentMethodsScreen::_toggle(Json id) {
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
   std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPaymentMethodsPath, id, std::nullopt, QStringLiteral("/toggle"));
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
+  // The switch has landed when the row reads the other way than the card showed when pressed.
+  const qint64 rowId = kit::idOf(id).value_or(0);
+  bool shownOn = false;
+  for (const Json& row : m_page->list()->allRows())
+    if (kit::idOf(row) == rowId) shownOn = lenient::flag(json::at(row, "is_active"));
+  kit::Reread reread = kit::Reread::rowFlag(m_page, rowId, QStringLiteral("is_active"), !shownOn);
+  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts, std::move(reread));
   const kit::ActResult result = co_await acting;
-  if (!self || !result) co_return;
+  if (!self || !result || result.landed) co_return;  // landed: the road's read shows it already
   m_term = m_search->text().trimmed();
   _fetchPayments();
 }
@@ -459,9 +474,10 @@ QCoro::Task<> PaymentMethodsScreen::_delete(Json id) {
   kit::ActTexts texts{QStringLiteral("تم الحذف بنجاح"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPaymentMethodsPath, id);
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts);
+  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
+  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts, std::move(reread));
   const kit::ActResult result = co_await acting;
-  if (!self || !result) co_return;
+  if (!self || !result || result.landed) co_return;
   m_term = m_search->text().trimmed();
   _fetchPayments();
 }

@@ -6,7 +6,9 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
 #include "ui/leave_guard.h"
+#include "ui/result_relay.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 KESTROVA_REGISTER_SCREEN("wallet", [] { return new UsersWalletsScreen; });
@@ -64,8 +67,9 @@ QFrame* hDivider() {
 
 // ----- amount dialog ------------------------------------------------------------------------------
 
-WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent)
-    : QDialog(parent), m_direction(direction), m_userId(userId) {
+WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent,
+                                       kit::ListPage* page)
+    : QDialog(parent), m_direction(direction), m_userId(userId), m_page(page) {
   const bool credit = direction == Direction::Credit;
   setObjectName(QStringLiteral("walletAmountDialog"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -122,7 +126,7 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   // Typed work is what the user typed and has not sent; a held request is settled by "تحقق".
   new LeaveGuard(this, kDiscardChangesText, [this] {
     if (m_sending) return Held::Saving;
-    return m_edits->touched() && !m_outcome.unknown() ? Held::Work : Held::Nothing;
+    return m_edits->touched() && !m_unknown ? Held::Work : Held::Nothing;
   });
 }
 
@@ -150,8 +154,8 @@ void WalletAmountDialog::setSending(bool on) {
   m_sending = on;
   m_action->setEnabled(!on);
   m_cancel->setEnabled(!on);
-  m_amount->edit()->setReadOnly(on || m_outcome.unknown());
-  m_reason->setReadOnly(on || m_outcome.unknown());
+  m_amount->edit()->setReadOnly(on || m_unknown);
+  m_reason->setReadOnly(on || m_unknown);
   const bool credit = m_direction == Direction::Credit;
   m_action->setIcon(on ? QIcon() : appIcon(credit ? QStringLiteral("add") : QStringLiteral("remove"), Qt::white));
   m_spinner->setVisible(on);
@@ -159,7 +163,7 @@ void WalletAmountDialog::setSending(bool on) {
 }
 
 void WalletAmountDialog::redrawUnknown() {
-  const bool unknown = m_outcome.unknown();
+  const bool unknown = m_unknown;
   m_unknownNote->setVisible(unknown);
   m_cancel->setText(unknown ? kit::unknown::check() : QStringLiteral("إلغاء"));
   m_action->setText(unknown ? kit::unknown::sendAgain() : m_direction == Direction::Credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
@@ -175,7 +179,7 @@ void WalletAmountDialog::reject() {
 void WalletAmountDialog::discard() {
   if (m_sending) return;
   // Money may have moved: the balances are read again whichever way the dialog closes.
-  if (m_outcome.unknown()) Q_EMIT moved();
+  if (m_unknown) Q_EMIT moved();
   QDialog::reject();
 }
 
@@ -195,6 +199,43 @@ void WalletAmountDialog::closeEvent(QCloseEvent* e) {
   QDialog::closeEvent(e);
 }
 
+namespace {
+// The balance a wallets list shows for `userId` (a number, numeric text or an amount object); none
+// when the user is not listed.
+std::optional<double> shownBalance(const kit::ListPage* page, qint64 userId) {
+  if (!page) return std::nullopt;
+  for (const Json& row : page->list()->allRows()) {
+    if (kit::idOf(json::at(json::at(row, "user"), "id")) != userId) continue;
+    return lenient::e1(json::at(row, "balance"));
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+kit::Reread WalletAmountDialog::moneyMoved(double amount) const {
+  QPointer<kit::ListPage> page = m_page;
+  if (!page) return kit::Reread::nothingShown(kit::Change::Action);
+  const qint64 user = m_userId;
+  const std::optional<double> before = shownBalance(page, user);
+  const double expected = before.value_or(0.0) + (m_direction == Direction::Credit ? amount : -amount);
+  auto judge = [page, user, before, expected] {
+    const std::optional<double> now = shownBalance(page, user);
+    if (!before || !now) return kit::Seen::Unread;
+    return std::abs(*now - expected) < 0.005 ? kit::Seen::Landed : kit::Seen::NotYet;
+  };
+  kit::Reread reread(kit::Change::Action, [page, judge]() -> QCoro::Task<kit::Seen> {
+    if (!page) co_return kit::Seen::Unread;
+    kit::RemoteList* list = page->list();
+    QCoro::Task<bool> ended = signalOrGone(list, &kit::RemoteList::finished);
+    page->reload();
+    const bool came = co_await ended;
+    if (!came || !page || list->state() == kit::RemoteList::State::Failed || list->stale()) co_return kit::Seen::Unread;
+    co_return judge();
+  });
+  reread.judgedBy(judge);
+  return reread;
+}
+
 QCoro::Task<> WalletAmountDialog::submit() {
   if (m_sending) co_return;
   // Notices go to the opener's window, which outlives this dialog.
@@ -202,14 +243,8 @@ QCoro::Task<> WalletAmountDialog::submit() {
   QPointer<WalletAmountDialog> self(this);
   const bool credit = m_direction == Direction::Credit;
   std::optional<ApiRequest> request;
-  if (m_outcome.unknown() && m_sent) {
-    // The held request goes again as it went, and only when the user says so.
-    m_sending = true;  // one question per press
-    auto asking = m_outcome.mayGo(this);
-    const bool again = co_await asking;
-    if (!self) co_return;
-    m_sending = false;
-    if (!again) co_return;
+  if (m_unknown && m_sent) {
+    // The held request goes again as it went; the road reads the balances and asks first.
     request = m_sent;
   } else {
     if (m_amount->isEmpty() || m_reason->text().trimmed().isEmpty()) {
@@ -230,12 +265,21 @@ QCoro::Task<> WalletAmountDialog::submit() {
   texts.success = kit::Success::NotFalse;
   m_sent = request;
   setSending(true);
-  QCoro::Task<kit::ActResult> acting = kit::act(context, std::move(request), texts);
+  kit::Reread reread = moneyMoved(m_amount->value().value_or(0.0));
+  QCoro::Task<kit::ActResult> acting = kit::act(context, std::move(request), texts, std::move(reread));
   const kit::ActResult result = co_await acting;
   if (!self) co_return;
-  m_outcome.record(result, *m_sent);
   setSending(false);
+  // Sent nothing: the user kept it ("إلغاء"), or the balances already show it moved.
+  if (result.skipped && !result.landed) co_return;
+  m_unknown = result.unanswered && !result.landed;
   redrawUnknown();
+  // Found by the road's read (after no answer, or before sending again): the balances on screen
+  // show it already.
+  if (result.landed) {
+    accept();
+    co_return;
+  }
   if (!result) co_return;  // the dialog stays open with what was typed (held as sent when unknown)
   Q_EMIT moved();
   accept();
@@ -278,6 +322,8 @@ UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
   });
   m_page->addBar(m_search);
   m_page->setCard([this](const Json& row, int) { return _walletCard(row); });
+  // A credit whose answer never came is settled by any later load that shows the money moved.
+  connect(m_page->list(), &kit::RemoteList::finished, this, [this] { kit::rejudge(this); });
   _fetchWallets();
 }
 
@@ -338,7 +384,7 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
 WalletAmountDialog* UsersWalletsScreen::_openAmountDialog(WalletAmountDialog::Direction direction, const Json& user) {
   const std::optional<qint64> id = kit::idOf(json::at(user, "id"));
   if (!id) return nullptr;
-  auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this);
+  auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this, m_page);
   connect(dialog, &WalletAmountDialog::moved, this, &UsersWalletsScreen::_fetchWallets);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
@@ -360,7 +406,9 @@ UserTransactionsScreen::UserTransactionsScreen(qint64 id, const QString& name, Q
   outer->setContentsMargins(0, 0, 0, 0);
   m_page = new kit::ListPage(std::move(config), this);
   outer->addWidget(m_page);
-  m_page->addBar(_header());
+  // A figure of the answer: hidden while a load replaces the rows and when it failed, so no count
+  // stands over the failure panel.
+  m_page->addFigures(_header());
   m_page->setBarsHiddenWhileLoading(true);
   m_page->setCard([this](const Json& row, int) { return _transactionCard(row); }, 10);
   connect(m_page->list(), &kit::RemoteList::rowsReset, this, &UserTransactionsScreen::updateHeader);

@@ -5,9 +5,11 @@
 
 #include "core/json.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 class NumberField;
@@ -19,14 +21,17 @@ namespace kit { class ListPage; }
 
 // The amount dialog of a credit or a debit. While its request is out it cannot be closed (its
 // buttons are disabled and Escape or the close button are ignored), so its outcome is always
-// shown and a second press cannot move money twice. One whose answer never came stays as sent:
-// "تحقق" closes it so the balances load again, and "إرسال مرة أخرى" asks first. Escape and the
-// close button ask before a typed amount or reason is dropped; "إلغاء" drops it.
+// shown and a second press cannot move money twice. One whose answer never came stays as sent,
+// and the balances are read again (`page`): the user's balance moved by the amount is the money
+// moved. "تحقق" closes it so the balances load again; "إرسال مرة أخرى" reads them first and asks
+// when the money has not moved. Escape and the close button ask before a typed amount or reason is
+// dropped; "إلغاء" drops it.
 class WalletAmountDialog final : public QDialog {
   Q_OBJECT
  public:
   enum class Direction { Credit, Debit };
-  WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent);
+  WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent,
+                     kit::ListPage* page = nullptr);
 
   QLineEdit* amountInput() const;
   NumberField* amountField() const { return m_amount; }
@@ -35,7 +40,7 @@ class WalletAmountDialog final : public QDialog {
   QPushButton* cancelButton() const { return m_cancel; }
   bool sending() const { return m_sending; }
   // A credit or debit went unanswered: the dialog holds it as sent.
-  bool outcomeUnknown() const { return m_outcome.unknown(); }
+  bool outcomeUnknown() const { return m_unknown; }
   QCoro::Task<> submit();
 
   // Escape: asks first when the user typed something (see discard()).
@@ -54,6 +59,9 @@ class WalletAmountDialog final : public QDialog {
   QWidget* _infoRow(const QString& name);
   void setSending(bool on);
   void redrawUnknown();
+  // How the road reads whether the money moved: the balances again, the user's against the one
+  // shown when it was sent.
+  kit::Reread moneyMoved(double amount) const;
 
   Direction m_direction;
   qint64 m_userId;
@@ -66,7 +74,8 @@ class WalletAmountDialog final : public QDialog {
   bool m_sending = false;
   bool m_closing = false;  // done() under way: its close event is no way out to check
   UserEdits* m_edits = nullptr;
-  kit::UnknownOutcome m_outcome;
+  QPointer<kit::ListPage> m_page;
+  bool m_unknown = false;
   std::optional<ApiRequest> m_sent;  // the request whose outcome is unknown
 };
 

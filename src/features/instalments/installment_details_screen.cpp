@@ -8,6 +8,7 @@
 #include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/fields.h"
+#include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/bidi_text.h"
@@ -22,6 +23,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcInstalment, "kestrova.instalments")
 // Refused answers' bodies only for a developer who asks for them.
@@ -110,13 +112,9 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   if (r.ok()) {
     const Json& body = r.body();
     const Json& data = json::at(body, "data");
-    if (envelope::statusS1(body) && data.is_object()) {
+    // A record without this instalment's id (`{}` included) is no record: nothing to pay against.
+    if (envelope::statusS1(body) && data.is_object() && kit::idOf(json::at(data, "id")) == m_id) {
       m_record = data;
-      // What the server holds now answers for a payment that went unanswered.
-      m_outcome.clear();
-      m_sent.reset();
-      m_unknownNote->hide();
-      m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
     } else if (envelope::statusS1(body)) {
       message = QStringLiteral("فشل التحميل من السيرفر");
     } else {
@@ -129,8 +127,18 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
     message = loadFailureText(e);
   }
   m_loading = false;
+  m_loadedOk = message.isEmpty();
   // Nothing to pay against: no invented record, no pay button.
   if (instalui::showLoadFailure(this, m_body, message)) co_return;
+  // A payment that went unanswered is settled once the record shows it; until then the sheet
+  // keeps it as it went.
+  if (m_unknown && paymentSeen() == kit::Seen::Landed) {
+    m_unknown = false;
+    m_sent.reset();
+  }
+  kit::rejudge(this);
+  m_unknownNote->setVisible(m_unknown);
+  if (!m_unknown) m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
   redraw();
   m_body->showContent();
   m_bottom->show();
@@ -231,7 +239,7 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
-  if (!m_outcome.unknown()) m_note->clear();
+  if (!m_unknown) m_note->clear();
   auto* content = new QWidget;
   content->setLayoutDirection(Qt::RightToLeft);
   auto* col = new QVBoxLayout(content);
@@ -250,7 +258,7 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   col->addWidget(m_amount);
   col->addWidget(m_note);
   // A payment whose answer never came: the sheet shows it as it went, and offers the check.
-  const bool held = m_outcome.unknown();
+  const bool held = m_unknown;
   m_amount->edit()->setReadOnly(held);
   m_note->setReadOnly(held);
   if (held) {
@@ -268,9 +276,15 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   m_sheetSpinner = new Spinner;
   col->addWidget(m_sheetSpinner, 0, Qt::AlignHCenter);
   redrawSheetBusy();
+  // What the user types here is work: Escape, the backdrop and the close button ask before it goes.
+  auto* edits = new UserEdits(content);
+  edits->scan();
+  new LeaveGuard(content, kDiscardChangesText, [edits = QPointer<UserEdits>(edits), held] {
+    return !held && edits && edits->touched() ? Held::Work : Held::Nothing;
+  });
   auto* sheet = new BottomSheet(this, content);
   m_sheet = sheet;
-  connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->close(QVariant()); });
+  connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->dismiss(); });
   if (held) {
     connect(m_fullButton, &QPushButton::clicked, sheet, [this, sheet] {
       sheet->close(QVariant());
@@ -291,56 +305,117 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   m_note->setParent(m_sheetContent);
   m_fullButton = m_confirmButton = nullptr;
   m_sheetSpinner = nullptr;
-  if (!(result.isValid() && result.toBool())) co_return;
+  if (!(result.isValid() && result.toBool())) {
+    // Closed without paying: what was typed went with it (the user was asked first).
+    if (!m_unknown) {
+      m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
+      m_note->clear();
+    }
+    co_return;
+  }
   _payNow(m_amount->value().value_or(0.0));
 }
 
+namespace {
+// How many payments of `amount` with `note` the record lists; -1 when it lists none at all.
+int paymentsLike(const Json& record, double amount, const QString& note) {
+  const Json& payments = json::at(record, "payments");
+  if (!payments.is_array()) return -1;
+  int n = 0;
+  for (const Json& p : payments)
+    if (p.is_object() && std::abs(lenient::n1(json::at(p, "amount")) - amount) < 0.005 &&
+        json::text(json::at(p, "note")).trimmed() == note)
+      ++n;
+  return n;
+}
+}  // namespace
+
+kit::Seen InstallmentDetailsScreen::paymentSeen() const {
+  if (!m_loadedOk) return kit::Seen::Unread;
+  const int now = paymentsLike(m_record, m_sentAmount, m_sentNote);
+  // A record that lists no payments shows the payment by what has been paid.
+  if (now < 0 || m_paymentsBefore < 0)
+    return lenient::n1(json::at(m_record, "paid_amount")) >= m_paidBefore + m_sentAmount - 0.005 ? kit::Seen::Landed
+                                                                                             : kit::Seen::NotYet;
+  return now > m_paymentsBefore ? kit::Seen::Landed : kit::Seen::NotYet;
+}
+
+kit::Reread InstallmentDetailsScreen::paymentRead() {
+  QPointer<InstallmentDetailsScreen> self(this);
+  kit::Reread reread(kit::Change::Action, [self]() -> QCoro::Task<kit::Seen> {
+    if (!self) co_return kit::Seen::Unread;
+    QCoro::Task<> loading = self->_load();
+    co_await loading;
+    co_return self ? self->paymentSeen() : kit::Seen::Unread;
+  });
+  reread.judgedBy([self] { return self ? self->paymentSeen() : kit::Seen::Unread; }).noted(m_unknownNote).in(this);
+  return reread;
+}
+
+void InstallmentDetailsScreen::finishPaid() {
+  m_unknown = false;
+  m_sent.reset();
+  // A sheet opened again while the payment was out has nothing left to do; it lives on the
+  // window, so it would outlive this screen.
+  if (m_sheet) m_sheet->close(QVariant());
+  Navigator::closeScreen(this, true);
+}
+
 QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
-  if (m_paying) co_return;
-  if (!(amount > 0)) {
+  if (m_paying) co_return;  // the sheet's buttons are off meanwhile
+  const bool held = m_unknown && m_sent;
+  if (!held && !(amount > 0)) {
     showToast(this, QStringLiteral("أدخل مبلغ صحيح"), false);
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
-  std::optional<ApiRequest> request;
-  if (m_outcome.unknown() && m_sent) {
-    // The held payment goes again as it went, and only when the user says so.
-    m_paying = true;  // one question per press
-    auto asking = m_outcome.mayGo(this);
-    const bool again = co_await asking;
-    if (!self) co_return;
-    m_paying = false;
-    if (!again) co_return;
-    request = m_sent;
-  } else {
+  if (!held) {
     Json body = Json::object();
     body["id"] = m_id;
     body["amount"] = amount;
     const QString note = m_note->toPlainText().trimmed();
     body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());
-    request = kit::request("POST", QStringLiteral("/v1/store/installments/pay"), body);
+    m_sent = kit::request("POST", QStringLiteral("/v1/store/installments/pay"), body);
+    m_sentAmount = amount;
+    m_sentNote = note;
+    m_paymentsBefore = paymentsLike(m_record, amount, note);
+    m_paidBefore = lenient::n1(json::at(m_record, "paid_amount"));
   }
-  m_sent = request;
+  // A held payment goes again as it went: the road reads the instalment first and asks.
   m_paying = true;
-  auto sending = ApiClient::getClient()->send(*request);
-  const ApiResult r = co_await sending;
+  redrawSheetBusy();
+  QCoro::Task<kit::Sent> sending = kit::send(this, *m_sent, paymentRead());
+  const kit::Sent sent = co_await sending;
   if (!self) co_return;
-  m_outcome.record(r, *m_sent);
-  if (r.ok() && envelope::statusS1(r.body())) {
-    showToast(this, QStringLiteral("تم الدفع ✅"));
-    m_paying = false;
-    // A sheet opened again while the payment was out has nothing left to do; it lives on the
-    // window, so it would outlive this screen.
-    if (m_sheet) m_sheet->close(QVariant());
-    Navigator::closeScreen(this, true);
-    co_return;
-  }
-  showToast(this, kit::failedWriteText(r, r.ok() ? QStringLiteral("فشل الدفع") : QStringLiteral("خطأ أثناء الدفع")), false);
   m_paying = false;
   redrawSheetBusy();
-  m_unknownNote->setVisible(m_outcome.unknown());
-  // A sheet opened meanwhile offers editing: it goes, and the next one shows the payment as it went.
-  if (m_outcome.unknown() && m_sheet) m_sheet->close(QVariant());
+  if (sent.landed) {
+    // A read found it: the road said so when it sent nothing more.
+    if (!sent.skipped) showToast(this, QStringLiteral("تم الدفع ✅"));
+    finishPaid();
+    co_return;
+  }
+  if (sent.skipped) co_return;  // "إلغاء": nothing went
+  if (sent.unknown) {
+    m_unknown = true;
+    m_unknownNote->show();
+    showToast(this, kit::unknown::changeNote(), false);
+    // The invoice behind shows what the server holds once this screen goes, however it goes.
+    Navigator::setResult(this, true);
+    // A sheet opened meanwhile offers editing: it goes, and the next one shows the payment as it went.
+    if (m_sheet) m_sheet->close(QVariant());
+    co_return;
+  }
+  m_unknown = false;
+  m_unknownNote->hide();
+  const ApiResult& r = sent.result;
+  if (r.ok() && envelope::statusS1(r.body())) {
+    showToast(this, QStringLiteral("تم الدفع ✅"));
+    finishPaid();
+    co_return;
+  }
+  m_sent.reset();
+  showToast(this, kit::failedWriteText(r, r.ok() ? QStringLiteral("فشل الدفع") : QStringLiteral("خطأ أثناء الدفع")), false);
 }
 
 void InstallmentDetailsScreen::redrawSheetBusy() {

@@ -1,11 +1,15 @@
 #pragma once
 // One instalment: its amounts and status, the customer, the invoice summary and note, the
 // payments made against it, and a payment through the pay sheet. Closes with `true` after a
-// successful payment. A payment whose answer never came is held as sent: the pay sheet offers
-// "تحقق" (the instalment loads again) and "إرسال مرة أخرى", which asks first.
+// successful payment. A payment goes on the write road, which holds the screen while it is out.
+// One whose answer never came is read again (the instalment loads, and a new payment of that
+// amount and note in its list is the payment) and, until a load shows it, is held as sent: the pay
+// sheet offers "تحقق" (the instalment loads again) and "إرسال مرة أخرى", which reads again and asks
+// first. The pay sheet asks before typed amounts go by Escape, the backdrop or its close button.
 
 #include "core/json.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroTask>
@@ -34,7 +38,7 @@ class InstallmentDetailsScreen final : public QWidget {
   const Json& record() const { return m_record; }
   bool loading() const { return m_loading; }
   bool paying() const { return m_paying; }
-  bool outcomeUnknown() const { return m_outcome.unknown(); }
+  bool outcomeUnknown() const { return m_unknown; }
   QPushButton* payButton() const { return m_payButton; }
   QLineEdit* amountField() const;
   NumberField* amountNumber() const { return m_amount; }
@@ -48,10 +52,17 @@ class InstallmentDetailsScreen final : public QWidget {
   void redrawPayButton();
   void redrawSheetBusy();
   QDate today() const { return m_today ? m_today() : QDate::currentDate(); }
+  // How the road reads whether the payment `body` reached the server.
+  kit::Reread paymentRead();
+  // Whether the loaded record shows the held payment.
+  kit::Seen paymentSeen() const;
+  void finishPaid();
 
   qint64 m_id;
   bool m_loading = true;
   bool m_paying = false;
+  bool m_loadedOk = false;  // the last load gave a record
+  bool m_unknown = false;   // the last payment got no answer and no load has shown it yet
   Json m_record = Json::object();
   std::function<QDate()> m_today;
   LoadStack* m_body;
@@ -66,6 +77,11 @@ class InstallmentDetailsScreen final : public QWidget {
   QPushButton* m_confirmButton = nullptr;
   QWidget* m_sheetSpinner = nullptr;
   QLabel* m_unknownNote = nullptr;
-  kit::UnknownOutcome m_outcome;
   std::optional<ApiRequest> m_sent;  // the payment whose outcome is unknown, as it went
+  // What shows the held payment: its amount and note, and how many such payments the record
+  // listed when it went.
+  double m_sentAmount = 0;
+  QString m_sentNote;
+  int m_paymentsBefore = 0;  // -1: the record listed no payments
+  double m_paidBefore = 0;
 };

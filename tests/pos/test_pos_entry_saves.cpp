@@ -213,9 +213,10 @@ class PosEntrySavesTest : public QObject {
       return;
     }
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
+    // Looked up twice: once by the road when the answer did not come, once by the press.
     const auto checks = f.server.requestsTo("GET", "/v1/store/pos/sales");
-    QCOMPARE(checks.size(), 1);
-    QCOMPARE(checks.first().query.queryItemValue("search"), QStringLiteral("INV-0042"));
+    QCOMPARE(checks.size(), 2);
+    for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), QStringLiteral("INV-0042"));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), stored ? 1 : 2);
     if (!stored) QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json(), sent);
     QVERIFY(f.screen->state().cart.isEmpty());

@@ -224,6 +224,8 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
 }
 
 FormHost::~FormHost() {
+  // The form's own parts are gone by now: only those outside it (the opener) hear the close.
+  QObject::disconnect(this, &FormHost::closed, this, nullptr);
   // An opener still waiting learns that nothing was saved.
   if (!m_finished) {
     m_finished = true;

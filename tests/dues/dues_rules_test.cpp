@@ -156,6 +156,16 @@ class DuesRulesTest : public QObject {
     QVERIFY(dues::filterQuery(QStringLiteral("Supplier"), QStringLiteral("07")) == (Q{{"type", "Supplier"}, {"search", "07"}}));
     QVERIFY(dues::filterQuery(dues::kAll, QStringLiteral("علي")) == (Q{{"search", "علي"}}));
   }
+
+  // A collection's date picker moves with today, two years either side, and takes in its stored date.
+  void collectionDaysMoveWithToday() {
+    dues::DayRange days = dues::collectionDays(QDate(2031, 6, 1));
+    QCOMPARE(days.first, QDate(2029, 1, 1));
+    QCOMPARE(days.last, QDate(2033, 1, 1));
+    days = dues::collectionDays(QDate(2031, 6, 1), QDate(2021, 2, 3));
+    QCOMPARE(days.first, QDate(2021, 2, 3));
+    QCOMPARE(days.last, QDate(2033, 1, 1));
+  }
 };
 KESTROVA_TEST(DuesRulesTest)
 #include "dues_rules_test.moc"

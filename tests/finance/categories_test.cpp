@@ -153,8 +153,10 @@ class CategoriesTest : public QObject, testutil::WindowTest<Window> {
     QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", kIncome + "/2").first().body),
              QStringLiteral(R"({"categoryName":"رواتب","description":"شهرية","status":1})"));
 
-    // Refused, or answered without the record: the failure panel, and nothing can be saved over it.
-    for (const Json& answer : {Json{{"status", false}}, Json{{"status", true}}, Json{{"status", true}, {"data", Json::array()}}}) {
+    // Refused, or answered without the record (an object without its id is none): the failure
+    // panel, and nothing can be saved over it.
+    for (const Json& answer : {Json{{"status", false}}, Json{{"status", true}}, Json{{"status", true}, {"data", Json::array()}},
+                               Json{{"status", true}, {"data", Json::object()}}}) {
       testutil::clearToasts();
       setAnswer(*server, "GET", kExpense + "/3", answer);
       auto* expenseForm = new ExpenseCategoryFormScreen(3);

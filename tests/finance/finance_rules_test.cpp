@@ -2,6 +2,7 @@
 // labels and flags, and the gateway settings as bracketed form fields.
 
 #include "features/finance/finance_records.h"
+#include "features/finance/finance_widgets.h"
 #include "support/test_main.h"
 
 #include <QtTest>
@@ -84,6 +85,27 @@ class FinanceRulesTest : public QObject {
   void configFields() {
     QFETCH(QString, config);
     QTEST(fields(j(config.toUtf8().constData())), "expected");
+  }
+
+  // The money pickers' days move with today (a store in 2031 dates today's money), and take in a
+  // stored date outside them.
+  void moneyDaysMoveWithToday_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::newRow("this year") << QDate(2026, 12, 15) << QDate() << QDate(2020, 1, 1) << QDate(2030, 1, 1);
+    QTest::newRow("past the old end") << QDate(2031, 6, 1) << QDate() << QDate(2025, 1, 1) << QDate(2035, 1, 1);
+    QTest::newRow("an old record") << QDate(2031, 6, 1) << QDate(2019, 3, 4) << QDate(2019, 3, 4) << QDate(2035, 1, 1);
+    QTest::newRow("a far date") << QDate(2026, 1, 1) << QDate(2040, 2, 2) << QDate(2020, 1, 1) << QDate(2040, 2, 2);
+  }
+  void moneyDaysMoveWithToday() {
+    QFETCH(QDate, today);
+    QFETCH(QDate, shown);
+    const finance::DayRange days = finance::moneyDays(today, shown);
+    QTEST(days.first, "first");
+    QTEST(days.last, "last");
+    QVERIFY(days.first <= today && today <= days.last);
   }
 };
 

@@ -2,6 +2,7 @@
 // shows, validation order, refusals by answer and by status code, and a record that did not load.
 
 #include "finance_fixture.h"
+#include "features/finance/finance_widgets.h"
 #include "features/finance/money_form_screen.h"
 #include "ui/kit/fields.h"
 
@@ -96,6 +97,8 @@ class MoneyFormsTest : public QObject, testutil::WindowTest<Window> {
     QDialog* dialog = nullptr;
     QVERIFY(testutil::waitUntil([&] { return (dialog = window->widget->findChild<QDialog*>("date_picker_dialog")) != nullptr; }));
     QCOMPARE(dialog->findChild<QCalendarWidget*>()->selectedDate(), QDate(2025, 2, 3));
+    // The range moves with today (see the rules test), not with a fixed last year.
+    QCOMPARE(dialog->findChild<QCalendarWidget*>()->maximumDate(), finance::moneyDays(QDate::currentDate()).last);
     QCOMPARE(dialog->locale().language(), QLocale::Arabic);
     QVERIFY(pickDay(window->widget.get(), QDate(2025, 6, 7)));
     QVERIFY(testutil::waitUntil([&] { return form->dateInput()->text() == "2025-06-07"; }));
@@ -161,6 +164,9 @@ class MoneyFormsTest : public QObject, testutil::WindowTest<Window> {
     QTest::newRow("refused") << 200 << R"({"status":false})" << QStringList{};
     QTest::newRow("no data") << 200 << R"({"status":true})" << QStringList{"فشل تحميل البيانات"};
     QTest::newRow("data a list") << 200 << R"({"status":true,"data":[]})" << QStringList{"فشل تحميل البيانات"};
+    QTest::newRow("empty record") << 200 << R"({"status":true,"data":{}})" << QStringList{"فشل تحميل البيانات"};
+    QTest::newRow("another record") << 200 << R"({"status":true,"data":{"id":6,"amount":5,"expense_category_id":3}})"
+                                    << QStringList{"فشل تحميل البيانات"};
     QTest::newRow("id as text") << 200 << R"({"status":true,"data":{"amount":5,"expense_category_id":"3"}})"
                                 << QStringList{"فشل تحميل البيانات"};
   }

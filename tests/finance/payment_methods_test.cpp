@@ -6,7 +6,10 @@
 #include "support/fake_image_picker.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
+#include "ui/leave_guard.h"
 #include "ui/toggle_switch.h"
+#include "core/api_client.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -95,6 +98,43 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QCOMPARE(server->count("GET", kPath), 2);
   }
 
+  // A switch whose answer never came is read again; a second press while it is out sends nothing,
+  // the next press asks while the list does not show it, and once the server shows it (stored
+  // late) the next press sends nothing: the change is not undone.
+  void unansweredSwitchIsNotUndoneByTheNextPress() {
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    server->onHandler("PATCH", kPath + "/4/toggle", [](const RecordedRequest&) {
+      ScriptedAnswer a = ScriptedAnswer::json(Json{{"status", true}});
+      a.hang = true;
+      return a;
+    });
+    open();
+    const auto toggle = [&] { return screen->findChildren<ToggleSwitch*>("activeToggle")[1]; };
+    toggle()->click();
+    QVERIFY(server->waitFor("PATCH", kPath + "/4/toggle"));
+    toggle()->click();  // while it is out
+    QVERIFY(server->waitFor("GET", kPath, 2, 10000));  // read again after the time-out
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::changeNote()) && !screen->loading(); }));
+    QVERIFY(!toggle()->isChecked());
+    QVERIFY(testutil::hasText(screen, kit::unknown::changeNote()));  // the card says so
+
+    toggle()->click();
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(server->count("PATCH", kPath + "/4/toggle"), 1);
+
+    Json stored = methods();
+    stored["data"][1]["is_active"] = 1;
+    setAnswer(*server, "GET", kPath, stored);
+    testutil::clearToasts();
+    toggle()->click();
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && toggle()->isChecked(); }));
+    QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
+    QCOMPARE(server->count("PATCH", kPath + "/4/toggle"), 1);
+  }
+
   void deleteAsksThenReloads() {
     setAnswer(*server, "DELETE", kPath + "/3", {{"status", false}, {"message", "مرتبطة بطلبات"}});
     open();
@@ -148,6 +188,41 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QCOMPARE(r.part("image_file")->contentType, QByteArray("image/png"));
     QVERIFY(server->waitFor("GET", kPath, 2));
     QCOMPARE(testutil::toastTexts(), QStringList{"تمت الإضافة بنجاح"});
+  }
+
+  // A picked picture is work: leaving asks. A file that is not a picture says so and is not taken.
+  void pickedPictureIsWork() {
+    const QString notes = dir.filePath("notes.png");  // named like a picture, holds text
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const QString picture = dir.filePath("logo.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(picture));
+    FakeImagePicker* picker = FakeImagePicker::install();
+    picker->results = {notes, picture};
+    open();
+    PaymentMethodForm* form = openForm(std::nullopt);
+    QVERIFY(form);
+    const auto pick = [&] {
+      form->pickImage();
+      QDialog* source = nullptr;
+      return testutil::waitUntil([&] { return (source = window->widget->findChild<QDialog*>("imageSourceDialog")) && source->isVisible(); }) &&
+             (testutil::click(testutil::findButton(source, "المعرض")), true);
+    };
+    QVERIFY(pick());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الملف المختار ليس صورة"); }));
+    QVERIFY(form->pickedFile().isEmpty());
+    QCOMPARE(form->leaveState(), Held::Nothing);
+    QVERIFY(pick());
+    QVERIFY(testutil::waitUntil([&] { return !form->pickedFile().isEmpty(); }));
+    QCOMPARE(form->leaveState(), Held::Work);
+    QTest::keyClick(form, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->pickedFile(), picture);
   }
 
   void editSendsPutMarkerAndInvalidJsonSendsNothing() {

@@ -138,11 +138,9 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
 
     // An opening balance that does not read as one is marked and nothing is sent.
     testutil::findField(form, "اسم الفرع")->setText(" فرع الخبر ");
-    for (const auto& [typed, reason] : {std::pair{"abc", "رقم غير صحيح"}, std::pair{"-500", "لا يقبل قيمة سالبة"}}) {
-      testutil::findField(form, "الرصيد الافتتاحي")->setText(QString::fromUtf8(typed));
-      testutil::click(testutil::findButton(form, "حفظ الفرع"));
-      QVERIFY(testutil::hasText(form, QString::fromUtf8(reason)));
-    }
+    testutil::findField(form, "الرصيد الافتتاحي")->setText(QStringLiteral("abc"));
+    testutil::click(testutil::findButton(form, "حفظ الفرع"));
+    QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
     QCOMPARE(server->count("POST", "/v1/store/branches"), 0);
 
     setAnswer(*server, "POST", "/v1/store/branches", {{"status", true}});
@@ -171,6 +169,37 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/branches/1").first()),
              QStringLiteral(R"({"name":"الفرع الرئيسي","phone":"0112345678","email":"main@x.test","address":"الرياض","branchOpeningBalance":"100","status":1})"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث"); }));
+  }
+
+  // An opening balance may be negative (a branch can start in debt), and a stored value nobody
+  // touched goes back as it is and never blocks the save of a name change.
+  void openingBalanceOfAnEditedBranch_data() {
+    QTest::addColumn<Json>("stored");
+    QTest::addColumn<QString>("typed");  // "" leaves the field as loaded
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("stored negative, untouched") << Json(-250) << QString() << R"("branchOpeningBalance":"-250")";
+    QTest::newRow("stored negative text, untouched") << Json("-250.75") << QString() << R"("branchOpeningBalance":"-250.75")";
+    QTest::newRow("stored unreadable, untouched") << Json("1e3") << QString() << R"("branchOpeningBalance":"1e3")";
+    QTest::newRow("typed negative") << Json(100) << QStringLiteral("-75.5") << R"("branchOpeningBalance":"-75.5")";
+  }
+  void openingBalanceOfAnEditedBranch() {
+    QFETCH(Json, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    Json rows = kBranches;
+    rows[1]["branchOpeningBalance"] = stored;
+    setAnswer(*server, "GET", "/v1/store/branches", ok(rows));
+    setAnswer(*server, "PUT", "/v1/store/branches/2", {{"status", true}});
+    open();
+    auto* form = new BranchFormScreen(2);
+    window->nav->pushPage(form);
+    QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
+    testutil::findField(form, "اسم الفرع")->setText("فرع جدة الجديد");
+    if (!typed.isEmpty()) testutil::findField(form, "الرصيد الافتتاحي")->setText(typed);
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(server->waitFor("PUT", "/v1/store/branches/2"));
+    QVERIFY2(body(server->requestsTo("PUT", "/v1/store/branches/2").first()).contains(sent),
+             qPrintable(body(server->requestsTo("PUT", "/v1/store/branches/2").first())));
   }
 
   // A branch the list does not hold (or a failed load) leaves nothing to edit: save stays off.

@@ -9,6 +9,7 @@
 #include "support/fake_image_picker.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
+#include "ui/leave_guard.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -98,14 +99,40 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("⚠️ فشل الحفظ"); }));
     QVERIFY(screen->logoShown().endsWith("shop.png"));
-    // A refresh keeps the picked picture, and the next save still carries it.
+    // A refresh asks before it replaces the picked picture; "إلغاء" keeps it and loads nothing,
+    // and the next save still carries it.
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/business") == 2 && !screen->loading(); }));
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", "/v1/store/business"), 1);
+    QVERIFY(screen->logoShown().endsWith("shop.png"));
     setAnswer(*server, "POST", "/v1/store/business", {{"status", true}, {"message", "تم الحفظ بنجاح"}});
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 2; }));
     QVERIFY(server->requestsTo("POST", "/v1/store/business").last().part("pictureUrl"));
     QVERIFY(!server->requestsTo("POST", "/v1/store/business").last().part("invoice_logo"));
+  }
+
+  // The refresh over typed edits: "تجاهل" loads the server's record, and what it replaced is no
+  // work any more (leaving asks nothing).
+  void refreshAsksThenLeavesNoFalseAlarm() {
+    FakeImagePicker* picker = FakeImagePicker::install();
+    picker->results = {pictureFile(dir, "shop.png")};
+    open();
+    QTest::keyClicks(testutil::findField(screen, "العنوان"), "x");
+    testutil::click(testutil::findButton(screen, "لوجو الشركة"));
+    QVERIFY(testutil::waitUntil([&] { return screen->logoShown().endsWith("shop.png"); }));
+    QCOMPARE(heldUnder(screen), Held::Work);
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::answerConfirm("تجاهل"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/business") == 2 && !screen->loading(); }));
+    QCOMPARE(testutil::findField(screen, "العنوان")->text(), QStringLiteral("الرياض"));
+    QCOMPARE(screen->logoShown(), QString());
+    QCOMPARE(heldUnder(screen), Held::Nothing);
+    // Nothing typed: a refresh asks nothing.
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/business") == 3 && !screen->loading(); }));
+    QVERIFY(!testutil::visibleConfirm());
   }
 
   // A record that never loaded cannot be saved: the retry panel stands in for the form.

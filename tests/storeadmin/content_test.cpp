@@ -192,6 +192,37 @@ class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsSc
     QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
   }
 
+  // A picked picture not yet saved is work, as typing is; a file that is not a picture is refused
+  // with a word and picks nothing.
+  void pickedPictureIsWorkAndNonImageIsRefused() {
+    FakeImagePicker* picker = FakeImagePicker::install();
+    const QString notPicture = dir.filePath("notes.png");
+    {
+      QFile file(notPicture);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("plain text, not a picture");
+    }
+    picker->results = {notPicture, pictureFile(dir, "banner.png")};
+    open();
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    auto* form = openForm<AdvertisementForm>();
+    QVERIFY(form);
+    for (int pick = 0; pick < 2; ++pick) {
+      form->pickImage();
+      QDialog* source = nullptr;
+      QVERIFY(testutil::waitUntil([&] { return (source = window->widget->findChild<QDialog*>("pictureSourceDialog")) && source->isVisible(); }));
+      testutil::click(testutil::findButton(source, "المعرض"));
+      QVERIFY(testutil::waitUntil([&] { return picker->calls.size() == pick + 1; }));
+      if (pick == 0) {
+        QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الملف المختار ليس صورة"); }));
+        QVERIFY(!form->pickedFile());
+        QCOMPARE(form->leaveState(), Held::Nothing);
+      }
+    }
+    QVERIFY(testutil::waitUntil([&] { return form->pickedFile().has_value(); }));
+    QCOMPARE(form->leaveState(), Held::Work);
+  }
+
   void deleteAsksWithItsTitle() {
     setAnswer(*server, "DELETE", "/v1/store/ads/1", {{"message", "x"}}, 500);
     open();

@@ -1,18 +1,29 @@
 // The branches and staff roads against the demo backend: a new branch saved and listed, the
 // switch moving the server's working branch (the profile follows), a staff user created,
-// refused for a taken e-mail, found by search and deleted.
+// refused for a taken e-mail, found by search and deleted. Then the writes of these screens held
+// by the backend past the client's time-out and stored late: the switches, a delete and the
+// branch switch.
 
 #include "storeadmin_fixture.h"
 
 #include "core/api_client.h"
+#include "features/store/advertisements_screen.h"
 #include "features/store/branch_form_screen.h"
 #include "features/store/branches_screen.h"
+#include "features/store/faqs_screen.h"
+#include "features/store/payment_types_screen.h"
 #include "features/store/staff_users_screen.h"
+#include "features/store/store_pages_screen.h"
+#include "features/store/vats_screen.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "support/demo_backend.h"
 #include "support/test_main.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <QLineEdit>
 
 using namespace admintest;
@@ -31,6 +42,57 @@ std::optional<qint64> profileBranch() {
   run();
   testutil::waitUntil([&] { return done; }, 10000);
   return id;
+}
+
+// The row `id` of the list GET `path` answers (under data, or data.data), or null; read through
+// the app's client.
+Json serverRow(const QString& path, qint64 id) {
+  Json row;
+  bool done = false;
+  auto run = [&]() -> QCoro::Task<> {
+    auto client = ApiClient::getClient();
+    const ApiResult r = co_await client->get(path);
+    if (r.ok()) {
+      Json rows = json::at(r.response().body, "data");
+      if (rows.is_object()) rows = json::at(rows, "data");
+      if (rows.is_array())
+        for (const Json& one : rows)
+          if (kit::idOf(one) == id) row = one;
+    }
+    done = true;
+  };
+  run();
+  testutil::waitUntil([&] { return done; }, 10000);
+  return row;
+}
+bool serverFlag(const QString& path, qint64 id, const char* key) { return lenient::flag(json::at(serverRow(path, id), key)); }
+
+// The switch on the card titled `title`.
+QCheckBox* cardSwitch(QWidget* root, const QString& title) {
+  for (QWidget* name : root->findChildren<QWidget*>(QStringLiteral("cardName")))
+    if (name->isVisible() && name->property("text").toString() == title)
+      for (QWidget* p = name->parentWidget(); p; p = p->parentWidget())
+        if (auto* s = p->findChild<QCheckBox*>(QStringLiteral("activeSwitch"))) return s;
+  return nullptr;
+}
+
+// One write of these screens, as a user makes it.
+struct Road {
+  QString fault;                                   // the backend holds this write, then stores it
+  std::function<QWidget*()> open;                  // the screen, loaded
+  std::function<bool(QWidget*)> press;             // the user's press (false: nothing to press)
+  bool confirms = false;                           // a delete asks its own question first
+  std::function<bool()> meant;                     // the server holds what the user meant
+  std::function<bool(QWidget*)> shown;             // the screen shows it
+  QString foundNotice = kit::unknown::landedNotice();
+};
+
+template <typename Screen>
+Screen* loaded(testutil::PageWindow& window) {
+  auto* screen = new Screen;
+  window.nav->replaceAll(screen);
+  testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000);
+  return screen;
 }
 }  // namespace
 
@@ -105,6 +167,86 @@ class StoreAdminDemoTest : public QObject {
     testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().empty() && !screen->loading(); }, 10000));
     QVERIFY(testutil::toastTexts().contains("تم حذف الموظف"));
+  }
+
+  // Each write held past the client's time-out and stored late. The road reads again and marks
+  // the outcome unknown; a press before the write lands asks first ("إلغاء" sends nothing); the
+  // natural retry after it landed finds it and sends nothing; the server holds what was meant
+  // once, and the screen shows it.
+  void lateWrites_data() {
+    QTest::addColumn<int>("road");
+    const char* names[] = {"faq switch", "advertisement switch", "store page switch", "payment type status", "vat status",
+                           "faq delete", "branch switch"};
+    for (int i = 0; i < 7; ++i) QTest::newRow(names[i]) << i;
+  }
+  void lateWrites() {
+    QFETCH(int, road);
+    const QString faq = QStringLiteral("كم تستغرق مدة التوصيل؟");
+    const QString ad = QStringLiteral("تخفيضات نهاية الموسم حتى 50%");
+    const QString page = QStringLiteral("سياسة الاسترجاع");
+    auto flip = [](const QString& title) { return [title](QWidget* s) { QCheckBox* b = cardSwitch(s, title); if (b) b->click(); return b != nullptr; }; };
+    auto item = [](const QString& card, const QString& entry) { return [card, entry](QWidget* s) { return trigger(s, card, entry); }; };
+    auto off = [](const QString& title) { return [title](QWidget* s) { QCheckBox* b = cardSwitch(s, title); return b && !b->isChecked(); }; };
+    Window window;
+    const QList<Road> roads = {
+        {"PATCH /v1/store/faqs late:5000", [&] { return loaded<FaqsScreen>(window); }, flip(faq), false,
+         [] { return !serverFlag("/v1/store/faqs", 2, "status"); }, off(faq)},
+        {"PATCH /v1/store/ads late:5000", [&] { return loaded<AdvertisementsScreen>(window); }, flip(ad), false,
+         [] { return !serverFlag("/v1/store/ads", 1, "status"); }, off(ad)},
+        {"PATCH /v1/store/pages late:5000", [&] { return loaded<StorePagesScreen>(window); }, flip(page), false,
+         [] { return !serverFlag("/v1/store/pages", 2, "is_active"); }, off(page)},
+        {"POST /v1/store/payment-types/status late:5000", [&] { return loaded<PaymentTypesScreen>(window); },
+         item("بطاقة مدى", "تعطيل"), false, [] { return !serverFlag("/v1/store/payment-types", 2, "status"); },
+         [](QWidget* s) { return menuTexts(menuOf(s, "بطاقة مدى")).contains("تفعيل"); }},
+        {"POST /v1/store/vats/status late:5000", [&] { return loaded<VatsScreen>(window); }, item("ضريبة مخفضة", "تعطيل"), false,
+         [] { return !serverFlag("/v1/store/vats", 2, "status"); },
+         [](QWidget* s) { return menuTexts(menuOf(s, "ضريبة مخفضة")).contains("تفعيل"); }},
+        {"DELETE /v1/store/faqs late:5000", [&] { return loaded<FaqsScreen>(window); }, item("هل يمكنني إرجاع المنتج؟", "حذف"), true,
+         [] { return serverRow("/v1/store/faqs", 3).is_null(); },
+         [](QWidget* s) { return !testutil::hasText(s, "هل يمكنني إرجاع المنتج؟"); }, kit::unknown::goneNotice()},
+        {"POST /v1/store/branches/switch late:5000", [&] { return loaded<BranchesScreen>(window); }, item("فرع الدمام", "تبديل للفرع"),
+         false, [] { return profileBranch() == 3; }, [](QWidget* s) { return !kit::anyUnknown(s); }},
+    };
+    const Road& r = roads.at(road);
+    QWidget* screen = r.open();
+    QVERIFY(screen);
+    QVERIFY(!r.meant());
+    auto pressOnce = [&] {
+      if (!r.press(screen)) return false;
+      return !r.confirms || testutil::answerConfirm("تأكيد");
+    };
+
+    QVERIFY(backend.setFaults({r.fault}));
+    ApiClient::setTimeouts(1500);  // long enough for a loaded machine to send the body
+    struct Restore {
+      DemoBackend& backend;
+      ~Restore() {
+        ApiClient::setTimeouts(0);
+        backend.setFaults({});
+      }
+    } restore{backend};
+    testutil::clearToasts();
+    QVERIFY(pressOnce());
+    // No answer in time: read again before the write landed, and marked unknown.
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::changeNote()); }, 10000));
+    QVERIFY(kit::anyUnknown(screen));
+    QVERIFY(!r.meant());
+
+    // A press meanwhile reads again, does not find the change, and asks; "إلغاء" sends nothing.
+    QVERIFY(pressOnce());
+    QVERIFY(testutil::answerConfirm("إلغاء", 10000));
+
+    // The held write lands.
+    QVERIFY(testutil::waitUntil([&] { return r.meant(); }, 15000));
+
+    // The natural retry: the read finds it there; nothing is asked, nothing sent.
+    testutil::clearToasts();
+    QVERIFY(pressOnce());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(r.foundNotice); }, 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::waitUntil([&] { return r.shown(screen); }, 10000));
+    QVERIFY(!kit::anyUnknown(screen));
+    QVERIFY(r.meant());
   }
 };
 

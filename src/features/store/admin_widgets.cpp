@@ -4,10 +4,12 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 
 #include "ui/elided_label.h"
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
+#include "ui/result_relay.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -155,9 +157,12 @@ ChoicePage::ChoicePage(kit::ListConfig config, QWidget* parent) : QWidget(parent
   bottomLayout->setContentsMargins(12, 10, 12, 10);
   m_save = new SaveButton(QStringLiteral("حفظ"));
   bottomLayout->addWidget(m_save);
+  m_unknownNote = new kit::UnknownNote;
+  outer->addWidget(m_unknownNote);
   outer->addWidget(bottom);
   connect(m_save, &SaveButton::clicked, this, [this] { _save(); });
   connect(m_page->list(), &kit::RemoteList::finished, this, [this] {
+    kit::rejudge(this);
     if (!m_reloadAfterSave) return;
     m_reloadAfterSave = false;
     setSaving(false);
@@ -190,15 +195,29 @@ void ChoicePage::markChoice(const QVariant& key) {
     mark->setSelected(key.isValid() && mark->property("choiceKey") == key);
 }
 
-QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts) {
+QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool()> landed) {
   if (m_saving) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
   std::optional<ApiRequest> req = std::move(request);
-  auto task = kit::act(this, std::move(req), std::move(texts));
+  // Choosing the same entry twice changes nothing: a choice whose answer never came goes again unasked.
+  QPointer<kit::ListPage> page(m_page);
+  auto judge = [self, landed]() { return self && landed() ? kit::Seen::Landed : kit::Seen::NotYet; };
+  kit::Reread reread(kit::Change::Resave, [page, judge]() -> QCoro::Task<kit::Seen> {
+    if (!page) co_return kit::Seen::Unread;
+    kit::RemoteList* list = page->list();
+    auto ended = signalOrGone(list, &kit::RemoteList::finished);
+    page->reload();
+    const bool came = co_await ended;
+    if (!came || !page || list->state() == kit::RemoteList::State::Failed || list->stale()) co_return kit::Seen::Unread;
+    co_return judge();
+  });
+  reread.judgedBy(judge).noted(m_unknownNote);
+  auto task = kit::act(this, std::move(req), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
   if (!self) co_return;
-  if (!done) {
+  if (!done || done.landed) {
+    // A choice found on the server after its answer never came was read with the page already.
     setSaving(false);
     co_return;
   }
@@ -239,7 +258,8 @@ QCoro::Task<> switchStatus(kit::ListPage* page, QString path, Json row, bool on)
   QPointer<kit::ListPage> alive(page);
   std::optional<ApiRequest> req = switchRequest(path, row, on);
   kit::ActTexts texts = switchTexts();
-  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts));
+  kit::Reread reread = kit::Reread::rowFlag(page, kit::idOf(row).value_or(0), QStringLiteral("status"), on);
+  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts), std::move(reread));
   if (done && alive) page->reload();
 }
 
@@ -250,7 +270,8 @@ QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString 
   if (!yes || !alive) co_return;
   std::optional<ApiRequest> req = kit::recordRequest("DELETE", path, row);
   kit::ActTexts texts = adminDeleteTexts();
-  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts));
+  kit::Reread reread = kit::Reread::rowGone(page, kit::idOf(row).value_or(0));
+  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts), std::move(reread));
   if (done && alive) page->reload();
 }
 

@@ -122,13 +122,16 @@ class ChoicePage : public QWidget {
   ChoiceCard* choiceCard(bool tappable, const QVariant& key, bool selected, QLayout* body);
   // Fills the mark of the card whose key is `key` and empties the others.
   void markChoice(const QVariant& key);
-  QCoro::Task<> sendChoice(ApiRequest request, kit::ActTexts texts);
+  // Sends the choice on the write road; `landed` says whether the page's last load shows the
+  // server holding what was sent (read again when no answer comes, and after every later load).
+  QCoro::Task<> sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool()> landed);
 
  private:
   void setSaving(bool on);
 
   kit::ListPage* m_page = nullptr;
   SaveButton* m_save = nullptr;
+  QWidget* m_unknownNote = nullptr;
   bool m_saving = false;
   bool m_reloadAfterSave = false;
 };

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -108,7 +109,8 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
 
 QCoro::Task<> AdvertisementsScreen::_toggleAd(Json ad) {
   QPointer<AdvertisementsScreen> self(this);
-  const bool done = co_await content::toggleRecord(this, kAdvertisementsPath, std::move(ad), QStringLiteral("⚠ فشل تغيير الحالة"));
+  const bool done = co_await content::toggleRecord(m_page, kAdvertisementsPath, std::move(ad), QStringLiteral("status"),
+                                                   QStringLiteral("⚠ فشل تغيير الحالة"));
   if (done && self) _fetchAds();
 }
 
@@ -116,7 +118,7 @@ QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {
   QPointer<AdvertisementsScreen> self(this);
   kit::Question question{QStringLiteral("هل أنت متأكد من حذف هذا الإعلان؟"), QStringLiteral("تأكيد الحذف")};
   kit::ActTexts texts{QStringLiteral("تم حذف الإعلان"), QStringLiteral("⚠ فشل الحذف"), QStringLiteral("⚠ فشل الحذف")};
-  const bool done = co_await content::deleteRecord(this, kAdvertisementsPath, std::move(ad), std::move(question), std::move(texts));
+  const bool done = co_await content::deleteRecord(m_page, kAdvertisementsPath, std::move(ad), std::move(question), std::move(texts));
   if (done && self) _fetchAds();
 }
 
@@ -210,7 +212,11 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   showPicture();
   serverField(QStringLiteral("title"), m_title);
   serverField(QStringLiteral("link"), m_link);
+  m_closedWatch = connect(this, &FormHost::closed, this, [this] { m_closed = true; });
 }
+
+// The host may say it closed while it is being torn down, past this part of the form.
+AdvertisementForm::~AdvertisementForm() { disconnect(m_closedWatch); }
 
 void AdvertisementForm::showPicture() {
   if (m_file) {
@@ -252,9 +258,21 @@ QCoro::Task<> AdvertisementForm::pickImage() {
   auto picked = choice == 1 ? ImagePicker::instance().pickFromCamera(this, 85)
                             : ImagePicker::instance().pickFromGallery(this, 85);
   const std::optional<QString> file = co_await picked;
-  if (!self || !file) co_return;
+  if (!self || !file || file->isEmpty()) co_return;
+  // Read by its content, not its name: what cannot be shown is not sent as the advertisement's picture.
+  if (!QImageReader(*file).canRead()) {
+    showToast(this, QStringLiteral("الملف المختار ليس صورة"), false);
+    co_return;
+  }
   m_file = file;
   showPicture();
+}
+
+Held AdvertisementForm::leaveState() const {
+  const Held held = FormHost::leaveState();
+  // A picked picture not yet saved is work, as typing is.
+  if (held == Held::Nothing && !m_closed && m_file) return Held::Work;
+  return held;
 }
 
 bool AdvertisementForm::validate() { return m_title->validate(); }

@@ -47,9 +47,11 @@ class AdvertisementForm final : public kit::FormHost {
   Q_OBJECT
  public:
   explicit AdvertisementForm(std::optional<Json> ad, QWidget* parent = nullptr);
+  ~AdvertisementForm() override;
   QCoro::Task<> pickImage();
   const std::optional<QString>& pickedFile() const { return m_file; }
   QString position() const { return m_position; }
+  Held leaveState() const override;
 
  protected:
   bool validate() override;
@@ -67,4 +69,6 @@ class AdvertisementForm final : public kit::FormHost {
   SwitchRow* m_status = nullptr;
   QString m_position = QStringLiteral("top");
   std::optional<QString> m_file;
+  bool m_closed = false;  // saved or left: a picked picture holds nothing any more
+  QMetaObject::Connection m_closedWatch;
 };

@@ -44,6 +44,7 @@ BranchFormScreen::BranchFormScreen(std::optional<qint64> id, QWidget* parent)
   extraColumn->setSpacing(12);
   m_opening = new NumberField(QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("account_balance_wallet"));
   m_opening->edit()->setObjectName(QStringLiteral("الرصيد الافتتاحي"));
+  m_opening->setRule(NumberField::Rule::signedAmount());  // a branch may start in debt
   extraColumn->addWidget(m_opening);
   m_active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الفرع"));
   m_active->toggle()->setObjectName(QStringLiteral("activeSwitch"));
@@ -116,12 +117,18 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
   m_email->setText(json::text(json::at(*found, "email")));
   m_address->setText(json::text(json::at(*found, "address")));
   m_opening->setNumber(json::at(*found, "branchOpeningBalance"));
+  m_storedOpening = json::at(*found, "branchOpeningBalance");
+  m_storedOpeningText = m_opening->text();
   m_active->setOn(lenient::flag(json::at(*found, "status")));
   co_return true;
 }
 
+bool BranchFormScreen::openingUnchanged() const { return m_storedOpening && m_opening->text() == m_storedOpeningText; }
+
 bool BranchFormScreen::validate() {
   const bool nameOk = m_name->validate();
+  // A stored balance nobody touched goes back as it is, whatever its form.
+  if (openingUnchanged()) return nameOk;
   return m_opening->validate() && nameOk;
 }
 
@@ -131,7 +138,10 @@ std::optional<ApiRequest> BranchFormScreen::saveRequest() {
   body["phone"] = m_phone->text().toStdString();
   body["email"] = m_email->text().toStdString();
   body["address"] = m_address->text().toStdString();
-  body["branchOpeningBalance"] = m_opening->normalized().toStdString();
+  if (openingUnchanged() && m_opening->normalized().isEmpty() && !m_storedOpening->is_null())
+    body["branchOpeningBalance"] = m_storedOpening->is_object() ? json::at(*m_storedOpening, "raw") : *m_storedOpening;
+  else
+    body["branchOpeningBalance"] = m_opening->normalized().toStdString();
   body["status"] = lenient::w1(m_active->isOn());
   if (m_id) return kit::request("PUT", kBranchFormPath + QLatin1Char('/') + QString::number(*m_id), body);
   return kit::request("POST", kBranchFormPath, body);

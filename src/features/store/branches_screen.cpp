@@ -5,6 +5,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_events.h"
@@ -59,6 +60,8 @@ BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
   m_page->setCard([this](const Json& row, int) { return _branchCard(row); });
   m_page->setAdd(QStringLiteral("فرع جديد"), [this] { _goCreate(); });
   m_page->emptyLabel()->setFont(TextStyle::font(15, 800));
+  m_unknownNote = new kit::UnknownNote;
+  m_page->addBar(m_unknownNote);
   loadBranches();
 }
 
@@ -106,9 +109,26 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   QPointer<BranchesScreen> self(this);
   Json body = Json::object();
   body["branch_id"] = id;
-  auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(kBranchesPath + QStringLiteral("/switch"), body);
-  if (!self) co_return;
+  // Read again: the profile says which branch the server holds; the shell shows that one.
+  kit::Reread reread(kit::Change::Action, [id]() -> QCoro::Task<kit::Seen> {
+    auto client = ApiClient::getClient();
+    const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
+    Q_EMIT ShellEvents::instance().workingBranchChanged();
+    if (!result.ok() || json::at(result.body(), "status") == Json(false)) co_return kit::Seen::Unread;
+    const Json data = envelope::payloadObject(result.body());
+    if (!data.is_object()) co_return kit::Seen::Unread;
+    co_return lenient::n2(json::at(data, "active_branch_id")) == id ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
+  reread.noted(m_unknownNote);
+  const kit::Sent sent = co_await kit::send(this, kit::request("POST", kBranchesPath + QStringLiteral("/switch"), body),
+                                            std::move(reread));
+  if (!self || sent.skipped) co_return;
+  if (sent.unknown) {
+    if (sent.landed) showToast(this, QStringLiteral("تم تبديل الفرع"), true);
+    else showToast(this, kit::unknown::changeNote(), false);
+    co_return;
+  }
+  const ApiResult& result = sent.result;
   if (!result.ok()) {
     qCInfo(lcBranches) << "branch switch failed:" << result.error().detail;
     showToast(this, kit::failedWriteText(result, QStringLiteral("خطأ أثناء التبديل")), false);
@@ -131,8 +151,12 @@ QCoro::Task<> BranchesScreen::deleteBranch(qint64 id) {
   if (!yes || !self) co_return;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", kBranchesPath, Json(id));
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
-  if (done && self) loadBranches();
+  kit::Reread reread = kit::Reread::rowGone(m_page, id);
+  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
+  // The deleted branch may have been the working one: the server drops it, and the shell reads
+  // its profile again so its header and the stored branch follow.
+  if (done || done.landed) Q_EMIT ShellEvents::instance().workingBranchChanged();
+  if (done && !done.landed && self) loadBranches();
 }
 
 QCoro::Task<> BranchesScreen::_goCreate() {

@@ -32,4 +32,5 @@ class BranchesScreen final : public QWidget {
   QCoro::Task<> _goEdit(qint64 id);
 
   kit::ListPage* m_page = nullptr;
+  QWidget* m_unknownNote = nullptr;  // a switch whose answer never came
 };

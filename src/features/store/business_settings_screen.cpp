@@ -6,6 +6,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/page_parts.h"
 #include "ui/picture_disc.h"
 #include "ui/theme.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 KESTROVA_REGISTER_SCREEN("business_settings", [] { return new BusinessSettingsScreen; });
@@ -78,7 +80,7 @@ void BusinessSettingsScreen::buildUi() {
   outer->setSpacing(0);
   m_bar = new AppBar(this, QStringLiteral("إعدادات الشركة"));
   m_bar->addRefreshAction();
-  connect(m_bar, &AppBar::refreshRequested, this, [this] { _boot(); });
+  connect(m_bar, &AppBar::refreshRequested, this, [this] { _refresh(); });
   outer->addWidget(m_bar);
 
   m_stack = new QStackedWidget;
@@ -87,7 +89,7 @@ void BusinessSettingsScreen::buildUi() {
   (new QVBoxLayout(loading))->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
   m_stack->addWidget(loading);
   m_error = new ErrorPanel(QStringLiteral("⚠️ فشل تحميل البيانات"));
-  connect(m_error, &ErrorPanel::retry, this, [this] { _boot(); });
+  connect(m_error, &ErrorPanel::retry, this, [this] { _refresh(); });
   m_stack->addWidget(m_error);
 
   auto* scroll = new QScrollArea;
@@ -168,6 +170,8 @@ void BusinessSettingsScreen::buildUi() {
   m_vatName = new LabeledField(QStringLiteral("اسم الضريبة"), QStringLiteral("percent"));
   m_vatNo = new LabeledField(QStringLiteral("رقم الضريبة"), QStringLiteral("receipt"));
   for (LabeledField* f : {m_gratitude, m_vatName, m_vatNo}) form->addWidget(f);
+  m_unknownNote = new kit::UnknownNote;
+  form->addWidget(m_unknownNote);
   m_save = new admin::SaveButton(QStringLiteral("حفظ"));
   connect(m_save, &admin::SaveButton::clicked, this, [this] { _save(); });
   form->addWidget(m_save);
@@ -196,6 +200,11 @@ void BusinessSettingsScreen::showState() {
   m_save->button()->setEnabled(m_loaded && !m_saving);
   m_save->setBusy(m_saving);
   if (m_guard) m_guard->notify();
+}
+
+void BusinessSettingsScreen::_refresh() {
+  // A load replaces what the form shows: typed edits and picked pictures go only when the user says so.
+  leaveThen(this, [this] { _boot(); });
 }
 
 QCoro::Task<> BusinessSettingsScreen::_boot() {
@@ -252,7 +261,14 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   m_gratitude->setText(json::text(json::at(settings, "gratitude_message")));
   m_vatName->setText(json::text(json::at(settings, "vat_name")));
   m_vatNo->setText(json::text(json::at(settings, "vat_no")));
+  m_serverLogo = m_logoUrl;
+  m_serverInvoiceLogo = m_invoiceLogoUrl;
+  // The form now shows the server's record: nothing typed or picked is left to lose.
+  m_logoFile.reset();
+  m_invoiceLogoFile.reset();
+  m_edits->setTouched(false);
   m_loaded = true;
+  kit::rejudge(this);
 }
 
 QCoro::Task<> BusinessSettingsScreen::_loadDropdowns() {
@@ -358,6 +374,22 @@ QCoro::Task<> BusinessSettingsScreen::_pickInvoiceLogo() {
   showPictures();
 }
 
+namespace {
+// The business record and its settings as GET answers them, or none.
+struct BusinessRead {
+  Json business;
+  Json settings;
+};
+std::optional<BusinessRead> readBusiness(const ApiResult& result) {
+  if (!result.ok() || json::at(result.body(), "status") == Json(false)) return std::nullopt;
+  const Json& data = json::at(result.body(), "data");
+  const Json& business = json::at(data, "business");
+  if (!business.is_object()) return std::nullopt;
+  const Json& settings = json::at(data, "settings");
+  return BusinessRead{business, settings.is_object() ? settings : Json::object()};
+}
+}  // namespace
+
 QCoro::Task<> BusinessSettingsScreen::_save() {
   if (m_saving || !m_loaded || m_loading) co_return;
   if (!m_companyName->validate()) co_return;
@@ -365,37 +397,106 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   m_saving = true;
   showState();
 
+  // What goes, as the server lists it again: the business record's fields, then the settings'.
+  const QList<QPair<QString, QString>> businessValues = {
+      {QStringLiteral("companyName"), m_companyName->text().trimmed()},
+      {QStringLiteral("address"), m_address->text().trimmed()},
+      {QStringLiteral("phoneNumber"), m_phone->text().trimmed()},
+      {QStringLiteral("business_category_id"), m_categoryId ? QString::number(*m_categoryId) : QString()}};
+  const QList<QPair<QString, QString>> settingValues = {
+      {QStringLiteral("sale_rounding_option"), m_roundingId},
+      {QStringLiteral("invoice_note_level"), m_noteLevelId},
+      {QStringLiteral("invoice_note"), m_invoiceNote->toPlainText().trimmed()},
+      {QStringLiteral("gratitude_message"), m_gratitude->text().trimmed()},
+      {QStringLiteral("vat_name"), m_vatName->text().trimmed()},
+      {QStringLiteral("vat_no"), m_vatNo->text().trimmed()},
+      {QStringLiteral("invoice_size"), m_sizeId.value_or(QString())}};
   MultipartForm form;
-  form.add(QStringLiteral("companyName"), m_companyName->text().trimmed());
-  form.add(QStringLiteral("address"), m_address->text().trimmed());
-  form.add(QStringLiteral("phoneNumber"), m_phone->text().trimmed());
-  form.add(QStringLiteral("business_category_id"), m_categoryId ? QString::number(*m_categoryId) : QString());
-  form.add(QStringLiteral("sale_rounding_option"), m_roundingId);
-  form.add(QStringLiteral("invoice_note_level"), m_noteLevelId);
-  form.add(QStringLiteral("invoice_note"), m_invoiceNote->toPlainText().trimmed());
-  form.add(QStringLiteral("gratitude_message"), m_gratitude->text().trimmed());
-  form.add(QStringLiteral("vat_name"), m_vatName->text().trimmed());
-  form.add(QStringLiteral("vat_no"), m_vatNo->text().trimmed());
-  form.add(QStringLiteral("invoice_size"), m_sizeId.value_or(QString()));
+  for (const auto& [key, value] : businessValues) form.add(key, value);
+  for (const auto& [key, value] : settingValues) form.add(key, value);
+  const bool sendsLogo = m_logoFile.has_value();
+  const bool sendsInvoiceLogo = m_invoiceLogoFile.has_value();
   if (m_logoFile) form.addFile(QStringLiteral("pictureUrl"), *m_logoFile, QStringLiteral("business_logo.jpg"));
   if (m_invoiceLogoFile) form.addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
+  ApiRequest request;
+  request.method = "POST";
+  request.path = kBusinessSettingsPath;
+  request.form = std::move(form);
 
-  auto client = ApiClient::getClient();
-  auto sent = client->postMultipart(kBusinessSettingsPath, std::move(form));
-  const ApiResult result = co_await sent;
+  // With no answer, the record is read again: it landed when it holds every value sent, and a
+  // picture sent replaced the one the form was loaded with.
+  auto found = std::make_shared<std::optional<BusinessRead>>();
+  const std::optional<QString> logoBefore = m_serverLogo;
+  const std::optional<QString> invoiceLogoBefore = m_serverInvoiceLogo;
+  kit::Reread reread(kit::Change::Resave, [=]() -> QCoro::Task<kit::Seen> {
+    auto client = ApiClient::getClient();
+    const ApiResult read = co_await client->get(kBusinessSettingsPath);
+    const std::optional<BusinessRead> record = readBusiness(read);
+    if (!record) co_return kit::Seen::Unread;
+    auto same = [](const Json& holder, const QList<QPair<QString, QString>>& values) {
+      for (const auto& [key, value] : values)
+        if (json::text(json::at(holder, key.toStdString().c_str())).trimmed() != value) return false;
+      return true;
+    };
+    const bool logoOk = !sendsLogo || urlOrNone(json::at(record->business, "pictureUrl")) != logoBefore;
+    const bool invoiceLogoOk = !sendsInvoiceLogo || urlOrNone(json::at(record->settings, "invoice_logo")) != invoiceLogoBefore;
+    if (!same(record->business, businessValues) || !same(record->settings, settingValues) || !logoOk || !invoiceLogoOk)
+      co_return kit::Seen::NotYet;
+    *found = record;
+    co_return kit::Seen::Landed;
+  });
+  // After a load of its own the form shows the server's record: judged by what it shows.
+  reread.judgedBy([self, businessValues, settingValues, sendsLogo, sendsInvoiceLogo, logoBefore, invoiceLogoBefore] {
+    if (!self) return kit::Seen::Unread;
+    const QList<QPair<QString, QString>> shown = {
+        {self->m_companyName->text().trimmed(), businessValues.value(0).second},
+        {self->m_address->text().trimmed(), businessValues.value(1).second},
+        {self->m_phone->text().trimmed(), businessValues.value(2).second},
+        {self->m_categoryId ? QString::number(*self->m_categoryId) : QString(), businessValues.value(3).second},
+        {self->m_roundingId, settingValues.value(0).second},
+        {self->m_noteLevelId, settingValues.value(1).second},
+        {self->m_invoiceNote->toPlainText().trimmed(), settingValues.value(2).second},
+        {self->m_gratitude->text().trimmed(), settingValues.value(3).second},
+        {self->m_vatName->text().trimmed(), settingValues.value(4).second},
+        {self->m_vatNo->text().trimmed(), settingValues.value(5).second},
+        {self->m_sizeId.value_or(QString()), settingValues.value(6).second}};
+    for (const auto& [now, sentValue] : shown)
+      if (now != sentValue) return kit::Seen::NotYet;
+    if (sendsLogo && self->m_serverLogo == logoBefore) return kit::Seen::NotYet;
+    if (sendsInvoiceLogo && self->m_serverInvoiceLogo == invoiceLogoBefore) return kit::Seen::NotYet;
+    return kit::Seen::Landed;
+  });
+  reread.noted(m_unknownNote);
+  const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;
   m_saving = false;
-  if (!result.ok() || !envelope::statusS1(result.response().body)) {
-    showToast(this, kit::failedWriteText(result, QStringLiteral("⚠️ فشل الحفظ")), false);
-  } else {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")), true);
-    const Json data = envelope::payloadObject(result.response().body);
-    m_logoUrl = urlOrNone(json::at(json::at(data, "business"), "pictureUrl"));
-    m_invoiceLogoUrl = urlOrNone(json::at(json::at(data, "settings"), "invoice_logo"));
+  const ApiResult& result = sent.result;
+  auto stored = [this](const Json& business, const Json& settings) {
+    m_logoUrl = urlOrNone(json::at(business, "pictureUrl"));
+    m_invoiceLogoUrl = urlOrNone(json::at(settings, "invoice_logo"));
+    m_serverLogo = m_logoUrl;
+    m_serverInvoiceLogo = m_invoiceLogoUrl;
     m_logoFile.reset();
     m_invoiceLogoFile.reset();
     m_edits->setTouched(false);
     showPictures();
+  };
+  if (sent.skipped) {
+    // Another save of this form is still out.
+  } else if (sent.unknown) {
+    if (sent.landed && *found) {
+      showToast(this, QStringLiteral("تم الحفظ"), true);
+      stored((*found)->business, (*found)->settings);
+    } else {
+      // What was typed and picked stays, so the next save sends it again.
+      showToast(this, kit::unknown::changeNote(), false);
+    }
+  } else if (!result.ok() || !envelope::statusS1(result.response().body)) {
+    showToast(this, kit::failedWriteText(result, QStringLiteral("⚠️ فشل الحفظ")), false);
+  } else {
+    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")), true);
+    const Json data = envelope::payloadObject(result.response().body);
+    stored(json::at(data, "business"), json::at(data, "settings"));
   }
   showState();
   // The notice came while the spinner stood in for the save button: clear of it now.

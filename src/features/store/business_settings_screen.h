@@ -25,6 +25,8 @@ class BusinessSettingsScreen final : public QWidget {
  public:
   explicit BusinessSettingsScreen(QWidget* parent = nullptr);
 
+  // The refresh: asks before typed edits or picked pictures are replaced, then loads again.
+  void _refresh();
   QCoro::Task<> _boot();
   QCoro::Task<> _loadBusiness();
   QCoro::Task<> _loadDropdowns();
@@ -65,6 +67,7 @@ class BusinessSettingsScreen final : public QWidget {
   PictureDisc* m_logoDisc = nullptr;
   PictureDisc* m_invoiceDisc = nullptr;
   admin::SaveButton* m_save = nullptr;
+  QWidget* m_unknownNote = nullptr;  // a save whose answer never came
 
   bool m_loading = true;
   bool m_saving = false;
@@ -81,4 +84,7 @@ class BusinessSettingsScreen final : public QWidget {
   std::optional<QString> m_invoiceLogoUrl;
   std::optional<QString> m_logoFile;
   std::optional<QString> m_invoiceLogoFile;
+  // The pictures as the server held them at the last load or save.
+  std::optional<QString> m_serverLogo;
+  std::optional<QString> m_serverInvoiceLogo;
 };

@@ -62,21 +62,25 @@ void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<v
   row->addWidget(deleteButton);
 }
 
-QCoro::Task<bool> toggleRecord(QWidget* owner, QString path, Json record, QString failed) {
+QCoro::Task<bool> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed) {
   std::optional<ApiRequest> request = kit::recordRequest("PATCH", path, record, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), failed, failed};
   texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(owner, std::move(request), std::move(texts));
+  // The server flips what it holds: the press meant the opposite of what the card showed.
+  const bool wanted = !lenient::flag(json::at(record, key.toStdString().c_str()));
+  kit::Reread reread = kit::Reread::rowFlag(page, kit::idOf(record).value_or(0), key, wanted);
+  const kit::ActResult done = co_await kit::act(page, std::move(request), std::move(texts), std::move(reread));
   co_return bool(done);
 }
 
-QCoro::Task<bool> deleteRecord(QWidget* owner, QString path, Json record, kit::Question question, kit::ActTexts texts) {
-  QPointer<QWidget> alive(owner);
-  const bool yes = co_await kit::ask(owner, std::move(question));
+QCoro::Task<bool> deleteRecord(kit::ListPage* page, QString path, Json record, kit::Question question, kit::ActTexts texts) {
+  QPointer<kit::ListPage> alive(page);
+  const bool yes = co_await kit::ask(page, std::move(question));
   if (!yes || !alive) co_return false;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", path, record);
   texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(owner, std::move(request), std::move(texts));
+  kit::Reread reread = kit::Reread::rowGone(page, kit::idOf(record).value_or(0));
+  const kit::ActResult done = co_await kit::act(page, std::move(request), std::move(texts), std::move(reread));
   co_return bool(done);
 }
 

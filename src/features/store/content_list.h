@@ -27,9 +27,10 @@ kit::ListPage* contentPage(QWidget* screen, const QString& path, kit::ListTexts 
 void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<void()> toggle,
                       std::function<void()> edit, std::function<void()> remove);
 
-// PATCH <path>/<id>/toggle; true when the server took it.
-QCoro::Task<bool> toggleRecord(QWidget* owner, QString path, Json record, QString failed);
-// Asks `question`, then DELETE <path>/<id>; true when the server took it.
-QCoro::Task<bool> deleteRecord(QWidget* owner, QString path, Json record, kit::Question question, kit::ActTexts texts);
+// PATCH <path>/<id>/toggle, a row of `page` whose flag `key` the server flips; true when the
+// server took it (or a read found it flipped after the answer never came).
+QCoro::Task<bool> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed);
+// Asks `question`, then DELETE <path>/<id> of a row of `page`; true when the server took it.
+QCoro::Task<bool> deleteRecord(kit::ListPage* page, QString path, Json record, kit::Question question, kit::ActTexts texts);
 
 }  // namespace content

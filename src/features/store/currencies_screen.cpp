@@ -56,6 +56,7 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
       }
     }
   }
+  m_serverId = m_selectedId;
   return true;
 }
 
@@ -112,6 +113,7 @@ QCoro::Task<> CurrenciesScreen::_save() {
   texts.refused = QStringLiteral("فشل تغيير العملة");
   texts.refusal = kit::Refusal::Fixed;
   texts.failed = QStringLiteral("خطأ أثناء تغيير العملة");
-  auto task = sendChoice(std::move(request), std::move(texts));
+  const qint64 chosen = *m_selectedId;
+  auto task = sendChoice(std::move(request), std::move(texts), [this, chosen] { return m_serverId == chosen; });
   co_await task;
 }

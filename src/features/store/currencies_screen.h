@@ -25,4 +25,5 @@ class CurrenciesScreen final : public admin::ChoicePage {
 
   Json m_current;
   std::optional<qint64> m_selectedId;
+  std::optional<qint64> m_serverId;  // the current currency as the last load read it
 };

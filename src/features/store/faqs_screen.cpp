@@ -163,7 +163,10 @@ QCoro::Task<> FaqsScreen::_toggle(Json faq) {
   std::optional<ApiRequest> request = kit::recordRequest("PATCH", kFaqsPath, faq, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  // The server flips what it holds: the press meant the opposite of what the card showed.
+  kit::Reread reread = kit::Reread::rowFlag(m_page, kit::idOf(faq).value_or(0), QStringLiteral("status"),
+                                            !lenient::flag(json::at(faq, "status")));
+  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
   if (done && self) _fetchFaqs();
 }
 
@@ -175,7 +178,8 @@ QCoro::Task<> FaqsScreen::_deleteFaq(Json faq) {
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", kFaqsPath, faq);
   kit::ActTexts texts{QStringLiteral("تم الحذف بنجاح"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(faq).value_or(0));
+  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
   if (done && self) _fetchFaqs();
 }
 

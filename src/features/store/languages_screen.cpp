@@ -112,6 +112,7 @@ QCoro::Task<> LanguagesScreen::_save() {
   texts.doneFromMessage = true;
   texts.refused = QStringLiteral("فشل تحديث اللغة");
   texts.failed = QStringLiteral("خطأ أثناء تحديث اللغة");
-  auto task = sendChoice(std::move(request), std::move(texts));
+  const QString chosen = *m_chosenCode;
+  auto task = sendChoice(std::move(request), std::move(texts), [this, chosen] { return m_currentCode == chosen; });
   co_await task;
 }

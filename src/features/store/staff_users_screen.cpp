@@ -139,7 +139,8 @@ QCoro::Task<> StaffUsersScreen::_deleteUser(qint64 id) {
   if (!yes || !self) co_return;
   std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStaffUsersPath, Json(id));
   kit::ActTexts texts{QStringLiteral("تم حذف الموظف"), QStringLiteral("⚠️ فشل الحذف"), QStringLiteral("⚠️ فشل الحذف")};
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts));
+  kit::Reread reread = kit::Reread::rowGone(m_page, id);
+  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
   if (done && self) _fetchUsers(m_search->text().trimmed());
 }
 

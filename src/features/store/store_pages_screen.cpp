@@ -65,7 +65,8 @@ QWidget* StorePagesScreen::_pageCard(const Json& page) {
 
 QCoro::Task<> StorePagesScreen::_toggleActive(Json page) {
   QPointer<StorePagesScreen> self(this);
-  const bool done = co_await content::toggleRecord(this, kStorePagesPath, std::move(page), QStringLiteral("فشل تحديث الحالة"));
+  const bool done = co_await content::toggleRecord(m_page, kStorePagesPath, std::move(page), QStringLiteral("is_active"),
+                                                   QStringLiteral("فشل تحديث الحالة"));
   if (done && self) _fetchPages();
 }
 
@@ -73,7 +74,7 @@ QCoro::Task<> StorePagesScreen::_deletePage(Json page) {
   QPointer<StorePagesScreen> self(this);
   kit::Question question{QStringLiteral("هل تريد حذف هذه الصفحة؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
-  const bool done = co_await content::deleteRecord(this, kStorePagesPath, std::move(page), std::move(question), std::move(texts));
+  const bool done = co_await content::deleteRecord(m_page, kStorePagesPath, std::move(page), std::move(question), std::move(texts));
   if (done && self) _fetchPages();
 }
 

@@ -1,6 +1,8 @@
 // The profile screen: its checks, loading, saving with and without a picked picture, and the
 // password change, against a loopback server and a scripted image picker.
 
+#include "core/api_client.h"
+#include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
 #include "features/account/edit_profile_screen.h"
@@ -94,14 +96,76 @@ class ProfileTest : public QObject {
     QVERIFY(!avatar()->showsPicture());
   }
 
-  void loadFailureLeavesUsableForms() {
+  // A load that failed, was refused or carried no record shows why with a retry, never empty
+  // fields to save over the account; the password change needs nothing loaded and stays usable.
+  void loadFailureShowsWhyAndRetries_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("server error") << QByteArray(R"({"message":"down"})") << 500 << "⚠️ فشل تحميل البيانات";
+    QTest::newRow("refused with message") << QByteArray(R"({"status":false,"message":"الحساب موقوف"})") << 200 << "الحساب موقوف";
+    QTest::newRow("refused bare") << QByteArray(R"({"status":false})") << 200 << "⚠️ فشل تحميل البيانات";
+    QTest::newRow("no record") << QByteArray(R"({"status":true,"data":{}})") << 200 << "⚠️ فشل تحميل البيانات";
+  }
+  void loadFailureShowsWhyAndRetries() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
     server->clearScripts();
-    server->onJson("GET", "/v1/store/profile", {{"message", "down"}}, 500);
+    server->on("GET", "/v1/store/profile", ScriptedAnswer::raw(answer, status, "application/json"));
+    server->onJson("GET", "/v1/store/profile",
+                   {{"status", true}, {"data", {{"name", "سارة"}, {"email", "sara@example.com"}, {"image", ""}}}});
     open();
-    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحميل البيانات"});
-    QCOMPARE(field("الاسم")->text(), QString());
-    QVERIFY(testutil::findButton(screen.get(), "حفظ التعديلات")->isEnabled());
+    QCOMPARE(testutil::toastTexts(), QStringList{shown});
+    auto* failure = screen->findChild<QWidget*>("profileLoadFailed");
+    QVERIFY(failure && failure->isVisible());
+    QVERIFY(testutil::hasText(failure, shown));
+    QVERIFY(!field("الاسم")->isVisible());
     QVERIFY(testutil::findButton(screen.get(), "تغيير كلمة المرور")->isEnabled());
+
+    testutil::click(testutil::findButton(failure, "إعادة المحاولة"));
+    QVERIFY(testutil::waitUntil([&] { return screen->loaded() && !screen->loading(); }));
+    QVERIFY(!failure->isVisible());
+    QCOMPARE(field("الاسم")->text(), QStringLiteral("سارة"));
+  }
+
+  // A save whose answer never came reads the profile again: found there, it counts as saved and
+  // leaves no work behind.
+  void unansweredSaveFoundOnTheServerIsSaved() {
+    server->defer("POST", "/v1/store/profile");
+    server->onJson("GET", "/v1/store/profile",
+                   {{"status", true}, {"data", {{"name", "Sara Ali"}, {"email", "sara@example.com"}, {"image", ""}}}});
+    open();
+    ApiClient::setTimeouts(300);
+    field("الاسم")->clear();
+    QTest::keyClicks(field("الاسم"), "Sara Ali");
+    click("حفظ التعديلات");
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/profile") == 2 && !screen->saving(); }));
+    ApiClient::setTimeouts(0);
+    QCOMPARE(testutil::toastTexts(), QStringList{"تم حفظ التعديلات"});
+    QCOMPARE(heldUnder(screen.get()), Held::Nothing);
+    server->release(ScriptedAnswer::raw(R"({"status":true})", 200, "application/json"));
+  }
+
+  // A password change whose answer never came keeps what was typed, says the change may have
+  // happened, and asks before it goes again; "إلغاء" sends nothing.
+  void unansweredPasswordChangeAsksBeforeAgain() {
+    server->defer("POST", "/v1/store/profile/change-password");
+    open();
+    ApiClient::setTimeouts(300);
+    field("كلمة المرور الحالية")->setText("old-pass");
+    field("كلمة المرور الجديدة")->setText("123456");
+    click("تغيير كلمة المرور");
+    auto* note = screen->findChild<QWidget*>("passwordUnknownNote");
+    QVERIFY(testutil::waitUntil([&] { return note->isVisible() && !screen->changingPassword(); }));
+    ApiClient::setTimeouts(0);
+    QCOMPARE(field("كلمة المرور الجديدة")->text(), QStringLiteral("123456"));
+    click("تغيير كلمة المرور");
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->changingPassword(); }));
+    QCOMPARE(server->count("POST", "/v1/store/profile/change-password"), 1);
+    QVERIFY(note->isVisible());
+    server->release(ScriptedAnswer::raw(R"({"status":true})", 200, "application/json"));
   }
 
   void invalidFormSendsNothing() {

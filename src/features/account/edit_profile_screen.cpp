@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/leave_guard.h"
 #include "ui/theme.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcProfile, "kestrova.account.profile")
 
@@ -127,8 +129,19 @@ void EditProfileScreen::buildUi() {
   m_backRow->hide();
   column->addWidget(m_backRow);
 
-  column->addWidget(buildPictureCard());
-  column->addWidget(buildAccountCard());
+  // A load that failed or was refused shows why, with a retry, never an empty form to save; the
+  // password change needs nothing loaded and stays usable.
+  m_accountBox = new QWidget;
+  auto* accountColumn = new QVBoxLayout(m_accountBox);
+  accountColumn->setContentsMargins(0, 0, 0, 0);
+  accountColumn->setSpacing(12);
+  accountColumn->addWidget(buildPictureCard());
+  accountColumn->addWidget(buildAccountCard());
+  column->addWidget(m_accountBox);
+  m_error = new ErrorPanel(kLoadFailed);
+  m_error->setObjectName(QStringLiteral("profileLoadFailed"));
+  connect(m_error, &ErrorPanel::retry, this, [this] { _loadProfile(); });
+  column->addWidget(m_error);
   column->addWidget(buildPasswordCard());
   column->addStretch(1);
   scroll->setWidget(content);
@@ -182,6 +195,8 @@ QWidget* EditProfileScreen::buildAccountCard() {
   m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   column->addWidget(m_email);
   column->addSpacing(14);
+  m_saveNote = new kit::UnknownNote;
+  column->addWidget(m_saveNote);
 
   m_saveSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
   column->addWidget(m_saveSpinner, 0, Qt::AlignHCenter);
@@ -212,6 +227,9 @@ QWidget* EditProfileScreen::buildPasswordCard() {
   m_newPassword->edit()->setEchoMode(QLineEdit::Password);
   column->addWidget(m_newPassword);
   column->addSpacing(14);
+  m_passwordNote = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على تغيير كلمة المرور؛ ربما تم تغييرها. إن لم تنجح كلمة المرور الحالية فاستخدم الجديدة"));
+  m_passwordNote->setObjectName(QStringLiteral("passwordUnknownNote"));
+  column->addWidget(m_passwordNote);
 
   m_passwordSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
   column->addWidget(m_passwordSpinner, 0, Qt::AlignHCenter);
@@ -240,7 +258,11 @@ void EditProfileScreen::keyPressEvent(QKeyEvent* e) {
 
 // --- rendering -----------------------------------------------------------------------------------
 
-void EditProfileScreen::renderLoading() { m_stack->setCurrentIndex(m_loading ? 0 : 1); }
+void EditProfileScreen::renderLoading() {
+  m_stack->setCurrentIndex(m_loading ? 0 : 1);
+  m_accountBox->setVisible(m_loaded);
+  m_error->setVisible(!m_loaded);
+}
 
 void EditProfileScreen::renderPicture() {
   if (m_pickedPicture) m_avatar->showFile(*m_pickedPicture);
@@ -267,15 +289,24 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
   const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
   if (!self) co_return;
 
-  if (result.ok()) {
-    const Json data = envelope::payloadObject(result.response().body);
+  const Json& body = result.ok() ? result.response().body : Json();
+  const bool refused = result.ok() && json::at(body, "status") == Json(false);
+  const Json data = result.ok() && !refused ? envelope::payloadObject(body) : Json();
+  if (data.is_object() && !data.empty()) {
     m_name->setText(json::text(json::at(data, "name")));
     m_email->setText(json::text(json::at(data, "email")));
     m_storedPicture = pictureFrom(data);
+    m_serverPicture = m_storedPicture;
+    m_pickedPicture.reset();
+    m_edits->setTouched(false);
+    m_loaded = true;
     renderPicture();
   } else {
-    qCWarning(lcProfile) << "profile load failed" << result.error().detail;
-    showToast(this, kLoadFailed, false);
+    if (!result.ok()) qCWarning(lcProfile) << "profile load failed" << result.error().detail;
+    const QString why = refused ? messageOr(body, kLoadFailed) : kLoadFailed;
+    m_error->setMessage(why);
+    // A later load that fails keeps the form of an earlier one, with what was typed in it.
+    showToast(this, why, false);
   }
   m_loading = false;
   renderLoading();
@@ -301,27 +332,66 @@ QCoro::Task<> EditProfileScreen::pick(bool camera) {
 QCoro::Task<> EditProfileScreen::_saveProfile() {
   const bool nameOk = m_name->validate(validateName);
   const bool emailOk = m_email->validate(validateEmail);
-  if (!nameOk || !emailOk || m_saving) co_return;
+  if (!nameOk || !emailOk || m_saving || !m_loaded) co_return;
 
   QPointer<EditProfileScreen> self(this);
   m_saving = true;
   renderBusy();
 
+  const QString name = m_name->text().trimmed();
+  const QString email = m_email->text().trimmed();
   MultipartForm form;
-  form.add(QStringLiteral("name"), m_name->text().trimmed());
-  form.add(QStringLiteral("email"), m_email->text().trimmed());
+  form.add(QStringLiteral("name"), name);
+  form.add(QStringLiteral("email"), email);
+  const bool sendsPicture = m_pickedPicture.has_value();
   if (m_pickedPicture) form.addFile(QStringLiteral("image"), *m_pickedPicture, QStringLiteral("profile.jpg"));
+  ApiRequest request;
+  request.method = "POST";
+  request.path = QStringLiteral("/v1/store/profile");
+  request.form = std::move(form);
 
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->postMultipart(QStringLiteral("/v1/store/profile"), form);
+  // With no answer, the profile is read again: the save landed when it holds the name and e-mail
+  // sent and, when a picture went, a picture other than the one it held before.
+  auto found = std::make_shared<Json>();
+  const std::optional<QString> pictureBefore = m_serverPicture;
+  kit::Reread reread(kit::Change::Resave, [=]() -> QCoro::Task<kit::Seen> {
+    const auto client = ApiClient::getClient();
+    const ApiResult read = co_await client->get(QStringLiteral("/v1/store/profile"));
+    if (!read.ok() || json::at(read.body(), "status") == Json(false)) co_return kit::Seen::Unread;
+    const Json data = envelope::payloadObject(read.body());
+    if (!data.is_object() || data.empty()) co_return kit::Seen::Unread;
+    const bool same = json::text(json::at(data, "name")).trimmed() == name &&
+                      json::text(json::at(data, "email")).trimmed() == email &&
+                      (!sendsPicture || pictureFrom(data) != pictureBefore);
+    if (!same) co_return kit::Seen::NotYet;
+    *found = data;
+    co_return kit::Seen::Landed;
+  });
+  reread.noted(m_saveNote).target(QStringLiteral("profile"));
+  const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;
 
-  if (result.ok() && envelope::statusS1(result.response().body)) {
-    const Json& body = result.response().body;
-    m_storedPicture = pictureFrom(envelope::payloadObject(body));
+  const ApiResult& result = sent.result;
+  auto saved = [this](const Json& record) {
+    m_storedPicture = pictureFrom(record);
+    m_serverPicture = m_storedPicture;
     m_pickedPicture.reset();
     m_edits->setTouched(false);
     renderPicture();
+  };
+  if (sent.skipped) {
+    // A save of this profile is still out.
+  } else if (sent.unknown) {
+    if (sent.landed) {
+      saved(*found);
+      showToast(this, QStringLiteral("تم حفظ التعديلات"));
+    } else {
+      // What was typed and picked stays, so the next save sends it again.
+      showToast(this, kit::unknown::changeNote(), false);
+    }
+  } else if (result.ok() && envelope::statusS1(result.response().body)) {
+    const Json& body = result.response().body;
+    saved(envelope::payloadObject(body));
     showToast(this, messageOr(body, QStringLiteral("تم حفظ التعديلات")));
   } else {
     // The picked picture stays, so the next save sends it again.
@@ -344,11 +414,19 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
   Json body = Json::object();
   body["current_password"] = m_currentPassword->text().trimmed().toStdString();
   body["password"] = m_newPassword->text().trimmed().toStdString();
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(QStringLiteral("/v1/store/profile/change-password"), body);
+  // No read can show a password: an answer that never came is noted, and the next change asks first.
+  kit::Reread reread = kit::Reread::nothingShown(kit::Change::Edit);
+  reread.noted(m_passwordNote);
+  const kit::Sent sent =
+      co_await kit::send(this, kit::request("POST", QStringLiteral("/v1/store/profile/change-password"), body), std::move(reread));
   if (!self) co_return;
 
-  if (!result.ok()) {
+  const ApiResult& result = sent.result;
+  if (sent.skipped) {
+    // Still out, or the user chose not to send it again.
+  } else if (sent.unknown) {
+    showToast(this, kit::unknown::changeNote(), false);
+  } else if (!result.ok()) {
     qCWarning(lcProfile) << "password change failed" << result.error().detail;
     showToast(this, kit::failedWriteText(result, kPasswordFailed), false);
   } else if (envelope::statusS1(result.response().body)) {

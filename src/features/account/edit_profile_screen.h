@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class ErrorPanel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,7 @@ class EditProfileScreen final : public QWidget {
   QCoro::Task<> _changePassword();
 
   bool loading() const { return m_loading; }
+  bool loaded() const { return m_loaded; }
   bool saving() const { return m_saving; }
   bool changingPassword() const { return m_changingPassword; }
   std::optional<QString> storedPicture() const { return m_storedPicture; }
@@ -55,14 +57,20 @@ class EditProfileScreen final : public QWidget {
   QCoro::Task<> pick(bool camera);
 
   bool m_loading = true;
+  bool m_loaded = false;  // the profile arrived at least once
   bool m_saving = false;
   bool m_changingPassword = false;
   std::optional<QString> m_storedPicture;
   std::optional<QString> m_pickedPicture;
+  std::optional<QString> m_serverPicture;  // the picture the server held at the last load or save
 
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;
   QStackedWidget* m_stack = nullptr;
+  QWidget* m_accountBox = nullptr;  // the picture and account cards, once the profile loaded
+  ErrorPanel* m_error = nullptr;
+  QWidget* m_saveNote = nullptr;      // a profile save whose answer never came
+  QWidget* m_passwordNote = nullptr;  // a password change whose answer never came
   QWidget* m_backRow = nullptr;
   profile::AvatarView* m_avatar = nullptr;
   QPushButton* m_cameraButton = nullptr;

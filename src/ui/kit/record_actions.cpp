@@ -119,10 +119,6 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   co_return ActResult{true, body};
 }
 
-QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts) {
-  return act(owner, std::move(request), std::move(texts), Reread::nothingShown());
-}
-
 QCoro::Task<bool> ask(QWidget* owner, Question question) {
   QPointer<QWidget> self(owner);
   const std::optional<bool> answer =

@@ -85,10 +85,6 @@ QString failedWriteText(const ApiResult& result, const QString& fixed);
 // nothing; so does a write the road did not send (see Sent::skipped).
 QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts, Reread reread);
 
-// Transitional: the writes not yet given their read. Goes once every caller gives one.
-[[deprecated("give the write road its Reread")]] QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request,
-                                                                          ActTexts texts);
-
 // The delete question: the shared confirmation dialog with the screen's texts. A dismissed dialog
 // is a no; resolves false too when `owner` is gone by the time it is answered.
 struct Question {

@@ -52,21 +52,4 @@ QCoro::Task<bool> askResend(QWidget* owner, QString question) {
   co_return self && answer.value_or(false);
 }
 
-QCoro::Task<bool> UnknownOutcome::mayGo(QWidget* owner) {
-  if (!m_unknown) co_return true;
-  co_return co_await askResend(owner);
-}
-
-bool UnknownOutcome::isUnknown(const ActResult& result, bool creates) { return creates && !result.ok && result.unanswered; }
-
-bool UnknownOutcome::record(const ActResult& result, const ApiRequest& request) {
-  m_unknown = isUnknown(result, mayCreate(request));
-  return m_unknown;
-}
-
-bool UnknownOutcome::record(const ApiResult& result, const ApiRequest& request) {
-  m_unknown = mayCreate(request) && !result.ok() && result.error().outcomeUnknown();
-  return m_unknown;
-}
-
 }  // namespace kit

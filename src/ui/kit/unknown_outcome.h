@@ -15,8 +15,6 @@ class QWidget;
 
 namespace kit {
 
-struct ActResult;
-
 namespace unknown {
 inline QString note() { return QStringLiteral("لم يصل رد الخادم؛ ربما تم الحفظ"); }
 inline QString check() { return QStringLiteral("تحقق"); }
@@ -44,26 +42,5 @@ bool mayCreate(const ApiRequest& request);
 
 // The question before a held write goes again; true only on "إرسال مرة أخرى".
 QCoro::Task<bool> askResend(QWidget* owner, QString question = unknown::resendQuestion());
-
-// For writes sent with act() outside a form (a sheet's credit, a payment dialog): remembers that the
-// last one went unanswered and asks before the next one goes.
-//
-//   if (!co_await m_outcome.mayGo(this)) co_return;   // asks after an unanswered one
-//   const ActResult r = co_await act(...);
-//   if (m_outcome.record(r, request)) holdAsSent();   // true: the outcome is unknown
-class UnknownOutcome final {
- public:
-  bool unknown() const { return m_unknown; }
-  // Nothing unknown: true at once. Otherwise asks; true when the user wants it sent again.
-  QCoro::Task<bool> mayGo(QWidget* owner);
-  // Takes the outcome of a write of `request`; true when that outcome is now unknown.
-  bool record(const ActResult& result, const ApiRequest& request);
-  bool record(const ApiResult& result, const ApiRequest& request);
-  void clear() { m_unknown = false; }
-
- private:
-  static bool isUnknown(const ActResult& result, bool creates);
-  bool m_unknown = false;
-};
 
 }  // namespace kit

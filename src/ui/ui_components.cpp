@@ -362,6 +362,12 @@ QSize GrowingScrollArea::sizeHint() const {
   return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
 }
 
+bool GrowingScrollArea::event(QEvent* e) {
+  const bool handled = QScrollArea::event(e);
+  if (e->type() == QEvent::LayoutRequest) updateGeometry();
+  return handled;
+}
+
 BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& title)
     : QWidget(context ? context->window() : nullptr) {
   setObjectName(QStringLiteral("bottomSheet"));
@@ -382,9 +388,14 @@ BottomSheet::BottomSheet(QWidget* context, QWidget* content, const QString& titl
     t->setFont(TextStyle::font(16, 800));
     layout->addWidget(t);
   }
-  // Content taller than the sheet's cap scrolls instead of being squeezed over itself.
-  layout->addWidget(new GrowingScrollArea(content, m_panel), 1);
+  if (content && content->property(kScrollsItself).toBool()) {
+    layout->addWidget(content, 1);
+  } else {
+    // Content taller than the sheet's cap scrolls instead of being squeezed over itself.
+    layout->addWidget(new GrowingScrollArea(content, m_panel), 1);
+  }
   if (parentWidget()) parentWidget()->installEventFilter(this);
+  m_panel->installEventFilter(this);
   setProperty("sheetContent", QVariant::fromValue(static_cast<QObject*>(content)));
 }
 
@@ -469,14 +480,21 @@ void BottomSheet::close(const QVariant& result) {
 }
 
 void BottomSheet::place() {
-  if (!parentWidget()) return;
-  setGeometry(parentWidget()->rect());
+  if (!parentWidget() || m_placing) return;
+  m_placing = true;
+  if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
   const int w = std::min(width(), 720);
   const int maxH = int(height() * 0.85);
-  m_panel->setMaximumHeight(maxH);
-  m_panel->setFixedWidth(w);
-  const int h = std::min(std::max(m_panel->sizeHint().height(), 160), maxH);
-  m_panel->setGeometry((width() - w) / 2, height() - h, w, h);
+  if (m_panel->maximumHeight() != maxH) m_panel->setMaximumHeight(maxH);
+  if (m_panel->minimumWidth() != w || m_panel->maximumWidth() != w) m_panel->setFixedWidth(w);
+  // The hint for the width the panel will have: wrapped lines take their height at that width.
+  QLayout* column = m_panel->layout();
+  const int wanted = column && column->hasHeightForWidth() ? column->totalHeightForWidth(w) : m_panel->sizeHint().height();
+  const int h = std::min(std::max(wanted, 160), maxH);
+  // Anchored at the bottom: a sheet that grows moves its top, and its save row stays put.
+  const QRect to((width() - w) / 2, height() - h, w, h);
+  if (m_panel->geometry() != to) m_panel->setGeometry(to);
+  m_placing = false;
 }
 
 void BottomSheet::paintEvent(QPaintEvent*) {
@@ -520,6 +538,7 @@ void BottomSheet::keyPressEvent(QKeyEvent* e) {
 
 bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
   if (o == parentWidget() && e->type() == QEvent::Resize) place();
+  if (o == m_panel && e->type() == QEvent::LayoutRequest && isVisible()) place();
   return false;
 }
 

@@ -95,6 +95,10 @@ class GrowingScrollArea final : public QScrollArea {
  public:
   explicit GrowingScrollArea(QWidget* content = nullptr, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+
+ protected:
+  // Content that grows or shrinks changes this hint: the layouts around hear of it.
+  bool event(QEvent* e) override;
 };
 
 // A panel that slides up from the bottom of the window over a dimmed page. Closing by the
@@ -102,6 +106,9 @@ class GrowingScrollArea final : public QScrollArea {
 class BottomSheet final : public QWidget {
   Q_OBJECT
  public:
+  // Set to true on a content that scrolls its own body and keeps its actions below it: the sheet
+  // gives it its room as it is, so those actions stay in view, instead of scrolling it whole.
+  static constexpr const char* kScrollsItself = "sheetScrollsItself";
   BottomSheet(QWidget* context, QWidget* content, const QString& title = {});
   // Shows the sheet and resolves with the value given to close(), or an invalid QVariant when dismissed.
   QCoro::Task<QVariant> exec();
@@ -130,8 +137,11 @@ class BottomSheet final : public QWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // Across the window's bottom, as tall as the content asks up to 85% of the window; again
+  // whenever the content grows or shrinks (a note shown, a line under a field).
   void place();
   QWidget* m_panel;
+  bool m_placing = false;
   QVariant m_result;
   bool m_done = false;
   bool m_dismissible = true;

@@ -115,7 +115,8 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   m_fields->setSpacing(12);
   if (m_shown == Shown::Sheet) {
     // A sheet's fields scroll above a save row that stays in reach, however tall the form and
-    // however short the window.
+    // however short the window: the sheet gives the form its room rather than scrolling it whole.
+    setProperty(BottomSheet::kScrollsItself, true);
     auto* fieldsHost = new QWidget;
     auto* hostColumn = new QVBoxLayout(fieldsHost);
     hostColumn->setContentsMargins(0, 0, 0, 0);

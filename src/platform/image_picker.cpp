@@ -1,5 +1,7 @@
 #include "platform/image_picker.h"
 
+#include "ui/ui_components.h"
+
 #include <QCamera>
 #include <QCameraDevice>
 #include <QDialog>
@@ -148,12 +150,51 @@ std::optional<QString> QtImagePicker::reencode(const QString& path, int quality)
   return saveJpeg(reader.read(), quality);
 }
 
+namespace {
+const QString kNotAPicture = QStringLiteral("الملف المختار ليس صورة");
+const QString kSomeNotPictures = QStringLiteral("بعض الملفات المختارة ليست صوراً ولم تُضف");
+
+// Read by content, not by name: a text file called photo.jpg is no picture.
+QImage readPicked(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+}  // namespace
+
+std::optional<QString> QtImagePicker::takePicked(QWidget* parent, const QString& path, int quality) {
+  if (path.isEmpty()) return std::nullopt;
+  const QImage image = readPicked(path);
+  if (image.isNull()) {
+    qCInfo(lcImagePicker) << "picked file is not a picture";
+    showToast(parent, kNotAPicture, false);
+    return std::nullopt;
+  }
+  return saveJpeg(image, quality);
+}
+
+QStringList QtImagePicker::takePicked(QWidget* parent, const QStringList& paths, int quality) {
+  QStringList out;
+  int notPictures = 0;
+  for (const QString& path : paths) {
+    const QImage image = readPicked(path);
+    if (image.isNull()) {
+      ++notPictures;
+      continue;
+    }
+    if (auto file = saveJpeg(image, quality, QFileInfo(path).completeBaseName())) out << *file;
+  }
+  if (notPictures > 0) showToast(parent, paths.size() == 1 ? kNotAPicture : kSomeNotPictures, false);
+  return out;
+}
+
 QCoro::Task<std::optional<QString>> QtImagePicker::pickFromGallery(QWidget* parent, int quality) {
   const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  QPointer<QWidget> alive(parent);  // the dialog runs its own loop: the form may close meanwhile
   const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("اختيار صورة"), start,
                                                     QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.webp)"));
   if (path.isEmpty()) co_return std::nullopt;
-  co_return reencode(path, quality);
+  co_return takePicked(alive.data(), path, quality);
 }
 
 QCoro::Task<std::optional<QString>> QtImagePicker::pickFromCamera(QWidget* parent, int quality) {
@@ -169,13 +210,8 @@ QCoro::Task<std::optional<QString>> QtImagePicker::pickFromCamera(QWidget* paren
 
 QCoro::Task<QStringList> QtImagePicker::pickMultipleFromGallery(QWidget* parent, int quality) {
   const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  QPointer<QWidget> alive(parent);  // the dialog runs its own loop: the form may close meanwhile
   const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("اختيار صور"), start,
                                                           QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.webp)"));
-  QStringList out;
-  for (const QString& path : paths) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (auto file = saveJpeg(reader.read(), quality, QFileInfo(path).completeBaseName())) out << *file;
-  }
-  co_return out;
+  co_return takePicked(alive.data(), paths, quality);
 }

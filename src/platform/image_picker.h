@@ -1,6 +1,7 @@
 #pragma once
 // One picture from the gallery (a file dialog) or the camera. The result is the path of an image
-// file, or nothing when the user cancels or the source fails.
+// file, or nothing when the user cancels or the source fails. A picked file that does not read as
+// a picture is no silent "nothing": the picker tells the user it is not a picture.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -39,4 +40,9 @@ class QtImagePicker final : public ImagePicker {
 
   // Re-encodes an image file as JPEG at `quality` into the run's scratch folder.
   static std::optional<QString> reencode(const QString& path, int quality);
+  // What the gallery hands back for the files the dialog gave: each one re-encoded. A file that is
+  // no picture is left out with the notice "الملف المختار ليس صورة" over `parent` (several chosen,
+  // some not pictures: "بعض الملفات المختارة ليست صوراً ولم تُضف").
+  static std::optional<QString> takePicked(QWidget* parent, const QString& path, int quality);
+  static QStringList takePicked(QWidget* parent, const QStringList& paths, int quality);
 };

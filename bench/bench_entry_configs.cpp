@@ -103,7 +103,7 @@ void BM_OrderBytesToGrid(benchmark::State& state) {
   bytesToGrid<CreateOrderState>(state, Entry::Order, [](CreateOrderState& s, const QByteArray& body, ProductGridModel& model) {
     model.setSource(&s.config.products, &s.shown);
     ProductAnswer read = ProductAnswer::read(body, CheckoutConfig::kReading);
-    if (envelope::statusS1(read.answer)) s.applyConfig(CheckoutConfig::fromData(read.data(), std::move(read.products)));
+    if (envelope::statusTrue(read.answer)) s.applyConfig(CheckoutConfig::fromData(read.data(), std::move(read.products)));
   });
 }
 BENCHMARK(BM_OrderBytesToGrid)->Unit(benchmark::kMillisecond);
@@ -112,7 +112,7 @@ void BM_PurchaseBytesToGrid(benchmark::State& state) {
   bytesToGrid<PurchaseEntryState>(state, Entry::Purchase, [](PurchaseEntryState& s, const QByteArray& body, ProductGridModel& model) {
     model.setSource(&s.config.products, &s.shown);
     ProductAnswer read = ProductAnswer::read(body);
-    if (envelope::statusS1(read.answer)) s.applyConfig(PurchaseConfig::fromData(read.data(), std::move(read.products)));
+    if (envelope::statusTrue(read.answer)) s.applyConfig(PurchaseConfig::fromData(read.data(), std::move(read.products)));
   });
 }
 BENCHMARK(BM_PurchaseBytesToGrid)->Unit(benchmark::kMillisecond);
@@ -128,7 +128,7 @@ void BM_InstalmentBytesToGrid(benchmark::State& state) {
   bytesToGrid<InstalmentPicking>(state, Entry::Instalment, [&now](InstalmentPicking& s, const QByteArray& body, ProductGridModel& model) {
     model.setSource(&s.entry.products, &s.shown);
     ProductAnswer read = ProductAnswer::read(body, InstallmentConfig::kReading);
-    if (!envelope::statusS1(read.answer)) return;
+    if (!envelope::statusTrue(read.answer)) return;
     if (std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(read)))
       s.entry.applyConfig(std::move(*config), now);
     s.shown = filterProducts(s.entry.products, QString(), std::nullopt, std::nullopt);

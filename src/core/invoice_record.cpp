@@ -147,7 +147,7 @@ double InvoiceSummary::amount(InvoiceField field) const {
 
 std::optional<qint64> InvoiceSummary::id() const {
   bool ok = true;
-  const auto id = lenient::n4(value(InvoiceField::Id), &ok);
+  const auto id = lenient::strictInteger(value(InvoiceField::Id), &ok);
   return ok ? id : std::nullopt;
 }
 

@@ -369,12 +369,12 @@ QString numberText(const Json& value, const QString& fallback) {
 // ---------------------------------------------------------------------------------------------
 namespace envelope {
 
-bool statusS1(const Json& answer) {
+bool statusTrue(const Json& answer) {
   const Json& s = json::at(answer, "status");
   return s.is_boolean() && s.get_ref<const bool&>();
 }
 
-bool statusS2(const Json& answer) {
+bool statusTrueOrOne(const Json& answer) {
   const Json& s = json::at(answer, "status");
   if (s.is_boolean()) return s.get_ref<const bool&>();
   const auto i = integerOf(s);
@@ -391,16 +391,16 @@ std::optional<QString> shownText(const Json& v) {
 }
 }  // namespace
 
-QString refusalM1(const Json& answer, const QString& fixed) {
+QString messageOr(const Json& answer, const QString& fixed) {
   return shownText(json::at(answer, "message")).value_or(fixed);
 }
 
-QString refusalM2(const Json& answer, const QString& fixed) {
+QString messageOrError(const Json& answer, const QString& fixed) {
   if (auto m = shownText(json::at(answer, "message"))) return *m;
   return shownText(json::at(answer, "error")).value_or(fixed);
 }
 
-QString refusalM3(const Json& answer, const QString& fixed) {
+QString messageOrFirstError(const Json& answer, const QString& fixed) {
   if (auto m = shownText(json::at(answer, "message"))) return *m;
   const Json& errors = json::at(answer, "errors");
   if (errors.is_object() && !errors.empty()) {
@@ -432,7 +432,7 @@ std::optional<int> pageNumber(std::optional<qint64> v) {
   return static_cast<int>(*v);
 }
 
-// P1 page number: `failed` when N4 refuses it; nullopt when absent or (P1-T) unreadable.
+// A page number: `failed` when it is not an integer; nullopt when absent or, with lenient text, unreadable.
 std::optional<int> readPage(const Json& v, bool lenientText, bool* failed) {
   if (v.is_null() || v.is_discarded()) return std::nullopt;
   if (auto i = pageNumber(integerOf(v))) return i;
@@ -451,7 +451,7 @@ void PagedList::restart() {
   hasMore = true;
 }
 
-Json PagedList::applyP1(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok) {
+Json PagedList::applyEnvelope(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok) {
   const Json& pagination = json::at(answer, "pagination");
   const Json& currentValue = json::at(pagination, "current_page");
   const Json& lastValue = json::at(pagination, "last_page");
@@ -473,9 +473,9 @@ Json PagedList::applyP1(const Json& answer, int askedPage, LastPageDefault def, 
     // Present but unreadable text: the earlier number stays.
   } else {
     switch (def) {
-      case LastPageDefault::L1: lastPage = 1; break;
-      case LastPageDefault::L2: lastPage = cur; break;
-      case LastPageDefault::L3: break;
+      case LastPageDefault::One: lastPage = 1; break;
+      case LastPageDefault::CurrentPage: lastPage = cur; break;
+      case LastPageDefault::KeepEarlier: break;
     }
   }
   // The page counter cannot step past INT_MAX (the asked page may be INT_MAX when no number
@@ -485,7 +485,7 @@ Json PagedList::applyP1(const Json& answer, int askedPage, LastPageDefault def, 
   return envelope::payloadList(answer);
 }
 
-Json PagedList::applyP2(const Json& answer, int askedPage) {
+Json PagedList::applyPaginator(const Json& answer, int askedPage) {
   const Json& rows = json::at(json::at(answer, "data"), "data");
   if (!rows.is_array() || rows.empty()) {
     hasMore = false;
@@ -499,18 +499,18 @@ Json PagedList::applyP2(const Json& answer, int askedPage) {
 // ---------------------------------------------------------------------------------------------
 namespace lenient {
 
-double n1(const Json& value) {
+double number(const Json& value) {
   if (value.is_number()) return numberOf(value);
   if (value.is_string()) return parseDecimal(value.get_ref<const std::string&>()).value_or(0.0);
   return 0.0;
 }
 
-double n1s(const Json& value) {
-  if (value.is_null() || value.is_discarded() || value.is_number() || value.is_string()) return n1(value);
+double numberFromAny(const Json& value) {
+  if (value.is_null() || value.is_discarded() || value.is_number() || value.is_string()) return number(value);
   return parseDecimal(json::text(value).toStdString()).value_or(0.0);
 }
 
-double n1(simdjson::dom::element value) {
+double number(simdjson::dom::element value) {
   using simdjson::dom::element_type;
   switch (value.type()) {
     case element_type::INT64: return double(value.get_int64().value_unsafe());
@@ -524,7 +524,7 @@ double n1(simdjson::dom::element value) {
   }
 }
 
-std::optional<qint64> n2(simdjson::dom::element value) {
+std::optional<qint64> integerOrNone(simdjson::dom::element value) {
   using simdjson::dom::element_type;
   switch (value.type()) {
     case element_type::INT64: return qint64(value.get_int64().value_unsafe());
@@ -539,14 +539,14 @@ std::optional<qint64> n2(simdjson::dom::element value) {
   }
 }
 
-std::optional<qint64> n2(const Json& value) {
+std::optional<qint64> integerOrNone(const Json& value) {
   if (value.is_number_integer()) return integerOf(value);
   if (value.is_number_float()) return truncated(value.get_ref<const Json::number_float_t&>());
   if (value.is_string()) return parseInteger(value.get_ref<const std::string&>());
   return std::nullopt;
 }
 
-qint64 n3(const Json& value) {
+qint64 integerOrZero(const Json& value) {
   if (value.is_null() || value.is_discarded()) return 0;
   if (value.is_number_integer()) return integerOf(value).value_or(0);
   if (value.is_number_float()) return truncated(value.get_ref<const Json::number_float_t&>()).value_or(0);
@@ -554,7 +554,7 @@ qint64 n3(const Json& value) {
   return parseInteger(json::text(value).toStdString()).value_or(0);
 }
 
-std::optional<qint64> n4(const Json& value, bool* ok) {
+std::optional<qint64> strictInteger(const Json& value, bool* ok) {
   if (value.is_null()) return std::nullopt;
   if (auto i = integerOf(value)) return i;
   if (ok) *ok = false;
@@ -587,7 +587,7 @@ bool flag(const Json& value, bool otherwise) {
   }
 }
 
-QString a1(const Json& value, const QString& placeholder) {
+QString amountText(const Json& value, const QString& placeholder) {
   if (value.is_object()) {
     const auto formatted = scalarText(json::at(value, "formatted"));
     if (formatted && !formatted->trimmed().isEmpty()) return *formatted;
@@ -595,18 +595,18 @@ QString a1(const Json& value, const QString& placeholder) {
   return scalarText(amountOf(value)).value_or(placeholder);
 }
 
-QString a2(const Json& value, const QString& placeholder) {
+QString amountTextAsSent(const Json& value, const QString& placeholder) {
   if (value.is_object()) {
     if (auto formatted = scalarText(json::at(value, "formatted"))) return *formatted;
   }
   return scalarText(amountOf(value)).value_or(placeholder);
 }
 
-QString a3(const Json& value, const Json& currency) {
+QString amountWithCurrency(const Json& value, const Json& currency) {
   if (value.is_object()) {
     if (auto formatted = scalarText(json::at(value, "formatted"))) return *formatted;
   }
-  const double n = n1s(amountOf(value));
+  const double n = numberFromAny(amountOf(value));
   QString number;
   if (n == std::trunc(n)) {
     char buf[400];
@@ -622,13 +622,13 @@ QString a3(const Json& value, const Json& currency) {
   return right ? number + label : label + number;
 }
 
-double e1(const Json& value) { return n1(amountOf(value)); }
+double amountNumber(const Json& value) { return number(amountOf(value)); }
 
-QString e1Text(const Json& value, const QString& missing) {
+QString amountNumberText(const Json& value, const QString& missing) {
   return scalarText(amountOf(value)).value_or(missing);
 }
 
-double e2(const Json& value) {
+double amountFromFreeText(const Json& value) {
   std::string t = json::text(amountOf(value)).toStdString();
   t.erase(std::remove(t.begin(), t.end(), ','), t.end());
   return parseDecimal(t).value_or(0.0);
@@ -639,9 +639,9 @@ double e2(const Json& value) {
 // ---------------------------------------------------------------------------------------------
 LookupItem LookupItem::from(const Json& record) {
   LookupItem item;
-  item.id = lenient::n2(json::at(record, "id"));
+  item.id = lenient::integerOrNone(json::at(record, "id"));
   item.name = scalarText(json::at(record, "name")).value_or(QString());
-  item.rate = lenient::n1(json::at(record, "rate"));
+  item.rate = lenient::number(json::at(record, "rate"));
   item.cost = json::at(record, "cost");
   item.phone = scalarText(json::at(record, "phone")).value_or(QString());
   const Json& address = json::at(record, "shipping_address");

@@ -45,21 +45,23 @@ QString numberText(const Json& value, const QString& fallback = QStringLiteral("
 
 }  // namespace json
 
-// ResponseEnvelope: status, message, payload.
+// The envelope of an answer: its status, its message and its payload.
 namespace envelope {
-bool statusS1(const Json& answer);  // only boolean true
-bool statusS2(const Json& answer);  // true or integer 1
-// S3 reads no status: any delivered answer is success.
-QString refusalM1(const Json& answer, const QString& fixed);  // message, else fixed
-QString refusalM2(const Json& answer, const QString& fixed);  // message, else error, else fixed
-QString refusalM3(const Json& answer, const QString& fixed);  // message, else first of errors, else fixed
+bool statusTrue(const Json& answer);       // success only on a boolean true
+bool statusTrueOrOne(const Json& answer);  // success on true or the integer 1
+// (A screen that reads no status counts any delivered answer as success.)
+QString messageOr(const Json& answer, const QString& fixed);            // `message`, else fixed
+QString messageOrError(const Json& answer, const QString& fixed);       // `message`, else `error`, else fixed
+QString messageOrFirstError(const Json& answer, const QString& fixed);  // `message`, else the first of `errors`, else fixed
 Json payloadObject(const Json& answer);  // `data` when an object, else {}
 Json payloadList(const Json& answer);    // `data` when a list, else []
 }  // namespace envelope
 
-// PagedList: page bookkeeping of one list.
+// Where one paged list stands: the page to ask for next and whether more follow.
 struct PagedList {
-  enum class LastPageDefault { L1, L2, L3 };
+  // What the last page is when an answer does not say: the first, the page just read, or the
+  // number an earlier answer gave.
+  enum class LastPageDefault { One, CurrentPage, KeepEarlier };
   int page = 1;          // the page to ask for next
   int lastPage = 1;
   bool hasMore = true;
@@ -68,36 +70,46 @@ struct PagedList {
   // Page 1, more pages assumed and no last page known: a number kept from an earlier query would
   // offer pages the new one may not have. The loading flag stays.
   void restart();
-  // P1 envelope form. Returns the rows; sets ok=false when N4 fails (non-integer page numbers)
-  // unless lenientText (P1-T). `askedPage` is the page the answer is for. On failure nothing
-  // changes and no rows are returned, so the same page can be asked for again.
-  Json applyP1(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok = nullptr);
-  // P2 paginator form: rows under data.data, more while the page was not empty.
-  Json applyP2(const Json& answer, int askedPage);
+  // An answer with `current_page` / `last_page` under `pagination`. Returns the rows; sets
+  // ok=false when a page number is not an integer, unless `lenientText` accepts integer text.
+  // `askedPage` is the page the answer is for. On failure nothing changes and no rows are
+  // returned, so the same page can be asked for again.
+  Json applyEnvelope(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok = nullptr);
+  // A paginator answer: rows under data.data, more while the page was not empty.
+  Json applyPaginator(const Json& answer, int askedPage);
 };
 
-// LenientNumber.
+// Numbers, flags and amounts as the server sends them: any type, never a throw.
 namespace lenient {
-double n1(const Json& value);                  // absent/null/unreadable -> 0
-double n1s(const Json& value);                 // as n1, other values parsed from their text
-std::optional<qint64> n2(const Json& value);   // ids that may be absent
-qint64 n3(const Json& value);                  // integers with default 0
-// Strict: integer or null, else *ok=false. *ok is never set to true, so several reads can share one flag.
-std::optional<qint64> n4(const Json& value, bool* ok);
+// A number from a number or numeric text (12, "12", 12.5); absent, null or unreadable is 0.
+double number(const Json& value);
+// As number(), and any other value is read from its text form.
+double numberFromAny(const Json& value);
+// An integer (ids) from 12, "12" or 12.0; nullopt when absent or unreadable.
+std::optional<qint64> integerOrNone(const Json& value);
+// As integerOrNone(), with 0 for absent or unreadable.
+qint64 integerOrZero(const Json& value);
+// Strict: an integer or null, else *ok=false. *ok is never set to true, so several reads can
+// share one flag.
+std::optional<qint64> strictInteger(const Json& value, bool* ok);
 
-// FlagValue: the one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",
+// The one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",
 // "false", null and absent. Anything else (2, "yes", a list) gives `otherwise`, the screen's default.
 bool flag(const Json& value, bool otherwise = false);
-inline Json w1(bool on) { return on ? 1 : 0; }
-inline Json w2(bool on) { return on; }
+// A flag written back as the server keeps it: 1 / 0, or true / false.
+inline Json flagAsOneOrZero(bool on) { return on ? 1 : 0; }
+inline Json flagAsBool(bool on) { return on; }
 
-// AmountValue.
-QString a1(const Json& value, const QString& placeholder);
-QString a2(const Json& value, const QString& placeholder);
-QString a3(const Json& value, const Json& currency);  // currency: {symbol, code, position}
-double e1(const Json& value);          // raw member of an object, else the value (n1)
-QString e1Text(const Json& value, const QString& missing);
-double e2(const Json& value);          // free text, "," dropped, trimmed
+// Amounts: a plain value, or an object with `amount` (and maybe `formatted`).
+// The display text: a non-blank `formatted`, else the amount as sent, else the placeholder.
+QString amountText(const Json& value, const QString& placeholder);
+// As amountText(), but a `formatted` that is present is shown even when blank.
+QString amountTextAsSent(const Json& value, const QString& placeholder);
+// `formatted`, else the amount with the currency's sign; currency: {symbol, code, position}.
+QString amountWithCurrency(const Json& value, const Json& currency);
+double amountNumber(const Json& value);  // the amount as a number (see number())
+QString amountNumberText(const Json& value, const QString& missing);
+double amountFromFreeText(const Json& value);  // free text, "," dropped, trimmed
 }  // namespace lenient
 
 // LookupItem: an entry of a configuration or drop-down list.

@@ -29,7 +29,7 @@ QString fastText(std::optional<simdjson::dom::element> value);
 }  // namespace json
 
 namespace lenient {
-// n1() and n2() of the value as json::parse() builds it, without building it.
-double n1(simdjson::dom::element value);
-std::optional<qint64> n2(simdjson::dom::element value);
+// number() and integerOrNone() of the value as json::parse() builds it, without building it.
+double number(simdjson::dom::element value);
+std::optional<qint64> integerOrNone(simdjson::dom::element value);
 }  // namespace lenient

@@ -145,8 +145,8 @@ class ProductRecordReader {
         next = slot + 1;
       }
     }
-    const auto number = [&f](int k) { return f[size_t(k)] ? lenient::n1(*f[size_t(k)]) : 0.0; };
-    const auto integer = [&f](int k) { return f[size_t(k)] ? lenient::n2(*f[size_t(k)]) : std::nullopt; };
+    const auto number = [&f](int k) { return f[size_t(k)] ? lenient::number(*f[size_t(k)]) : 0.0; };
+    const auto integer = [&f](int k) { return f[size_t(k)] ? lenient::integerOrNone(*f[size_t(k)]) : std::nullopt; };
     const auto isNull = [&f](int k) { return !f[size_t(k)] || f[size_t(k)]->is_null(); };
     const auto text = [&f, &isNull, this](int k) { return isNull(k) ? QString() : m_texts.text(*f[size_t(k)]); };
     SaleProductRow& row = m_out.rows.emplace_back();
@@ -213,17 +213,17 @@ SaleProductRow SaleProductRow::from(const Json& r) {
   const Json& name = json::at(r, "productName");
   row.m_nameIsText = name.is_string() && nameKeptAsText(name.get_ref<const std::string&>());
   if (!row.m_nameIsText) row.m_name = name;
-  row.id = lenient::n2(row.m_id);
+  row.id = lenient::integerOrNone(row.m_id);
   row.name = json::text(name);
   row.code = json::text(json::at(r, "productCode"));
   row.setSearchKeys();
-  row.categoryId = lenient::n2(json::at(r, "category_id"));
-  row.brandId = lenient::n2(json::at(r, "brand_id"));
-  row.salePrice = lenient::n1(json::at(r, "productSalePrice"));
-  row.wholesalePrice = lenient::n1(json::at(r, "productWholeSalePrice"));
-  row.dealerPrice = lenient::n1(json::at(r, "productDealerPrice"));
-  row.purchasePrice = lenient::n1(json::at(r, "productPurchasePrice"));
-  row.stock = lenient::n1(json::at(r, "productStock"));
+  row.categoryId = lenient::integerOrNone(json::at(r, "category_id"));
+  row.brandId = lenient::integerOrNone(json::at(r, "brand_id"));
+  row.salePrice = lenient::number(json::at(r, "productSalePrice"));
+  row.wholesalePrice = lenient::number(json::at(r, "productWholeSalePrice"));
+  row.dealerPrice = lenient::number(json::at(r, "productDealerPrice"));
+  row.purchasePrice = lenient::number(json::at(r, "productPurchasePrice"));
+  row.stock = lenient::number(json::at(r, "productStock"));
   const Json& photo = json::at(r, "photo");
   if (photo.is_string()) row.photo = json::text(photo);
   return row;

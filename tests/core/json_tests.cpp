@@ -211,8 +211,8 @@ class JsonReadersTest : public QObject {
     body["name"] = "شركة النقل السريع";
     body["cost"] = 5000.0;
     body["id"] = 3;
-    body["active"] = lenient::w1(true);
-    body["notify"] = lenient::w2(false);
+    body["active"] = lenient::flagAsOneOrZero(true);
+    body["notify"] = lenient::flagAsBool(false);
     QCOMPARE(json::dump(body), QByteArray(R"({"name":"شركة النقل السريع","cost":5000.0,"id":3,"active":1,"notify":false})"));
 
     // Decoding keeps key order and 15 vs 15.0.
@@ -289,8 +289,8 @@ class JsonReadersTest : public QObject {
     QFETCH(QByteArray, answer);
     QFETCH(bool, s1);
     QFETCH(bool, s2);
-    QCOMPARE(envelope::statusS1(val(answer)), s1);
-    QCOMPARE(envelope::statusS2(val(answer)), s2);
+    QCOMPARE(envelope::statusTrue(val(answer)), s1);
+    QCOMPARE(envelope::statusTrueOrOne(val(answer)), s2);
   }
 
   void refusal_data() {
@@ -321,9 +321,9 @@ class JsonReadersTest : public QObject {
     QFETCH(QString, m2);
     QFETCH(QString, m3);
     const Json a = val(answer);
-    QCOMPARE(envelope::refusalM1(a, "تعذر الحفظ"), m1);
-    QCOMPARE(envelope::refusalM2(a, "تعذر الحفظ"), m2);
-    QCOMPARE(envelope::refusalM3(a, "تعذر الحفظ"), m3);
+    QCOMPARE(envelope::messageOr(a, "تعذر الحفظ"), m1);
+    QCOMPARE(envelope::messageOrError(a, "تعذر الحفظ"), m2);
+    QCOMPARE(envelope::messageOrFirstError(a, "تعذر الحفظ"), m3);
   }
 
   void payload_data() {
@@ -415,11 +415,11 @@ class JsonReadersTest : public QObject {
     PagedList list;
     list.page = askedPage;
     list.lastPage = lastBefore;
-    const auto def = defaultRule == 1   ? PagedList::LastPageDefault::L1
-                     : defaultRule == 2 ? PagedList::LastPageDefault::L2
-                                        : PagedList::LastPageDefault::L3;
+    const auto def = defaultRule == 1   ? PagedList::LastPageDefault::One
+                     : defaultRule == 2 ? PagedList::LastPageDefault::CurrentPage
+                                        : PagedList::LastPageDefault::KeepEarlier;
     bool okOut = !ok;
-    const Json got = list.applyP1(val(answer), askedPage, def, lenientText, &okOut);
+    const Json got = list.applyEnvelope(val(answer), askedPage, def, lenientText, &okOut);
     QCOMPARE(okOut, ok);
     QVERIFY(got.is_array());
     QCOMPARE(int(got.size()), rows);
@@ -431,10 +431,10 @@ class JsonReadersTest : public QObject {
   void pagedP2EndsAtEmptyPageAndRestarts() {
     PagedList list;
     const Json page1 = val(R"({"data":{"current_page":1,"data":[{"id":1},{"id":2}]}})");
-    QCOMPARE(int(list.applyP2(page1, list.page).size()), 2);
+    QCOMPARE(int(list.applyPaginator(page1, list.page).size()), 2);
     QCOMPARE(list.page, 2);
     QVERIFY(list.hasMore);
-    QCOMPARE(int(list.applyP2(val(R"({"data":{"data":[]}})"), list.page).size()), 0);
+    QCOMPARE(int(list.applyPaginator(val(R"({"data":{"data":[]}})"), list.page).size()), 0);
     QVERIFY(!list.hasMore);
     list.restart();
     QCOMPARE(list.page, 1);
@@ -442,7 +442,7 @@ class JsonReadersTest : public QObject {
     // Wrong shapes end the list rather than fail.
     for (const char* bad : {R"({"data":[{"id":1}]})", R"({"data":{"data":{"id":1}}})", "null", "<x>"}) {
       PagedList l;
-      QVERIFY2(l.applyP2(val(bad), 1).empty(), bad);
+      QVERIFY2(l.applyPaginator(val(bad), 1).empty(), bad);
       QVERIFY2(!l.hasMore, bad);
     }
   }
@@ -488,22 +488,22 @@ class JsonReadersTest : public QObject {
     QFETCH(qint64, n3);
     QFETCH(QString, n4);
     const Json v = val(value);
-    QCOMPARE(lenient::n1(v), n1);
-    QCOMPARE(lenient::n1s(v), n1);  // every JSON type's text form reads the same as N1 here
-    QCOMPARE(optText(lenient::n2(v)), n2);
-    QCOMPARE(lenient::n3(v), n3);
+    QCOMPARE(lenient::number(v), n1);
+    QCOMPARE(lenient::numberFromAny(v), n1);  // every JSON type's text form reads the same as N1 here
+    QCOMPARE(optText(lenient::integerOrNone(v)), n2);
+    QCOMPARE(lenient::integerOrZero(v), n3);
     bool ok = true;
-    const auto strict = lenient::n4(v, &ok);
+    const auto strict = lenient::strictInteger(v, &ok);
     QCOMPARE(ok ? optText(strict) : QString("fail"), n4);
   }
 
   void n4DoesNotResetFailure() {
     bool ok = true;
-    lenient::n4(val(R"("1")"), &ok);
-    lenient::n4(val("2"), &ok);
+    lenient::strictInteger(val(R"("1")"), &ok);
+    lenient::strictInteger(val("2"), &ok);
     QVERIFY(!ok);
-    QCOMPARE(optText(lenient::n4(val("3"), nullptr)), QString("3"));
-    QCOMPARE(optText(lenient::n4(val(R"("3")"), nullptr)), QString("none"));
+    QCOMPARE(optText(lenient::strictInteger(val("3"), nullptr)), QString("3"));
+    QCOMPARE(optText(lenient::strictInteger(val(R"("3")"), nullptr)), QString("none"));
   }
 
   void flags_data() {
@@ -575,14 +575,14 @@ class JsonReadersTest : public QObject {
     QFETCH(QString, e1Text);
     QFETCH(double, e2);
     const Json v = val(value);
-    QCOMPARE(lenient::a1(v, "-"), a1);
-    QCOMPARE(lenient::a2(v, "-"), a2);
-    QCOMPARE(lenient::e1(v), e1);
-    QCOMPARE(lenient::e1Text(v, ""), e1Text);
-    QCOMPARE(lenient::e2(v), e2);
+    QCOMPARE(lenient::amountText(v, "-"), a1);
+    QCOMPARE(lenient::amountTextAsSent(v, "-"), a2);
+    QCOMPARE(lenient::amountNumber(v), e1);
+    QCOMPARE(lenient::amountNumberText(v, ""), e1Text);
+    QCOMPARE(lenient::amountFromFreeText(v), e2);
   }
 
-  void a3_data() {
+  void amountWithCurrency_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("currency");
     QTest::addColumn<QString>("expected");
@@ -606,11 +606,11 @@ class JsonReadersTest : public QObject {
     QTest::newRow("currency wrong types") << QByteArray("5") << QByteArray(R"({"symbol":[],"code":7,"position":1})") << "75";
     QTest::newRow("huge whole") << QByteArray("1e20") << QByteArray("{}") << "100000000000000000000";
   }
-  void a3() {
+  void amountWithCurrency() {
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, currency);
     QFETCH(QString, expected);
-    QCOMPARE(lenient::a3(val(value), val(currency)), expected);
+    QCOMPARE(lenient::amountWithCurrency(val(value), val(currency)), expected);
   }
 
   // --- lookup items ---------------------------------------------------------------------------
@@ -676,29 +676,29 @@ class JsonReadersTest : public QObject {
         json::textOr(v, "-");
         json::dump(v);
         json::has(v, "a");
-        envelope::statusS1(v);
-        envelope::statusS2(v);
-        envelope::refusalM1(v, "x");
-        envelope::refusalM2(v, "x");
-        envelope::refusalM3(v, "x");
+        envelope::statusTrue(v);
+        envelope::statusTrueOrOne(v);
+        envelope::messageOr(v, "x");
+        envelope::messageOrError(v, "x");
+        envelope::messageOrFirstError(v, "x");
         envelope::payloadObject(v);
         envelope::payloadList(v);
         PagedList list;
-        list.applyP1(v, 1, PagedList::LastPageDefault::L3, false);
-        list.applyP1(v, 1, PagedList::LastPageDefault::L2, true);
-        list.applyP2(v, 1);
-        QVERIFY(std::isfinite(lenient::n1(v)));
-        QVERIFY(std::isfinite(lenient::n1s(v)));
-        lenient::n2(v);
-        lenient::n3(v);
-        lenient::n4(v, nullptr);
+        list.applyEnvelope(v, 1, PagedList::LastPageDefault::KeepEarlier, false);
+        list.applyEnvelope(v, 1, PagedList::LastPageDefault::CurrentPage, true);
+        list.applyPaginator(v, 1);
+        QVERIFY(std::isfinite(lenient::number(v)));
+        QVERIFY(std::isfinite(lenient::numberFromAny(v)));
+        lenient::integerOrNone(v);
+        lenient::integerOrZero(v);
+        lenient::strictInteger(v, nullptr);
         lenient::flag(v);
-        lenient::a1(v, "-");
-        lenient::a2(v, "-");
-        lenient::a3(v, v);
-        QVERIFY(std::isfinite(lenient::e1(v)));
-        lenient::e1Text(v, "");
-        QVERIFY(std::isfinite(lenient::e2(v)));
+        lenient::amountText(v, "-");
+        lenient::amountTextAsSent(v, "-");
+        lenient::amountWithCurrency(v, v);
+        QVERIFY(std::isfinite(lenient::amountNumber(v)));
+        lenient::amountNumberText(v, "");
+        QVERIFY(std::isfinite(lenient::amountFromFreeText(v)));
         LookupItem::from(v);
         LookupItem::from(Json::object({{"id", v}, {"name", v}, {"rate", v}, {"phone", v}, {"shipping_address", v}}));
         LookupItem::listFrom(Json::object({{"k", Json::array({v})}}), "k");

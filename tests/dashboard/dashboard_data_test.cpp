@@ -59,7 +59,7 @@ class DashboardDataTest : public QObject {
   void asDouble() {
     QFETCH(QString, value);
     QFETCH(double, expected);
-    QCOMPARE(_asDouble(parse(value.toUtf8().constData())), expected);
+    QCOMPARE(statAmount(parse(value.toUtf8().constData())), expected);
   }
 
   void currencyPrecedence() {

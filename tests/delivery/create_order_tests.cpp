@@ -311,7 +311,7 @@ class CreateOrderTest : public QObject {
     testutil::click(screen->saveButton());
     QVERIFY(server->waitFor("POST", kSubmit, 2));
     const Json body = server->requestsTo("POST", kSubmit).at(1).json();
-    QCOMPARE(lenient::n1(json::at(body, "shipping_cost")), 30.0);
+    QCOMPARE(lenient::number(json::at(body, "shipping_cost")), 30.0);
     QCOMPARE(json::text(json::at(body, "address")), QStringLiteral("شارع فلسطين"));
   }
 
@@ -543,7 +543,7 @@ class CreateOrderTest : public QObject {
     QFETCH(QByteArray, answer);
     ProductAnswer read = ProductAnswer::read(answer, CheckoutConfig::kReading);
     const Json parsed = productanswers::decoded(answer);
-    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    QCOMPARE(envelope::statusTrue(read.answer), envelope::statusTrue(parsed));
     QCOMPARE(json::has(read.answer, "data"), json::has(parsed, "data"));
     const CheckoutConfig got = CheckoutConfig::fromData(read.data(), std::move(read.products));
     const CheckoutConfig want = CheckoutConfig::fromData(json::at(parsed, "data"));

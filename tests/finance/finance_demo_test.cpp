@@ -81,7 +81,7 @@ class FinanceDemoTest : public DemoBackendTest {
     w.nav->replaceAll(screen);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
     const Json first = screen->rows()[0];
-    const double balance = lenient::n1(json::at(first, "balance"));
+    const double balance = lenient::number(json::at(first, "balance"));
     QPointer<WalletAmountDialog> dialog = screen->_openAmountDialog(WalletAmountDialog::Direction::Credit, json::at(first, "user"));
     QVERIFY(dialog);
     dialog->amountInput()->setText("125");
@@ -89,7 +89,7 @@ class FinanceDemoTest : public DemoBackendTest {
     testutil::click(dialog->actionButton());
     QVERIFY(testutil::waitUntil([&] { return dialog.isNull(); }));
     QVERIFY(testutil::waitUntil([&] {
-      return !screen->loading() && !screen->rows().empty() && lenient::n1(json::at(screen->rows()[0], "balance")) == balance + 125;
+      return !screen->loading() && !screen->rows().empty() && lenient::number(json::at(screen->rows()[0], "balance")) == balance + 125;
     }));
     // A debit beyond the balance is refused inside 2xx: the dialog stays and says so.
     dialog = screen->_openAmountDialog(WalletAmountDialog::Direction::Debit, json::at(first, "user"));

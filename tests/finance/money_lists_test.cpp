@@ -248,7 +248,7 @@ class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Wind
       return !screen->page()->list()->hasMore() && !screen->page()->list()->loadingMore();
     }));
     QList<int> listed;
-    for (const Json& row : screen->rows()) listed.append(int(lenient::n3(json::at(row, "id"))));
+    for (const Json& row : screen->rows()) listed.append(int(lenient::integerOrZero(json::at(row, "id"))));
     QCOMPARE(listed, *held);
   }
 

@@ -34,47 +34,47 @@ void readValue(const Json& v) {
   (void)json::at(v, -1);
   (void)json::at(v, std::size_t(1));
 
-  envelope::statusS1(v);
-  envelope::statusS2(v);
-  (void)envelope::refusalM1(v, QStringLiteral("x"));
-  (void)envelope::refusalM2(v, QStringLiteral("x"));
-  (void)envelope::refusalM3(v, QStringLiteral("x"));
+  envelope::statusTrue(v);
+  envelope::statusTrueOrOne(v);
+  (void)envelope::messageOr(v, QStringLiteral("x"));
+  (void)envelope::messageOrError(v, QStringLiteral("x"));
+  (void)envelope::messageOrFirstError(v, QStringLiteral("x"));
   fuzz::check(envelope::payloadObject(v).is_object(), "payloadObject is not an object");
   fuzz::check(envelope::payloadList(v).is_array(), "payloadList is not a list");
 
-  checkNumber(lenient::n1(v), "n1");
-  checkNumber(lenient::n1s(v), "n1s");
-  checkNumber(lenient::e1(v), "e1");
-  checkNumber(lenient::e2(v), "e2");
-  (void)lenient::n2(v);
-  (void)lenient::n3(v);
+  checkNumber(lenient::number(v), "n1");
+  checkNumber(lenient::numberFromAny(v), "n1s");
+  checkNumber(lenient::amountNumber(v), "e1");
+  checkNumber(lenient::amountFromFreeText(v), "e2");
+  (void)lenient::integerOrNone(v);
+  (void)lenient::integerOrZero(v);
   bool ok = true;
-  (void)lenient::n4(v, &ok);
+  (void)lenient::strictInteger(v, &ok);
   (void)lenient::flag(v);
-  (void)lenient::a1(v, QStringLiteral("--"));
-  (void)lenient::a2(v, QStringLiteral("--"));
-  (void)lenient::a3(v, json::at(v, "currency"));
-  (void)lenient::a3(json::at(v, "amount"), v);
-  (void)lenient::e1Text(v, QStringLiteral("--"));
+  (void)lenient::amountText(v, QStringLiteral("--"));
+  (void)lenient::amountTextAsSent(v, QStringLiteral("--"));
+  (void)lenient::amountWithCurrency(v, json::at(v, "currency"));
+  (void)lenient::amountWithCurrency(json::at(v, "amount"), v);
+  (void)lenient::amountNumberText(v, QStringLiteral("--"));
 
   const LookupItem item = LookupItem::from(v);
   (void)json::text(item.raw);
   for (const char* key : {"data", "customers", "payment_types", "vats", "drivers"}) (void)LookupItem::listFrom(v, key);
 
   for (bool lenientText : {false, true}) {
-    for (auto def : {PagedList::LastPageDefault::L1, PagedList::LastPageDefault::L2, PagedList::LastPageDefault::L3}) {
+    for (auto def : {PagedList::LastPageDefault::One, PagedList::LastPageDefault::CurrentPage, PagedList::LastPageDefault::KeepEarlier}) {
       for (int asked : {1, INT_MAX}) {
         PagedList paging;
         bool pageOk = true;
-        const Json rows = paging.applyP1(v, asked, def, lenientText, &pageOk);
-        fuzz::check(rows.is_array(), "applyP1 rows are not a list");
+        const Json rows = paging.applyEnvelope(v, asked, def, lenientText, &pageOk);
+        fuzz::check(rows.is_array(), "applyEnvelope rows are not a list");
         if (!pageOk) fuzz::check(rows.empty(), "a refused page returned rows");
         fuzz::check(!paging.hasMore || paging.page <= paging.lastPage, "more pages past the last one");
       }
     }
   }
   PagedList p2;
-  fuzz::check(p2.applyP2(v, INT_MAX).is_array(), "applyP2 rows are not a list");
+  fuzz::check(p2.applyPaginator(v, INT_MAX).is_array(), "applyPaginator rows are not a list");
 }
 
 }  // namespace

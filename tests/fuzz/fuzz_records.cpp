@@ -53,7 +53,7 @@ QString saleRowText(const SaleProductRow& r) {
 // The counter reads the answer's bytes straight into rows: the same configuration as the parsed answer.
 void saleConfigFromBytes(const QByteArray& bytes, const Json& answer) {
   const std::optional<PosConfig> got = PosConfig::fromAnswer(bytes);
-  fuzz::check(got.has_value() == envelope::statusS1(answer), "the configuration's status is read differently");
+  fuzz::check(got.has_value() == envelope::statusTrue(answer), "the configuration's status is read differently");
   if (!got) return;
   const PosConfig want = PosConfig::fromData(json::at(answer, "data"));
   fuzz::check(got->products.size() == want.products.size(), "a different number of products");
@@ -149,7 +149,7 @@ void dashboardData(const Json& answer) {
     });
   }
   fuzz::forEachValue(*stats, 64, [&](const Json& v) {
-    fuzz::check(std::isfinite(dashboard::_asDouble(v)), "an amount is not finite");
+    fuzz::check(std::isfinite(dashboard::statAmount(v)), "an amount is not finite");
     (void)dashboard::formatMoney(v, currency);
     (void)dashboard::countText(v);
     (void)dashboard::_statusMeta(v);

@@ -59,17 +59,17 @@ class InstalmentDemoTest : public DemoBackendTest {
     qint64 invoiceId = 0;
     Json open;
     for (const Json& row : invoices) {
-      const qint64 id = lenient::n3(json::at(row, "id"));
+      const qint64 id = lenient::integerOrZero(json::at(row, "id"));
       const Json invoice = readNow(QStringLiteral("/v1/store/installments/invoices/") + QString::number(id));
       for (const Json& inst : json::at(invoice, "installments"))
-        if (!lenient::flag(json::at(inst, "is_paid")) && lenient::n1(json::at(inst, "remaining")) > 0) open = inst;
+        if (!lenient::flag(json::at(inst, "is_paid")) && lenient::number(json::at(inst, "remaining")) > 0) open = inst;
       if (!open.is_null()) {
         invoiceId = id;
         break;
       }
     }
     QVERIFY2(invoiceId > 0, "the demo data has no open instalment");
-    const qint64 instId = lenient::n3(json::at(open, "id"));
+    const qint64 instId = lenient::integerOrZero(json::at(open, "id"));
     const int before = paymentsOnServer(instId);
 
     Navigator window;
@@ -103,7 +103,7 @@ class InstalmentDemoTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] {
       if (details->loading()) return false;
       for (const Json& inst : json::at(details->record(), "installments"))
-        if (lenient::n3(json::at(inst, "id")) == instId) return lenient::flag(json::at(inst, "is_paid"));
+        if (lenient::integerOrZero(json::at(inst, "id")) == instId) return lenient::flag(json::at(inst, "is_paid"));
       return false;
     }, 10000));
     QCOMPARE(paymentsOnServer(instId), before + 1);
@@ -137,14 +137,14 @@ class InstalmentDemoTest : public DemoBackendTest {
     window.replaceAll(list);
     QVERIFY(waitUntil([&] { return list->list()->count() > 0; }, 10000));
     QCOMPARE(json::text(json::at(list->list()->rows()[0], "invoiceNumber")), invoiceNo);
-    const qint64 id = lenient::n3(json::at(list->list()->rows()[0], "id"));
+    const qint64 id = lenient::integerOrZero(json::at(list->list()->rows()[0], "id"));
     auto* details = new InstallmentInvoiceDetailsScreen(id);
     window.pushPage(details);
     QVERIFY(waitUntil([&] { return !details->loading(); }, 10000));
     const Json& plan = json::at(details->record(), "installments");
     QCOMPARE(plan.size(), size_t(3));
-    const qint64 firstId = lenient::n3(json::at(plan[0], "id"));
-    const QString remaining = numtext::money2(lenient::n1(json::at(plan[0], "remaining")));
+    const qint64 firstId = lenient::integerOrZero(json::at(plan[0], "id"));
+    const QString remaining = numtext::money2(lenient::number(json::at(plan[0], "remaining")));
 
     // Pay the first instalment in full; the details reload with it paid.
     const Json firstRow = plan[0];
@@ -152,8 +152,8 @@ class InstalmentDemoTest : public DemoBackendTest {
     InstallmentDetailsScreen* one = nullptr;
     QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }, 10000));
     QCOMPARE(one->amountField()->text(), remaining);
-    QCOMPARE(lenient::n3(json::at(one->record(), "id")), firstId);
-    one->_payNow(lenient::n1(json::at(firstRow, "remaining")));
+    QCOMPARE(lenient::integerOrZero(json::at(one->record(), "id")), firstId);
+    one->_payNow(lenient::number(json::at(firstRow, "remaining")));
     QVERIFY(waitUntil([&] { return window.top() == details; }, 10000));
     QVERIFY(waitUntil([&] { return !details->loading() && details->findChildren<QLabel*>(QStringLiteral("mark_paid")).size() == 1; }, 10000));
 

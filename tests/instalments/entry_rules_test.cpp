@@ -207,7 +207,7 @@ class EntryRulesTest : public QObject {
     QFETCH(QByteArray, answer);
     ProductAnswer read = ProductAnswer::read(answer, InstallmentConfig::kReading);
     const Json parsed = productanswers::decoded(answer);
-    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    QCOMPARE(envelope::statusTrue(read.answer), envelope::statusTrue(parsed));
     const std::optional<InstallmentConfig> got = InstallmentConfig::fromAnswer(std::move(read));
     const std::optional<InstallmentConfig> want = InstallmentConfig::fromAnswer(parsed);
     QCOMPARE(got.has_value(), want.has_value());

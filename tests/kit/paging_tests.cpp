@@ -43,7 +43,7 @@ struct ThreePagedRecords {
 
 QList<int> pagedIds(const kit::RemoteList* list) {
   QList<int> out;
-  for (const Json& row : list->rows()) out << int(lenient::n3(json::at(row, "id")));
+  for (const Json& row : list->rows()) out << int(lenient::integerOrZero(json::at(row, "id")));
   return out;
 }
 
@@ -127,7 +127,7 @@ class KitPagingTest : public QObject {
       case PagingRoad::Delete: {
         // The screen's delete went through: the record leaves the server and the rows.
         records.ids.removeOne(3);
-        QCOMPARE(list->removeRows([](const Json& row) { return lenient::n3(json::at(row, "id")) == 3; }), 1);
+        QCOMPARE(list->removeRows([](const Json& row) { return lenient::integerOrZero(json::at(row, "id")) == 3; }), 1);
         break;
       }
       case PagingRoad::FailedRefresh: {
@@ -172,7 +172,7 @@ class KitPagingTest : public QObject {
     QVERIFY(server->waitFor("GET", kPagedPath, 2));
     const RecordedRequest held = server->requests().last();
     records.ids.removeOne(5);
-    list->removeRows([](const Json& row) { return lenient::n3(json::at(row, "id")) == 5; });
+    list->removeRows([](const Json& row) { return lenient::integerOrZero(json::at(row, "id")) == 5; });
     QVERIFY(server->waitFor("GET", kPagedPath, 3));
     QCOMPARE(server->requests().last().query.queryItemValue("page"), QStringLiteral("1"));
     server->release(records.answer(held));
@@ -190,7 +190,7 @@ class KitPagingTest : public QObject {
     kit::ListConfig config;
     config.path = kPagedPath;
     config.paging = kit::Paging::Envelope;
-    config.lastPage = PagedList::LastPageDefault::L3;
+    config.lastPage = PagedList::LastPageDefault::KeepEarlier;
     config.lenientPageNumbers = true;
     config.search = kit::Search::OnSubmit;
     kit::RemoteList list(config);

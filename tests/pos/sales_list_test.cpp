@@ -43,7 +43,7 @@ struct SalesListServer {
 
 QList<qint64> salesShownIds(const PosSalesIndexScreen* screen) {
   QList<qint64> out;
-  for (const Json& row : screen->model()->rows()) out << lenient::n3(json::at(row, "id"));
+  for (const Json& row : screen->model()->rows()) out << lenient::integerOrZero(json::at(row, "id"));
   return out;
 }
 

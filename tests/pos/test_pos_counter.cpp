@@ -249,7 +249,7 @@ class PosCounterTest : public QObject {
     QVERIFY(json::at(body, "vat_id").is_null());
     QVERIFY(json::at(body, "shipping_company_id").is_null());
     // The fee typed before stays the user's: only the company's link to it went.
-    QCOMPARE(lenient::n1(json::at(body, "shipping_charge")), 250.0);
+    QCOMPARE(lenient::number(json::at(body, "shipping_charge")), 250.0);
   }
 };
 

@@ -142,7 +142,7 @@ class PosRulesTest : public QObject {
     QCOMPARE(PosCart::linePrice(line), price);
     QCOMPARE(json::text(line["price_type"]), priceType);
     QCOMPARE(PosCart::priceTypeLabel(line), label);
-    QCOMPARE(lenient::n1(line["purchase_price"]), purchase);
+    QCOMPARE(lenient::number(line["purchase_price"]), purchase);
     QCOMPARE(line["stock_id"], withBatch ? Json(51) : Json(nullptr));
   }
 

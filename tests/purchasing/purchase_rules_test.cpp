@@ -280,7 +280,7 @@ class PurchaseRulesTest final : public QObject {
     QFETCH(QByteArray, answer);
     ProductAnswer read = ProductAnswer::read(answer);
     const Json parsed = productanswers::decoded(answer);
-    QCOMPARE(envelope::statusS1(read.answer), envelope::statusS1(parsed));
+    QCOMPARE(envelope::statusTrue(read.answer), envelope::statusTrue(parsed));
     const PurchaseConfig got = PurchaseConfig::fromData(read.data(), std::move(read.products));
     const PurchaseConfig want = PurchaseConfig::fromData(json::at(parsed, "data"));
     using namespace productanswers;

@@ -3,7 +3,7 @@
 
 #include "features/reports/expense_report_screen.h"
 #include "features/reports/income_report_screen.h"
-#include "features/reports/loss_profitreport_screen.h"
+#include "features/reports/loss_profit_report_screen.h"
 #include "features/reports/purchase_report_screen.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"

@@ -29,7 +29,7 @@ class StockDemoTest : public DemoBackendTest {
     const double before = list->totalQuantity().toDouble();
     QVERIFY(before > 0);
     const Json first = list->rows().front();
-    const qint64 id = lenient::n3(json::at(first, "id"));
+    const qint64 id = lenient::integerOrZero(json::at(first, "id"));
 
     list->openAddBatch(first);
     QVERIFY(waitUntil([&] { return qobject_cast<AddStockBatchScreen*>(window.top()); }));

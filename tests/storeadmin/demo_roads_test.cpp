@@ -36,7 +36,7 @@ std::optional<qint64> profileBranch() {
   auto run = [&]() -> QCoro::Task<> {
     auto client = ApiClient::getClient();
     const ApiResult r = co_await client->get(QStringLiteral("/v1/store/profile"));
-    if (r.ok()) id = lenient::n2(json::at(json::at(r.response().body, "data"), "active_branch_id"));
+    if (r.ok()) id = lenient::integerOrNone(json::at(json::at(r.response().body, "data"), "active_branch_id"));
     done = true;
   };
   run();

@@ -38,8 +38,8 @@ class EntryCart {
   void remove(int index);
   Json* line(int index) { return index >= 0 && index < lineCount() ? &m_lines[size_t(index)] : nullptr; }
 
-  static double qty(const Json& line) { return lenient::n1(json::at(line, "qty")); }
-  static double price(const Json& line) { return lenient::n1(json::at(line, "price")); }
+  static double qty(const Json& line) { return lenient::number(json::at(line, "qty")); }
+  static double price(const Json& line) { return lenient::number(json::at(line, "price")); }
   double subtotal() const;
   // The summed quantity of the lines whose `field` is `value`.
   double qtyWhere(const char* field, const Json& value) const;

@@ -54,10 +54,10 @@ void PosCart::addProduct(const SaleProductRow& p, PriceMode mode) {
 
 void PosCart::addBatch(const SaleProductRow& p, const Json& batch, PriceMode mode) {
   addLine(p.idValue(), json::at(batch, "id"), p.nameValue(),
-          lenient::n1(json::at(batch, "productSalePrice")),
-          lenient::n1(json::at(batch, "productWholeSalePrice")),
-          lenient::n1(json::at(batch, "productDealerPrice")), mode, true,
-          lenient::n1(json::at(batch, "productPurchasePrice")));
+          lenient::number(json::at(batch, "productSalePrice")),
+          lenient::number(json::at(batch, "productWholeSalePrice")),
+          lenient::number(json::at(batch, "productDealerPrice")), mode, true,
+          lenient::number(json::at(batch, "productPurchasePrice")));
 }
 
 void PosCart::changeQty(int index, double delta) { m_cart.changeQty(index, delta); }

@@ -4,7 +4,7 @@
 std::optional<PosConfig> PosConfig::fromAnswer(const QByteArray& bytes) { return fromAnswer(ProductAnswer::read(bytes)); }
 
 std::optional<PosConfig> PosConfig::fromAnswer(ProductAnswer read) {
-  if (!envelope::statusS1(read.answer)) return std::nullopt;
+  if (!envelope::statusTrue(read.answer)) return std::nullopt;
   PosConfig c = fromData(read.data());
   c.products = std::move(read.products.rows);
   return c;

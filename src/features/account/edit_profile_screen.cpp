@@ -389,7 +389,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
       // What was typed and picked stays, so the next save sends it again.
       showToast(this, kit::unknown::changeNote(), false);
     }
-  } else if (result.ok() && envelope::statusS1(result.response().body)) {
+  } else if (result.ok() && envelope::statusTrue(result.response().body)) {
     const Json& body = result.response().body;
     saved(envelope::payloadObject(body));
     showToast(this, messageOr(body, QStringLiteral("تم حفظ التعديلات")));
@@ -429,7 +429,7 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
   } else if (!result.ok()) {
     qCWarning(lcProfile) << "password change failed" << result.error().detail;
     showToast(this, kit::failedWriteText(result, kPasswordFailed), false);
-  } else if (envelope::statusS1(result.response().body)) {
+  } else if (envelope::statusTrue(result.response().body)) {
     showToast(this, messageOr(result.response().body, QStringLiteral("تم تغيير كلمة المرور")));
     m_currentPassword->setText({});
     m_newPassword->setText({});

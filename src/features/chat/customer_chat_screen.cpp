@@ -228,12 +228,12 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
   const Json& body = result.body();
   const Json& data = json::at(body, "data");
   // Anything but `"status": true` with a list (or no `data`) is a failure, never an empty history.
-  const bool accepted = result.ok() && envelope::statusS1(body) && (data.is_array() || data.is_null());
+  const bool accepted = result.ok() && envelope::statusTrue(body) && (data.is_array() || data.is_null());
   if (!accepted) {
     qCInfo(lcChat) << "history load failed for conversation" << m_conversationId
                    << (result.ok() ? QStringLiteral("unreadable answer") : result.error().detail);
     const QString text = result.ok() && json::at(body, "status") == Json(false)
-                             ? envelope::refusalM1(body, kHistoryFailed)
+                             ? envelope::messageOr(body, kHistoryFailed)
                              : kHistoryFailed;
     m_failure->setMessage(text);
     // Over a history already shown the failure is a notice; otherwise it takes the body.
@@ -367,7 +367,7 @@ CustomerChatScreen::Local* CustomerChatScreen::local(int serial) {
 
 int CustomerChatScreen::indexOfLocal(int serial) const {
   for (size_t i = 0; i < m_messages.size(); ++i)
-    if (lenient::n2(json::at(m_messages.at(i), "local")) == serial) return int(i);
+    if (lenient::integerOrNone(json::at(m_messages.at(i), "local")) == serial) return int(i);
   return -1;
 }
 
@@ -410,7 +410,7 @@ int CustomerChatScreen::ownWithText(const QString& text) const {
   for (const Json& m : m_messages) {
     if (!chat::isOwnMessage(m, m_ownUserId) || json::text(json::at(m, "body")).trimmed() != text) continue;
     // One sent from here counts once the server answered that it took it.
-    if (const std::optional<qint64> serial = lenient::n2(json::at(m, "local"))) {
+    if (const std::optional<qint64> serial = lenient::integerOrNone(json::at(m, "local"))) {
       const auto it = std::find_if(m_local.begin(), m_local.end(), [&](const Local& l) { return l.serial == *serial; });
       if (it == m_local.end() || it->delivery != ChatBubble::Delivery::Sent) continue;
     }
@@ -503,7 +503,7 @@ void CustomerChatScreen::rebuildBubbles() {
   }
   for (const Json& message : m_messages) {
     ChatBubble* bubble = appendBubble(message);
-    if (const std::optional<qint64> serial = lenient::n2(json::at(message, "local"))) {
+    if (const std::optional<qint64> serial = lenient::integerOrNone(json::at(message, "local"))) {
       if (Local* l = local(int(*serial))) {
         l->bubble = bubble;
         bubble->setDelivery(l->delivery);

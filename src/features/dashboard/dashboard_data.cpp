@@ -4,7 +4,7 @@
 
 namespace dashboard {
 
-double _asDouble(const Json& value) {
+double statAmount(const Json& value) {
   if (value.is_null()) return 0;
   if (value.is_number()) {
     // Booleans are not numbers in Json; integers and reals both land here.
@@ -29,7 +29,7 @@ Json chooseCurrency(const Json& stats, const std::optional<Json>& current,
 QString formatMoney(const Json& value, const Json& currency) {
   if (value.is_object() && json::has(value, "formatted")) return json::text(json::at(value, "formatted"));
 
-  double amount = _asDouble(value);
+  double amount = statAmount(value);
   if (amount == 0) amount = 0;  // no "-0"
 
   const QString symbol = json::text(json::at(currency, "symbol"));
@@ -83,14 +83,14 @@ std::optional<QStringList> bannersFromAnswer(const Json& answer) {
 }
 
 std::optional<Json> businessCurrencyFrom(const Json& answer, const std::optional<Json>& previous) {
-  if (!envelope::statusS1(answer)) return previous;
+  if (!envelope::statusTrue(answer)) return previous;
   const Json& currency = json::at(json::at(answer, "data"), "business_currency");
   if (currency.is_object()) return currency;
   return std::nullopt;
 }
 
 std::optional<Json> currentCurrencyFrom(const Json& answer, const std::optional<Json>& previous) {
-  if (!envelope::statusS1(answer)) return previous;
+  if (!envelope::statusTrue(answer)) return previous;
   const Json& currency = json::at(json::at(answer, "data"), "current");
   if (currency.is_object()) return currency;
   return previous;

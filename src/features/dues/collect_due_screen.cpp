@@ -74,7 +74,7 @@ CollectDueScreen::CollectDueScreen(Json party, Json invoices, Json paymentTypes,
   form->addWidget(duesui::sectionTitle(QStringLiteral("account_balance_wallet"), QStringLiteral("طريقة الدفع")));
   m_paymentType = new DropDownField(QString());  // the section title names it
   m_paymentType->setItems(LookupItem::listFrom(Json{{"payment_types", m_paymentTypes}}, "payment_types"));
-  m_paymentType->setCurrentId(m_paymentTypes.empty() ? std::nullopt : lenient::n2(json::at(json::at(m_paymentTypes, 0), "id")));
+  m_paymentType->setCurrentId(m_paymentTypes.empty() ? std::nullopt : lenient::integerOrNone(json::at(json::at(m_paymentTypes, 0), "id")));
   m_paymentType->box()->setAccessibleName(QStringLiteral("طريقة الدفع"));
   form->addWidget(m_paymentType);
 
@@ -268,7 +268,7 @@ std::optional<ApiRequest> CollectDueScreen::saveRequest() {
 
 void CollectDueScreen::saved(const Json&) {
   // The statement takes this screen's place, so going back lands on the due details.
-  const std::optional<qint64> id = lenient::n2(json::at(m_party, "id"));
+  const std::optional<qint64> id = lenient::integerOrNone(json::at(m_party, "id"));
   // The opener learns of the collection when the statement closes.
   Navigator::setResult(this, true);
   if (Navigator* nav = Navigator::of(this); nav && id && nav->top() == this)

@@ -113,7 +113,7 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
   const dues::DueDetails details = dues::DueDetails::from(data);
   if (!result.ok()) {
     m_failure = QStringLiteral("⚠ خطأ في تحميل البيانات");
-  } else if (!envelope::statusS1(result.body()) || !json::at(data, "party").is_object()) {
+  } else if (!envelope::statusTrue(result.body()) || !json::at(data, "party").is_object()) {
     // Without its party the answer describes nobody: no balance, no invoices and nothing to collect for.
     m_failure = QStringLiteral("⚠ فشل تحميل البيانات");
   } else {

@@ -249,7 +249,7 @@ QCoro::Task<> DueStatementPrintScreen::_loadStatement() {
   const ApiResult r =
       co_await m_frame->get(QStringLiteral("/v1/store/dues/print-statement/") + QString::number(m_partyId));
   if (!r.ok()) throw PrintFailure(r.error().detail);
-  if (!envelope::statusS1(r.body())) throw PrintFailure(QStringLiteral("Statement Load Failed"));
+  if (!envelope::statusTrue(r.body())) throw PrintFailure(QStringLiteral("Statement Load Failed"));
   m_statement = objectOrNone(r.body(), "data");
   m_party = m_statement ? objectOrNone(*m_statement, "party") : std::nullopt;
   redraw();

@@ -165,7 +165,7 @@ QWidget* DuesListScreen::_tile(const Json& row) {
 }
 
 void DuesListScreen::openDetails(const Json& row) {
-  const std::optional<qint64> id = lenient::n2(json::at(row, "id"));
+  const std::optional<qint64> id = lenient::integerOrNone(json::at(row, "id"));
   if (!id) return;
   // A collection made there changes the balances shown here.
   m_page->open(new DueDetailsScreen(*id, json::text(json::at(row, "name"))));

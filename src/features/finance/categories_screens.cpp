@@ -33,7 +33,7 @@ QLabel* badge(const QString& icon, const QColor& color, const QColor& fill) {
 
 bool CategoryTwin::active(const Json& status) const { return lenient::flag(status); }
 
-const CategoryTwin& CategoryTwin::expense() {
+const CategoryTwin& CategoryTwin::expenseCategories() {
   static const CategoryTwin t{false,
                               QStringLiteral("/v1/store/expense-categories"),
                               QStringLiteral("تصنيفات المصاريف"),
@@ -56,7 +56,7 @@ const CategoryTwin& CategoryTwin::expense() {
   return t;
 }
 
-const CategoryTwin& CategoryTwin::income_() {
+const CategoryTwin& CategoryTwin::incomeCategories() {
   static const CategoryTwin t{true,
                               QStringLiteral("/v1/store/income-categories"),
                               QStringLiteral("فئات الإيرادات"),
@@ -262,8 +262,8 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     co_return false;
   }
   const Json& body = result.response().body;
-  if (!envelope::statusS1(body)) {
-    showToast(this, envelope::refusalM1(body, m_twin.editLoadFailed), false);
+  if (!envelope::statusTrue(body)) {
+    showToast(this, envelope::messageOr(body, m_twin.editLoadFailed), false);
     co_return false;  // an update of blanks would overwrite the stored category
   }
   // An answer without the record is no record: a form of blanks saved over it would wipe it. So
@@ -285,7 +285,7 @@ std::optional<ApiRequest> FinanceCategoryFormScreen::saveRequest() {
   Json body = Json::object();
   body["categoryName"] = m_name->text().trimmed().toStdString();
   body["description"] = m_description->toPlainText().trimmed().toStdString();
-  body["status"] = lenient::w1(m_active->isOn());
+  body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
   if (m_id) return kit::request("PUT", m_twin.path + QLatin1Char('/') + QString::number(*m_id), body);
   return kit::request("POST", m_twin.path, body);
 }

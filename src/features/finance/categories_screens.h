@@ -33,8 +33,8 @@ struct CategoryTwin {
   QString switchLabel;
   QString editLoadFailed;
   bool active(const Json& status) const;
-  static const CategoryTwin& expense();
-  static const CategoryTwin& income_();
+  static const CategoryTwin& expenseCategories();
+  static const CategoryTwin& incomeCategories();
 };
 
 class FinanceCategoriesScreen : public QWidget {
@@ -64,13 +64,13 @@ class FinanceCategoriesScreen : public QWidget {
 class ExpenseCategoriesScreen final : public FinanceCategoriesScreen {
   Q_OBJECT
  public:
-  explicit ExpenseCategoriesScreen(QWidget* parent = nullptr) : FinanceCategoriesScreen(CategoryTwin::expense(), parent) {}
+  explicit ExpenseCategoriesScreen(QWidget* parent = nullptr) : FinanceCategoriesScreen(CategoryTwin::expenseCategories(), parent) {}
 };
 
 class IncomeCategoriesScreen final : public FinanceCategoriesScreen {
   Q_OBJECT
  public:
-  explicit IncomeCategoriesScreen(QWidget* parent = nullptr) : FinanceCategoriesScreen(CategoryTwin::income_(), parent) {}
+  explicit IncomeCategoriesScreen(QWidget* parent = nullptr) : FinanceCategoriesScreen(CategoryTwin::incomeCategories(), parent) {}
 };
 
 class FinanceCategoryFormScreen : public kit::FormHost {
@@ -99,12 +99,12 @@ class ExpenseCategoryFormScreen final : public FinanceCategoryFormScreen {
   Q_OBJECT
  public:
   explicit ExpenseCategoryFormScreen(std::optional<qint64> id = std::nullopt, QWidget* parent = nullptr)
-      : FinanceCategoryFormScreen(CategoryTwin::expense(), id, parent) {}
+      : FinanceCategoryFormScreen(CategoryTwin::expenseCategories(), id, parent) {}
 };
 
 class IncomeCategoryFormScreen final : public FinanceCategoryFormScreen {
   Q_OBJECT
  public:
   explicit IncomeCategoryFormScreen(std::optional<qint64> id = std::nullopt, QWidget* parent = nullptr)
-      : FinanceCategoryFormScreen(CategoryTwin::income_(), id, parent) {}
+      : FinanceCategoryFormScreen(CategoryTwin::incomeCategories(), id, parent) {}
 };

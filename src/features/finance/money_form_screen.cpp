@@ -195,7 +195,7 @@ QCoro::Task<bool> MoneyFormScreen::_loadRecord() {
     co_return false;
   }
   // A record the server did not give cannot be edited: saving it would overwrite it with blanks.
-  if (!envelope::statusS1(result.response().body)) co_return false;
+  if (!envelope::statusTrue(result.response().body)) co_return false;
   // So is an object without this record's id (`{}` included): saved, it would write blanks over it.
   const Json& data = json::at(result.response().body, "data");
   if (!data.is_object() || kit::idOf(json::at(data, "id")) != m_id) {
@@ -208,9 +208,9 @@ QCoro::Task<bool> MoneyFormScreen::_loadRecord() {
   m_date->setText(json::text(json::at(data, m_twin.dateKey)));
   m_note->setPlainText(json::text(json::at(data, "note")));
   bool idsOk = true;
-  const std::optional<qint64> category = lenient::n4(json::at(data, m_twin.categoryKey), &idsOk);
-  const std::optional<qint64> paymentType = lenient::n4(json::at(data, "payment_type_id"), &idsOk);
-  const std::optional<qint64> branch = lenient::n4(json::at(data, "branch_id"), &idsOk);
+  const std::optional<qint64> category = lenient::strictInteger(json::at(data, m_twin.categoryKey), &idsOk);
+  const std::optional<qint64> paymentType = lenient::strictInteger(json::at(data, "payment_type_id"), &idsOk);
+  const std::optional<qint64> branch = lenient::strictInteger(json::at(data, "branch_id"), &idsOk);
   if (!idsOk) {
     showToast(this, QStringLiteral("فشل تحميل البيانات"), false);
     co_return false;

@@ -24,7 +24,7 @@ QCoro::Task<std::optional<FinanceDropdowns>> loadDropdowns(QWidget* owner, QStri
     showToast(owner, QStringLiteral("فشل تحميل القوائم"), false);
     co_return std::nullopt;
   }
-  if (!envelope::statusS1(result.response().body)) co_return std::nullopt;
+  if (!envelope::statusTrue(result.response().body)) co_return std::nullopt;
   co_return FinanceDropdowns::from(envelope::payloadObject(result.response().body));
 }
 

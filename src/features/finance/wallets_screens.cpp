@@ -206,7 +206,7 @@ std::optional<double> shownBalance(const kit::ListPage* page, qint64 userId) {
   if (!page) return std::nullopt;
   for (const Json& row : page->list()->allRows()) {
     if (kit::idOf(json::at(json::at(row, "user"), "id")) != userId) continue;
-    return lenient::e1(json::at(row, "balance"));
+    return lenient::amountNumber(json::at(row, "balance"));
   }
   return std::nullopt;
 }

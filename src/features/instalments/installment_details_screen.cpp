@@ -113,12 +113,12 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
     const Json& body = r.body();
     const Json& data = json::at(body, "data");
     // A record without this instalment's id (`{}` included) is no record: nothing to pay against.
-    if (envelope::statusS1(body) && data.is_object() && kit::idOf(json::at(data, "id")) == m_id) {
+    if (envelope::statusTrue(body) && data.is_object() && kit::idOf(json::at(data, "id")) == m_id) {
       m_record = data;
-    } else if (envelope::statusS1(body)) {
+    } else if (envelope::statusTrue(body)) {
       message = QStringLiteral("فشل التحميل من السيرفر");
     } else {
-      message = envelope::refusalM1(body, QStringLiteral("فشل التحميل من السيرفر"));
+      message = envelope::messageOr(body, QStringLiteral("فشل التحميل من السيرفر"));
     }
   } else {
     const ApiError& e = r.error();
@@ -233,7 +233,7 @@ void InstallmentDetailsScreen::redraw() {
 
 QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   if (m_sheet) co_return;
-  const double remaining = lenient::n1(json::at(m_record, "remaining"));
+  const double remaining = lenient::number(json::at(m_record, "remaining"));
   if (!(remaining > 0)) {
     showToast(this, QStringLiteral("لا يوجد مبلغ متبقي"), false);
     co_return;
@@ -323,7 +323,7 @@ int paymentsLike(const Json& record, double amount, const QString& note) {
   if (!payments.is_array()) return -1;
   int n = 0;
   for (const Json& p : payments)
-    if (p.is_object() && std::abs(lenient::n1(json::at(p, "amount")) - amount) < 0.005 &&
+    if (p.is_object() && std::abs(lenient::number(json::at(p, "amount")) - amount) < 0.005 &&
         json::text(json::at(p, "note")).trimmed() == note)
       ++n;
   return n;
@@ -335,7 +335,7 @@ kit::Seen InstallmentDetailsScreen::paymentSeen() const {
   const int now = paymentsLike(m_record, m_sentAmount, m_sentNote);
   // A record that lists no payments shows the payment by what has been paid.
   if (now < 0 || m_paymentsBefore < 0)
-    return lenient::n1(json::at(m_record, "paid_amount")) >= m_paidBefore + m_sentAmount - 0.005 ? kit::Seen::Landed
+    return lenient::number(json::at(m_record, "paid_amount")) >= m_paidBefore + m_sentAmount - 0.005 ? kit::Seen::Landed
                                                                                              : kit::Seen::NotYet;
   return now > m_paymentsBefore ? kit::Seen::Landed : kit::Seen::NotYet;
 }
@@ -379,7 +379,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     m_sentAmount = amount;
     m_sentNote = note;
     m_paymentsBefore = paymentsLike(m_record, amount, note);
-    m_paidBefore = lenient::n1(json::at(m_record, "paid_amount"));
+    m_paidBefore = lenient::number(json::at(m_record, "paid_amount"));
   }
   // A held payment goes again as it went: the road reads the instalment first and asks.
   m_paying = true;
@@ -409,7 +409,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   m_unknown = false;
   m_unknownNote->hide();
   const ApiResult& r = sent.result;
-  if (r.ok() && envelope::statusS1(r.body())) {
+  if (r.ok() && envelope::statusTrue(r.body())) {
     showToast(this, QStringLiteral("تم الدفع ✅"));
     finishPaid();
     co_return;

@@ -32,7 +32,7 @@ bool isPaid(const Json& value) { return lenient::flag(value); }
 
 QString text(const Json& value, const QString& missing) { return value.is_null() ? missing : json::text(value); }
 
-QString money(const Json& value) { return numtext::money2(lenient::n1(value)); }
+QString money(const Json& value) { return numtext::money2(lenient::number(value)); }
 
 }  // namespace instalrec
 

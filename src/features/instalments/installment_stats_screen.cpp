@@ -136,11 +136,11 @@ QCoro::Task<> InstallmentStatsController::load(QWidget* context) {
   if (r.ok()) {
     const Json& body = r.body();
     const Json& data = json::at(body, "data");
-    if (body.is_object() && envelope::statusS1(body)) {
+    if (body.is_object() && envelope::statusTrue(body)) {
       if (data.is_null() || data.is_object()) m_data = data.is_object() ? data : Json::object();
       else failure = QStringLiteral("خطأ غير متوقع: ") + QStringLiteral("data is not an object");
     } else {
-      failure = body.is_object() ? envelope::refusalM1(body, QStringLiteral("فشل التحميل")) : QStringLiteral("فشل التحميل");
+      failure = body.is_object() ? envelope::messageOr(body, QStringLiteral("فشل التحميل")) : QStringLiteral("فشل التحميل");
     }
   } else {
     failure = failureText(r.error());
@@ -280,8 +280,8 @@ QWidget* InstallmentStatsScreen::periodCard(const Json& kpi) {
   head->addLayout(text, 1);
   head->addWidget(line(m2(json::at(kpi, "range_amount")), Palette::primary, 16, 900, false));
   col->addLayout(head);
-  const double paid = lenient::n1(json::at(kpi, "range_paid"));
-  const double remaining = lenient::n1(json::at(kpi, "range_remaining"));
+  const double paid = lenient::number(json::at(kpi, "range_paid"));
+  const double remaining = lenient::number(json::at(kpi, "range_remaining"));
   auto* amounts = new QHBoxLayout;
   amounts->addWidget(line(QStringLiteral("مدفوع: ") + numtext::money2(paid), Palette::text, 13, 700), 1);
   amounts->addWidget(line(QStringLiteral("متبقي: ") + numtext::money2(remaining), Palette::text, 13, 700, false));
@@ -313,8 +313,8 @@ QWidget* InstallmentStatsScreen::seriesCard(const Json& series) {
       top->addWidget(line(QStringLiteral("مستحق: ") + m2(json::at(row, "due")), Palette::muted, 12, 600, false));
       top->addWidget(line(QStringLiteral("مدفوع: ") + m2(json::at(row, "paid")), Palette::muted, 12, 600, false));
       c->addLayout(top);
-      const double due = lenient::n1(json::at(row, "due"));
-      const double paid = lenient::n1(json::at(row, "paid"));
+      const double due = lenient::number(json::at(row, "due"));
+      const double paid = lenient::number(json::at(row, "paid"));
       QWidget* bar = instalui::shareBar(due > 0 ? paid / due : 0, 6);
       c->addWidget(bar);
       col->addWidget(w);

@@ -13,8 +13,8 @@ InstalmentRecordPage::InstalmentRecordPage(const QString& objectName, const QStr
 }
 
 QString InstalmentRecordPage::loadFailure(const ApiResult& r) const {
-  if (r.ok() && envelope::statusS1(r.body()) && json::at(r.body(), "data").is_object()) return {};
-  if (r.ok() && !envelope::statusS1(r.body())) return envelope::refusalM1(r.body(), QStringLiteral("فشل التحميل"));
+  if (r.ok() && envelope::statusTrue(r.body()) && json::at(r.body(), "data").is_object()) return {};
+  if (r.ok() && !envelope::statusTrue(r.body())) return envelope::messageOr(r.body(), QStringLiteral("فشل التحميل"));
   if (r.ok()) return QStringLiteral("فشل التحميل");  // no record in the answer: nothing to show for it
   return QStringLiteral("خطأ في الاتصال بالسيرفر");
 }

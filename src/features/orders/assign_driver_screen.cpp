@@ -335,7 +335,7 @@ QCoro::Task<kit::Seen> AssignDriverScreen::readOrder(Json driver) {
   const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
   if (!self) co_return kit::Seen::Unread;
   const Json& order = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
-  if (!r.ok() || !envelope::statusS1(r.body()) || !order.is_object()) co_return kit::Seen::Unread;
+  if (!r.ok() || !envelope::statusTrue(r.body()) || !order.is_object()) co_return kit::Seen::Unread;
   const std::optional<QString> held = OrderRecord::field(OrderReader::Details, order, "driver");
   m_note->label()->setText(kUnknownAssignment + QStringLiteral(" السائق لدى الخادم الآن: ") +
                            (held && !held->trimmed().isEmpty() ? *held : QStringLiteral("بدون سائق")));
@@ -392,7 +392,7 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   } else if (!r.ok()) {
     m_note->hide();
     showToast(this, kit::failedWriteText(r, QStringLiteral("حدث خطأ أثناء التعيين")), false);
-  } else if (!envelope::statusS1(r.body())) {
+  } else if (!envelope::statusTrue(r.body())) {
     m_note->hide();
     showToast(this, kit::failedWriteText(r, QStringLiteral("فشل تعيين السائق")), false);
   } else {

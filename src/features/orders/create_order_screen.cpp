@@ -361,8 +361,8 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
                                                  .rowStyle = QStringLiteral("QPushButton { text-align: right; padding: 6px 12px; }"),
                                                  .outlined = true, .rowText = [](const Json& b) {
                                                    return QStringLiteral("Batch: ") + json::textOr(json::at(b, "batch_no"), QStringLiteral("-")) +
-                                                          QStringLiteral("\nالكمية المتاحة: ") + whole(lenient::n1(json::at(b, "productStock"))) +
-                                                          QStringLiteral("  •  Sale: ") + numtext::money2(lenient::n1(json::at(b, "productSalePrice")));
+                                                          QStringLiteral("\nالكمية المتاحة: ") + whole(lenient::number(json::at(b, "productStock"))) +
+                                                          QStringLiteral("  •  Sale: ") + numtext::money2(lenient::number(json::at(b, "productSalePrice")));
                                                  }});
     chosen = co_await picking;
     if (!self || !chosen) co_return;
@@ -391,7 +391,7 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   // A success answer stores the order, whether or not its `order_id` can be read: without one the
   // order is shown as saved with no number, never as a failure that invites sending it again.
   const Json& orderIdValue = r.answer ? json::at(r.answer->body(), "order_id") : Json();
-  std::optional<qint64> orderId = lenient::n2(orderIdValue);
+  std::optional<qint64> orderId = lenient::integerOrNone(orderIdValue);
   if (orderId && *orderId <= 0) orderId.reset();
   if (r.outcome == InvoicePostResult::Outcome::Saved) {
     m_state._resetAfterSuccess();

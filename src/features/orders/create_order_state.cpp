@@ -46,9 +46,9 @@ void OrderCart::_addToCart(const SaleProductRow& product, PriceMode mode, double
 
 void OrderCart::_addBatchToCart(const SaleProductRow& product, const Json& batch, PriceMode mode) {
   const Json& stockId = json::at(batch, "id");
-  const double s = lenient::n1(json::at(batch, "productSalePrice"));
-  const double w = lenient::n1(json::at(batch, "productWholeSalePrice"));
-  const double d = lenient::n1(json::at(batch, "productDealerPrice"));
+  const double s = lenient::number(json::at(batch, "productSalePrice"));
+  const double w = lenient::number(json::at(batch, "productWholeSalePrice"));
+  const double d = lenient::number(json::at(batch, "productDealerPrice"));
   Json line = Json::object();
   line["product_id"] = product.idValue();
   line["stock_id"] = stockId;
@@ -64,7 +64,7 @@ void OrderCart::_addBatchToCart(const SaleProductRow& product, const Json& batch
 
 int OrderCart::firstLineOf(qint64 productId) const {
   for (int i = 0; i < size(); ++i)
-    if (lenient::n2(json::at(lines()[size_t(i)], "product_id")) == productId) return i;
+    if (lenient::integerOrNone(json::at(lines()[size_t(i)], "product_id")) == productId) return i;
   return -1;
 }
 
@@ -92,8 +92,8 @@ double OrderCart::_getCartQtyForProduct(qint64 productId) const {
 void OrderCart::changeRowQty(int index, double delta) { m_cart.changeQty(index, delta); }
 
 double OrderCart::_getPriceByTypeFromCartItem(const Json& line, PriceMode type) {
-  return priceForMode(lenient::n1(json::at(line, "salePrice")), lenient::n1(json::at(line, "wholesalePrice")),
-                      lenient::n1(json::at(line, "dealerPrice")), type)
+  return priceForMode(lenient::number(json::at(line, "salePrice")), lenient::number(json::at(line, "wholesalePrice")),
+                      lenient::number(json::at(line, "dealerPrice")), type)
       .price;
 }
 
@@ -141,7 +141,7 @@ void CreateOrderState::chooseShippingCompany(std::optional<qint64> id) {
   if (!id) return;
   for (const LookupItem& c : config.shippingCompanies) {
     if (c.id == id) {
-      shippingFee = numtext::money2(finiteOrZero(lenient::n1(c.cost)));
+      shippingFee = numtext::money2(finiteOrZero(lenient::number(c.cost)));
       filledShippingFee = shippingFee;
       return;
     }

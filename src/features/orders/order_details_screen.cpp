@@ -52,9 +52,9 @@ static RouteRegistrar orderDetailsRoute("/order-details", [](const QVariant& arg
 });
 
 namespace {
-const OrderReader D = OrderReader::Details;
+const OrderReader kDetails = OrderReader::Details;
 
-QString field(const Json& order, const char* key) { return OrderRecord::field(D, order, key).value_or(QString()); }
+QString field(const Json& order, const char* key) { return OrderRecord::field(kDetails, order, key).value_or(QString()); }
 
 QLabel* orderDetailsTextLabel(const QString& text, double size, int weight, const QColor& color) {
   auto* l = plainLabel(text);
@@ -135,20 +135,20 @@ QWidget* itemTile(const Json& item) {
   placeholder->setPixmap(appIconPixmap(QStringLiteral("image"), 34, Palette::muted));
   placeholder->setStyleSheet(QStringLiteral("background: #F6F7F9; border-top-left-radius: 11px; border-top-right-radius: 11px;"));
   picture->setFallbackWidget(placeholder);
-  const QString photo = OrderRecord::itemField(D, item, "photo").value_or(QString());
+  const QString photo = OrderRecord::itemField(kDetails, item, "photo").value_or(QString());
   if (!photo.trimmed().isEmpty()) picture->setUrl(photo);
   col->addWidget(picture, 1);
   auto* text = new QVBoxLayout;
   text->setContentsMargins(8, 4, 8, 0);
   text->setSpacing(2);
-  auto* name = orderDetailsTextLabel(OrderRecord::itemField(D, item, "product").value_or(QString()), 12.5, 900, Palette::text);
+  auto* name = orderDetailsTextLabel(OrderRecord::itemField(kDetails, item, "product").value_or(QString()), 12.5, 900, Palette::text);
   name->setWordWrap(true);
   // Two lines at most, and always room for two, so the pictures of a row line up.
   name->setFixedHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
   name->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
   text->addWidget(name);
   const auto mini = [&](const QString& label, const char* key, const QColor& color, int weight) {
-    auto* l = orderDetailsTextLabel(label + QStringLiteral(": ") + OrderRecord::itemField(D, item, key).value_or(QString()), 12,
+    auto* l = orderDetailsTextLabel(label + QStringLiteral(": ") + OrderRecord::itemField(kDetails, item, key).value_or(QString()), 12,
                         weight, color);
     l->setObjectName(QStringLiteral("itemLine"));
     text->addWidget(l);
@@ -245,10 +245,10 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
     m_failure = QStringLiteral("خطأ في الاتصال بالخادم");
   } else {
     const Json& data = json::at(r.body(), "data");
-    if (envelope::statusS1(r.body()) && !data.is_null()) {
+    if (envelope::statusTrue(r.body()) && !data.is_null()) {
       try {
-        if (!data.is_object()) throw OrderFormError(QStringLiteral("data: not a Map"));
-        Json items = OrderRecord::items(D, data);
+        if (!data.is_object()) throw OrderFormError::wrongForm(QStringLiteral("data"), data, OrderFormError::Form::Record);
+        Json items = OrderRecord::items(kDetails, data);
         m_order = data;
         m_items = std::move(items);
       } catch (const OrderFormError&) {
@@ -354,7 +354,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
     showToast(this, kit::failedWriteText(r, QStringLiteral("خطأ أثناء التحديث")), false);
     co_return;
   }
-  if (!envelope::statusS1(r.body())) {
+  if (!envelope::statusTrue(r.body())) {
     showToast(this, kit::failedWriteText(r, QStringLiteral("فشل التحديث")), false);
     co_return;
   }
@@ -434,7 +434,7 @@ QWidget* OrderDetailsScreen::_customerCard() {
   col->setSpacing(0);
   col->addWidget(infoRow(QStringLiteral("الاسم"), field(order, "customer_name")));
   col->addWidget(infoRow(QStringLiteral("الهاتف"), field(order, "customer_phone")));
-  if (auto a = OrderRecord::field(D, order, "shipping_address")) col->addWidget(infoRow(QStringLiteral("العنوان"), *a));
+  if (auto a = OrderRecord::field(kDetails, order, "shipping_address")) col->addWidget(infoRow(QStringLiteral("العنوان"), *a));
   return sectionCard(box, QStringLiteral("person"), QStringLiteral("معلومات العميل"));
 }
 
@@ -447,9 +447,9 @@ QWidget* OrderDetailsScreen::_shippingCard() {
   col->addWidget(infoRow(QStringLiteral("شركة الشحن"), field(order, "shipping_company")));
   col->addWidget(infoRow(QStringLiteral("رسوم التوصيل"), field(order, "shipping_cost")));
   col->addWidget(infoRow(QStringLiteral("طريقة الدفع"), field(order, "payment_method")));
-  if (auto d = OrderRecord::field(D, order, "driver"))
+  if (auto d = OrderRecord::field(kDetails, order, "driver"))
     col->addWidget(infoRow(QStringLiteral("السائق"), *d, Palette::primary));
-  if (auto n = OrderRecord::field(D, order, "notes")) {
+  if (auto n = OrderRecord::field(kDetails, order, "notes")) {
     auto* note = orderDetailsTextLabel(QStringLiteral("📝 ملاحظات: ") + *n, 13.5, 500, Palette::muted);
     note->setObjectName(QStringLiteral("orderNotes"));
     note->setWordWrap(true);
@@ -476,7 +476,7 @@ QWidget* OrderDetailsScreen::_itemsCard() {
 }
 
 QWidget* OrderDetailsScreen::_totalsCard() {
-  const OrderTotals t = OrderRecord::totals(D, *m_order);
+  const OrderTotals t = OrderRecord::totals(kDetails, *m_order);
   auto* box = new QWidget;
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);

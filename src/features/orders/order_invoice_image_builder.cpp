@@ -9,7 +9,7 @@ ReceiptDocument OrderInvoiceImageBuilder::document(const Json& order, const Json
   const OrderReader S = OrderReader::SilentReceipt;
 
   const Json& name = json::at(business, "name");
-  if (!name.is_null() && !name.is_string()) throw OrderFormError(QStringLiteral("name: store name is not a String"));
+  if (!name.is_null() && !name.is_string()) throw OrderFormError::wrongForm(QStringLiteral("name"), name, OrderFormError::Form::Text);
   // Totals first: a wrong form anywhere fails the receipt before anything is drawn.
   const OrderTotals totals = OrderRecord::totals(S, order);
 

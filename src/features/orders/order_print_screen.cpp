@@ -105,19 +105,19 @@ QCoro::Task<> OrderPrintScreen::_loadStoreData() {
   const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
   if (!r.ok()) throw PrintFailure(requestError(r));
   const Json& business = json::at(r.body(), "business");
-  if (!business.is_null() && !business.is_object()) throw OrderFormError(QStringLiteral("business: not a Map"));
+  if (!business.is_null() && !business.is_object()) throw OrderFormError::wrongForm(QStringLiteral("business"), business, OrderFormError::Form::Record);
   m_business = business.is_object() ? business : Json::object();
 }
 
 QCoro::Task<> OrderPrintScreen::_loadOrder() {
   const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
   if (!r.ok()) throw PrintFailure(requestError(r));
-  if (!envelope::statusS1(r.body())) {
+  if (!envelope::statusTrue(r.body())) {
     _toast(QStringLiteral("فشل جلب بيانات الطلب"));
     co_return;
   }
   const Json& data = json::at(r.body(), "data");
-  if (!data.is_object()) throw OrderFormError(QStringLiteral("data: not a Map"));
+  if (!data.is_object()) throw OrderFormError::wrongForm(QStringLiteral("data"), data, OrderFormError::Form::Record);
   m_order = data;
 }
 

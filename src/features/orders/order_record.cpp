@@ -33,21 +33,32 @@ std::optional<qint64> exactInteger(const Json& v) {
   return std::nullopt;
 }
 
-const char* formName(const Json& v) {
-  if (v.is_string()) return "String";
-  if (v.is_boolean()) return "bool";
-  if (v.is_object()) return "Map";
-  if (v.is_array()) return "List";
-  if (v.is_null()) return "Null";
-  return "num";
+QString formName(const Json& v) {
+  if (v.is_string()) return QStringLiteral("نص");
+  if (v.is_boolean()) return QStringLiteral("قيمة منطقية");
+  if (v.is_object()) return QStringLiteral("سجل");
+  if (v.is_array()) return QStringLiteral("قائمة");
+  if (v.is_null()) return QStringLiteral("فارغة");
+  return QStringLiteral("رقم");
 }
 
-[[noreturn]] void wrongForm(const QString& what, const Json& v, const char* wanted) {
-  throw OrderFormError(QStringLiteral("%1: '%2' is not a %3").arg(what, QLatin1String(formName(v)), QLatin1String(wanted)));
+[[noreturn]] void wrongForm(const QString& what, const Json& v, OrderFormError::Form wanted) {
+  throw OrderFormError::wrongForm(what, v, wanted);
 }
 
 double numberOf(const Json& v) { return v.get<double>(); }
 }  // namespace
+
+OrderFormError OrderFormError::wrongForm(const QString& field, const Json& value, Form wanted) {
+  QString expected;
+  switch (wanted) {
+    case Form::Text: expected = QStringLiteral("نص"); break;
+    case Form::Number: expected = QStringLiteral("رقم"); break;
+    case Form::Record: expected = QStringLiteral("سجل"); break;
+    case Form::List: expected = QStringLiteral("قائمة"); break;
+  }
+  return OrderFormError(QStringLiteral("الحقل «%1»: نوع القيمة %2، والمتوقع %3").arg(field, formName(value), expected));
+}
 
 // ----- OrderStatus -------------------------------------------------------------------------------
 
@@ -164,18 +175,18 @@ std::optional<QString> OrderRecord::itemField(OrderReader reader, const Json& it
   const Json& v = json::at(item, key);
   switch (reader) {
     case OrderReader::PrintScreen:
-      if (!item.is_object()) wrongForm(QStringLiteral("item"), item, "Map");
+      if (!item.is_object()) wrongForm(QStringLiteral("item"), item, OrderFormError::Form::Record);
       if (is(key, "product")) return valueText(v);
       if (is(key, "qty") || is(key, "price") || is(key, "total")) return orDefault(v, QStringLiteral("0"));
       return std::nullopt;
     case OrderReader::SilentReceipt:
-      if (!item.is_object()) wrongForm(QStringLiteral("item"), item, "Map");
+      if (!item.is_object()) wrongForm(QStringLiteral("item"), item, OrderFormError::Form::Record);
       if (is(key, "product")) {
-        if (!v.is_string()) wrongForm(QStringLiteral("product"), v, "String");
+        if (!v.is_string()) wrongForm(QStringLiteral("product"), v, OrderFormError::Form::Text);
         return valueText(v);
       }
       if (is(key, "qty") || is(key, "price")) {
-        if (!v.is_number()) wrongForm(QString::fromLatin1(key), v, "num");
+        if (!v.is_number()) wrongForm(QString::fromLatin1(key), v, OrderFormError::Form::Number);
         return valueText(v);
       }
       return std::nullopt;
@@ -193,14 +204,14 @@ Json OrderRecord::items(OrderReader reader, const Json& order) {
   const Json& v = json::at(order, "items");
   if (v.is_array()) return v;
   if (missing(v) && reader != OrderReader::SilentReceipt) return Json::array();
-  wrongForm(QStringLiteral("items"), v, "List");
+  wrongForm(QStringLiteral("items"), v, OrderFormError::Form::List);
 }
 
 Json OrderRecord::silentLineValue(const Json& item) {
   const Json& qty = json::at(item, "qty");
   const Json& price = json::at(item, "price");
-  if (!qty.is_number()) wrongForm(QStringLiteral("qty"), qty, "num");
-  if (!price.is_number()) wrongForm(QStringLiteral("price"), price, "num");
+  if (!qty.is_number()) wrongForm(QStringLiteral("qty"), qty, OrderFormError::Form::Number);
+  if (!price.is_number()) wrongForm(QStringLiteral("price"), price, OrderFormError::Form::Number);
   const auto q = exactInteger(qty);
   const auto p = exactInteger(price);
   if (q && p) {
@@ -217,7 +228,7 @@ OrderTotals OrderRecord::totals(OrderReader reader, const Json& order) {
     for (const Json& item : list) t.subtotal += numberOf(silentLineValue(item));
     const Json& cost = json::at(order, "shipping_cost");
     if (!missing(cost)) {
-      if (!cost.is_number()) wrongForm(QStringLiteral("shipping_cost"), cost, "num");
+      if (!cost.is_number()) wrongForm(QStringLiteral("shipping_cost"), cost, OrderFormError::Form::Number);
       t.shipping = numberOf(cost);
     }
     t.finalTotal = t.subtotal + t.shipping;
@@ -229,7 +240,7 @@ OrderTotals OrderRecord::totals(OrderReader reader, const Json& order) {
     if (cost.is_number()) {
       t.shipping = numberOf(cost);
     } else if (!missing(cost) && reader == OrderReader::PrintScreen) {
-      wrongForm(QStringLiteral("shipping.cost"), cost, "num");
+      wrongForm(QStringLiteral("shipping.cost"), cost, OrderFormError::Form::Number);
     }
   }
   // Quantity times price is never worked out here: only the server's line totals count.

@@ -20,6 +20,11 @@ class OrderFormError : public std::runtime_error {
       : std::runtime_error(message.toStdString()), m_message(message) {}
   const QString& message() const { return m_message; }
 
+  // What a value of an order is, in the words the error shows.
+  enum class Form { Text, Number, Record, List };
+  // "الحقل «qty»: نوع القيمة نص، والمتوقع رقم".
+  static OrderFormError wrongForm(const QString& field, const Json& value, Form wanted);
+
  private:
   QString m_message;
 };

@@ -24,7 +24,7 @@ QCoro::Task<> OrderSilentPrinter::printOrder(qint64 orderId) {
   const auto client = ApiClient::getClient();
   const ApiResult orderAnswer = co_await client->get(QStringLiteral("/v1/store/orders/") + QString::number(orderId));
   if (!orderAnswer.ok()) throw PrintFailure(requestErrorText(orderAnswer.error()));
-  if (!envelope::statusS1(orderAnswer.body())) throw PrintFailure(printmsg::kOrderFetchFailed);
+  if (!envelope::statusTrue(orderAnswer.body())) throw PrintFailure(printmsg::kOrderFetchFailed);
 
   const Json business = co_await StoreProfile::fetch();
   const Json& order = json::at(orderAnswer.body(), "data");

@@ -189,8 +189,8 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   bool appended = false;
   if (!r.ok()) {
     m_state.message = kConnectionError;
-  } else if (!envelope::statusS1(r.body())) {
-    m_state.message = envelope::refusalM1(r.body(), kOrdersLoadFailed);
+  } else if (!envelope::statusTrue(r.body())) {
+    m_state.message = envelope::messageOr(r.body(), kOrdersLoadFailed);
     m_state.hasMore = false;
   } else {
     const Json& data = json::at(r.body(), "data");
@@ -199,7 +199,7 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     paging.page = m_state.page;
     paging.hasMore = m_state.hasMore;
     Json rows = Json::array();
-    if (ok) rows = paging.applyP1(r.body(), asked, PagedList::LastPageDefault::L2, false, &ok);
+    if (ok) rows = paging.applyEnvelope(r.body(), asked, PagedList::LastPageDefault::CurrentPage, false, &ok);
     if (ok) {
       m_model->append(rows);
       m_state.page = paging.page;

@@ -15,7 +15,7 @@ QList<QPair<QString, QString>> balanceTypes() {
           {QStringLiteral("رصيد لنا (مقدم)"), QStringLiteral("advance")}};
 }
 
-double balance(const Json& value) { return value.is_number() ? lenient::n1(value) : 0.0; }
+double balance(const Json& value) { return value.is_number() ? lenient::number(value) : 0.0; }
 
 QString balanceText(double value) { return numtext::money2(value); }
 

@@ -106,7 +106,7 @@ QCoro::Task<> PosPrintScreen::_loadPosSale() {
   if (!r.ok()) throw PrintFailure(posPrintRequestError(r));
   // An explicit refusal says why; it is not a sale without data.
   if (json::at(r.body(), "status") == Json(false))
-    throw PrintFailure(envelope::refusalM1(r.body(), QStringLiteral("تعذر تحميل الفاتورة")));
+    throw PrintFailure(envelope::messageOr(r.body(), QStringLiteral("تعذر تحميل الفاتورة")));
   m_sale = posPrintObjectOrNone(r.body(), "data", "data");
 }
 

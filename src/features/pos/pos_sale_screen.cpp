@@ -217,7 +217,7 @@ QFrame* PosSaleScreen::buildPaymentCard() {
                                    // The company's cost becomes the fee; the fee stays editable.
                                    for (const LookupItem& c : m_state.config.shippingCompanies)
                                      if (m_state.shippingCompanyId && c.id == m_state.shippingCompanyId)
-                                       m_state.shippingText = numtext::money2(lenient::n1(c.cost));
+                                       m_state.shippingText = numtext::money2(lenient::number(c.cost));
                                    m_bind->sync();
                                    redrawTotals();
                                  });
@@ -562,7 +562,7 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   // A sale found stored after an unanswered save is the same sale: its list row carries its id.
   const Json& id = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
                                                                     : json::at(json::at(r.answer->body(), "data"), "sale_id");
-  const std::optional<qint64> saleId = lenient::n2(id);
+  const std::optional<qint64> saleId = lenient::integerOrNone(id);
   const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
   const bool printed = saleId ? co_await _silentPrintSale(*saleId) : false;
   if (!self) co_return;

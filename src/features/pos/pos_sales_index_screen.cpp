@@ -397,7 +397,7 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
     m_state.message = connectionError;
   } else {
     const Json& body = r.body();
-    if (!envelope::statusS1(body)) {
+    if (!envelope::statusTrue(body)) {
       const Json& msg = json::at(body, "message");
       m_state.message = msg.is_null() ? QStringLiteral("فشل التحميل") : saletext::valueText(msg);
     } else {
@@ -406,8 +406,8 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
       bool ok = true;
       if (!data.is_null() && !data.is_array()) ok = false;
       if (!pagination.is_null() && !pagination.is_object()) ok = false;
-      const std::optional<qint64> current = lenient::n4(json::at(pagination, "current_page"), &ok);
-      const std::optional<qint64> last = lenient::n4(json::at(pagination, "last_page"), &ok);
+      const std::optional<qint64> current = lenient::strictInteger(json::at(pagination, "current_page"), &ok);
+      const std::optional<qint64> last = lenient::strictInteger(json::at(pagination, "last_page"), &ok);
       if (!ok) {
         m_state.message = connectionError;
       } else {
@@ -445,7 +445,7 @@ void PosSalesIndexScreen::openRow(const QModelIndex& index) {
   if (!index.isValid() || index.row() >= m_model->saleCount()) return;
   const Json& row = m_model->rows()[static_cast<std::size_t>(index.row())];
   bool ok = true;
-  const std::optional<qint64> id = lenient::n4(json::at(row, "id"), &ok);
+  const std::optional<qint64> id = lenient::strictInteger(json::at(row, "id"), &ok);
   if (!ok || !id) return;
   if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosDetailsScreen(*id));
 }

@@ -37,9 +37,9 @@ Json SaleInvoiceRequest::build(const PosSaleState& s) {
     Json item = Json::object();
     item["product_id"] = json::at(line, "product_id");
     item["stock_id"] = json::at(line, "stock_id");
-    item["qty"] = lenient::n1(json::at(line, "qty"));
-    item["price"] = lenient::n1(json::at(line, "price"));
-    item["purchase_price"] = lenient::n1(json::at(line, "purchase_price"));
+    item["qty"] = lenient::number(json::at(line, "qty"));
+    item["price"] = lenient::number(json::at(line, "price"));
+    item["purchase_price"] = lenient::number(json::at(line, "purchase_price"));
     items.push_back(std::move(item));
   }
   body["items"] = std::move(items);

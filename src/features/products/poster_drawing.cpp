@@ -50,10 +50,10 @@ QString PosterNumber::text() const {
 PosterNumber posterNumber(const Json& value) {
   if (value.is_null() || value.is_discarded()) return {};
   if (value.is_object()) return posterNumber(json::at(value, "raw"));
-  if (value.is_number_integer() || value.is_number_unsigned()) return {lenient::n1(value), true};
-  if (value.is_number()) return {lenient::n1(value), false};
+  if (value.is_number_integer() || value.is_number_unsigned()) return {lenient::number(value), true};
+  if (value.is_number()) return {lenient::number(value), false};
   const QString t = json::text(value).remove(QLatin1Char(',')).trimmed();
-  if (const auto whole = lenient::n2(Json(t.toStdString()))) return {static_cast<double>(*whole), true};
+  if (const auto whole = lenient::integerOrNone(Json(t.toStdString()))) return {static_cast<double>(*whole), true};
   bool ok = false;
   const double d = t.toDouble(&ok);
   if (ok && std::isfinite(d)) return {d, false};

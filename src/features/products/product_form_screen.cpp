@@ -456,7 +456,7 @@ QCoro::Task<bool> ProductFormScreen::_loadProduct() {
     co_return false;
   }
   // Without the product in the answer there is nothing to edit: saving blanks would wipe it.
-  if (!envelope::statusS1(result.body()) || !json::at(result.body(), "data").is_object()) {
+  if (!envelope::statusTrue(result.body()) || !json::at(result.body(), "data").is_object()) {
     showToast(this, QStringLiteral("تعذر تحميل المنتج"), false);
     co_return false;
   }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<qint64> integerText(const QString& text) { return lenient::n2(Json(text.toStdString())); }
+std::optional<qint64> integerText(const QString& text) { return lenient::integerOrNone(Json(text.toStdString())); }
 
 QString idText(const std::optional<qint64>& id) { return id ? numtext::integer(*id) : QString(); }
 
@@ -18,7 +18,7 @@ namespace ProductRow {
 
 std::optional<qint64> toggleId(const Json& row) {
   const Json& id = json::at(row, "id");
-  return isIntegerJson(id) ? lenient::n2(id) : std::nullopt;
+  return isIntegerJson(id) ? lenient::integerOrNone(id) : std::nullopt;
 }
 
 std::optional<qint64> pathId(const Json& row) { return wholeId(json::at(row, "id")); }
@@ -47,7 +47,7 @@ bool flag(const Json& row, const char* key) { return lenient::flag(json::at(row,
 }  // namespace ProductRow
 
 std::optional<qint64> wholeId(const Json& value) {
-  if (isIntegerJson(value)) return lenient::n2(value);
+  if (isIntegerJson(value)) return lenient::integerOrNone(value);
   if (value.is_null() || value.is_discarded()) return std::nullopt;
   return integerText(json::text(value));
 }
@@ -199,7 +199,7 @@ ChoiceItem ChoiceItem::from(const Json& item) {
   }
   if (json::has(item, "rate")) {
     c.rateText = json::text(json::at(item, "rate"));
-    c.rate = lenient::n1(json::at(item, "rate"));
+    c.rate = lenient::number(json::at(item, "rate"));
   }
   return c;
 }

@@ -57,11 +57,11 @@ QCoro::Task<> PosPurchaseDetailsScreen::_loadDetails() {
       co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/") + QString::number(m_id));
   if (!self) co_return;
   m_failure.clear();
-  if (r.ok() && envelope::statusS1(r.body())) {
+  if (r.ok() && envelope::statusTrue(r.body())) {
     const Json& data = json::at(r.body(), "data");
     m_record = data.is_null() ? Json::object() : data;
   } else if (r.ok()) {
-    m_failure = envelope::refusalM1(r.body(), kNotFound);
+    m_failure = envelope::messageOr(r.body(), kNotFound);
     showToast(this, m_failure, false);
     m_record.reset();
   } else {

@@ -91,7 +91,7 @@ QCoro::Task<> PosPurchasesListScreen::_loadFilters() {
   const ApiResult r = co_await request;
   if (!self) co_return;
   // A failed load leaves the sheet with "الكل" alone, without a notice.
-  if (!r.ok() || !envelope::statusS1(r.body())) co_return;
+  if (!r.ok() || !envelope::statusTrue(r.body())) co_return;
   const Json& data = json::at(r.body(), "data");
   m_suppliers = LookupItem::listFrom(data, "suppliers");
   m_paymentTypes = LookupItem::listFrom(data, "payment_types");

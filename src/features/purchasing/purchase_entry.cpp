@@ -32,7 +32,7 @@ std::optional<Json> fromProduct(const SaleProductRow& p) {
   return line;
 }
 
-double number(const Json& line, const char* key) { return lenient::n1(json::at(line, key)); }
+double number(const Json& line, const char* key) { return lenient::number(json::at(line, key)); }
 
 QString text(const Json& line, const char* key) {
   const QString t = json::text(json::at(line, key));

@@ -46,7 +46,7 @@ DueReportScreen::DueReportScreen(QWidget* parent) : QWidget(parent) {
   config.success = kit::Success::StatusTrueOrOne;
   config.paging = kit::Paging::Envelope;
   // A page number that is missing keeps the one known.
-  config.lastPage = PagedList::LastPageDefault::L3;
+  config.lastPage = PagedList::LastPageDefault::KeepEarlier;
   config.lenientPageNumbers = true;
   // A reset empties the list at once, so a refused or failed reset shows the failure panel with
   // its retry (never "no results"); a refusal is silent, a failure says so too. A failed further
@@ -225,8 +225,8 @@ QCoro::Task<> DueReportScreen::_printReceipt(qint64 id) {
     co_return;
   }
   const Json& body = r.body();
-  if (!envelope::statusS2(body)) {
-    showToast(this, envelope::refusalM1(body, QStringLiteral("فشل الطباعة")), false);
+  if (!envelope::statusTrueOrOne(body)) {
+    showToast(this, envelope::messageOr(body, QStringLiteral("فشل الطباعة")), false);
     co_return;
   }
   const QString url = json::text(json::at(json::at(body, "data"), "print_url"));

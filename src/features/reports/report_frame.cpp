@@ -400,7 +400,7 @@ kit::RowDelegate::Click printOrOpen(QWidget* screen, std::function<void(qint64)>
 QCoro::Task<> logPrintPage(QString path, const QLoggingCategory& category) {
   auto request = ApiClient::get(path);
   const ApiResult r = co_await request;
-  if (!r.ok() || !envelope::statusS1(r.body())) co_return;
+  if (!r.ok() || !envelope::statusTrue(r.body())) co_return;
   qCDebug(category) << "print page" << json::text(json::at(r.body(), "url"));
 }
 

@@ -20,7 +20,7 @@ QueryItems filterQuery(const QString& search, const QString& fromDate, const QSt
 }
 
 qint64 lenientId(const Json& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) return lenient::n3(value);
+  if (value.is_number_integer() || value.is_number_unsigned()) return lenient::integerOrZero(value);
   // A real (12.0) or any other text form that is not a whole number reads as 0.
   bool ok = false;
   const qint64 n = json::text(value).toLongLong(&ok);
@@ -28,7 +28,7 @@ qint64 lenientId(const Json& value) {
 }
 
 std::optional<qint64> strictId(const Json& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) return lenient::n3(value);
+  if (value.is_number_integer() || value.is_number_unsigned()) return lenient::integerOrZero(value);
   if (!value.is_string()) return std::nullopt;
   bool ok = false;
   const qint64 n = json::text(value).trimmed().toLongLong(&ok);
@@ -40,7 +40,7 @@ QString shown(const Json& row, const char* key, const QString& missing) {
   return invoicetext::valueOr(json::at(row, key), missing);
 }
 
-double lenientDecimal(const Json& value) { return lenient::n1s(value); }
+double lenientDecimal(const Json& value) { return lenient::numberFromAny(value); }
 
 QString decimalText(double value) { return numtext::decimal(value); }
 

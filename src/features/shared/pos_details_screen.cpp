@@ -109,7 +109,7 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << redactedForLog(r.response().raw);
   bool failed = !r.ok();
   m_failure.clear();
-  if (!failed && envelope::statusS1(r.body())) {
+  if (!failed && envelope::statusTrue(r.body())) {
     const Json& data = json::at(r.body(), "data");
     const Json& items = json::at(data, "items");
     // No sale in the answer is a broken answer too: an empty invoice of zeros is not this sale.

@@ -34,7 +34,7 @@ const QString kBranchNameKey = QStringLiteral("active_branch_name");
 
 // An id sent as an integer or as integer text; anything else is none.
 std::optional<qint64> readBranchId(const Json& value) {
-  if (value.is_number_integer()) return lenient::n3(value);
+  if (value.is_number_integer()) return lenient::integerOrZero(value);
   if (value.is_null()) return std::nullopt;
   bool ok = false;
   const qint64 id = json::text(value).toLongLong(&ok);

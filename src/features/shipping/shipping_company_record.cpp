@@ -38,7 +38,7 @@ QString shownNumber(const Json& row, const char* key) {
 bool isSentCompany(const Json& row, const Json& sent) {
   auto sameText = [&](const char* key) { return json::text(json::at(row, key)).trimmed() == json::text(json::at(sent, key)).trimmed(); };
   // Numbers as numbers: a server may list 5000.0 as 5000 or "5000.00".
-  auto sameNumber = [&](const char* key) { return std::abs(lenient::n1s(json::at(row, key)) - lenient::n1s(json::at(sent, key))) < 0.005; };
+  auto sameNumber = [&](const char* key) { return std::abs(lenient::numberFromAny(json::at(row, key)) - lenient::numberFromAny(json::at(sent, key))) < 0.005; };
   return !json::text(json::at(sent, "name")).trimmed().isEmpty() && sameText("name") && sameText("city") && sameNumber("cost") &&
          sameNumber("days");
 }

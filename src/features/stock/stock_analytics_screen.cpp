@@ -46,7 +46,7 @@ QCoro::Task<> StockAnalyticsScreen::loadAnalytics() {
   const ApiResult r = co_await request;
   if (!self) co_return;
   const Json& data = json::at(r.body(), "data");
-  if (r.ok() && envelope::statusS1(r.body()) && data.is_object()) {
+  if (r.ok() && envelope::statusTrue(r.body()) && data.is_object()) {
     m_failure.clear();
     m_topValue = listIn(data, "top_value");
     m_lowQty = listIn(data, "low_qty");
@@ -54,8 +54,8 @@ QCoro::Task<> StockAnalyticsScreen::loadAnalytics() {
   } else {
     // Refused, failed or without figures: the failure panel, never three "no data" cards.
     const QString failed = QStringLiteral("فشل تحميل الإحصائيات");
-    const bool refused = r.ok() && !envelope::statusS1(r.body());
-    m_failure = refused ? envelope::refusalM1(r.body(), failed) : failed;
+    const bool refused = r.ok() && !envelope::statusTrue(r.body());
+    m_failure = refused ? envelope::messageOr(r.body(), failed) : failed;
     if (!r.ok()) showToast(this, failed, false);
   }
   m_loading = false;

@@ -55,7 +55,7 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
   m_failure.clear();
   if (!r.ok()) {
     m_failure = failed;
-  } else if (!envelope::statusS1(r.body())) {
+  } else if (!envelope::statusTrue(r.body())) {
     m_failure = QStringLiteral("خطأ في استلام البيانات");
   } else {
     const Json& data = json::at(r.body(), "data");

@@ -22,11 +22,11 @@ QString textOr(const Json& record, const char* key, const QString& missing) {
 }
 
 std::optional<qint64> toInt(const Json& value) {
-  if (value.is_number_integer()) return lenient::n2(value);
+  if (value.is_number_integer()) return lenient::integerOrNone(value);
   return parseWhole(json::text(value));
 }
 
-bool isLow(const Json& quantity, const Json& alertQty) { return lenient::n1(quantity) <= lenient::n1(alertQty); }
+bool isLow(const Json& quantity, const Json& alertQty) { return lenient::number(quantity) <= lenient::number(alertQty); }
 
 // ----- details -----------------------------------------------------------------------------------
 
@@ -65,21 +65,21 @@ StockBatchRow StockBatchRow::from(const Json& b) {
 
 // ----- list --------------------------------------------------------------------------------------
 
-double totalStockValue(const Json& data) { return lenient::n1s(json::at(data, "total_stock_value")); }
+double totalStockValue(const Json& data) { return lenient::numberFromAny(json::at(data, "total_stock_value")); }
 
 QString totalQuantity(const Json& data) { return json::numberText(json::at(data, "total_qty")); }
 
 std::optional<qint64> detailsId(const Json& row) {
   const Json& v = json::at(row, "id");
   if (!v.is_number_integer()) return std::nullopt;
-  return lenient::n2(v);
+  return lenient::integerOrNone(v);
 }
 
 qint64 addBatchId(const Json& row) { return toInt(json::at(row, "id")).value_or(0); }
 
 // ----- analytics ---------------------------------------------------------------------------------
 
-double chartValue(const Json& value) { return lenient::n1s(value); }
+double chartValue(const Json& value) { return lenient::numberFromAny(value); }
 
 QString legendFigure(const Json& value) {
   if (value.is_null() || value.is_discarded()) return QStringLiteral("0");

@@ -69,7 +69,7 @@ void StockScreen::_loadStock() { m_page->reload(); }
 
 void StockScreen::applyAnswer(const Json& answer) {
   // A refusal shows the failure panel, and the figures hide with it.
-  if (!envelope::statusS1(answer)) return;
+  if (!envelope::statusTrue(answer)) return;
   const Json& data = json::at(answer, "data");
   m_totalValue = stock::totalStockValue(data);
   m_totalQty = stock::totalQuantity(data);

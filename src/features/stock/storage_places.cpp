@@ -72,7 +72,7 @@ QCoro::Task<Collection> loadCollection(QString path) {
     c.failed = true;
     co_return c;
   }
-  c.accepted = envelope::statusS1(r.body());
+  c.accepted = envelope::statusTrue(r.body());
   const Json& data = json::at(r.body(), "data");
   if (data.is_null()) c.rows = Json::array();
   else if (data.is_array()) c.rows = data;

@@ -31,7 +31,7 @@
 namespace admin {
 
 
-std::optional<qint64> idOf(const Json& record) { return lenient::n2(json::at(record, "id")); }
+std::optional<qint64> idOf(const Json& record) { return lenient::integerOrNone(json::at(record, "id")); }
 
 QLabel* heading(const QString& text) {
   auto* label = plainLabel(text);
@@ -234,7 +234,7 @@ namespace {
 Json adminStatusBody(qint64 id, bool on) {
   Json body = Json::object();
   body["id"] = id;
-  body["status"] = lenient::w1(on);
+  body["status"] = lenient::flagAsOneOrZero(on);
   return body;
 }
 

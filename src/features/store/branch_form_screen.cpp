@@ -93,7 +93,7 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
     co_return false;
   }
   const Json& answer = result.response().body;
-  if (!envelope::statusS1(answer)) co_return false;
+  if (!envelope::statusTrue(answer)) co_return false;
   const Json& data = json::at(answer, "data");
   if (!data.is_null() && !data.is_array()) {
     showToast(this, QStringLiteral("فشل تحميل بيانات الفرع"), false);
@@ -105,7 +105,7 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
   if (data.is_array()) {
     for (const Json& b : data) {
       const Json& id = json::at(b, "id");
-      if (b.is_object() && id.is_number() && lenient::n1(id) == double(*m_id)) {
+      if (b.is_object() && id.is_number() && lenient::number(id) == double(*m_id)) {
         found = &b;
         break;
       }
@@ -142,7 +142,7 @@ std::optional<ApiRequest> BranchFormScreen::saveRequest() {
     body["branchOpeningBalance"] = m_storedOpening->is_object() ? json::at(*m_storedOpening, "raw") : *m_storedOpening;
   else
     body["branchOpeningBalance"] = m_opening->normalized().toStdString();
-  body["status"] = lenient::w1(m_active->isOn());
+  body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
   if (m_id) return kit::request("PUT", kBranchFormPath + QLatin1Char('/') + QString::number(*m_id), body);
   return kit::request("POST", kBranchFormPath, body);
 }

@@ -117,7 +117,7 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
     if (!result.ok() || json::at(result.body(), "status") == Json(false)) co_return kit::Seen::Unread;
     const Json data = envelope::payloadObject(result.body());
     if (!data.is_object()) co_return kit::Seen::Unread;
-    co_return lenient::n2(json::at(data, "active_branch_id")) == id ? kit::Seen::Landed : kit::Seen::NotYet;
+    co_return lenient::integerOrNone(json::at(data, "active_branch_id")) == id ? kit::Seen::Landed : kit::Seen::NotYet;
   });
   reread.noted(m_unknownNote);
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", kBranchesPath + QStringLiteral("/switch"), body),

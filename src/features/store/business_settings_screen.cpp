@@ -235,14 +235,14 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   const Json& business = json::at(data, "business");
   const Json settings = json::at(data, "settings").is_object() ? json::at(data, "settings") : Json::object();
   bool idOk = true;
-  const std::optional<qint64> categoryId = lenient::n4(json::at(business, "business_category_id"), &idOk);
+  const std::optional<qint64> categoryId = lenient::strictInteger(json::at(business, "business_category_id"), &idOk);
   // A refusal, or an answer without the business record, is a failed load like any other: an
   // empty form saved from it would wipe the address, phone, category, invoice note and VAT data.
   const bool refused = ok && json::at(body, "status") == Json(false);
   if (!ok || !body.is_object() || refused || !business.is_object() || !idOk) {
     showToast(this, failed, false);
     m_loaded = false;  // the failure panel with its retry instead of the form; save stays off
-    m_error->setMessage(refused ? envelope::refusalM1(body, failed) : failed);
+    m_error->setMessage(refused ? envelope::messageOr(body, failed) : failed);
     co_return;  // the fields keep what they had
   }
   m_companyName->setText(json::text(json::at(business, "companyName")));
@@ -318,7 +318,7 @@ void BusinessSettingsScreen::fillChoices() {
     m_category->clear();
     m_category->addItem(QStringLiteral("بدون تصنيف"));
     for (const Json& e : m_categories) {
-      const std::optional<qint64> id = lenient::n2(json::at(e, "id"));
+      const std::optional<qint64> id = lenient::integerOrNone(json::at(e, "id"));
       if (!id) continue;
       m_category->addItem(json::text(json::at(e, "name")), qlonglong(*id));
     }
@@ -491,10 +491,10 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
       // What was typed and picked stays, so the next save sends it again.
       showToast(this, kit::unknown::changeNote(), false);
     }
-  } else if (!result.ok() || !envelope::statusS1(result.response().body)) {
+  } else if (!result.ok() || !envelope::statusTrue(result.response().body)) {
     showToast(this, kit::failedWriteText(result, QStringLiteral("⚠️ فشل الحفظ")), false);
   } else {
-    showToast(this, envelope::refusalM1(result.response().body, QStringLiteral("تم الحفظ")), true);
+    showToast(this, envelope::messageOr(result.response().body, QStringLiteral("تم الحفظ")), true);
     const Json data = envelope::payloadObject(result.response().body);
     stored(json::at(data, "business"), json::at(data, "settings"));
   }

@@ -45,8 +45,8 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
   const Json& current = json::at(data, "current");
   if (!(list.is_null() || list.is_array()) || !(current.is_null() || current.is_object())) return false;
   m_current = current;
-  m_selectedId = lenient::n2(json::at(current, "currency_id"));
-  if (!m_selectedId) m_selectedId = lenient::n2(json::at(current, "id"));
+  m_selectedId = lenient::integerOrNone(json::at(current, "currency_id"));
+  if (!m_selectedId) m_selectedId = lenient::integerOrNone(json::at(current, "id"));
   if (!m_selectedId && json::has(current, "code") && list.is_array()) {
     const QString code = json::text(json::at(current, "code"));
     for (const Json& c : list) {

@@ -257,7 +257,7 @@ std::optional<ApiRequest> FaqForm::saveRequest() {
   Json body = Json::object();
   body["question"] = m_question->text().trimmed().toStdString();
   body["answer"] = m_answer->toPlainText().toStdString();
-  body["status"] = lenient::w1(m_status->isOn());
+  body["status"] = lenient::flagAsOneOrZero(m_status->isOn());
   if (m_faq) return kit::recordRequest("PUT", kFaqsPath, *m_faq, body);
   return kit::request("POST", kFaqsPath, body);
 }

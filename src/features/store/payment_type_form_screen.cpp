@@ -39,7 +39,7 @@ bool PaymentTypeFormScreen::validate() { return m_name->validate(); }
 std::optional<ApiRequest> PaymentTypeFormScreen::saveRequest() {
   Json body = Json::object();
   body["name"] = m_name->text().trimmed().toStdString();
-  body["status"] = lenient::w1(m_active->isOn());
+  body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
   if (m_record) return kit::recordRequest("PUT", kPaymentTypeFormPath, *m_record, body);
   return kit::request("POST", kPaymentTypeFormPath, body);
 }

@@ -30,8 +30,8 @@ bool visibleOf(const Json& user) {
 
 std::optional<qint64> branchIdOf(const Json& user) {
   const Json& branch = json::at(user, "branch");
-  if (branch.is_object()) return lenient::n2(json::at(branch, "id"));
-  return lenient::n2(json::at(user, "branch_id"));
+  if (branch.is_object()) return lenient::integerOrNone(json::at(branch, "id"));
+  return lenient::integerOrNone(json::at(user, "branch_id"));
 }
 
 QWidget* visibilityPill(bool visible) {
@@ -94,7 +94,7 @@ QCoro::Task<> StaffUsersScreen::_fetchBranches() {
   auto client = ApiClient::getClient();
   const ApiResult result = co_await client->get(QStringLiteral("/v1/store/branches"));
   if (!self) co_return;
-  if (result.ok() && envelope::statusS1(result.response().body)) {
+  if (result.ok() && envelope::statusTrue(result.response().body)) {
     const Json& data = json::at(result.response().body, "data");
     if (data.is_null()) m_branches = Json::array();
     else if (data.is_array()) m_branches = data;
@@ -220,7 +220,7 @@ void StaffUserForm::rebuildBranches() {
   bool known = !m_branchId;
   QList<QPair<QString, qint64>> entries;
   for (const Json& b : list) {
-    const std::optional<qint64> id = lenient::n2(json::at(b, "id"));
+    const std::optional<qint64> id = lenient::integerOrNone(json::at(b, "id"));
     if (!b.is_object() || !id || !json::at(b, "id").is_number()) continue;
     entries.append({json::text(json::at(b, "name")), *id});
     if (m_branchId && *id == *m_branchId) known = true;
@@ -251,7 +251,7 @@ std::optional<ApiRequest> StaffUserForm::saveRequest() {
   body["name"] = m_name->text().trimmed().toStdString();
   body["email"] = m_email->text().trimmed().toStdString();
   body["branch_id"] = m_branchId ? Json(*m_branchId) : Json(nullptr);
-  body["visibility"] = lenient::w1(m_visible->isOn());
+  body["visibility"] = lenient::flagAsOneOrZero(m_visible->isOn());
   const QString password = m_password->text().trimmed();
   if (!password.isEmpty()) body["password"] = password.toStdString();
   if (m_user) return kit::recordRequest("PUT", kStaffUsersPath, *m_user, body);

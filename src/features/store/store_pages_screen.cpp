@@ -169,8 +169,8 @@ std::optional<ApiRequest> StorePageForm::saveRequest() {
   body["title"] = m_title->text().trimmed().toStdString();
   body["slug"] = m_slug->text().trimmed().toStdString();
   body["content"] = m_content->toPlainText().toStdString();
-  body["is_active"] = lenient::w1(m_active->isOn());
-  body["show_in_product"] = lenient::w1(m_inProduct->isOn());
+  body["is_active"] = lenient::flagAsOneOrZero(m_active->isOn());
+  body["show_in_product"] = lenient::flagAsOneOrZero(m_inProduct->isOn());
   if (m_page) return kit::recordRequest("PUT", kStorePagesPath, *m_page, body);
   return kit::request("POST", kStorePagesPath, body);
 }

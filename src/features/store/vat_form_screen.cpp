@@ -122,7 +122,7 @@ QCoro::Task<> VatFormScreen::_loadSingles() {
   const Json& body = result.body();
   const Json& data = json::at(body, "data");
   // A refusal or a failure is not "no single rates": it says so and offers a retry.
-  m_singlesLoaded = result.ok() && envelope::statusS1(body) && (data.is_array() || data.is_null());
+  m_singlesLoaded = result.ok() && envelope::statusTrue(body) && (data.is_array() || data.is_null());
   if (!m_singlesLoaded) {
     showToast(this, kSinglesFailed, false);
     m_singles = Json::array();
@@ -208,7 +208,7 @@ bool VatFormScreen::validate() {
 std::optional<ApiRequest> VatFormScreen::saveRequest() {
   Json body = Json::object();
   body["name"] = m_name->text().trimmed().toStdString();
-  body["status"] = lenient::w1(m_active->isOn());
+  body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
   if (m_type == QStringLiteral("group")) {
     Json ids = Json::array();
     for (qint64 id : m_ticked) ids.push_back(id);

@@ -23,7 +23,7 @@ QCoro::Task<std::optional<Json>> loadProductBatches(QWidget* screen, SaleProduct
   auto asking = ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/%1").arg(*product.id));
   const ApiResult r = co_await asking;
   if (!alive) co_return std::nullopt;
-  if (r.ok() && !envelope::statusS1(r.body())) {
+  if (r.ok() && !envelope::statusTrue(r.body())) {
     showToast(screen, refusedText, false);
     co_return std::nullopt;
   }

@@ -99,7 +99,7 @@ QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& 
   auto asking = ApiClient::getClient()->get(invoice.listPath, query);
   const ApiResult r = co_await asking;
   if (!self) co_return std::nullopt;
-  if (!r.ok() || !envelope::statusS1(r.body()) || !listRows(r.body()).is_array()) {
+  if (!r.ok() || !envelope::statusTrue(r.body()) || !listRows(r.body()).is_array()) {
     showToast(m_screen, kit::unknown::checkFailed(), false);
     co_return std::nullopt;
   }
@@ -167,7 +167,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice) {
     result.outcome = InvoicePostResult::Outcome::Found;
     result.found = m_lastFound;
   } else if (r.ok()) {
-    const bool saved = envelope::statusS1(r.body());
+    const bool saved = envelope::statusTrue(r.body());
     if (saved) m_ledger.saved(invoice.number);
     else m_ledger.outcomeChecked(false);
     m_held.reset();
@@ -268,7 +268,7 @@ bool EntrySession::eventFilter(QObject* watched, QEvent* e) {
 void EntrySession::showFailure(const InvoicePostResult& r, const QString& refusedText,
                                const std::function<QString(const ApiError&)>& errorText) const {
   if (r.outcome == InvoicePostResult::Outcome::Refused)
-    showToast(m_screen, envelope::refusalM1(r.answer->body(), refusedText), false);
+    showToast(m_screen, envelope::messageOr(r.answer->body(), refusedText), false);
   else if (r.answer && !r.answer->ok())
     showToast(m_screen, errorText(r.answer->error()), false);
 }
@@ -281,8 +281,8 @@ QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load) {
   if (!alive) co_return;
   if (!answer)
     showToast(screen, load.offline, false);
-  else if (!envelope::statusS1(answer->answer))
-    showToast(screen, load.refusalMessage ? envelope::refusalM1(answer->answer, load.refused) : load.refused, false);
+  else if (!envelope::statusTrue(answer->answer))
+    showToast(screen, load.refusalMessage ? envelope::messageOr(answer->answer, load.refused) : load.refused, false);
   else if (!load.apply(*answer))
     showToast(screen, load.unreadable, false);
   load.loading(false);

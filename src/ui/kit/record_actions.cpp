@@ -12,10 +12,10 @@ std::optional<qint64> idOf(const Json& recordOrId) {
   const Json& value = recordOrId.is_object() ? json::at(recordOrId, "id") : recordOrId;
   // A real with a fraction, a text like "12.5" or "abc", a list: no id.
   if (value.is_number_float()) {
-    const double d = lenient::n1(value);
+    const double d = lenient::number(value);
     if (d != std::floor(d)) return std::nullopt;
   }
-  const std::optional<qint64> id = lenient::n2(value);
+  const std::optional<qint64> id = lenient::integerOrNone(value);
   if (!id || *id <= 0) return std::nullopt;
   return id;
 }
@@ -54,7 +54,7 @@ std::optional<QString> firstFieldError(const Json& body) {
 std::optional<QString> serverReason(const Json& body) {
   if (!body.is_object()) return std::nullopt;
   if (std::optional<QString> field = firstFieldError(body)) return field;
-  const QString text = envelope::refusalM2(body, QString());
+  const QString text = envelope::messageOrError(body, QString());
   if (text.trimmed().isEmpty()) return std::nullopt;
   return text;
 }
@@ -103,7 +103,7 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
     } else if (texts.failedFromErrors) {
       if (const std::optional<QString> fieldError = firstFieldError(answer)) text = *fieldError;
     } else if (texts.failedFromBody && answer.is_object()) {
-      text = envelope::refusalM2(answer, texts.failed);
+      text = envelope::messageOrError(answer, texts.failed);
     }
     showToast(owner, text, false);
     co_return ActResult{false, answer, result.error().outcomeUnknown()};
@@ -114,7 +114,7 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
     showToast(owner, why ? *why : refusalText(body, texts.refusal, texts.refused), false);
     co_return ActResult{false, body};
   }
-  const QString done = texts.doneFromMessage ? envelope::refusalM1(body, texts.done) : texts.done;
+  const QString done = texts.doneFromMessage ? envelope::messageOr(body, texts.done) : texts.done;
   if (!done.isEmpty()) showToast(owner, done, true);
   co_return ActResult{true, body};
 }

@@ -11,8 +11,8 @@ namespace kit {
 
 bool succeeded(const Json& answer, Success rule) {
   switch (rule) {
-    case Success::StatusTrue: return envelope::statusS1(answer);
-    case Success::StatusTrueOrOne: return envelope::statusS2(answer);
+    case Success::StatusTrue: return envelope::statusTrue(answer);
+    case Success::StatusTrueOrOne: return envelope::statusTrueOrOne(answer);
     case Success::NotFalse: return json::at(answer, "status") != Json(false);
   }
   return false;
@@ -20,9 +20,9 @@ bool succeeded(const Json& answer, Success rule) {
 
 QString refusalText(const Json& answer, Refusal rule, const QString& fixed) {
   switch (rule) {
-    case Refusal::Message: return envelope::refusalM1(answer, fixed);
-    case Refusal::MessageOrError: return envelope::refusalM2(answer, fixed);
-    case Refusal::MessageOrFirstError: return envelope::refusalM3(answer, fixed);
+    case Refusal::Message: return envelope::messageOr(answer, fixed);
+    case Refusal::MessageOrError: return envelope::messageOrError(answer, fixed);
+    case Refusal::MessageOrFirstError: return envelope::messageOrFirstError(answer, fixed);
     case Refusal::Fixed: return fixed;
   }
   return fixed;
@@ -57,7 +57,7 @@ RowsReader rowsInDataOrPaginator() {
 int lastPageOf(const Json& answer) {
   const Json& v = json::at(json::at(answer, "pagination"), "last_page");
   if (v.is_number_integer() || v.is_number_unsigned()) {
-    const qint64 n = lenient::n3(v);
+    const qint64 n = lenient::integerOrZero(v);
     return n >= 1 && n <= INT_MAX ? int(n) : 1;
   }
   if (v.is_string()) {
@@ -225,10 +225,10 @@ Json RemoteList::withoutLoaded(Json rows) const {
   // A row is the same record when its id is; rows without one are compared whole.
   QSet<qint64> ids;
   for (const Json& row : m_rows)
-    if (const std::optional<qint64> id = lenient::n2(json::at(row, "id"))) ids.insert(*id);
+    if (const std::optional<qint64> id = lenient::integerOrNone(json::at(row, "id"))) ids.insert(*id);
   Json fresh = Json::array();
   for (Json& row : rows) {
-    const std::optional<qint64> id = lenient::n2(json::at(row, "id"));
+    const std::optional<qint64> id = lenient::integerOrNone(json::at(row, "id"));
     const bool loaded = id ? ids.contains(*id) : std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end();
     if (!loaded) fresh.push_back(std::move(row));
   }
@@ -292,7 +292,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   const Show failureShows = more ? m_config.onMoreFailure : m_config.onFailure;
   if (!result.ok()) {
     QString text = m_config.texts.loadFailed;
-    if (m_config.failureFromBody && result.body().is_object()) text = envelope::refusalM2(result.body(), text);
+    if (m_config.failureFromBody && result.body().is_object()) text = envelope::messageOrError(result.body(), text);
     fail(more, text, failureShows, m_config.clearRowsOnFailure, asked);
     Q_EMIT finished();
     co_return;
@@ -317,7 +317,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   PagedList paged = more ? m_paged : PagedList{};
   if (m_config.paging == Paging::Envelope) {
     rows = m_config.rows(body);
-    if (rows) paged.applyP1(body, page, m_config.lastPage, m_config.lenientPageNumbers, &pagesOk);
+    if (rows) paged.applyEnvelope(body, page, m_config.lastPage, m_config.lenientPageNumbers, &pagesOk);
   } else if (m_config.paging == Paging::LastPage) {
     rows = m_config.rows(body);
     if (rows) {
@@ -327,7 +327,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     }
   } else if (m_config.paging == Paging::Paginator) {
     rows = rowsAt({QStringLiteral("data"), QStringLiteral("data")})(body);
-    if (rows) paged.applyP2(body, page);
+    if (rows) paged.applyPaginator(body, page);
   } else {
     rows = m_config.rows(body);
   }

@@ -79,8 +79,8 @@ struct ListConfig {
   Refusal refusal = Refusal::Message;
   RowsReader rows = rowsInData();
   Paging paging = Paging::None;
-  PagedList::LastPageDefault lastPage = PagedList::LastPageDefault::L1;
-  bool lenientPageNumbers = false;  // P1-T: integer text accepted
+  PagedList::LastPageDefault lastPage = PagedList::LastPageDefault::One;
+  bool lenientPageNumbers = false;  // page numbers given as integer text are accepted
 
   Search search = Search::None;
   int pauseMs = 350;

@@ -1,4 +1,4 @@
-#include "features/reports/loss_profitreport_screen.h"
+#include "features/reports/loss_profit_report_screen.h"
 
 #include "features/shared/pos_details_screen.h"
 #include "features/reports/report_frame.h"

@@ -266,20 +266,12 @@ QCoro::Task<ApiResult> HttpClient::put(QString path, Json body) {
   return send(recipe("PUT", std::move(path), {}, std::move(body)));
 }
 
-QCoro::Task<ApiResult> HttpClient::patch(QString path, Json body) {
-  return send(recipe("PATCH", std::move(path), {}, std::move(body)));
-}
-
 QCoro::Task<ApiResult> HttpClient::del(QString path, QueryItems query) {
   return send(recipe("DELETE", std::move(path), std::move(query)));
 }
 
 QCoro::Task<ApiResult> HttpClient::postMultipart(QString path, MultipartForm form, QueryItems query) {
   return send(recipe("POST", std::move(path), std::move(query), nullptr, std::move(form)));
-}
-
-QCoro::Task<ApiResult> HttpClient::putMultipart(QString path, MultipartForm form) {
-  return send(recipe("PUT", std::move(path), {}, nullptr, std::move(form)));
 }
 
 QCoro::Task<ApiResult> HttpClient::sendWithRefresh(ApiRequest request) {
@@ -462,7 +454,6 @@ bool ApiClient::isAcceptableBaseUrl(const QUrl& url) {
   return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-bool ApiClient::isApiOrigin(const QUrl& url) { return sameOrigin(url, baseUrl()); }
 
 int ApiClient::requestsInFlight() { return g_requestsInFlight.load(); }
 

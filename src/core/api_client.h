@@ -123,10 +123,8 @@ class HttpClient final : public std::enable_shared_from_this<HttpClient> {
   QCoro::Task<ApiResult> getBytes(QString path);
   QCoro::Task<ApiResult> post(QString path, Json body = nullptr);
   QCoro::Task<ApiResult> put(QString path, Json body = nullptr);
-  QCoro::Task<ApiResult> patch(QString path, Json body = nullptr);
   QCoro::Task<ApiResult> del(QString path, QueryItems query = {});
   QCoro::Task<ApiResult> postMultipart(QString path, MultipartForm form, QueryItems query = {});
-  QCoro::Task<ApiResult> putMultipart(QString path, MultipartForm form);
 
   const Options& options() const { return m_options; }
 
@@ -151,8 +149,6 @@ class ApiClient final {
   // The shared client's connect and receive time-outs (20 s; tests shorten them; 0 restores).
   static void setTimeouts(int ms);
   static bool isAcceptableBaseUrl(const QUrl& url);
-  // Whether a URL belongs to the API's own origin (scheme, host, port); only those get sign-in headers.
-  static bool isApiOrigin(const QUrl& url);
   // Requests of the app still out, API calls and picture loads alike (the screen gallery waits
   // until none is left before it takes a picture).
   static int requestsInFlight();

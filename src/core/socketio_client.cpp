@@ -367,10 +367,6 @@ void SocketIoClient::off(quint64 handlerId) {
   m_handlers.removeIf([handlerId](const Registered& r) { return r.id == handlerId; });
 }
 
-void SocketIoClient::offEvent(const QString& event) {
-  m_handlers.removeIf([&event](const Registered& r) { return r.event == event; });
-}
-
 void SocketIoClient::armWatchdog(int ms) {
   m_watchdog.start(std::max(1, ms));
 }

@@ -91,7 +91,6 @@ class SocketIoClient final : public QObject {
   // Handlers receive the event's arguments (a list). Returns an id for off().
   quint64 on(const QString& event, Handler handler);
   void off(quint64 handlerId);
-  void offEvent(const QString& event);
 
   bool isConnected() const { return m_state == State::Connected; }
   QString nsp() const { return m_nsp; }

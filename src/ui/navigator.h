@@ -50,7 +50,6 @@ class Navigator final : public QWidget {
 
   int depth() const;
   QWidget* top() const;
-  bool canPop() const { return depth() > 1; }
   bool contains(const QWidget* page) const;
 
   // The fade of the named routes (ease-out over the default duration).

@@ -16,12 +16,6 @@ int EntryCart::find(const Json& probe) const {
   return -1;
 }
 
-int EntryCart::firstWhere(const char* field, const Json& value) const {
-  for (int i = 0; i < lineCount(); ++i)
-    if (json::at(m_lines[size_t(i)], field) == value) return i;
-  return -1;
-}
-
 int EntryCart::lastWhere(const char* field, const Json& value) const {
   for (int i = lineCount() - 1; i >= 0; --i)
     if (json::at(m_lines[size_t(i)], field) == value) return i;

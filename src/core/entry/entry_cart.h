@@ -28,8 +28,7 @@ class EntryCart {
 
   // The index of the line with the same key as `line`, or -1.
   int find(const Json& line) const;
-  // The first (or last) line whose `field` is `value`, or -1.
-  int firstWhere(const char* field, const Json& value) const;
+  // The last line whose `field` is `value`, or -1.
   int lastWhere(const char* field, const Json& value) const;
   // Raises the line with the same key by `qty`, or appends `line` (its "qty" set to `qty`).
   void addOrRaise(Json line, double qty = 1);

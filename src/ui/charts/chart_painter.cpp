@@ -232,12 +232,6 @@ ChartView::ChartView(Chart chart, QWidget* parent) : QWidget(parent), m_chart(st
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ChartView::setChart(Chart chart) {
-  m_chart = std::move(chart);
-  updateGeometry();
-  update();
-}
-
 QSize ChartView::sizeHint() const {
   if (const auto* ring = std::get_if<RingChart>(&m_chart)) {
     const int d = int(std::ceil(2 * ringOuterRadius(*ring))) + 8;

@@ -85,7 +85,6 @@ class ChartView final : public QWidget {
   Q_OBJECT
  public:
   explicit ChartView(Chart chart, QWidget* parent = nullptr);
-  void setChart(Chart chart);
   const Chart& chart() const { return m_chart; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

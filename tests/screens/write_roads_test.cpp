@@ -1,0 +1,724 @@
+// Every kind of write against the demo backend when the server holds it past the client's time-out
+// and stores it afterwards, once the screen has read again (a store's weak Wi-Fi): a create left by
+// each way out of its form, a switch, a delete, an order's status and driver, the branch switch, a
+// chat message and an instalment payment. For each: the screen says the outcome is unknown; the
+// user's retry while the write is held asks first ("إلغاء" sends nothing); the retry once it is
+// stored sends nothing more; the server holds what was meant, once; and the screen shows it.
+//
+// Once the write is out, any further one to the same place is refused by the server: a write sent
+// again unasked would show that refusal as a failure notice, which no row may have.
+
+#include "core/api_client.h"
+#include "core/preferences.h"
+#include "features/brands/brands_screen.h"
+#include "features/categories/categories_screen.h"
+#include "features/chat/chat_rules.h"
+#include "features/chat/customer_chat_screen.h"
+#include "features/instalments/installment_details_screen.h"
+#include "features/instalments/installment_invoice_details_screen.h"
+#include "features/orders/assign_driver_screen.h"
+#include "features/orders/order_details_screen.h"
+#include "features/shell/store_shell_erp.h"
+#include "features/shipping/shipping_companies_screen.h"
+#include "features/stock/warehouses_screen.h"
+#include "features/store/faqs_screen.h"
+#include "features/store/payment_types_screen.h"
+#include "features/units/units_screen.h"
+#include "support/demo_backend_test.h"
+#include "support/page_window.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
+#include "ui/navigator.h"
+#include "ui/toggle_switch.h"
+#include "ui/ui_components.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+using testutil::click;
+using testutil::waitUntil;
+
+namespace {
+constexpr int kClientMs = 600;  // the client gives up after this
+constexpr int kLateMs = 2500;   // the server stores the write after this
+
+// ----- the server as it is, read past the screens
+
+QCoro::Task<Json> answerOf(QString path) {
+  const ApiResult r = co_await ApiClient::getClient()->get(path);
+  co_return r.ok() ? r.body() : Json();
+}
+Json dataAt(const QString& path) { return json::at(QCoro::waitFor(answerOf(path)), "data"); }
+// The rows of a collection: `data` as a list, or the list under `data.data`.
+Json rowsAt(const QString& path) {
+  const Json data = dataAt(path);
+  if (data.is_array()) return data;
+  const Json& inner = json::at(data, "data");
+  return inner.is_array() ? inner : Json::array();
+}
+int countNamed(const Json& rows, const char* key, const QString& text) {
+  int n = 0;
+  for (const Json& row : rows)
+    if (json::text(json::at(row, key)).trimmed() == text) ++n;
+  return n;
+}
+const Json* rowWithId(const Json& rows, qint64 id) {
+  for (const Json& row : rows)
+    if (kit::idOf(row) == id) return &row;
+  return nullptr;
+}
+
+// ----- driving the screens
+
+template <typename T>
+T* shownOne() {
+  T* found = nullptr;
+  waitUntil([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
+    return found != nullptr;
+  });
+  return found;
+}
+
+QDialog* dialogNamed(const QString& name) {
+  QDialog* found = nullptr;
+  waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
+    return found != nullptr;
+  });
+  return found;
+}
+
+// The warned question of a write whose answer never came, answered "إلغاء".
+bool askedThenCancelled(const QString& question) {
+  QDialog* ask = testutil::waitConfirm(8000);
+  if (!ask || !testutil::hasText(ask, question)) {
+    qWarning() << "expected the question" << question << (ask ? "another one came" : "none came");
+    if (ask) testutil::answerConfirm(QStringLiteral("إلغاء"));
+    return false;
+  }
+  return testutil::answerConfirm(QStringLiteral("إلغاء"));
+}
+
+// The visible widget named `object` whose nearest ancestor showing `text` holds it.
+template <typename W>
+W* controlNear(QWidget* root, const QString& text, const char* object) {
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text() != text) continue;
+    for (QWidget* p = label->parentWidget(); p && p != root; p = p->parentWidget())
+      if (W* w = p->findChild<W*>(QString::fromLatin1(object)); w && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+QLineEdit* fieldLabelled(QWidget* root, const QString& label) {
+  for (LabeledField* f : root->findChildren<LabeledField*>())
+    if (f->label() && f->label()->text().contains(label)) return f->edit();
+  return testutil::findField(root, label);
+}
+
+// One road of the table. Each step returns false when the screen did not do what it should.
+struct Road {
+  QString write;                     // "METHOD /path" of the write the server holds
+  std::function<bool()> open;        // the screen, loaded
+  std::function<bool()> press;       // the write; true once the screen says its outcome is unknown
+  std::function<bool()> retryHeld;   // the user's retry while the server still holds it
+  std::function<bool()> retryStored; // the user's retry, or the way back to the list, once stored
+  std::function<int()> held;         // how many times the server holds what the user meant
+  std::function<bool()> shows;       // the screen shows it
+};
+
+struct Scene {
+  Navigator* nav = nullptr;
+  QPointer<QWidget> screen;
+  kit::ListPage* page() const { return screen ? screen->findChild<kit::ListPage*>() : nullptr; }
+  bool idle() const {
+    kit::ListPage* p = page();
+    return p && !p->list()->loading();
+  }
+  const Json& rows() const { return page()->list()->allRows(); }
+};
+
+// ----- creates: a form opened from a list, its save unanswered, left by one way out
+
+enum class Way { Back, Escape, UnitsEscape, Backdrop, Cross, Cancel, Check };
+
+struct CreateList {
+  std::function<QWidget*()> make;
+  QString path;
+  const char* nameKey;
+  std::function<bool(kit::FormHost* form, const QString& name)> fill;
+};
+
+CreateList createList(Way way) {
+  const auto fillName = [](const QString& label) {
+    return [label](kit::FormHost* form, const QString& name) {
+      QLineEdit* field = fieldLabelled(form, label);
+      if (!field) return false;
+      field->setText(name);
+      return true;
+    };
+  };
+  switch (way) {
+    case Way::Back:  // a page form
+      return {[] { return new WarehousesScreen; }, QStringLiteral("/v1/store/warehouses"), "name",
+              fillName(QStringLiteral("اسم المخزن"))};
+    case Way::Escape:  // a dialog form
+      return {[] { return new FaqsScreen; }, QStringLiteral("/v1/store/faqs"), "question", fillName(QStringLiteral("السؤال"))};
+    case Way::UnitsEscape:  // another dialog form, whose list does not echo the key it sends
+      return {[] { return new UnitsScreen; }, QStringLiteral("/v1/store/units"), "name",
+              [](kit::FormHost* form, const QString& name) {
+                auto* field = form->findChild<QLineEdit*>(QStringLiteral("unitName"));
+                if (field) field->setText(name);
+                return field != nullptr;
+              }};
+    case Way::Backdrop:  // a sheet
+      return {[] { return new CategoriesScreen; }, QStringLiteral("/v1/store/categories"), "name",
+              [](kit::FormHost* form, const QString& name) {
+                auto* field = form->findChild<QLineEdit*>(QStringLiteral("nameField"));
+                if (field) field->setText(name);
+                return field != nullptr;
+              }};
+    case Way::Cross:  // a sheet with its own header and close button
+      return {[] { return new ShippingCompaniesScreen; }, QStringLiteral("/v1/store/shipping-companies"), "name",
+              [fillName](kit::FormHost* form, const QString& name) {
+                if (!fillName(QStringLiteral("اسم الشركة"))(form, name)) return false;
+                QLineEdit* cost = fieldLabelled(form, QStringLiteral("تكلفة الشحن"));
+                QLineEdit* days = fieldLabelled(form, QStringLiteral("عدد أيام التوصيل"));
+                if (!cost || !days) return false;
+                cost->setText(QStringLiteral("5000"));
+                days->setText(QStringLiteral("2"));
+                return true;
+              }};
+    case Way::Cancel:  // a sheet with a cancel button
+      return {[] { return new BrandsScreen; }, QStringLiteral("/v1/store/brands"), "name",
+              [](kit::FormHost* form, const QString& name) {
+                auto* field = form->findChild<QLineEdit*>(QStringLiteral("nameField"));
+                if (field) field->setText(name);
+                return field != nullptr;
+              }};
+    case Way::Check:  // a page form
+      return {[] { return new PaymentTypesScreen; }, QStringLiteral("/v1/store/payment-types"), "name",
+              fillName(QStringLiteral("الاسم"))};
+  }
+  return {};
+}
+
+Road createRoad(Way way, Scene* s) {
+  const CreateList list = createList(way);
+  const QString name = QStringLiteral("سجل الطريق %1").arg(int(way) + 1);
+  auto form = std::make_shared<QPointer<kit::FormHost>>();
+  auto field = std::make_shared<QPointer<QLineEdit>>();
+  Road r;
+  r.write = QStringLiteral("POST ") + list.path;
+  r.open = [s, list] {
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, list.make());
+    return s->page() && waitUntil([s] { return s->idle(); }, 10000);
+  };
+  r.press = [s, list, name, form, field] {
+    auto* add = s->screen->findChild<QPushButton*>(QStringLiteral("addButton"));
+    if (!add) return false;
+    click(add);
+    QPointer<kit::FormHost> f = shownOne<kit::FormHost>();
+    if (!f || !waitUntil([f] { return f && f->loaded(); }, 10000) || !list.fill(f, name)) return false;
+    *form = f;
+    for (QLineEdit* e : f->findChildren<QLineEdit*>())
+      if (e->text() == name) *field = e;
+    click(f->saveButton());
+    // No answer, and the first look for the record did not find it: the form holds what was sent.
+    const bool held = waitUntil([f] { return !f || (!f->saving() && f->checkButton()->isVisible()); }, 10000) && f;
+    if (!held) qWarning() << "the form" << (f ? "did not hold what was sent" : "closed") << testutil::toastTexts();
+    return held;
+  };
+  r.retryHeld = [way, form, field, name] {
+    QPointer<kit::FormHost> f = *form;
+    if (!f) return false;
+    if (way == Way::Check) {
+      // Not there yet: the form stays held, with what was typed, and says it may still arrive.
+      click(f->checkButton());
+      return waitUntil([f] { return f && !f->saving(); }, 8000) && f->isVisible() && *field && (*field)->text() == name &&
+             testutil::hasText(f, kit::unknown::notFoundNote());
+    }
+    click(f->saveButton());
+    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
+  };
+  r.retryStored = [way, s, form, field] {
+    QPointer<kit::FormHost> f = *form;
+    if (!f) return false;
+    switch (way) {
+      case Way::Back: click(f->findChild<QAbstractButton*>(QStringLiteral("appBarBack"))); break;
+      case Way::Escape:
+      case Way::UnitsEscape: QTest::keyClick(field->data() ? static_cast<QWidget*>(field->data()) : f.data(), Qt::Key_Escape); break;
+      case Way::Backdrop:
+        if (BottomSheet* sheet = BottomSheet::of(f)) QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+        break;
+      case Way::Cross: click(f->findChild<QAbstractButton*>(QStringLiteral("sheetClose"))); break;
+      case Way::Cancel: click(f->cancelButton()); break;
+      case Way::Check: click(f->checkButton()); break;
+    }
+    // A way out may ask before what was sent goes with the form; the user lets it go.
+    waitUntil([f] { return !f || !f->isVisible() || testutil::visibleConfirm(); }, 8000);
+    if (f && testutil::visibleConfirm()) testutil::answerConfirm(QStringLiteral("تجاهل"));
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
+  };
+  r.held = [list, name] { return countNamed(rowsAt(list.path), list.nameKey, name); };
+  // The list that opened the form read again when it closed, after the record was stored.
+  r.shows = [s, list, name] {
+    return waitUntil([&] { return s->idle() && countNamed(s->rows(), list.nameKey, name) == 1; }, 8000);
+  };
+  return r;
+}
+
+// ----- a switch and a delete of a list row
+
+Road faqSwitch(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  auto wasOn = std::make_shared<bool>(false);
+  auto question = std::make_shared<QString>();
+  const QString path = QStringLiteral("/v1/store/faqs");
+  const auto flipped = [wasOn](const Json* row) { return row && lenient::flag(json::at(*row, "status")) != *wasOn; };
+  const auto press = [s, question] {
+    if (auto* toggle = controlNear<ToggleSwitch>(s->screen, *question, "activeSwitch")) toggle->click();
+  };
+  Road r;
+  r.write = QStringLiteral("PATCH /v1/store/faqs/");
+  r.open = [s, id, wasOn, question] {
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new FaqsScreen);
+    if (!s->page() || !waitUntil([s] { return s->idle() && !s->rows().empty(); }, 10000)) return false;
+    const Json& first = s->rows().front();
+    *id = kit::idOf(first).value_or(0);
+    *wasOn = lenient::flag(json::at(first, "status"));
+    *question = json::text(json::at(first, "question"));
+    return *id > 0;
+  };
+  r.press = [s, id, press] {
+    press();
+    return waitUntil([s, id] { return kit::rowUnknown(s->page(), *id) && s->idle(); }, 8000);
+  };
+  r.retryHeld = [press] {
+    press();
+    return askedThenCancelled(kit::unknown::switchQuestion());
+  };
+  r.retryStored = [press] {
+    press();
+    return waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
+  };
+  r.held = [path, id, flipped] { return flipped(rowWithId(rowsAt(path), *id)) ? 1 : 0; };
+  r.shows = [s, id, flipped] {
+    return waitUntil([&] { return s->idle() && flipped(rowWithId(s->rows(), *id)) && !kit::rowUnknown(s->page(), *id); }, 8000);
+  };
+  return r;
+}
+
+Road unitDelete(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  const QString name = QStringLiteral("كيس");
+  const auto press = [s, name] {
+    auto* remove = controlNear<QToolButton>(s->screen, name, "deleteButton");
+    if (!remove) return false;
+    click(remove);
+    return testutil::answerConfirm(QStringLiteral("حذف"));
+  };
+  Road r;
+  r.open = [s, id, name] {
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new UnitsScreen);
+    if (!s->page() || !waitUntil([s] { return s->idle() && !s->rows().empty(); }, 10000)) return false;
+    for (const Json& row : s->rows())
+      if (json::text(json::at(row, "name")) == name) *id = kit::idOf(row).value_or(0);
+    return *id > 0;
+  };
+  // Known once the row is picked: the fault goes on that record's path.
+  r.press = [s, id, press] {
+    return press() && waitUntil([s, id] { return kit::rowUnknown(s->page(), *id) && s->idle(); }, 8000);
+  };
+  r.retryHeld = [press] { return press() && askedThenCancelled(kit::unknown::deleteQuestion()); };
+  r.retryStored = [press] {
+    return press() && waitUntil([] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }, 8000);
+  };
+  r.held = [id] { return rowWithId(rowsAt(QStringLiteral("/v1/store/units")), *id) ? 0 : 1; };
+  r.shows = [s, id] {
+    return waitUntil([&] { return s->idle() && !rowWithId(s->rows(), *id) && !kit::rowUnknown(s->page(), *id); }, 8000);
+  };
+  return r;
+}
+
+// ----- an order's status and driver
+
+qint64 firstOrder() {
+  const Json rows = rowsAt(QStringLiteral("/v1/store/orders"));
+  return rows.empty() ? 0 : kit::idOf(rows.front()).value_or(0);
+}
+
+Road orderStatus(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  auto key = std::make_shared<QString>();
+  auto screen = [s] { return qobject_cast<OrderDetailsScreen*>(s->screen.data()); };
+  const auto pick = [screen, key] {
+    click(testutil::findButton(screen(), QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = dialogNamed(QStringLiteral("orderStatusDialog"));
+    if (!dialog) return false;
+    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("statusBox"));
+    box->setCurrentIndex(box->findData(*key));
+    click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    return true;
+  };
+  Road r;
+  r.open = [s, id, key, screen] {
+    *id = firstOrder();
+    if (*id <= 0) return false;
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new OrderDetailsScreen(*id));
+    if (!waitUntil([screen] { return !screen()->loading() && screen()->order(); }, 10000)) return false;
+    const QString now = json::text(json::at(*screen()->order(), "status"));
+    *key = now == QLatin1String("delivered") ? QStringLiteral("processing") : QStringLiteral("delivered");
+    return true;
+  };
+  r.press = [screen, pick] {
+    return pick() && waitUntil([screen] { return screen()->statusNote()->isVisibleTo(screen()) && !screen()->loading(); }, 8000);
+  };
+  r.retryHeld = [pick] { return pick() && askedThenCancelled(kit::unknown::editQuestion()); };
+  // The next read of the order (its refresh) shows the status the server holds.
+  r.retryStored = [screen] {
+    click(testutil::findButton(screen(), QStringLiteral("تحديث")));
+    return waitUntil([screen] { return !screen()->loading() && !screen()->statusNote()->isVisibleTo(screen()); }, 8000);
+  };
+  r.held = [id, key] {
+    return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id)), "status")) == *key ? 1 : 0;
+  };
+  r.shows = [screen, key] { return screen()->statusSeen(*key) == kit::Seen::Landed; };
+  return r;
+}
+
+Road driverAssignment(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  auto driver = std::make_shared<qint64>(0);
+  auto index = std::make_shared<int>(-1);
+  auto details = std::make_shared<QPointer<OrderDetailsScreen>>();
+  auto page = [s] { return qobject_cast<AssignDriverScreen*>(s->nav->top()); };
+  const auto assign = [page, index] {
+    AssignDriverScreen* p = page();
+    if (!p || *index < 0 || *index >= p->assignButtons().size()) return false;
+    click(p->assignButtons()[*index]);
+    QDialog* confirm = dialogNamed(QStringLiteral("assignConfirmDialog"));
+    if (!confirm) return false;
+    click(testutil::findButton(confirm, QStringLiteral("تأكيد")));
+    return true;
+  };
+  const auto driverOf = [](const Json& order) { return kit::idOf(json::at(order, "driver")).value_or(0); };
+  Road r;
+  r.open = [s, id, driver, index, details, page, driverOf] {
+    *id = firstOrder();
+    if (*id <= 0) return false;
+    auto* screen = testutil::showPage(*s->nav, {1100, 860}, new OrderDetailsScreen(*id));
+    *details = screen;
+    s->screen = screen;
+    if (!waitUntil([screen] { return !screen->loading() && screen->order(); }, 10000)) return false;
+    const qint64 now = driverOf(*screen->order());
+    click(testutil::findButton(screen, QStringLiteral("تعيين سائق")));
+    if (!waitUntil([page] { return page() && !page()->loading() && !page()->drivers().empty(); }, 10000)) return false;
+    const Json& drivers = page()->drivers();
+    for (int i = 0; i < int(drivers.size()); ++i)
+      if (const qint64 d = kit::idOf(drivers[std::size_t(i)]).value_or(0); d > 0 && d != now) {
+        *index = i;
+        *driver = d;
+        break;
+      }
+    return *index >= 0;
+  };
+  r.press = [page, assign] {
+    return assign() && waitUntil([page] { return page() && !page()->assigning() && page()->unknownNote()->isVisibleTo(page()); }, 8000);
+  };
+  r.retryHeld = [assign] { return assign() && askedThenCancelled(kit::unknown::editQuestion()); };
+  // Back on the order, which reads itself again.
+  r.retryStored = [s, details] {
+    s->nav->pop();
+    OrderDetailsScreen* screen = *details;
+    return screen && waitUntil([s, screen] { return s->nav->top() == screen && !screen->loading() && !screen->driverNote()->isVisibleTo(screen); }, 8000);
+  };
+  r.held = [id, driver, driverOf] { return driverOf(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id))) == *driver ? 1 : 0; };
+  r.shows = [details, driver, driverOf] {
+    OrderDetailsScreen* screen = *details;
+    return screen && screen->order() && driverOf(*screen->order()) == *driver;
+  };
+  return r;
+}
+
+
+// ----- the shell's branch switch
+
+Road branchSwitch(Scene* s) {
+  auto branch = std::make_shared<qint64>(0);
+  auto name = std::make_shared<QString>();
+  auto shell = [s] { return qobject_cast<StoreShellERP*>(s->screen.data()); };
+  auto chip = [shell] { return shell()->findChild<QLabel*>(QStringLiteral("branchChip")); };
+  const auto activeOnServer = [] { return kit::idOf(json::at(dataAt(QStringLiteral("/v1/store/profile")), "active_branch_id")); };
+  Road r;
+  r.write = QStringLiteral("POST /v1/store/profile/switch");
+  r.open = [s, branch, name, shell, chip, activeOnServer] {
+    s->screen = testutil::showPage(*s->nav, {1280, 800}, new StoreShellERP(0));
+    if (!chip() || !waitUntil([chip] { return chip()->text() != QStringLiteral("الفرع: عام"); }, 10000)) return false;
+    const std::optional<qint64> active = activeOnServer();
+    for (const Json& row : rowsAt(QStringLiteral("/v1/store/branches")))
+      if (const std::optional<qint64> id = kit::idOf(row); id && id != active) {
+        *branch = *id;
+        *name = json::text(json::at(row, "name"));
+        break;
+      }
+    return *branch > 0;
+  };
+  r.press = [shell, branch] {
+    shell()->switchBranch(*branch);
+    return waitUntil([] {
+      const QStringList t = testutil::toastTexts();
+      return !t.isEmpty() && t.last().startsWith(QStringLiteral("لم يصل رد الخادم على تبديل الفرع"));
+    }, 8000);
+  };
+  r.retryHeld = [shell, branch] {
+    shell()->switchBranch(*branch);
+    return askedThenCancelled(kit::unknown::actionQuestion());
+  };
+  // The same switch once it landed reads the profile, finds it and sends nothing more.
+  r.retryStored = [shell, branch] {
+    shell()->switchBranch(*branch);
+    return waitUntil([] { return testutil::toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }, 8000);
+  };
+  r.held = [branch, activeOnServer] { return activeOnServer() == *branch ? 1 : 0; };
+  r.shows = [chip, name, branch] {
+    return chip()->text().contains(*name) &&
+           Preferences::instance().integer(QStringLiteral("active_branch_id")) == *branch;
+  };
+  return r;
+}
+
+// ----- a chat message
+
+Road chatSend(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  const QString text = QStringLiteral("هل وصل طلبي؟ رقم ٧٧");
+  auto chat = [s] { return qobject_cast<CustomerChatScreen*>(s->screen.data()); };
+  const auto send = [chat, text] {
+    chat()->messageField()->setPlainText(text);
+    click(chat()->findChild<QPushButton*>(QStringLiteral("chatSend")));
+  };
+  const auto bubblesWith = [chat, text](ChatBubble::Delivery delivery) {
+    int n = 0;
+    for (ChatBubble* b : chat()->bubbles())
+      if (b->body() == text && b->delivery() == delivery) ++n;
+    return n;
+  };
+  Road r;
+  r.open = [s, id, chat] {
+    const Json rows = rowsAt(QStringLiteral("/v1/store/chats"));
+    if (rows.empty()) return false;
+    *id = kit::idOf(rows.front()).value_or(0);
+    s->screen = testutil::showPage(*s->nav, {1000, 800}, new CustomerChatScreen(chat::chatCustomer(rows.front()), *id));
+    return waitUntil([chat] { return !chat()->loading() && !chat()->failed() && !chat()->bubbles().isEmpty(); }, 10000);
+  };
+  r.press = [send, bubblesWith] {
+    send();
+    return waitUntil([bubblesWith] { return bubblesWith(ChatBubble::Delivery::Unknown) == 1; }, 8000);
+  };
+  // The same text again: the history is read, the question comes, and "إلغاء" gives the text back.
+  r.retryHeld = [send, chat, text] {
+    send();
+    return askedThenCancelled(kit::unknown::actionQuestion()) &&
+           waitUntil([chat, text] { return chat()->messageField()->toPlainText() == text; });
+  };
+  r.retryStored = [chat, bubblesWith] {
+    click(chat()->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    return waitUntil([chat, bubblesWith] {
+      return chat()->messageField()->toPlainText().isEmpty() && bubblesWith(ChatBubble::Delivery::Unknown) == 0;
+    }, 8000);
+  };
+  r.held = [id, chat, text] {
+    int n = 0;
+    for (const Json& m : rowsAt(QStringLiteral("/v1/store/chats/%1/messages").arg(*id)))
+      if (json::text(json::at(m, "body")) == text && kit::idOf(json::at(m, "sender_id")) == chat()->ownUserId()) ++n;
+    return n;
+  };
+  r.shows = [bubblesWith, chat, text] {
+    int all = 0;
+    for (ChatBubble* b : chat()->bubbles()) all += b->body() == text;
+    return all == 1 && bubblesWith(ChatBubble::Delivery::Sent) == 1;
+  };
+  r.write = QStringLiteral("POST /v1/store/chats/");  // completed with the conversation once open
+  return r;
+}
+
+// ----- an instalment payment
+
+Road instalmentPayment(Scene* s) {
+  auto invoice = std::make_shared<qint64>(0);
+  auto inst = std::make_shared<qint64>(0);
+  auto before = std::make_shared<int>(0);
+  auto details = std::make_shared<QPointer<InstallmentInvoiceDetailsScreen>>();
+  auto one = [s] { return qobject_cast<InstallmentDetailsScreen*>(s->nav->top()); };
+  const auto payments = [inst] {
+    return int(json::at(dataAt(QStringLiteral("/v1/store/installments/%1").arg(*inst)), "payments").size());
+  };
+  const auto payAgain = [one] {
+    InstallmentDetailsScreen* p = one();
+    if (!p) return false;
+    p->payButton()->click();
+    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
+    click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
+    return true;
+  };
+  Road r;
+  r.write = QStringLiteral("POST /v1/store/installments/pay");
+  r.open = [s, invoice, inst, before, details, one, payments] {
+    Json open;
+    const Json invoices = dataAt(QStringLiteral("/v1/store/installments/invoices"));
+    for (const Json& row : invoices) {
+      const qint64 id = kit::idOf(json::at(row, "id")).value_or(0);
+      const Json plan = json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(id)), "installments");
+      for (const Json& i : plan)
+        if (open.is_null() && !lenient::flag(json::at(i, "is_paid"))) {
+          open = i;
+          *invoice = id;
+        }
+      if (!open.is_null()) break;
+    }
+    if (open.is_null()) return false;
+    *inst = kit::idOf(json::at(open, "id")).value_or(0);
+    *before = payments();
+    auto* screen = testutil::showPage(*s->nav, {1000, 900}, new InstallmentInvoiceDetailsScreen(*invoice));
+    *details = screen;
+    s->screen = screen;
+    if (!waitUntil([screen] { return !screen->loading(); }, 10000)) return false;
+    screen->openInstallment(open);
+    return waitUntil([one] { return one() && !one()->loading(); }, 10000);
+  };
+  r.press = [one] {
+    InstallmentDetailsScreen* p = one();
+    p->payButton()->click();
+    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
+    click(testutil::findButton(p->paySheet(), QStringLiteral("تأكيد")));
+    return waitUntil([p] { return p->outcomeUnknown() && !p->paying(); }, 8000);
+  };
+  r.retryHeld = [payAgain] { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); };
+  // The payment found stored: the instalment closes, and the invoice behind reads itself again.
+  r.retryStored = [s, payAgain, details] {
+    return payAgain() && waitUntil([s, details] { return *details && s->nav->top() == *details && !(*details)->loading(); }, 8000);
+  };
+  r.held = [payments, before] { return payments() - *before; };
+  r.shows = [details, inst] {
+    return waitUntil([&] {
+      InstallmentInvoiceDetailsScreen* d = *details;
+      if (!d || d->loading()) return false;
+      for (const Json& i : json::at(d->record(), "installments"))
+        if (kit::idOf(json::at(i, "id")).value_or(0) == *inst) return lenient::flag(json::at(i, "is_paid"));
+      return false;
+    }, 8000);
+  };
+  return r;
+}
+
+Road roadNamed(const QString& name, Scene* s) {
+  static const QList<QPair<QString, Way>> ways{{"create, back arrow", Way::Back}, {"create, Escape", Way::Escape},
+                                               {"create, Escape (units)", Way::UnitsEscape},
+                                               {"create, backdrop", Way::Backdrop}, {"create, close button", Way::Cross},
+                                               {"create, cancel", Way::Cancel}, {"create, check", Way::Check}};
+  for (const auto& [label, way] : ways)
+    if (label == name) return createRoad(way, s);
+  if (name == "switch") return faqSwitch(s);
+  if (name == "delete") return unitDelete(s);
+  if (name == "order status") return orderStatus(s);
+  if (name == "driver assignment") return driverAssignment(s);
+  if (name == "chat message") return chatSend(s);
+  if (name == "instalment payment") return instalmentPayment(s);
+  if (name == "branch switch") return branchSwitch(s);
+  return {};
+}
+
+// The write's place on the server once the screen has picked its record.
+QString heldWrite(const QString& name, const Road& r, Scene* s) {
+  if (name == "switch") {
+    const Json& first = s->rows().front();
+    return r.write + QString::number(kit::idOf(first).value_or(0));
+  }
+  if (name == "delete") {
+    for (const Json& row : s->rows())
+      if (json::text(json::at(row, "name")) == QStringLiteral("كيس"))
+        return QStringLiteral("DELETE /v1/store/units/") + QString::number(kit::idOf(row).value_or(0));
+  }
+  if (name == "order status" || name == "driver assignment") {
+    auto* screen = s->nav->findChild<OrderDetailsScreen*>();
+    const QString id = QString::number(screen ? screen->orderId() : 0);
+    return QStringLiteral("POST /v1/store/orders/%1/%2").arg(id, name == "order status" ? "status" : "assign-driver");
+  }
+  if (name == "chat message")
+    return r.write + QString::number(qobject_cast<CustomerChatScreen*>(s->screen.data())->conversationId()) + "/send";
+  return r.write;
+}
+}  // namespace
+
+class WriteRoadsTest : public DemoBackendTest {
+  Q_OBJECT
+ private Q_SLOTS:
+  void cleanup() {
+    ApiClient::setTimeouts(0);
+    backend->setFaults({});
+  }
+
+  void writeRoads_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"create, back arrow", "create, Escape", "create, Escape (units)", "create, backdrop", "create, close button", "create, cancel",
+                             "create, check", "switch", "delete", "order status", "driver assignment", "chat message",
+                             "instalment payment", "branch switch"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+  void writeRoads() {
+    QFETCH(QString, name);
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene scene;
+    scene.nav = &window;
+    const Road r = roadNamed(name, &scene);
+    QVERIFY(r.open);
+    QVERIFY2(r.open(), "the screen did not open with its record");
+    QCOMPARE(r.held(), 0);
+    const QString write = heldWrite(name, r, &scene);
+
+    QVERIFY2(backend->setFaults({write + QStringLiteral(" late:%1").arg(kLateMs)}), qPrintable(write));
+    ApiClient::setTimeouts(kClientMs);
+    QEXPECT_FAIL("create, Escape (units)",
+                 "the unit dialog's check takes any unit of the same status for the one it sent: it says saved and closes", Abort);
+    QVERIFY2(r.press(), "the screen did not say that the outcome is unknown");
+    // The client gave up and read again before the server stored it.
+    QCOMPARE(r.held(), 0);
+    // From here the server refuses any further write there, and the screen would show it.
+    QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
+
+    QVERIFY2(r.retryHeld(), "the retry while the write was held did not go as it should");
+    QVERIFY2(waitUntil([&] { return r.held() > 0; }, kLateMs + 8000), "the held write was never stored");
+    QVERIFY2(r.retryStored(), "the retry once the write was stored did not go as it should");
+
+    QCOMPARE(r.held(), 1);
+    QVERIFY2(r.shows(), "the screen does not show what the server holds");
+    for (int i = 0; i < testutil::toastTexts().size(); ++i)
+      if (!testutil::toastKinds()[i])
+        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
+    QVERIFY(!testutil::visibleConfirm());
+  }
+};
+
+KESTROVA_TEST(WriteRoadsTest)
+#include "write_roads_test.moc"

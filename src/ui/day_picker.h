@@ -14,6 +14,15 @@ using DayPicker = std::function<QCoro::Task<std::optional<QDate>>(QWidget* conte
 
 void setDayPicker(DayPicker picker);
 
+// The days a picker offers: 1 January `yearsBefore` years back to 1 January `yearsAfter` years on,
+// so the range moves with today; widened to take in `shown` (a stored date outside it stays
+// pickable).
+struct DayRange {
+  QDate first;
+  QDate last;
+};
+DayRange daysAround(QDate today, int yearsBefore, int yearsAfter, QDate shown = {});
+
 // Opens the installed calendar on `initial` within [first, last]; resolves with the picked day,
 // or none when cancelled or when no calendar is installed.
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate initial, QDate first, QDate last);

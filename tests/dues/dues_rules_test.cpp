@@ -159,7 +159,7 @@ class DuesRulesTest : public QObject {
 
   // A collection's date picker moves with today, two years either side, and takes in its stored date.
   void collectionDaysMoveWithToday() {
-    dues::DayRange days = dues::collectionDays(QDate(2031, 6, 1));
+    DayRange days = dues::collectionDays(QDate(2031, 6, 1));
     QCOMPARE(days.first, QDate(2029, 1, 1));
     QCOMPARE(days.last, QDate(2033, 1, 1));
     days = dues::collectionDays(QDate(2031, 6, 1), QDate(2021, 2, 3));

@@ -102,7 +102,7 @@ class FinanceRulesTest : public QObject {
   void moneyDaysMoveWithToday() {
     QFETCH(QDate, today);
     QFETCH(QDate, shown);
-    const finance::DayRange days = finance::moneyDays(today, shown);
+    const DayRange days = finance::moneyDays(today, shown);
     QTEST(days.first, "first");
     QTEST(days.last, "last");
     QVERIFY(days.first <= today && today <= days.last);

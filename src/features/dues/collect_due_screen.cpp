@@ -55,7 +55,7 @@ CollectDueScreen::CollectDueScreen(Json party, Json invoices, Json paymentTypes,
   m_pick = [](QWidget* context, QDate) -> QCoro::Task<std::optional<QDate>> {
     // Opens on today, whatever the field shows.
     const QDate now = QDate::currentDate();
-    const dues::DayRange days = dues::collectionDays(now);
+    const DayRange days = dues::collectionDays(now);
     return pickDate(context, now, days.first, days.last);
   };
 

@@ -107,13 +107,6 @@ QList<QPair<QString, QString>> filterQuery(const QString& kind, const QString& s
   return q;
 }
 
-DayRange collectionDays(QDate today, QDate shown) {
-  DayRange range{QDate(today.year() - 2, 1, 1), QDate(today.year() + 2, 1, 1)};
-  if (shown.isValid()) {
-    range.first = std::min(range.first, shown);
-    range.last = std::max(range.last, shown);
-  }
-  return range;
-}
+DayRange collectionDays(QDate today, QDate shown) { return daysAround(today, 2, 2, shown); }
 
 }  // namespace dues

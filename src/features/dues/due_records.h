@@ -4,6 +4,7 @@
 // and of a changed one. Pure reading and writing rules, no widgets.
 
 #include "core/json.h"
+#include "ui/day_picker.h"
 
 #include <QDate>
 #include <QList>
@@ -65,10 +66,6 @@ Json updateBody(const QString& amount, const QString& paymentTypeId, const std::
 
 // The days a collection's date picker offers: two years either side of today, widened to take in
 // `shown` (a stored date outside them stays pickable).
-struct DayRange {
-  QDate first;
-  QDate last;
-};
 DayRange collectionDays(QDate today, QDate shown = {});
 
 // The dues list's filters after `page`: `type` ("All" sends none), then `search` (empty sends none).

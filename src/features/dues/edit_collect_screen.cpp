@@ -39,7 +39,7 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
       m_paymentTypes(paymentTypes.is_array() ? std::move(paymentTypes) : Json::array()) {
   setObjectName(QStringLiteral("editCollect"));
   m_pick = [](QWidget* context, QDate initial) -> QCoro::Task<std::optional<QDate>> {
-    const dues::DayRange days = dues::collectionDays(QDate::currentDate(), initial);
+    const DayRange days = dues::collectionDays(QDate::currentDate(), initial);
     return pickDate(context, initial, days.first, days.last);
   };
   m_paymentTypeId = textOrNone(json::at(m_collection, "payment_type_id"));

@@ -78,7 +78,7 @@ QWidget* ExpensesScreen::_filtersBar() {
 QCoro::Task<> ExpensesScreen::_pickDate(QLineEdit* input) {
   QPointer<ExpensesScreen> self(this);
   const QDate today = QDate::currentDate();
-  const finance::DayRange days = finance::moneyDays(today);
+  const DayRange days = finance::moneyDays(today);
   QCoro::Task<std::optional<QDate>> picking = pickDate(this, today, days.first, days.last);
   const std::optional<QDate> picked = co_await picking;
   if (!self) co_return;

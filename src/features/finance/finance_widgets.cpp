@@ -118,13 +118,6 @@ QWidget* infoLine(const QString& label, const QString& value, bool strong) {
   return holder;
 }
 
-DayRange moneyDays(QDate today, QDate shown) {
-  DayRange range{QDate(today.year() - 6, 1, 1), QDate(today.year() + 4, 1, 1)};
-  if (shown.isValid()) {
-    range.first = std::min(range.first, shown);
-    range.last = std::max(range.last, shown);
-  }
-  return range;
-}
+DayRange moneyDays(QDate today, QDate shown) { return daysAround(today, 6, 4, shown); }
 
 }  // namespace finance

@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces the finance screens share: a click on any widget, the filter card's inputs, pills.
 
+#include "ui/day_picker.h"
+
 #include <QColor>
 #include <QDate>
 #include <QObject>
@@ -27,10 +29,6 @@ QLineEdit* searchInput(const QString& hint, const QString& submitTip, std::funct
 QLineEdit* dateInput(const QString& label, std::function<void()> pick);
 // The days the money date pickers offer: 1 January six years back to 1 January four years on, so
 // the range moves with today; widened to take in `shown` (a stored date outside it stays pickable).
-struct DayRange {
-  QDate first;
-  QDate last;
-};
 DayRange moneyDays(QDate today, QDate shown = {});
 // A rounded pill: the text in `color` on the colour at 10 % with a border at 22 %.
 QLabel* pill(const QString& text, const QColor& color);

@@ -155,7 +155,7 @@ QWidget* IncomesScreen::_filtersBar() {
 QCoro::Task<> IncomesScreen::_pickDate(bool from) {
   QPointer<IncomesScreen> self(this);
   const QDate today = QDate::currentDate();
-  const finance::DayRange days = finance::moneyDays(today);
+  const DayRange days = finance::moneyDays(today);
   QCoro::Task<std::optional<QDate>> picking = pickDate(this, today, days.first, days.last);
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;  // a cancelled picker sends nothing

@@ -227,7 +227,7 @@ QCoro::Task<> MoneyFormScreen::_pickDate() {
   QDate initial = QDate::fromString(current.left(10), Qt::ISODate);
   if (!initial.isValid()) initial = QDateTime::fromString(current, Qt::ISODate).date();
   if (!initial.isValid()) initial = QDate::currentDate();
-  const finance::DayRange days = finance::moneyDays(QDate::currentDate(), initial);
+  const DayRange days = finance::moneyDays(QDate::currentDate(), initial);
   QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, days.first, days.last);
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;

@@ -33,6 +33,22 @@ inline QString notFoundNote() {
 }
 inline QString checkFailedNote() { return QStringLiteral("تعذر التحقق من حفظ السجل، حاول مرة أخرى"); }
 inline QString checkFailed() { return QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }
+inline QString changeNote() { return QStringLiteral("لم يصل رد الخادم على آخر تغيير؛ ربما تم تنفيذه. يتم التحقق عند كل تحديث"); }
+inline QString switchQuestion() {
+  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً. الضغط الآن قد يلغي ذلك التغيير. هل تريد المتابعة؟");
+}
+inline QString deleteQuestion() {
+  return QStringLiteral("لم يصل رد الخادم على الحذف السابق، وربما تم الحذف. هل تريد إرسال الحذف مرة أخرى؟");
+}
+inline QString editQuestion() {
+  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً بعد هذا التغيير. هل تريد المتابعة؟");
+}
+inline QString actionQuestion() {
+  return QStringLiteral("لم يصل رد الخادم على العملية السابقة وربما تمت. الإرسال مرة أخرى قد يسجّلها مرتين. هل تريد الإرسال مرة أخرى؟");
+}
+inline QString landedNotice() { return QStringLiteral("وصل التغيير السابق إلى الخادم"); }
+inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
+inline QString proceed() { return QStringLiteral("متابعة"); }
 }  // namespace unknown
 
 // Whether sending `request` twice may store two records: a POST, unless it edits a record it

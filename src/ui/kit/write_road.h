@@ -17,6 +17,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "ui/kit/unknown_outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -135,24 +136,5 @@ class UnknownNote final : public QFrame {
  private:
   QLabel* m_label = nullptr;
 };
-
-namespace unknown {
-inline QString changeNote() { return QStringLiteral("لم يصل رد الخادم على آخر تغيير؛ ربما تم تنفيذه. يتم التحقق عند كل تحديث"); }
-inline QString switchQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً. الضغط الآن قد يلغي ذلك التغيير. هل تريد المتابعة؟");
-}
-inline QString deleteQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على الحذف السابق، وربما تم الحذف. هل تريد إرسال الحذف مرة أخرى؟");
-}
-inline QString editQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً بعد هذا التغيير. هل تريد المتابعة؟");
-}
-inline QString actionQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على العملية السابقة وربما تمت. الإرسال مرة أخرى قد يسجّلها مرتين. هل تريد الإرسال مرة أخرى؟");
-}
-inline QString landedNotice() { return QStringLiteral("وصل التغيير السابق إلى الخادم"); }
-inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
-inline QString proceed() { return QStringLiteral("متابعة"); }
-}  // namespace unknown
 
 }  // namespace kit

@@ -699,8 +699,6 @@ class WriteRoadsTest : public DemoBackendTest {
 
     QVERIFY2(backend->setFaults({write + QStringLiteral(" late:%1").arg(kLateMs)}), qPrintable(write));
     ApiClient::setTimeouts(kClientMs);
-    QEXPECT_FAIL("create, Escape (units)",
-                 "the unit dialog's check takes any unit of the same status for the one it sent: it says saved and closes", Abort);
     QVERIFY2(r.press(), "the screen did not say that the outcome is unknown");
     // The client gave up and read again before the server stored it.
     QCOMPARE(r.held(), 0);

@@ -232,6 +232,12 @@ bool UnitDialog::validate() {
   return false;
 }
 
+bool UnitDialog::isSavedRecord(const Json& row, const ApiRequest& sent) const {
+  const QString name = sent.json ? json::text(json::at(*sent.json, "unitName")).trimmed() : QString();
+  return !name.isEmpty() && unitName(row).trimmed() == name &&
+         unitActive(row) == lenient::flag(json::at(*sent.json, "status"));
+}
+
 std::optional<ApiRequest> UnitDialog::saveRequest() {
   const Json body = unitBody(m_nameCtrl->text().trimmed(), m_status->isChecked());
   if (m_unit) return kit::recordRequest("PUT", kUnitsPath, *m_unit, body);

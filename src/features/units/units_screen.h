@@ -47,6 +47,8 @@ class UnitDialog final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  // The list gives the sent `unitName` back as `name`.
+  bool isSavedRecord(const Json& row, const ApiRequest& sent) const override;
 
  private:
   std::optional<Json> m_unit;

@@ -301,15 +301,17 @@ QList<QPair<std::string, QString>> sentTexts(const ApiRequest& request) {
 }  // namespace
 
 bool FormHost::isSavedRecord(const Json& row, const ApiRequest& sent) const {
-  int matched = 0;
+  // Every value the row gives back must be the one sent, and one of them must be a text that is no
+  // number: a status or an amount alike is no proof that this is the record.
+  bool named = false;
   for (const auto& [key, value] : sentTexts(sent)) {
     if (value.isEmpty() || key.rfind('_', 0) == 0) continue;
     const Json& held = json::at(row, key.c_str());
     if (held.is_null() || held.is_object() || held.is_array()) continue;
     if (json::text(held).trimmed() != value) return false;
-    ++matched;
+    if (!numtext::parseUserNumber(value)) named = true;
   }
-  return matched > 0;
+  return named;
 }
 
 QCoro::Task<Seen> FormHost::findSaved() {

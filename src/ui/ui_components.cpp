@@ -362,6 +362,15 @@ QSize GrowingScrollArea::sizeHint() const {
   return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
 }
 
+bool GrowingScrollArea::hasHeightForWidth() const { return widget() && widget()->hasHeightForWidth(); }
+
+int GrowingScrollArea::heightForWidth(int width) const {
+  if (!widget()) return -1;
+  const int frame = 2 * frameWidth();
+  const int content = widget()->heightForWidth(width - frame);
+  return std::max(content, widget()->minimumSizeHint().height()) + frame;
+}
+
 bool GrowingScrollArea::event(QEvent* e) {
   const bool handled = QScrollArea::event(e);
   if (e->type() == QEvent::LayoutRequest) updateGeometry();

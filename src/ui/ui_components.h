@@ -95,6 +95,9 @@ class GrowingScrollArea final : public QScrollArea {
  public:
   explicit GrowingScrollArea(QWidget* content = nullptr, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // Wrapped lines are as tall as the width they get: the height asked is the one at that width.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   // Content that grows or shrinks changes this hint: the layouts around hear of it.

@@ -43,7 +43,8 @@ void openFirstEditSheet(GalleryContext& g) {
 
 static GalleryRegistrar catalogueShots({
     {QStringLiteral("categories"), show<CategoriesScreen>, {1280, 900, 400}, classificationReady, nullptr},
-    {QStringLiteral("categories_sheet"), show<CategoriesScreen>, {1280, 400}, classificationReady, openFirstEditSheet},
+    {QStringLiteral("categories_sheet"), show<CategoriesScreen>, {1280, 400}, classificationReady, openFirstEditSheet, true,
+     kLaptopSizes},
     {QStringLiteral("brands"), show<BrandsScreen>, {1280, 900, 400}, classificationReady, nullptr},
     {QStringLiteral("brands_new_sheet"), show<BrandsScreen>, {900}, classificationReady,
      [](GalleryContext& g) {

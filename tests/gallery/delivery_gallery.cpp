@@ -6,6 +6,11 @@
 #include "features/orders/create_order_screen.h"
 #include "features/shipping/shipping_companies_screen.h"
 
+#include "support/demo_backend.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/fields.h"
+
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -13,6 +18,27 @@ template <typename T>
 bool deliveryGalleryLoaded(QWidget* window) {
   T* s = window->findChild<T*>();
   return s && !s->loading();
+}
+
+// Types a company and saves it while the server answers that save with a page of HTML, which
+// stores nothing: the form is held with its unknown outcome.
+void heldShippingSave(GalleryContext& g) {
+  auto* s = g.window->findChild<ShippingCompaniesScreen*>();
+  if (!s) return;
+  s->addButton()->click();
+  ShippingCompanyForm* form = nullptr;
+  testutil::waitUntil([&] { return (form = g.window->findChild<ShippingCompanyForm*>()) && form->loaded(); }, 2000);
+  if (!form) return;
+  form->nameField()->setText(QStringLiteral("النقل السريع"));
+  form->cityField()->setText(QStringLiteral("البصرة"));
+  form->costField()->setText(QStringLiteral("5000"));
+  form->daysField()->setText(QStringLiteral("2"));
+  DemoBackend* backend = galleryBackend();
+  if (!backend || !backend->setFaults({QStringLiteral("POST /v1/store/shipping-companies html")})) return;
+  testutil::click(form->saveButton());
+  QPointer<ShippingCompanyForm> alive(form);
+  testutil::waitUntil([&] { return !alive || (alive->outcomeUnknown() && !alive->saving()); }, 4000);
+  backend->setFaults({});
 }
 
 Json demoDriver() {
@@ -36,7 +62,8 @@ static GalleryRegistrar deliveryShots({
      {1280, 400}, [](QWidget* w) { return deliveryGalleryLoaded<DriversScreen>(w); },
      [](GalleryContext& g) {
        if (auto* s = g.window->findChild<DriversScreen*>()) s->addButton()->click();
-     }},
+     },
+     true, kLaptopSizes},
     {QStringLiteral("driver_details"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new DriverDetailsScreen(demoDriver()));
@@ -57,7 +84,16 @@ static GalleryRegistrar deliveryShots({
      {900}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); },
      [](GalleryContext& g) {
        if (auto* s = g.window->findChild<ShippingCompaniesScreen*>()) s->addButton()->click();
-     }},
+     },
+     true, kLaptopSizes},
+    // A save answered with a page that is no answer: its outcome is unknown, the note and "تحقق" show.
+    {QStringLiteral("shipping_form_unknown"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new ShippingCompaniesScreen);
+       return nullptr;
+     },
+     {1280}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); }, heldShippingSave, true,
+     kLaptopSizes},
     {QStringLiteral("create_order"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new CreateOrderScreen);

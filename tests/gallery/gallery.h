@@ -48,6 +48,13 @@ struct GalleryShot {
   QList<QSize> sizes = {};
 };
 
+// The sizes of a store's laptop screens, for sheets and forms that must fit them.
+inline const QList<QSize> kLaptopSizes = {{1366, 768}, {1024, 768}};
+
+// The demo backend the shots run against (to set a fault for one shot; clear it before the grab).
+class DemoBackend;
+DemoBackend* galleryBackend();
+
 struct GalleryRegistrar {
   explicit GalleryRegistrar(QList<GalleryShot> shots);
 };

@@ -138,6 +138,15 @@ bool waitQuiet(const QList<QPointer<QWidget>>& roots, int stableMs, int capMs) {
 
 GalleryRegistrar::GalleryRegistrar(QList<GalleryShot> list) { shots().append(std::move(list)); }
 
+namespace {
+DemoBackend*& backendSlot() {
+  static DemoBackend* backend = nullptr;
+  return backend;
+}
+}  // namespace
+
+DemoBackend* galleryBackend() { return backendSlot(); }
+
 int main(int argc, char** argv) {
   qputenv("KESTROVA_NO_KEYCHAIN", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -175,6 +184,7 @@ int main(int argc, char** argv) {
     out << "gallery: the demo backend did not start\n";
     return 1;
   }
+  backendSlot() = &backend;
   QTemporaryDir prefsDir;
   Preferences::instance().useFileForTests(prefsDir.filePath(QStringLiteral("prefs.ini")));
   ApiClient::setBaseUrl(backend.apiUrl());

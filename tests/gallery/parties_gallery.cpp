@@ -99,7 +99,8 @@ static GalleryRegistrar partiesShots({
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("addAction")));
        testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }, 2000);
-     }},
+     },
+     true, kLaptopSizes},
     {QStringLiteral("parties_edit_sheet"), openParties, {1280, 900, 400}, partiesReady, editFirstParty},
     {QStringLiteral("customers_list"), openCustomers, {1280, 900, 400}, customersReady, nullptr},
     {QStringLiteral("customers_new_sheet"), openCustomers, {1280, 900, 400}, customersReady,
@@ -108,7 +109,8 @@ static GalleryRegistrar partiesShots({
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("addButton")));
        testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
-     }},
+     },
+     true, kLaptopSizes},
     {QStringLiteral("customers_edit_sheet"), openCustomers, {1280, 900, 400}, customersReady,
      [](GalleryContext& g) {
        CustomersScreen* s = customers(g.window);

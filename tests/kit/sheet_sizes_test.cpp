@@ -136,6 +136,16 @@ class SheetSizesTest : public QObject {
     }
     QCOMPARE(cutBy(form->saveButton(), sheet), QString());
     QVERIFY(unscrolled(form->saveButton(), sheet));
+    // Short of its cap, the sheet is as tall as its form at the width it has: no field pushed out
+    // of sight for the note, and no empty band above the save row.
+    QWidget* panel = sheet->findChild<QWidget*>(QStringLiteral("bottomSheetPanel"));
+    if (panel->height() < panel->maximumHeight())
+      for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        QWidget* body = area->widget();
+        const int needed = body->hasHeightForWidth() ? body->heightForWidth(area->viewport()->width()) : body->sizeHint().height();
+        QVERIFY2(area->height() <= needed + 12, qPrintable(QStringLiteral("%1 high for %2").arg(area->height()).arg(needed)));
+      }
     if (alive) alive->finish(false);
   }
 };

@@ -39,6 +39,11 @@ void heldShippingSave(GalleryContext& g) {
   QPointer<ShippingCompanyForm> alive(form);
   testutil::waitUntil([&] { return !alive || (alive->outcomeUnknown() && !alive->saving()); }, 4000);
   backend->setFaults({});
+  // The held form as it stays, once the notice that came with it has gone.
+  testutil::waitUntil([&] {
+    auto* notice = g.window->findChild<QWidget*>(QStringLiteral("toastHost"));
+    return !notice || !notice->isVisible();
+  }, 4000);
 }
 
 Json demoDriver() {

@@ -155,7 +155,14 @@ class ToastHost final : public QWidget {
       if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() == QLatin1String("bottomSheet") && w->isVisible())
         reach = w;
     QList<QRect> buttons;
-    for (QAbstractButton* b : reach->findChildren<QAbstractButton*>()) {
+    QList<QWidget*> keepClear;
+    for (QAbstractButton* b : reach->findChildren<QAbstractButton*>()) keepClear << b;
+    // A note that says a write's outcome is unknown stays readable beside its buttons.
+    for (QWidget* w : reach->findChildren<QWidget*>())
+      if (w->objectName() == QLatin1String("unknownOutcomeNote") || w->objectName() == QLatin1String("unknownChangeNote") ||
+          w->objectName() == QLatin1String("entryUnknownOutcome"))
+        keepClear << w;
+    for (QWidget* b : std::as_const(keepClear)) {
       if (isAncestorOf(b) || !b->isVisibleTo(window)) continue;
       const QRect seen = b->visibleRegion().boundingRect();
       if (seen.isEmpty()) continue;

@@ -95,9 +95,8 @@ QCoro::Task<std::optional<int>> pickBatch(QWidget* screen, Json batches, BatchSh
     heading->setFont(TextStyle::font(15.5, 800));
     col->addWidget(heading);
   }
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  // As tall as its rows (up to the cap below): a short list never scrolls in a short box.
+  auto* scroll = new GrowingScrollArea;
   auto* list = new QWidget;
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);

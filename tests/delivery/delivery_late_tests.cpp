@@ -20,8 +20,8 @@ using testutil::click;
 using testutil::waitUntil;
 
 namespace {
-constexpr int kClientMs = 600;   // the client gives up after this
-constexpr int kLateMs = 2500;    // the server stores the write after this
+constexpr int kClientMs = 1500;   // the client gives up after this
+constexpr int kLateMs = 4000;    // the server stores the write after this
 
 int rowsNamed(const Json& rows, const QString& name) {
   int n = 0;

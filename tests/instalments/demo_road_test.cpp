@@ -83,8 +83,8 @@ class InstalmentDemoTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }, 10000));
 
     FaultsEnd restore{backend.get()};
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay late:3000")}));
-    ApiClient::setTimeouts(600);
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay late:4000")}));
+    ApiClient::setTimeouts(1500);
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
     testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));

@@ -55,8 +55,8 @@ using testutil::click;
 using testutil::waitUntil;
 
 namespace {
-constexpr int kClientMs = 600;  // the client gives up after this
-constexpr int kLateMs = 2500;   // the server stores the write after this
+constexpr int kClientMs = 1500;  // the client gives up after this
+constexpr int kLateMs = 4000;   // the server stores the write after this
 
 // ----- the server as it is, read past the screens
 

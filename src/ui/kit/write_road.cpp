@@ -73,21 +73,6 @@ Reread Reread::rowGone(ListPage* page, qint64 id) {
   return row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
 }
 
-Reread Reread::list(ListPage* page, std::function<bool(const Json& rows)> landed) {
-  QPointer<ListPage> p(page);
-  auto judge = [p, landed]() {
-    if (!p) return Seen::Unread;
-    return landed(p->list()->allRows()) ? Seen::Landed : Seen::NotYet;
-  };
-  Reread r(Change::Create, [p, judge]() -> QCoro::Task<Seen> {
-    const bool read = co_await reloadAndWait(p);
-    co_return read ? judge() : Seen::Unread;
-  });
-  r.m_judge = judge;
-  r.m_page = page;
-  return r;
-}
-
 Reread& Reread::judgedBy(Judge judge) {
   m_judge = std::move(judge);
   return *this;

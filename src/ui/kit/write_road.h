@@ -70,8 +70,6 @@ class Reread final {
   static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on);
   // A delete of a row: landed when the row is no longer listed.
   static Reread rowGone(ListPage* page, qint64 id);
-  // A list page as a whole (a create): loads it again; landed when `landed` finds the record.
-  static Reread list(ListPage* page, std::function<bool(const Json& rows)> landed);
 
   // Judges what the screen shows without reading (after a load of its own); also kept for every
   // later rejudge() of the screen.

@@ -12,7 +12,10 @@
             screen both open goes to `features/shared` or is opened by its route or registry name.
 
 Usage: check_layers.py SRC_DIR [--widgets-dir DIR]   (DIR: the QtWidgets header folder)
+Without --widgets-dir the folder is looked for where Qt 6 installs it; the check refuses to run
+when it cannot find one, so a core file never passes unread.
 """
+import glob
 import os
 import re
 import sys
@@ -26,6 +29,9 @@ SHARED = "shared"
 # check fails on a line that no longer breaks a rule, so this list only shrinks.
 KNOWN_EXCEPTIONS = """
 """
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".hxx", ".cpp", ".cxx", ".cc", ".inl", ".ipp", ".tpp")
+WIDGET_DIR_GUESSES = ["/usr/include/*/qt6/QtWidgets", "/usr/include/qt6/QtWidgets", "/usr/local/Qt-6*/include/QtWidgets"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 
@@ -57,7 +63,7 @@ def collect_includes(src):
     for folder, dirs, files in os.walk(src):
         dirs.sort()
         for name in sorted(files):
-            if not name.endswith((".h", ".cpp")):
+            if not name.endswith(SOURCE_SUFFIXES):
                 continue
             path = os.path.join(folder, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
@@ -82,7 +88,7 @@ def violations(includes, widget_headers):
             continue
         if target.startswith("<"):
             header = target[1:-1]
-            if mine[0] == "core" and (header.startswith("QtWidgets/") or header in widget_headers):
+            if mine[0] == "core" and (header == "QtWidgets" or header.startswith("QtWidgets/") or header in widget_headers):
                 bad[(source, target)] = "core includes a widget header"
             continue
         theirs = layer_of(target)
@@ -117,9 +123,13 @@ def main(argv):
         print(__doc__)
         return 2
     src = args[0]
-    widget_headers = set()
-    if widgets_dir and os.path.isdir(widgets_dir):
-        widget_headers = {n for n in os.listdir(widgets_dir) if n.startswith("Q") and "." not in n}
+    if not widgets_dir:
+        found = [d for guess in WIDGET_DIR_GUESSES for d in sorted(glob.glob(guess)) if os.path.isdir(d)]
+        widgets_dir = found[0] if found else None
+    if not widgets_dir or not os.path.isdir(widgets_dir):
+        print("no QtWidgets header folder: give it with --widgets-dir DIR")
+        return 2
+    widget_headers = {n for n in os.listdir(widgets_dir) if n.startswith("Q") and "." not in n}
 
     bad = violations(collect_includes(src), widget_headers)
     allowed = parse_exceptions(KNOWN_EXCEPTIONS)

@@ -83,6 +83,7 @@ class ChatScreensTest : public QObject {
   std::unique_ptr<Navigator> nav;
   SocketIoPeer peer;
   bool peerUp = false;
+  QString peerError;  // why the peer did not start, for the test that needs it
 
   ChatListScreen* openList() {
     auto* list = new ChatListScreen;
@@ -106,10 +107,9 @@ class ChatScreensTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    const QString error = peer.start();
-    peerUp = error.isEmpty();
-    if (!peerUp) qWarning("realtime peer not started: %s", qPrintable(error));
-    else RealtimeService::setUrl(peer.url());
+    peerError = peer.start();
+    peerUp = peerError.isEmpty();
+    if (peerUp) RealtimeService::setUrl(peer.url());
   }
   void init() {
     server = testutil::freshServer();
@@ -609,7 +609,7 @@ class ChatScreensTest : public QObject {
   }
 
   void liveMessagesWhileOpenOnly() {
-    if (!peerUp) QSKIP("the realtime peer did not start");
+    QVERIFY2(peerUp, qPrintable(QStringLiteral("the realtime peer did not start: ") + peerError));
     Preferences::instance().setText(Preferences::kToken, "tok-1");
     serveChat(11, history());
     CustomerChatScreen* chat = openChat();

@@ -53,14 +53,15 @@ class UiPiecesTest : public QObject {
     Window w;
     auto* first = new QWidget;
     w.nav->replaceAll(first);
-    QElapsedTimer shown;
-    shown.start();
     showToast(first, "تم تسجيل الدخول");
     QPointer<QWidget> gone(first);
     w.nav->replaceAll(new QWidget);
-    QVERIFY(testutil::waitUntil([&] { return !gone; }));  // the page that showed it is deleted
-    const QString toast = visibleToast(w.widget.get());
-    if (testutil::stillBefore(shown, kToastMs)) QCOMPARE(toast, QString("تم تسجيل الدخول"));
+    // The page that showed it is deleted before any timer can run, so the notice's time has not
+    // run out however slow the machine is.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!gone);
+    QCOMPARE(visibleToast(w.widget.get()), QString("تم تسجيل الدخول"));
+    QVERIFY(testutil::waitUntil([&] { return visibleToast(w.widget.get()).isEmpty(); }, 4000));
   }
 
   void confirmDialogResults_data() {

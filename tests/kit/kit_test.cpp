@@ -238,10 +238,9 @@ class KitListTest : public QObject {
       QElapsedTimer typed;
       typed.start();
       for (const char* t : {"خ", "خب", "خبز"}) list.setSearchTerm(QString::fromUtf8(t));
-      QTest::qWait(200);
-      const int early = server->count("GET", kPath);
-      if (testutil::stillBefore(typed, s.pauseMs)) QCOMPARE(early, 0);
       QVERIFY(server->waitFor("GET", kPath, 1));
+      // Not before the pause: a slow machine only makes it later (a coarse timer may be 5 % early).
+      QVERIFY2(typed.elapsed() >= s.pauseMs * 95 / 100, qPrintable(QString::number(typed.elapsed())));
       QTest::qWait(400);
       QCOMPARE(server->count("GET", kPath), 1);
       QCOMPARE(server->requests().last().rawQuery, QStringLiteral("search=%D8%AE%D8%A8%D8%B2"));

@@ -206,10 +206,10 @@ class SalesIndexTest : public QObject {
     typed.start();
     QTest::keyClicks(box, QStringLiteral(" IN"));
     QTest::keyClicks(box, QStringLiteral("V "));
-    QTest::qWait(200);
-    const int early = f.requests().size();
-    if (testutil::stillBefore(typed, 450)) QCOMPARE(early, 1);
     QVERIFY(f.server.waitFor("GET", kPath, 2));
+    // Asked once the typing has paused 450 ms: a slow machine only makes it later (a coarse timer
+    // may be 5 % early).
+    QVERIFY2(typed.elapsed() >= 450 * 95 / 100, qPrintable(QString::number(typed.elapsed())));
     QVERIFY(f.idle());
     QTest::qWait(100);
     QCOMPARE(f.requests().size(), 2);

@@ -317,10 +317,9 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     typed.start();
     search->setText("ر");
     search->setText("رف");
-    QTest::qWait(150);
-    const int early = server->count("GET", "/v1/store/racks");
-    if (testutil::stillBefore(typed, 350)) QCOMPARE(early, 1);
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
+    // Not before the pause: a slow machine only makes it later (a coarse timer may be 5 % early).
+    QVERIFY2(typed.elapsed() >= 350 * 95 / 100, qPrintable(QString::number(typed.elapsed())));
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().query.queryItemValue("q", QUrl::FullyDecoded),
              QStringLiteral("رف"));
     search->setText("   ");

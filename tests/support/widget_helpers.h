@@ -34,9 +34,6 @@ bool answersHandled(int timeoutMs = kWaitMs);
 void settleLayouts();
 // Scrolls `area` to its end, again whenever its range grows (rows laid out late), until `done`.
 bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs = kWaitMs);
-// For a "not yet" check against a timer started after `since`: whether less than `ms` has passed.
-// Read it after what is checked; past that time a loaded machine proves nothing either way.
-inline bool stillBefore(const QElapsedTimer& since, int ms) { return since.elapsed() < ms; }
 // First visible button / label / field under `root` whose text contains `text`.
 QAbstractButton* findButton(QWidget* root, const QString& text);
 QLabel* findLabel(QWidget* root, const QString& text);

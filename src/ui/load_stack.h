@@ -22,7 +22,6 @@ class LoadStack final : public QStackedWidget {
   void showFailed(const QString& message);
   void showContent();
   bool failed() const;
-  ErrorPanel* failurePanel() const { return m_failure; }
 
  Q_SIGNALS:
   // The failure panel's "إعادة المحاولة".

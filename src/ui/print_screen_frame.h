@@ -127,7 +127,6 @@ class PrintScreenFrame final : public QWidget {
   bool printing() const { return m_printing; }
   bool connected() const { return m_connected; }
   const QByteArray& preview() const { return m_preview; }
-  const QImage& previewImage() const { return m_previewImage; }
   // The start-up ended without a document: its failure shows in place of the preview.
   bool loadFailed() const { return m_failed; }
   const std::optional<QString>& printerAddress() const { return m_address; }
@@ -161,7 +160,6 @@ class PrintScreenFrame final : public QWidget {
   // The print button: checks, connects when not connected, converts and writes, notices. After a
   // write that may still be printing, the next press asks before sending the document again.
   QCoro::Task<> printNow();
-  bool mayStillPrint() const { return m_mayStillPrint; }
   // Pushes `page` and runs `then` once it closes (however it closes), while the screen lives.
   QCoro::Task<> openPage(QWidget* page, std::function<void()> then);
 

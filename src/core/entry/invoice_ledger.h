@@ -13,8 +13,6 @@ class InvoiceLedger {
  public:
   // A configuration load brought this number (none: the server numbers the invoice itself).
   void numberLoaded(const std::optional<QString>& number);
-  // False from a save until a configuration load brings a number not yet stored.
-  bool hasFreshNumber() const { return !m_awaitingFresh; }
 
   // The invoice went out and the server stored it.
   void saved(const QString& number);

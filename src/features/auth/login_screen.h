@@ -22,7 +22,6 @@ class LoginScreen final : public QWidget {
 
   bool busy() const { return m_busy; }
   QString errorMessage() const { return m_error; }
-  bool passwordHidden() const { return m_passwordHidden; }
 
   // Runs the sign-in for the button; also callable from tests and the gallery.
   QCoro::Task<> login();

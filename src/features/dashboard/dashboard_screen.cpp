@@ -187,7 +187,6 @@ QCoro::Task<> DashboardScreen::_loadBanners() {
   if (result.ok()) urls = bannersFromAnswer(result.response().body);
   if (urls) {
     m_banners = *urls;
-    m_bannerIndex = 0;
     m_carousel->setUrls(m_banners);
     m_dots->setCount(int(m_banners.size()));
   } else {
@@ -352,7 +351,6 @@ QWidget* DashboardScreen::buildBannerCard() {
   m_dots = new PageDots;
   show->addWidget(m_dots);
   connect(m_carousel, &BannerCarousel::pageChanged, this, [this](int index) {
-    m_bannerIndex = index;
     m_dots->setCurrent(index);
   });
   column->addWidget(m_bannerShow);

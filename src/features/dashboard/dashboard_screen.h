@@ -59,7 +59,6 @@ class DashboardScreen final : public QWidget {
   bool bannersFailed() const { return m_bannersFailed; }
   const Json& stats() const { return m_stats; }
   const QStringList& banners() const { return m_banners; }
-  int bannerIndex() const { return m_bannerIndex; }
   double entranceProgress() const;
 
  protected:
@@ -87,7 +86,6 @@ class DashboardScreen final : public QWidget {
   bool m_bannersLoading = true;
   bool m_bannersFailed = false;
   QStringList m_banners;
-  int m_bannerIndex = 0;
   std::optional<Json> m_businessCurrency;
   std::optional<Json> m_currentCurrency;
 

@@ -57,7 +57,6 @@ class DriverForm final : public kit::FormHost {
   LabeledField* nameField() const { return m_name; }
   LabeledField* phoneField() const { return m_phone; }
   LabeledField* vehicleField() const { return m_vehicle; }
-  LabeledField* licenseField() const { return m_license; }
   LabeledField* passwordField() const { return m_password; }
   QPushButton* cameraButton() const { return m_camera; }
   QPushButton* galleryButton() const { return m_gallery; }

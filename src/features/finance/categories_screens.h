@@ -78,7 +78,6 @@ class FinanceCategoryFormScreen : public kit::FormHost {
  public:
   bool loading() const { return !loaded(); }
   LabeledField* nameField() const { return m_name; }
-  QPlainTextEdit* descriptionInput() const { return m_description; }
   SwitchRow* activeSwitch() const { return m_active; }
 
  protected:

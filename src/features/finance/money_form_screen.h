@@ -39,7 +39,6 @@ class MoneyFormScreen : public kit::FormHost {
   Q_OBJECT
  public:
   const MoneyTwin& twin() const { return m_twin; }
-  std::optional<qint64> recordId() const { return m_id; }
   const finance::FinanceDropdowns& dropdowns() const { return m_lists; }
   bool loading() const { return !loaded(); }
 
@@ -48,7 +47,6 @@ class MoneyFormScreen : public kit::FormHost {
   QLineEdit* purposeInput() const;
   QLineEdit* referenceInput() const;
   QLineEdit* dateInput() const;
-  QPlainTextEdit* noteInput() const { return m_note; }
   DropDownField* categoryField() const { return m_category; }
   DropDownField* paymentTypeField() const { return m_paymentType; }
   DropDownField* branchField() const { return m_branch; }

@@ -44,7 +44,6 @@ class CreateInstallmentInvoiceScreen final : public QWidget {
   QComboBox* countBox() const { return m_countBox; }
   QLineEdit* intervalField() const;
   QLineEdit* walkInNameField() const { return m_walkInName; }
-  QLineEdit* walkInPhoneField() const { return m_walkInPhone; }
   QLineEdit* discountField() const { return m_discount->edit(); }
   QLineEdit* shippingField() const { return m_shipping->edit(); }
   QLineEdit* downPaymentField() const { return m_downPayment->edit(); }

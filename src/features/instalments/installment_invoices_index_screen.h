@@ -32,7 +32,6 @@ class InstallmentInvoicesIndexScreen final : public QWidget {
   QLineEdit* searchField() const { return m_search; }
   QLineEdit* paymentField() const { return m_payment; }
   QPushButton* fromButton() const { return m_from; }
-  QPushButton* toButton() const { return m_to; }
   const std::optional<QString>& dateFrom() const { return m_dateFrom; }
   const std::optional<QString>& dateTo() const { return m_dateTo; }
 

@@ -159,7 +159,6 @@ void CreateOrderScreen::buildBlocks() {
                                        redraw();
                                      });
   m_category = filters->category();
-  m_brand = filters->brand();
   pl->addWidget(filters);
   pl->addSpacing(4);
   m_noProducts = entryui::noProductsLabel(14, 500, 80);

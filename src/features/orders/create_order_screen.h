@@ -39,17 +39,14 @@ class CreateOrderScreen final : public QWidget {
   QComboBox* companyBox() const { return m_company; }
   QComboBox* driverBox() const { return m_driver; }
   QComboBox* categoryBox() const { return m_category; }
-  QComboBox* brandBox() const { return m_brand; }
   QComboBox* priceModeBox() const { return m_priceMode; }
   QLineEdit* feeField() const { return m_fee->edit(); }
   QLineEdit* searchField() const { return m_search; }
   QLineEdit* addressField() const { return m_address; }
   QLineEdit* cityField() const { return m_city; }
   QLineEdit* provinceField() const { return m_province; }
-  QLineEdit* countryField() const { return m_country; }
   QPlainTextEdit* notesField() const { return m_notes; }
   QPushButton* saveButton() const { return m_save; }
-  QWidget* cartBlock() const { return m_cartCard; }
   bool twoColumns() const { return m_twoColumns; }
 
   // The product card's controls, by row of the shown list.
@@ -86,7 +83,6 @@ class CreateOrderScreen final : public QWidget {
   QComboBox* m_company;
   QComboBox* m_driver;
   QComboBox* m_category;
-  QComboBox* m_brand;
   QComboBox* m_priceMode;
   NumberField* m_fee;
   QLineEdit* m_address;

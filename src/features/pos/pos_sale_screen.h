@@ -45,8 +45,6 @@ class PosSaleScreen final : public QWidget {
   const PosSaleState& state() const { return m_state; }
   ProductGrid* productGrid() const { return m_grid; }
   bool wideLayout() const { return m_wide; }
-  // Whether the buyer form and the totals sit above the products (else on the invoice side).
-  bool formAboveProducts() const { return m_arrangement == Arrangement::Panels; }
   // The result dialog of the last saved sale while it is open.
   QWidget* resultDialog() const { return m_resultDialog; }
 

@@ -77,7 +77,6 @@ class ProductFormScreen final : public kit::FormHost {
   QList<StockRowCard*> stockRows() const { return m_rows; }
   const QStringList& pictures() const { return m_pictures; }
   LabeledField* nameField() const { return m_name; }
-  LabeledField* codeField() const { return m_code; }
   NumberField* alertField() const { return m_alert; }
   QPlainTextEdit* descriptionField() const { return m_description; }
   DropDownField* choice(const QString& key) const;  // "category_id" ... "vat_id"

@@ -45,7 +45,6 @@ class PosPurchaseCreateScreen final : public QWidget {
   QLineEdit* shippingField() const { return m_shipping->edit(); }
   QLineEdit* paidField() const { return m_paid->edit(); }
   QPlainTextEdit* noteField() const { return m_note; }
-  QToolButton* scanButton() const { return m_scanButton; }
   QPushButton* saveButton() const { return m_saveButton; }
   QPushButton* payFullButton() const { return m_payFull; }
   QPushButton* cancelButton() const { return m_cancel; }

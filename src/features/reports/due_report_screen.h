@@ -28,7 +28,6 @@ class DueReportScreen final : public QWidget {
   QPushButton* moreButton() const { return m_more; }
   QLabel* doneLabel() const { return m_done; }
   double totalDue() const { return m_totalDue; }
-  const QString& appliedSearch() const { return m_applied; }
 
   void _loadReport(bool reset = false);
   void _applySearch(const QString& text);

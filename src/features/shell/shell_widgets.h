@@ -97,7 +97,6 @@ class ShellTopBar final : public QFrame {
  public:
   explicit ShellTopBar(StoreShellERP* shell);
   void sync();
-  ShellChatButton* chatButton() const { return m_chat; }
 
  private:
   StoreShellERP* m_shell;
@@ -115,7 +114,6 @@ class ShellAppBar final : public QFrame {
  public:
   explicit ShellAppBar(StoreShellERP* shell);
   void sync();
-  ShellChatButton* chatButton() const { return m_chat; }
 
  private:
   StoreShellERP* m_shell;

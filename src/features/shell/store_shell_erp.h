@@ -53,12 +53,10 @@ class StoreShellERP final : public QWidget {
   QString userRoleText() const;
   QString userInitial() const;
   QString avatarUrl() const { return m_avatarUrl.value_or(QString()); }
-  std::optional<qint64> activeBranchId() const { return m_activeBranchId; }
   QString branchLabel() const;
   bool hasUnread() const { return m_hasUnread; }
   int unreadBadge() const { return m_unreadBadge; }
   const Json& branches() const { return m_branches; }
-  bool loadingBranches() const { return m_loadingBranches; }
   bool drawerOpen() const;
   bool signingOut() const { return m_signingOut; }
   // The branch dialog is open or its switch is out: another press opens nothing.

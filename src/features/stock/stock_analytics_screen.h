@@ -22,8 +22,6 @@ class StockAnalyticsScreen final : public QWidget {
   void showAnalytics(const Json& data);
 
   const Json& topValue() const { return m_topValue; }
-  const Json& lowQty() const { return m_lowQty; }
-  const Json& byWarehouse() const { return m_byWarehouse; }
 
   // What each chart plots and what its legend lists, from the lists held.
   charts::BarChart valueChart() const;

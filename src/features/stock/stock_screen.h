@@ -21,7 +21,6 @@ class StockScreen final : public QWidget {
   void _loadStock();
   bool loading() const;
   const Json& rows() const;
-  bool lowOnly() const { return m_lowOnly; }
   double totalValue() const { return m_totalValue; }
   const QString& totalQuantity() const { return m_totalQty; }
   kit::ListPage* page() const { return m_page; }

@@ -15,7 +15,6 @@ class LanguagesScreen final : public admin::ChoicePage {
   QCoro::Task<> _save() override;
 
   const std::optional<QString>& currentCode() const { return m_currentCode; }
-  const std::optional<QString>& chosenCode() const { return m_chosenCode; }
   // The languages the search lets through.
   const Json& shown() const;
 

@@ -45,7 +45,6 @@ class EntryBinder final : public QObject {
   // Refills every lookup drop-down from its list; true when a choice was dropped.
   bool fill();
   void sync();
-  bool syncing() const { return m_syncing; }
 
  private:
   void react(const Reaction& after);

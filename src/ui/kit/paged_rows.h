@@ -27,7 +27,6 @@ class PagedRowsModel : public QAbstractListModel {
   // The next page failed: the end row offers to ask again (see pagedrows::showMoreRetry).
   void setMoreFailed(bool on);
   bool moreFailed() const { return m_end == End::Failed; }
-  bool isEndRow(int row) const { return m_end != End::None && row == recordCount(); }
   int recordCount() const { return int(m_rows.size()); }
   const Json& record(int i) const { return m_rows[std::size_t(i)]; }
   const Json& records() const { return m_rows; }

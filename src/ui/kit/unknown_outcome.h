@@ -48,7 +48,6 @@ inline QString actionQuestion() {
 }
 inline QString landedNotice() { return QStringLiteral("وصل التغيير السابق إلى الخادم"); }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
-inline QString proceed() { return QStringLiteral("متابعة"); }
 }  // namespace unknown
 
 // Whether sending `request` twice may store two records: a POST, unless it edits a record it

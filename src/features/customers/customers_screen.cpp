@@ -7,6 +7,7 @@
 #include "ui/elided_label.h"
 #include "ui/entry/entry_fields.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
@@ -159,14 +160,10 @@ QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {
 }
 
 QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {
-  QPointer<CustomersScreen> alive(this);
   kit::Question question = deleteQuestion();
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !alive) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kCustomersPath, customer);
   kit::ActTexts texts = deleteTexts();
-  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(customer).value_or(0));
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts), std::move(gone));
-  // A delete found by the road's own read has loaded the list already.
-  if (done && !done.landed && alive) reloadTrimmed();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kCustomersPath, std::move(customer), std::move(question), std::move(texts),
+                         [this] { reloadTrimmed(); });
+  co_await deleting;
 }

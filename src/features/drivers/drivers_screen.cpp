@@ -8,6 +8,7 @@
 #include "ui/ui_components.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -275,18 +276,12 @@ void DriversScreen::openDetails(const Json& driver) {
 }
 
 QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
-  QPointer<DriversScreen> self(this);
   kit::Question question{QStringLiteral("هل تريد حذف هذا السائق؟"), QStringLiteral("تأكيد الحذف")};
-  QCoro::Task<bool> asked = kit::ask(this, std::move(question));
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
-  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
-  QCoro::Task<kit::ActResult> sent = kit::act(this, kit::recordRequest("DELETE", kDriversPath, id),
-                                              actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف")),
-                                              std::move(gone));
-  const kit::ActResult result = co_await sent;
-  // A delete found by the road's own read has loaded the list already.
-  if (result && !result.landed && self) reload();
+  kit::ActTexts texts = actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kDriversPath, std::move(id), std::move(question), std::move(texts),
+                         [this] { reload(); });
+  co_await deleting;
 }
 
 QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {

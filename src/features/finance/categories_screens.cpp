@@ -3,6 +3,7 @@
 #include "features/finance/finance_widgets.h"
 #include "features/shell/shell_registry.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
@@ -180,21 +181,15 @@ QCoro::Task<> FinanceCategoriesScreen::_openForm(std::optional<qint64> id) {
 }
 
 QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {
-  QPointer<FinanceCategoriesScreen> self(this);
-  const QString question = m_twin.deleteQuestion;
-  QCoro::Task<bool> asking = showConfirm(this, question);
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
+  kit::Question question{m_twin.deleteQuestion};
   kit::ActTexts texts{m_twin.deleted, m_twin.deleteRefused, QStringLiteral("خطأ أثناء الحذف")};
   texts.doneFromMessage = !m_twin.income;
   texts.failedFromBody = m_twin.income;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", m_twin.path, id);
-  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts, std::move(reread));
-  const kit::ActResult result = co_await acting;
-  if (!self || !result || result.landed) co_return;  // landed: the read already shows the list without it
   // Taken out in place: a further page still out stays valid and is appended as usual.
-  m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
+  auto takeOut = [this, id] { m_page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; }); };
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, m_twin.path, id, std::move(question), std::move(texts), std::move(takeOut));
+  co_await deleting;
 }
 
 // ----- form ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "features/finance/finance_widgets.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -71,17 +72,12 @@ QHBoxLayout* amountRow(QWidget* owner, const QString& amount, const QColor& colo
 
 QCoro::Task<> deleteRow(QWidget* owner, kit::ListPage* page, QString base, Json id, QString question,
                         kit::ActTexts texts) {
-  QPointer<QWidget> self(owner);
-  QCoro::Task<bool> asking = showConfirm(owner, question);
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", base, id);
-  // Unanswered, the road reads the list again: the row goes once the server no longer lists it.
-  kit::Reread reread = kit::Reread::rowGone(page, kit::idOf(id).value_or(0));
-  QCoro::Task<kit::ActResult> acting = kit::act(owner, std::move(request), texts, std::move(reread));
-  const kit::ActResult result = co_await acting;
-  if (!self || !result || result.landed) co_return;  // landed: the read already shows the list without it
-  page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; });
+  kit::Question asked{std::move(question)};
+  // Taken out in place, without reading the list again.
+  auto takeOut = [page, id] { page->list()->removeRows([&id](const Json& row) { return json::at(row, "id") == id; }); };
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(owner, page, std::move(base), id, std::move(asked), std::move(texts), std::move(takeOut));
+  co_await deleting;
 }
 
 }  // namespace finance

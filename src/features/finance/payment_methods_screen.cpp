@@ -8,6 +8,7 @@
 #include "ui/flow_layout.h"
 #include "ui/bidi_text.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -465,19 +466,15 @@ QCoro::Task<> PaymentMethodsScreen::_toggle(Json id) {
 }
 
 QCoro::Task<> PaymentMethodsScreen::_delete(Json id) {
-  QPointer<PaymentMethodsScreen> self(this);
-  const QString title = QStringLiteral("تأكيد الحذف");
-  const QString message = QStringLiteral("هل أنت متأكد من حذف طريقة الدفع؟");
-  QCoro::Task<std::optional<bool>> asking = showConfirmDialog(this, title, message);
-  const std::optional<bool> yes = co_await asking;
-  if (!self || !yes.value_or(false)) co_return;
+  kit::Question question{QStringLiteral("هل أنت متأكد من حذف طريقة الدفع؟"), QStringLiteral("تأكيد الحذف")};
   kit::ActTexts texts{QStringLiteral("تم الحذف بنجاح"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kPaymentMethodsPath, id);
-  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts, std::move(reread));
-  const kit::ActResult result = co_await acting;
-  if (!self || !result || result.landed) co_return;
-  m_term = m_search->text().trimmed();
-  _fetchPayments();
+  auto reload = [this] {
+    m_term = m_search->text().trimmed();
+    _fetchPayments();
+  };
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kPaymentMethodsPath, std::move(id), std::move(question), std::move(texts),
+                         std::move(reload));
+  co_await deleting;
 }

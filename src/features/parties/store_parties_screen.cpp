@@ -4,6 +4,7 @@
 #include "features/shell/shell_registry.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -249,16 +250,12 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
 }
 
 QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {
-  QPointer<StorePartiesScreen> alive(this);
   kit::Question question = storePartiesDeleteQuestion();
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !alive) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStorePartiesPath, party);
   kit::ActTexts texts = storePartiesDeleteTexts();
-  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(party).value_or(0));
-  const kit::ActResult done = co_await kit::act(this, std::move(request), std::move(texts), std::move(gone));
-  // A delete found by the road's own read has loaded the list already.
-  if (done && !done.landed && alive) _loadParties();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kStorePartiesPath, std::move(party), std::move(question), std::move(texts),
+                         [this] { _loadParties(); });
+  co_await deleting;
 }
 
 QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {

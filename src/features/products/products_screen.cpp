@@ -8,6 +8,7 @@
 #include "features/products/product_record.h"
 #include "features/shell/shell_registry.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -333,20 +334,18 @@ QCoro::Task<> ProductsScreen::_toggleStatus(Json row, QString field) {
 }
 
 QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
-  QPointer<ProductsScreen> self(this);
   const std::optional<qint64> id = ProductRow::pathId(row);
   // A row without a readable id never becomes a request path.
   if (!id || *id <= 0) {
     showToast(this, QStringLiteral("فشل الحذف"), false);
     co_return;
   }
-  const bool yes = co_await kit::ask(this, productsDeleteQuestion());
-  if (!self || !yes) co_return;
-  const kit::ActResult result = co_await kit::act(this, kit::recordRequest("DELETE", kProductsPath, Json(*id)),
-                                                  productsDeleteTexts(), kit::Reread::rowGone(m_page, *id));
-  if (!self || !result || result.landed) co_return;
   const qint64 gone = *id;
-  list()->removeRows([gone](const Json& r) { return ProductRow::pathId(r) == gone; });
+  auto takeOut = [this, gone] { list()->removeRows([gone](const Json& r) { return ProductRow::pathId(r) == gone; }); };
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kProductsPath, Json(gone), productsDeleteQuestion(), productsDeleteTexts(),
+                         std::move(takeOut));
+  co_await deleting;
 }
 
 QCoro::Task<> ProductsScreen::_openForm(std::optional<qint64> id) {

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/elided_label.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
@@ -124,21 +125,17 @@ QCoro::Task<> ReviewsScreen::_toggle(std::optional<qint64> id, bool approved) {
 }
 
 QCoro::Task<> ReviewsScreen::_delete(std::optional<qint64> id) {
-  QPointer<ReviewsScreen> self(this);
   kit::Question question;
   question.message = QStringLiteral("هل أنت متأكد من حذف التقييم؟");
   question.title = QStringLiteral("تأكيد الحذف");
   question.confirm = QStringLiteral("حذف");
-  auto asked = kit::ask(this, question);
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request;
-  if (id) request = kit::request("DELETE", kReviewsPath + QStringLiteral("/%1").arg(*id));
   kit::ActTexts texts = reviewsWriteTexts(QStringLiteral("✅ تم الحذف بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
-  kit::Reread reread = kit::Reread::rowGone(m_page, id.value_or(0));
-  auto task = kit::act(this, request, std::move(texts), std::move(reread));
-  const kit::ActResult done = co_await task;
-  if (done && !done.landed && self) _fetchReviews(trimmedSearch());
+  // A review without a readable id sends nothing (the failure notice shows).
+  Json record = id ? Json(*id) : Json();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kReviewsPath, std::move(record), std::move(question), std::move(texts),
+                         [this] { _fetchReviews(trimmedSearch()); });
+  co_await deleting;
 }
 
 QWidget* ReviewsScreen::card(const Json& review) {

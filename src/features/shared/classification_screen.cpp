@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
@@ -161,19 +162,14 @@ QCoro::Task<> ClassificationScreen::_toggleStatus(Json id, bool isActive) {
 }
 
 QCoro::Task<> ClassificationScreen::_delete(Json id) {
-  QPointer<ClassificationScreen> self(this);
   kit::Question question;
   question.message = m_kind.deleteQuestion;
   question.title = QStringLiteral("تأكيد الحذف");
-  auto asked = kit::ask(this, question);
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", m_kind.path, id);
   kit::ActTexts texts = writeTexts(m_kind.deleteDone, m_kind.deleteFailed);
-  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
-  auto task = kit::act(this, std::move(request), std::move(texts), std::move(reread));
-  const kit::ActResult done = co_await task;
-  if (done && !done.landed && self) _fetch();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, m_kind.path, std::move(id), std::move(question), std::move(texts),
+                         [this] { _fetch(); });
+  co_await deleting;
 }
 
 QCoro::Task<> ClassificationScreen::_openDialog(std::optional<Json> record) {

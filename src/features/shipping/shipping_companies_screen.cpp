@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -118,19 +119,13 @@ QWidget* ShippingCompaniesScreen::rowWidget(const Json& row) {
 }
 
 QCoro::Task<> ShippingCompaniesScreen::_deleteCompany(Json id) {
-  QPointer<ShippingCompaniesScreen> self(this);
   kit::Question question{QStringLiteral("هل أنت متأكد من حذف شركة الشحن؟"), QStringLiteral("تأكيد الحذف"),
                          QStringLiteral("حذف")};
-  QCoro::Task<bool> asked = kit::ask(this, std::move(question));
-  const bool yes = co_await asked;
-  if (!yes || !self) co_return;
   kit::ActTexts texts = kit::notFalseTexts(QStringLiteral("✔ تم حذف الشركة"), QStringLiteral("⚠ فشل الحذف"), kit::Refusal::Fixed);
-  kit::Reread gone = kit::Reread::rowGone(m_page, kit::idOf(id).value_or(0));
-  QCoro::Task<kit::ActResult> sent =
-      kit::act(this, kit::recordRequest("DELETE", kShippingCompaniesPath, id), std::move(texts), std::move(gone));
-  const kit::ActResult result = co_await sent;
-  // A delete found by the road's own read has loaded the list already.
-  if (result && !result.landed && self) reload();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kShippingCompaniesPath, std::move(id), std::move(question), std::move(texts),
+                         [this] { reload(); });
+  co_await deleting;
 }
 
 QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {

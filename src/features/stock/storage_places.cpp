@@ -3,6 +3,7 @@
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
@@ -174,19 +175,11 @@ kit::Question deleteQuestion(const QString& message) {
   return q;
 }
 
-std::optional<ApiRequest> deleteRequest(const QString& base, qint64 id) {
-  return kit::recordRequest("DELETE", base, Json(id));
-}
-
 QCoro::Task<bool> removePlace(kit::ListPage* page, QString base, qint64 id, QString question) {
-  QPointer<kit::ListPage> alive(page);
-  auto asked = kit::ask(page, deleteQuestion(question));
-  const bool yes = co_await asked;
-  if (!yes || !alive) co_return false;
-  auto sent = kit::act(page, deleteRequest(base, id), deleteTexts(), kit::Reread::rowGone(page, id));
-  const kit::ActResult done = co_await sent;
-  // A delete found by the road's own read has the list read already.
-  co_return done.ok && !done.landed;
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(page, page, std::move(base), Json(id), deleteQuestion(question), deleteTexts());
+  const kit::ActResult done = co_await deleting;
+  co_return kit::stillListed(done);
 }
 
 kit::FormTexts rackFormTexts(bool editing) {

@@ -67,8 +67,6 @@ LabeledField* requiredField(const QString& label);
 kit::FormTexts formTexts(const QString& title, const QString& save, const QString& loadFailed);
 kit::ActTexts deleteTexts();
 kit::Question deleteQuestion(const QString& message);
-// DELETE <base>/<id>.
-std::optional<ApiRequest> deleteRequest(const QString& base, qint64 id);
 // Asks `question`, then deletes <base>/<id> (a row of `page`) with the delete notices: true once
 // the server took it and the list has not been read since.
 QCoro::Task<bool> removePlace(kit::ListPage* page, QString base, qint64 id, QString question);

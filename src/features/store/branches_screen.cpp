@@ -1,6 +1,7 @@
 #include "features/store/branches_screen.h"
 
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -147,16 +148,14 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
 QCoro::Task<> BranchesScreen::deleteBranch(qint64 id) {
   QPointer<BranchesScreen> self(this);
   kit::Question question{QStringLiteral("هل تريد حذف هذا الفرع؟")};
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kBranchesPath, Json(id));
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
-  kit::Reread reread = kit::Reread::rowGone(m_page, id);
-  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(m_page, m_page, kBranchesPath, Json(id), std::move(question), std::move(texts));
+  const kit::ActResult done = co_await deleting;
   // The deleted branch may have been the working one: the server drops it, and the shell reads
   // its profile again so its header and the stored branch follow.
   if (done || done.landed) Q_EMIT ShellEvents::instance().workingBranchChanged();
-  if (done && !done.landed && self) loadBranches();
+  if (kit::stillListed(done) && self) loadBranches();
 }
 
 QCoro::Task<> BranchesScreen::_goCreate() {

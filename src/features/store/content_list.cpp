@@ -2,6 +2,7 @@
 
 #include "features/store/store_search.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/not_false.h"
@@ -74,14 +75,11 @@ QCoro::Task<bool> toggleRecord(kit::ListPage* page, QString path, Json record, Q
 }
 
 QCoro::Task<bool> deleteRecord(kit::ListPage* page, QString path, Json record, kit::Question question, kit::ActTexts texts) {
-  QPointer<kit::ListPage> alive(page);
-  const bool yes = co_await kit::ask(page, std::move(question));
-  if (!yes || !alive) co_return false;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", path, record);
   texts.success = kit::Success::NotFalse;
-  kit::Reread reread = kit::Reread::rowGone(page, kit::idOf(record).value_or(0));
-  const kit::ActResult done = co_await kit::act(page, std::move(request), std::move(texts), std::move(reread));
-  co_return bool(done);
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(page, page, std::move(path), std::move(record), std::move(question), std::move(texts));
+  const kit::ActResult done = co_await deleting;
+  co_return kit::stillListed(done);
 }
 
 }  // namespace content

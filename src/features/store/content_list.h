@@ -30,7 +30,8 @@ void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<v
 // PATCH <path>/<id>/toggle, a row of `page` whose flag `key` the server flips; true when the
 // server took it (or a read found it flipped after the answer never came).
 QCoro::Task<bool> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed);
-// Asks `question`, then DELETE <path>/<id> of a row of `page`; true when the server took it.
+// Asks `question`, then DELETE <path>/<id> of a row of `page`; true when the server took it and
+// the list has not been read since (a read of the road's found it gone): the list wants reading.
 QCoro::Task<bool> deleteRecord(kit::ListPage* page, QString path, Json record, kit::Question question, kit::ActTexts texts);
 
 }  // namespace content

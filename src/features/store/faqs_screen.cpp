@@ -2,6 +2,7 @@
 
 #include "ui/bidi_text.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -171,16 +172,13 @@ QCoro::Task<> FaqsScreen::_toggle(Json faq) {
 }
 
 QCoro::Task<> FaqsScreen::_deleteFaq(Json faq) {
-  QPointer<FaqsScreen> self(this);
   kit::Question question{QStringLiteral("هل تريد حذف هذا السؤال؟")};
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kFaqsPath, faq);
   kit::ActTexts texts{QStringLiteral("تم الحذف بنجاح"), QStringLiteral("فشل الحذف"), QStringLiteral("فشل الحذف")};
   texts.success = kit::Success::NotFalse;
-  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(faq).value_or(0));
-  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
-  if (done && self) _fetchFaqs();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(m_page, m_page, kFaqsPath, std::move(faq), std::move(question), std::move(texts),
+                         [this] { _fetchFaqs(); });
+  co_await deleting;
 }
 
 QCoro::Task<> FaqsScreen::_openForm(std::optional<Json> faq) {

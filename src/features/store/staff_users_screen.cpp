@@ -1,6 +1,7 @@
 #include "features/store/staff_users_screen.h"
 
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -133,15 +134,12 @@ QWidget* StaffUsersScreen::_userRow(const Json& user) {
 }
 
 QCoro::Task<> StaffUsersScreen::_deleteUser(qint64 id) {
-  QPointer<StaffUsersScreen> self(this);
   kit::Question question{QStringLiteral("هل تريد حذف هذا الموظف؟"), QStringLiteral("تأكيد الحذف")};
-  const bool yes = co_await kit::ask(this, std::move(question));
-  if (!yes || !self) co_return;
-  std::optional<ApiRequest> request = kit::recordRequest("DELETE", kStaffUsersPath, Json(id));
   kit::ActTexts texts{QStringLiteral("تم حذف الموظف"), QStringLiteral("⚠️ فشل الحذف"), QStringLiteral("⚠️ فشل الحذف")};
-  kit::Reread reread = kit::Reread::rowGone(m_page, id);
-  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
-  if (done && self) _fetchUsers(m_search->text().trimmed());
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(m_page, m_page, kStaffUsersPath, Json(id), std::move(question), std::move(texts),
+                         [this] { _fetchUsers(m_search->text().trimmed()); });
+  co_await deleting;
 }
 
 QCoro::Task<> StaffUsersScreen::_openUserForm(std::optional<Json> user) {

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue_glyph.h"
 #include "ui/icons.h"
+#include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
@@ -118,15 +119,12 @@ QCoro::Task<> UnitsScreen::_toggleStatus(Json unit, bool active) {
 }
 
 QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
-  QPointer<UnitsScreen> alive(this);
   kit::Question q = unitsDeleteQuestion();
-  const bool yes = co_await kit::ask(this, std::move(q));
-  if (!yes || !alive) co_return;
-  std::optional<ApiRequest> req = kit::recordRequest("DELETE", kUnitsPath, unit);
   kit::ActTexts texts = unitsDeleteTexts();
-  kit::Reread reread = kit::Reread::rowGone(m_page, kit::idOf(unit).value_or(0));
-  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts), std::move(reread));
-  if (done && !done.landed && alive) _fetchUnits();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(this, m_page, kUnitsPath, std::move(unit), std::move(q), std::move(texts),
+                         [this] { _fetchUnits(); });
+  co_await deleting;
 }
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {

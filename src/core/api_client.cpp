@@ -262,14 +262,6 @@ QCoro::Task<ApiResult> HttpClient::post(QString path, Json body) {
   return send(recipe("POST", std::move(path), {}, std::move(body)));
 }
 
-QCoro::Task<ApiResult> HttpClient::put(QString path, Json body) {
-  return send(recipe("PUT", std::move(path), {}, std::move(body)));
-}
-
-QCoro::Task<ApiResult> HttpClient::del(QString path, QueryItems query) {
-  return send(recipe("DELETE", std::move(path), std::move(query)));
-}
-
 QCoro::Task<ApiResult> HttpClient::postMultipart(QString path, MultipartForm form, QueryItems query) {
   return send(recipe("POST", std::move(path), std::move(query), nullptr, std::move(form)));
 }

@@ -122,8 +122,6 @@ class HttpClient final : public std::enable_shared_from_this<HttpClient> {
   // A read whose answer is kept as bytes (a picture), never decoded as JSON.
   QCoro::Task<ApiResult> getBytes(QString path);
   QCoro::Task<ApiResult> post(QString path, Json body = nullptr);
-  QCoro::Task<ApiResult> put(QString path, Json body = nullptr);
-  QCoro::Task<ApiResult> del(QString path, QueryItems query = {});
   QCoro::Task<ApiResult> postMultipart(QString path, MultipartForm form, QueryItems query = {});
 
   const Options& options() const { return m_options; }

@@ -16,13 +16,6 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& c
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void ElidedLabel::setLook(const QFont& font, const QColor& color) {
-  m_font = font;
-  m_color = color;
-  updateGeometry();
-  update();
-}
-
 QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(m_font).height() + 2}; }
 
 QSize ElidedLabel::sizeHint() const {

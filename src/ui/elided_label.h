@@ -14,7 +14,6 @@ class ElidedLabel final : public QLabel {
  public:
   explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
   ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-  void setLook(const QFont& font, const QColor& color);
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
 

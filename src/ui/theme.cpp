@@ -47,9 +47,7 @@ QFont TextStyle::font(double size, int weight, const QString& family) {
 }
 QFont TextStyle::bodyMedium() { return font(14.5, 500); }
 QFont TextStyle::displayLarge() { return font(26, 800); }
-QFont TextStyle::titleLarge() { return font(18, 800); }
 QFont TextStyle::titleMedium() { return font(16, 700); }
-QFont TextStyle::labelLarge() { return font(14, 700); }
 
 AppTheme buildAppTheme() {
   registerAppFonts();

@@ -40,7 +40,5 @@ namespace TextStyle {
 QFont font(double pointSize, int weight, const QString& family = QStringLiteral("Tajawal"));
 QFont bodyMedium();    // 14.5 / 500, muted
 QFont displayLarge();  // 26 / 800
-QFont titleLarge();    // 18 / 800
 QFont titleMedium();   // 16 / 700
-QFont labelLarge();    // 14 / 700
 }  // namespace TextStyle

@@ -160,8 +160,6 @@ ListCard::ListCard(const QString& title, const QString& emptyText, QWidget* pare
   setMode(Mode::Loading);
 }
 
-QWidget* ListCard::rowsHost() const { return m_rows; }
-
 void ListCard::setMode(Mode mode) {
   m_mode = mode;
   m_skeleton->setVisible(mode == Mode::Loading);
@@ -399,11 +397,6 @@ double BannerCarousel::direction() const { return layoutDirection() == Qt::Right
 void BannerCarousel::next() {
   if (m_urls.size() < 2) return;
   slideTo(std::round(m_position) + 1);
-}
-
-void BannerCarousel::previous() {
-  if (m_urls.size() < 2) return;
-  slideTo(std::round(m_position) - 1);
 }
 
 void BannerCarousel::slideTo(double target) {

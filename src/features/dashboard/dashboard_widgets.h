@@ -67,7 +67,6 @@ class ListCard final : public QFrame {
   int rowCount() const { return m_rowCount; }
   enum class Mode { Loading, Failed, Empty, Rows };
   Mode mode() const { return m_mode; }
-  QWidget* rowsHost() const;
  Q_SIGNALS:
   void retry();
 
@@ -142,9 +141,8 @@ class BannerCarousel final : public QWidget {
   void setUrls(const QStringList& urls);
   QStringList urls() const { return m_urls; }
   int current() const;
-  // Slides to the next / previous banner as the timer or a swipe would.
+  // Slides to the next banner as the timer or a swipe would.
   void next();
-  void previous();
   // Whether banner i has loaded / failed (tests and the gallery).
   bool isLoaded(int i) const;
   bool isFailed(int i) const;

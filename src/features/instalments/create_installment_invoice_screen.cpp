@@ -65,8 +65,6 @@ void InstallmentProductPicker::_filter(const QString& text) {
   m_view->reload();
 }
 
-QRect InstallmentProductPicker::addButtonRect(int row) const { return m_view->cardGeometry(row).plus; }
-
 QString InstallmentProductPicker::subtitle(int row) const { return subtitleOf(shownProduct(row), m_shown[size_t(row)]); }
 
 QString InstallmentProductPicker::subtitleOf(const SaleProductRow& p, int i) const {

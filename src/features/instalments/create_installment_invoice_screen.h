@@ -121,8 +121,6 @@ class InstallmentProductPicker final : public QWidget {
   QString subtitle(int row) const;
   QLineEdit* searchField() const { return m_search; }
   ProductGrid* view() const { return m_view; }
-  // The add button of shown row `row`, in view coordinates.
-  QRect addButtonRect(int row) const;
 
  Q_SIGNALS:
   void addRequested(const SaleProductRow& product);

@@ -153,12 +153,6 @@ void CreateOrderState::_filterProducts(const QString& text) {
   shown = filterProducts(config.products, text, categoryId, brandId);
 }
 
-const SaleProductRow* CreateOrderState::productById(qint64 id) const {
-  for (const SaleProductRow& p : config.products)
-    if (p.id == id) return &p;
-  return nullptr;
-}
-
 EntryTotals CreateOrderState::totals() const {
   // An order carries no VAT and no discount: the subtotal and the shipping fee, never negative.
   EntryTotalsRules rules;

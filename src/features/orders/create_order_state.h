@@ -89,8 +89,6 @@ struct CreateOrderState {
   void chooseShippingCompany(std::optional<qint64> id);
   void _filterProducts(const QString& text);
   double _getProductPriceForMode(const SaleProductRow& product) const { return productPriceForMode(product, priceMode); }
-  // The whole list's product with this id, or nullptr.
-  const SaleProductRow* productById(qint64 id) const;
 
   double subtotal() const { return cart.subtotal(); }
   EntryTotals totals() const;

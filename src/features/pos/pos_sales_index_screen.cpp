@@ -589,6 +589,4 @@ QCoro::Task<> PosSalesIndexScreen::_openFilterSheet() {
   if (result.toString() == QStringLiteral("apply") || chosen != filters()) applyFilters(chosen);
 }
 
-void PosSalesIndexScreen::clearFilters() { m_clearLink->click(); }
-
 KESTROVA_REGISTER_SCREEN("pos_sales_index", [] { return new PosSalesIndexScreen; });

@@ -65,7 +65,6 @@ class PosSalesIndexScreen final : public QWidget {
   // A day for the filter sheet's draft while the sheet is open; else applied and loaded at once.
   QCoro::Task<> _pickDate(bool from);
   QCoro::Task<> _openFilterSheet();
-  void clearFilters();
 
   // State, for the tests.
   bool loading() const { return m_state.loading; }

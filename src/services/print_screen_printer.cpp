@@ -27,6 +27,20 @@ QString printErrorText(const std::exception& e) {
 }
 
 PrintScreenPrinter printScreenPrinter() {
-  return {[](QString address) { return PrinterLink::instance().connectTo(std::move(address)); }, writeJob,
+  return {requestPrinterPermissions,
+          [](QString address) { return PrinterLink::instance().connectTo(std::move(address)); }, writeJob,
           printErrorText};
+}
+
+PrintSettings loadPrintSettings(PrintScreenFrame& frame) {
+  const PrintSettings s = PrintSettings::load();
+  frame.setPrinter(s.printerAddress, s.printerName, s.widthDots());
+  return s;
+}
+
+QCoro::Task<> renderPreview(PrintScreenFrame& frame, ReceiptDocument document, QString failure) {
+  QCoro::Task<RenderedReceipt> rendering = ReceiptRenderer::renderOffThread(std::move(document), true);
+  const RenderedReceipt rendered = co_await frame.guard(std::move(rendering));
+  if (rendered.image.isNull() || rendered.png.isEmpty()) throw PrintFailure(failure);
+  frame.setPreview(rendered.image, rendered.png);
 }

@@ -390,7 +390,9 @@ QCoro::Task<> PrintScreenFrame::runStartUp(std::function<QCoro::Task<>()> steps)
   // What an earlier run showed belongs to an earlier load: it is neither shown nor printed now.
   setPreview(QImage(), QByteArray());
   try {
-    co_await steps();
+    if (m_printer.askPermissions) co_await guard(m_printer.askPermissions());
+    co_await guard(steps());
+    co_await connectSaved();
   } catch (const PrintScreenGone&) {
     co_return;
   } catch (const std::exception& e) {

@@ -33,6 +33,8 @@ enum class PrintWriteEnd { Written, Failed, MayStillPrint };
 // The printer side of a print screen. The services layer gives the real one (printer link and
 // raster conversion); the ui layer knows no Bluetooth.
 struct PrintScreenPrinter {
+  // The runtime permissions a print screen asks for as it starts; the answers are not read.
+  std::function<QCoro::Task<>()> askPermissions;
   std::function<QCoro::Task<bool>(QString address)> connect;
   // Converts the rendered picture (or, without one, its PNG) to the printer's job at `widthDots`
   // and writes it. May throw.
@@ -138,10 +140,11 @@ class PrintScreenFrame final : public QWidget {
   // The rendered document and its PNG; an empty image clears the preview.
   void setPreview(const QImage& image, const QByteArray& png);
 
-  // Loading on, `steps`, loading off. The preview of an earlier run goes first, so nothing of an
-  // earlier load is ever printed. A failure they throw shows "⚠️ خطأ: " and its text; steps that
-  // end without a preview (thrown or not) show texts.loadFailed with a retry in its place. Once
-  // the screen is gone nothing more happens.
+  // Loading on, the printer permissions, `steps` (the screen's loads and drawing), the connect to
+  // the saved printer, loading off. The preview of an earlier run goes first, so nothing of an
+  // earlier load is ever printed. A failure thrown shows "⚠️ خطأ: " and its text and skips the
+  // rest; a start-up that ends without a preview (thrown or not) shows texts.loadFailed with a
+  // retry in its place. Once the screen is gone nothing more happens.
   QCoro::Task<> runStartUp(std::function<QCoro::Task<>()> steps);
   // Awaits `task` and throws PrintScreenGone when the screen closed meanwhile.
   template <typename T>
@@ -155,7 +158,8 @@ class PrintScreenFrame final : public QWidget {
   // GET through the shared client, guarded.
   QCoro::Task<ApiResult> get(QString path);
 
-  // Connects to the saved printer (when there is one) and keeps the answer.
+  // Connects to the saved printer (when there is one) and keeps the answer; the start-up's last
+  // step.
   QCoro::Task<> connectSaved();
   // The print button: checks, connects when not connected, converts and writes, notices. After a
   // write that may still be printing, the next press asks before sending the document again.

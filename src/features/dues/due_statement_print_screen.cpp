@@ -4,11 +4,9 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "core/pos_sale_record.h"
-#include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
 #include "services/print_screen_printer.h"
-#include "services/print_settings.h"
 #include "services/store_profile.h"
 
 #include <QHash>
@@ -212,7 +210,7 @@ void DueStatementPrintScreen::redraw() {
   const QString chipText = printer ? *printer : address ? *address : QStringLiteral("لا توجد طابعة محفوظة");
   m_chip->set(on ? QStringLiteral("link") : QStringLiteral("link_off"), chipText, Palette::tint(c, 0.10),
               Palette::tint(c, 0.25), c, 12);
-  m_size->setText(QStringLiteral("الحجم: ") + m_paperSize);
+  m_size->setText(QStringLiteral("الحجم: ") + m_settings.paperSize);
 }
 
 QCoro::Task<> DueStatementPrintScreen::_initAll() { return m_frame->runStartUp([this] { return startUp(); }); }
@@ -223,20 +221,10 @@ QCoro::Task<> DueStatementPrintScreen::startUp() {
   m_party.reset();
   m_business.reset();
   redraw();
-  co_await m_frame->guard(requestPrinterPermissions());
-  _loadSettings();
+  m_settings = loadPrintSettings(*m_frame);
   co_await _loadBusiness();
   co_await _loadStatement();
   co_await _generateStatementImage();
-  co_await m_frame->connectSaved();
-}
-
-void DueStatementPrintScreen::_loadSettings() {
-  const PrintSettings s = PrintSettings::load();
-  m_paperSize = s.paperSize;
-  m_fontFamily = s.fontFamily;
-  m_alignKey = s.alignKey;
-  m_frame->setPrinter(s.printerAddress, s.printerName, widthPx());
 }
 
 QCoro::Task<> DueStatementPrintScreen::_loadBusiness() {
@@ -259,9 +247,6 @@ QCoro::Task<> DueStatementPrintScreen::_generateStatementImage() {
   if (!m_statement || !m_business) co_return;
   // A long statement is a tall picture: drawn and encoded on a worker, then handed to the
   // preview and the printer as it is (no decode between).
-  QCoro::Task<RenderedReceipt> rendering = ReceiptRenderer::renderOffThread(
-      DueStatement::document(*m_statement, *m_business, m_fontFamily, receiptAlignFromKey(m_alignKey)), true);
-  const RenderedReceipt rendered = co_await m_frame->guard(std::move(rendering));
-  if (rendered.image.isNull() || rendered.png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم كشف الحساب"));
-  m_frame->setPreview(rendered.image, rendered.png);
+  co_await renderPreview(*m_frame, DueStatement::document(*m_statement, *m_business, m_settings.fontFamily, m_settings.align()),
+                         QStringLiteral("تعذر رسم كشف الحساب"));
 }

@@ -3,6 +3,7 @@
 // the collections without invoice, drawn as one long receipt and printed on the saved printer.
 
 #include "core/json.h"
+#include "services/print_settings.h"
 #include "services/receipt_renderer.h"
 #include "ui/print_screen_frame.h"
 
@@ -31,7 +32,7 @@ class DueStatementPrintScreen final : public QWidget {
 
   QCoro::Task<> _initAll();
   QCoro::Task<> _printNow() { return m_frame->printNow(); }
-  int widthPx() const { return m_paperSize == QLatin1String("80mm") ? 576 : 384; }
+  int widthPx() const { return m_settings.widthDots(); }
 
   bool loading() const { return m_frame->loading(); }
   bool printing() const { return m_frame->printing(); }
@@ -41,7 +42,6 @@ class DueStatementPrintScreen final : public QWidget {
 
  private:
   QCoro::Task<> startUp();
-  void _loadSettings();
   QCoro::Task<> _loadBusiness();
   QCoro::Task<> _loadStatement();
   QCoro::Task<> _generateStatementImage();
@@ -52,9 +52,7 @@ class DueStatementPrintScreen final : public QWidget {
   std::optional<Json> m_statement;
   std::optional<Json> m_party;
   std::optional<Json> m_business;
-  QString m_paperSize = QStringLiteral("58mm");
-  QString m_fontFamily = QStringLiteral("Tajawal");
-  QString m_alignKey = QStringLiteral("right");
+  PrintSettings m_settings;
 
   PrintScreenFrame* m_frame;
   QLabel* m_partyName;

@@ -9,7 +9,6 @@
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
 #include "services/print_screen_printer.h"
-#include "services/print_settings.h"
 #include "services/store_profile.h"
 
 #include <QHBoxLayout>
@@ -91,14 +90,13 @@ QCoro::Task<> OrderPrintScreen::_initAll() { return m_frame->runStartUp([this] {
 
 QCoro::Task<> OrderPrintScreen::startUp() {
   m_order.reset();  // a reload that fails never shows the order of an earlier one
-  co_await m_frame->guard(requestPrinterPermissions());
   co_await _loadStoreData();
   co_await _loadOrder();
   _loadSavedSettings();
   co_await _generateInvoiceImage();
+  // Only this screen asks; it still connects when Bluetooth is off.
   const bool on = co_await m_frame->guard(PrinterLink::instance().isBluetoothOn());
   if (!on) _toast(QStringLiteral("⚠️ Bluetooth غير مفعّل"));
-  co_await m_frame->connectSaved();
 }
 
 QCoro::Task<> OrderPrintScreen::_loadStoreData() {
@@ -121,12 +119,7 @@ QCoro::Task<> OrderPrintScreen::_loadOrder() {
   m_order = data;
 }
 
-void OrderPrintScreen::_loadSavedSettings() {
-  const PrintSettings s = PrintSettings::load();
-  m_fontFamily = s.fontFamily;
-  m_align = s.align();
-  m_frame->setPrinter(s.printerAddress, s.printerName, s.widthDots());
-}
+void OrderPrintScreen::_loadSavedSettings() { m_settings = loadPrintSettings(*m_frame); }
 
 QCoro::Task<QImage> OrderPrintScreen::fetchLogo(QString logo) {
   // A picture: its bytes are read as they came, never as a JSON answer.
@@ -142,16 +135,15 @@ QCoro::Task<> OrderPrintScreen::_generateInvoiceImage() {
   // Read before the logo request, so that a form error fails the drawing without a fetch.
   const Json order = *m_order;
   const Json business = *m_business;
-  (void)document(order, business, m_fontFamily, m_align);
+  const QString font = m_settings.fontFamily;
+  const ReceiptAlign align = m_settings.align();
+  (void)document(order, business, font, align);
   QImage logo;
   const QString logoUrl = StoreProfile::logo(business);
   if (!logoUrl.isEmpty()) {
     logo = co_await m_frame->guard(fetchLogo(logoUrl));
   }
-  QCoro::Task<RenderedReceipt> rendering =
-      ReceiptRenderer::renderOffThread(document(order, business, m_fontFamily, m_align, logo), true);
-  const RenderedReceipt rendered = co_await m_frame->guard(std::move(rendering));
-  m_frame->setPreview(rendered.image, rendered.png);
+  co_await renderPreview(*m_frame, document(order, business, font, align, logo), QStringLiteral("تعذر رسم الفاتورة"));
 }
 
 ReceiptDocument OrderPrintScreen::document(const Json& order, const Json& business, const QString& fontFamily,

@@ -4,6 +4,7 @@
 // width, font and alignment from the print settings, which it can open.
 
 #include "core/json.h"
+#include "services/print_settings.h"
 #include "services/receipt_renderer.h"
 #include "ui/print_screen_frame.h"
 
@@ -44,8 +45,8 @@ class OrderPrintScreen final : public QWidget {
   bool connected() const { return m_frame->connected(); }
   const QByteArray& preview() const { return m_frame->preview(); }
   int printWidth() const { return m_frame->widthDots(); }
-  const QString& fontFamily() const { return m_fontFamily; }
-  ReceiptAlign alignment() const { return m_align; }
+  const QString& fontFamily() const { return m_settings.fontFamily; }
+  ReceiptAlign alignment() const { return m_settings.align(); }
   QPushButton* printButton() const { return m_frame->printButton(); }
 
  private:
@@ -55,8 +56,7 @@ class OrderPrintScreen final : public QWidget {
   const qint64 m_orderId;
   std::optional<Json> m_order;
   std::optional<Json> m_business;
-  QString m_fontFamily = QStringLiteral("Tajawal");
-  ReceiptAlign m_align = ReceiptAlign::Right;
+  PrintSettings m_settings;
 
   PrintScreenFrame* m_frame;
   QLabel* m_title;

@@ -5,11 +5,9 @@
 #include "ui/ui_components.h"
 #include "features/shared/pos_print_settings_screen.h"
 #include "core/pos_sale_record.h"
-#include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
 #include "services/print_screen_printer.h"
-#include "services/print_settings.h"
 #include "services/store_profile.h"
 
 #include <QLabel>
@@ -79,20 +77,10 @@ QCoro::Task<> PosPrintScreen::startUp() {
   m_sale.reset();
   m_business.reset();
   redraw();
-  co_await m_frame->guard(requestPrinterPermissions());
-  _loadSettings();
+  m_settings = loadPrintSettings(*m_frame);
   co_await _loadStoreData();
   co_await _loadPosSale();
   co_await _generateInvoiceImage();
-  co_await m_frame->connectSaved();
-}
-
-void PosPrintScreen::_loadSettings() {
-  const PrintSettings s = PrintSettings::load();
-  m_paperSize = s.paperSize;
-  m_fontFamily = s.fontFamily;
-  m_align = s.align();
-  m_frame->setPrinter(s.printerAddress, s.printerName, widthPx());
 }
 
 QCoro::Task<> PosPrintScreen::_loadStoreData() {
@@ -112,11 +100,8 @@ QCoro::Task<> PosPrintScreen::_loadPosSale() {
 
 QCoro::Task<> PosPrintScreen::_generateInvoiceImage() {
   if (!m_sale || !m_business) co_return;
-  QCoro::Task<RenderedReceipt> rendering =
-      ReceiptRenderer::renderOffThread(document(*m_sale, *m_business, m_fontFamily, m_align), true);
-  const RenderedReceipt rendered = co_await m_frame->guard(std::move(rendering));
-  if (rendered.image.isNull() || rendered.png.isEmpty()) throw PrintFailure(QStringLiteral("تعذر رسم الفاتورة"));
-  m_frame->setPreview(rendered.image, rendered.png);
+  co_await renderPreview(*m_frame, document(*m_sale, *m_business, m_settings.fontFamily, m_settings.align()),
+                         QStringLiteral("تعذر رسم الفاتورة"));
 }
 
 ReceiptDocument PosPrintScreen::document(const Json& sale, const Json& business, const QString& font, ReceiptAlign align) {

@@ -3,6 +3,7 @@
 // Its font and alignment are those of the print settings, which it can open.
 
 #include "core/json.h"
+#include "services/print_settings.h"
 #include "services/receipt_renderer.h"
 #include "ui/print_screen_frame.h"
 
@@ -23,18 +24,17 @@ class PosPrintScreen final : public QWidget {
 
   // The receipt's lines. Throws PrintFailure when the business has no name at all.
   static ReceiptDocument document(const Json& sale, const Json& business, const QString& font, ReceiptAlign align);
-  int widthPx() const { return m_paperSize == QLatin1String("80mm") ? 576 : 384; }
+  int widthPx() const { return m_settings.widthDots(); }
 
   bool loading() const { return m_frame->loading(); }
   bool printing() const { return m_frame->printing(); }
   bool connected() const { return m_frame->connected(); }
   const QByteArray& preview() const { return m_frame->preview(); }
   QPushButton* printButton() const { return m_frame->printButton(); }
-  const QString& fontFamily() const { return m_fontFamily; }
+  const QString& fontFamily() const { return m_settings.fontFamily; }
 
  private:
   QCoro::Task<> startUp();
-  void _loadSettings();
   QCoro::Task<> _loadStoreData();
   QCoro::Task<> _loadPosSale();
   QCoro::Task<> _generateInvoiceImage();
@@ -43,9 +43,7 @@ class PosPrintScreen final : public QWidget {
   qint64 m_saleId;
   std::optional<Json> m_sale;
   std::optional<Json> m_business;
-  QString m_paperSize = QStringLiteral("58mm");
-  QString m_fontFamily = QStringLiteral("Tajawal");
-  ReceiptAlign m_align = ReceiptAlign::Right;
+  PrintSettings m_settings;
 
   PrintScreenFrame* m_frame;
   QLabel* m_title;

@@ -1,11 +1,11 @@
 #include "delivery_test_util.h"
 #include "core/api_client.h"
 #include "features/drivers/driver_details_screen.h"
-#include "features/drivers/driver_platform.h"
 #include "features/drivers/driver_record.h"
 #include "features/drivers/drivers_screen.h"
 #include "ui/kit/fields.h"
 #include "support/fake_image_picker.h"
+#include "support/fake_url_launcher.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 
@@ -69,6 +69,7 @@ class DriversTest : public QObject {
   void cleanup() {
     server.reset();
     ImagePicker::setInstance(nullptr);
+    UrlLauncher::setInstance(nullptr);
   }
 
   void gridColumnsByWidth_data() {
@@ -353,8 +354,9 @@ class DriversTest : public QObject {
                    Json{{"status", true},
                         {"data", Json::array({Json{{"id", 51}, {"order_number", "ORD-51"}, {"total", 25000.0}, {"created_at", "2024-05-01"}, {"status", "delivered"}},
                                               Json{{"id", 52}, {"order_number", "ORD-52"}, {"total", "1500"}, {"status", "processing"}}})}});
-    QList<QUrl> opened;
-    driver_platform::setLinkOpener({[](const QUrl& u) { return u.scheme() != "tel"; }, [&](const QUrl& u) { opened << u; }});
+    FakeUrlLauncher* launcher = FakeUrlLauncher::install();
+    launcher->openable = [](const QUrl& u) { return u.scheme() != "tel"; };
+    const QList<QUrl>& opened = launcher->opened;
     Window w(900);
     Json driver = json::at(driversAnswer(), "data")[0];
     driver["phone"] = "+964 770";
@@ -375,7 +377,6 @@ class DriversTest : public QObject {
     QCOMPARE(opened.at(1).toEncoded(),
              QByteArray("https://wa.me/+964%20770?text=") + QUrl::toPercentEncoding(QStringLiteral("مرحباً، لدي استفسار.")));
     QCOMPARE(drivers::callPhoneUrl("+964 770")->toEncoded(), QByteArray("tel:+964%20770"));
-    driver_platform::setLinkOpener({});
   }
 
   // The number dialled is the plain phone at the start of the text; nothing after it reaches a link.
@@ -408,8 +409,7 @@ class DriversTest : public QObject {
 
   void detailsWithoutANumberSaySo() {
     server->onJson("GET", kList + "/3/orders", Json{{"status", true}, {"data", Json::array()}});
-    QList<QUrl> opened;
-    driver_platform::setLinkOpener({[](const QUrl&) { return true; }, [&](const QUrl& u) { opened << u; }});
+    const QList<QUrl>& opened = FakeUrlLauncher::install()->opened;
     Window w(900);
     Json driver = json::at(driversAnswer(), "data")[0];
     driver["phone"] = "غير معروف";
@@ -419,7 +419,6 @@ class DriversTest : public QObject {
     testutil::click(testutil::findButton(screen, QStringLiteral("مراسلة")));
     QVERIFY(opened.isEmpty());
     QCOMPARE(testutil::toastTexts(), (QStringList{QStringLiteral("رقم الهاتف غير متوفر"), QStringLiteral("رقم الهاتف غير متوفر")}));
-    driver_platform::setLinkOpener({});
   }
 
   // A picked photo is work the way out asks about; a file that is no picture is refused, said so.

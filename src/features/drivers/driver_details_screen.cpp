@@ -6,9 +6,9 @@
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
-#include "features/drivers/driver_platform.h"
 #include "features/drivers/driver_record.h"
 #include "features/drivers/drivers_screen.h"
+#include "platform/url_launcher.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,7 +187,7 @@ void DriverDetailsScreen::launch(const std::optional<QUrl>& url) {
     showToast(this, drivers::kNoPhone, false);
     return;
   }
-  if (driver_platform::canOpenLink(*url)) driver_platform::openLink(*url);
+  if (UrlLauncher& launcher = UrlLauncher::instance(); launcher.canOpen(*url)) launcher.openExternal(*url);
 }
 
 void DriverDetailsScreen::callPhone(const QString& phone) { launch(drivers::callPhoneUrl(phone)); }

@@ -3,6 +3,7 @@
 
 #include "ui/navigator.h"
 #include "features/reports/invoice_print_web_view.h"
+#include "platform/print_dialog.h"
 #include "platform/web_page.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
@@ -16,6 +17,7 @@
 #include <QtPrintSupport/QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -37,6 +39,26 @@ class ScopedEnv {
   bool m_was;
   QByteArray m_old;
 };
+
+// Stands in for the desktop's print dialog: sets the printer up as a user would (a PDF file) and
+// answers on the next turn of the event loop, as a dialog does.
+class AnsweringPrintDialog final : public PrintDialog {
+ public:
+  AnsweringPrintDialog(bool choose, QString pdf) : m_choose(choose), m_pdf(std::move(pdf)) {}
+  int opened = 0;
+  QObject* open(QWidget* context, std::shared_ptr<QPrinter> printer, const QString&,
+                std::function<void(bool)> done) override {
+    ++opened;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(m_pdf);
+    QTimer::singleShot(0, context, [choose = m_choose, done = std::move(done)] { done(choose); });
+    return nullptr;
+  }
+
+ private:
+  bool m_choose;
+  QString m_pdf;
+};
 }  // namespace
 
 class PrintWebViewTest : public QObject {
@@ -47,7 +69,10 @@ class PrintWebViewTest : public QObject {
     // Switched off for this test program alone; the app never does.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
-  void cleanup() { webpage::setRunningAsRootForTests(std::nullopt); }
+  void cleanup() {
+    webpage::setRunningAsRootForTests(std::nullopt);
+    PrintDialog::setInstance(nullptr);
+  }
 
   void onlyWebLinksAreLoadable_data() {
     QTest::addColumn<QString>("url");
@@ -163,6 +188,36 @@ class PrintWebViewTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return anyDialog() != nullptr; }, 10000));
     anyDialog()->reject();
     QVERIFY(testutil::waitUntil([&] { return !page->printing(); }));
+  }
+
+  // What the user picks in the dialog is where the page prints; a cancelled dialog prints nothing.
+  void printsWhereTheDialogChose_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("printed") << true;
+    QTest::newRow("cancelled") << false;
+  }
+  void printsWhereTheDialogChose() {
+    QFETCH(bool, choose);
+    TestServer server;
+    testutil::resetApp(&server);
+    server.serveFile(QStringLiteral("/print/10"), QByteArray("<html><body>سند رقم 10</body></html>"), "text/html; charset=utf-8");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    auto dialog = std::make_unique<AnsweringPrintDialog>(choose, pdf);
+    AnsweringPrintDialog* answering = dialog.get();
+    PrintDialog::setInstance(std::move(dialog));
+    Navigator window;
+    auto* page = testutil::showPage(window, {600, 500}, new InvoicePrintWebView(server.baseUrl().toString() + QStringLiteral("/print/10")));
+    QVERIFY(testutil::waitUntil([&] { return page->printAction()->isEnabled(); }, 15000));
+    QSignalSpy ended(page->view(), SIGNAL(printFinished(bool)));
+
+    testutil::click(page->printAction());
+    QCOMPARE(answering->opened, 1);
+    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }, 30000));
+    QVERIFY(page->printAction()->isEnabled());
+    QCOMPARE(ended.count(), choose ? 1 : 0);
+    QCOMPARE(QFileInfo(pdf).size() > 0, choose);
+    QVERIFY(testutil::toastTexts().isEmpty());
   }
 
   // The engine paints into the printer on a thread of its own. Leaving during the print waits for

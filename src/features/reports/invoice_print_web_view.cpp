@@ -6,12 +6,12 @@
 #include "ui/ui_components.h"
 
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QPointer>
 
+#include "platform/print_dialog.h"
 #include "platform/web_page.h"
 
 bool InvoicePrintWebView::isLoadable(const QUrl& url) {
@@ -95,20 +95,13 @@ void InvoicePrintWebView::printPage() {
   if (!m_view || !m_loaded || m_printer) return;
   m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   updateAction();
-  auto* dialog = new QPrintDialog(m_printer.get(), this);
-  m_dialog = dialog;
-  // The dialog keeps a share of the printer it was shown with for as long as it lives.
-  connect(dialog, &QObject::destroyed, [keep = m_printer] {});
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("طباعة السند"));
-  connect(dialog, &QDialog::finished, this, [this](int result) {
-    std::shared_ptr<QPrinter> chosen = std::move(m_printer);
+  m_dialog = PrintDialog::instance().open(this, m_printer, QStringLiteral("طباعة السند"), [this](bool chosen) {
+    std::shared_ptr<QPrinter> printer = std::move(m_printer);
     m_printer.reset();
-    if (result == QDialog::Accepted && printOn(chosen)) return;
+    if (chosen && printOn(printer)) return;
     updateAction();
-    if (result == QDialog::Accepted) showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
+    if (chosen) showToast(this, QStringLiteral("❌ تعذرت طباعة السند"), false);
   });
-  dialog->open();
 }
 
 bool InvoicePrintWebView::printOn(std::shared_ptr<QPrinter> printer) {

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QLabel;
-class QPrintDialog;
 class QPrinter;
 class QToolButton;
 class AppBar;
@@ -59,7 +58,7 @@ public Q_SLOTS:
   // The printer of the print under way; the engine paints into it until printFinished, and the
   // view holds a share of it until then.
   std::shared_ptr<QPrinter> m_printer;
-  QPointer<QPrintDialog> m_dialog;
+  QPointer<QObject> m_dialog;  // the print dialog while it is open
   bool m_enginePrinting = false;
   LeaveGuard* m_guard = nullptr;
 };

@@ -60,16 +60,6 @@ void type(QLineEdit* field, const QString& text) {
 
 QCoro::Task<std::optional<QString>> okPrint(qint64) { co_return std::nullopt; }
 
-ScriptedAnswer hangingAnswer() {
-  ScriptedAnswer a;
-  a.hang = true;
-  return a;
-}
-
-void typeFee(CreateOrderScreen* s, const QString& text) {
-  s->feeField()->selectAll();
-  s->feeField()->insert(text);
-}
 }  // namespace
 
 class CreateOrderTest : public QObject {
@@ -458,82 +448,6 @@ class CreateOrderTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
     QVERIFY(!entrySessionOf(screen)->outcomeUnknown());
     QCOMPARE(server->count("POST", kSubmit), 1);
-  }
-
-  // A negative fee is marked and nothing is sent; the order is held while it is out.
-  void negativeFeeAndOrderHeldWhileSaving() {
-    server->on("POST", kSubmit, hangingAnswer());
-    Window w(1300, 900);
-    auto* screen = w.open(new CreateOrderScreen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
-    screen->productPlus(0);
-    typeFee(screen, QStringLiteral("-5"));
-    QCOMPARE(static_cast<NumberField*>(screen->feeField()->parentWidget())->error(), QStringLiteral("لا يقبل قيمة سالبة"));
-    testutil::click(screen->saveButton());
-    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(entryamount::markedText()); }));
-    QCOMPARE(server->count("POST", kSubmit), 0);
-    typeFee(screen, QStringLiteral("0"));
-    testutil::click(screen->saveButton());
-    QVERIFY(server->waitFor("POST", kSubmit, 1));
-    QCOMPARE(server->requestsTo("POST", kSubmit).first().json()["shipping_cost"], Json(0.0));
-
-    QVERIFY(!screen->feeField()->isEnabled());
-    screen->productPlus(1);
-    screen->productMinus(0);
-    QCOMPARE(screen->state().cart.size(), 1);
-    QCOMPARE(screen->state().cart.lines()[0]["qty"], Json(1.0));
-
-    server->release(ScriptedAnswer::json(Json{{"status", true}, {"order_id", 77}}));
-    QDialog* dialog = openDialog(QStringLiteral("orderSuccessDialog"));
-    QVERIFY(dialog);
-    testutil::click(testutil::findButton(dialog, QStringLiteral("إغلاق")));
-    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
-    QVERIFY(screen->feeField()->isEnabled());
-  }
-
-  // An order has no number of its own to look for: the user is asked before it goes again.
-  void unansweredOrderGoesAgainOnlyWhenConfirmed_data() {
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("confirmed") << true;
-    QTest::newRow("declined") << false;
-  }
-  void unansweredOrderGoesAgainOnlyWhenConfirmed() {
-    QFETCH(bool, confirm);
-    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
-    server->on("POST", kSubmit, hangingAnswer());
-    Window w(1300, 900);
-    auto* screen = w.open(new CreateOrderScreen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
-    screen->productPlus(0);
-    testutil::click(screen->saveButton());
-    EntrySession* session = entrySessionOf(screen);
-    QVERIFY(testutil::waitUntil([&] { return session->outcomeUnknown() && !session->saving() && server->count("POST", kSubmit) == 1; }, 10000));
-    QVERIFY(testutil::toastTexts().contains(QStringLiteral("خطأ أثناء إنشاء الطلب: timeout")));
-    // Held as it went: nothing to look up, so the note offers sending again and going on editing.
-    QVERIFY(screen->state().saving);
-    QVERIFY(testutil::hasText(screen, kit::unknown::note()));
-    QVERIFY(testutil::findButton(screen, kit::unknown::goOnEditing()));
-
-    server->clearScripts();
-    server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
-    server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 78}});
-    testutil::click(screen->saveButton());
-    QDialog* ask = openDialog(QStringLiteral("confirmDialog"));
-    QVERIFY(ask);
-    QCOMPARE(server->count("POST", kSubmit), 1);
-    testutil::click(testutil::findButton(ask, confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
-    if (confirm) {
-      QDialog* done = openDialog(QStringLiteral("orderSuccessDialog"));
-      QVERIFY(done);
-      QCOMPARE(server->count("POST", kSubmit), 2);
-      testutil::click(testutil::findButton(done, QStringLiteral("إغلاق")));
-    } else {
-      QVERIFY(testutil::waitUntil([&] { return !session->saving(); }));
-      QCOMPARE(server->count("POST", kSubmit), 1);
-      QCOMPARE(screen->state().cart.size(), 1);
-      QVERIFY(session->outcomeUnknown());
-    }
-    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
   }
 
   // The entry reads its products straight from the answer's bytes: the same configuration as

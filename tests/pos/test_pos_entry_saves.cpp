@@ -1,5 +1,6 @@
-// The counter sale around a save: refused amounts, the cart held while the sale is out, a sale
-// whose answer never came, and the number of a stored sale never sent again.
+// The counter sale around a save: a percent discount's bounds, a sale left while it is out, a sale
+// whose answer never came edited or left unchecked, and the number of a stored sale never sent
+// again. What every entry does around a save is in tests/entry.
 
 #include "core/api_client.h"
 #include "core/entry/invoice_ledger.h"
@@ -72,49 +73,6 @@ class PosEntrySavesTest : public QObject {
  private Q_SLOTS:
   void init() { testutil::clearToasts(); }
 
-  void boundedAmountsAndCartHeldWhileSaving() {
-    Fixture f;
-    QVERIFY(f.loaded());
-    QVERIFY(possaves::addFirstProduct(f));  // 10.00
-    f.saleAnswer = possaves::hanging();
-    // Amounts the sale cannot use are marked under their fields and nothing is sent.
-    possaves::typeInto(testutil::findField(f.root(), "الخصم"), "-5");
-    possaves::typeInto(testutil::findField(f.root(), "رسوم التوصيل"), "12,5");
-    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "1e+24");
-    QCOMPARE(possaves::markOf(f, "الخصم"), QStringLiteral("لا يقبل قيمة سالبة"));
-    QCOMPARE(possaves::markOf(f, "رسوم التوصيل"), QStringLiteral("رقم غير صحيح"));
-    QCOMPARE(possaves::markOf(f, "المبلغ المستلم"), QStringLiteral("رقم غير صحيح"));
-    click(findButton(f.root(), "حفظ الفاتورة"));
-    QVERIFY(possaves::toastShown(entryamount::markedText()));
-    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 0);
-    // Corrected, the marks go and what is sent is what the fields show.
-    possaves::typeInto(testutil::findField(f.root(), "الخصم"), "٢");
-    possaves::typeInto(testutil::findField(f.root(), "رسوم التوصيل"), "1,000.5");
-    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "1008.5");
-    QCOMPARE(possaves::markOf(f, "الخصم"), QString());
-    QCOMPARE(possaves::markOf(f, "المبلغ المستلم"), QString());
-    click(findButton(f.root(), "حفظ الفاتورة"));
-    QVERIFY(f.server.waitFor("POST", "/v1/store/pos/sales"));
-    const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
-    QCOMPARE(json::dump(Json::array({body["discountAmount"], body["shipping_charge"], body["receive_amount"]})),
-             QByteArray("[2.0,1000.5,1008.5]"));
-
-    // Held while the sale is out: nothing is added, lowered or cleared.
-    QVERIFY(!testutil::findField(f.root(), "الخصم")->isEnabled());
-    QVERIFY(!findButton(f.root(), "إلغاء")->isEnabled());
-    f.screen->_changeQtyForProductCard(1, +1);
-    f.screen->_changeQty(0, -1);
-    f.screen->_removeItem(0);
-    QTest::qWait(50);
-    QCOMPARE(f.server.count("GET", "/v1/store/stocks/2"), 0);
-    QCOMPARE(f.screen->state().cart.lineCount(), 1);
-
-    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));
-    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
-    QVERIFY(f.screen->state().cart.isEmpty());
-    QVERIFY(testutil::findField(f.root(), "الخصم")->isEnabled());
-  }
-
   // A sale whose screen is being left (here the window closes while it is out) ends in a notice
   // with its number, not a result dialog over whatever comes next; then the window goes.
   void resultOfALeftSaleIsANotice() {
@@ -159,70 +117,6 @@ class PosEntrySavesTest : public QObject {
     QCOMPARE(body["discountAmount"], Json(0.05));
     QCOMPARE(body["discount_type"], Json("percent"));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
-  }
-
-  // A sale whose answer never came stays held as it went: the cart cannot change, and the press
-  // asks the sales list for its number. Found: saved. Not found: the question, and only a
-  // confirmed one sends it again, exactly as it went.
-  void unansweredSaleIsHeldAndLookedUp_data() {
-    QTest::addColumn<bool>("stored");
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("stored: saved, not sent again") << true << false;
-    QTest::newRow("not stored, declined: still held") << false << false;
-    QTest::newRow("not stored, confirmed: sent again as it went") << false << true;
-  }
-  void unansweredSaleIsHeldAndLookedUp() {
-    QFETCH(bool, stored);
-    QFETCH(bool, confirm);
-    Fixture f;
-    QVERIFY(possaves::unansweredSale(f));
-    EntrySession* session = entrySessionOf(f.screen);
-    QVERIFY(testutil::hasText(f.root(), kit::unknown::note()));
-    const Json sent = f.server.requestsTo("POST", "/v1/store/pos/sales").first().json();
-    // Held: no line is added, raised, lowered or removed, and nothing typed changes.
-    QVERIFY(!testutil::findField(f.root(), "المبلغ المستلم")->isEnabled());
-    f.screen->_changeQtyForProductCard(1, +1);
-    f.screen->_changeQty(0, +1);
-    f.screen->_removeItem(0);
-    QTest::qWait(50);
-    QCOMPARE(f.screen->state().cart.lineCount(), 1);
-    QCOMPARE(PosCart::lineQty(f.screen->state().cart.lines()[0]), 1.0);
-    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));  // too late
-
-    const Json row = {{"id", 9}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
-    f.server.onJson("GET", "/v1/store/pos/sales",
-                    Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
-    f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
-    click(findButton(f.root(), "حفظ الفاتورة"));
-    if (!stored) {
-      QWidget* ask = testutil::shownConfirm();
-      QVERIFY(ask);
-      QVERIFY(testutil::hasText(ask, kit::unknown::notFoundQuestion()));
-      QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
-      QVERIFY(testutil::answerConfirm(confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
-    }
-    if (!stored && !confirm) {
-      QVERIFY(waitUntil([&] { return !session->saving(); }));
-      QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
-      QVERIFY(session->outcomeUnknown() && f.screen->state().saving);
-      QCOMPARE(f.screen->state().cart.lineCount(), 1);
-      // Once the server has said it does not hold it, the user may go on editing instead.
-      click(findButton(f.root(), kit::unknown::goOnEditing()));
-      QVERIFY(!session->outcomeUnknown() && !f.screen->state().saving);
-      QVERIFY(testutil::findField(f.root(), "المبلغ المستلم")->isEnabled());
-      return;
-    }
-    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
-    // Looked up twice: once by the road when the answer did not come, once by the press.
-    const auto checks = f.server.requestsTo("GET", "/v1/store/pos/sales");
-    QCOMPARE(checks.size(), 2);
-    for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), QStringLiteral("INV-0042"));
-    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), stored ? 1 : 2);
-    if (!stored) QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json(), sent);
-    QVERIFY(f.screen->state().cart.isEmpty());
-    QVERIFY(!session->outcomeUnknown());
-    // The details of the stored sale are the ones offered.
-    QCOMPARE(f.server.count("GET", stored ? "/v1/store/pos/sales/9" : "/v1/store/pos/sales/10"), 1);
   }
 
   // After going on editing, the edited cart never goes under the number that went unanswered

@@ -1,0 +1,512 @@
+// The four entries (counter sale, purchase, instalment invoice, delivery order) around a save,
+// one table over all of them: amounts that cannot go are marked and nothing is sent, the cart is
+// held while the save is out, and a save whose answer never came is looked up by its number
+// (where it has one) before it goes again, and goes again only when the user confirms.
+
+#include "core/api_client.h"
+#include "core/entry/entry_cart.h"
+#include "core/entry/entry_totals.h"
+#include "delivery/delivery_test_util.h"
+#include "features/instalments/create_installment_invoice_screen.h"
+#include "features/orders/create_order_screen.h"
+#include "features/purchasing/pos_purchase_create_screen.h"
+#include "instalments/instalment_fixture.h"
+#include "pos/pos_fixture.h"
+#include "purchasing/purchase_fixture.h"
+#include "support/test_main.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/ui_components.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+#include <optional>
+
+using testutil::waitUntil;
+
+namespace entrysaves {
+
+ScriptedAnswer hanging() {
+  ScriptedAnswer a;
+  a.hang = true;
+  return a;
+}
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->selectAll();
+  e->insert(text);  // as an input method delivers it (Arabic digits included)
+}
+
+// The reason marked under an amount field, "" when none.
+QString markOf(QLineEdit* e) {
+  for (QWidget* w = e; w; w = w->parentWidget())
+    if (auto* field = qobject_cast<NumberField*>(w)) return field->error();
+  return QStringLiteral("<no field>");
+}
+
+bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+
+// One amount typed, and the mark it leaves when that is checked.
+struct Typing {
+  QLineEdit* field;
+  QString text;
+  std::optional<QString> mark;
+};
+
+// One entry as the save tests drive it. Hooks that check something return early on a failed
+// check; the test looks at QTest::currentTestFailed() after them.
+struct Rig {
+  virtual ~Rig() = default;
+  QString path;          // where the save goes
+  QString number;        // what a lookup searches for; none: there is nothing to look up
+  QString timeoutToast;  // the notice of a save that got no answer
+
+  virtual TestServer& server() = 0;
+  virtual QWidget* screen() = 0;
+  // Loaded with one product in the cart (a unit of it) and amounts that may go; the save hangs.
+  virtual bool open() = 0;
+  virtual void save() = 0;
+  virtual bool saving() = 0;
+  virtual int lines() = 0;
+  virtual double firstQty() = 0;
+  // Tries to add a product, raise or lower a line, remove it or clear the cart.
+  virtual void changeCart() = 0;
+  virtual QLineEdit* amountField() = 0;  // off while the save is out
+  virtual QAbstractButton* cancelButton() { return nullptr; }
+
+  // Amounts the entry refuses, then the same corrected, and what the corrected ones send.
+  virtual void beforeAmounts() {}
+  virtual QList<Typing> refused() = 0;
+  virtual QList<Typing> corrected() = 0;
+  virtual void afterCorrected() {}
+  virtual QList<std::pair<const char*, QByteArray>> sent() = 0;
+  virtual QStringList notSent() { return {}; }
+  // Answers the held save; whether the entry then shows it saved and starts over.
+  virtual bool release() = 0;
+
+  // Scripts the server for the press after an unknown outcome: the lookup finds the saved one
+  // when `stored`, and a save sent again succeeds.
+  virtual void answerLater(bool stored) = 0;
+  virtual bool savedShown() = 0;
+  virtual void afterSaved(bool stored) = 0;
+  // After a declined question, on going on editing: what was typed can be edited again.
+  virtual bool editable() = 0;
+};
+
+// The counter sale.
+struct SaleRig final : Rig {
+  posfixture::Fixture f;
+  SaleRig() {
+    path = QStringLiteral("/v1/store/pos/sales");
+    number = QStringLiteral("INV-0042");
+    timeoutToast = QStringLiteral("حدث خطأ أثناء الحفظ: timeout");
+  }
+  TestServer& server() override { return f.server; }
+  QWidget* screen() override { return f.screen; }
+  QLineEdit* field(const char* name) { return testutil::findField(f.root(), QString::fromUtf8(name)); }
+  bool open() override {
+    if (!f.loaded()) return false;
+    f.screen->_changeQtyForProductCard(0, +1);  // a product without batches, 10.00
+    if (!waitUntil([&] { return f.screen->state().cart.lineCount() == 1; })) return false;
+    typeInto(field("المبلغ المستلم"), "10");
+    f.saleAnswer = hanging();
+    return true;
+  }
+  void save() override { testutil::click(testutil::findButton(f.root(), "حفظ الفاتورة")); }
+  bool saving() override { return f.screen->state().saving; }
+  int lines() override { return f.screen->state().cart.lineCount(); }
+  double firstQty() override { return PosCart::lineQty(f.screen->state().cart.lines()[0]); }
+  void changeCart() override {
+    const int out = ApiClient::requestsInFlight();
+    f.screen->_changeQtyForProductCard(1, +1);  // a product with batches: would read its stock
+    f.screen->_changeQty(0, -1);
+    f.screen->_removeItem(0);
+    // Nothing is asked either: once no more is out than before, no stock was read.
+    QCoreApplication::processEvents();
+    QVERIFY(waitUntil([out] { return ApiClient::requestsInFlight() <= out; }));
+    QCOMPARE(f.server.count("GET", "/v1/store/stocks/2"), 0);
+  }
+  QLineEdit* amountField() override { return field("الخصم"); }
+  QAbstractButton* cancelButton() override { return testutil::findButton(f.root(), "إلغاء"); }
+  QList<Typing> refused() override {
+    return {{field("الخصم"), "-5", "لا يقبل قيمة سالبة"},
+            {field("رسوم التوصيل"), "12,5", "رقم غير صحيح"},
+            {field("المبلغ المستلم"), "1e+24", "رقم غير صحيح"}};
+  }
+  QList<Typing> corrected() override {
+    return {{field("الخصم"), "٢", ""}, {field("رسوم التوصيل"), "1,000.5", std::nullopt}, {field("المبلغ المستلم"), "1008.5", ""}};
+  }
+  QList<std::pair<const char*, QByteArray>> sent() override {
+    return {{"discountAmount", "2.0"}, {"shipping_charge", "1000.5"}, {"receive_amount", "1008.5"}};
+  }
+  bool release() override {
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));
+    return waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; });
+  }
+  void answerLater(bool stored) override {
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));  // too late
+    const Json row = {{"id", 9}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
+    f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
+  }
+  bool savedShown() override { return waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }); }
+  void afterSaved(bool stored) override {
+    // The details of the stored sale are the ones offered.
+    QCOMPARE(f.server.count("GET", stored ? "/v1/store/pos/sales/9" : "/v1/store/pos/sales/10"), 1);
+  }
+  bool editable() override { return field("المبلغ المستلم")->isEnabled(); }
+};
+
+// The purchase.
+struct PurchaseRig final : Rig {
+  purchasefixture::Fixture f;
+  QPointer<PosPurchaseCreateScreen> s;
+  const Json saved = Json::parse(R"({"status": true, "data": {"total": "100.00", "due": "100.00"}})");
+  PurchaseRig() {
+    path = QStringLiteral("/v1/store/pos/purchases");
+    number = QStringLiteral("PUR-0042");
+    timeoutToast = QStringLiteral("timeout (HTTP: -)");
+  }
+  TestServer& server() override { return f.server; }
+  QWidget* screen() override { return s; }
+  bool open() override {
+    f.server.on("POST", path, hanging());
+    s = new PosPurchaseCreateScreen;
+    f.window->pushPage(s);
+    if (!waitUntil([&] { return !s->state().loading; })) return false;
+    s->_addToCart(s->state().shownProduct(0));  // 100
+    return true;
+  }
+  void save() override {
+    s->saveButton()->click();
+    QCoreApplication::processEvents();
+  }
+  bool saving() override { return s->state().saving; }
+  int lines() override { return s->state().cart.lineCount(); }
+  double firstQty() override { return EntryCart::qty(s->state().cart.lines()[0]); }
+  void changeCart() override {
+    s->_addToCart(s->state().shownProduct(1));
+    s->_changeQty(0, +1);
+    s->_clearAll();
+  }
+  QLineEdit* amountField() override { return s->discountField(); }
+  QAbstractButton* cancelButton() override { return s->cancelButton(); }
+  void beforeAmounts() override {
+    s->discountTypeBox()->setCurrentIndex(1);  // percent
+    Q_EMIT s->discountTypeBox()->activated(1);
+  }
+  QList<Typing> refused() override {
+    return {{s->discountField(), "500", "أكبر قيمة مسموحة 100"},
+            {s->shippingField(), "-20", "لا يقبل قيمة سالبة"},
+            {s->paidField(), "-7", "لا يقبل قيمة سالبة"}};
+  }
+  QList<Typing> corrected() override {
+    return {{s->discountField(), "100", std::nullopt},
+            {s->shippingField(), "12,5", "رقم غير صحيح"},  // no number: a comma is no decimal point
+            {s->shippingField(), "12.5", std::nullopt},
+            {s->paidField(), "", std::nullopt}};
+  }
+  void afterCorrected() override { QVERIFY(testutil::hasText(f.root(), "الإجمالي المستحق: 12.50")); }
+  QList<std::pair<const char*, QByteArray>> sent() override {
+    return {{"discountAmount", "100.0"}, {"shipping_charge", "12.5"}, {"receive_amount", "0"}};
+  }
+  bool release() override {
+    f.server.release(ScriptedAnswer::json(saved));
+    return waitUntil([&] { return s->resultDialog() && !s->state().saving; });
+  }
+  void answerLater(bool stored) override {
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/pos/purchases/config", testutil::envelopeOf(purchasefixture::config()));
+    const Json row = {{"id", 5}, {"invoiceNumber", "PUR-0042"}, {"totalAmount", "100.00"}, {"dueAmount", "60.00"}};
+    f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.server.onJson("POST", path, saved);
+  }
+  bool savedShown() override { return waitUntil([&] { return s->resultDialog() && s->resultDialog()->isVisible(); }); }
+  void afterSaved(bool stored) override {
+    QVERIFY(testutil::hasText(s->resultDialog(), stored ? "الباقي: 60.00" : "الباقي: 100.00"));
+  }
+  bool editable() override { return s->discountField()->isEnabled(); }
+};
+
+// The instalment invoice.
+struct InstalmentRig final : Rig {
+  instalfixture::Fixture f;
+  QPointer<CreateInstallmentInvoiceScreen> s;
+  InstalmentRig() {
+    path = QStringLiteral("/v1/store/installments/invoices");
+    number = QStringLiteral("INS-0007");
+    timeoutToast = QStringLiteral("خطأ أثناء إنشاء الفاتورة");
+  }
+  TestServer& server() override { return f.server; }
+  QWidget* screen() override { return s; }
+  // One iron (15.00) for a registered customer, paid down in full.
+  bool open() override {
+    f.server.onJson("GET", "/v1/store/installments/config", testutil::envelopeOf(instalfixture::config("INS-0007")));
+    f.server.on("POST", path, hanging());
+    s = new CreateInstallmentInvoiceScreen;
+    f.window->replaceAll(s);
+    if (!waitUntil([&] { return !s->state().loading; })) return false;
+    s->_addProductToCart(s->picker()->shownProduct(3));
+    s->customerBox()->setCurrentIndex(1);
+    Q_EMIT s->customerBox()->activated(1);
+    typeInto(s->downPaymentField(), QStringLiteral("15"));
+    return true;
+  }
+  void save() override { s->saveButton()->click(); }
+  bool saving() override { return s->state().saving; }
+  int lines() override { return s->state().cart.size(); }
+  double firstQty() override { return s->state().cart.rows()[0].qty; }
+  void changeCart() override {
+    s->_addProductToCart(s->picker()->shownProduct(0));
+    s->_removeCartRow(0);
+  }
+  QLineEdit* amountField() override { return s->discountField(); }
+  QList<Typing> refused() override {
+    return {{s->discountField(), "-5", "لا يقبل قيمة سالبة"},
+            {s->shippingField(), "-3", std::nullopt},
+            {s->downPaymentField(), "40", "الدفعة المقدمة أكبر من الإجمالي"}};
+  }
+  QList<Typing> corrected() override {
+    return {{s->discountField(), "0", std::nullopt}, {s->shippingField(), "", std::nullopt}, {s->downPaymentField(), "15", ""}};
+  }
+  QList<std::pair<const char*, QByteArray>> sent() override {
+    return {{"receive_amount", "15.0"}, {"discountAmount", "0.0"}, {"shipping_charge", "0.0"}};
+  }
+  QStringList notSent() override { return {QStringLiteral("installments")}; }
+  bool release() override {
+    f.server.release(ScriptedAnswer::json(Json{{"status", true}}));
+    return waitUntil([&] { return !s->state().saving && s->state().cart.isEmpty(); });
+  }
+  void answerLater(bool stored) override {
+    f.server.clearScripts();
+    f.server.onJson("GET", "/v1/store/installments/config", testutil::envelopeOf(instalfixture::config("INS-0008")));
+    const Json row = {{"id", 3}, {"invoiceNumber", "INS-0007"}};
+    f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.server.onJson("POST", path, Json{{"status", true}});
+  }
+  bool savedShown() override { return waitUntil([] { return toastShown(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }); }
+  void afterSaved(bool) override {
+    // The next number is loaded for the next invoice.
+    QVERIFY(waitUntil([&] { return s->state().invoiceNo == QStringLiteral("INS-0008"); }));
+  }
+  bool editable() override { return s->downPaymentField()->isEnabled(); }
+};
+
+// The delivery order: it has no number of its own to look for.
+struct OrderRig final : Rig {
+  std::unique_ptr<TestServer> served = testutil::freshServer();
+  delivery_test::Window w{1300, 900};
+  CreateOrderScreen* s = nullptr;
+  static Json config() {
+    const auto product = [](int id, const char* name, double sale) {
+      return Json{{"id", id}, {"productName", name}, {"productCode", "C" + std::to_string(id)}, {"productSalePrice", sale},
+                  {"productWholeSalePrice", 0}, {"productDealerPrice", 0}, {"productStock", 10}};
+    };
+    return Json{{"status", true},
+                {"data",
+                 {{"customers", Json::array({Json{{"id", 11}, {"name", "مريم"}, {"phone", "0771"}}})},
+                  {"payment_methods", Json::array({Json{{"id", 1}, {"name", "نقداً عند الاستلام"}}})},
+                  {"shipping_companies", Json::array({Json{{"id", 4}, {"name", "النسر"}, {"cost", 25}}})},
+                  {"drivers", Json::array()},
+                  {"categories", Json::array()},
+                  {"brands", Json::array()},
+                  {"products", Json::array({product(101, "عصير برتقال", 10.5), product(102, "ماء", 4)})}}}};
+  }
+  OrderRig() {
+    path = QStringLiteral("/v1/store/admincheckout/submit");
+    timeoutToast = QStringLiteral("خطأ أثناء إنشاء الطلب: timeout");
+  }
+  ~OrderRig() override { CreateOrderScreen::setOrderPrinter({}); }
+  TestServer& server() override { return *served; }
+  QWidget* screen() override { return s; }
+  bool open() override {
+    served->onJson("GET", "/v1/store/admincheckout", config());
+    served->on("POST", path, hanging());
+    s = w.open(new CreateOrderScreen);
+    if (!waitUntil([&] { return !s->state().loading; })) return false;
+    s->productPlus(0);
+    return true;
+  }
+  void save() override { testutil::click(s->saveButton()); }
+  bool saving() override { return s->state().saving; }
+  int lines() override { return s->state().cart.size(); }
+  double firstQty() override { return EntryCart::qty(s->state().cart.lines()[0]); }
+  void changeCart() override {
+    s->productPlus(1);
+    s->productMinus(0);
+  }
+  QLineEdit* amountField() override { return s->feeField(); }
+  QList<Typing> refused() override { return {{s->feeField(), "-5", "لا يقبل قيمة سالبة"}}; }
+  QList<Typing> corrected() override { return {{s->feeField(), "0", std::nullopt}}; }
+  QList<std::pair<const char*, QByteArray>> sent() override { return {{"shipping_cost", "0.0"}}; }
+  // The success dialog, closed; whether the entry is ready for the next order.
+  bool closeDone() {
+    QDialog* done = delivery_test::openDialog(QStringLiteral("orderSuccessDialog"));
+    if (!done) return false;
+    testutil::click(testutil::findButton(done, QStringLiteral("إغلاق")));
+    return waitUntil([&] { return s->saveButton()->isEnabled(); });
+  }
+  bool release() override {
+    served->release(ScriptedAnswer::json(Json{{"status", true}, {"order_id", 77}}));
+    return closeDone();
+  }
+  void answerLater(bool) override {
+    served->clearScripts();
+    served->onJson("GET", "/v1/store/admincheckout", config());
+    served->onJson("POST", path, Json{{"status", true}, {"order_id", 78}});
+  }
+  bool savedShown() override { return closeDone(); }
+  void afterSaved(bool) override {}
+  bool editable() override { return s->saveButton()->isEnabled() && s->feeField()->isEnabled(); }
+};
+
+std::unique_ptr<Rig> rigFor(const QString& entry) {
+  if (entry == QLatin1String("sale")) return std::make_unique<SaleRig>();
+  if (entry == QLatin1String("purchase")) return std::make_unique<PurchaseRig>();
+  if (entry == QLatin1String("instalment")) return std::make_unique<InstalmentRig>();
+  return std::make_unique<OrderRig>();
+}
+
+}  // namespace entrysaves
+
+using namespace entrysaves;
+
+class EntrySavesTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() { testutil::clearToasts(); }
+
+  // Amounts the entry cannot use are marked under their fields and nothing is sent; corrected,
+  // what goes is what the fields show. While the save is out nothing is added, raised, lowered,
+  // removed or cleared, and the amounts cannot be typed into; once it is saved the entry starts over.
+  void amountsCheckedAndCartHeldWhileSaving_data() {
+    QTest::addColumn<QString>("entry");
+    for (const char* entry : {"sale", "purchase", "instalment", "order"}) QTest::newRow(entry) << QString::fromLatin1(entry);
+  }
+  void amountsCheckedAndCartHeldWhileSaving() {
+    QFETCH(QString, entry);
+    std::unique_ptr<Rig> rig = rigFor(entry);
+    QVERIFY(rig->open());
+    rig->beforeAmounts();
+    for (const Typing& t : rig->refused()) {
+      typeInto(t.field, t.text);
+      if (t.mark) QCOMPARE(markOf(t.field), *t.mark);
+    }
+    rig->save();
+    QVERIFY(waitUntil([] { return toastShown(entryamount::markedText()); }));
+    QCOMPARE(rig->server().count("POST", rig->path), 0);
+
+    for (const Typing& t : rig->corrected()) {
+      typeInto(t.field, t.text);
+      if (t.mark) QCOMPARE(markOf(t.field), *t.mark);
+    }
+    rig->afterCorrected();
+    if (QTest::currentTestFailed()) return;
+    rig->save();
+    QVERIFY(rig->server().waitFor("POST", rig->path));
+    const Json body = rig->server().requestsTo("POST", rig->path).first().json();
+    for (const auto& [key, value] : rig->sent()) QCOMPARE(json::dump(json::at(body, key)), value);
+    for (const QString& key : rig->notSent()) QVERIFY(!body.contains(key.toStdString()));
+
+    QVERIFY(!rig->amountField()->isEnabled());
+    if (QAbstractButton* cancel = rig->cancelButton()) QVERIFY(!cancel->isEnabled());
+    rig->changeCart();
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(rig->lines(), 1);
+    QCOMPARE(rig->firstQty(), 1.0);
+
+    QVERIFY(rig->release());
+    QCOMPARE(rig->lines(), 0);
+    QVERIFY(rig->amountField()->isEnabled());
+  }
+
+  // A save whose answer never came stays held as it went: the cart cannot change. An entry with
+  // a number has it looked up once by the road and again by the next press: found, it is saved
+  // and not sent again. Not found, or with nothing to look up, the press asks, and only a
+  // confirmed question sends it again, exactly as it went; declined, it stays held until the
+  // user chooses to go on editing.
+  void unansweredSaveGoesAgainOnlyWhenConfirmed_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("sale stored: saved, not sent again") << "sale" << true << false;
+    QTest::newRow("sale not stored, declined: still held") << "sale" << false << false;
+    QTest::newRow("sale not stored, confirmed: sent again") << "sale" << false << true;
+    QTest::newRow("purchase stored: not sent again") << "purchase" << true << false;
+    QTest::newRow("purchase not stored, declined: still held") << "purchase" << false << false;
+    QTest::newRow("purchase not stored, confirmed: sent again") << "purchase" << false << true;
+    QTest::newRow("instalment stored: not sent again") << "instalment" << true << false;
+    QTest::newRow("instalment not stored, declined: still held") << "instalment" << false << false;
+    QTest::newRow("instalment not stored, confirmed: sent again") << "instalment" << false << true;
+    QTest::newRow("order declined: still held") << "order" << false << false;
+    QTest::newRow("order confirmed: sent again") << "order" << false << true;
+  }
+  void unansweredSaveGoesAgainOnlyWhenConfirmed() {
+    QFETCH(QString, entry);
+    QFETCH(bool, stored);
+    QFETCH(bool, confirm);
+    std::unique_ptr<Rig> rig = rigFor(entry);
+    TestServer& server = rig->server();
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    QVERIFY(rig->open());
+    rig->save();
+    EntrySession* session = entrySessionOf(rig->screen());
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving() && server.count("POST", rig->path) == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return toastShown(rig->timeoutToast); }));
+    const Json sent = server.requestsTo("POST", rig->path).first().json();
+    // Held as it went until the server is asked.
+    QVERIFY(rig->saving());
+    QVERIFY(testutil::hasText(rig->screen(), kit::unknown::note()));
+    rig->changeCart();
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(rig->lines(), 1);
+    QCOMPARE(rig->firstQty(), 1.0);
+    // Nothing to look up: the note offers sending again and going on editing at once.
+    if (rig->number.isEmpty()) QVERIFY(testutil::findButton(rig->screen(), kit::unknown::goOnEditing()));
+
+    rig->answerLater(stored);
+    if (!rig->number.isEmpty()) {
+      // The road looked it up once already, when the answer did not come.
+      QCOMPARE(server.count("GET", rig->path), 1);
+    }
+    rig->save();
+    if (!stored) {
+      QWidget* ask = testutil::shownConfirm();
+      QVERIFY(ask);
+      if (!rig->number.isEmpty()) QVERIFY(testutil::hasText(ask, kit::unknown::notFoundQuestion()));
+      QCOMPARE(server.count("POST", rig->path), 1);
+      QVERIFY(testutil::answerConfirm(confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
+    }
+    if (!stored && !confirm) {
+      QVERIFY(waitUntil([&] { return !session->saving(); }));
+      QCOMPARE(server.count("POST", rig->path), 1);
+      QVERIFY(session->outcomeUnknown() && rig->saving());
+      QCOMPARE(rig->lines(), 1);
+      // Once the server has said it does not hold it, or there is nothing to ask, the user may go
+      // on editing instead.
+      QAbstractButton* goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing());
+      QVERIFY(goOn);
+      testutil::click(goOn);
+      QVERIFY(!session->outcomeUnknown() && !rig->saving());
+      QVERIFY(waitUntil([&] { return rig->editable(); }));
+      return;
+    }
+    QVERIFY(rig->savedShown());
+    if (!rig->number.isEmpty()) {
+      const auto checks = server.requestsTo("GET", rig->path);
+      QCOMPARE(checks.size(), 2);
+      for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), rig->number);
+    }
+    QCOMPARE(server.count("POST", rig->path), stored ? 1 : 2);
+    if (!stored) QCOMPARE(server.requestsTo("POST", rig->path)[1].json(), sent);
+    QCOMPARE(rig->lines(), 0);
+    QVERIFY(!session->outcomeUnknown());
+    rig->afterSaved(stored);
+  }
+};
+
+KESTROVA_TEST(EntrySavesTest)
+#include "entry_saves_test.moc"

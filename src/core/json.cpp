@@ -391,25 +391,42 @@ std::optional<QString> shownText(const Json& v) {
 }
 }  // namespace
 
-QString messageOr(const Json& answer, const QString& fixed) {
-  return shownText(json::at(answer, "message")).value_or(fixed);
+std::optional<QString> firstFieldError(const Json& answer) {
+  const Json& errors = json::at(answer, "errors");
+  if (!errors.is_object() || errors.empty()) return std::nullopt;
+  const Json& first = errors.begin().value();
+  // An empty list under the field says nothing.
+  return shownText(first.is_array() ? json::at(first, 0) : first);
 }
 
+std::optional<QString> reason(const Json& answer, Reason order) {
+  const auto message = [&] { return shownText(json::at(answer, "message")); };
+  const auto error = [&] { return shownText(json::at(answer, "error")); };
+  switch (order) {
+    case Reason::Message:
+      return message();
+    case Reason::MessageThenError:
+      if (auto m = message()) return m;
+      return error();
+    case Reason::MessageThenFirstError:
+      if (auto m = message()) return m;
+      return firstFieldError(answer);
+    case Reason::FirstErrorThenMessage:
+      if (auto f = firstFieldError(answer)) return f;
+      if (auto m = message()) return m;
+      return error();
+  }
+  return std::nullopt;
+}
+
+QString messageOr(const Json& answer, const QString& fixed) { return reason(answer, Reason::Message).value_or(fixed); }
+
 QString messageOrError(const Json& answer, const QString& fixed) {
-  if (auto m = shownText(json::at(answer, "message"))) return *m;
-  return shownText(json::at(answer, "error")).value_or(fixed);
+  return reason(answer, Reason::MessageThenError).value_or(fixed);
 }
 
 QString messageOrFirstError(const Json& answer, const QString& fixed) {
-  if (auto m = shownText(json::at(answer, "message"))) return *m;
-  const Json& errors = json::at(answer, "errors");
-  if (errors.is_object() && !errors.empty()) {
-    const Json& first = errors.begin().value();
-    // An empty list under the field says nothing; the fixed text does.
-    const Json& shown = first.is_array() ? json::at(first, 0) : first;
-    if (auto t = shownText(shown)) return *t;
-  }
-  return fixed;
+  return reason(answer, Reason::MessageThenFirstError).value_or(fixed);
 }
 
 Json payloadObject(const Json& answer) {
@@ -554,6 +571,25 @@ qint64 integerOrZero(const Json& value) {
   return parseInteger(json::text(value).toStdString()).value_or(0);
 }
 
+std::optional<qint64> integerFromText(const Json& value) {
+  // A real's text always carries a point or an exponent, and so do flags, lists and objects no
+  // digits alone: only integers and text can hold a whole number.
+  if (value.is_number_integer()) return integerOf(value);
+  if (value.is_string()) return parseInteger(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::optional<qint64> idOrNone(const Json& value) {
+  // A real with a fraction is no id, where integerOrNone() would cut it to one.
+  if (value.is_number_float()) {
+    const double d = value.get_ref<const Json::number_float_t&>();
+    if (d != std::trunc(d)) return std::nullopt;
+  }
+  const std::optional<qint64> id = integerOrNone(value);
+  if (!id || *id <= 0) return std::nullopt;
+  return id;
+}
+
 std::optional<qint64> strictInteger(const Json& value, bool* ok) {
   if (value.is_null()) return std::nullopt;
   if (auto i = integerOf(value)) return i;
@@ -595,43 +631,30 @@ QString amountText(const Json& value, const QString& placeholder) {
   return scalarText(amountOf(value)).value_or(placeholder);
 }
 
-QString amountTextAsSent(const Json& value, const QString& placeholder) {
-  if (value.is_object()) {
-    if (auto formatted = scalarText(json::at(value, "formatted"))) return *formatted;
-  }
-  return scalarText(amountOf(value)).value_or(placeholder);
-}
-
 QString amountWithCurrency(const Json& value, const Json& currency) {
-  if (value.is_object()) {
-    if (auto formatted = scalarText(json::at(value, "formatted"))) return *formatted;
-  }
-  const double n = numberFromAny(amountOf(value));
+  if (value.is_object() && json::has(value, "formatted")) return json::text(json::at(value, "formatted"));
+  double n = numberFromAny(value);
+  if (n == 0) n = 0;  // no sign on nothing
   QString number;
   if (n == std::trunc(n)) {
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, n == 0 ? 0.0 : n, std::chars_format::fixed, 0);
+    const auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, 0);
     number = QString::fromLatin1(buf, res.ptr - buf);
   } else {
     number = numtext::money2(n);
   }
-  QString label = scalarText(json::at(currency, "symbol")).value_or(QString());
-  if (label.trimmed().isEmpty()) label = scalarText(json::at(currency, "code")).value_or(QString());
-  const Json& position = json::at(currency, "position");
-  const bool right = position.is_string() && position.get_ref<const std::string&>() == "right";
+  const QString symbol = json::text(json::at(currency, "symbol"));
+  const QString label = symbol.trimmed().isEmpty() ? json::text(json::at(currency, "code")) : symbol;
+  const bool right = json::text(json::at(currency, "position")) == u"right";
   return right ? number + label : label + number;
 }
 
 double amountNumber(const Json& value) { return number(amountOf(value)); }
 
-QString amountNumberText(const Json& value, const QString& missing) {
-  return scalarText(amountOf(value)).value_or(missing);
-}
-
-double amountFromFreeText(const Json& value) {
+std::optional<double> amountFromFreeText(const Json& value) {
   std::string t = json::text(amountOf(value)).toStdString();
   t.erase(std::remove(t.begin(), t.end(), ','), t.end());
-  return parseDecimal(t).value_or(0.0);
+  return parseDecimal(t);
 }
 
 }  // namespace lenient

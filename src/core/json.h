@@ -50,6 +50,22 @@ namespace envelope {
 bool statusTrue(const Json& answer);       // success only on a boolean true
 bool statusTrueOrOne(const Json& answer);  // success on true or the integer 1
 // (A screen that reads no status counts any delivered answer as success.)
+
+// Where an answer's reason for refusing is looked for, in this order. A field that is absent,
+// null or blank is passed over: a blank notice tells the user nothing.
+enum class Reason {
+  Message,                // `message`
+  MessageThenError,       // `message`, else `error`
+  MessageThenFirstError,  // `message`, else the first of `errors`
+  // The first of `errors`, else `message`, else `error`: a write's refusal names the field that
+  // was wrong, where `message` often only says that something was.
+  FirstErrorThenMessage,
+};
+// The server's reason as it says it, looked for in `order`; nullopt when the answer gives none.
+std::optional<QString> reason(const Json& answer, Reason order);
+// The first message of the first field of `errors` (the server's order of fields): the first
+// text of its list, or the field's value when it is no list; nullopt when there is none to show.
+std::optional<QString> firstFieldError(const Json& answer);
 QString messageOr(const Json& answer, const QString& fixed);            // `message`, else fixed
 QString messageOrError(const Json& answer, const QString& fixed);       // `message`, else `error`, else fixed
 QString messageOrFirstError(const Json& answer, const QString& fixed);  // `message`, else the first of `errors`, else fixed
@@ -89,6 +105,13 @@ double numberFromAny(const Json& value);
 std::optional<qint64> integerOrNone(const Json& value);
 // As integerOrNone(), with 0 for absent or unreadable.
 qint64 integerOrZero(const Json& value);
+// The whole number the value's text form holds: 12, "12" and " 12 " give 12; a real (12.0 too,
+// whose text is "12.0"), "12.5", letters, null and flags give nullopt.
+std::optional<qint64> integerFromText(const Json& value);
+// A record's id: a positive integer from 12, "12", " 12 " or 12.0; nullopt for anything else
+// (12.5, "12.5", 0, -3, letters, null, flags, and numbers past 64 bits), so no id becomes a path
+// it was not.
+std::optional<qint64> idOrNone(const Json& value);
 // Strict: an integer or null, else *ok=false. *ok is never set to true, so several reads can
 // share one flag.
 std::optional<qint64> strictInteger(const Json& value, bool* ok);
@@ -100,16 +123,18 @@ bool flag(const Json& value, bool otherwise = false);
 inline Json flagAsOneOrZero(bool on) { return on ? 1 : 0; }
 inline Json flagAsBool(bool on) { return on; }
 
-// Amounts: a plain value, or an object with `amount` (and maybe `formatted`).
+// Amounts: a plain value, or an object with `raw` (and maybe `formatted`).
 // The display text: a non-blank `formatted`, else the amount as sent, else the placeholder.
 QString amountText(const Json& value, const QString& placeholder);
-// As amountText(), but a `formatted` that is present is shown even when blank.
-QString amountTextAsSent(const Json& value, const QString& placeholder);
-// `formatted`, else the amount with the currency's sign; currency: {symbol, code, position}.
+// An object's `formatted` when not null, in its text form; else the value read by
+// numberFromAny() (so an object without `formatted` is 0), whole amounts without decimals and
+// others with two, joined to the currency's `symbol` (its `code` when the symbol is blank), after
+// the number when the currency's `position` is "right". currency: {symbol, code, position}.
 QString amountWithCurrency(const Json& value, const Json& currency);
 double amountNumber(const Json& value);  // the amount as a number (see number())
-QString amountNumberText(const Json& value, const QString& missing);
-double amountFromFreeText(const Json& value);  // free text, "," dropped, trimmed
+// Free text: an object's `raw`, its text with every "," dropped and trimmed, read as a number;
+// nullopt when it is none (a screen counts that as 0).
+std::optional<double> amountFromFreeText(const Json& value);
 }  // namespace lenient
 
 // LookupItem: an entry of a configuration or drop-down list.

@@ -293,8 +293,8 @@ ProductAnswer ProductAnswer::read(const QByteArray& bytes, ProductReading how) {
   if (fast) return out;
   out.answer = decodedBody(bytes);
   out.products = ProductList::from(json::at(out.answer, "data"), how);
-  if (out.answer.is_object() && out.answer.contains("data") && out.answer["data"].is_object())
-    out.answer["data"].erase("products");
+  // The products were read into `products`; the answer keeps the rest of the configuration.
+  if (json::at(out.answer, "data").is_object()) out.answer.find("data")->erase("products");
   return out;
 }
 

@@ -298,32 +298,35 @@ class JsonReadersTest : public QObject {
     QTest::addColumn<QString>("m1");
     QTest::addColumn<QString>("m2");
     QTest::addColumn<QString>("m3");
+    QTest::addColumn<QString>("fieldFirst");  // a write's refusal: the first of `errors`, else M2
     const QString f = "تعذر الحفظ";
     QTest::newRow("message") << QByteArray(R"({"message":"المخزون غير كاف","error":"e","errors":{"a":["x"]}})")
-                             << "المخزون غير كاف" << "المخزون غير كاف" << "المخزون غير كاف";
-    QTest::newRow("numeric message") << QByteArray(R"({"message":404})") << "404" << "404" << "404";
-    QTest::newRow("error only") << QByteArray(R"({"error":"انتهت الجلسة"})") << f << "انتهت الجلسة" << f;
+                             << "المخزون غير كاف" << "المخزون غير كاف" << "المخزون غير كاف" << "x";
+    QTest::newRow("numeric message") << QByteArray(R"({"message":404})") << "404" << "404" << "404" << "404";
+    QTest::newRow("error only") << QByteArray(R"({"error":"انتهت الجلسة"})") << f << "انتهت الجلسة" << f << "انتهت الجلسة";
     QTest::newRow("errors first field first text")
         << QByteArray(R"({"errors":{"phone":["الهاتف مطلوب","x"],"name":["الاسم مطلوب"]}})") << f << f
-        << "الهاتف مطلوب";
-    QTest::newRow("errors field not a list") << QByteArray(R"({"errors":{"phone":"مكرر"}})") << f << f << "مكرر";
-    QTest::newRow("errors field empty list") << QByteArray(R"({"errors":{"phone":[]}})") << f << f << f;
-    QTest::newRow("errors empty") << QByteArray(R"({"errors":{}})") << f << f << f;
-    QTest::newRow("errors is a list") << QByteArray(R"({"errors":["x"]})") << f << f << f;
-    QTest::newRow("blank message falls through") << QByteArray(R"({"message":"  ","error":"خطأ"})") << f << "خطأ" << f;
-    QTest::newRow("null message") << QByteArray(R"({"message":null})") << f << f << f;
-    QTest::newRow("not an object") << QByteArray(R"("message")") << f << f << f;
-    QTest::newRow("discarded") << QByteArray("Internal Server Error") << f << f << f;
+        << "الهاتف مطلوب" << "الهاتف مطلوب";
+    QTest::newRow("errors field not a list") << QByteArray(R"({"errors":{"phone":"مكرر"}})") << f << f << "مكرر" << "مكرر";
+    QTest::newRow("errors field empty list") << QByteArray(R"({"errors":{"phone":[]}})") << f << f << f << f;
+    QTest::newRow("errors empty") << QByteArray(R"({"errors":{}})") << f << f << f << f;
+    QTest::newRow("errors is a list") << QByteArray(R"({"errors":["x"]})") << f << f << f << f;
+    QTest::newRow("blank message falls through") << QByteArray(R"({"message":"  ","error":"خطأ"})") << f << "خطأ" << f << "خطأ";
+    QTest::newRow("null message") << QByteArray(R"({"message":null})") << f << f << f << f;
+    QTest::newRow("not an object") << QByteArray(R"("message")") << f << f << f << f;
+    QTest::newRow("discarded") << QByteArray("Internal Server Error") << f << f << f << f;
   }
   void refusal() {
     QFETCH(QByteArray, answer);
     QFETCH(QString, m1);
     QFETCH(QString, m2);
     QFETCH(QString, m3);
+    QFETCH(QString, fieldFirst);
     const Json a = val(answer);
     QCOMPARE(envelope::messageOr(a, "تعذر الحفظ"), m1);
     QCOMPARE(envelope::messageOrError(a, "تعذر الحفظ"), m2);
     QCOMPARE(envelope::messageOrFirstError(a, "تعذر الحفظ"), m3);
+    QCOMPARE(envelope::reason(a, envelope::Reason::FirstErrorThenMessage).value_or("تعذر الحفظ"), fieldFirst);
   }
 
   void payload_data() {
@@ -497,6 +500,44 @@ class JsonReadersTest : public QObject {
     QCOMPARE(ok ? optText(strict) : QString("fail"), n4);
   }
 
+  // Where the id readers part ways: a record id for a path, a whole number in the text form (the
+  // report, instalment, chat and stock rows), and N2.
+  void ids_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("fromText");
+    QTest::addColumn<QString>("n2");
+    QTest::newRow("integer") << QByteArray("12") << "12" << "12" << "12";
+    QTest::newRow("text") << QByteArray(R"("12")") << "12" << "12" << "12";
+    QTest::newRow("blanks around text") << QByteArray(R"(" 12 ")") << "12" << "12" << "12";
+    QTest::newRow("whole real") << QByteArray("12.0") << "12" << "none" << "12";
+    QTest::newRow("real") << QByteArray("12.5") << "none" << "none" << "12";
+    QTest::newRow("real text") << QByteArray(R"("12.5")") << "none" << "none" << "none";
+    QTest::newRow("negative") << QByteArray("-3") << "none" << "-3" << "-3";
+    QTest::newRow("negative text") << QByteArray(R"("-3")") << "none" << "-3" << "-3";
+    QTest::newRow("zero") << QByteArray("0") << "none" << "0" << "0";
+    QTest::newRow("empty text") << QByteArray(R"("")") << "none" << "none" << "none";
+    QTest::newRow("null") << QByteArray("null") << "none" << "none" << "none";
+    QTest::newRow("absent") << QByteArray("<absent>") << "none" << "none" << "none";
+    QTest::newRow("flag") << QByteArray("true") << "none" << "none" << "none";
+    QTest::newRow("letters") << QByteArray(R"("abc")") << "none" << "none" << "none";
+    QTest::newRow("real past 64 bits") << QByteArray("1e20") << "none" << "none" << "none";
+    QTest::newRow("whole text past 64 bits") << QByteArray(R"("99999999999999999999")") << "none" << "none" << "none";
+    QTest::newRow("unsigned past 64 bits") << QByteArray("18446744073709551615") << "none" << "none" << "none";
+    QTest::newRow("list") << QByteArray("[12]") << "none" << "none" << "none";
+    QTest::newRow("object") << QByteArray(R"({"id":12})") << "none" << "none" << "none";
+  }
+  void ids() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, id);
+    QFETCH(QString, fromText);
+    QFETCH(QString, n2);
+    const Json v = val(value);
+    QCOMPARE(optText(lenient::idOrNone(v)), id);
+    QCOMPARE(optText(lenient::integerFromText(v)), fromText);
+    QCOMPARE(optText(lenient::integerOrNone(v)), n2);
+  }
+
   void n4DoesNotResetFailure() {
     bool ok = true;
     lenient::strictInteger(val(R"("1")"), &ok);
@@ -545,41 +586,34 @@ class JsonReadersTest : public QObject {
   void amounts_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("a1");
-    QTest::addColumn<QString>("a2");
     QTest::addColumn<double>("e1");
-    QTest::addColumn<QString>("e1Text");
     QTest::addColumn<double>("e2");
-    QTest::newRow("empty formatted") << QByteArray(R"({"raw":5,"formatted":""})") << "5" << "" << 5.0 << "5" << 5.0;
-    QTest::newRow("blank formatted") << QByteArray(R"({"raw":5,"formatted":"  "})") << "5" << "  " << 5.0 << "5" << 5.0;
-    QTest::newRow("formatted") << QByteArray(R"({"raw":"1500.5","formatted":"1,500.50 ر.س"})") << "1,500.50 ر.س"
-                               << "1,500.50 ر.س" << 1500.5 << "1500.5" << 1500.5;
-    QTest::newRow("raw whole decimal") << QByteArray(R"({"raw":15.0})") << "15.0" << "15.0" << 15.0 << "15.0" << 15.0;
-    QTest::newRow("raw with commas") << QByteArray(R"({"raw":"1,000"})") << "1,000" << "1,000" << 0.0 << "1,000" << 1000.0;
-    QTest::newRow("raw null") << QByteArray(R"({"raw":null,"formatted":null})") << "-" << "-" << 0.0 << "" << 0.0;
-    QTest::newRow("empty object") << QByteArray("{}") << "-" << "-" << 0.0 << "" << 0.0;
-    QTest::newRow("number") << QByteArray("12.5") << "12.5" << "12.5" << 12.5 << "12.5" << 12.5;
-    QTest::newRow("numeric text") << QByteArray(R"("12.50")") << "12.50" << "12.50" << 12.5 << "12.50" << 12.5;
-    QTest::newRow("comma text") << QByteArray(R"(" 12,5 ")") << " 12,5 " << " 12,5 " << 0.0 << " 12,5 " << 125.0;
-    QTest::newRow("text no digits") << QByteArray(R"("n/a")") << "n/a" << "n/a" << 0.0 << "n/a" << 0.0;
-    QTest::newRow("null") << QByteArray("null") << "-" << "-" << 0.0 << "" << 0.0;
-    QTest::newRow("flag") << QByteArray("true") << "-" << "-" << 0.0 << "" << 0.0;
-    QTest::newRow("list") << QByteArray("[5]") << "-" << "-" << 0.0 << "" << 0.0;
-    QTest::newRow("formatted list") << QByteArray(R"({"raw":5,"formatted":[1]})") << "5" << "5" << 5.0 << "5" << 5.0;
-    QTest::newRow("discarded") << QByteArray("{]") << "-" << "-" << 0.0 << "" << 0.0;
+    QTest::newRow("empty formatted") << QByteArray(R"({"raw":5,"formatted":""})") << "5" << 5.0 << 5.0;
+    QTest::newRow("blank formatted") << QByteArray(R"({"raw":5,"formatted":"  "})") << "5" << 5.0 << 5.0;
+    QTest::newRow("formatted") << QByteArray(R"({"raw":"1500.5","formatted":"1,500.50 ر.س"})") << "1,500.50 ر.س" << 1500.5 << 1500.5;
+    QTest::newRow("raw whole decimal") << QByteArray(R"({"raw":15.0})") << "15.0" << 15.0 << 15.0;
+    QTest::newRow("raw with commas") << QByteArray(R"({"raw":"1,000"})") << "1,000" << 0.0 << 1000.0;
+    QTest::newRow("raw null") << QByteArray(R"({"raw":null,"formatted":null})") << "-" << 0.0 << 0.0;
+    QTest::newRow("empty object") << QByteArray("{}") << "-" << 0.0 << 0.0;
+    QTest::newRow("number") << QByteArray("12.5") << "12.5" << 12.5 << 12.5;
+    QTest::newRow("numeric text") << QByteArray(R"("12.50")") << "12.50" << 12.5 << 12.5;
+    QTest::newRow("comma text") << QByteArray(R"(" 12,5 ")") << " 12,5 " << 0.0 << 125.0;
+    QTest::newRow("text no digits") << QByteArray(R"("n/a")") << "n/a" << 0.0 << 0.0;
+    QTest::newRow("null") << QByteArray("null") << "-" << 0.0 << 0.0;
+    QTest::newRow("flag") << QByteArray("true") << "-" << 0.0 << 0.0;
+    QTest::newRow("list") << QByteArray("[5]") << "-" << 0.0 << 0.0;
+    QTest::newRow("formatted list") << QByteArray(R"({"raw":5,"formatted":[1]})") << "5" << 5.0 << 5.0;
+    QTest::newRow("discarded") << QByteArray("{]") << "-" << 0.0 << 0.0;
   }
   void amounts() {
     QFETCH(QByteArray, value);
     QFETCH(QString, a1);
-    QFETCH(QString, a2);
     QFETCH(double, e1);
-    QFETCH(QString, e1Text);
     QFETCH(double, e2);
     const Json v = val(value);
     QCOMPARE(lenient::amountText(v, "-"), a1);
-    QCOMPARE(lenient::amountTextAsSent(v, "-"), a2);
     QCOMPARE(lenient::amountNumber(v), e1);
-    QCOMPARE(lenient::amountNumberText(v, ""), e1Text);
-    QCOMPARE(lenient::amountFromFreeText(v), e2);
+    QCOMPARE(lenient::amountFromFreeText(v).value_or(0), e2);
   }
 
   void amountWithCurrency_data() {
@@ -596,14 +630,17 @@ class JsonReadersTest : public QObject {
     QTest::newRow("exact binary below tie") << QByteArray("49.995") << QByteArray(R"({"symbol":"$"})") << "$49.99";
     QTest::newRow("negative") << QByteArray("-3") << QByteArray(R"({"symbol":"$"})") << "$-3";
     QTest::newRow("numeric text") << QByteArray(R"("12.5")") << QByteArray(R"({"symbol":"$"})") << "$12.50";
-    QTest::newRow("object raw") << QByteArray(R"({"raw":"7"})") << QByteArray(R"({"symbol":"$"})") << "$7";
+    QTest::newRow("object without formatted is 0") << QByteArray(R"({"raw":"7"})") << QByteArray(R"({"symbol":"$"})") << "$0";
+    QTest::newRow("null formatted is 0") << QByteArray(R"({"raw":7,"formatted":null})") << QByteArray(R"({"symbol":"$"})") << "$0";
+    QTest::newRow("formatted as text") << QByteArray(R"({"raw":7,"formatted":12})") << QByteArray(R"({"symbol":"$"})") << "12";
     QTest::newRow("formatted wins") << QByteArray(R"({"raw":7,"formatted":"٧ ر.س"})") << QByteArray(R"({"symbol":"$"})")
                                     << "٧ ر.س";
     QTest::newRow("unreadable text") << QByteArray(R"("abc")") << QByteArray(R"({"symbol":"$"})") << "$0";
     QTest::newRow("null") << QByteArray("null") << QByteArray(R"({"symbol":"$"})") << "$0";
     QTest::newRow("list") << QByteArray("[1]") << QByteArray(R"({"symbol":"$"})") << "$0";
     QTest::newRow("no currency") << QByteArray("1500") << QByteArray("null") << "1500";
-    QTest::newRow("currency wrong types") << QByteArray("5") << QByteArray(R"({"symbol":[],"code":7,"position":1})") << "75";
+    QTest::newRow("currency wrong types") << QByteArray("5") << QByteArray(R"({"symbol":[],"code":7,"position":1})") << "[]5";
+    QTest::newRow("code when symbol blank") << QByteArray("5") << QByteArray(R"({"symbol":" ","code":7,"position":"right"})") << "57";
     QTest::newRow("huge whole") << QByteArray("1e20") << QByteArray("{}") << "100000000000000000000";
   }
   void amountWithCurrency() {
@@ -691,14 +728,14 @@ class JsonReadersTest : public QObject {
         QVERIFY(std::isfinite(lenient::numberFromAny(v)));
         lenient::integerOrNone(v);
         lenient::integerOrZero(v);
+        lenient::integerFromText(v);
+        lenient::idOrNone(v);
         lenient::strictInteger(v, nullptr);
         lenient::flag(v);
         lenient::amountText(v, "-");
-        lenient::amountTextAsSent(v, "-");
         lenient::amountWithCurrency(v, v);
         QVERIFY(std::isfinite(lenient::amountNumber(v)));
-        lenient::amountNumberText(v, "");
-        QVERIFY(std::isfinite(lenient::amountFromFreeText(v)));
+        QVERIFY(std::isfinite(lenient::amountFromFreeText(v).value_or(0)));
         LookupItem::from(v);
         LookupItem::from(Json::object({{"id", v}, {"name", v}, {"rate", v}, {"phone", v}, {"shipping_address", v}}));
         LookupItem::listFrom(Json::object({{"k", Json::array({v})}}), "k");

@@ -59,7 +59,7 @@ class DashboardDataTest : public QObject {
   void asDouble() {
     QFETCH(QString, value);
     QFETCH(double, expected);
-    QCOMPARE(statAmount(parse(value.toUtf8().constData())), expected);
+    QCOMPARE(lenient::numberFromAny(parse(value.toUtf8().constData())), expected);
   }
 
   void currencyPrecedence() {

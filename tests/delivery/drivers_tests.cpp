@@ -95,6 +95,8 @@ class DriversTest : public QObject {
     QTest::newRow("message first") << 422 << QByteArray(R"({"message":"الهاتف مستخدم","errors":{"phone":["x"]}})") << "الهاتف مستخدم";
     QTest::newRow("first error of first field") << 422 << QByteArray(R"({"errors":{"name":["الاسم مطلوب","ب"],"phone":["ج"]}})") << "الاسم مطلوب";
     QTest::newRow("error not a list") << 422 << QByteArray(R"({"errors":{"name":"خطأ"}})") << "خطأ";
+    QTest::newRow("blank message says nothing") << 422 << QByteArray(R"({"message":" ","errors":{"name":["الاسم مطلوب"]}})")
+                                                << "الاسم مطلوب";
     QTest::newRow("413 without message") << 413 << QByteArray("<html>too large</html>")
                                          << "الصورة كبيرة جداً (Payload Too Large). قلّل حجمها أو ارفع الحد بالسيرفر.";
     QTest::newRow("other status") << 500 << QByteArray(R"({"errors":{}})") << "فشل الطلب: (500)";

@@ -39,23 +39,29 @@ void readValue(const Json& v) {
   (void)envelope::messageOr(v, QStringLiteral("x"));
   (void)envelope::messageOrError(v, QStringLiteral("x"));
   (void)envelope::messageOrFirstError(v, QStringLiteral("x"));
+  for (auto order : {envelope::Reason::Message, envelope::Reason::MessageThenError, envelope::Reason::MessageThenFirstError,
+                     envelope::Reason::FirstErrorThenMessage}) {
+    const std::optional<QString> why = envelope::reason(v, order);
+    fuzz::check(!why || !why->trimmed().isEmpty(), "a blank reason");
+  }
   fuzz::check(envelope::payloadObject(v).is_object(), "payloadObject is not an object");
   fuzz::check(envelope::payloadList(v).is_array(), "payloadList is not a list");
 
   checkNumber(lenient::number(v), "n1");
   checkNumber(lenient::numberFromAny(v), "n1s");
   checkNumber(lenient::amountNumber(v), "e1");
-  checkNumber(lenient::amountFromFreeText(v), "e2");
+  checkNumber(lenient::amountFromFreeText(v).value_or(0), "e2");
   (void)lenient::integerOrNone(v);
   (void)lenient::integerOrZero(v);
+  (void)lenient::integerFromText(v);
+  const std::optional<qint64> id = lenient::idOrNone(v);
+  fuzz::check(!id || *id > 0, "an id that is not positive");
   bool ok = true;
   (void)lenient::strictInteger(v, &ok);
   (void)lenient::flag(v);
   (void)lenient::amountText(v, QStringLiteral("--"));
-  (void)lenient::amountTextAsSent(v, QStringLiteral("--"));
   (void)lenient::amountWithCurrency(v, json::at(v, "currency"));
   (void)lenient::amountWithCurrency(json::at(v, "amount"), v);
-  (void)lenient::amountNumberText(v, QStringLiteral("--"));
 
   const LookupItem item = LookupItem::from(v);
   (void)json::text(item.raw);

@@ -149,7 +149,7 @@ void dashboardData(const Json& answer) {
     });
   }
   fuzz::forEachValue(*stats, 64, [&](const Json& v) {
-    fuzz::check(std::isfinite(dashboard::statAmount(v)), "an amount is not finite");
+    fuzz::check(std::isfinite(lenient::numberFromAny(v)), "an amount is not finite");
     (void)dashboard::formatMoney(v, currency);
     (void)dashboard::countText(v);
     (void)dashboard::_statusMeta(v);

@@ -109,6 +109,7 @@ class StockRecordsTest : public QObject {
     QTest::addColumn<qint64>("id");  // -1: none
     QTest::newRow("integer") << "12" << qint64(12);
     QTest::newRow("text") << R"("12")" << qint64(12);
+    QTest::newRow("blanks around text") << R"(" 12 ")" << qint64(12);
     QTest::newRow("letters") << R"("x")" << qint64(-1);
     QTest::newRow("real") << "3.5" << qint64(-1);
     QTest::newRow("whole real") << "3.0" << qint64(-1);

@@ -7,13 +7,6 @@ namespace chat {
 
 namespace {
 const QString kNoName = QStringLiteral("مستخدم");
-
-std::optional<qint64> wholeNumberText(const QString& text) {
-  bool ok = false;
-  const qint64 v = text.trimmed().toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return v;
-}
 }  // namespace
 
 std::optional<Json> conversationsFrom(const Json& answer) {
@@ -29,14 +22,8 @@ std::optional<Json> conversationsFrom(const Json& answer) {
 }
 
 qint64 unreadCount(const Json& value) {
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    return v > std::uint64_t(std::numeric_limits<qint64>::max()) ? 0 : qint64(v);
-  }
-  if (value.is_number_integer()) return value.get<qint64>();
-  if (value.is_string()) return wholeNumberText(json::text(value)).value_or(0);
-  return 0;
+  if (value.is_boolean()) return value.get_ref<const bool&>() ? 1 : 0;
+  return lenient::integerFromText(value).value_or(0);
 }
 
 QString unreadBadge(qint64 count) { return count > 99 ? QStringLiteral("99+") : QString::number(count); }
@@ -76,14 +63,7 @@ bool matchesSearch(const Json& conversation, const QString& search) {
   return false;
 }
 
-std::optional<qint64> conversationId(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    if (v > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
-  }
-  if (value.is_number_integer()) return value.get<qint64>();
-  return wholeNumberText(json::text(value));
-}
+std::optional<qint64> conversationId(const Json& value) { return lenient::integerFromText(value); }
 
 Json chatCustomer(const Json& conversation) {
   const Json& customer = json::at(conversation, "customer");
@@ -103,8 +83,8 @@ QString messageTime(const Json& message) {
 
 bool isOwnMessage(const Json& message, qint64 ownUserId) {
   const Json& sender = json::at(message, "sender_id");
-  if (sender.is_number_integer()) return sender.get<qint64>() == ownUserId;
-  if (sender.is_number_float()) return sender.get<double>() == double(ownUserId);
+  if (sender.is_number_integer()) return lenient::integerOrNone(sender) == ownUserId;
+  if (sender.is_number_float()) return lenient::number(sender) == double(ownUserId);
   return false;
 }
 

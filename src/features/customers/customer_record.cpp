@@ -44,14 +44,10 @@ QString addressText(const Json& customer, const char* key) {
 }
 
 namespace {
+// Fractions (5.0 included) and anything else are no conversation.
 std::optional<qint64> wholeNumber(const Json& v) {
-  QString t;
-  if (v.is_number_integer() || v.is_number_unsigned()) t = json::text(v);
-  else if (v.is_string()) t = QString::fromStdString(v.get_ref<const std::string&>()).trimmed();
-  else return std::nullopt;  // fractions (5.0 included) and anything else
-  bool ok = false;
-  const qint64 n = t.toLongLong(&ok);
-  if (!ok || n <= 0) return std::nullopt;
+  const std::optional<qint64> n = lenient::integerFromText(v);
+  if (!n || *n <= 0) return std::nullopt;
   return n;
 }
 }  // namespace

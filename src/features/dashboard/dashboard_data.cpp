@@ -1,21 +1,6 @@
 #include "features/dashboard/dashboard_data.h"
 
-#include <cmath>
-
 namespace dashboard {
-
-double statAmount(const Json& value) {
-  if (value.is_null()) return 0;
-  if (value.is_number()) {
-    // Booleans are not numbers in Json; integers and reals both land here.
-    return value.is_number_float() ? value.get_ref<const Json::number_float_t&>()
-           : value.is_number_unsigned() ? static_cast<double>(value.get_ref<const Json::number_unsigned_t&>())
-                                        : static_cast<double>(value.get_ref<const Json::number_integer_t&>());
-  }
-  bool ok = false;
-  const double parsed = json::text(value).trimmed().toDouble(&ok);
-  return ok ? parsed : 0;
-}
 
 Json chooseCurrency(const Json& stats, const std::optional<Json>& current,
                     const std::optional<Json>& business) {
@@ -26,22 +11,7 @@ Json chooseCurrency(const Json& stats, const std::optional<Json>& current,
   return nullptr;
 }
 
-QString formatMoney(const Json& value, const Json& currency) {
-  if (value.is_object() && json::has(value, "formatted")) return json::text(json::at(value, "formatted"));
-
-  double amount = statAmount(value);
-  if (amount == 0) amount = 0;  // no "-0"
-
-  const QString symbol = json::text(json::at(currency, "symbol"));
-  const QString code = json::text(json::at(currency, "code"));
-  const Json& positionValue = json::at(currency, "position");
-  const QString position = positionValue.is_null() ? QStringLiteral("left") : json::text(positionValue);
-
-  const QString sign = symbol.trimmed().isEmpty() ? code : symbol;
-  const QString number = std::fmod(amount, 1.0) != 0 ? numtext::money2(amount)
-                                                     : QString::number(amount, 'f', 0);
-  return position == QLatin1String("right") ? number + sign : sign + number;
-}
+QString formatMoney(const Json& value, const Json& currency) { return lenient::amountWithCurrency(value, currency); }
 
 _StatusMeta _statusMeta(const Json& status) {
   const QString key = json::text(status);

@@ -11,18 +11,15 @@
 
 namespace dashboard {
 
-// Lenient reading of an amount: null gives 0, numbers give themselves, anything else is read
-// from its trimmed text and gives 0 when that is not a decimal number.
-double statAmount(const Json& value);
-
 // The currency every amount of the dashboard shows with: the statistics' own currency when it
 // sends one, else the store's current currency, else its business currency; null when none.
 Json chooseCurrency(const Json& stats, const std::optional<Json>& current,
                     const std::optional<Json>& business);
 
-// One amount for display. An object carrying `formatted` shows that text as is; everything else
-// is read with statAmount and written with the currency's sign (symbol, else code) before the
-// number, or after it when the position is "right"; two decimals only when there is a fraction.
+// One amount for display (lenient::amountWithCurrency). An object carrying `formatted` shows that
+// text as is; everything else is read with lenient::numberFromAny and written with the currency's
+// sign (symbol, else code) before the number, or after it when the position is "right"; two
+// decimals only when there is a fraction.
 QString formatMoney(const Json& value, const Json& currency);
 
 struct _StatusMeta {

@@ -24,17 +24,7 @@ MultipartForm driverForm(const DriverFormInput& in) {
 }
 
 QString _extractServerMessage(const ApiError& error) {
-  const Json& body = error.body;
-  if (body.is_object()) {
-    const Json& message = json::at(body, "message");
-    if (!message.is_null()) return json::text(message);
-    const Json& errors = json::at(body, "errors");
-    if (errors.is_object() && !errors.empty()) {
-      const Json& first = errors.begin().value();
-      if (first.is_array() && !first.empty()) return json::text(first.front());
-      return json::text(first);
-    }
-  }
+  if (const std::optional<QString> why = envelope::reason(error.body, envelope::Reason::MessageThenFirstError)) return *why;
   if (error.hasAnswer() && error.status == 413)
     return QStringLiteral("الصورة كبيرة جداً (Payload Too Large). قلّل حجمها أو ارفع الحد بالسيرفر.");
   if (error.badAnswer()) return ApiError::badAnswerText();

@@ -30,14 +30,7 @@ Json idOrNull(const std::optional<LookupItem>& item) {
 
 }  // namespace
 
-qint64 cartId(const Json& value) {
-  if (value.is_number_integer()) return value.get<qint64>();
-  if (value.is_number_unsigned()) return qint64(value.get<quint64>());
-  if (value.is_null()) return 0;
-  bool ok = false;
-  const qint64 v = json::text(value).toLongLong(&ok);
-  return ok ? v : 0;
-}
+qint64 cartId(const Json& value) { return lenient::integerFromText(value).value_or(0); }
 
 std::optional<InstallmentConfig> InstallmentConfig::fromAnswer(const Json& answer) {
   ProductAnswer read;

@@ -2,31 +2,12 @@
 
 #include <QDateTime>
 #include <QTimeZone>
-#include <cmath>
 
 namespace instalrec {
 
-qint64 rowId(const Json& value) {
-  if (value.is_null()) return 0;
-  bool ok = false;
-  const qint64 v = json::text(value).trimmed().toLongLong(&ok);
-  return ok ? v : 0;
-}
+qint64 rowId(const Json& value) { return lenient::integerFromText(value).value_or(0); }
 
-qint64 count(const Json& value) {
-  if (value.is_number_integer()) return value.get<qint64>();
-  if (value.is_number_unsigned()) return qint64(value.get<quint64>());
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    return std::isfinite(d) && std::fabs(d) < 9e18 ? qint64(std::trunc(d)) : 0;
-  }
-  if (value.is_string()) {
-    bool ok = false;
-    const qint64 v = json::text(value).trimmed().toLongLong(&ok);
-    return ok ? v : 0;
-  }
-  return 0;
-}
+qint64 count(const Json& value) { return lenient::integerOrZero(value); }
 
 bool isPaid(const Json& value) { return lenient::flag(value); }
 

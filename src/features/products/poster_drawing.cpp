@@ -52,11 +52,10 @@ PosterNumber posterNumber(const Json& value) {
   if (value.is_object()) return posterNumber(json::at(value, "raw"));
   if (value.is_number_integer() || value.is_number_unsigned()) return {lenient::number(value), true};
   if (value.is_number()) return {lenient::number(value), false};
+  // Text as typed into a price, thousands commas dropped: whole when it holds an integer.
   const QString t = json::text(value).remove(QLatin1Char(',')).trimmed();
   if (const auto whole = lenient::integerOrNone(Json(t.toStdString()))) return {static_cast<double>(*whole), true};
-  bool ok = false;
-  const double d = t.toDouble(&ok);
-  if (ok && std::isfinite(d)) return {d, false};
+  if (const std::optional<double> d = lenient::amountFromFreeText(value)) return {*d, false};
   return {};
 }
 

@@ -19,22 +19,10 @@ QueryItems filterQuery(const QString& search, const QString& fromDate, const QSt
   return q;
 }
 
-qint64 lenientId(const Json& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) return lenient::integerOrZero(value);
-  // A real (12.0) or any other text form that is not a whole number reads as 0.
-  bool ok = false;
-  const qint64 n = json::text(value).toLongLong(&ok);
-  return ok ? n : 0;
-}
+// A real (12.0) or any other text form that is not a whole number reads as 0.
+qint64 lenientId(const Json& value) { return lenient::integerFromText(value).value_or(0); }
 
-std::optional<qint64> strictId(const Json& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) return lenient::integerOrZero(value);
-  if (!value.is_string()) return std::nullopt;
-  bool ok = false;
-  const qint64 n = json::text(value).trimmed().toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return n;
-}
+std::optional<qint64> strictId(const Json& value) { return lenient::integerFromText(value); }
 
 QString shown(const Json& row, const char* key, const QString& missing) {
   return invoicetext::valueOr(json::at(row, key), missing);

@@ -1,19 +1,6 @@
 #include "features/stock/stock_records.h"
 
-#include <QRegularExpression>
-
 namespace stock {
-
-namespace {
-std::optional<qint64> parseWhole(const QString& text) {
-  static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-  if (!whole.match(text).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const qint64 v = text.toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return v;
-}
-}  // namespace
 
 QString textOr(const Json& record, const char* key, const QString& missing) {
   const Json& v = json::at(record, key);
@@ -21,10 +8,7 @@ QString textOr(const Json& record, const char* key, const QString& missing) {
   return json::text(v);
 }
 
-std::optional<qint64> toInt(const Json& value) {
-  if (value.is_number_integer()) return lenient::integerOrNone(value);
-  return parseWhole(json::text(value));
-}
+std::optional<qint64> toInt(const Json& value) { return lenient::integerFromText(value); }
 
 bool isLow(const Json& quantity, const Json& alertQty) { return lenient::number(quantity) <= lenient::number(alertQty); }
 
@@ -69,11 +53,7 @@ double totalStockValue(const Json& data) { return lenient::numberFromAny(json::a
 
 QString totalQuantity(const Json& data) { return json::numberText(json::at(data, "total_qty")); }
 
-std::optional<qint64> detailsId(const Json& row) {
-  const Json& v = json::at(row, "id");
-  if (!v.is_number_integer()) return std::nullopt;
-  return lenient::integerOrNone(v);
-}
+std::optional<qint64> detailsId(const Json& row) { return lenient::strictInteger(json::at(row, "id"), nullptr); }
 
 qint64 addBatchId(const Json& row) { return toInt(json::at(row, "id")).value_or(0); }
 
@@ -158,7 +138,7 @@ std::optional<QList<qint64>> rackIds(const Json& value) {
   if (value.is_null() || value.is_discarded()) return ids;
   if (!value.is_array()) return std::nullopt;
   for (const Json& element : value) {
-    const qint64 id = parseWhole(json::text(element)).value_or(0);
+    const qint64 id = lenient::integerFromText(element).value_or(0);
     if (id > 0 && !ids.contains(id)) ids.append(id);
   }
   return ids;

@@ -31,7 +31,7 @@
 namespace admin {
 
 
-std::optional<qint64> idOf(const Json& record) { return lenient::integerOrNone(json::at(record, "id")); }
+std::optional<qint64> idOf(const Json& record) { return lenient::idOrNone(json::at(record, "id")); }
 
 QLabel* heading(const QString& text) {
   auto* label = plainLabel(text);

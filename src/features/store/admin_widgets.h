@@ -30,7 +30,7 @@ namespace kit { struct FormTexts; }
 
 namespace admin {
 
-// The record's integer id, or none.
+// The record's `id` by the one id rule of kit::idOf (a positive integer), or none.
 std::optional<qint64> idOf(const Json& record);
 
 // Bold heading of a form card.

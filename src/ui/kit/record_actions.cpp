@@ -4,20 +4,11 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <cmath>
 
 namespace kit {
 
 std::optional<qint64> idOf(const Json& recordOrId) {
-  const Json& value = recordOrId.is_object() ? json::at(recordOrId, "id") : recordOrId;
-  // A real with a fraction, a text like "12.5" or "abc", a list: no id.
-  if (value.is_number_float()) {
-    const double d = lenient::number(value);
-    if (d != std::floor(d)) return std::nullopt;
-  }
-  const std::optional<qint64> id = lenient::integerOrNone(value);
-  if (!id || *id <= 0) return std::nullopt;
-  return id;
+  return lenient::idOrNone(recordOrId.is_object() ? json::at(recordOrId, "id") : recordOrId);
 }
 
 std::optional<QString> recordPath(const QString& base, const Json& recordOrId, const QString& suffix) {
@@ -41,22 +32,8 @@ std::optional<ApiRequest> recordRequest(const QByteArray& method, const QString&
   return request(method, *path, std::move(body));
 }
 
-std::optional<QString> firstFieldError(const Json& body) {
-  const Json& errors = json::at(body, "errors");
-  if (!errors.is_object() || errors.empty()) return std::nullopt;
-  const Json& first = errors.begin().value();
-  const Json& message = first.is_array() ? json::at(first, 0) : first;
-  const QString text = json::text(message);
-  if (text.trimmed().isEmpty()) return std::nullopt;
-  return text;
-}
-
 std::optional<QString> serverReason(const Json& body) {
-  if (!body.is_object()) return std::nullopt;
-  if (std::optional<QString> field = firstFieldError(body)) return field;
-  const QString text = envelope::messageOrError(body, QString());
-  if (text.trimmed().isEmpty()) return std::nullopt;
-  return text;
+  return envelope::reason(body, envelope::Reason::FirstErrorThenMessage);
 }
 
 bool carriesReason(const ApiError& error) {
@@ -101,7 +78,7 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
     } else if (why) {
       text = *why;
     } else if (texts.failedFromErrors) {
-      if (const std::optional<QString> fieldError = firstFieldError(answer)) text = *fieldError;
+      if (const std::optional<QString> fieldError = envelope::firstFieldError(answer)) text = *fieldError;
     } else if (texts.failedFromBody && answer.is_object()) {
       text = envelope::messageOrError(answer, texts.failed);
     }

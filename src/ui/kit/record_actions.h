@@ -19,7 +19,7 @@ class QWidget;
 
 namespace kit {
 
-// The record's id (or the id value itself) when it reads as a positive integer; never 0.
+// The record's id (or the id value itself) by lenient::idOrNone(): a positive integer; never 0.
 std::optional<qint64> idOf(const Json& recordOrId);
 // base + "/" + id (+ suffix), or nullopt for a record without a readable id.
 std::optional<QString> recordPath(const QString& base, const Json& recordOrId, const QString& suffix = {});
@@ -66,11 +66,8 @@ struct ActResult {
   explicit operator bool() const { return ok; }
 };
 
-// The first message of the first field of a refusal's `errors` object, in the server's order;
-// nullopt when there is none to show.
-std::optional<QString> firstFieldError(const Json& body);
 // Why the server refused, as it says it: the first message of `errors`, else `message`, else
-// `error`; nullopt when the answer gives none.
+// `error` (envelope::Reason::FirstErrorThenMessage); nullopt when the answer gives none.
 std::optional<QString> serverReason(const Json& body);
 // Whether a failed request was refused with an answer whose reason is meant for the user (4xx).
 bool carriesReason(const ApiError& error);

@@ -55,8 +55,9 @@ using testutil::click;
 using testutil::waitUntil;
 
 namespace {
-constexpr int kClientMs = 1500;  // the client gives up after this
-constexpr int kLateMs = 4000;   // the server stores the write after this
+// The client gives up after this. The server holds the write until the test lets it go, so how
+// slow the machine is never decides which comes first.
+constexpr int kClientMs = 1500;
 
 // ----- the server as it is, read past the screens
 
@@ -676,6 +677,7 @@ class WriteRoadsTest : public DemoBackendTest {
   void cleanup() {
     ApiClient::setTimeouts(0);
     backend->setFaults({});
+    backend->release();  // a row that failed may have left its write held
   }
 
   void writeRoads_data() {
@@ -697,7 +699,7 @@ class WriteRoadsTest : public DemoBackendTest {
     QCOMPARE(r.held(), 0);
     const QString write = heldWrite(name, r, &scene);
 
-    QVERIFY2(backend->setFaults({write + QStringLiteral(" late:%1").arg(kLateMs)}), qPrintable(write));
+    QVERIFY2(backend->setFaults({write + QStringLiteral(" hold")}), qPrintable(write));
     ApiClient::setTimeouts(kClientMs);
     QVERIFY2(r.press(), "the screen did not say that the outcome is unknown");
     // The client gave up and read again before the server stored it.
@@ -706,7 +708,8 @@ class WriteRoadsTest : public DemoBackendTest {
     QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
 
     QVERIFY2(r.retryHeld(), "the retry while the write was held did not go as it should");
-    QVERIFY2(waitUntil([&] { return r.held() > 0; }, kLateMs + 8000), "the held write was never stored");
+    QVERIFY(backend->release());
+    QVERIFY2(waitUntil([&] { return r.held() > 0; }, 8000), "the held write was never stored");
     QVERIFY2(r.retryStored(), "the retry once the write was stored did not go as it should");
 
     QCOMPARE(r.held(), 1);

@@ -108,15 +108,15 @@ bool DemoBackend::signInAfresh() {
   return ok;
 }
 
-bool DemoBackend::setFaults(const QStringList& faults) {
-  // The switch is the backend's own, outside the API: a plain request, not the app's client.
+namespace {
+// The backend's own switches sit outside the API: plain requests, not the app's client.
+bool sendSwitch(const QUrl& base, const QString& path, const QByteArray& method, const QByteArray& body) {
   QNetworkAccessManager manager;
-  QUrl url = baseUrl();
-  url.setPath(QStringLiteral("/__demo/faults"));
+  QUrl url = base;
+  url.setPath(path);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  const QByteArray body = QJsonDocument(QJsonArray::fromStringList(faults)).toJson(QJsonDocument::Compact);
-  QNetworkReply* reply = manager.put(request, body);
+  QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
   QElapsedTimer t;
   t.start();
   while (!reply->isFinished() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -124,3 +124,11 @@ bool DemoBackend::setFaults(const QStringList& faults) {
   reply->deleteLater();
   return ok;
 }
+}  // namespace
+
+bool DemoBackend::setFaults(const QStringList& faults) {
+  const QByteArray body = QJsonDocument(QJsonArray::fromStringList(faults)).toJson(QJsonDocument::Compact);
+  return sendSwitch(baseUrl(), QStringLiteral("/__demo/faults"), "PUT", body);
+}
+
+bool DemoBackend::release() { return sendSwitch(baseUrl(), QStringLiteral("/__demo/release"), "POST", "{}"); }

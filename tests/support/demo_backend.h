@@ -24,6 +24,9 @@ class DemoBackend final {
   // Replaces the faults in force (texts as `--fault` takes them, e.g. "POST /v1/store/faqs
   // late:900"); an empty list ends them. True once the backend took them.
   bool setFaults(const QStringList& faults);
+  // Lets every request that a "hold" fault keeps go on: stored and answered, in the order they
+  // came. True once the backend took it.
+  bool release();
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

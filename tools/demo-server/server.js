@@ -20,8 +20,10 @@ const seed = require('./seed');
 // "METHOD /v1/path-prefix slow:MS" does the work at once and holds its answer for MS milliseconds
 // (a client that gives up first leaves the record stored);
 // "METHOD /v1/path-prefix late:MS" holds the request for MS milliseconds, then does the work and
-// answers: the write lands after a client that gave up has already read again (weak Wi-Fi).
-const faultKinds = ['html', 'cut', 'false', '500', '422'];
+// answers: the write lands after a client that gave up has already read again (weak Wi-Fi);
+// "METHOD /v1/path-prefix hold" holds the request until POST /__demo/release, then does the work
+// and answers: the same, at a moment the caller picks instead of after a fixed time.
+const faultKinds = ['html', 'cut', 'false', '500', '422', 'hold'];
 function parseFault(text) {
   const [method, prefix, kind] = String(text).trim().split(/\s+/);
   const slow = /^(slow|late):(\d+)$/.exec(kind || '');
@@ -30,7 +32,7 @@ function parseFault(text) {
   return { method: method.toUpperCase(), prefix, kind };
 }
 
-function faultMiddleware(faults) {
+function faultMiddleware(faults, held) {
   return (req, res, next) => {
     const fault = faults.find((f) => f.method === req.method && req.path.startsWith(f.prefix));
     if (!fault) return next();
@@ -44,6 +46,10 @@ function faultMiddleware(faults) {
     }
     if (fault.kind === 'late') {
       setTimeout(next, fault.ms);
+      return undefined;
+    }
+    if (fault.kind === 'hold') {
+      held.push(next);
       return undefined;
     }
     if (fault.kind === 'html') {
@@ -169,6 +175,7 @@ function createContext(opts, baseUrl, publicDir) {
 
 function buildApp(ctx, routesDir, faults) {
   const app = express();
+  const held = [];
   app.disable('x-powered-by');
   app.use('/static', express.static(ctx.publicDir, { fallthrough: true }));
 
@@ -185,6 +192,13 @@ function buildApp(ctx, routesDir, faults) {
     }
   });
 
+  // Lets every request a "hold" fault keeps go on, in the order they came; answers how many.
+  app.post('/__demo/release', (_req, res) => {
+    const going = held.splice(0, held.length);
+    for (const next of going) next();
+    res.json({ status: true, released: going.length });
+  });
+
   const router = express.Router();
   router.use(express.json({ limit: '5mb' }));
   router.use(express.urlencoded({ extended: true, limit: '5mb' }));
@@ -197,7 +211,7 @@ function buildApp(ctx, routesDir, faults) {
     next();
   });
   // After the body is read: a held request must still carry its body once the client has gone.
-  router.use(faultMiddleware(faults));
+  router.use(faultMiddleware(faults, held));
 
   const files = fs.existsSync(routesDir) ? fs.readdirSync(routesDir).filter((f) => f.endsWith('.js')).sort() : [];
   for (const f of files) require(path.join(routesDir, f))(router, ctx);
@@ -229,7 +243,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold"]...`);
     process.exit(2);
   }
 

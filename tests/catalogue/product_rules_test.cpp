@@ -168,8 +168,6 @@ class ProductRulesTest : public QObject {
   }
 
   void listRowIds() {
-    QCOMPARE(ProductRow::toggleId(J(R"({"id":5})")), std::optional<qint64>(5));
-    QCOMPARE(ProductRow::toggleId(J(R"({"id":"5"})")), std::nullopt);
     QCOMPARE(ProductRow::pathId(J(R"({"id":"5"})")), std::optional<qint64>(5));
     QCOMPARE(ProductRow::pathId(J(R"({"id":5.0})")), std::nullopt);
     QCOMPARE(ProductRow::pathId(J(R"({})")), std::nullopt);

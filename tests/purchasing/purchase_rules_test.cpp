@@ -128,9 +128,11 @@ class PurchaseRulesTest final : public QObject {
     s.filterProducts(QStringLiteral("عصير"));
     QVERIFY(s.shown.empty());
     // The scan looks at every product, exactly as typed.
-    QVERIFY(s.addByBarcode(QStringLiteral("AB-77")));
-    QVERIFY(!s.addByBarcode(QStringLiteral("ab-77")));
-    QVERIFY(!s.addByBarcode(QStringLiteral(" AB-77")));
+    const int scanned = findProductByBarcode(s.config.products, QStringLiteral("AB-77"));
+    QVERIFY(scanned >= 0);
+    QVERIFY(s.cart.add(s.config.products[size_t(scanned)]));
+    QCOMPARE(findProductByBarcode(s.config.products, QStringLiteral("ab-77")), -1);
+    QCOMPARE(findProductByBarcode(s.config.products, QStringLiteral(" AB-77")), -1);
     QCOMPARE(s.cart.lineCount(), 1);
   }
 

@@ -16,11 +16,6 @@ bool isIntegerJson(const Json& v) { return v.is_number_integer() || v.is_number_
 
 namespace ProductRow {
 
-std::optional<qint64> toggleId(const Json& row) {
-  const Json& id = json::at(row, "id");
-  return isIntegerJson(id) ? lenient::integerOrNone(id) : std::nullopt;
-}
-
 std::optional<qint64> pathId(const Json& row) { return wholeId(json::at(row, "id")); }
 
 QString name(const Json& row) { return json::text(json::at(row, "productName")); }

@@ -12,8 +12,6 @@
 
 // The list row of the products list (and the row handed to the poster designer).
 namespace ProductRow {
-// Badge toggles need a JSON integer.
-std::optional<qint64> toggleId(const Json& row);
 // Edit and delete read the id's text as a whole integer; none when that fails.
 std::optional<qint64> pathId(const Json& row);
 QString name(const Json& row);

@@ -104,12 +104,6 @@ void PurchaseEntryState::filterProducts(const QString& text) {
   shown = ::filterProducts(config.products, text, categoryId, brandId);
 }
 
-bool PurchaseEntryState::addByBarcode(const QString& code) {
-  const int i = findProductByBarcode(config.products, code);
-  if (i < 0) return false;
-  return cart.add(config.products[size_t(i)]);
-}
-
 void PurchaseEntryState::clearAll() {
   cart.clear();
   discountText = paidText = shippingText = QStringLiteral("0");

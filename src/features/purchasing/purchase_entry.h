@@ -93,8 +93,6 @@ struct PurchaseEntryState {
   void applyConfig(PurchaseConfig c);
   void filterProducts(const QString& text);
   const SaleProductRow& shownProduct(int row) const { return config.products[size_t(shown[size_t(row)])]; }
-  // The scanned code's product among all products; false when none matches.
-  bool addByBarcode(const QString& code);
 
   // Goods in the cart or anything typed that a discard would lose.
   bool hasUnsavedWork() const;

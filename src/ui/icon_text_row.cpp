@@ -5,14 +5,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-QWidget* iconTextRow(const QString& icon, int pixels, const QColor& color, int spacing, QWidget* text, int stretch) {
+QWidget* iconTextRow(const QString& icon, int pixels, const QColor& color, int spacing, QWidget* text, int stretch,
+                     Qt::Alignment iconAlignment) {
   auto* holder = new QWidget;
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(spacing);
   auto* mark = new QLabel;
   mark->setPixmap(appIconPixmap(icon, pixels, color));
-  row->addWidget(mark);
+  // A box of the icon's own size: the layout centres it by the text the same way at every size.
+  mark->setFixedSize(pixels, pixels);
+  row->addWidget(mark, 0, iconAlignment);
   row->addWidget(text, stretch);
   return holder;
 }

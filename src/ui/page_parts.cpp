@@ -5,7 +5,9 @@
 #include "ui/ui_components.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,6 +52,60 @@ QScrollArea* pageScroll() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
+}
+
+QScrollArea* formPageScroll(QWidget* form) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  auto* centre = new QHBoxLayout(content);
+  centre->setContentsMargins(16, 16, 16, 16);
+  form->setMaximumWidth(760);
+  centre->addWidget(form);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QVBoxLayout* dialogFrame(QWidget* dialog, const QString& title, int spacing, QLabel** heading) {
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(22, 20, 22, 16);
+  column->setSpacing(spacing);
+  QLabel* label = plainLabel(title);
+  label->setObjectName(QStringLiteral("dialogTitle"));
+  label->setFont(TextStyle::font(17, 800));
+  column->addWidget(label);
+  if (heading) *heading = label;
+  return column;
+}
+
+QLabel* styledLabel(const QString& text, const QColor& color, int px, int weight, bool wrap) {
+  QLabel* l = plainLabel(text);
+  l->setWordWrap(wrap);
+  // Lines that start with a Latin word ("Batch: ") still sit at the reading start.
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                       .arg(Palette::css(color))
+                       .arg(px)
+                       .arg(weight));
+  return l;
+}
+
+QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color) {
+  QLabel* l = plainLabel(text);
+  l->setFont(font);
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
+  return l;
+}
+
+QFrame* dividerLine() { return dividerLine(Palette::border); }
+
+QFrame* dividerLine(const QColor& color) {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(color)));
+  return line;
 }
 
 QCoro::Task<std::optional<bool>> yesNoAnswer(QDialog* dialog) {

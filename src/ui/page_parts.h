@@ -1,14 +1,20 @@
 #pragma once
 // Small pieces of pages and dialogs that several screens share: the page colour, a details page's
-// scroll area, a captioned form box, a dialog's action row and its yes/no answer.
+// scroll area, a form page's body, a dialog's frame, styled labels, the one-pixel divider, a
+// captioned form box, a dialog's action row and its yes/no answer.
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
 
+class QColor;
 class QDialog;
+class QFont;
+class QFrame;
 class QHBoxLayout;
+class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // Paints `page`'s background in the page colour.
@@ -17,6 +23,24 @@ void fillWithPageColour(QWidget* page);
 // The usual content of a details page's LoadStack: a frameless scroll area that scrolls only up
 // and down, over the page's own background.
 QScrollArea* pageScroll();
+
+// A form page's body: `form` centred in a frameless up-and-down scroll area with 16 px around it,
+// at most 760 wide (forms read badly across a wide window).
+QScrollArea* formPageScroll(QWidget* form);
+
+// A dialog's column: its margins and the bold title at the top (given back in `heading` when asked);
+// what follows goes `spacing` apart.
+QVBoxLayout* dialogFrame(QWidget* dialog, const QString& title, int spacing, QLabel** heading = nullptr);
+
+// A plain-text line in a colour, a size in pixels and a weight, at the reading start (lines that
+// start with a Latin word too), on no background.
+QLabel* styledLabel(const QString& text, const QColor& color, int px, int weight, bool wrap = true);
+// A plain-text label in a font of the theme and a colour, on no background.
+QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color);
+
+// The one-pixel line between parts of a card or page, in the border colour unless given another.
+QFrame* dividerLine();
+QFrame* dividerLine(const QColor& color);
 
 // A form's box: the bold caption over `field`.
 QWidget* captionedBox(const QString& caption, QWidget* field, int spacing = 6);

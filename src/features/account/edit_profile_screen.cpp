@@ -5,6 +5,7 @@
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/leave_guard.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -20,7 +21,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -100,20 +100,9 @@ void EditProfileScreen::buildUi() {
   loadingLayout->addWidget(new Spinner(nullptr, 30, 2.8, Palette::primary), 0, Qt::AlignCenter);
   m_stack->addWidget(loadingPage);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget;
-  auto* centre = new QHBoxLayout(content);
-  centre->setContentsMargins(16, 16, 16, 16);
-  auto* column = new QVBoxLayout;
-  column->setSpacing(12);
-  // Forms read badly when stretched across a wide panel.
   auto* holder = new QWidget;
-  holder->setMaximumWidth(760);
-  holder->setLayout(column);
-  centre->addWidget(holder);
+  auto* column = new QVBoxLayout(holder);
+  column->setSpacing(12);
 
   // No app bar of its own: when pushed on a narrow window, this row is the way back.
   m_backRow = new QWidget;
@@ -144,8 +133,7 @@ void EditProfileScreen::buildUi() {
   column->addWidget(m_error);
   column->addWidget(buildPasswordCard());
   column->addStretch(1);
-  scroll->setWidget(content);
-  m_stack->addWidget(scroll);
+  m_stack->addWidget(formPageScroll(holder));
 
   renderLoading();
   renderBusy();

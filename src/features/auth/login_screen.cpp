@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -189,10 +190,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   col->addLayout(header);
 
   col->addSpacing(16);
-  auto* divider = new QFrame;
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(Palette::css(Palette::border)));
-  col->addWidget(divider);
+  col->addWidget(dividerLine());
   col->addSpacing(14);
 
   // Error box, shown only while a message is set.

@@ -10,6 +10,7 @@
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/person_avatar.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -89,10 +90,7 @@ CustomerDetailsScreen::CustomerDetailsScreen(Json customer, QWidget* parent)
   bar->addAction(edit);
   outer->addWidget(bar);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QScrollArea* scroll = pageScroll();
   auto* holder = new QWidget;
   holder->setObjectName(QStringLiteral("detailsBody"));
   holder->setAttribute(Qt::WA_StyledBackground, true);

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -52,9 +53,7 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   m_bar = new AppBar(this, name.isEmpty() ? QStringLiteral("تفاصيل السائق") : name);
   root->addWidget(m_bar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  QScrollArea* scroll = pageScroll();
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("driverDetailsBody"));
   body->setStyleSheet(QStringLiteral("QWidget#driverDetailsBody { background: %1; }").arg(css(Palette::page)));

@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
@@ -43,12 +44,6 @@ QFrame* innerBlock(QLayout* content) {
   return frame;
 }
 
-QFrame* divider() {
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
-  return line;
-}
 }  // namespace
 
 DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* parent)
@@ -66,11 +61,8 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   connect(m_bar, &AppBar::refreshRequested, this, [this] { _loadDetails(); });
   outer->addWidget(m_bar);
 
-  auto* scroll = new QScrollArea;
+  QScrollArea* scroll = pageScroll();
   scroll->setObjectName(QStringLiteral("detailsScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("detailsContent"));
   auto* centre = new QHBoxLayout(content);
@@ -230,7 +222,7 @@ QWidget* DueDetailsScreen::_buildInvoicesSection() {
     if (own.empty()) {
       block->addWidget(duesui::line(QStringLiteral("لا توجد تحصيلات لهذه الفاتورة"), Palette::muted, 9.5));
     } else {
-      block->addWidget(divider());
+      block->addWidget(dividerLine());
       block->addWidget(duesui::line(QStringLiteral("تحصيلات هذه الفاتورة:"), Palette::text, 10, 700));
       for (const Json& c : own) block->addWidget(_collectionTile(c));
     }

@@ -1,6 +1,7 @@
 #include "features/dues/due_widgets.h"
 
 #include "ui/icons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -55,10 +56,8 @@ QWidget* sectionTitle(const QString& icon, const QString& title) {
 }
 
 QLabel* line(const QString& text, const QColor& color, double pointSize, int weight) {
-  auto* label = plainLabel(text);
+  QLabel* label = styledLabel(text, TextStyle::font(pointSize, weight), color);
   label->setWordWrap(true);
-  label->setFont(TextStyle::font(pointSize, weight));
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Palette::css(color)));
   return label;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/date_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -78,12 +79,6 @@ Field* input(const QString& label, const QString& hint, const QString& icon) {
   return field;
 }
 
-QFrame* moneyFormDivider() {
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
-  return line;
-}
 }  // namespace
 
 MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id, QWidget* parent)
@@ -105,7 +100,7 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   title->setWordWrap(true);
   heading->addWidget(title, 1);
   card->addLayout(heading);
-  card->addWidget(moneyFormDivider());
+  card->addWidget(dividerLine());
 
   m_amount = input<NumberField>(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
   m_amount->setRequired(true);
@@ -135,7 +130,7 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
                             .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
   noteColumn->addWidget(m_note);
   card->addWidget(noteBox);
-  card->addWidget(moneyFormDivider());
+  card->addWidget(dividerLine());
 
   m_category = new DropDownField(twin.categoryLabel);
   card->addWidget(m_category);

@@ -2,12 +2,14 @@
 
 #include "features/finance/finance_widgets.h"
 #include "features/shell/shell_registry.h"
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/remote_list.h"
 #include "ui/leave_guard.h"
+#include "ui/page_parts.h"
 #include "ui/result_relay.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -56,13 +58,6 @@ QLineEdit* dialogInput(const QString& hint) {
                           .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
   return edit;
 }
-
-QFrame* hDivider() {
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
-  return line;
-}
 }  // namespace
 
 // ----- amount dialog ------------------------------------------------------------------------------
@@ -76,24 +71,16 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   setLayoutDirection(Qt::RightToLeft);
   setWindowTitle(credit ? QStringLiteral("شحن رصيد") : QStringLiteral("خصم رصيد"));
   setMinimumWidth(360);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(22, 20, 22, 16);
-  column->setSpacing(10);
-  auto* title = plainLabel(windowTitle());
-  title->setFont(TextStyle::font(17, 800));
-  column->addWidget(title);
+  QVBoxLayout* column = dialogFrame(this, windowTitle(), 10);
   column->addWidget(_infoRow(userName));
 
   m_amount = new NumberField(QStringLiteral("المبلغ"), LabeledField::Fill::Page);
   m_amount->edit()->setObjectName(QStringLiteral("المبلغ"));
   m_amount->edit()->setPlaceholderText(QStringLiteral("مثال: 15000"));
   column->addWidget(m_amount);
-  auto* reasonLabel = plainLabel(QStringLiteral("السبب"));
-  reasonLabel->setFont(TextStyle::font(13, 700));
-  column->addWidget(reasonLabel);
   m_reason = dialogInput(QStringLiteral("اكتب سبب العملية"));
   m_reason->setObjectName(QStringLiteral("السبب"));
-  column->addWidget(m_reason);
+  column->addWidget(captionedBox(QStringLiteral("السبب"), m_reason, 10));
   m_unknownNote = plainLabel(kit::unknown::note());
   m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
   m_unknownNote->setWordWrap(true);
@@ -133,21 +120,19 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
 QLineEdit* WalletAmountDialog::amountInput() const { return m_amount->edit(); }
 
 QWidget* WalletAmountDialog::_infoRow(const QString& name) {
-  auto* holder = new QWidget;
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* icon = new QLabel;
-  icon->setPixmap(appIconPixmap(QStringLiteral("person"), 18, Palette::muted));
-  row->addWidget(icon);
+  // The caption and the name go together as the row's text.
+  auto* text = new QWidget;
+  auto* pair = new QHBoxLayout(text);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->setSpacing(6);
   auto* caption = plainLabel(QStringLiteral("المستخدم:"));
   caption->setFont(TextStyle::font(13, 700));
-  row->addWidget(caption);
+  pair->addWidget(caption);
   auto* who = plainLabel(name);
   who->setObjectName(QStringLiteral("userName"));
   who->setWordWrap(true);
-  row->addWidget(who, 1);
-  return holder;
+  pair->addWidget(who, 1);
+  return iconTextRow(QStringLiteral("person"), 18, Palette::muted, 6, text);
 }
 
 void WalletAmountDialog::setSending(bool on) {
@@ -359,7 +344,7 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
   balancePill->setObjectName(QStringLiteral("balancePill"));
   top->addWidget(balancePill);
   column->addLayout(top);
-  column->addWidget(hDivider());
+  column->addWidget(dividerLine());
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);

@@ -6,6 +6,7 @@
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
 #include "ui/elided_label.h"
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
@@ -160,17 +161,12 @@ QWidget* InstallmentInvoicesIndexScreen::_invoiceCard(const Json& row) {
   col->addLayout(top);
   auto* second = new QHBoxLayout;
   second->setSpacing(12);
-  auto* person = new QLabel;
-  person->setPixmap(appIconPixmap(QStringLiteral("person"), 16, Palette::muted));
-  second->addWidget(person);
   auto* name = new ElidedLabel(inv.valueOr(F::PartyName, QStringLiteral("-")), TextStyle::font(10, 700), Palette::text);
   name->setObjectName(QStringLiteral("installment_customer"));
   name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // beside the person mark
-  second->addWidget(name, 1);
-  auto* event = new QLabel;
-  event->setPixmap(appIconPixmap(QStringLiteral("event"), 16, Palette::muted));
-  second->addWidget(event);
-  second->addWidget(line(inv.valueOr(F::Date, QStringLiteral("-")), Palette::muted, 12, 600, false));
+  second->addWidget(iconTextRow(QStringLiteral("person"), 16, Palette::muted, 12, name), 1);
+  QLabel* date = line(inv.valueOr(F::Date, QStringLiteral("-")), Palette::muted, 12, 600, false);
+  second->addWidget(iconTextRow(QStringLiteral("event"), 16, Palette::muted, 12, date, 0));
   col->addLayout(second);
   const QString amounts = QStringLiteral("الإجمالي: ") + inv.valueOr(F::TotalAmount, QStringLiteral("0")) +
                           QStringLiteral(" • مدفوع: ") + inv.valueOr(F::PaidAmount, QStringLiteral("0")) +

@@ -1,8 +1,10 @@
 #include "features/instalments/instalment_widgets.h"
 
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/entry/entry_parts.h"
 #include "ui/load_stack.h"
+#include "ui/page_parts.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -88,12 +90,12 @@ class PairBox final : public QWidget {
 }  // namespace
 
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
-  return entryui::line(text, color, px, weight, wrap);
+  return styledLabel(text, color, px, weight, wrap);
 }
 
 QLabel* title(const QString& text) { return line(text, Palette::text, 16, 800); }
 
-QFrame* divider() { return entryui::divider(); }
+QFrame* divider() { return dividerLine(); }
 
 QWidget* kvRow(const QString& label, const QString& value, const QColor& valueColor, bool strong, QLabel** valueLabel) {
   auto* w = new QWidget;
@@ -282,16 +284,7 @@ QWidget* shareBar(double share, int height) {
 void clearLayout(QLayout* layout) { entryui::discardLayout(layout); }
 
 QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, int px, int weight) {
-  auto* w = new QWidget;
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* i = new QLabel;
-  i->setPixmap(appIconPixmap(icon, 16, color));
-  row->addWidget(i, 0, Qt::AlignTop);
-  QLabel* t = line(text, color, px, weight);
-  row->addWidget(t, 1);
-  return w;
+  return iconTextRow(icon, 16, color, 6, line(text, color, px, weight), 1, Qt::AlignTop);
 }
 
 }  // namespace instalui

@@ -1,6 +1,7 @@
 #include "features/orders/assign_driver_screen.h"
 
 #include "core/api_client.h"
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/paged_rows.h"
 #include "ui/kit/record_actions.h"
@@ -25,13 +26,6 @@
 #include <QCoro/QCoroSignal>
 
 namespace {
-QLabel* textLabel(const QString& text, double size, int weight, const QColor& color) {
-  auto* l = plainLabel(text);
-  l->setFont(TextStyle::font(size, weight));
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
-  return l;
-}
-
 // One line of a card: icon and text, cut with an ellipsis when too long.
 class CardLineLabel final : public QLabel {
  public:
@@ -57,19 +51,10 @@ class CardLineLabel final : public QLabel {
 const QString kUnknownAssignment = QStringLiteral("لم يصل رد الخادم على تعيين السائق، وربما وصل إليه.");
 
 QWidget* iconLine(const QString& icon, const QString& text, double size, int weight, const QColor& color) {
-  auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
-  auto* i = new QLabel;
-  i->setPixmap(appIconPixmap(icon, 16, color));
-  i->setFixedSize(16, 16);
   auto* t = new CardLineLabel(text);
   t->setFont(TextStyle::font(size, weight));
   t->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
-  h->addWidget(i);
-  h->addWidget(t, 1);
-  return row;
+  return iconTextRow(icon, 16, color, 6, t);
 }
 
 // The filled "إسناد" button; while an assignment runs its icon is a small white spinner.
@@ -171,9 +156,9 @@ AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidge
                           .arg(Palette::css(Palette::tint(Palette::primary, 0.10))));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(textLabel(QStringLiteral("قائمة السائقين"), 16, 900, Palette::text));
-  texts->addWidget(textLabel(QStringLiteral("اختر سائقاً لإسناده لهذا الطلب"), 13, 500, Palette::muted));
-  m_count = textLabel(QStringLiteral("0"), 14, 700, Palette::muted);
+  texts->addWidget(styledLabel(QStringLiteral("قائمة السائقين"), TextStyle::font(16, 900), Palette::text));
+  texts->addWidget(styledLabel(QStringLiteral("اختر سائقاً لإسناده لهذا الطلب"), TextStyle::font(13, 500), Palette::muted));
+  m_count = styledLabel(QStringLiteral("0"), TextStyle::font(14, 700), Palette::muted);
   m_count->setObjectName(QStringLiteral("driverCount"));
   head->addWidget(tile);
   head->addLayout(texts, 1);
@@ -189,7 +174,7 @@ AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidge
   noteRow->addWidget(m_note);
   m_column->addWidget(noteBox);
   // No drivers.
-  auto* emptyText = textLabel(QStringLiteral("لا يوجد سائقين متاحين"), 14, 600, Palette::muted);
+  auto* emptyText = styledLabel(QStringLiteral("لا يوجد سائقين متاحين"), TextStyle::font(14, 600), Palette::muted);
   emptyText->setAlignment(Qt::AlignCenter);
   m_emptyCard = glassCard(emptyText, std::nullopt, QMargins(16, 22, 16, 22));
   m_column->addWidget(m_emptyCard);
@@ -320,9 +305,9 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
   auto* col = new QVBoxLayout(dialog);
   col->setContentsMargins(22, 20, 22, 14);
   col->setSpacing(12);
-  col->addWidget(textLabel(QStringLiteral("تأكيد التعيين"), 16, 800, Palette::text));
-  auto* message = textLabel(QStringLiteral("هل تريد تعيين السائق \"") + driverName + QStringLiteral("\" لهذا الطلب؟"), 14.5,
-                            500, Palette::muted);
+  col->addWidget(styledLabel(QStringLiteral("تأكيد التعيين"), TextStyle::font(16, 800), Palette::text));
+  auto* message = styledLabel(QStringLiteral("هل تريد تعيين السائق \"") + driverName + QStringLiteral("\" لهذا الطلب؟"),
+                              TextStyle::font(14.5, 500), Palette::muted);
   message->setObjectName(QStringLiteral("assignConfirmText"));
   message->setWordWrap(true);
   col->addWidget(message);

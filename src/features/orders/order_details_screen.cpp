@@ -56,13 +56,6 @@ const OrderReader kDetails = OrderReader::Details;
 
 QString field(const Json& order, const char* key) { return OrderRecord::field(kDetails, order, key).value_or(QString()); }
 
-QLabel* orderDetailsTextLabel(const QString& text, double size, int weight, const QColor& color) {
-  auto* l = plainLabel(text);
-  l->setFont(TextStyle::font(size, weight));
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Palette::css(color)));
-  return l;
-}
-
 // A square tile with an icon in the primary colour on 10 % primary.
 QLabel* iconTile(const QString& icon, int size) {
   auto* tile = new QLabel;
@@ -80,7 +73,7 @@ QWidget* sectionCard(QWidget* child, const QString& icon, const QString& title) 
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(iconTile(icon, 34));
-  head->addWidget(orderDetailsTextLabel(title, 15.5, 900, Palette::text), 1);
+  head->addWidget(styledLabel(title, TextStyle::font(15.5, 900), Palette::text), 1);
   col->addLayout(head);
   col->addSpacing(12);
   col->addWidget(child);
@@ -92,9 +85,9 @@ QWidget* infoRow(const QString& label, const QString& value, const QColor& value
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 6, 0, 6);
   h->setSpacing(8);
-  auto* l = orderDetailsTextLabel(label, 13.5, 700, Palette::muted);
+  auto* l = styledLabel(label, TextStyle::font(13.5, 700), Palette::muted);
   l->setWordWrap(true);
-  auto* v = orderDetailsTextLabel(value, 14, 800, valueColor);
+  auto* v = styledLabel(value, TextStyle::font(14, 800), valueColor);
   v->setWordWrap(true);
   v->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
   v->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -107,17 +100,11 @@ QWidget* totalRow(const QString& label, const QString& value, bool bold, const Q
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 4, 0, 4);
-  h->addWidget(orderDetailsTextLabel(label, 13.5, 700, Palette::muted), 1);
-  h->addWidget(orderDetailsTextLabel(value, bold ? 16 : 14.5, bold ? 900 : 700, color));
+  h->addWidget(styledLabel(label, TextStyle::font(13.5, 700), Palette::muted), 1);
+  h->addWidget(styledLabel(value, TextStyle::font(bold ? 16 : 14.5, bold ? 900 : 700), color));
   return row;
 }
 
-QFrame* orderDetailsDivider() {
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: #E6E8EC; border: none;"));
-  return line;
-}
 
 QWidget* itemTile(const Json& item) {
   auto* tile = new QFrame;
@@ -141,15 +128,15 @@ QWidget* itemTile(const Json& item) {
   auto* text = new QVBoxLayout;
   text->setContentsMargins(8, 4, 8, 0);
   text->setSpacing(2);
-  auto* name = orderDetailsTextLabel(OrderRecord::itemField(kDetails, item, "product").value_or(QString()), 12.5, 900, Palette::text);
+  auto* name = styledLabel(OrderRecord::itemField(kDetails, item, "product").value_or(QString()), TextStyle::font(12.5, 900), Palette::text);
   name->setWordWrap(true);
   // Two lines at most, and always room for two, so the pictures of a row line up.
   name->setFixedHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
   name->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
   text->addWidget(name);
   const auto mini = [&](const QString& label, const char* key, const QColor& color, int weight) {
-    auto* l = orderDetailsTextLabel(label + QStringLiteral(": ") + OrderRecord::itemField(kDetails, item, key).value_or(QString()), 12,
-                        weight, color);
+    auto* l = styledLabel(label + QStringLiteral(": ") + OrderRecord::itemField(kDetails, item, key).value_or(QString()),
+                          TextStyle::font(12, weight), color);
     l->setObjectName(QStringLiteral("itemLine"));
     text->addWidget(l);
   };
@@ -203,11 +190,7 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   notes->addWidget(m_driverNote);
   root->addLayout(notes);
 
-  m_scroll = new QScrollArea;
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  m_scroll = pageScroll();
   m_body = new LoadStack(m_scroll);
   connect(m_body, &LoadStack::retry, this, [this] { _loadOrder(); });
   root->addWidget(m_body, 1);
@@ -285,8 +268,8 @@ QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* conte
   auto* col = new QVBoxLayout(dialog);
   col->setContentsMargins(22, 20, 22, 14);
   col->setSpacing(10);
-  col->addWidget(orderDetailsTextLabel(QStringLiteral("تغيير حالة الطلب"), 16, 800, Palette::text));
-  col->addWidget(orderDetailsTextLabel(QStringLiteral("اختر الحالة"), 13, 700, Palette::muted));
+  col->addWidget(styledLabel(QStringLiteral("تغيير حالة الطلب"), TextStyle::font(16, 800), Palette::text));
+  col->addWidget(styledLabel(QStringLiteral("اختر الحالة"), TextStyle::font(13, 700), Palette::muted));
   auto* combo = new QComboBox(dialog);
   combo->setObjectName(QStringLiteral("statusBox"));
   combo->setPlaceholderText(QStringLiteral("اختر الحالة"));
@@ -411,14 +394,14 @@ QWidget* OrderDetailsScreen::_headerCard() {
   row->addWidget(iconTile(QStringLiteral("receipt_long"), 42));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* number = orderDetailsTextLabel(QStringLiteral("طلب #: ") + field(order, "order_number"), 16, 900, Palette::text);
+  auto* number = styledLabel(QStringLiteral("طلب #: ") + field(order, "order_number"), TextStyle::font(16, 900), Palette::text);
   number->setObjectName(QStringLiteral("orderNumber"));
-  auto* total = orderDetailsTextLabel(QStringLiteral("الإجمالي: ") + field(order, "total"), 13.5, 500, Palette::muted);
+  auto* total = styledLabel(QStringLiteral("الإجمالي: ") + field(order, "total"), TextStyle::font(13.5, 500), Palette::muted);
   total->setObjectName(QStringLiteral("orderTotal"));
   texts->addWidget(number);
   texts->addWidget(total);
   row->addLayout(texts, 1);
-  auto* pill = orderDetailsTextLabel(field(order, "status"), 12.5, 800, Palette::primary);
+  auto* pill = styledLabel(field(order, "status"), TextStyle::font(12.5, 800), Palette::primary);
   pill->setObjectName(QStringLiteral("statusPill"));
   pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 13px; padding: 4px 12px; border: none; }")
                           .arg(Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.10))));
@@ -450,7 +433,7 @@ QWidget* OrderDetailsScreen::_shippingCard() {
   if (auto d = OrderRecord::field(kDetails, order, "driver"))
     col->addWidget(infoRow(QStringLiteral("السائق"), *d, Palette::primary));
   if (auto n = OrderRecord::field(kDetails, order, "notes")) {
-    auto* note = orderDetailsTextLabel(QStringLiteral("📝 ملاحظات: ") + *n, 13.5, 500, Palette::muted);
+    auto* note = styledLabel(QStringLiteral("📝 ملاحظات: ") + *n, TextStyle::font(13.5, 500), Palette::muted);
     note->setObjectName(QStringLiteral("orderNotes"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("QLabel { color: #6B7280; background: #F6F7F9; border: 1px solid #E6E8EC;"
@@ -464,7 +447,7 @@ QWidget* OrderDetailsScreen::_shippingCard() {
 QWidget* OrderDetailsScreen::_itemsCard() {
   QWidget* inner;
   if (m_items.empty()) {
-    inner = orderDetailsTextLabel(QStringLiteral("لا توجد أصناف في هذا الطلب"), 13.5, 700, Palette::muted);
+    inner = styledLabel(QStringLiteral("لا توجد أصناف في هذا الطلب"), TextStyle::font(13.5, 700), Palette::muted);
   } else {
     // Tiles are 0.78 as wide as they are high.
     auto* grid = new TileGrid(&OrderDetailsScreen::gridColumns, [](int) { return 0.78; }, 10);
@@ -484,7 +467,7 @@ QWidget* OrderDetailsScreen::_totalsCard() {
   col->addWidget(totalRow(QStringLiteral("الإجمالي الفرعي"), numtext::money2(t.subtotal), false, Palette::text));
   col->addWidget(totalRow(QStringLiteral("الشحن"), numtext::money2(t.shipping), false, Palette::text));
   col->addSpacing(4);
-  col->addWidget(orderDetailsDivider());
+  col->addWidget(dividerLine());
   col->addSpacing(4);
   col->addWidget(totalRow(QStringLiteral("الإجمالي النهائي"), numtext::money2(t.finalTotal), true, Palette::primary));
   return sectionCard(box, QStringLiteral("attach_money"), QStringLiteral("الإجماليات"));
@@ -502,7 +485,7 @@ QWidget* OrderDetailsScreen::_actions() {
     h->setSpacing(8);
     auto* i = new QLabel;
     i->setPixmap(appIconPixmap(icon, 20, outlined ? Palette::primary : QColor(Qt::white)));
-    auto* t = orderDetailsTextLabel(text, 14, 800, outlined ? Palette::text : QColor(Qt::white));
+    auto* t = styledLabel(text, TextStyle::font(14, 800), outlined ? Palette::text : QColor(Qt::white));
     for (QWidget* w : {static_cast<QWidget*>(i), static_cast<QWidget*>(t)}) w->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addStretch(1);
     h->addWidget(i);

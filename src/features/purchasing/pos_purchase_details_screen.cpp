@@ -1,6 +1,7 @@
 #include "features/purchasing/pos_purchase_details_screen.h"
 
 #include "core/api_client.h"
+#include "ui/page_parts.h"
 #include "ui/ui_components.h"
 #include "features/purchasing/purchase_record.h"
 #include "features/purchasing/purchase_widgets.h"
@@ -37,11 +38,7 @@ PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) :
           [this] { _loadDetails(); });
   root->addWidget(m_bar);
 
-  m_scroll = new QScrollArea;
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll = pageScroll();
   m_body = new LoadStack(m_scroll);
   connect(m_body, &LoadStack::retry, this, [this] { _loadDetails(); });
   root->addWidget(m_body, 1);

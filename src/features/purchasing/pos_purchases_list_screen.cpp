@@ -1,5 +1,6 @@
 #include "features/purchasing/pos_purchases_list_screen.h"
 
+#include "ui/icon_text_row.h"
 #include "ui/ui_components.h"
 #include "features/purchasing/pos_purchase_create_screen.h"
 #include "features/purchasing/pos_purchase_details_screen.h"
@@ -27,16 +28,7 @@ using purchaseui::line;
 namespace {
 
 QWidget* posPurchasesListIconLine(const QString& icon, const QString& text) {
-  auto* w = new QWidget;
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* i = new QLabel;
-  i->setPixmap(appIconPixmap(icon, 16, Palette::muted));
-  row->addWidget(i);
-  QLabel* t = line(text, Palette::muted, 13, 600);
-  row->addWidget(t, 1);
-  return w;
+  return iconTextRow(icon, 16, Palette::muted, 6, line(text, Palette::muted, 13, 600));
 }
 
 }  // namespace

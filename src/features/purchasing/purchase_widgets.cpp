@@ -1,6 +1,7 @@
 #include "features/purchasing/purchase_widgets.h"
 
 #include "ui/entry/entry_parts.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -10,9 +11,9 @@
 
 namespace purchaseui {
 
-QLabel* line(const QString& text, const QColor& color, int px, int weight) { return entryui::line(text, color, px, weight); }
+QLabel* line(const QString& text, const QColor& color, int px, int weight) { return styledLabel(text, color, px, weight); }
 
-QFrame* divider() { return entryui::divider(); }
+QFrame* divider() { return dividerLine(); }
 
 QWidget* amountRow(const QString& label, const QString& value, bool bold, const QColor& valueColor) {
   auto* w = new QWidget;

@@ -8,6 +8,7 @@
 #include "ui/kit/record_actions.h"
 #include "ui/kit/not_false.h"
 #include "ui/icons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/toggle_switch.h"
@@ -196,10 +197,7 @@ QWidget* ReviewsScreen::card(const Json& review) {
   }
 
   column->addSpacing(12);
-  auto* divider = new QFrame;
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
-  column->addWidget(divider);
+  column->addWidget(dividerLine());
   column->addSpacing(10);
 
   auto* bottom = new QHBoxLayout;

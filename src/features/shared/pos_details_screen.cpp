@@ -28,34 +28,18 @@ const QColor kPosDetailsGreen(0x16, 0xA3, 0x4A);
 const QColor kPosDetailsAmber(0xF5, 0x9E, 0x0B);
 const QColor kBlue(0x25, 0x63, 0xEB);
 
-QLabel* styled(const QString& text, const QColor& color, int px, int weight) {
-  QLabel* l = plainLabel(text);
-  l->setWordWrap(true);
-  // Lines that start with a Latin label ("Batch: ") still sit at the right edge.
-  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                       .arg(Palette::css(color)).arg(px).arg(weight));
-  return l;
-}
+QLabel* posDetailsHeading(const QString& text) { return styledLabel(text, Palette::text, 16, 900); }
 
-QLabel* posDetailsHeading(const QString& text) { return styled(text, Palette::text, 16, 900); }
-
-QFrame* posDetailsDivider() {
-  auto* d = new QFrame;
-  d->setFixedHeight(1);
-  d->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
-  return d;
-}
 
 QWidget* posDetailsInfoRow(const QString& label, const QString& value) {
-  QLabel* l = styled(label + QStringLiteral(" ") + value, Palette::muted, 14, 700);
+  QLabel* l = styledLabel(label + QStringLiteral(" ") + value, Palette::muted, 14, 700);
   l->setContentsMargins(0, 3, 0, 3);
   return l;
 }
 
 QWidget* posDetailsTotalRow(const QString& label, const QString& value, bool bold = false,
                   const QColor& color = QColor(0x6B, 0x72, 0x80)) {
-  QLabel* l = styled(label + QStringLiteral(" ") + value, color, bold ? 17 : 15, bold ? 900 : 700);
+  QLabel* l = styledLabel(label + QStringLiteral(" ") + value, color, bold ? 17 : 15, bold ? 900 : 700);
   l->setContentsMargins(0, 4, 0, 4);
   l->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
   return l;
@@ -158,7 +142,7 @@ QWidget* PosDetailsScreen::_headerCard() {
   const Json& d = *m_data;
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  col->addWidget(styled(QStringLiteral("فاتورة #: ") + saletext::fallbackText(json::at(d, "invoiceNumber")),
+  col->addWidget(styledLabel(QStringLiteral("فاتورة #: ") + saletext::fallbackText(json::at(d, "invoiceNumber")),
                         Palette::primary, 18, 900));
   col->addSpacing(8);
   col->addWidget(posDetailsInfoRow(QStringLiteral("التاريخ:"), saletext::fallbackText(json::at(d, "saleDate"))));
@@ -198,9 +182,9 @@ QWidget* PosDetailsScreen::_itemsCard() {
   col->setSpacing(0);
   col->addWidget(posDetailsHeading(QStringLiteral("الأصناف")));
   col->addSpacing(10);
-  col->addWidget(posDetailsDivider());
+  col->addWidget(dividerLine());
   if (m_items.empty()) {
-    QLabel* none = styled(QStringLiteral("لا توجد أصناف في هذه الفاتورة"), Palette::muted, 14, 700);
+    QLabel* none = styledLabel(QStringLiteral("لا توجد أصناف في هذه الفاتورة"), Palette::muted, 14, 700);
     none->setContentsMargins(0, 12, 0, 12);
     col->addWidget(none);
   } else {
@@ -215,11 +199,11 @@ QWidget* PosDetailsScreen::_itemRow(const Json& item) {
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 10, 0, 0);
   col->setSpacing(0);
-  col->addWidget(styled(saletext::fallbackText(json::at(item, "name")), Palette::primary, 15, 900));
+  col->addWidget(styledLabel(saletext::fallbackText(json::at(item, "name")), Palette::primary, 15, 900));
   col->addSpacing(4);
-  col->addWidget(styled(QStringLiteral("كود: ") + saletext::fallbackText(json::at(item, "code")), Palette::muted, 13, 700));
+  col->addWidget(styledLabel(QStringLiteral("كود: ") + saletext::fallbackText(json::at(item, "code")), Palette::muted, 13, 700));
   col->addSpacing(6);
-  col->addWidget(styled(QStringLiteral("الكمية: ") + saletext::valueText(saletext::lenientQuantity(item)) +
+  col->addWidget(styledLabel(QStringLiteral("الكمية: ") + saletext::valueText(saletext::lenientQuantity(item)) +
                             QStringLiteral(" × ") + saletext::valueText(saletext::lenientNumber(json::at(item, "price"))),
                         Palette::muted, 13, 700));
   const struct {
@@ -228,12 +212,12 @@ QWidget* PosDetailsScreen::_itemRow(const Json& item) {
   } extras[] = {{"batch_no", "Batch: "}, {"warehouse", "المستودع: "}, {"expire_date", "Exp: "}};
   for (const auto& e : extras) {
     const QString v = saletext::fallbackText(json::at(item, e.key), QString());
-    if (!v.isEmpty()) col->addWidget(styled(QString::fromUtf8(e.label) + v, Palette::muted, 12, 500));
+    if (!v.isEmpty()) col->addWidget(styledLabel(QString::fromUtf8(e.label) + v, Palette::muted, 12, 500));
   }
   col->addSpacing(6);
-  col->addWidget(styled(QStringLiteral("المجموع: ") + saletext::moneyText(json::at(item, "total")), kPosDetailsGreen, 14, 900));
+  col->addWidget(styledLabel(QStringLiteral("المجموع: ") + saletext::moneyText(json::at(item, "total")), kPosDetailsGreen, 14, 900));
   col->addSpacing(6);
-  col->addWidget(posDetailsDivider());
+  col->addWidget(dividerLine());
   return w;
 }
 
@@ -246,14 +230,14 @@ QWidget* PosDetailsScreen::_totalsCard() {
   col->addWidget(posDetailsTotalRow(QStringLiteral("الضريبة:"), money("vat_amount")));
   col->addWidget(posDetailsTotalRow(QStringLiteral("الخصم:"), money("discountAmount")));
   col->addWidget(posDetailsTotalRow(QStringLiteral("الشحن:"), money("shipping_charge")));
-  col->addWidget(posDetailsDivider());
+  col->addWidget(dividerLine());
   col->addWidget(posDetailsTotalRow(QStringLiteral("الإجمالي النهائي:"), money("totalAmount"), true));
   col->addWidget(posDetailsTotalRow(QStringLiteral("المدفوع:"), money("paidAmount"), false, kPosDetailsGreen));
   col->addWidget(posDetailsTotalRow(QStringLiteral("الباقي:"), money("dueAmount"), false, kPosDetailsAmber));
   col->addWidget(posDetailsTotalRow(QStringLiteral("الترجيع:"), money("change_amount"), false, kBlue));
   const Json& note = json::at(d, "note");
   if (!note.is_null() && !saletext::valueText(note).trimmed().isEmpty()) {
-    QLabel* n = styled(QStringLiteral("📝 ملاحظة: ") + saletext::valueText(note), Palette::muted, 14, 700);
+    QLabel* n = styledLabel(QStringLiteral("📝 ملاحظة: ") + saletext::valueText(note), Palette::muted, 14, 700);
     n->setContentsMargins(0, 12, 0, 0);
     n->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     col->addWidget(n);

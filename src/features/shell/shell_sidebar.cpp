@@ -2,6 +2,7 @@
 
 #include "ui/bidi_text.h"
 #include "ui/icons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_widgets.h"
@@ -31,12 +32,7 @@ void drawMark(QPainter& p, const QWidget* w, bool selected) {
   p.drawRoundedRect(r, 2, 2);
 }
 
-QWidget* separator() {
-  auto* s = new QFrame;
-  s->setFixedHeight(1);
-  s->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(Palette::css(SidebarColors::separator)));
-  return s;
-}
+QWidget* separator() { return dividerLine(SidebarColors::separator); }
 
 QWidget* gap(int h) {
   auto* g = new QWidget;

@@ -1,6 +1,7 @@
 #include "features/stock/stock_widgets.h"
 
 #include "ui/elided_label.h"
+#include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
 #include "ui/page_parts.h"
@@ -163,10 +164,8 @@ QWidget* infoRow(const QString& label, const QString& value) {
 }
 
 QWidget* divider() {
-  auto* line = new QFrame;
+  QFrame* line = dividerLine();
   line->setObjectName(QStringLiteral("divider"));
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
   return line;
 }
 
@@ -192,18 +191,9 @@ QWidget* pictureTile(const QString& url, int size) {
 }
 
 QWidget* iconLine(const QString& icon, const QString& text, const QColor& color, const QString& objectName) {
-  auto* holder = new QWidget;
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  auto* glyph = new QLabel;
-  glyph->setPixmap(appIconPixmap(icon, 15, Palette::muted));
-  glyph->setFixedSize(15, 15);
-  row->addWidget(glyph);
   auto* label = textLabel(text, TextStyle::font(12.5, 600), color);
   if (!objectName.isEmpty()) label->setObjectName(objectName);
-  row->addWidget(label, 1);
-  return holder;
+  return iconTextRow(icon, 15, Palette::muted, 6, label);
 }
 
 QLabel* titleLabel(const QString& text, double size, const QString& objectName) {

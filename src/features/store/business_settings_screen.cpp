@@ -52,12 +52,6 @@ QComboBox* businessSettingsDropDown(const QString& name) {
   return box;
 }
 
-QFrame* businessSettingsDivider() {
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::border)));
-  return line;
-}
 }  // namespace
 
 BusinessSettingsScreen::BusinessSettingsScreen(QWidget* parent) : QWidget(parent) {
@@ -150,7 +144,7 @@ void BusinessSettingsScreen::buildUi() {
   for (LabeledField* f : {m_companyName, m_address, m_phone}) form->addWidget(f);
   m_category = businessSettingsDropDown(QStringLiteral("تصنيف الشركة"));
   form->addWidget(captionedBox(QStringLiteral("تصنيف الشركة"), m_category));
-  form->addWidget(businessSettingsDivider());
+  form->addWidget(dividerLine());
   form->addWidget(admin::heading(QStringLiteral("إعدادات الفاتورة")));
   m_rounding = businessSettingsDropDown(QStringLiteral("تقريب البيع"));
   form->addWidget(captionedBox(QStringLiteral("تقريب البيع"), m_rounding));

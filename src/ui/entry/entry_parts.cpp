@@ -1,4 +1,5 @@
 #include "ui/entry/entry_parts.h"
+#include "ui/page_parts.h"
 
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -53,15 +54,7 @@ void BreakingRow::resizeEvent(QResizeEvent* e) {
 }
 
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
-  QLabel* l = plainLabel(text);
-  l->setWordWrap(wrap);
-  // Lines that start with a Latin word ("Batch: ") still sit at the reading start.
-  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(Palette::css(color))
-                       .arg(px)
-                       .arg(weight));
-  return l;
+  return styledLabel(text, color, px, weight, wrap);
 }
 
 QLabel* noProductsLabel(int px, int weight, int height) {
@@ -71,12 +64,7 @@ QLabel* noProductsLabel(int px, int weight, int height) {
   return l;
 }
 
-QFrame* divider() {
-  auto* d = new QFrame;
-  d->setFixedHeight(1);
-  d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::css(Palette::border)));
-  return d;
-}
+QFrame* divider() { return dividerLine(); }
 
 QFrame* rowBox(const QString& objectName) {
   auto* f = new QFrame;

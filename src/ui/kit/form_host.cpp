@@ -6,6 +6,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/navigator.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -38,22 +39,20 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   m_guard = new LeaveGuard(this, kDiscardChangesText, [this] { return leaveState(); });
   // Whatever closes a form whose save went unanswered, its opener reads again.
   m_guard->setChangedOnLeave([this] { return m_unknown; });
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  QVBoxLayout* outer = nullptr;
+  if (m_shown == Shown::Dialog) {
+    setWindowTitle(m_texts.title);
+    outer = dialogFrame(this, m_texts.title, 12, &m_title);
+  } else {
+    outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+  }
   if (m_shown == Shown::Page) {
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#formHost { background: %1; }").arg(Palette::css(Palette::page)));
     m_bar = new AppBar(this, m_texts.title);
     outer->addWidget(m_bar);
-  } else if (m_shown == Shown::Dialog) {
-    setWindowTitle(m_texts.title);
-    outer->setContentsMargins(22, 20, 22, 16);
-    outer->setSpacing(12);
-    m_title = plainLabel(m_texts.title);
-    m_title->setObjectName(QStringLiteral("dialogTitle"));
-    m_title->setFont(TextStyle::font(17, 800));
-    outer->addWidget(m_title);
   } else if (m_shown == Shown::Sheet && m_texts.sheetHeader) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 8);
@@ -204,17 +203,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     }
     if (m_shown != Shown::Sheet) formColumn->addStretch(1);
     if (m_shown == Shown::Page) {
-      auto* scroll = new QScrollArea;
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      auto* content = new QWidget;
-      auto* centre = new QHBoxLayout(content);
-      centre->setContentsMargins(16, 16, 16, 16);
-      form->setMaximumWidth(760);  // forms read badly across a wide window
-      centre->addWidget(form);
-      scroll->setWidget(content);
-      m_stack->addWidget(scroll);
+      m_stack->addWidget(formPageScroll(form));
     } else {
       m_stack->addWidget(form);
     }

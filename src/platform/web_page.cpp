@@ -78,8 +78,6 @@ void release(QWidget* view) {
   QObject::connect(view, SIGNAL(printFinished(bool)), view, SLOT(deleteLater()));
 }
 
-bool engineLoaded() { return engineModule != nullptr; }
-
 bool engineCanStart() {
   if (!runningAsRoot()) return true;
   // The engine reads the same variable as set or not, whatever its value.

@@ -25,8 +25,6 @@ bool printing(const QWidget* view);
 // is deleted once its print ends (the engine paints into the printer until then); any other is
 // deleted now.
 void release(QWidget* view);
-// Whether the engine module has been loaded in this run.
-bool engineLoaded();
 // Whether the engine may start in this process. Run as root on Linux, the engine ends the whole
 // process unless its sandbox was switched off for the run (QTWEBENGINE_DISABLE_SANDBOX, or
 // --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS); the app never switches it off.

@@ -53,8 +53,6 @@ double totalStockValue(const Json& data) { return lenient::numberFromAny(json::a
 
 QString totalQuantity(const Json& data) { return json::numberText(json::at(data, "total_qty")); }
 
-std::optional<qint64> detailsId(const Json& row) { return lenient::strictInteger(json::at(row, "id"), nullptr); }
-
 qint64 addBatchId(const Json& row) { return toInt(json::at(row, "id")).value_or(0); }
 
 // ----- analytics ---------------------------------------------------------------------------------

@@ -58,9 +58,7 @@ struct StockBatchRow {
 double totalStockValue(const Json& data);
 QString totalQuantity(const Json& data);
 
-// The stock list's row: `id` for the details page (none when it is no integer), and the id the
-// add-batch form is given (0 when unreadable).
-std::optional<qint64> detailsId(const Json& row);
+// The stock list's row: the id the add-batch form is given (0 when unreadable).
 qint64 addBatchId(const Json& row);
 
 // Analytics: the figure a chart draws (through its text, 0 when unreadable), the legend's figure

@@ -33,8 +33,11 @@ using testutil::click;
 using testutil::waitUntil;
 
 namespace {
-constexpr int kClientMs = 1500;  // the client gives up after this
-constexpr int kLateMs = 4000;   // the server stores the write after this
+// The client gives up after this. The server holds the write until the test lets it go, so how
+// slow the machine is never decides which comes first.
+constexpr int kClientMs = 1500;
+// A question that may come or not.
+constexpr int kMaybeAskedMs = 1500;
 
 const Json* rowWithId(const Json& rows, qint64 id) {
   for (const Json& row : rows)
@@ -57,11 +60,6 @@ W* controlNear(QWidget* root, const QString& text, const char* object) {
       if (W* w = p->findChild<W*>(QString::fromLatin1(object)); w && w->isVisible()) return w;
   }
   return nullptr;
-}
-
-// Presses the confirmation's button `text` when one opens in time.
-bool answerIfAsked(const QString& text, int ms) {
-  return testutil::answerConfirm(text, ms);
 }
 
 bool triggerMenu(const QString& text) {
@@ -166,6 +164,7 @@ class CatalogueLateWritesTest : public DemoBackendTest {
   void cleanup() {
     ApiClient::setTimeouts(0);
     backend->setFaults({});
+    backend->release();  // a row that failed may have left its write held
   }
 
   void storedLateOnce_data() {
@@ -184,7 +183,7 @@ class CatalogueLateWritesTest : public DemoBackendTest {
     QVERIFY(page);
     const auto rows = [page]() -> const Json& { return page->list()->allRows(); };
     const auto idle = [page] { return !page->list()->loading(); };
-    QVERIFY(waitUntil([&] { return idle() && !rows().empty(); }, 10000));
+    QVERIFY(waitUntil([&] { return idle() && !rows().empty(); }));
     const std::optional<qint64> found = r.pick(rows());
     QVERIFY(found);
     const qint64 id = *found;
@@ -196,24 +195,33 @@ class CatalogueLateWritesTest : public DemoBackendTest {
       return isSwitch ? row && lenient::flag(json::at(*row, r.flag.toLatin1().constData())) != wasOn : row == nullptr;
     };
 
-    QVERIFY(backend->setFaults({r.fault.arg(id) + QStringLiteral(" late:%1").arg(kLateMs)}));
+    QVERIFY(backend->setFaults({r.fault.arg(id) + QStringLiteral(" hold")}));
     ApiClient::setTimeouts(kClientMs);
     r.press(screen, id);
     // No answer: the list was read again before the server stored it, and the row says so.
-    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle(); }, 8000));
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle(); }));
     QVERIFY(!landed());
 
     // The natural retry: before the write lands it is asked about and "إلغاء" sends nothing; after
     // it has landed a press reads first and sends nothing.
+    r.press(screen, id);
+    QVERIFY2(testutil::answerConfirm(QStringLiteral("إلغاء")), "a press before the write landed was not asked about");
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle(); }));
+    QVERIFY(!landed());
+    // The held write goes on, with no fault left to hold a second one.
+    int released = 0;
+    QVERIFY(backend->setFaults({}));
+    QVERIFY(backend->release(&released));
+    QVERIFY2(released == 1, "the write did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] {
       if (!kit::rowUnknown(page, id)) return true;
       if (idle() && rowWithId(rows(), id)) {
         r.press(screen, id);
-        answerIfAsked(QStringLiteral("إلغاء"), 1500);
+        testutil::answerConfirm(QStringLiteral("إلغاء"), kMaybeAskedMs);
       }
       return false;
-    }, kLateMs + 10000));
-    QVERIFY(waitUntil([&] { return idle() && landed(); }, 8000));
+    }));
+    QVERIFY(waitUntil([&] { return idle() && landed(); }));
     const QString notice = isSwitch ? kit::unknown::landedNotice() : kit::unknown::goneNotice();
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(notice); }));
 
@@ -222,7 +230,7 @@ class CatalogueLateWritesTest : public DemoBackendTest {
     ApiClient::setTimeouts(0);
     backend->setFaults({});
     page->reload();
-    QVERIFY(waitUntil([&] { return idle(); }, 8000));
+    QVERIFY(waitUntil([&] { return idle(); }));
     QVERIFY(landed());
     QVERIFY(!kit::rowUnknown(page, id));
     for (int i = 0; i < testutil::toastTexts().size(); ++i)

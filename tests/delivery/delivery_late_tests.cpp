@@ -20,8 +20,9 @@ using testutil::click;
 using testutil::waitUntil;
 
 namespace {
-constexpr int kClientMs = 1500;   // the client gives up after this
-constexpr int kLateMs = 4000;    // the server stores the write after this
+// The client gives up after this. The server holds the write until the test lets it go, so how
+// slow the machine is never decides which comes first.
+constexpr int kClientMs = 1500;
 
 int rowsNamed(const Json& rows, const QString& name) {
   int n = 0;
@@ -41,15 +42,10 @@ QToolButton* buttonOfDriver(DriversScreen* screen, const QString& name, const QS
   }
   return nullptr;
 }
-// Answers the open confirmation dialog with the button `text`.
-bool answer(const QString& text) {
-  QDialog* d = openDialog(QStringLiteral("confirmDialog"));
-  if (!d) return false;
-  QAbstractButton* b = testutil::findButton(d, text);
-  if (!b) return false;
-  click(b);
-  return true;
-}
+// Answers the confirmation with the button `text` once it shows (within `ms`).
+bool answer(const QString& text, int ms = testutil::kWaitMs) { return testutil::answerConfirm(text, ms); }
+// A question that may come or not.
+constexpr int kMaybeAskedMs = 3000;
 
 }  // namespace
 
@@ -59,6 +55,13 @@ class DeliveryLateWritesTest : public DemoBackendTest {
   void cleanup() {
     ApiClient::setTimeouts(0);
     backend->setFaults({});
+    backend->release();  // a test that failed may have left its write held
+  }
+
+  // Lets the one held write go on, with no fault left to hold a second one.
+  bool storeHeldWrite() {
+    int released = 0;
+    return backend->setFaults({}) && backend->release(&released) && released == 1;
   }
 
   // The verify switch stored late: a second press before it landed asks (and "إلغاء" sends
@@ -66,15 +69,15 @@ class DeliveryLateWritesTest : public DemoBackendTest {
   void verifySwitchStoredLate() {
     Window w(700);
     auto* screen = w.open(new DriversScreen);
-    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
     auto* page = screen->findChild<kit::ListPage*>();
     const QString name = QStringLiteral("صادق عبد الله");  // id 2, not verified
     QVERIFY(!lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/drivers/2/toggle-verify late:%1").arg(kLateMs)}));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/drivers/2/toggle-verify hold")}));
     ApiClient::setTimeouts(kClientMs);
 
     click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
-    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 2) && !screen->loading(); }, 8000));
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 2) && !screen->loading(); }));
     QVERIFY(!lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
 
     // Pressed again while the first is still on its way: the question, and "إلغاء" sends nothing.
@@ -83,14 +86,15 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     QVERIFY(kit::rowUnknown(page, 2));
 
     // Once it is stored, the next press finds it and sends nothing more.
+    QVERIFY2(storeHeldWrite(), "the switch did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] {
       if (!kit::rowUnknown(page, 2)) return true;
       if (!screen->loading()) {
         click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
-        answer(QStringLiteral("إلغاء"));  // none comes once the read finds it stored
+        answer(QStringLiteral("إلغاء"), kMaybeAskedMs);  // none comes once the read finds it stored
       }
       return false;
-    }, kLateMs + 8000));
+    }));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
     QVERIFY(lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
@@ -98,7 +102,7 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     ApiClient::setTimeouts(0);
     backend->setFaults({});
     screen->reload();
-    QVERIFY(waitUntil([&] { return !screen->loading(); }, 8000));
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
     QVERIFY(lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
   }
 
@@ -106,26 +110,33 @@ class DeliveryLateWritesTest : public DemoBackendTest {
   void deleteStoredLate() {
     Window w(700);
     auto* screen = w.open(new DriversScreen);
-    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
     auto* page = screen->findChild<kit::ListPage*>();
     const QString name = QStringLiteral("ليث ناصر");  // id 3
-    QVERIFY(backend->setFaults({QStringLiteral("DELETE /v1/store/drivers/3 late:%1").arg(kLateMs)}));
+    QVERIFY(backend->setFaults({QStringLiteral("DELETE /v1/store/drivers/3 hold")}));
     ApiClient::setTimeouts(kClientMs);
     click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
     QVERIFY(answer(QStringLiteral("تأكيد")));
-    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 3) && !screen->loading(); }, 8000));
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 3) && !screen->loading(); }));
     QVERIFY(rowWithId(screen->rows(), 3));
 
+    // Not stored yet: the second delete is asked about, and "إلغاء" sends nothing.
+    click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
+    QVERIFY(answer(QStringLiteral("تأكيد")));
+    QVERIFY(answer(QStringLiteral("إلغاء")));
+    QVERIFY(kit::rowUnknown(page, 3));
+
+    QVERIFY2(storeHeldWrite(), "the delete did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] {
       if (!rowWithId(screen->rows(), 3)) return true;
       if (!screen->loading()) {
         click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
         if (!answer(QStringLiteral("تأكيد"))) return false;
         // Not stored yet: the question of a second delete, answered no; none once it is gone.
-        answer(QStringLiteral("إلغاء"));
+        answer(QStringLiteral("إلغاء"), kMaybeAskedMs);
       }
       return false;
-    }, kLateMs + 8000));
+    }));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }));
     QVERIFY(!kit::rowUnknown(page, 3));
   }

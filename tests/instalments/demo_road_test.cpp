@@ -35,11 +35,12 @@ int paymentsOnServer(qint64 id) {
   return int(json::at(readNow(QStringLiteral("/v1/store/installments/") + QString::number(id)), "payments").size());
 }
 
-// Faults and the short client time-out end with the test, passed or not.
+// Faults, held writes and the short client time-out end with the test, passed or not.
 struct FaultsEnd {
   DemoBackend* backend;
   ~FaultsEnd() {
     backend->setFaults({});
+    backend->release();
     ApiClient::setTimeouts(0);
   }
 };
@@ -77,27 +78,34 @@ class InstalmentDemoTest : public DemoBackendTest {
     window.QWidget::show();
     auto* details = new InstallmentInvoiceDetailsScreen(invoiceId);
     window.replaceAll(details);
-    QVERIFY(waitUntil([&] { return !details->loading(); }, 10000));
+    QVERIFY(waitUntil([&] { return !details->loading(); }));
     details->openInstallment(open);
     InstallmentDetailsScreen* one = nullptr;
-    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }, 10000));
+    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }));
 
     FaultsEnd restore{backend.get()};
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay late:4000")}));
+    // The backend holds the payment until the test lets it go, so how slow the machine is never
+    // decides whether the client gave up first.
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay hold")}));
     ApiClient::setTimeouts(1500);
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
     testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
-    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }, 10000));
+    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }));
     QVERIFY(testutil::hasText(one, kit::unknown::note()));
     QCOMPARE(window.top(), one);
 
-    // The server stores it after the client gave up.
-    QVERIFY(waitUntil([&] { return paymentsOnServer(instId) == before + 1; }, 15000));
+    // The server stores it after the client gave up, with no fault left to hold a second one.
+    QCOMPARE(paymentsOnServer(instId), before);
+    int released = 0;
+    QVERIFY(backend->setFaults({}));
+    QVERIFY(backend->release(&released));
+    QVERIFY2(released == 1, "the payment did not reach the server once before the client gave up");
+    QVERIFY(waitUntil([&] { return paymentsOnServer(instId) == before + 1; }));
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
     testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
-    QVERIFY(waitUntil([&] { return window.top() == details; }, 10000));
+    QVERIFY(waitUntil([&] { return window.top() == details; }));
     QVERIFY(!testutil::visibleConfirm());
     QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
     QVERIFY(waitUntil([&] {
@@ -105,7 +113,7 @@ class InstalmentDemoTest : public DemoBackendTest {
       for (const Json& inst : json::at(details->record(), "installments"))
         if (lenient::integerOrZero(json::at(inst, "id")) == instId) return lenient::flag(json::at(inst, "is_paid"));
       return false;
-    }, 10000));
+    }));
     QCOMPARE(paymentsOnServer(instId), before + 1);
   }
 
@@ -116,7 +124,7 @@ class InstalmentDemoTest : public DemoBackendTest {
     window.QWidget::show();
     auto* entry = new CreateInstallmentInvoiceScreen;
     window.replaceAll(entry);
-    QVERIFY(waitUntil([&] { return !entry->state().loading; }, 10000));
+    QVERIFY(waitUntil([&] { return !entry->state().loading; }));
     const InstallmentEntryState& s = entry->state();
     QVERIFY(s.products.size() > 10 && s.paymentType && s.invoiceNo != QLatin1String("-"));
     const QString invoiceNo = s.invoiceNo;
@@ -129,18 +137,18 @@ class InstalmentDemoTest : public DemoBackendTest {
     Q_EMIT entry->countBox()->activated(2);
     QCOMPARE(s.rows.size(), size_t(3));
     entry->saveButton()->click();
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }, 10000));
-    QVERIFY(waitUntil([&] { return !s.loading && s.invoiceNo != invoiceNo; }, 10000));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }));
+    QVERIFY(waitUntil([&] { return !s.loading && s.invoiceNo != invoiceNo; }));
 
     // The new invoice comes first in the list; its details hold the three instalments.
     auto* list = new InstallmentInvoicesIndexScreen;
     window.replaceAll(list);
-    QVERIFY(waitUntil([&] { return list->list()->count() > 0; }, 10000));
+    QVERIFY(waitUntil([&] { return list->list()->count() > 0; }));
     QCOMPARE(json::text(json::at(list->list()->rows()[0], "invoiceNumber")), invoiceNo);
     const qint64 id = lenient::integerOrZero(json::at(list->list()->rows()[0], "id"));
     auto* details = new InstallmentInvoiceDetailsScreen(id);
     window.pushPage(details);
-    QVERIFY(waitUntil([&] { return !details->loading(); }, 10000));
+    QVERIFY(waitUntil([&] { return !details->loading(); }));
     const Json& plan = json::at(details->record(), "installments");
     QCOMPARE(plan.size(), size_t(3));
     const qint64 firstId = lenient::integerOrZero(json::at(plan[0], "id"));
@@ -150,23 +158,23 @@ class InstalmentDemoTest : public DemoBackendTest {
     const Json firstRow = plan[0];
     details->openInstallment(firstRow);
     InstallmentDetailsScreen* one = nullptr;
-    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }, 10000));
+    QVERIFY(waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); }));
     QCOMPARE(one->amountField()->text(), remaining);
     QCOMPARE(lenient::integerOrZero(json::at(one->record(), "id")), firstId);
     one->_payNow(lenient::number(json::at(firstRow, "remaining")));
-    QVERIFY(waitUntil([&] { return window.top() == details; }, 10000));
-    QVERIFY(waitUntil([&] { return !details->loading() && details->findChildren<QLabel*>(QStringLiteral("mark_paid")).size() == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return window.top() == details; }));
+    QVERIFY(waitUntil([&] { return !details->loading() && details->findChildren<QLabel*>(QStringLiteral("mark_paid")).size() == 1; }));
 
     // The dashboard and the statistics load from the same data.
     testutil::clearToasts();
     auto* dash = new InstallmentDashboardScreen;
     window.replaceAll(dash);
-    QVERIFY(waitUntil([&] { return !dash->loading(); }, 10000));
+    QVERIFY(waitUntil([&] { return !dash->loading(); }));
     QVERIFY(json::at(json::at(dash->data(), "kpi"), "total_remaining").is_number());
     QVERIFY(json::at(dash->data(), "recent_payments").size() > 0);
     auto* stats = new InstallmentStatsScreen;
     window.replaceAll(stats);
-    QVERIFY(waitUntil([&] { return !stats->controller()->loading(); }, 10000));
+    QVERIFY(waitUntil([&] { return !stats->controller()->loading(); }));
     QVERIFY(json::at(json::at(stats->controller()->data(), "filters"), "date_from").is_string());
     QVERIFY(testutil::toastTexts().isEmpty());
   }

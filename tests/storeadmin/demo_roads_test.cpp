@@ -40,7 +40,7 @@ std::optional<qint64> profileBranch() {
     done = true;
   };
   run();
-  testutil::waitUntil([&] { return done; }, 10000);
+  testutil::waitUntil([&] { return done; });
   return id;
 }
 
@@ -62,7 +62,7 @@ Json serverRow(const QString& path, qint64 id) {
     done = true;
   };
   run();
-  testutil::waitUntil([&] { return done; }, 10000);
+  testutil::waitUntil([&] { return done; });
   return row;
 }
 bool serverFlag(const QString& path, qint64 id, const char* key) { return lenient::flag(json::at(serverRow(path, id), key)); }
@@ -91,7 +91,7 @@ template <typename Screen>
 Screen* loaded(testutil::PageWindow& window) {
   auto* screen = new Screen;
   window.nav->replaceAll(screen);
-  testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000);
+  testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); });
   return screen;
 }
 }  // namespace
@@ -112,7 +112,7 @@ class StoreAdminDemoTest : public QObject {
     Window window;
     auto* screen = new BranchesScreen;
     window.nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->rows().size() >= 4; }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->rows().size() >= 4; }));
     const int before = int(screen->rows().size());
 
     testutil::click(screen->findChild<QAbstractButton*>("addButton"));
@@ -123,15 +123,15 @@ class StoreAdminDemoTest : public QObject {
     testutil::findField(form, "الهاتف")->setText("0131112222");
     testutil::findField(form, "الرصيد الافتتاحي")->setText("3000");
     testutil::click(testutil::findButton(form, "حفظ الفرع"));
-    QVERIFY(testutil::waitUntil([&] { return window.nav->top() == screen; }, 10000));
-    QVERIFY(testutil::waitUntil([&] { return int(screen->rows().size()) == before + 1 && !screen->loading(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return window.nav->top() == screen; }));
+    QVERIFY(testutil::waitUntil([&] { return int(screen->rows().size()) == before + 1 && !screen->loading(); }));
     QVERIFY(testutil::hasText(screen, "فرع الخبر"));
     QVERIFY(testutil::hasText(screen, "الرصيد: 3000"));
 
     const std::optional<qint64> newId = kit::idOf(screen->rows().back());
     QVERIFY(newId);
     QVERIFY(trigger(screen, "فرع الخبر", "تبديل للفرع"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم تبديل الفرع"); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم تبديل الفرع"); }));
     QCOMPARE(profileBranch(), newId);
   }
 
@@ -139,7 +139,7 @@ class StoreAdminDemoTest : public QObject {
     Window window;
     auto* screen = new StaffUsersScreen;
     window.nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty() && !screen->branches().empty(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty() && !screen->branches().empty(); }));
     const int before = int(screen->rows().size());
 
     testutil::click(screen->findChild<QAbstractButton*>("addButton"));
@@ -151,21 +151,21 @@ class StoreAdminDemoTest : public QObject {
     testutil::choose(form->branchBox(), 2);
     testutil::clearToasts();
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastKinds().first(), false);
     QVERIFY(form->isVisible());
 
     testutil::findField(form, "البريد الإلكتروني")->setText("salman@kestrova.test");
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return int(screen->rows().size()) == before + 1 && !screen->loading(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return int(screen->rows().size()) == before + 1 && !screen->loading(); }));
     QVERIFY(testutil::hasText(screen, "salman@kestrova.test"));
     QVERIFY(testutil::hasText(screen, "الفرع: " + json::text(json::at(json::at(screen->branches(), 1), "name"))));
 
     QTest::keyClicks(screen->searchField(), "salman");
-    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 1 && !screen->loading(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 1 && !screen->loading(); }));
     QVERIFY(trigger(screen, "سلمان", "حذف"));
     testutil::click(testutil::findButton(testutil::waitConfirm(), "تأكيد"));
-    QVERIFY(testutil::waitUntil([&] { return screen->rows().empty() && !screen->loading(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return screen->rows().empty() && !screen->loading(); }));
     QVERIFY(testutil::toastTexts().contains("تم حذف الموظف"));
   }
 
@@ -189,22 +189,22 @@ class StoreAdminDemoTest : public QObject {
     auto off = [](const QString& title) { return [title](QWidget* s) { QCheckBox* b = cardSwitch(s, title); return b && !b->isChecked(); }; };
     Window window;
     const QList<Road> roads = {
-        {"PATCH /v1/store/faqs late:5000", [&] { return loaded<FaqsScreen>(window); }, flip(faq), false,
+        {"PATCH /v1/store/faqs hold", [&] { return loaded<FaqsScreen>(window); }, flip(faq), false,
          [] { return !serverFlag("/v1/store/faqs", 2, "status"); }, off(faq)},
-        {"PATCH /v1/store/ads late:5000", [&] { return loaded<AdvertisementsScreen>(window); }, flip(ad), false,
+        {"PATCH /v1/store/ads hold", [&] { return loaded<AdvertisementsScreen>(window); }, flip(ad), false,
          [] { return !serverFlag("/v1/store/ads", 1, "status"); }, off(ad)},
-        {"PATCH /v1/store/pages late:5000", [&] { return loaded<StorePagesScreen>(window); }, flip(page), false,
+        {"PATCH /v1/store/pages hold", [&] { return loaded<StorePagesScreen>(window); }, flip(page), false,
          [] { return !serverFlag("/v1/store/pages", 2, "is_active"); }, off(page)},
-        {"POST /v1/store/payment-types/status late:5000", [&] { return loaded<PaymentTypesScreen>(window); },
+        {"POST /v1/store/payment-types/status hold", [&] { return loaded<PaymentTypesScreen>(window); },
          item("بطاقة مدى", "تعطيل"), false, [] { return !serverFlag("/v1/store/payment-types", 2, "status"); },
          [](QWidget* s) { return menuTexts(menuOf(s, "بطاقة مدى")).contains("تفعيل"); }},
-        {"POST /v1/store/vats/status late:5000", [&] { return loaded<VatsScreen>(window); }, item("ضريبة مخفضة", "تعطيل"), false,
+        {"POST /v1/store/vats/status hold", [&] { return loaded<VatsScreen>(window); }, item("ضريبة مخفضة", "تعطيل"), false,
          [] { return !serverFlag("/v1/store/vats", 2, "status"); },
          [](QWidget* s) { return menuTexts(menuOf(s, "ضريبة مخفضة")).contains("تفعيل"); }},
-        {"DELETE /v1/store/faqs late:5000", [&] { return loaded<FaqsScreen>(window); }, item("هل يمكنني إرجاع المنتج؟", "حذف"), true,
+        {"DELETE /v1/store/faqs hold", [&] { return loaded<FaqsScreen>(window); }, item("هل يمكنني إرجاع المنتج؟", "حذف"), true,
          [] { return serverRow("/v1/store/faqs", 3).is_null(); },
          [](QWidget* s) { return !testutil::hasText(s, "هل يمكنني إرجاع المنتج؟"); }, kit::unknown::goneNotice()},
-        {"POST /v1/store/branches/switch late:5000", [&] { return loaded<BranchesScreen>(window); }, item("فرع الدمام", "تبديل للفرع"),
+        {"POST /v1/store/branches/switch hold", [&] { return loaded<BranchesScreen>(window); }, item("فرع الدمام", "تبديل للفرع"),
          false, [] { return profileBranch() == 3; }, [](QWidget* s) { return !kit::anyUnknown(s); }},
     };
     const Road& r = roads.at(road);
@@ -217,34 +217,41 @@ class StoreAdminDemoTest : public QObject {
     };
 
     QVERIFY(backend.setFaults({r.fault}));
-    ApiClient::setTimeouts(1500);  // long enough for a loaded machine to send the body
+    // Long enough for a loaded machine to send the body. The backend holds the write until the
+    // test lets it go, so how slow the machine is never decides which comes first.
+    ApiClient::setTimeouts(1500);
     struct Restore {
       DemoBackend& backend;
       ~Restore() {
         ApiClient::setTimeouts(0);
         backend.setFaults({});
+        backend.release();  // a row that failed may have left its write held
       }
     } restore{backend};
     testutil::clearToasts();
     QVERIFY(pressOnce());
     // No answer in time: read again before the write landed, and marked unknown.
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::changeNote()); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::changeNote()); }));
     QVERIFY(kit::anyUnknown(screen));
     QVERIFY(!r.meant());
 
     // A press meanwhile reads again, does not find the change, and asks; "إلغاء" sends nothing.
     QVERIFY(pressOnce());
-    QVERIFY(testutil::answerConfirm("إلغاء", 10000));
+    QVERIFY(testutil::answerConfirm("إلغاء"));
 
-    // The held write lands.
-    QVERIFY(testutil::waitUntil([&] { return r.meant(); }, 15000));
+    // The held write lands, with no fault left to hold a second one.
+    int released = 0;
+    QVERIFY(backend.setFaults({}));
+    QVERIFY(backend.release(&released));
+    QVERIFY2(released == 1, "the write did not reach the server once before the client gave up");
+    QVERIFY(testutil::waitUntil([&] { return r.meant(); }));
 
     // The natural retry: the read finds it there; nothing is asked, nothing sent.
     testutil::clearToasts();
     QVERIFY(pressOnce());
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(r.foundNotice); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(r.foundNotice); }));
     QVERIFY(!testutil::visibleConfirm());
-    QVERIFY(testutil::waitUntil([&] { return r.shown(screen); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return r.shown(screen); }));
     QVERIFY(!kit::anyUnknown(screen));
     QVERIFY(r.meant());
   }

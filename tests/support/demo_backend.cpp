@@ -34,18 +34,32 @@ QString DemoBackend::sourceDir() {
 #endif
 }
 
+namespace {
+// Waits for the backend's own work. Generous: a loaded two-core machine starting node next to
+// other test programs is slow, and a wait that holds ends as soon as it does.
+constexpr int kStartMs = 60000;
+constexpr int kAnswerMs = 30000;
+}  // namespace
+
 bool DemoBackend::start(const QStringList& extraArgs) {
   const QString dir = sourceDir() + QStringLiteral("/tools/demo-server");
   m_process.setWorkingDirectory(dir);
   m_process.setProcessChannelMode(QProcess::SeparateChannels);
   m_process.start(QStringLiteral("node"), QStringList{QStringLiteral("server.js"), QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
-  if (!m_process.waitForStarted(5000)) return false;
+  if (!m_process.waitForStarted(kStartMs)) {
+    qWarning("demo backend: node did not start: %s", qPrintable(m_process.errorString()));
+    return false;
+  }
   QByteArray buffer;
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 15000) {
+  while (t.elapsed() < kStartMs) {
     if (!m_process.waitForReadyRead(200)) {
-      if (m_process.state() == QProcess::NotRunning) return false;
+      if (m_process.state() == QProcess::NotRunning) {
+        qWarning("demo backend: node ended (exit code %d): %s", m_process.exitCode(),
+                 m_process.readAllStandardError().constData());
+        return false;
+      }
       continue;
     }
     buffer += m_process.readAllStandardOutput();
@@ -56,6 +70,7 @@ bool DemoBackend::start(const QStringList& extraArgs) {
       return m_port != 0;
     }
   }
+  qWarning("demo backend: not ready after %d s", kStartMs / 1000);
   return false;
 }
 
@@ -93,7 +108,7 @@ bool DemoBackend::signIn(const QString& email, const QString& password) {
   signInTask(email, password, &done, &ok);
   QElapsedTimer t;
   t.start();
-  while (!done && t.elapsed() < 10000) {
+  while (!done && t.elapsed() < kAnswerMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(1);
   }
@@ -110,7 +125,9 @@ bool DemoBackend::signInAfresh() {
 
 namespace {
 // The backend's own switches sit outside the API: plain requests, not the app's client.
-bool sendSwitch(const QUrl& base, const QString& path, const QByteArray& method, const QByteArray& body) {
+// `answer` takes the backend's answer, when one is wanted.
+bool sendSwitch(const QUrl& base, const QString& path, const QByteArray& method, const QByteArray& body,
+                QByteArray* answer = nullptr) {
   QNetworkAccessManager manager;
   QUrl url = base;
   url.setPath(path);
@@ -119,8 +136,9 @@ bool sendSwitch(const QUrl& base, const QString& path, const QByteArray& method,
   QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
   QElapsedTimer t;
   t.start();
-  while (!reply->isFinished() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!reply->isFinished() && t.elapsed() < kAnswerMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+  if (ok && answer) *answer = reply->readAll();
   reply->deleteLater();
   return ok;
 }
@@ -131,4 +149,9 @@ bool DemoBackend::setFaults(const QStringList& faults) {
   return sendSwitch(baseUrl(), QStringLiteral("/__demo/faults"), "PUT", body);
 }
 
-bool DemoBackend::release() { return sendSwitch(baseUrl(), QStringLiteral("/__demo/release"), "POST", "{}"); }
+bool DemoBackend::release(int* released) {
+  QByteArray answer;
+  if (!sendSwitch(baseUrl(), QStringLiteral("/__demo/release"), "POST", "{}", &answer)) return false;
+  if (released) *released = int(lenient::integerOrZero(json::at(json::parse(answer), "released")));
+  return true;
+}

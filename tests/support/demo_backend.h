@@ -25,8 +25,8 @@ class DemoBackend final {
   // late:900"); an empty list ends them. True once the backend took them.
   bool setFaults(const QStringList& faults);
   // Lets every request that a "hold" fault keeps go on: stored and answered, in the order they
-  // came. True once the backend took it.
-  bool release();
+  // came. True once the backend took it; `released` takes how many went on.
+  bool release(int* released = nullptr);
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

@@ -151,7 +151,6 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
 }
 
 QLineEdit* MoneyFormScreen::purposeInput() const { return m_purpose->edit(); }
-QLineEdit* MoneyFormScreen::referenceInput() const { return m_reference->edit(); }
 QLineEdit* MoneyFormScreen::dateInput() const { return m_date->edit(); }
 
 QCoro::Task<bool> MoneyFormScreen::loadRecord() {

@@ -45,7 +45,6 @@ class MoneyFormScreen : public kit::FormHost {
   // The inputs, for tests and the gallery.
   NumberField* amountField() const { return m_amount; }
   QLineEdit* purposeInput() const;
-  QLineEdit* referenceInput() const;
   QLineEdit* dateInput() const;
   DropDownField* categoryField() const { return m_category; }
   DropDownField* paymentTypeField() const { return m_paymentType; }

@@ -90,13 +90,6 @@ QScrollArea* scrollColumn(QVBoxLayout** column, const QMargins& margins, bool fi
   return scroll;
 }
 
-void takeAll(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->setParent(nullptr);
-    delete item;
-  }
-}
-
 void discardLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {

@@ -60,8 +60,6 @@ QFrame* rowBox(const QString& objectName);
 // A vertical scrolling column without a sideways bar; `column` receives its layout. `finger`: a
 // drag anywhere scrolls it (touch screens).
 QScrollArea* scrollColumn(QVBoxLayout** column, const QMargins& margins, bool finger = false);
-// Takes the parts out of a layout so they can be placed again; the parts stay alive.
-void takeAll(QLayout* layout);
 // Empties a layout of parts built for it; they go later (a row's own button may be the one whose
 // click is being handled).
 void discardLayout(QLayout* layout);

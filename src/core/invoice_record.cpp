@@ -1,6 +1,5 @@
 #include "core/invoice_record.h"
 
-#include <QRegularExpression>
 #include <array>
 #include <cmath>
 
@@ -10,17 +9,7 @@ namespace {
 bool missing(const Json& v) { return v.is_null() || v.is_discarded(); }
 }  // namespace
 
-QString valueText(const Json& value) {
-  if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
-  if (value.is_number_integer()) {
-    return value.is_number_unsigned() ? QString::number(value.get<quint64>())
-                                      : QString::number(value.get<qint64>());
-  }
-  if (value.is_number_float()) return numtext::decimal(value.get<double>());
-  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  if (missing(value)) return {};
-  return QString::fromStdString(value.dump());
-}
+QString valueText(const Json& value) { return json::text(value); }
 
 QString valueOr(const Json& value, const QString& missingText) {
   return missing(value) ? missingText : valueText(value);
@@ -45,29 +34,14 @@ QString personText(const Json& value) {
 
 QString moneyText(const Json& value) {
   if (missing(value)) return QStringLiteral("0.00");
-  if (value.is_number()) return numtext::money2(value.get<double>());
-  return numtext::money2(lenientNumber(value).get<double>());
+  return numtext::money2(lenient::numberFromAny(value));
 }
 
-Json lenientNumber(const Json& value) {
-  if (value.is_number()) return value;
-  if (missing(value)) return 0;
-  const QString t = valueText(value).trimmed();
-  static const QRegularExpression integerLiteral(QStringLiteral("^[+-]?[0-9]+$"));
-  if (integerLiteral.match(t).hasMatch()) {
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    if (ok) return n;
-  }
-  bool ok = false;
-  const double d = t.toDouble(&ok);
-  if (ok && std::isfinite(d)) return d;
-  return 0;
-}
+Json lenientNumber(const Json& value) { return lenient::integerOrReal(value); }
 
 Json lenientQuantity(const Json& item) { return InvoiceItemRow(item).quantity(); }
 
-double lenientDue(const Json& value) { return lenientNumber(value).get<double>(); }
+double lenientDue(const Json& value) { return lenient::numberFromAny(value); }
 
 QString wholeText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("0");
@@ -142,13 +116,11 @@ QString InvoiceSummary::fallback(InvoiceField field, const QString& fallback) co
 QString InvoiceSummary::money(InvoiceField field) const { return invoicetext::moneyText(value(field)); }
 
 double InvoiceSummary::amount(InvoiceField field) const {
-  return invoicetext::lenientNumber(value(field)).get<double>();
+  return lenient::numberFromAny(value(field));
 }
 
 std::optional<qint64> InvoiceSummary::id() const {
-  bool ok = true;
-  const auto id = lenient::strictInteger(value(InvoiceField::Id), &ok);
-  return ok ? id : std::nullopt;
+  return lenient::strictInteger(value(InvoiceField::Id), nullptr);
 }
 
 Json InvoiceSummary::items() const {

@@ -22,11 +22,12 @@ QString fallbackText(const Json& value, const QString& fallback = QStringLiteral
 QString personText(const Json& value);
 // Two decimals; missing "0.00"; unreadable text counts as 0.
 QString moneyText(const Json& value);
-// A number unchanged; text parsed as an integer literal, else a real; missing/unreadable 0.
+// A number unchanged; text parsed as an integer literal, else a real; missing/unreadable 0
+// (lenient::integerOrReal).
 Json lenientNumber(const Json& value);
 // `qty`, else `quantities`, by the lenient number rule.
 Json lenientQuantity(const Json& item);
-// `dueAmount` by the lenient number rule, as a real.
+// `dueAmount` by the lenient number rule, as a real (lenient::numberFromAny).
 double lenientDue(const Json& value);
 // A real with no decimals, ties away from zero (2.6 -> 3).
 QString wholeText(double value);

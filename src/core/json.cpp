@@ -579,6 +579,15 @@ std::optional<qint64> integerFromText(const Json& value) {
   return std::nullopt;
 }
 
+Json integerOrReal(const Json& value) {
+  if (value.is_number()) return value;
+  if (const std::optional<qint64> whole = integerFromText(value)) return *whole;
+  if (value.is_string()) {
+    if (const std::optional<double> real = parseDecimal(value.get_ref<const std::string&>())) return *real;
+  }
+  return 0;
+}
+
 std::optional<qint64> idOrNone(const Json& value) {
   // A real with a fraction is no id, where integerOrNone() would cut it to one.
   if (value.is_number_float()) {

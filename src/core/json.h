@@ -108,12 +108,16 @@ qint64 integerOrZero(const Json& value);
 // The whole number the value's text form holds: 12, "12" and " 12 " give 12; a real (12.0 too,
 // whose text is "12.0"), "12.5", letters, null and flags give nullopt.
 std::optional<qint64> integerFromText(const Json& value);
+// A number keeping its kind, for values shown as they came: a number as it is (an integer stays
+// one), text holding a whole number (as integerFromText() reads it) that integer, other numeric
+// text a real (as number() reads it); anything else, null and absent included, the integer 0.
+Json integerOrReal(const Json& value);
 // A record's id: a positive integer from 12, "12", " 12 " or 12.0; nullopt for anything else
 // (12.5, "12.5", 0, -3, letters, null, flags, and numbers past 64 bits), so no id becomes a path
 // it was not.
 std::optional<qint64> idOrNone(const Json& value);
 // Strict: an integer or null, else *ok=false. *ok is never set to true, so several reads can
-// share one flag.
+// share one flag; ok may be null where only the integer matters.
 std::optional<qint64> strictInteger(const Json& value, bool* ok);
 
 // The one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",

@@ -108,12 +108,10 @@ QUrl& urlOverride() {
   return url;
 }
 
+// The id a log line names a message by: an integer in digits, a text cut short, else "-".
 QString messageIdText(const Json& message) {
-  if (!message.is_object()) return QStringLiteral("-");
-  const auto it = message.find("id");
-  if (it == message.end()) return QStringLiteral("-");
-  if (it->is_number_integer()) return QString::number(it->get<qint64>());
-  if (it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>()).left(40);
+  const Json& id = json::at(message, "id");
+  if (id.is_number_integer() || id.is_string()) return json::text(id).left(40);
   return QStringLiteral("-");
 }
 

@@ -458,31 +458,36 @@ class JsonReadersTest : public QObject {
     QTest::addColumn<QString>("n2");
     QTest::addColumn<qint64>("n3");
     QTest::addColumn<QString>("n4");  // number, "none", or "fail"
-    QTest::newRow("absent") << QByteArray("<absent>") << 0.0 << "none" << qint64(0) << "none";
-    QTest::newRow("null") << QByteArray("null") << 0.0 << "none" << qint64(0) << "none";
-    QTest::newRow("integer") << QByteArray("42") << 42.0 << "42" << qint64(42) << "42";
-    QTest::newRow("negative") << QByteArray("-3") << -3.0 << "-3" << qint64(-3) << "-3";
-    QTest::newRow("real 12.9") << QByteArray("12.9") << 12.9 << "12" << qint64(12) << "fail";
-    QTest::newRow("real -12.9") << QByteArray("-12.9") << -12.9 << "-12" << qint64(-12) << "fail";
-    QTest::newRow("text 12.50") << QByteArray(R"("12.50")") << 12.5 << "none" << qint64(0) << "fail";
-    QTest::newRow("text 12.5") << QByteArray(R"("12.5")") << 12.5 << "none" << qint64(0) << "fail";
-    QTest::newRow("text integer") << QByteArray(R"(" 17 ")") << 17.0 << "17" << qint64(17) << "fail";
-    QTest::newRow("text no digits") << QByteArray(R"("abc")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("empty text") << QByteArray(R"("")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text with comma") << QByteArray(R"("1,500")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text exponent") << QByteArray(R"("1e3")") << 1000.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text infinity") << QByteArray(R"("inf")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text nan") << QByteArray(R"("NaN")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text hex") << QByteArray(R"("0x10")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text overflow") << QByteArray(R"("1e999")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("text sign twice") << QByteArray(R"("+-5")") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("true") << QByteArray("true") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("list") << QByteArray("[5]") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("object") << QByteArray(R"({"raw":5})") << 0.0 << "none" << qint64(0) << "fail";
-    QTest::newRow("discarded") << QByteArray("{") << 0.0 << "none" << qint64(0) << "fail";
+    QTest::addColumn<QString>("kept");  // integerOrReal() in its text form: "0" the integer, "0.0" a real
+    QTest::newRow("absent") << QByteArray("<absent>") << 0.0 << "none" << qint64(0) << "none" << "0";
+    QTest::newRow("null") << QByteArray("null") << 0.0 << "none" << qint64(0) << "none" << "0";
+    QTest::newRow("integer") << QByteArray("42") << 42.0 << "42" << qint64(42) << "42" << "42";
+    QTest::newRow("negative") << QByteArray("-3") << -3.0 << "-3" << qint64(-3) << "-3" << "-3";
+    QTest::newRow("real 12.9") << QByteArray("12.9") << 12.9 << "12" << qint64(12) << "fail" << "12.9";
+    QTest::newRow("real -12.9") << QByteArray("-12.9") << -12.9 << "-12" << qint64(-12) << "fail" << "-12.9";
+    QTest::newRow("text 12.50") << QByteArray(R"("12.50")") << 12.5 << "none" << qint64(0) << "fail" << "12.5";
+    QTest::newRow("text 12.5") << QByteArray(R"("12.5")") << 12.5 << "none" << qint64(0) << "fail" << "12.5";
+    QTest::newRow("text integer") << QByteArray(R"(" 17 ")") << 17.0 << "17" << qint64(17) << "fail" << "17";
+    QTest::newRow("text no digits") << QByteArray(R"("abc")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("empty text") << QByteArray(R"("")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("text with comma") << QByteArray(R"("1,500")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("text exponent") << QByteArray(R"("1e3")") << 1000.0 << "none" << qint64(0) << "fail" << "1000.0";
+    QTest::newRow("text infinity") << QByteArray(R"("inf")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("text nan") << QByteArray(R"("NaN")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("text hex") << QByteArray(R"("0x10")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("text overflow") << QByteArray(R"("1e999")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("text sign twice") << QByteArray(R"("+-5")") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    // Only ASCII blanks are trimmed: text padded with no-break spaces is no number.
+    QTest::newRow("text in no-break spaces") << QByteArray("\"\u00a012\u00a0\"") << 0.0 << "none" << qint64(0) << "fail"
+                                             << "0";
+    QTest::newRow("text 0.00") << QByteArray(R"("0.00")") << 0.0 << "none" << qint64(0) << "fail" << "0.0";
+    QTest::newRow("true") << QByteArray("true") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("list") << QByteArray("[5]") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("object") << QByteArray(R"({"raw":5})") << 0.0 << "none" << qint64(0) << "fail" << "0";
+    QTest::newRow("discarded") << QByteArray("{") << 0.0 << "none" << qint64(0) << "fail" << "0";
     QTest::newRow("unsigned beyond int64") << QByteArray("18446744073709551615") << 18446744073709551615.0 << "none"
-                                           << qint64(0) << "fail";
-    QTest::newRow("real beyond int64") << QByteArray("1e300") << 1e300 << "none" << qint64(0) << "fail";
+                                           << qint64(0) << "fail" << "18446744073709551615";
+    QTest::newRow("real beyond int64") << QByteArray("1e300") << 1e300 << "none" << qint64(0) << "fail" << "1e+300";
   }
   void numbers() {
     QFETCH(QByteArray, value);
@@ -490,6 +495,7 @@ class JsonReadersTest : public QObject {
     QFETCH(QString, n2);
     QFETCH(qint64, n3);
     QFETCH(QString, n4);
+    QFETCH(QString, kept);
     const Json v = val(value);
     QCOMPARE(lenient::number(v), n1);
     QCOMPARE(lenient::numberFromAny(v), n1);  // every JSON type's text form reads the same as N1 here
@@ -498,6 +504,7 @@ class JsonReadersTest : public QObject {
     bool ok = true;
     const auto strict = lenient::strictInteger(v, &ok);
     QCOMPARE(ok ? optText(strict) : QString("fail"), n4);
+    QCOMPARE(json::text(lenient::integerOrReal(v)), kept);
   }
 
   // Where the id readers part ways: a record id for a path, a whole number in the text form (the
@@ -731,6 +738,7 @@ class JsonReadersTest : public QObject {
         lenient::integerFromText(v);
         lenient::idOrNone(v);
         lenient::strictInteger(v, nullptr);
+        QVERIFY(lenient::integerOrReal(v).is_number());
         lenient::flag(v);
         lenient::amountText(v, "-");
         lenient::amountWithCurrency(v, v);

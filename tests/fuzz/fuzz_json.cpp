@@ -58,6 +58,7 @@ void readValue(const Json& v) {
   fuzz::check(!id || *id > 0, "an id that is not positive");
   bool ok = true;
   (void)lenient::strictInteger(v, &ok);
+  fuzz::check(lenient::integerOrReal(v).is_number(), "integerOrReal is not a number");
   (void)lenient::flag(v);
   (void)lenient::amountText(v, QStringLiteral("--"));
   (void)lenient::amountWithCurrency(v, json::at(v, "currency"));

@@ -6,6 +6,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <limits>
 #include <memory>
 
 using testutil::waitUntil;
@@ -133,6 +134,10 @@ class RealtimeServiceTest : public QObject {
     QVERIFY(waitUntil([&] { return !chat.ids.isEmpty(); }));
     QCOMPARE(chat.ids, QList<qint64>{6});
     QCOMPARE(m_peer.connections().size(), 1u);
+    // An id past 64 bits still reaches the listener, and the log names it as it was sent.
+    QTest::ignoreMessage(QtInfoMsg, R"(message "18446744073709551615" on "private-chat.12")");
+    QVERIFY(rawEvent(Json::array({"private-chat.12", Json{{"id", std::numeric_limits<std::uint64_t>::max()}}})));
+    QVERIFY(waitUntil([&] { return chat.ids.size() == 2; }));
   }
 
   void unlistenSilencesAndRejoins() {

@@ -338,6 +338,9 @@ class ShellTests : public QObject {
     const QByteArray full =
         R"({"data":{"name":"سارة","role":"مدير","image":" ","active_branch_id":"3","active_branch_name":" الكرادة "}})";
     QTest::newRow("text id") << 200 << full << "سارة" << "مدير" << "الفرع: الكرادة" << 3;
+    // An id no integer can hold is no branch, never branch 0.
+    QTest::newRow("id past 64 bits") << 200 << QByteArray(R"({"data":{"active_branch_id":18446744073709551615}})")
+                                     << "اسم المستخدم" << "—" << "الفرع: عام" << -1;
     QTest::newRow("no branch") << 200 << QByteArray(R"({"data":{"role":null}})") << "اسم المستخدم" << "—"
                                << "الفرع: عام" << -1;
     QTest::newRow("no data") << 200 << QByteArray(R"({"status":true})") << "اسم المستخدم" << "—" << "الفرع: عام" << -1;

@@ -23,16 +23,6 @@ QString driverText(const Json& driver) {
          OrderRecord::valueText(json::at(driver, "phone")) + QLatin1Char(')');
 }
 
-std::optional<qint64> exactInteger(const Json& v) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<quint64>();
-    if (u > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
-    return qint64(u);
-  }
-  if (v.is_number_integer()) return v.get<qint64>();
-  return std::nullopt;
-}
-
 QString formName(const Json& v) {
   if (v.is_string()) return QStringLiteral("نص");
   if (v.is_boolean()) return QStringLiteral("قيمة منطقية");
@@ -212,8 +202,9 @@ Json OrderRecord::silentLineValue(const Json& item) {
   const Json& price = json::at(item, "price");
   if (!qty.is_number()) wrongForm(QStringLiteral("qty"), qty, OrderFormError::Form::Number);
   if (!price.is_number()) wrongForm(QStringLiteral("price"), price, OrderFormError::Form::Number);
-  const auto q = exactInteger(qty);
-  const auto p = exactInteger(price);
+  // Integers as sent: a real or text never becomes one.
+  const auto q = lenient::strictInteger(qty, nullptr);
+  const auto p = lenient::strictInteger(price, nullptr);
   if (q && p) {
     qint64 product = 0;
     if (!__builtin_mul_overflow(*q, *p, &product)) return product;
@@ -253,4 +244,6 @@ OrderTotals OrderRecord::totals(OrderReader reader, const Json& order) {
   return t;
 }
 
-std::optional<qint64> OrderRecord::rowId(const Json& row) { return exactInteger(json::at(row, "id")); }
+std::optional<qint64> OrderRecord::rowId(const Json& row) {
+  return lenient::strictInteger(json::at(row, "id"), nullptr);
+}

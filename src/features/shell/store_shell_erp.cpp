@@ -32,15 +32,6 @@ const QString kOpenSectionsKey = QStringLiteral("erp.shell.openSections");
 const QString kBranchIdKey = QStringLiteral("active_branch_id");
 const QString kBranchNameKey = QStringLiteral("active_branch_name");
 
-// An id sent as an integer or as integer text; anything else is none.
-std::optional<qint64> readBranchId(const Json& value) {
-  if (value.is_number_integer()) return lenient::integerOrZero(value);
-  if (value.is_null()) return std::nullopt;
-  bool ok = false;
-  const qint64 id = json::text(value).toLongLong(&ok);
-  return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
 std::optional<QString> trimmedOrNone(const Json& value) {
   const QString t = json::text(value).trimmed();
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
@@ -400,7 +391,8 @@ QCoro::Task<bool> StoreShellERP::mayLeavePanel() {
 }
 
 void StoreShellERP::applyProfile(const Json& data, bool activeBranchNested) {
-  const std::optional<qint64> id = readBranchId(json::at(data, "active_branch_id"));
+  // An integer or integer text ("3"); anything else is the general mode.
+  const std::optional<qint64> id = lenient::integerFromText(json::at(data, "active_branch_id"));
   std::optional<QString> name;
   if (activeBranchNested) {
     const Json& branch = json::at(data, "active_branch");

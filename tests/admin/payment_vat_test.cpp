@@ -2,6 +2,7 @@
 // the forms' exact request bodies, validation, and reloads only after a save.
 
 #include "admin_fixture.h"
+#include "core/api_client.h"
 #include "features/store/payment_type_form_screen.h"
 #include "features/store/payment_types_screen.h"
 #include "features/store/vat_form_screen.h"
@@ -170,6 +171,7 @@ class VatsTest : public QObject, testutil::ScreenTest<VatsScreen, Window> {
   Q_OBJECT
   const Json singles = Json::array({{{"id", 1}, {"name", "أساسية"}, {"rate", 15}, {"status", 1}},
                                     {{"id", 2}, {"name", "مخفضة"}, {"rate", 5.0}, {"status", 1}}});
+  bool groupDeleted = false;  // the server has stored the delete of "مجمعة"
 
   VatFormScreen* openForm(const QString& card = {}) {
     if (card.isEmpty()) testutil::click(screen->findChild<QAbstractButton*>("addButton"));
@@ -189,14 +191,17 @@ class VatsTest : public QObject, testutil::ScreenTest<VatsScreen, Window> {
  private Q_SLOTS:
   void init() {
     startServer();
+    groupDeleted = false;
     server->onHandler("GET", "/v1/store/vats", [this](const RecordedRequest& r) {
       if (r.rawQuery == "type=single") return ScriptedAnswer::json(ok(singles));
-      return ScriptedAnswer::json(ok(Json::array({
+      Json rows = Json::array({
           {{"id", 1}, {"name", "أساسية"}, {"rate", 15}, {"status", 1}, {"sub_vat", nullptr}},
           {{"id", 3}, {"name", "بلا نسبة"}, {"status", 0}},
           {{"id", 4}, {"name", "فارغة"}, {"rate", 0}, {"status", 1}, {"sub_vat", Json::array()}},
-          {{"id", 5}, {"name", "مجمعة"}, {"rate", 20}, {"status", 1}, {"sub_vat", Json::array({{{"id", 9}}, {{"id", 1}}})}},
-      })));
+      });
+      if (!groupDeleted)
+        rows.push_back({{"id", 5}, {"name", "مجمعة"}, {"rate", 20}, {"status", 1}, {"sub_vat", Json::array({{{"id", 9}}, {{"id", 1}}})}});
+      return ScriptedAnswer::json(ok(rows));
     });
   }
   void cleanup() { closeAll(); }
@@ -249,6 +254,28 @@ class VatsTest : public QObject, testutil::ScreenTest<VatsScreen, Window> {
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"مستخدمة في منتجات"});
     QCOMPARE(server->count("GET", "/v1/store/vats"), 1);
+  }
+
+  // A delete whose answer never came but which the read after it found done: that read already
+  // shows the list without the row, so the list is not loaded once more.
+  void unansweredDeleteFoundDoneLoadsOnce() {
+    server->onHandler("DELETE", "/v1/store/vats/5", [this](const RecordedRequest&) {
+      groupDeleted = true;  // stored, but the answer never comes
+      ScriptedAnswer held;
+      held.hang = true;
+      return held;
+    });
+    open();
+    ApiClient::setTimeouts(2000);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    QVERIFY(trigger(screen, "مجمعة", "حذف"));
+    QVERIFY(testutil::answerConfirm("تأكيد"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم الحذف"); }, 10000));
+    QVERIFY(!screen->loading());
+    QVERIFY(!testutil::hasText(screen, "مجمعة"));
+    QCOMPARE(server->count("GET", "/v1/store/vats"), 2);
   }
 
   void singleRateIsSentAsTextAndValidated() {

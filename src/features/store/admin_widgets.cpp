@@ -1,5 +1,6 @@
 #include "features/store/admin_widgets.h"
 
+#include "ui/kit/delete_action.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -248,7 +249,6 @@ kit::ActTexts switchTexts() {
   return {QStringLiteral("تم تحديث الحالة"), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("خطأ أثناء تحديث الحالة")};
 }
 kit::ActTexts adminDeleteTexts() { return {QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")}; }
-kit::Question question(const QString& text) { return {text}; }
 }  // namespace
 
 namespace admin {
@@ -264,15 +264,12 @@ QCoro::Task<> switchStatus(kit::ListPage* page, QString path, Json row, bool on)
 }
 
 QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString text) {
-  QPointer<kit::ListPage> alive(page);
-  kit::Question q = question(text);
-  const bool yes = co_await kit::ask(page, std::move(q));
-  if (!yes || !alive) co_return;
-  std::optional<ApiRequest> req = kit::recordRequest("DELETE", path, row);
+  kit::Question question{std::move(text)};
   kit::ActTexts texts = adminDeleteTexts();
-  kit::Reread reread = kit::Reread::rowGone(page, kit::idOf(row).value_or(0));
-  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts), std::move(reread));
-  if (done && alive) page->reload();
+  QCoro::Task<kit::ActResult> deleting =
+      kit::confirmDelete(page, page, std::move(path), std::move(row), std::move(question), std::move(texts),
+                         [page] { page->reload(); });
+  co_await deleting;
 }
 
 QWidget* statusMenu(kit::ListPage* page, const QString& path, const Json& row, const QString& question,

@@ -143,7 +143,8 @@ namespace kit { class FormHost; class ListPage; struct MenuEntry; }
 namespace admin {
 
 // The payment-type and VAT lists share their record actions: POST `path`/status with `id` and
-// `status` 1 or 0, and DELETE of the record after `question`, each reloading the page on success.
+// `status` 1 or 0, reloading the page on success, and the kit's delete of the record after
+// `question`, reloading the page unless a read of its own already showed the row gone.
 QCoro::Task<> switchStatus(kit::ListPage* page, QString path, Json row, bool on);
 QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString question);
 // The card menu "خيارات": "تعديل", "تعطيل" or "تفعيل" by the number-one status, "حذف".

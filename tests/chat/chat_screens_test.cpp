@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QThread>
 #include <memory>
 
 using testutil::waitUntil;
@@ -580,7 +581,16 @@ class ChatScreensTest : public QObject {
     }
   }
 
+  // The newest message shows after the pause. On a busy machine the pause may run out before the
+  // new bubble is laid out (the thread is held past it, so both come in one turn of the loop): the
+  // scroll still ends at the bottom with the bubble.
+  void scrollsToNewestAfterDelay_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("idle") << false;
+    QTest::newRow("busy past the pause") << true;
+  }
   void scrollsToNewestAfterDelay() {
+    QFETCH(bool, busy);
     Json many = Json::array();
     for (int i = 0; i < 40; ++i) many.push_back({{"id", i}, {"sender_id", 101}, {"body", "رسالة"}, {"created_at", ""}});
     serveChat(11, {{"status", true}, {"data", many}});
@@ -590,6 +600,7 @@ class ChatScreensTest : public QObject {
     bar->setValue(0);
     chat->onMessage({{"id", 99}, {"sender_id", 101}, {"body", "جديدة"}});
     QCOMPARE(bar->value(), 0);  // not before the pause
+    if (busy) QThread::msleep(CustomerChatScreen::kScrollDelayMs + 100);
     QVERIFY(waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
   }
 

@@ -182,6 +182,11 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
   connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { m_scroll->verticalScrollBar()->setValue(v.toInt()); });
+  // On a busy machine the pause may end before the new bubble is laid out: the scroll then ends at
+  // the bottom the list has once it is, not at the one it had when the scroll began.
+  connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (m_scrollAnimation->state() == QAbstractAnimation::Running) m_scrollAnimation->setEndValue(max);
+  });
 
   redraw();
   _initAndLoad();

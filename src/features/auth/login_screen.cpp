@@ -25,6 +25,7 @@
 #include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcAuth, "kestrova.auth")
 
@@ -405,9 +406,9 @@ QCoro::Task<> LoginScreen::login() {
       const QString businessText = json::text(*businessId);
       if (!businessText.trimmed().isEmpty()) prefs.setText(QStringLiteral("business_id"), businessText);
 
-      bool isInt = false;
-      const int userId = json::text(json::at(user, "id")).toInt(&isInt);
-      if (isInt) prefs.setInteger(QStringLiteral("user_id"), userId);
+      const std::optional<qint64> userId = lenient::integerFromText(json::at(user, "id"));
+      if (userId && *userId >= std::numeric_limits<int>::min() && *userId <= std::numeric_limits<int>::max())
+        prefs.setInteger(QStringLiteral("user_id"), int(*userId));
 
       ApiClient::getClient(true);
       qCInfo(lcAuth) << "signed in";

@@ -94,9 +94,8 @@ bool ReviewsScreen::loading() const { return m_page->list()->loading(); }
 const Json& ReviewsScreen::rows() const { return m_page->list()->rows(); }
 
 std::optional<qint64> ReviewsScreen::reviewId(const Json& review) {
-  bool ok = false;
-  const qint64 id = json::text(json::at(review, "id")).trimmed().toLongLong(&ok);
-  if (!ok || id <= 0) return std::nullopt;
+  const std::optional<qint64> id = lenient::integerFromText(json::at(review, "id"));
+  if (!id || *id <= 0) return std::nullopt;
   return id;
 }
 

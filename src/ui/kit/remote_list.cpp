@@ -55,17 +55,8 @@ RowsReader rowsInDataOrPaginator() {
 }
 
 int lastPageOf(const Json& answer) {
-  const Json& v = json::at(json::at(answer, "pagination"), "last_page");
-  if (v.is_number_integer() || v.is_number_unsigned()) {
-    const qint64 n = lenient::integerOrZero(v);
-    return n >= 1 && n <= INT_MAX ? int(n) : 1;
-  }
-  if (v.is_string()) {
-    bool ok = false;
-    const qint64 n = QString::fromStdString(v.get_ref<const std::string&>()).trimmed().toLongLong(&ok);
-    return ok && n >= 1 && n <= INT_MAX ? int(n) : 1;
-  }
-  return 1;
+  const std::optional<qint64> n = lenient::integerFromText(json::at(json::at(answer, "pagination"), "last_page"));
+  return n && *n >= 1 && *n <= INT_MAX ? int(*n) : 1;
 }
 
 namespace {

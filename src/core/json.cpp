@@ -462,12 +462,6 @@ std::optional<int> readPage(const Json& v, bool lenientText, bool* failed) {
 }
 }  // namespace
 
-void PagedList::restart() {
-  page = 1;
-  lastPage = 1;
-  hasMore = true;
-}
-
 Json PagedList::applyEnvelope(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok) {
   const Json& pagination = json::at(answer, "pagination");
   const Json& currentValue = json::at(pagination, "current_page");
@@ -630,14 +624,6 @@ bool flag(const Json& value, bool otherwise) {
     default:
       return otherwise;
   }
-}
-
-QString amountText(const Json& value, const QString& placeholder) {
-  if (value.is_object()) {
-    const auto formatted = scalarText(json::at(value, "formatted"));
-    if (formatted && !formatted->trimmed().isEmpty()) return *formatted;
-  }
-  return scalarText(amountOf(value)).value_or(placeholder);
 }
 
 QString amountWithCurrency(const Json& value, const Json& currency) {

@@ -83,9 +83,6 @@ struct PagedList {
   bool hasMore = true;
   bool loadingMore = false;
 
-  // Page 1, more pages assumed and no last page known: a number kept from an earlier query would
-  // offer pages the new one may not have. The loading flag stays.
-  void restart();
   // An answer with `current_page` / `last_page` under `pagination`. Returns the rows; sets
   // ok=false when a page number is not an integer, unless `lenientText` accepts integer text.
   // `askedPage` is the page the answer is for. On failure nothing changes and no rows are
@@ -128,8 +125,6 @@ inline Json flagAsOneOrZero(bool on) { return on ? 1 : 0; }
 inline Json flagAsBool(bool on) { return on; }
 
 // Amounts: a plain value, or an object with `raw` (and maybe `formatted`).
-// The display text: a non-blank `formatted`, else the amount as sent, else the placeholder.
-QString amountText(const Json& value, const QString& placeholder);
 // An object's `formatted` when not null, in its text form; else the value read by
 // numberFromAny() (so an object without `formatted` is 0), whole amounts without decimals and
 // others with two, joined to the currency's `symbol` (its `code` when the symbol is blank), after

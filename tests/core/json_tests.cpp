@@ -269,8 +269,8 @@ class JsonReadersTest : public QObject {
 
   void status_data() {
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("s1");
-    QTest::addColumn<bool>("s2");
+    QTest::addColumn<bool>("statusTrue");
+    QTest::addColumn<bool>("trueOrOne");
     QTest::newRow("true") << QByteArray(R"({"status":true})") << true << true;
     QTest::newRow("integer 1") << QByteArray(R"({"status":1})") << false << true;
     QTest::newRow("false") << QByteArray(R"({"status":false})") << false << false;
@@ -287,18 +287,18 @@ class JsonReadersTest : public QObject {
   }
   void status() {
     QFETCH(QByteArray, answer);
-    QFETCH(bool, s1);
-    QFETCH(bool, s2);
-    QCOMPARE(envelope::statusTrue(val(answer)), s1);
-    QCOMPARE(envelope::statusTrueOrOne(val(answer)), s2);
+    QFETCH(bool, statusTrue);
+    QFETCH(bool, trueOrOne);
+    QCOMPARE(envelope::statusTrue(val(answer)), statusTrue);
+    QCOMPARE(envelope::statusTrueOrOne(val(answer)), trueOrOne);
   }
 
   void refusal_data() {
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QString>("m1");
-    QTest::addColumn<QString>("m2");
-    QTest::addColumn<QString>("m3");
-    QTest::addColumn<QString>("fieldFirst");  // a write's refusal: the first of `errors`, else M2
+    QTest::addColumn<QString>("messageOnly");
+    QTest::addColumn<QString>("messageThenError");
+    QTest::addColumn<QString>("messageThenFirstError");
+    QTest::addColumn<QString>("fieldFirst");  // a write's refusal: the first of `errors`, else `message`, else `error`
     const QString f = "تعذر الحفظ";
     QTest::newRow("message") << QByteArray(R"({"message":"المخزون غير كاف","error":"e","errors":{"a":["x"]}})")
                              << "المخزون غير كاف" << "المخزون غير كاف" << "المخزون غير كاف" << "x";
@@ -318,14 +318,14 @@ class JsonReadersTest : public QObject {
   }
   void refusal() {
     QFETCH(QByteArray, answer);
-    QFETCH(QString, m1);
-    QFETCH(QString, m2);
-    QFETCH(QString, m3);
+    QFETCH(QString, messageOnly);
+    QFETCH(QString, messageThenError);
+    QFETCH(QString, messageThenFirstError);
     QFETCH(QString, fieldFirst);
     const Json a = val(answer);
-    QCOMPARE(envelope::messageOr(a, "تعذر الحفظ"), m1);
-    QCOMPARE(envelope::messageOrError(a, "تعذر الحفظ"), m2);
-    QCOMPARE(envelope::messageOrFirstError(a, "تعذر الحفظ"), m3);
+    QCOMPARE(envelope::messageOr(a, "تعذر الحفظ"), messageOnly);
+    QCOMPARE(envelope::messageOrError(a, "تعذر الحفظ"), messageThenError);
+    QCOMPARE(envelope::messageOrFirstError(a, "تعذر الحفظ"), messageThenFirstError);
     QCOMPARE(envelope::reason(a, envelope::Reason::FirstErrorThenMessage).value_or("تعذر الحفظ"), fieldFirst);
   }
 
@@ -364,16 +364,16 @@ class JsonReadersTest : public QObject {
     QTest::addColumn<bool>("hasMore");
 
     const QByteArray noPages = R"({"status":true,"data":[{"id":1},{"id":2}]})";
-    QTest::newRow("no pagination L1") << noPages << 1 << 1 << false << 1 << true << 2 << 2 << 1 << false;
-    QTest::newRow("no pagination L2") << noPages << 1 << 2 << false << 1 << true << 2 << 2 << 1 << false;
-    QTest::newRow("no pagination L3 keeps last") << noPages << 2 << 3 << false << 5 << true << 2 << 3 << 5 << true;
+    QTest::newRow("no pagination, last page one") << noPages << 1 << 1 << false << 1 << true << 2 << 2 << 1 << false;
+    QTest::newRow("no pagination, current page last") << noPages << 1 << 2 << false << 1 << true << 2 << 2 << 1 << false;
+    QTest::newRow("no pagination, earlier last page kept") << noPages << 2 << 3 << false << 5 << true << 2 << 3 << 5 << true;
     QTest::newRow("last page 3 of 3") << QByteArray(R"({"data":[{}],"pagination":{"current_page":3,"last_page":3}})")
                                       << 3 << 1 << false << 3 << true << 1 << 4 << 3 << false;
     QTest::newRow("page 1 of 3") << QByteArray(R"({"data":[{}],"pagination":{"current_page":1,"last_page":3}})")
                                  << 1 << 1 << false << 1 << true << 1 << 2 << 3 << true;
     QTest::newRow("current missing uses asked") << QByteArray(R"({"data":[],"pagination":{"last_page":4}})")
                                                 << 2 << 1 << false << 1 << true << 0 << 3 << 4 << true;
-    QTest::newRow("last missing L2 uses current") << QByteArray(R"({"data":[],"pagination":{"current_page":2}})")
+    QTest::newRow("last missing, current page last") << QByteArray(R"({"data":[],"pagination":{"current_page":2}})")
                                                   << 2 << 2 << false << 9 << true << 0 << 3 << 2 << false;
     QTest::newRow("null last is absent") << QByteArray(R"({"data":[],"pagination":{"current_page":1,"last_page":null}})")
                                          << 1 << 1 << false << 7 << true << 0 << 2 << 1 << false;
@@ -382,7 +382,7 @@ class JsonReadersTest : public QObject {
     QTest::newRow("data not a list") << QByteArray(R"({"data":{"id":1},"pagination":{"current_page":1,"last_page":2}})")
                                      << 1 << 1 << false << 1 << true << 0 << 2 << 2 << true;
     QTest::newRow("discarded answer") << QByteArray("<html>") << 1 << 1 << false << 1 << true << 0 << 2 << 1 << false;
-    // N4: page numbers as text fail the whole read, leaving the list as it was.
+    // Strict: page numbers as text fail the whole read, leaving the list as it was.
     QTest::newRow("strict text current fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":3}})")
                                                << 2 << 1 << false << 1 << false << 0 << 2 << 1 << true;
     QTest::newRow("strict real last fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":1,"last_page":2.0}})")
@@ -394,9 +394,9 @@ class JsonReadersTest : public QObject {
                                                     << 1 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
     QTest::newRow("asked the last int, no current") << QByteArray(R"({"data":[{}],"pagination":{"last_page":2147483646}})")
                                                     << 2147483647 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
-    QTest::newRow("asked the last int, no pagination L2") << QByteArray(R"({"data":[{}]})")
+    QTest::newRow("asked the last int, no pagination, current page last") << QByteArray(R"({"data":[{}]})")
                                                           << 2147483647 << 2 << false << 1 << true << 1 << 2147483647 << 2147483647 << false;
-    // P1-T: integer text accepted, unreadable keeps the earlier number.
+    // Lenient: integer text accepted, unreadable keeps the earlier number.
     QTest::newRow("lenient text numbers") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":"5"}})")
                                           << 2 << 1 << true << 1 << true << 1 << 3 << 5 << true;
     QTest::newRow("lenient unreadable keeps") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"x","last_page":[1]}})")
@@ -431,7 +431,7 @@ class JsonReadersTest : public QObject {
     QCOMPARE(list.hasMore, hasMore);
   }
 
-  void pagedP2EndsAtEmptyPageAndRestarts() {
+  void paginatorEndsAtEmptyPageAndStartsAgain() {
     PagedList list;
     const Json page1 = val(R"({"data":{"current_page":1,"data":[{"id":1},{"id":2}]}})");
     QCOMPARE(int(list.applyPaginator(page1, list.page).size()), 2);
@@ -439,7 +439,7 @@ class JsonReadersTest : public QObject {
     QVERIFY(list.hasMore);
     QCOMPARE(int(list.applyPaginator(val(R"({"data":{"data":[]}})"), list.page).size()), 0);
     QVERIFY(!list.hasMore);
-    list.restart();
+    list = PagedList{};
     QCOMPARE(list.page, 1);
     QVERIFY(list.hasMore);
     // Wrong shapes end the list rather than fail.
@@ -454,10 +454,10 @@ class JsonReadersTest : public QObject {
 
   void numbers_data() {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<double>("n1");
-    QTest::addColumn<QString>("n2");
-    QTest::addColumn<qint64>("n3");
-    QTest::addColumn<QString>("n4");  // number, "none", or "fail"
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("integer");
+    QTest::addColumn<qint64>("integerOrZero");
+    QTest::addColumn<QString>("strictOrFail");  // number, "none", or "fail"
     QTest::addColumn<QString>("kept");  // integerOrReal() in its text form: "0" the integer, "0.0" a real
     QTest::newRow("absent") << QByteArray("<absent>") << 0.0 << "none" << qint64(0) << "none" << "0";
     QTest::newRow("null") << QByteArray("null") << 0.0 << "none" << qint64(0) << "none" << "0";
@@ -491,29 +491,29 @@ class JsonReadersTest : public QObject {
   }
   void numbers() {
     QFETCH(QByteArray, value);
-    QFETCH(double, n1);
-    QFETCH(QString, n2);
-    QFETCH(qint64, n3);
-    QFETCH(QString, n4);
+    QFETCH(double, number);
+    QFETCH(QString, integer);
+    QFETCH(qint64, integerOrZero);
+    QFETCH(QString, strictOrFail);
     QFETCH(QString, kept);
     const Json v = val(value);
-    QCOMPARE(lenient::number(v), n1);
-    QCOMPARE(lenient::numberFromAny(v), n1);  // every JSON type's text form reads the same as N1 here
-    QCOMPARE(optText(lenient::integerOrNone(v)), n2);
-    QCOMPARE(lenient::integerOrZero(v), n3);
+    QCOMPARE(lenient::number(v), number);
+    QCOMPARE(lenient::numberFromAny(v), number);  // every JSON type's text form reads the same as number() here
+    QCOMPARE(optText(lenient::integerOrNone(v)), integer);
+    QCOMPARE(lenient::integerOrZero(v), integerOrZero);
     bool ok = true;
     const auto strict = lenient::strictInteger(v, &ok);
-    QCOMPARE(ok ? optText(strict) : QString("fail"), n4);
+    QCOMPARE(ok ? optText(strict) : QString("fail"), strictOrFail);
     QCOMPARE(json::text(lenient::integerOrReal(v)), kept);
   }
 
   // Where the id readers part ways: a record id for a path, a whole number in the text form (the
-  // report, instalment, chat and stock rows), and N2.
+  // report, instalment, chat and stock rows), and integerOrNone().
   void ids_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("fromText");
-    QTest::addColumn<QString>("n2");
+    QTest::addColumn<QString>("integer");
     QTest::newRow("integer") << QByteArray("12") << "12" << "12" << "12";
     QTest::newRow("text") << QByteArray(R"("12")") << "12" << "12" << "12";
     QTest::newRow("blanks around text") << QByteArray(R"(" 12 ")") << "12" << "12" << "12";
@@ -538,11 +538,11 @@ class JsonReadersTest : public QObject {
     QFETCH(QByteArray, value);
     QFETCH(QString, id);
     QFETCH(QString, fromText);
-    QFETCH(QString, n2);
+    QFETCH(QString, integer);
     const Json v = val(value);
     QCOMPARE(optText(lenient::idOrNone(v)), id);
     QCOMPARE(optText(lenient::integerFromText(v)), fromText);
-    QCOMPARE(optText(lenient::integerOrNone(v)), n2);
+    QCOMPARE(optText(lenient::integerOrNone(v)), integer);
   }
 
   void n4DoesNotResetFailure() {
@@ -592,35 +592,32 @@ class JsonReadersTest : public QObject {
 
   void amounts_data() {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QString>("a1");
-    QTest::addColumn<double>("e1");
-    QTest::addColumn<double>("e2");
-    QTest::newRow("empty formatted") << QByteArray(R"({"raw":5,"formatted":""})") << "5" << 5.0 << 5.0;
-    QTest::newRow("blank formatted") << QByteArray(R"({"raw":5,"formatted":"  "})") << "5" << 5.0 << 5.0;
-    QTest::newRow("formatted") << QByteArray(R"({"raw":"1500.5","formatted":"1,500.50 ر.س"})") << "1,500.50 ر.س" << 1500.5 << 1500.5;
-    QTest::newRow("raw whole decimal") << QByteArray(R"({"raw":15.0})") << "15.0" << 15.0 << 15.0;
-    QTest::newRow("raw with commas") << QByteArray(R"({"raw":"1,000"})") << "1,000" << 0.0 << 1000.0;
-    QTest::newRow("raw null") << QByteArray(R"({"raw":null,"formatted":null})") << "-" << 0.0 << 0.0;
-    QTest::newRow("empty object") << QByteArray("{}") << "-" << 0.0 << 0.0;
-    QTest::newRow("number") << QByteArray("12.5") << "12.5" << 12.5 << 12.5;
-    QTest::newRow("numeric text") << QByteArray(R"("12.50")") << "12.50" << 12.5 << 12.5;
-    QTest::newRow("comma text") << QByteArray(R"(" 12,5 ")") << " 12,5 " << 0.0 << 125.0;
-    QTest::newRow("text no digits") << QByteArray(R"("n/a")") << "n/a" << 0.0 << 0.0;
-    QTest::newRow("null") << QByteArray("null") << "-" << 0.0 << 0.0;
-    QTest::newRow("flag") << QByteArray("true") << "-" << 0.0 << 0.0;
-    QTest::newRow("list") << QByteArray("[5]") << "-" << 0.0 << 0.0;
-    QTest::newRow("formatted list") << QByteArray(R"({"raw":5,"formatted":[1]})") << "5" << 5.0 << 5.0;
-    QTest::newRow("discarded") << QByteArray("{]") << "-" << 0.0 << 0.0;
+    QTest::addColumn<double>("amountNumber");
+    QTest::addColumn<double>("fromFreeText");
+    QTest::newRow("empty formatted") << QByteArray(R"({"raw":5,"formatted":""})") << 5.0 << 5.0;
+    QTest::newRow("blank formatted") << QByteArray(R"({"raw":5,"formatted":"  "})") << 5.0 << 5.0;
+    QTest::newRow("formatted") << QByteArray(R"({"raw":"1500.5","formatted":"1,500.50 ر.س"})") << 1500.5 << 1500.5;
+    QTest::newRow("raw whole decimal") << QByteArray(R"({"raw":15.0})") << 15.0 << 15.0;
+    QTest::newRow("raw with commas") << QByteArray(R"({"raw":"1,000"})") << 0.0 << 1000.0;
+    QTest::newRow("raw null") << QByteArray(R"({"raw":null,"formatted":null})") << 0.0 << 0.0;
+    QTest::newRow("empty object") << QByteArray("{}") << 0.0 << 0.0;
+    QTest::newRow("number") << QByteArray("12.5") << 12.5 << 12.5;
+    QTest::newRow("numeric text") << QByteArray(R"("12.50")") << 12.5 << 12.5;
+    QTest::newRow("comma text") << QByteArray(R"(" 12,5 ")") << 0.0 << 125.0;
+    QTest::newRow("text no digits") << QByteArray(R"("n/a")") << 0.0 << 0.0;
+    QTest::newRow("null") << QByteArray("null") << 0.0 << 0.0;
+    QTest::newRow("flag") << QByteArray("true") << 0.0 << 0.0;
+    QTest::newRow("list") << QByteArray("[5]") << 0.0 << 0.0;
+    QTest::newRow("formatted list") << QByteArray(R"({"raw":5,"formatted":[1]})") << 5.0 << 5.0;
+    QTest::newRow("discarded") << QByteArray("{]") << 0.0 << 0.0;
   }
   void amounts() {
     QFETCH(QByteArray, value);
-    QFETCH(QString, a1);
-    QFETCH(double, e1);
-    QFETCH(double, e2);
+    QFETCH(double, amountNumber);
+    QFETCH(double, fromFreeText);
     const Json v = val(value);
-    QCOMPARE(lenient::amountText(v, "-"), a1);
-    QCOMPARE(lenient::amountNumber(v), e1);
-    QCOMPARE(lenient::amountFromFreeText(v).value_or(0), e2);
+    QCOMPARE(lenient::amountNumber(v), amountNumber);
+    QCOMPARE(lenient::amountFromFreeText(v).value_or(0), fromFreeText);
   }
 
   void amountWithCurrency_data() {
@@ -740,7 +737,6 @@ class JsonReadersTest : public QObject {
         lenient::strictInteger(v, nullptr);
         QVERIFY(lenient::integerOrReal(v).is_number());
         lenient::flag(v);
-        lenient::amountText(v, "-");
         lenient::amountWithCurrency(v, v);
         QVERIFY(std::isfinite(lenient::amountNumber(v)));
         QVERIFY(std::isfinite(lenient::amountFromFreeText(v).value_or(0)));

@@ -60,7 +60,6 @@ void readValue(const Json& v) {
   (void)lenient::strictInteger(v, &ok);
   fuzz::check(lenient::integerOrReal(v).is_number(), "integerOrReal is not a number");
   (void)lenient::flag(v);
-  (void)lenient::amountText(v, QStringLiteral("--"));
   (void)lenient::amountWithCurrency(v, json::at(v, "currency"));
   (void)lenient::amountWithCurrency(json::at(v, "amount"), v);
 

@@ -19,6 +19,7 @@
 class QVariantAnimation;
 class QTimer;
 class QPushButton;
+class QScrollArea;
 
 namespace dashboard {
 
@@ -79,7 +80,7 @@ class ListCard final : public QFrame {
   QWidget* m_skeleton;
   ErrorState* m_error;
   QLabel* m_empty;
-  class QScrollArea* m_scroll;
+  QScrollArea* m_scroll;
   QWidget* m_rows = nullptr;
 };
 

@@ -10,10 +10,12 @@
 #include "ui/ui_components.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 // The statement that takes a saved collection's place (the argument is the party's id).

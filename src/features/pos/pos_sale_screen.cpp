@@ -13,6 +13,7 @@
 #include "services/silent_pos_printer.h"
 
 #include <QLoggingCategory>
+#include <QScrollBar>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcPos, "kestrova.pos")

@@ -151,7 +151,6 @@ constexpr double kInset = 14;
 constexpr double kGap = 8;
 // Start (right) alignment that QPainter never mirrors.
 constexpr Qt::Alignment kPosterDrawingStart = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
-constexpr Qt::Alignment kEnd = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
 QColor white(double opacity) { return QColor(255, 255, 255, qRound(255 * opacity)); }
 QColor withAlpha(QColor c, double opacity) {
@@ -432,7 +431,8 @@ QList<Block> contentBlocks(const PosterInputs& in) {
   const QList<Chip> chips = infoChips(in);
   switch (in.templ) {
     case PosterTemplate::t1Classic:
-      blocks.append(pillRow({{in.headline, withAlpha(Palette::primary, 0.9)}}, QPair{in.ratioLabel, white(0.18)}));
+      blocks.append(pillRow({{in.headline, withAlpha(Palette::primary, 0.9)}},
+                            QPair<QString, QColor>{in.ratioLabel, white(0.18)}));
       appendBadges(blocks, in);
       blocks.append(flexBlock());
       blocks.append(titleBlock(in.name, 22));
@@ -454,7 +454,7 @@ QList<Block> contentBlocks(const PosterInputs& in) {
     case PosterTemplate::t3Bold: {
       blocks.append(pillRow({{QStringLiteral("🔥"), withAlpha(Palette::warning, 0.85)},
                              {in.headline, withAlpha(Palette::danger, 0.75)}},
-                            QPair{in.ratioLabel, white(0.16)}));
+                            QPair<QString, QColor>{in.ratioLabel, white(0.16)}));
       appendBadges(blocks, in);
       blocks.append(flexBlock());
       QList<Block> inner{titleBlock(in.name, 23)};

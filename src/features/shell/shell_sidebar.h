@@ -4,6 +4,7 @@
 #include "features/shell/shell_items.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QWidget>
 
 class QLabel;

@@ -37,7 +37,6 @@ class ClampedText final : public QWidget {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setMinimumWidth(40);
   }
-  const QString& text() const { return m_text; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return qMax(1, int(layoutLines(w).size())) * fontMetrics().lineSpacing(); }
   QSize sizeHint() const override { return {200, heightForWidth(width() > 0 ? width() : 200)}; }

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -14,10 +15,16 @@
 
 class NumberField;
 class QComboBox;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace entryui {
@@ -26,7 +33,7 @@ namespace entryui {
 QWidget* captioned(const QString& caption, QWidget* editor, QLabel* hint = nullptr, QLabel** captionLabel = nullptr,
                    int spacing = 3);
 // Adds each editor to `column` under a caption that reads its accessible name.
-void addCaptioned(class QVBoxLayout* column, const QList<QWidget*>& editors, int spacing = 3);
+void addCaptioned(QVBoxLayout* column, const QList<QWidget*>& editors, int spacing = 3);
 // A field named by `name` (object and accessible name), with a leading icon when given.
 // `placeholder`: the name shows while the field is empty.
 QLineEdit* field(const QString& name, const QString& icon = {}, const QString& text = {},
@@ -43,7 +50,7 @@ QComboBox* choiceBox(const QString& name, int minimumChars = 6);
 // The discount's kind: the entry's texts for an amount ("flat") and a percent ("percent").
 QComboBox* discountTypeBox(const QString& flatText, const QString& percentText);
 // A note of a few lines named by `name`; `lines` sizes it to that many lines, else 64 px high.
-class QPlainTextEdit* noteField(const QString& name, int lines = 0);
+QPlainTextEdit* noteField(const QString& name, int lines = 0);
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip, int size = 20);
 
 // The entries' large buttons: filled in `color`, or white with a `color` border.
@@ -53,20 +60,20 @@ QPushButton* actionButton(const QString& text, const QString& icon, const QColor
 struct EntryActions {
   QWidget* widget = nullptr;
   QPushButton* payAll = nullptr;
-  class QStackedWidget* saveSlot = nullptr;  // page 0 the save button, page 1 a spinner
+  QStackedWidget* saveSlot = nullptr;  // page 0 the save button, page 1 a spinner
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
 };
 EntryActions actionColumn(QPushButton* payAll, QPushButton* save, QPushButton* cancel, int slotHeight);
 
 // The bar under an entry: `info` (when given) at the start, the save button after it, a border on top.
-class QFrame* saveBar(const QString& name, QPushButton* save, class QLayout* info, const QMargins& margins,
-                     const QString& background = QStringLiteral("white"));
+QFrame* saveBar(const QString& name, QPushButton* save, QLayout* info, const QMargins& margins,
+                 const QString& background = QStringLiteral("white"));
 
 // The invoice's date (a tap picks another) and number side by side: bordered boxes with an icon, a
 // caption and the value (`boxed`), else captioned fields.
 struct InvoiceHead {
-  class QHBoxLayout* row = nullptr;
+  QHBoxLayout* row = nullptr;
   QWidget* date = nullptr;
   QLabel* dateValue = nullptr;
   QLabel* number = nullptr;

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLayout;
 class QScrollArea;
@@ -31,7 +32,7 @@ class WrapRow final : public QWidget {
  private:
   void place(int perRow);
   QList<QWidget*> m_parts;
-  class QGridLayout* m_grid;
+  QGridLayout* m_grid;
   int m_cell;
   int m_perRow = 0;
 };

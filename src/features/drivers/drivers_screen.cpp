@@ -257,7 +257,7 @@ QWidget* DriversScreen::_driverTile(const Json& row) {
   h->addWidget(driverAvatar(json::text(json::at(row, "photo")), 24), 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
-  col->addWidget(nameLine(row, 13.5));
+  col->addWidget(nameLine(row, 13));
   auto* phone = mutedLabel(json::text(json::at(row, "phone")));
   phone->setObjectName(QStringLiteral("driverPhone"));
   col->addWidget(phone);

@@ -161,11 +161,7 @@ Road road(const QString& name) {
 class CatalogueLateWritesTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
-  void cleanup() {
-    ApiClient::setTimeouts(0);
-    backend->setFaults({});
-    backend->release();  // a row that failed may have left its write held
-  }
+  void cleanup() { backend->endFaults(); }
 
   void storedLateOnce_data() {
     QTest::addColumn<QString>("name");
@@ -209,10 +205,7 @@ class CatalogueLateWritesTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle(); }));
     QVERIFY(!landed());
     // The held write goes on, with no fault left to hold a second one.
-    int released = 0;
-    QVERIFY(backend->setFaults({}));
-    QVERIFY(backend->release(&released));
-    QVERIFY2(released == 1, "the write did not reach the server once before the client gave up");
+    QVERIFY2(backend->storeTheHeldWrite(), "the write did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] {
       if (!kit::rowUnknown(page, id)) return true;
       if (idle() && rowWithId(rows(), id)) {

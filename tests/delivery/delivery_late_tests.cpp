@@ -52,17 +52,7 @@ constexpr int kMaybeAskedMs = 3000;
 class DeliveryLateWritesTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
-  void cleanup() {
-    ApiClient::setTimeouts(0);
-    backend->setFaults({});
-    backend->release();  // a test that failed may have left its write held
-  }
-
-  // Lets the one held write go on, with no fault left to hold a second one.
-  bool storeHeldWrite() {
-    int released = 0;
-    return backend->setFaults({}) && backend->release(&released) && released == 1;
-  }
+  void cleanup() { backend->endFaults(); }
 
   // The verify switch stored late: a second press before it landed asks (and "إلغاء" sends
   // nothing); a press after it landed reads first and sends nothing. The driver ends verified.
@@ -86,7 +76,7 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     QVERIFY(kit::rowUnknown(page, 2));
 
     // Once it is stored, the next press finds it and sends nothing more.
-    QVERIFY2(storeHeldWrite(), "the switch did not reach the server once before the client gave up");
+    QVERIFY2(backend->storeTheHeldWrite(), "the switch did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] {
       if (!kit::rowUnknown(page, 2)) return true;
       if (!screen->loading()) {
@@ -126,7 +116,7 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     QVERIFY(answer(QStringLiteral("إلغاء")));
     QVERIFY(kit::rowUnknown(page, 3));
 
-    QVERIFY2(storeHeldWrite(), "the delete did not reach the server once before the client gave up");
+    QVERIFY2(backend->storeTheHeldWrite(), "the delete did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] {
       if (!rowWithId(screen->rows(), 3)) return true;
       if (!screen->loading()) {

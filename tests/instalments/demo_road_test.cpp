@@ -38,11 +38,7 @@ int paymentsOnServer(qint64 id) {
 // Faults, held writes and the short client time-out end with the test, passed or not.
 struct FaultsEnd {
   DemoBackend* backend;
-  ~FaultsEnd() {
-    backend->setFaults({});
-    backend->release();
-    ApiClient::setTimeouts(0);
-  }
+  ~FaultsEnd() { backend->endFaults(); }
 };
 }  // namespace
 
@@ -97,10 +93,7 @@ class InstalmentDemoTest : public DemoBackendTest {
 
     // The server stores it after the client gave up, with no fault left to hold a second one.
     QCOMPARE(paymentsOnServer(instId), before);
-    int released = 0;
-    QVERIFY(backend->setFaults({}));
-    QVERIFY(backend->release(&released));
-    QVERIFY2(released == 1, "the payment did not reach the server once before the client gave up");
+    QVERIFY2(backend->storeTheHeldWrite(), "the payment did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] { return paymentsOnServer(instId) == before + 1; }));
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));

@@ -674,11 +674,7 @@ QString heldWrite(const QString& name, const Road& r, Scene* s) {
 class WriteRoadsTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
-  void cleanup() {
-    ApiClient::setTimeouts(0);
-    backend->setFaults({});
-    backend->release();  // a row that failed may have left its write held
-  }
+  void cleanup() { backend->endFaults(); }
 
   void writeRoads_data() {
     QTest::addColumn<QString>("name");

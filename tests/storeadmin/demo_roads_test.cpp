@@ -222,11 +222,7 @@ class StoreAdminDemoTest : public QObject {
     ApiClient::setTimeouts(1500);
     struct Restore {
       DemoBackend& backend;
-      ~Restore() {
-        ApiClient::setTimeouts(0);
-        backend.setFaults({});
-        backend.release();  // a row that failed may have left its write held
-      }
+      ~Restore() { backend.endFaults(); }
     } restore{backend};
     testutil::clearToasts();
     QVERIFY(pressOnce());
@@ -240,10 +236,7 @@ class StoreAdminDemoTest : public QObject {
     QVERIFY(testutil::answerConfirm("إلغاء"));
 
     // The held write lands, with no fault left to hold a second one.
-    int released = 0;
-    QVERIFY(backend.setFaults({}));
-    QVERIFY(backend.release(&released));
-    QVERIFY2(released == 1, "the write did not reach the server once before the client gave up");
+    QVERIFY2(backend.storeTheHeldWrite(), "the write did not reach the server once before the client gave up");
     QVERIFY(testutil::waitUntil([&] { return r.meant(); }));
 
     // The natural retry: the read finds it there; nothing is asked, nothing sent.

@@ -149,6 +149,17 @@ bool DemoBackend::setFaults(const QStringList& faults) {
   return sendSwitch(baseUrl(), QStringLiteral("/__demo/faults"), "PUT", body);
 }
 
+bool DemoBackend::storeTheHeldWrite() {
+  int released = 0;
+  return setFaults({}) && release(&released) && released == 1;
+}
+
+void DemoBackend::endFaults() {
+  ApiClient::setTimeouts(0);
+  setFaults({});
+  release();
+}
+
 bool DemoBackend::release(int* released) {
   QByteArray answer;
   if (!sendSwitch(baseUrl(), QStringLiteral("/__demo/release"), "POST", "{}", &answer)) return false;

@@ -27,6 +27,11 @@ class DemoBackend final {
   // Lets every request that a "hold" fault keeps go on: stored and answered, in the order they
   // came. True once the backend took it; `released` takes how many went on.
   bool release(int* released = nullptr);
+  // Ends the faults, then lets the one held write go on; true only when exactly one did (with no
+  // fault left to hold a second one).
+  bool storeTheHeldWrite();
+  // After a test of held writes, passed or not: no fault, nothing held, the client's own time-out.
+  void endFaults();
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

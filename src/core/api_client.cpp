@@ -234,6 +234,8 @@ QCoro::Task<ApiResult> HttpClient::send(ApiRequest request) {
   co_return co_await sendWithRefresh(std::move(request));
 }
 
+QCoro::Task<ApiResult> HttpClient::send(WriteAccess, ApiRequest request) { return send(std::move(request)); }
+
 namespace {
 ApiRequest recipe(QByteArray method, QString path, QueryItems query = {}, Json body = nullptr,
                   std::optional<MultipartForm> form = std::nullopt) {
@@ -258,11 +260,11 @@ QCoro::Task<ApiResult> HttpClient::getBytes(QString path) {
   return send(std::move(request));
 }
 
-QCoro::Task<ApiResult> HttpClient::post(QString path, Json body) {
+QCoro::Task<ApiResult> HttpClient::post(WriteAccess, QString path, Json body) {
   return send(recipe("POST", std::move(path), {}, std::move(body)));
 }
 
-QCoro::Task<ApiResult> HttpClient::postMultipart(QString path, MultipartForm form, QueryItems query) {
+QCoro::Task<ApiResult> HttpClient::postMultipart(WriteAccess, QString path, MultipartForm form, QueryItems query) {
   return send(recipe("POST", std::move(path), std::move(query), nullptr, std::move(form)));
 }
 
@@ -470,9 +472,9 @@ QCoro::Task<ApiResult> ApiClient::get(QString path) {
   co_return co_await client->get(std::move(path));
 }
 
-QCoro::Task<ApiResult> ApiClient::postForm(QString path, MultipartForm form) {
+QCoro::Task<ApiResult> ApiClient::postForm(WriteAccess access, QString path, MultipartForm form) {
   auto client = getClient();
-  co_return co_await client->postMultipart(std::move(path), std::move(form));
+  co_return co_await client->postMultipart(access, std::move(path), std::move(form));
 }
 
 QCoro::Task<bool> ApiClient::_refreshToken() {
@@ -494,7 +496,7 @@ QCoro::Task<bool> ApiClient::_refreshToken() {
   ApiRequest request;
   request.method = "POST";
   request.path = QStringLiteral("/refresh-token");
-  const ApiResult answer = co_await client->send(request);
+  const ApiResult answer = co_await client->send(WriteAccess(), request);
 
   bool ok = false;
   if (answer.ok() && answer.response().status == 200 && answer.response().body.is_object() &&

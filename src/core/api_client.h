@@ -103,6 +103,22 @@ class ApiResult {
   std::optional<ApiError> m_error;
 };
 
+namespace kit {
+class Outcomes;
+}
+class LoginScreen;
+struct TestWrites;
+
+// What sending a write takes. Only the write road (ui/kit/write_road.h), sign-in, the token
+// refresh and the tests can make one, so a write that goes around the road does not compile.
+class WriteAccess final {
+  friend class kit::Outcomes;
+  friend class LoginScreen;
+  friend class ApiClient;
+  friend struct TestWrites;
+  WriteAccess() = default;
+};
+
 class HttpClient final : public std::enable_shared_from_this<HttpClient> {
  public:
   struct Options {
@@ -117,16 +133,19 @@ class HttpClient final : public std::enable_shared_from_this<HttpClient> {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  QCoro::Task<ApiResult> send(ApiRequest request);
   QCoro::Task<ApiResult> get(QString path, QueryItems query = {});
-  // A read whose answer is kept as bytes (a picture), never decoded as JSON.
+  // A read whose answer is kept as bytes (a picture, a large answer its reader decodes itself),
+  // never decoded as JSON.
   QCoro::Task<ApiResult> getBytes(QString path);
-  QCoro::Task<ApiResult> post(QString path, Json body = nullptr);
-  QCoro::Task<ApiResult> postMultipart(QString path, MultipartForm form, QueryItems query = {});
+  // Writes (and any method): see WriteAccess.
+  QCoro::Task<ApiResult> send(WriteAccess, ApiRequest request);
+  QCoro::Task<ApiResult> post(WriteAccess, QString path, Json body = nullptr);
+  QCoro::Task<ApiResult> postMultipart(WriteAccess, QString path, MultipartForm form, QueryItems query = {});
 
   const Options& options() const { return m_options; }
 
  private:
+  QCoro::Task<ApiResult> send(ApiRequest request);
   QCoro::Task<ApiResult> sendOnce(const ApiRequest& request);
   QCoro::Task<ApiResult> sendWithRefresh(ApiRequest request);
   Options m_options;
@@ -139,7 +158,7 @@ class ApiClient final {
   // The shared client; built on first use, rebuilt with forceRefresh (sign-in).
   static std::shared_ptr<HttpClient> getClient(bool forceRefresh = false);
   static QCoro::Task<ApiResult> get(QString path);
-  static QCoro::Task<ApiResult> postForm(QString path, MultipartForm form);
+  static QCoro::Task<ApiResult> postForm(WriteAccess access, QString path, MultipartForm form);
 
   // Base URL: KESTROVA_API_URL or the built-in https default; http only for loopback hosts.
   static QUrl baseUrl();

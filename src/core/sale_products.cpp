@@ -322,10 +322,7 @@ int findProductByBarcode(const std::vector<SaleProductRow>& products, const QStr
 }
 
 QCoro::Task<std::optional<ProductAnswer>> fetchProductAnswer(QString path, ProductReading how) {
-  ApiRequest request;
-  request.path = std::move(path);
-  request.decodeAnswer = false;
-  auto sent = ApiClient::getClient()->send(std::move(request));
+  auto sent = ApiClient::getClient()->getBytes(std::move(path));
   ApiResult r = co_await sent;
   if (!r.ok()) co_return std::nullopt;
   const QByteArray bytes = r.response().raw;

@@ -1,6 +1,7 @@
 #include "ui/leave_guard.h"
 
 #include "ui/kit/fields.h"
+#include "ui/kit/write_road.h"
 #include "ui/result_relay.h"
 #include "ui/ui_components.h"
 
@@ -44,6 +45,9 @@ class WritesNotifier final : public QObject {
     return one;
   }
   QList<const WriteOut*> out;
+  // Writes that ended with an unknown outcome, newest last, by serial: the chains they held.
+  quint64 serial = 0;
+  QList<QPair<quint64, QList<QPointer<QWidget>>>> endedUnknown;
  Q_SIGNALS:
   void changed();
 };
@@ -56,9 +60,28 @@ WriteOut::WriteOut(QWidget* sender) {
 }
 
 WriteOut::~WriteOut() {
-  WritesNotifier::instance()->out.removeOne(this);
-  Q_EMIT WritesNotifier::instance()->changed();
+  WritesNotifier* n = WritesNotifier::instance();
+  n->out.removeOne(this);
+  ++n->serial;
+  if (m_unknown) {
+    n->endedUnknown.append({n->serial, m_chain});
+    // Only a way out waiting right now reads them.
+    while (n->endedUnknown.size() > 32) n->endedUnknown.removeFirst();
+  }
+  Q_EMIT n->changed();
 }
+
+namespace {
+// Whether a write held by `root` ended with an unknown outcome after `since`.
+bool endedUnknownUnder(const QWidget* root, quint64 since) {
+  for (const auto& [serial, chain] : WritesNotifier::instance()->endedUnknown) {
+    if (serial <= since) continue;
+    for (const QPointer<QWidget>& held : chain)
+      if (held == root) return true;
+  }
+  return false;
+}
+}  // namespace
 
 bool writesOutUnder(const QWidget* root) {
   if (!root) return false;
@@ -71,6 +94,8 @@ bool writesOutUnder(const QWidget* root) {
 QVariant leaveResult(const QWidget* root) {
   for (const QPointer<LeaveGuard>& g : guardsUnder(root))
     if (g && g->changedOnLeave()) return true;
+  // A write from it whose answer never came: the opener reads what the server holds.
+  if (kit::anyUnknown(const_cast<QWidget*>(root))) return true;
   return {};
 }
 
@@ -93,11 +118,13 @@ bool leaveWaiting(const QWidget* screen) {
 QCoro::Task<bool> mayLeave(QWidget* root) {
   // A write sent from the screen is answered (and its outcome shown) before anything else is asked.
   QPointer<QWidget> alive(root);
+  const quint64 since = WritesNotifier::instance()->serial;
   while (alive && writesOutUnder(alive)) {
     auto changed = qCoro(WritesNotifier::instance(), &WritesNotifier::changed);
     co_await changed;
   }
   if (!alive) co_return false;
+  bool asked = false;
   for (QPointer<LeaveGuard> g : guardsUnder(root)) {
     if (!g) continue;
     // The save's answer is handled by its screen before the screen goes.
@@ -110,9 +137,17 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
     --g->m_waiting;
     if (g->held() != Held::Work) continue;
     QWidget* screen = g->screen();
+    asked = true;
     auto asking = showConfirmDialog(screen, QStringLiteral("تأكيد العملية"), g->question(), QStringLiteral("تجاهل"));
     const std::optional<bool> discard = co_await asking;
     if (!discard.value_or(false)) co_return false;
+  }
+  // The way out waited on a write that ended without an answer: the user learns it may still
+  // arrive before the screen goes.
+  if (!asked && alive && endedUnknownUnder(alive, since)) {
+    auto asking = showConfirmDialog(alive, QStringLiteral("تأكيد العملية"), kLeaveUnknownText, QStringLiteral("مغادرة"));
+    const std::optional<bool> leave = co_await asking;
+    if (!leave.value_or(false)) co_return false;
   }
   co_return true;
 }

@@ -31,7 +31,9 @@ class LeaveGuard final : public QObject {
   // reads again.
   void setChangedOnLeave(std::function<bool()> changed) { m_changed = std::move(changed); }
   bool changedOnLeave() const { return m_changed && m_changed(); }
-  const QString& question() const { return m_question; }
+  QString question() const { return m_questionNow ? m_questionNow() : m_question; }
+  // The question depends on what is held (a save whose answer never came asks its own).
+  void setQuestion(std::function<QString()> question) { m_questionNow = std::move(question); }
   QWidget* screen() const;
   // The state changed (a save ended): a way out waiting on it goes on.
   void notify() { Q_EMIT changed(int(held())); }
@@ -48,6 +50,7 @@ class LeaveGuard final : public QObject {
  private:
   friend QCoro::Task<bool> mayLeave(QWidget* root);
   QString m_question;
+  std::function<QString()> m_questionNow;
   State m_state;
   std::function<bool()> m_changed;
   int m_waiting = 0;
@@ -56,6 +59,9 @@ class LeaveGuard final : public QObject {
 // The questions of the ask.
 inline const QString kDiscardInvoiceText = QStringLiteral("تجاهل الفاتورة الحالية؟");
 inline const QString kDiscardChangesText = QStringLiteral("تجاهل التغييرات غير المحفوظة؟");
+// Leaving after a write whose answer never came.
+inline const QString kLeaveUnknownText =
+    QStringLiteral("لم يصل رد الخادم على آخر تغيير، وقد يصل إليه لاحقاً. هل تريد المغادرة على أي حال؟");
 
 // What the screens under `root` (root included) hold, the strongest first: Saving, Work, Nothing.
 Held heldUnder(const QWidget* root);
@@ -79,16 +85,20 @@ QVariant leaveResult(const QWidget* root);
 // A write that is out holds every screen it was sent from: while it lives, mayLeave() of the
 // sending widget or of any widget that held it when it was sent waits for it (the sending widget
 // itself may be rebuilt meanwhile, a list's card for one). The kit's write road makes one per
-// request; no screen declares it.
+// request and keeps it through the read after an answer that never came; no screen declares it.
+// A way out that waited on a write whose outcome stayed unknown asks before it leaves.
 class WriteOut final {
  public:
   explicit WriteOut(QWidget* sender);
   ~WriteOut();
   WriteOut(const WriteOut&) = delete;
   WriteOut& operator=(const WriteOut&) = delete;
+  // The write ends with its outcome unknown (set before the hold goes).
+  void endedUnknown(bool unknown) { m_unknown = unknown; }
 
  private:
   QList<QPointer<QWidget>> m_chain;
+  bool m_unknown = false;
   friend bool writesOutUnder(const QWidget* root);
 };
 // Whether a write sent from `root` or from inside it is out.

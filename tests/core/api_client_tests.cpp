@@ -1,4 +1,5 @@
 #include "core/api_client.h"
+#include "support/test_writes.h"
 #include "core/log_redaction.h"
 #include "core/preferences.h"
 #include "support/test_main.h"
@@ -161,7 +162,7 @@ class ApiClientTest : public QObject {
     body["cost"] = 5000.0;
     body["count"] = 3;
     body["a"] = nullptr;
-    QVERIFY(run(ApiClient::getClient()->post("/v1/body", body)).ok());
+    QVERIFY(run(ApiClient::getClient()->post(TestWrites::access(), "/v1/body", body)).ok());
     const auto r = server->requests().last();
     QCOMPARE(r.body, QByteArray(R"({"name":"شحن","cost":5000.0,"count":3,"a":null})"));
     QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
@@ -182,7 +183,7 @@ class ApiClientTest : public QObject {
     MultipartForm form = MultipartForm::fromJson(nested);
     form.add("_method", "PUT").add("empty", QString()).addFile("image", file, "profile.jpg");
     form.addFile("odd", file, "a\"b\r\nX-Evil: 1.jpg");
-    QVERIFY(run(ApiClient::postForm("/v1/form", form)).ok());
+    QVERIFY(run(ApiClient::postForm(TestWrites::access(), "/v1/form", form)).ok());
     const auto r = server->requests().last();
     QStringList names;
     for (const auto& p : r.parts) names << p.name;
@@ -203,7 +204,7 @@ class ApiClientTest : public QObject {
     server->on("POST", "/v1/form2", ScriptedAnswer::json(Json{{"message", "Unauthenticated."}}, 401));
     server->on("POST", "/v1/form2", ScriptedAnswer::json(ok()));
     server->onJson("POST", "/refresh-token", Json{{"token", "new"}});
-    QVERIFY(run(ApiClient::postForm("/v1/form2", form)).ok());
+    QVERIFY(run(ApiClient::postForm(TestWrites::access(), "/v1/form2", form)).ok());
     const auto repeats = server->requestsTo("POST", "/v1/form2");
     QCOMPARE(repeats.size(), 2);
     QCOMPARE(repeats[1].part("image")->data, QByteArray("JPEGDATA"));
@@ -268,7 +269,7 @@ class ApiClientTest : public QObject {
     ApiRequest request;
     request.method = method;
     request.path = QStringLiteral("/v1/x");
-    const ApiResult r = run(ApiClient::getClient()->send(request));
+    const ApiResult r = run(ApiClient::getClient()->send(TestWrites::access(), request));
     QCOMPARE(r.ok(), ok);
     if (ok) {
       QCOMPARE(r.status(), status);
@@ -285,7 +286,7 @@ class ApiClientTest : public QObject {
 
     // A reader of bytes (a picture) takes any 2xx body as it came.
     request.decodeAnswer = false;
-    const ApiResult bytes = run(ApiClient::getClient()->send(request));
+    const ApiResult bytes = run(ApiClient::getClient()->send(TestWrites::access(), request));
     QVERIFY(bytes.ok());
     QCOMPARE(bytes.response().raw, body);
   }
@@ -339,7 +340,7 @@ class ApiClientTest : public QObject {
     auto client = std::make_shared<HttpClient>(o);
     QElapsedTimer clock;
     clock.start();
-    const ApiResult r = run(client->post("/v1/upload", Json(std::string(kPaced + kTail, 'x'))));
+    const ApiResult r = run(client->post(TestWrites::access(), "/v1/upload", Json(std::string(kPaced + kTail, 'x'))));
     QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().detail));
     QVERIFY(clock.elapsed() > 3 * o.receiveTimeoutMs);  // the pace really outlasted it
     QCOMPARE(peer.bodyRead(), kPaced + kTail + 2);      // the quotes of the JSON string
@@ -348,7 +349,7 @@ class ApiClientTest : public QObject {
     SlowReader stalled(0, 40, 0);
     o.baseUrl = stalled.apiUrl();
     auto stalledClient = std::make_shared<HttpClient>(o);
-    const ApiResult dead = run(stalledClient->post("/v1/upload", Json(std::string(kPaced + kTail, 'x'))));
+    const ApiResult dead = run(stalledClient->post(TestWrites::access(), "/v1/upload", Json(std::string(kPaced + kTail, 'x'))));
     QVERIFY(!dead.ok());
     QCOMPARE(dead.error().kind, ApiError::Kind::ReceiveTimeout);
   }
@@ -383,7 +384,7 @@ class ApiClientTest : public QObject {
     QLoggingCategory::setFilterRules(QStringLiteral("kestrova.api.body.debug=true"));
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
-    const ApiResult r = run(ApiClient::getClient()->post("/v1/sign-in", Json{{"email", "a@b.c"}, {"password", "pw"}}));
+    const ApiResult r = run(ApiClient::getClient()->post(TestWrites::access(), "/v1/sign-in", Json{{"email", "a@b.c"}, {"password", "pw"}}));
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(r.ok());

@@ -1,4 +1,5 @@
 #include "delivery_test_util.h"
+#include "support/test_writes.h"
 #include "core/api_client.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
@@ -44,7 +45,7 @@ QStringList partNames(const RecordedRequest& r) {
 QCoro::Task<> sendForm(std::optional<ApiResult>* out, QString path) {
   MultipartForm form;
   form.add(QStringLiteral("name"), QStringLiteral("x"));
-  *out = co_await ApiClient::postForm(path, form);
+  *out = co_await ApiClient::postForm(TestWrites::access(), path, form);
 }
 
 DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {

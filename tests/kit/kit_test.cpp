@@ -1237,13 +1237,16 @@ class KitFormTest : public QObject {
       saved = r;
     });
     QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    // Opened alone, the form reads the list before its create goes: an older record with the same
+    // values is no proof that this one landed.
+    const Json others = Json::array({Json{{"id", 1}, {"name", "غيره"}}, Json{{"id", 3}, {"name", "سجل"}}});
+    server->onJson("GET", "/v1/test/records", Json{{"status", true}, {"data", others}});
     form->name()->setText(QStringLiteral("سجل"));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
-    const Json others = Json::array({Json{{"id", 1}, {"name", "غيره"}}});
     Json rows = others;
-    if (stored) rows.push_back(Json{{"id", 2}, {"name", "سجل"}});
-    server->onJson("GET", "/v1/test/records", Json{{"status", true}, {"data", rows}});
+    if (stored) rows.push_back(Json{{"id", 4}, {"name", "سجل"}});
+    testutil::setAnswer(*server, "GET", "/v1/test/records", Json{{"status", true}, {"data", rows}});
     testutil::click(form->checkButton());
     if (stored) {
       QVERIFY(testutil::waitUntil([&] { return closed; }));
@@ -1259,8 +1262,10 @@ class KitFormTest : public QObject {
     QCOMPARE(server->count("POST", "/v1/test/records"), 1);
   }
 
-  // An edit by id that went unanswered repeats harmlessly: no hold, no question.
-  void unansweredEditRepeatsWithoutQuestion() {
+  // An edit by id whose answer never came is held as it went, as a create is: the next save
+  // reads the list the record belongs to first and, while the record does not show the edit, asks
+  // before it goes again (the first may still land after it).
+  void unansweredEditIsHeldAndAsked() {
     ApiClient::setTimeouts(2000);
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     answer(*server, "PUT", "/v1/test/record/5", kitHanging());
@@ -1271,17 +1276,25 @@ class KitFormTest : public QObject {
     bool closed = false;
     QCoro::connect(kit::openForm(&window, form), &window, [&](bool) { closed = true; });
     QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    form->name()->setText(QStringLiteral("ب"));
     testutil::click(form->saveButton());
-    QVERIFY(testutil::waitUntil([&] { return server->count("PUT", "/v1/test/record/5") == 1 && !form->saving(); }, 10000));
-    QVERIFY(!form->outcomeUnknown());
-    QVERIFY(form->name()->isEnabled());
-    QVERIFY(!form->checkButton()->isVisible());
+    QVERIFY(testutil::waitUntil([&] { return server->count("PUT", "/v1/test/record/5") == 1 && form->outcomeUnknown() && !form->saving(); }, 10000));
+    QVERIFY(!form->name()->isEnabled());
+    QVERIFY(form->checkButton()->isVisible());
+    QVERIFY(kit::unknownRow(QStringLiteral("/v1/test/record"), 5));
     server->clearScripts();
+    // The record still holds its old name.
+    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "أ"}}})}});
     answer(*server, "PUT", "/v1/test/record/5", ScriptedAnswer::json({{"status", true}}));
     testutil::click(form->saveButton());
+    QWidget* ask = testutil::shownConfirm();
+    QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
+    QCOMPARE(server->count("PUT", "/v1/test/record/5"), 1);
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(testutil::waitUntil([&] { return closed; }));
-    QVERIFY(!testutil::shownConfirm(0));
     QCOMPARE(server->count("PUT", "/v1/test/record/5"), 2);
+    QCOMPARE(server->requestsTo("PUT", "/v1/test/record/5").last().json(), Json({{"name", "ب"}}));
+    QVERIFY(!kit::unknownRow(QStringLiteral("/v1/test/record"), 5));
   }
 
   void elidedLabelKeepsToTheStartOfItsLine() {

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Every write a screen sends takes the kit's write road (ui/kit/write_road.h, or kit::act and
-kit::FormHost built on it): the road holds the screen while the write is out and reads again when
-its answer never comes. This check fails on a file under src/features that reaches the HTTP client
-any other way than to read (GET). Sign-in is the one exception: there is no screen to hold yet and
-nothing to read again.
+"""Every write a screen sends takes the kit's write road (ui/kit/write_road.h). The compiler keeps
+it so: the HTTP client's write methods take a WriteAccess, which only the road, sign-in, the token
+refresh and the tests can make (core/api_client.h). This check keeps the compiler's rule whole:
+
+- the class that grants the key names exactly those friends;
+- no file but the client itself reaches the network another way (a network manager or a raw
+  request of its own);
+- no file under src/ but the client and sign-in names the key at all (a feature that holds one
+  could only have been handed it).
 
 usage: check_writes.py SRC_DIR
 """
@@ -11,16 +15,12 @@ import pathlib
 import re
 import sys
 
-# Sending on the client directly (its write calls or its general send, which takes any method), or
-# a network manager of the file's own. A request may be built anywhere: what counts is how it goes.
-FORBIDDEN = [
-    (re.compile(r"(->|\.)\s*(post|put|patch|del|postMultipart|putMultipart|postForm|send|sendOnce|sendWithRefresh)\s*\("),
-     "sends on the HTTP client"),
-    (re.compile(r"QNetworkAccessManager"), "has a network manager of its own"),
-]
-EXCEPTIONS = {
-    "features/auth/login_screen.cpp": "sign-in: no screen to hold yet and nothing to read again",
-}
+CLIENT = {"core/api_client.h", "core/api_client.cpp"}
+ROAD = {"ui/kit/write_road.cpp"}
+SIGN_IN = {"features/auth/login_screen.cpp"}
+FRIENDS = {"kit::Outcomes", "LoginScreen", "ApiClient", "TestWrites"}
+NETWORK = re.compile(r"\bQNetwork(AccessManager|Request|Reply)\b")
+KEY = re.compile(r"\bWriteAccess\b")
 
 
 def strip_comments(text: str) -> str:
@@ -34,35 +34,35 @@ def main() -> int:
         return 2
     src = pathlib.Path(sys.argv[1])
     problems = []
-    used = set()
-    for path in sorted((src / "features").rglob("*")):
-        if path.suffix not in {".cpp", ".h", ".hpp", ".inl"}:
+
+    header = strip_comments((src / "core/api_client.h").read_text(encoding="utf-8"))
+    grant = re.search(r"class\s+WriteAccess\s+final\s*\{(.*?)\};", header, flags=re.S)
+    if not grant:
+        problems.append("core/api_client.h: the class WriteAccess is gone; writes are no longer kept on the road")
+    else:
+        friends = set(re.findall(r"friend\s+(?:class|struct)\s+([\w:]+)\s*;", grant.group(1)))
+        if friends != FRIENDS:
+            problems.append(f"core/api_client.h: WriteAccess grants {sorted(friends)}, not {sorted(FRIENDS)}")
+        if re.search(r"\bpublic\s*:", grant.group(1)):
+            problems.append("core/api_client.h: WriteAccess has a public part; anyone could make the key")
+
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in {".cpp", ".h", ".hpp", ".inl", ".cc", ".cxx"}:
             continue
         rel = path.relative_to(src).as_posix()
         lines = strip_comments(path.read_text(encoding="utf-8")).split("\n")
         for number, line in enumerate(lines, 1):
-            for pattern, what in FORBIDDEN:
-                match = pattern.search(line)
-                if not match:
-                    continue
-                # The client is not reached through an object that only shares a method name: a
-                # call on something named like a client or a request task is what counts.
-                if what == "sends on the HTTP client" and not re.search(r"(client|Client|getClient\(\))\s*(->|\.)\s*\w+\s*\($",
-                                                                        line[: match.end()]):
-                    continue
-                if rel in EXCEPTIONS:
-                    used.add(rel)
-                    continue
-                problems.append(f"{rel}:{number}: {what}: {line.strip()}")
-    for rel in EXCEPTIONS:
-        if rel not in used:
-            problems.append(f"{rel}: listed as an exception but sends nothing any more; take it off the list")
+            if rel not in CLIENT and NETWORK.search(line):
+                problems.append(f"{rel}:{number}: reaches the network past the client: {line.strip()}")
+            if rel not in CLIENT | ROAD | SIGN_IN and KEY.search(line):
+                problems.append(f"{rel}:{number}: holds the key of the client's writes: {line.strip()}")
+
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} write(s) outside the write road (ui/kit/write_road.h)")
+        print(f"{len(problems)} way(s) around the write road (ui/kit/write_road.h)")
         return 1
-    print("every write under features/ takes the write road")
+    print("every write takes the write road")
     return 0
 
 

@@ -12,8 +12,10 @@
 #include "features/store/branches_screen.h"
 #include "features/store/faqs_screen.h"
 #include "support/demo_backend.h"
+#include "ui/kit/record_actions.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
+#include "ui/kit/record_actions.h"
 #include "ui/kit/fields.h"
 #include "ui/navigator.h"
 
@@ -119,12 +121,16 @@ class UnreadableAnswersDemoTest : public QObject {
     form->field("الاسم")->setText(QStringLiteral("اسم بعد التعديل"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 10000));
-    // The server may have stored it, but the answer says nothing readable: no success is shown,
-    // and the sheet keeps what was typed for the user to check and send again.
-    QVERIFY(!testutil::toastKinds().contains(true));
-    QVERIFY(form && form->isVisible());
-    QCOMPARE(form->field("الاسم")->text(), QStringLiteral("اسم بعد التعديل"));
-    form->finish(false);
+    // The answer says nothing readable, so the customer is read again: the server stored it, and
+    // only that read lets the screen say so. No failure is shown.
+    QVERIFY(testutil::waitUntil([&] { return !form || !form->isVisible(); }, 10000));
+    QVERIFY(!testutil::toastKinds().contains(false));
+    QVERIFY(testutil::toastKinds().contains(true));
+    bool stored = false;
+    const Json listed = fetch("/v1/store/customers");
+    for (const Json& row : json::at(listed, "data"))
+      if (kit::idOf(row) == kit::idOf(customer)) stored = json::text(json::at(row, "name")) == QStringLiteral("اسم بعد التعديل");
+    QVERIFY(stored);
   }
 
   void branchSwitch() {

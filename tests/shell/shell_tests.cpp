@@ -10,6 +10,7 @@
 #include "features/shell/shell_sidebar.h"
 #include "features/shell/shell_widgets.h"
 #include "features/shell/store_shell_erp.h"
+#include "features/shell/shell_events.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -59,6 +60,7 @@ const QStringList kProbeKeys = {"home", "products_tab", "pos_tab", "create_order
                                 "orders", "sale_report", "sale_report2", "edit_profile"};
 
 const QString kUnknownSwitch = QStringLiteral("لم يصل رد الخادم على تبديل الفرع؛ يظهر الفرع المسجل على الخادم الآن");
+const QString kUnsureChip = QStringLiteral("الفرع: عام · التبديل غير مؤكد");
 
 struct ShellFixture {
   TestServer server;
@@ -440,7 +442,9 @@ class ShellTests : public QObject {
     QVERIFY(waitUntil([&] { return toastTexts().size() == 4; }));
     QCOMPARE(toastTexts().last(), kUnknownSwitch);
     QCOMPARE(toastKinds().last(), false);
-    QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+    // The header says the switch may still arrive until a read of the profile shows it.
+    QCOMPARE(f.chip(), kUnsureChip);
+    QVERIFY(f.shell->branchSwitchUnknown());
 
     // Cancelled: nothing is sent.
     const int sent = f.server.count("POST", "/v1/store/profile/switch");
@@ -486,8 +490,17 @@ class ShellTests : public QObject {
       QVERIFY(waitUntil([&] { return screen.isNull(); }));  // built again for the new branch
     } else {
       QCOMPARE(toastTexts().last(), kUnknownSwitch);
-      QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+      QCOMPARE(f.chip(), kUnsureChip);
       QCOMPARE(f.shell->contentWidget(), screen.data());
+      // It lands later: the next read of the profile (whoever asks for it) shows it, the mark
+      // goes and the panel is built again for the new branch.
+      testutil::setAnswer(f.server, "GET", "/v1/store/profile", Json{{"data", Json{{"active_branch_id", 3}, {"active_branch_name", "الكرادة"}}}});
+      f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
+      Q_EMIT ShellEvents::instance().workingBranchChanged();
+      QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
+      QVERIFY(!f.shell->branchSwitchUnknown());
+      QVERIFY(waitUntil([&] { return screen.isNull(); }));
+      QCOMPARE(toastTexts().last(), QStringLiteral("✅ تم تبديل الفرع بنجاح"));
     }
     QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
     f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));

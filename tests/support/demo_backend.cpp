@@ -1,4 +1,5 @@
 #include "support/demo_backend.h"
+#include "support/test_writes.h"
 #include "support/widget_helpers.h"
 
 #include "core/api_client.h"
@@ -83,7 +84,7 @@ QCoro::Task<> signInTask(QString email, QString password, bool* done, bool* ok) 
   Json body;
   body["email"] = email.toStdString();
   body["password"] = password.toStdString();
-  const ApiResult r = co_await client->post(QStringLiteral("/v1/sign-in"), body);
+  const ApiResult r = co_await client->post(TestWrites::access(), QStringLiteral("/v1/sign-in"), body);
   if (r.ok()) {
     const Json& answer = r.response().body;
     const Json& data = json::at(answer, "data");

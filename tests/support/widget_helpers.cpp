@@ -1,4 +1,5 @@
 #include "support/widget_helpers.h"
+#include "ui/kit/write_road.h"
 
 #include "core/api_client.h"
 #include "core/preferences.h"
@@ -34,6 +35,8 @@ void resetApp(TestServer* server) {
   ApiClient::setBaseUrl(server ? server->apiUrl() : QUrl(QStringLiteral("http://127.0.0.1:9/api")));
   ApiClient::setTimeouts(0);
   clearToastHistory();
+  // A fresh app remembers no write whose answer never came.
+  kit::forgetOutcomes();
 }
 
 std::unique_ptr<TestServer> freshServer() {

@@ -33,6 +33,7 @@ namespace {
 
 KESTROVA_REGISTER_SCREEN("edit_profile", [] { return new EditProfileScreen; });
 
+const QString kProfileScreenPath = QStringLiteral("/v1/store/profile");
 const QString kLoadFailed = QStringLiteral("⚠️ فشل تحميل البيانات");
 const QString kSaveFailed = QStringLiteral("⚠️ فشل الحفظ");
 const QString kPasswordFailed = QStringLiteral("⚠️ فشل تغيير كلمة المرور");
@@ -289,6 +290,7 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
     m_edits->setTouched(false);
     m_loaded = true;
     renderPicture();
+    kit::sawRecord(kProfileScreenPath, &data);
   } else {
     if (!result.ok()) qCWarning(lcProfile) << "profile load failed" << result.error().detail;
     const QString why = refused ? messageOr(body, kLoadFailed) : kLoadFailed;
@@ -339,23 +341,20 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   request.form = std::move(form);
 
   // With no answer, the profile is read again: the save landed when it holds the name and e-mail
-  // sent and, when a picture went, a picture other than the one it held before.
+  // sent and, when a picture went, a picture other than the one it held before. Any later read of
+  // the profile (this screen's, the shell's) is judged the same way.
   auto found = std::make_shared<Json>();
   const std::optional<QString> pictureBefore = m_serverPicture;
-  kit::Reread reread(kit::Change::Resave, [=]() -> QCoro::Task<kit::Seen> {
-    const auto client = ApiClient::getClient();
-    const ApiResult read = co_await client->get(QStringLiteral("/v1/store/profile"));
-    if (!read.ok() || json::at(read.body(), "status") == Json(false)) co_return kit::Seen::Unread;
-    const Json data = envelope::payloadObject(read.body());
-    if (!data.is_object() || data.empty()) co_return kit::Seen::Unread;
-    const bool same = json::text(json::at(data, "name")).trimmed() == name &&
-                      json::text(json::at(data, "email")).trimmed() == email &&
-                      (!sendsPicture || pictureFrom(data) != pictureBefore);
-    if (!same) co_return kit::Seen::NotYet;
-    *found = data;
-    co_return kit::Seen::Landed;
+  kit::Reread reread = kit::Reread::single(kit::Change::Edit, kProfileScreenPath, [=](const Json* data) {
+    if (!data || !data->is_object() || data->empty()) return false;
+    const bool same = json::text(json::at(*data, "name")).trimmed() == name &&
+                      json::text(json::at(*data, "email")).trimmed() == email &&
+                      (!sendsPicture || pictureFrom(*data) != pictureBefore);
+    if (same) *found = *data;
+    return same;
   });
-  reread.noted(m_saveNote).target(QStringLiteral("profile"));
+  reread.part(QStringLiteral("details"));
+  m_saveNote->follow({kProfileScreenPath + QStringLiteral("#details")});
   const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;
 

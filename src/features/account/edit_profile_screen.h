@@ -12,6 +12,9 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class Spinner;
+namespace kit {
+class UnknownNote;
+}
 
 namespace profile {
 class AvatarView;
@@ -69,7 +72,7 @@ class EditProfileScreen final : public QWidget {
   QStackedWidget* m_stack = nullptr;
   QWidget* m_accountBox = nullptr;  // the picture and account cards, once the profile loaded
   ErrorPanel* m_error = nullptr;
-  QWidget* m_saveNote = nullptr;      // a profile save whose answer never came
+  kit::UnknownNote* m_saveNote = nullptr;     // a profile save whose answer never came
   QWidget* m_passwordNote = nullptr;  // a password change whose answer never came
   QWidget* m_backRow = nullptr;
   profile::AvatarView* m_avatar = nullptr;

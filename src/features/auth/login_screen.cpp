@@ -389,7 +389,7 @@ QCoro::Task<> LoginScreen::login() {
 
   QPointer<LoginScreen> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->post(QStringLiteral("/v1/sign-in"), body);
+  const ApiResult result = co_await client->post(WriteAccess(), QStringLiteral("/v1/sign-in"), body);
 
   if (result.ok()) {
     const int status = result.status();

@@ -268,7 +268,8 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
   m_loading = false;
   redraw();
   _scrollToEnd();
-  kit::rejudge(this);
+  // What the history now holds settles the messages whose answers never came.
+  kit::sawRows(path("messages"), data.is_array() ? data : Json::array(), true);
   co_return true;
 }
 
@@ -298,7 +299,15 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
     resent = l.serial;
     entry.target = l.target;
   }
-  if (entry.target.isEmpty()) entry.target = QStringLiteral("chat message %1").arg(entry.serial);
+  // A message is a target by its conversation and text, so that the same text sent again later
+  // (from this screen or a new one) is asked about while an earlier one may still arrive. The same
+  // text sent twice at once is two messages.
+  bool twin = false;
+  for (const Local& l : m_local) twin = twin || (l.text == text && l.delivery == ChatBubble::Delivery::Sending);
+  if (entry.target.isEmpty()) {
+    entry.target = QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
+    if (twin) entry.target += QStringLiteral(" #%1").arg(entry.serial);
+  }
   Json message = Json::object();
   message["sender_id"] = m_ownUserId;
   message["body"] = text.toStdString();
@@ -311,9 +320,16 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   const QPointer<ChatBubble> bubble = entry.bubble;
   const int serial = entry.serial;
   const int heldBefore = entry.heldBefore;
-  kit::Reread reread(kit::Change::Action, [self, text, heldBefore] { return readHistory(self, text, heldBefore); });
-  reread.judgedBy([self, text, heldBefore] { return self ? self->seenInHistory(text, heldBefore) : kit::Seen::Unread; })
-      .target(entry.target);
+  // A message is a target by its conversation and its text: it landed once the history holds more
+  // of the user's own messages with that text than it did when it went, whoever reads it.
+  const qint64 own = m_ownUserId;
+  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), entry.target, [text, heldBefore, own](const Json& rows) {
+    int n = 0;
+    for (const Json& m : rows)
+      if (chat::isOwnMessage(m, own) && json::text(json::at(m, "body")).trimmed() == text) ++n;
+    return n > heldBefore ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
+  reread.shownBy([self, text, heldBefore] { return readHistory(self, text, heldBefore); });
   m_local.append(std::move(entry));
   redraw();
   _scrollToEnd();
@@ -466,7 +482,6 @@ void CustomerChatScreen::onMessage(const Json& payload) {
     redraw();
     _scrollToEnd();
   }
-  kit::rejudge(this);
   // A message whose answer never came is settled by the history, read again at the next event.
   if (unsettled) _loadMessages();
 }

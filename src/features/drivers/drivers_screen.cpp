@@ -440,8 +440,9 @@ Held DriverForm::leaveState() const {
   return held;
 }
 
-bool DriverForm::isSavedRecord(const Json& row, const ApiRequest& sent) const {
-  return sent.form && drivers::isSentDriver(row, *sent.form);
+std::function<bool(const Json& row)> DriverForm::savedRecordMatcher(const ApiRequest& sent) const {
+  const std::optional<MultipartForm> form = sent.form;
+  return [form](const Json& row) { return form && drivers::isSentDriver(row, *form); };
 }
 
 bool DriverForm::validate() { return m_name->validate(); }

@@ -2,6 +2,8 @@
 
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/due_widgets.h"
+#include "core/api_client.h"
+#include <cmath>
 #include "platform/date_picker.h"
 #include "ui/elided_label.h"
 #include "ui/navigator.h"
@@ -266,6 +268,34 @@ bool CollectDueScreen::validate() {
 std::optional<ApiRequest> CollectDueScreen::saveRequest() {
   const Json body = dues::collectBody(m_party, *paymentTypeId(), m_date->text(), selection());
   return kit::request("POST", dues::kCollectPath, body);
+}
+
+kit::FormHost::SavedList CollectDueScreen::savedList(const ApiRequest&) const {
+  const std::optional<qint64> party = kit::idOf(json::at(m_party, "id"));
+  const QString details = QStringLiteral("/v1/store/dues/") + QString::number(party.value_or(0));
+  return {dues::collectionsKey(party.value_or(0)), [details]() -> QCoro::Task<std::optional<Json>> {
+            auto reading = ApiClient::getClient()->get(details);
+            const ApiResult result = co_await reading;
+            if (!result.ok() || !envelope::statusTrue(result.body())) co_return std::nullopt;
+            const Json& rows = json::at(json::at(result.body(), "data"), "collections");
+            if (!rows.is_array()) co_return std::nullopt;
+            co_return rows;
+          }};
+}
+
+std::function<bool(const Json& row)> CollectDueScreen::savedRecordMatcher(const ApiRequest& sent) const {
+  // A collection recorded against one of the invoices sent, of the amount sent for it.
+  QList<QPair<QString, double>> lines;
+  if (sent.json)
+    for (const Json& line : json::at(*sent.json, "invoices"))
+      lines.append({json::text(json::at(line, "invoiceNumber")).trimmed(), lenient::number(json::at(line, "amount"))});
+  return [lines](const Json& row) {
+    const QString number = json::text(json::at(row, "invoiceNumber")).trimmed();
+    const double amount = lenient::number(json::at(row, "payDueAmount"));
+    for (const auto& [sentNumber, sentAmount] : lines)
+      if (sentNumber == number && std::abs(sentAmount - amount) < 0.005) return true;
+    return false;
+  };
 }
 
 void CollectDueScreen::saved(const Json&) {

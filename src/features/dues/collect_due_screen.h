@@ -41,6 +41,10 @@ class CollectDueScreen final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   void saved(const Json& answer) override;
+  // The collect path only takes writes: a collection shows in the party's due details, among their
+  // collections, which the check and the app's own reads look at.
+  SavedList savedList(const ApiRequest& sent) const override;
+  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
 
  private:
   struct Entry {

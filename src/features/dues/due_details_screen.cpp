@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
+#include "ui/kit/write_road.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -114,6 +115,8 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
     m_invoices = details.invoices;
     m_collections = details.collections;
     m_paymentTypes = details.paymentTypes;
+    // What the collections now show settles a collection whose answer never came.
+    kit::sawRows(dues::collectionsKey(m_partyId), m_collections.is_array() ? m_collections : Json::array(), true);
   }
   if (!m_failure.isEmpty()) {
     m_party.reset();
@@ -145,6 +148,11 @@ void DueDetailsScreen::rebuild() {
     return;
   }
   m_body->addWidget(_partyHeader());
+  // A collection for this party whose answer never came, until a load shows it.
+  auto* unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على تحصيل سابق لهذا الطرف؛ ربما تم تسجيله. يتم التحقق عند كل تحديث"));
+  unsure->setObjectName(QStringLiteral("collectUnknownNote"));
+  kit::showWhile(unsure, [key = dues::collectionsKey(m_partyId)] { return kit::unknownCreateIn(key); });
+  m_body->addWidget(unsure);
   m_body->addWidget(_buildInvoicesSection());
   m_body->addWidget(_buildLooseCollectionsSection());
   m_collectButton = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("تحصيل جديد"));

@@ -15,6 +15,8 @@ namespace dues {
 
 inline const QString kDuesPath = QStringLiteral("/v1/store/dues");
 inline const QString kCollectPath = QStringLiteral("/v1/store/dues/collect");
+// The collections of a party's due details, as the write road knows them.
+inline QString collectionsKey(qint64 partyId) { return QStringLiteral("/v1/store/dues/%1#collections").arg(partyId); }
 
 // The `data` of a details answer, each part its empty form when missing or of another kind.
 struct DueDetails {

@@ -185,39 +185,40 @@ void WalletAmountDialog::closeEvent(QCloseEvent* e) {
 }
 
 namespace {
-// The balance a wallets list shows for `userId` (a number, numeric text or an amount object); none
+// The balance wallet rows give for `userId` (a number, numeric text or an amount object); none
 // when the user is not listed.
-std::optional<double> shownBalance(const kit::ListPage* page, qint64 userId) {
-  if (!page) return std::nullopt;
-  for (const Json& row : page->list()->allRows()) {
+std::optional<double> listedBalance(const Json& rows, qint64 userId) {
+  for (const Json& row : rows) {
     if (kit::idOf(json::at(json::at(row, "user"), "id")) != userId) continue;
     return lenient::amountNumber(json::at(row, "balance"));
   }
   return std::nullopt;
 }
+
+// A user's balance as the write road remembers a credit or debit whose answer never came.
+QString walletKey(qint64 userId) { return kit::recordKey(kWalletsPath, userId, QStringLiteral("balance")); }
 }  // namespace
 
 kit::Reread WalletAmountDialog::moneyMoved(double amount) const {
+  // A user's credits and debits move one balance: they are one target, whichever dialog sent them.
   QPointer<kit::ListPage> page = m_page;
-  if (!page) return kit::Reread::nothingShown(kit::Change::Action);
-  const qint64 user = m_userId;
-  const std::optional<double> before = shownBalance(page, user);
+  const std::optional<double> before = page ? listedBalance(page->list()->allRows(), m_userId) : std::nullopt;
   const double expected = before.value_or(0.0) + (m_direction == Direction::Credit ? amount : -amount);
-  auto judge = [page, user, before, expected] {
-    const std::optional<double> now = shownBalance(page, user);
+  const qint64 user = m_userId;
+  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, kWalletsPath, walletKey(user), [user, before, expected](const Json& rows) {
+    const std::optional<double> now = listedBalance(rows, user);
     if (!before || !now) return kit::Seen::Unread;
     return std::abs(*now - expected) < 0.005 ? kit::Seen::Landed : kit::Seen::NotYet;
-  };
-  kit::Reread reread(kit::Change::Action, [page, judge]() -> QCoro::Task<kit::Seen> {
+  });
+  reread.shownBy([page]() -> QCoro::Task<kit::Seen> {
     if (!page) co_return kit::Seen::Unread;
     kit::RemoteList* list = page->list();
     QCoro::Task<bool> ended = signalOrGone(list, &kit::RemoteList::finished);
     page->reload();
     const bool came = co_await ended;
     if (!came || !page || list->state() == kit::RemoteList::State::Failed || list->stale()) co_return kit::Seen::Unread;
-    co_return judge();
+    co_return kit::Seen::NotYet;
   });
-  reread.judgedBy(judge);
   return reread;
 }
 
@@ -307,8 +308,6 @@ UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
   });
   m_page->addBar(m_search);
   m_page->setCard([this](const Json& row, int) { return _walletCard(row); });
-  // A credit whose answer never came is settled by any later load that shows the money moved.
-  connect(m_page->list(), &kit::RemoteList::finished, this, [this] { kit::rejudge(this); });
   _fetchWallets();
 }
 
@@ -353,6 +352,12 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
   buttons->addWidget(credit, 1);
   buttons->addWidget(debit, 1);
   column->addLayout(buttons);
+  if (userId) {
+    // A credit or debit of this user whose answer never came, until a load shows it.
+    auto* note = new kit::UnknownNote;
+    note->follow({walletKey(*userId)});
+    column->addWidget(note);
+  }
   QFrame* card = glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
   if (userId) {
     const Json owner = user;

@@ -51,6 +51,9 @@ QString loadFailureText(const ApiError& e) {
   return QStringLiteral("Server Error (") + status + QStringLiteral("): ") + detail;
 }
 
+// One instalment, read alone.
+QString instalmentPath(qint64 id) { return QStringLiteral("/v1/store/installments/") + QString::number(id); }
+
 QColor statusColor(InstallmentStatus s) {
   switch (s) {
     case InstallmentStatus::Paid: return Palette::success;
@@ -130,15 +133,11 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   m_loadedOk = message.isEmpty();
   // Nothing to pay against: no invented record, no pay button.
   if (instalui::showLoadFailure(this, m_body, message)) co_return;
-  // A payment that went unanswered is settled once the record shows it; until then the sheet
-  // keeps it as it went.
-  if (m_unknown && paymentSeen() == kit::Seen::Landed) {
-    m_unknown = false;
-    m_sent.reset();
-  }
-  kit::rejudge(this);
-  m_unknownNote->setVisible(m_unknown);
-  if (!m_unknown) m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
+  // A payment that went unanswered (from this screen, or from one opened on this instalment
+  // before) is settled once a read shows it; until then the sheet keeps it as it went, and shows
+  // what "إرسال مرة أخرى" would send.
+  kit::sawRecord(instalmentPath(m_id), &m_record);
+  takeHeldPayment();
   redraw();
   m_body->showContent();
   m_bottom->show();
@@ -330,25 +329,44 @@ int paymentsLike(const Json& record, double amount, const QString& note) {
 }
 }  // namespace
 
-kit::Seen InstallmentDetailsScreen::paymentSeen() const {
-  if (!m_loadedOk) return kit::Seen::Unread;
-  const int now = paymentsLike(m_record, m_sentAmount, m_sentNote);
-  // A record that lists no payments shows the payment by what has been paid.
-  if (now < 0 || m_paymentsBefore < 0)
-    return lenient::number(json::at(m_record, "paid_amount")) >= m_paidBefore + m_sentAmount - 0.005 ? kit::Seen::Landed
-                                                                                             : kit::Seen::NotYet;
-  return now > m_paymentsBefore ? kit::Seen::Landed : kit::Seen::NotYet;
+QString InstallmentDetailsScreen::paymentKey() const {
+  return kit::recordKey(QStringLiteral("/v1/store/installments"), m_id, QStringLiteral("payment"));
 }
 
-kit::Reread InstallmentDetailsScreen::paymentRead() {
+void InstallmentDetailsScreen::takeHeldPayment() {
+  m_unknown = kit::unknownAt(paymentKey());
+  if (m_unknown) {
+    // Held as it went: the amount and note that would go again.
+    if (!m_sent) m_sent = kit::heldWrite(paymentKey());
+    const Json body = m_sent && m_sent->json ? *m_sent->json : Json::object();
+    m_amount->setText(numtext::money2(lenient::number(json::at(body, "amount"))));
+    m_note->setPlainText(json::text(json::at(body, "note")));
+  } else {
+    m_sent.reset();
+    m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
+  }
+  m_unknownNote->setVisible(m_unknown);
+}
+
+kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& note) {
   QPointer<InstallmentDetailsScreen> self(this);
-  kit::Reread reread(kit::Change::Action, [self]() -> QCoro::Task<kit::Seen> {
+  // A new payment of that amount and note in the record's list is the payment; a record that lists
+  // no payments shows it by what has been paid. Judged by whichever read of the instalment comes.
+  const int before = paymentsLike(m_record, amount, note);
+  const double paidBefore = lenient::number(json::at(m_record, "paid_amount"));
+  kit::Reread reread = kit::Reread::record(kit::Change::Action, QStringLiteral("/v1/store/installments"), m_id,
+                                           [amount, note, before, paidBefore](const Json* record) {
+    if (!record) return false;
+    const int now = paymentsLike(*record, amount, note);
+    if (now < 0 || before < 0) return lenient::number(json::at(*record, "paid_amount")) >= paidBefore + amount - 0.005;
+    return now > before;
+  });
+  reread.part(QStringLiteral("payment")).readAlone(instalmentPath(m_id)).shownBy([self]() -> QCoro::Task<kit::Seen> {
     if (!self) co_return kit::Seen::Unread;
     QCoro::Task<> loading = self->_load();
     co_await loading;
-    co_return self ? self->paymentSeen() : kit::Seen::Unread;
+    co_return self && self->m_loadedOk ? kit::Seen::NotYet : kit::Seen::Unread;
   });
-  reread.judgedBy([self] { return self ? self->paymentSeen() : kit::Seen::Unread; }).noted(m_unknownNote).in(this);
   return reread;
 }
 
@@ -376,15 +394,13 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     const QString note = m_note->toPlainText().trimmed();
     body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());
     m_sent = kit::request("POST", QStringLiteral("/v1/store/installments/pay"), body);
-    m_sentAmount = amount;
-    m_sentNote = note;
-    m_paymentsBefore = paymentsLike(m_record, amount, note);
-    m_paidBefore = lenient::number(json::at(m_record, "paid_amount"));
   }
+  const Json sentBody = m_sent->json.value_or(Json::object());
   // A held payment goes again as it went: the road reads the instalment first and asks.
   m_paying = true;
   redrawSheetBusy();
-  QCoro::Task<kit::Sent> sending = kit::send(this, *m_sent, paymentRead());
+  QCoro::Task<kit::Sent> sending =
+      kit::send(this, *m_sent, paymentRead(lenient::number(json::at(sentBody, "amount")), json::text(json::at(sentBody, "note")).trimmed()));
   const kit::Sent sent = co_await sending;
   if (!self) co_return;
   m_paying = false;
@@ -399,6 +415,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   if (sent.unknown) {
     m_unknown = true;
     m_unknownNote->show();
+    takeHeldPayment();
     showToast(this, kit::unknown::changeNote(), false);
     // The invoice behind shows what the server holds once this screen goes, however it goes.
     Navigator::setResult(this, true);

@@ -52,10 +52,13 @@ class InstallmentDetailsScreen final : public QWidget {
   void redrawPayButton();
   void redrawSheetBusy();
   QDate today() const { return m_today ? m_today() : QDate::currentDate(); }
-  // How the road reads whether the payment `body` reached the server.
-  kit::Reread paymentRead();
-  // Whether the loaded record shows the held payment.
-  kit::Seen paymentSeen() const;
+  // How the road reads whether a payment of `amount` with `note` reached the server.
+  kit::Reread paymentRead(double amount, const QString& note);
+  // The payment's target on the write road.
+  QString paymentKey() const;
+  // Takes a payment whose outcome the app does not know (sent from here or from an earlier screen
+  // of this instalment) as held: the sheet offers it as it went; else the remaining amount.
+  void takeHeldPayment();
   void finishPaid();
 
   qint64 m_id;
@@ -78,10 +81,4 @@ class InstallmentDetailsScreen final : public QWidget {
   QWidget* m_sheetSpinner = nullptr;
   QLabel* m_unknownNote = nullptr;
   std::optional<ApiRequest> m_sent;  // the payment whose outcome is unknown, as it went
-  // What shows the held payment: its amount and note, and how many such payments the record
-  // listed when it went.
-  double m_sentAmount = 0;
-  QString m_sentNote;
-  int m_paymentsBefore = 0;  // -1: the record listed no payments
-  double m_paidBefore = 0;
 };

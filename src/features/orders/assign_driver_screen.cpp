@@ -119,12 +119,6 @@ bool AssignDriverScreen::hasDriver(const Json& order, const Json& driver) {
   return same("name") && same("phone");
 }
 
-void AssignDriverScreen::keepOutcomeIn(QWidget* screen, QWidget* note, std::function<std::optional<Json>()> shownOrder) {
-  m_outcomeScreen = screen;
-  m_outcomeNote = note;
-  m_shownOrder = std::move(shownOrder);
-}
-
 AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("AssignDriverScreen"));
   setLayoutDirection(Qt::RightToLeft);
@@ -172,6 +166,7 @@ AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidge
   m_note = new kit::UnknownNote(noteBox, kUnknownAssignment);
   m_note->setObjectName(QStringLiteral("assignUnknownNote"));
   noteRow->addWidget(m_note);
+  m_note->follow({kit::recordKey(QStringLiteral("/v1/store/orders"), m_orderId, QStringLiteral("driver"))});
   m_column->addWidget(noteBox);
   // No drivers.
   auto* emptyText = styledLabel(QStringLiteral("لا يوجد سائقين متاحين"), TextStyle::font(14, 600), Palette::muted);
@@ -321,6 +316,7 @@ QCoro::Task<kit::Seen> AssignDriverScreen::readOrder(Json driver) {
   if (!self) co_return kit::Seen::Unread;
   const Json& order = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
   if (!r.ok() || !envelope::statusTrue(r.body()) || !order.is_object()) co_return kit::Seen::Unread;
+  kit::sawRecord(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId), &order);
   const std::optional<QString> held = OrderRecord::field(OrderReader::Details, order, "driver");
   m_note->label()->setText(kUnknownAssignment + QStringLiteral(" السائق لدى الخادم الآن: ") +
                            (held && !held->trimmed().isEmpty() ? *held : QStringLiteral("بدون سائق")));
@@ -344,17 +340,13 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   redraw();
   Json body = Json::object();
   body["driver_id"] = json::at(driver, "id");
-  kit::Reread reread(kit::Change::Edit, [self, driver] { return readAssignment(self, driver); });
-  reread.noted(m_outcomeNote ? m_outcomeNote.data() : m_note);
-  if (m_outcomeScreen) {
-    reread.in(m_outcomeScreen);
-    if (m_shownOrder)
-      reread.judgedBy([shown = m_shownOrder, driver] {
-        const std::optional<Json> order = shown();
-        if (!order) return kit::Seen::Unread;
-        return hasDriver(*order, driver) ? kit::Seen::Landed : kit::Seen::NotYet;
-      });
-  }
+  // The order's driver, wherever the order is read next (its details screen, once this page is gone).
+  kit::Reread reread = kit::Reread::record(kit::Change::Edit, QStringLiteral("/v1/store/orders"), m_orderId,
+                                           [driver](const Json* order) { return order && hasDriver(*order, driver); });
+  reread.part(QStringLiteral("driver"))
+      .readAlone(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId))
+      .shownBy([self, driver] { return readAssignment(self, driver); })
+      .noted(m_note);
   const kit::Sent sent = co_await kit::send(
       this, kit::request("POST", QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/assign-driver"), body),
       std::move(reread));

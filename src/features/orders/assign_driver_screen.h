@@ -42,11 +42,6 @@ class AssignDriverScreen final : public QWidget {
   // or, for a driver given without one, the same name and phone.
   static bool hasDriver(const Json& order, const Json& driver);
 
-  // The screen that opened this page (the order's details) keeps an assignment whose answer never
-  // came once this page is gone: `note` there shows it, and `shownOrder` (the order that screen
-  // shows) settles it after each of its loads. Without it the mark lives and dies with this page.
-  void keepOutcomeIn(QWidget* screen, QWidget* note, std::function<std::optional<Json>()> shownOrder);
-
   // State, for tests and the gallery.
   bool loading() const { return m_loading; }
   bool assigning() const { return m_assigning; }
@@ -82,7 +77,4 @@ class AssignDriverScreen final : public QWidget {
   TileGrid* m_grid = nullptr;
   QList<QPushButton*> m_buttons;
   kit::UnknownNote* m_note = nullptr;
-  QPointer<QWidget> m_outcomeScreen;
-  QPointer<QWidget> m_outcomeNote;
-  std::function<std::optional<Json>()> m_shownOrder;
 };

@@ -53,6 +53,9 @@ static RouteRegistrar orderDetailsRoute("/order-details", [](const QVariant& arg
 
 namespace {
 const OrderReader kDetails = OrderReader::Details;
+// The list orders belong to; one order is read alone under it.
+const QString kOrdersCollection = QStringLiteral("/v1/store/orders");
+QString orderPath(qint64 id) { return kOrdersCollection + QLatin1Char('/') + QString::number(id); }
 
 QString field(const Json& order, const char* key) { return OrderRecord::field(kDetails, order, key).value_or(QString()); }
 
@@ -186,6 +189,9 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   m_driverNote = new kit::UnknownNote(
       this, QStringLiteral("لم يصل رد الخادم على تعيين السائق، وربما وصل إليه. تعرض الصفحة السائق الذي يحمله الخادم عند كل تحديث"));
   m_driverNote->setObjectName(QStringLiteral("driverUnknownNote"));
+  // Marked while a status or a driver sent from any screen has no answer and no read has shown it.
+  m_statusNote->follow({kit::recordKey(kOrdersCollection, m_orderId, QStringLiteral("status"))});
+  m_driverNote->follow({kit::recordKey(kOrdersCollection, m_orderId, QStringLiteral("driver"))});
   notes->addWidget(m_statusNote);
   notes->addWidget(m_driverNote);
   root->addLayout(notes);
@@ -249,8 +255,8 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   }
   m_loading = false;
   redraw();
-  // A change whose answer never came is settled by what this read shows.
-  kit::rejudge(this);
+  // A change whose answer never came is settled by what this read shows, whichever screen sent it.
+  if (m_order) kit::sawRecord(orderPath(m_orderId), &*m_order);
 }
 
 kit::Seen OrderDetailsScreen::statusSeen(const QString& key) const {
@@ -311,7 +317,7 @@ namespace {
 QCoro::Task<kit::Seen> readStatus(QPointer<OrderDetailsScreen> screen, QString key) {
   if (!screen) co_return kit::Seen::Unread;
   co_await screen->_loadOrder();
-  co_return screen ? screen->statusSeen(key) : kit::Seen::Unread;
+  co_return screen && screen->order() ? kit::Seen::NotYet : kit::Seen::Unread;
 }
 }  // namespace
 
@@ -319,8 +325,10 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   QPointer<OrderDetailsScreen> self(this);
   Json body = Json::object();
   body["status"] = status.toStdString();
-  kit::Reread reread(kit::Change::Edit, [self, status] { return readStatus(self, status); });
-  reread.judgedBy([self, status] { return self ? self->statusSeen(status) : kit::Seen::Unread; }).noted(m_statusNote);
+  kit::Reread reread = kit::Reread::record(kit::Change::Edit, kOrdersCollection, m_orderId, [status](const Json* order) {
+    return order && OrderRecord::valueText(json::at(*order, "status")) == status;
+  });
+  reread.part(QStringLiteral("status")).readAlone(orderPath(m_orderId)).shownBy([self, status] { return readStatus(self, status); });
   const kit::Sent sent = co_await kit::send(
       this, kit::request("POST", QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/status"), body),
       std::move(reread));
@@ -351,8 +359,6 @@ QCoro::Task<> OrderDetailsScreen::_assignDriver() {
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
   auto* page = new AssignDriverScreen(m_orderId);
-  // An assignment whose answer never came stays marked here once its page is gone.
-  page->keepOutcomeIn(this, m_driverNote, [self]() -> std::optional<Json> { return self ? self->m_order : std::nullopt; });
   const QVariant result = co_await nav->push(page);
   if (!self) co_return;
   // An assignment that answered with data reloads; leaving the page does not, unless an

@@ -327,7 +327,6 @@ QCoro::Task<> ProductsScreen::_toggleStatus(Json row, QString field) {
   // The server flips the flag; it lands when the row reads the other way. Each flag of a product
   // is its own target: a second press on it while the first is out sends nothing.
   kit::Reread reread = kit::Reread::rowFlag(m_page, rowId, field, !ProductRow::flag(row, field.toLatin1().constData()));
-  reread.target(QStringLiteral("product %1 %2").arg(rowId).arg(field));
   const kit::ActResult result = co_await kit::act(this, toggleRequest(id, field), toggleTexts(), std::move(reread));
   // A change found by the road's read has the list read already.
   if (self && result.ok && !result.landed) _fetchProducts();

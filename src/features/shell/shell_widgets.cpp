@@ -1,6 +1,7 @@
 #include "features/shell/shell_widgets.h"
 
 #include "ui/bidi_text.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -299,7 +300,16 @@ void ShellTopBar::sync() {
   m_backGap->setVisible(entryOpen);
   const QString title = m_shell->pageTitle();
   m_title->setText(title);
-  m_chip->setText(QStringLiteral("الفرع: ") + m_shell->branchLabel());
+  // A switch whose answer never came: the chip says the branch may change once it arrives.
+  const bool unsure = m_shell->branchSwitchUnknown();
+  m_chip->setText(QStringLiteral("الفرع: ") + m_shell->branchLabel() + (unsure ? QStringLiteral(" · التبديل غير مؤكد") : QString()));
+  m_chip->setToolTip(unsure ? kit::unknown::changeNote() : QString());
+  m_chip->setProperty("unsure", unsure);
+  m_chip->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %3;border-radius:11px;"
+                                       "padding:3px 10px;}")
+                            .arg(colorCss(unsure ? Palette::text : Palette::primary),
+                                 colorCss(Palette::tint(unsure ? Palette::warning : Palette::primary, unsure ? 0.18 : 0.10)),
+                                 colorCss(Palette::tint(unsure ? Palette::warning : Palette::primary, unsure ? 0.6 : 0.18))));
   m_breadcrumb->setText(QStringLiteral("لوحة التحكم / ") + title);
   m_chat->setBadge(m_shell->hasUnread(), m_shell->unreadBadge());
 }

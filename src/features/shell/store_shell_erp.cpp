@@ -31,6 +31,9 @@ const QString kCollapsedKey = QStringLiteral("erp.shell.sidebarCollapsed");
 const QString kOpenSectionsKey = QStringLiteral("erp.shell.openSections");
 const QString kBranchIdKey = QStringLiteral("active_branch_id");
 const QString kBranchNameKey = QStringLiteral("active_branch_name");
+const QString kShellProfilePath = QStringLiteral("/v1/store/profile");
+const QString kBranchSwitchPart = QStringLiteral("active_branch");
+const QString kBranchSwitchKey = kShellProfilePath + QLatin1Char('#') + kBranchSwitchPart;
 
 std::optional<QString> trimmedOrNone(const Json& value) {
   const QString t = json::text(value).trimmed();
@@ -137,6 +140,16 @@ StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) 
   loadProfile();
   // A switch made on the branches screen: the profile names the branch the server now works in.
   connect(&ShellEvents::instance(), &ShellEvents::workingBranchChanged, this, [this] { loadProfile(); });
+  // A branch switch whose answer never came is marked on the header until a read of the profile
+  // settles it; when one shows it landed, the panel is built again for the new branch.
+  m_switchMarked = branchSwitchUnknown();
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
+    const bool marked = branchSwitchUnknown();
+    if (marked == m_switchMarked) return;
+    m_switchMarked = marked;
+    if (!marked && !m_switchOut) switchLanded();
+    refresh();
+  });
   initRealtimeChat();
   refresh();
 }
@@ -171,6 +184,19 @@ QString StoreShellERP::userRoleText() const {
 
 QString StoreShellERP::userInitial() const {
   return m_userName.isEmpty() ? QStringLiteral("؟") : m_userName.left(m_userName.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+bool StoreShellERP::branchSwitchUnknown() const { return kit::unknownAt(kBranchSwitchKey); }
+
+QCoro::Task<> StoreShellERP::switchLanded() {
+  QPointer<StoreShellERP> self(this);
+  // The read that settled it may have been the memory's own: the header reads the profile too.
+  auto reading = loadProfile();
+  co_await reading;
+  if (!self) co_return;
+  showToast(window(), m_activeBranchId ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"), true);
+  // What the panel shows was read for the branch left behind; work the user holds there stays.
+  if (heldUnder(m_content->screen()) == Held::Nothing) m_content->reload();
 }
 
 QString StoreShellERP::branchLabel() const {
@@ -323,7 +349,7 @@ void StoreShellERP::persistOpenSections() {
 QCoro::Task<> StoreShellERP::loadProfile() {
   QPointer<StoreShellERP> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
+  const ApiResult result = co_await client->get(kShellProfilePath);
   if (!result.ok()) {
     qCInfo(lcShell) << "profile not loaded:" << result.error().detail;
     co_return;
@@ -334,6 +360,7 @@ QCoro::Task<> StoreShellERP::loadProfile() {
     co_return;
   }
   if (!self) co_return;
+  kit::sawRecord(kShellProfilePath, &*data);
   applyProfile(*data, false);
   if (data->contains("name")) m_userName = json::text(json::at(*data, "name"));
   if (data->contains("role")) m_userRole = json::text(json::at(*data, "role"));
@@ -414,21 +441,23 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   body["branch_id"] = branchId ? Json(*branchId) : Json(nullptr);
   // While the switch is out the panel takes no input.
   QPointer<ShellBusyOverlay> busy = new ShellBusyOverlay(QStringLiteral("جارٍ تبديل الفرع…"), this);
-  // After an answer that never came: the profile says which branch the server holds.
-  kit::Reread profile(kit::Change::Action, [self, branchId]() -> QCoro::Task<kit::Seen> {
-    if (!self) co_return kit::Seen::Unread;
-    auto reading = ApiClient::getClient()->get(QStringLiteral("/v1/store/profile"));
-    const ApiResult result = co_await reading;
-    if (!self) co_return kit::Seen::Unread;
-    const std::optional<Json> data = result.ok() ? objectPayload(result.body()) : std::nullopt;
-    if (!data) co_return kit::Seen::Unread;
-    self->applyProfile(*data, false);
-    self->refresh();
-    co_return self->m_activeBranchId == branchId ? kit::Seen::Landed : kit::Seen::NotYet;
+  // After an answer that never came: the profile says which branch the server holds. The switch is
+  // one setting of the profile, whoever reads it next.
+  kit::Reread profile = kit::Reread::single(kit::Change::Action, kShellProfilePath, [branchId](const Json* data) {
+    return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == branchId;
   });
+  profile.part(kBranchSwitchPart).shownBy([self]() -> QCoro::Task<kit::Seen> {
+    if (!self) co_return kit::Seen::Unread;
+    auto reading = self->loadProfile();
+    co_await reading;
+    co_return kit::Seen::NotYet;
+  });
+  m_switchOut = true;
   auto sending = kit::send(this, kit::request("POST", QStringLiteral("/v1/store/profile/switch"), body), std::move(profile));
   const kit::Sent sent = co_await sending;
   if (!self) co_return;
+  m_switchOut = false;
+  m_switchMarked = branchSwitchUnknown();
   std::optional<Json> data;
   if (sent.result.ok()) data = objectPayload(sent.result.body());
   const bool switched = data || sent.landed;
@@ -510,6 +539,8 @@ QCoro::Task<> StoreShellERP::logout() {
   if (!sent.result.ok()) qCInfo(lcShell) << "sign-out request failed; signing out locally";
   co_await ShellRealtime::dispose();
   Preferences::instance().clear();
+  // Another store may sign in next: what this one's writes left unknown is not its business.
+  kit::forgetOutcomes();
   if (!self) co_return;
   if (Navigator* nav = Navigator::of(this)) nav->replaceAll(new LoginScreen);
 }

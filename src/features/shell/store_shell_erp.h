@@ -54,6 +54,8 @@ class StoreShellERP final : public QWidget {
   QString userInitial() const;
   QString avatarUrl() const { return m_avatarUrl.value_or(QString()); }
   QString branchLabel() const;
+  // A branch switch whose answer never came and that no read has shown yet.
+  bool branchSwitchUnknown() const;
   bool hasUnread() const { return m_hasUnread; }
   int unreadBadge() const { return m_unreadBadge; }
   const Json& branches() const { return m_branches; }
@@ -97,6 +99,8 @@ class StoreShellERP final : public QWidget {
   void persistSidebarCollapsed();
   void persistOpenSections();
   QCoro::Task<> loadProfile();
+  // A switch whose answer never came turned out landed: the profile and the panel follow it.
+  QCoro::Task<> switchLanded();
   QCoro::Task<> loadBranches();
   void initRealtimeChat();
   void refresh();
@@ -124,6 +128,8 @@ class StoreShellERP final : public QWidget {
   bool m_loadingBranches = false;
   bool m_signingOut = false;
   bool m_switchingBranch = false;
+  bool m_switchOut = false;     // switchBranch() is sending or reading
+  bool m_switchMarked = false;  // the header marks a switch whose outcome is unknown
   bool m_hasUnread = false;
   int m_unreadBadge = 0;
 

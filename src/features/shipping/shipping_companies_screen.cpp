@@ -173,24 +173,24 @@ bool ShippingCompanyForm::validate() {
   return m_days->validate() && ok;
 }
 
-QCoro::Task<kit::Seen> ShippingCompanyForm::findSaved() {
+kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest&) const {
   // The list may answer as a bare array as well as under `data`: read it as the screen does.
-  const Json sent = m_sentBody;
-  QPointer<ShippingCompanyForm> self(this);
-  const QueryItems everyone{{QStringLiteral("q"), QString()}};
-  auto reading = ApiClient::getClient()->get(kShippingCompaniesPath, everyone);
-  const ApiResult result = co_await reading;
-  if (!self || !result.ok()) co_return kit::Seen::Unread;
-  const std::optional<Json> rows = shipping::rowsFromAnswer(result.response().body);
-  if (!rows) co_return kit::Seen::Unread;
-  for (const Json& row : *rows)
-    if (shipping::isSentCompany(row, sent)) co_return kit::Seen::Landed;
-  co_return kit::Seen::NotYet;
+  return {kShippingCompaniesPath, []() -> QCoro::Task<std::optional<Json>> {
+            const QueryItems everyone{{QStringLiteral("q"), QString()}};
+            auto reading = ApiClient::getClient()->get(kShippingCompaniesPath, everyone);
+            const ApiResult result = co_await reading;
+            if (!result.ok()) co_return std::nullopt;
+            co_return shipping::rowsFromAnswer(result.response().body);
+          }};
+}
+
+std::function<bool(const Json& row)> ShippingCompanyForm::savedRecordMatcher(const ApiRequest& sent) const {
+  const Json body = sent.json.value_or(Json::object());
+  return [body](const Json& row) { return shipping::isSentCompany(row, body); };
 }
 
 std::optional<ApiRequest> ShippingCompanyForm::saveRequest() {
   Json body = shipping::companyBody(m_name->text(), m_city->text(), m_cost->text(), m_days->text());
-  m_sentBody = body;
   if (m_company) return kit::recordRequest("PUT", kShippingCompaniesPath, *m_company, std::move(body));
   return kit::request("POST", kShippingCompaniesPath, std::move(body));
 }

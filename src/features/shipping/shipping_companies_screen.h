@@ -55,11 +55,11 @@ class ShippingCompanyForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
-  QCoro::Task<kit::Seen> findSaved() override;
+  SavedList savedList(const ApiRequest& sent) const override;
+  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
 
  private:
   std::optional<Json> m_company;
-  Json m_sentBody;  // the last save's body, as it went
   LabeledField* m_name;
   LabeledField* m_city;
   NumberField* m_cost;

@@ -9,6 +9,7 @@
 #include "ui/ui_components.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -212,6 +213,31 @@ bool AddStockBatchScreen::validate() {
     return false;
   }
   return true;
+}
+
+kit::FormHost::SavedList AddStockBatchScreen::savedList(const ApiRequest&) const {
+  const QString stock = QStringLiteral("/v1/store/stocks/") + QString::number(m_productId);
+  return {stock::batchesKey(m_productId), [stock]() -> QCoro::Task<std::optional<Json>> {
+            auto reading = ApiClient::getClient()->get(stock);
+            const ApiResult result = co_await reading;
+            if (!result.ok() || !envelope::statusTrue(result.body())) co_return std::nullopt;
+            const Json& rows = json::at(json::at(result.body(), "data"), "stocks");
+            if (!rows.is_array()) co_return std::nullopt;
+            co_return rows;
+          }};
+}
+
+std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(const ApiRequest& sent) const {
+  // A batch of the warehouse and quantity sent, with the batch number sent when one was typed.
+  const Json batch = sent.json ? json::at(*sent.json, "stock") : Json();
+  const std::optional<qint64> warehouse = kit::idOf(json::at(batch, "warehouse_id"));
+  const double quantity = lenient::number(json::at(batch, "productStock"));
+  const QString number = json::text(json::at(batch, "batch_no")).trimmed();
+  return [warehouse, quantity, number](const Json& row) {
+    if (!number.isEmpty() && json::text(json::at(row, "batch_no")).trimmed() != number) return false;
+    if (warehouse && kit::idOf(json::at(row, "warehouse_id")) != warehouse) return false;
+    return std::abs(lenient::number(json::at(row, "productStock")) - quantity) < 1e-9;
+  };
 }
 
 std::optional<ApiRequest> AddStockBatchScreen::saveRequest() {

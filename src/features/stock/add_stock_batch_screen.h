@@ -32,6 +32,9 @@ class AddStockBatchScreen final : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  // The add path only takes writes: a new batch shows among the product's stock batches.
+  SavedList savedList(const ApiRequest& sent) const override;
+  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
 
  private:
   LabeledField* addField(QLayout* into, const QString& label);

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "features/stock/stock_widgets.h"
+#include "ui/kit/write_road.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
 #include "ui/load_stack.h"
@@ -61,8 +62,13 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
     const Json& data = json::at(r.body(), "data");
     const Json& stocks = json::at(data, "stocks");
     // No product in the answer, or `stocks` that is no list, is a broken answer: no "---" and 0 for it.
-    if (!data.is_object() || (!stocks.is_null() && !stocks.is_array())) m_failure = failed;
-    else m_product = StockDetailRecord(data);
+    if (!data.is_object() || (!stocks.is_null() && !stocks.is_array())) {
+      m_failure = failed;
+    } else {
+      m_product = StockDetailRecord(data);
+      // What the batches now show settles a batch added without an answer.
+      kit::sawRows(stock::batchesKey(m_productId), stocks.is_array() ? stocks : Json::array(), true);
+    }
   }
   if (!m_failure.isEmpty()) showToast(this, m_failure, false);
   m_loading = false;
@@ -71,7 +77,11 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
 
 void StockDetailsScreen::redraw() {
   stockui::redrawDetails(m_body, m_scroll, m_loading, m_failure, QStringLiteral("stockDetailsContent"), [this] {
-    return QList<QWidget*>{_headerCard(), _figures(), _infoCard(), _batchesCard()};
+    // A batch added to this product without an answer, until a load shows it.
+    auto* unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على إضافة مخزون لهذا المنتج؛ ربما تمت الإضافة. يتم التحقق عند كل تحديث"));
+    unsure->setObjectName(QStringLiteral("batchUnknownNote"));
+    kit::showWhile(unsure, [key = stock::batchesKey(m_productId)] { return kit::unknownCreateIn(key); });
+    return QList<QWidget*>{_headerCard(), unsure, _figures(), _infoCard(), _batchesCard()};
   });
 }
 

@@ -18,6 +18,9 @@ QString textOr(const Json& record, const char* key, const QString& missing = QSt
 // (3.0 and "3.0" are no integers here, "12" is).
 std::optional<qint64> toInt(const Json& value);
 
+// The stock batches of a product, as the write road knows them.
+inline QString batchesKey(qint64 productId) { return QStringLiteral("/v1/store/stocks/%1#stocks").arg(productId); }
+
 // A quantity counts as low at or below the alert quantity; both missing count as 0.
 bool isLow(const Json& quantity, const Json& alertQty);
 

@@ -162,8 +162,9 @@ ChoicePage::ChoicePage(kit::ListConfig config, QWidget* parent) : QWidget(parent
   outer->addWidget(m_unknownNote);
   outer->addWidget(bottom);
   connect(m_save, &SaveButton::clicked, this, [this] { _save(); });
+  // A choice whose answer never came shows until a load shows it (from this page or a later one).
+  static_cast<kit::UnknownNote*>(m_unknownNote)->follow({choiceKey()});
   connect(m_page->list(), &kit::RemoteList::finished, this, [this] {
-    kit::rejudge(this);
     if (!m_reloadAfterSave) return;
     m_reloadAfterSave = false;
     setSaving(false);
@@ -196,24 +197,26 @@ void ChoicePage::markChoice(const QVariant& key) {
     mark->setSelected(key.isValid() && mark->property("choiceKey") == key);
 }
 
-QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool()> landed) {
+QString ChoicePage::choiceKey() const { return m_page->list()->config().path + QStringLiteral("#current"); }
+
+QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool(const Json* data)> landed) {
   if (m_saving) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
   std::optional<ApiRequest> req = std::move(request);
-  // Choosing the same entry twice changes nothing: a choice whose answer never came goes again unasked.
+  // The choice is an edit of one setting: after one whose answer never came, another is asked
+  // about, since the earlier may land after it.
   QPointer<kit::ListPage> page(m_page);
-  auto judge = [self, landed]() { return self && landed() ? kit::Seen::Landed : kit::Seen::NotYet; };
-  kit::Reread reread(kit::Change::Resave, [page, judge]() -> QCoro::Task<kit::Seen> {
+  kit::Reread reread = kit::Reread::single(kit::Change::Edit, m_page->list()->config().path, std::move(landed));
+  reread.part(QStringLiteral("current")).shownBy([page]() -> QCoro::Task<kit::Seen> {
     if (!page) co_return kit::Seen::Unread;
     kit::RemoteList* list = page->list();
     auto ended = signalOrGone(list, &kit::RemoteList::finished);
     page->reload();
     const bool came = co_await ended;
     if (!came || !page || list->state() == kit::RemoteList::State::Failed || list->stale()) co_return kit::Seen::Unread;
-    co_return judge();
+    co_return kit::Seen::NotYet;
   });
-  reread.judgedBy(judge).noted(m_unknownNote);
   auto task = kit::act(this, std::move(req), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
   if (!self) co_return;

@@ -122,9 +122,12 @@ class ChoicePage : public QWidget {
   ChoiceCard* choiceCard(bool tappable, const QVariant& key, bool selected, QLayout* body);
   // Fills the mark of the card whose key is `key` and empties the others.
   void markChoice(const QVariant& key);
-  // Sends the choice on the write road; `landed` says whether the page's last load shows the
-  // server holding what was sent (read again when no answer comes, and after every later load).
-  QCoro::Task<> sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool()> landed);
+  // Sends the choice on the write road. The choice is one setting of the store, read with the
+  // list (its `data`, which the screen hands to kit::sawRecord on every load): `landed` says
+  // whether that data shows the server holding what was sent.
+  QCoro::Task<> sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool(const Json* data)> landed);
+  // The target of the choice on the write road.
+  QString choiceKey() const;
 
  private:
   void setSaving(bool on);

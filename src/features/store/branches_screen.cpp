@@ -61,7 +61,10 @@ BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
   m_page->setCard([this](const Json& row, int) { return _branchCard(row); });
   m_page->setAdd(QStringLiteral("فرع جديد"), [this] { _goCreate(); });
   m_page->emptyLabel()->setFont(TextStyle::font(15, 800));
-  m_unknownNote = new kit::UnknownNote;
+  auto* note = new kit::UnknownNote;
+  // The working branch is unknown while a switch (this screen's or the shell's) has no answer.
+  note->follow({QStringLiteral("/v1/store/profile#active_branch")});
+  m_unknownNote = note;
   m_page->addBar(m_unknownNote);
   loadBranches();
 }
@@ -110,17 +113,16 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   QPointer<BranchesScreen> self(this);
   Json body = Json::object();
   body["branch_id"] = id;
-  // Read again: the profile says which branch the server holds; the shell shows that one.
-  kit::Reread reread(kit::Change::Action, [id]() -> QCoro::Task<kit::Seen> {
-    auto client = ApiClient::getClient();
-    const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
-    Q_EMIT ShellEvents::instance().workingBranchChanged();
-    if (!result.ok() || json::at(result.body(), "status") == Json(false)) co_return kit::Seen::Unread;
-    const Json data = envelope::payloadObject(result.body());
-    if (!data.is_object()) co_return kit::Seen::Unread;
-    co_return lenient::integerOrNone(json::at(data, "active_branch_id")) == id ? kit::Seen::Landed : kit::Seen::NotYet;
+  // Read again: the profile says which branch the server holds; the shell shows that one. The
+  // working branch is one setting of the profile, the same the shell's switch changes.
+  kit::Reread reread = kit::Reread::single(kit::Change::Action, QStringLiteral("/v1/store/profile"), [id](const Json* data) {
+    return data && lenient::integerOrNone(json::at(*data, "active_branch_id")) == id;
   });
-  reread.noted(m_unknownNote);
+  reread.part(QStringLiteral("active_branch")).shownBy([]() -> QCoro::Task<kit::Seen> {
+    // The shell reads the profile and tells the memory what it holds.
+    Q_EMIT ShellEvents::instance().workingBranchChanged();
+    co_return kit::Seen::Unread;
+  });
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", kBranchesPath + QStringLiteral("/switch"), body),
                                             std::move(reread));
   if (!self || sent.skipped) co_return;

@@ -166,6 +166,7 @@ void BusinessSettingsScreen::buildUi() {
   for (LabeledField* f : {m_gratitude, m_vatName, m_vatNo}) form->addWidget(f);
   m_unknownNote = new kit::UnknownNote;
   form->addWidget(m_unknownNote);
+  m_unknownNote->follow({kBusinessSettingsPath});
   m_save = new admin::SaveButton(QStringLiteral("حفظ"));
   connect(m_save, &admin::SaveButton::clicked, this, [this] { _save(); });
   form->addWidget(m_save);
@@ -262,7 +263,7 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   m_invoiceLogoFile.reset();
   m_edits->setTouched(false);
   m_loaded = true;
-  kit::rejudge(this);
+  kit::sawRecord(kBusinessSettingsPath, &data);
 }
 
 QCoro::Task<> BusinessSettingsScreen::_loadDropdowns() {
@@ -418,48 +419,28 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   request.form = std::move(form);
 
   // With no answer, the record is read again: it landed when it holds every value sent, and a
-  // picture sent replaced the one the form was loaded with.
+  // picture sent replaced the one the form was loaded with. Every later load of the record (this
+  // screen's, or another's after this one is gone) is judged the same way.
   auto found = std::make_shared<std::optional<BusinessRead>>();
   const std::optional<QString> logoBefore = m_serverLogo;
   const std::optional<QString> invoiceLogoBefore = m_serverInvoiceLogo;
-  kit::Reread reread(kit::Change::Resave, [=]() -> QCoro::Task<kit::Seen> {
-    auto client = ApiClient::getClient();
-    const ApiResult read = co_await client->get(kBusinessSettingsPath);
-    const std::optional<BusinessRead> record = readBusiness(read);
-    if (!record) co_return kit::Seen::Unread;
+  auto landed = [=](const Json* data) {
+    if (!data) return false;
+    const Json& business = json::at(*data, "business");
+    const Json& settings = json::at(*data, "settings");
+    if (!business.is_object()) return false;
     auto same = [](const Json& holder, const QList<QPair<QString, QString>>& values) {
       for (const auto& [key, value] : values)
         if (json::text(json::at(holder, key.toStdString().c_str())).trimmed() != value) return false;
       return true;
     };
-    const bool logoOk = !sendsLogo || urlOrNone(json::at(record->business, "pictureUrl")) != logoBefore;
-    const bool invoiceLogoOk = !sendsInvoiceLogo || urlOrNone(json::at(record->settings, "invoice_logo")) != invoiceLogoBefore;
-    if (!same(record->business, businessValues) || !same(record->settings, settingValues) || !logoOk || !invoiceLogoOk)
-      co_return kit::Seen::NotYet;
-    *found = record;
-    co_return kit::Seen::Landed;
-  });
-  // After a load of its own the form shows the server's record: judged by what it shows.
-  reread.judgedBy([self, businessValues, settingValues, sendsLogo, sendsInvoiceLogo, logoBefore, invoiceLogoBefore] {
-    if (!self) return kit::Seen::Unread;
-    const QList<QPair<QString, QString>> shown = {
-        {self->m_companyName->text().trimmed(), businessValues.value(0).second},
-        {self->m_address->text().trimmed(), businessValues.value(1).second},
-        {self->m_phone->text().trimmed(), businessValues.value(2).second},
-        {self->m_categoryId ? QString::number(*self->m_categoryId) : QString(), businessValues.value(3).second},
-        {self->m_roundingId, settingValues.value(0).second},
-        {self->m_noteLevelId, settingValues.value(1).second},
-        {self->m_invoiceNote->toPlainText().trimmed(), settingValues.value(2).second},
-        {self->m_gratitude->text().trimmed(), settingValues.value(3).second},
-        {self->m_vatName->text().trimmed(), settingValues.value(4).second},
-        {self->m_vatNo->text().trimmed(), settingValues.value(5).second},
-        {self->m_sizeId.value_or(QString()), settingValues.value(6).second}};
-    for (const auto& [now, sentValue] : shown)
-      if (now != sentValue) return kit::Seen::NotYet;
-    if (sendsLogo && self->m_serverLogo == logoBefore) return kit::Seen::NotYet;
-    if (sendsInvoiceLogo && self->m_serverInvoiceLogo == invoiceLogoBefore) return kit::Seen::NotYet;
-    return kit::Seen::Landed;
-  });
+    const bool logoOk = !sendsLogo || urlOrNone(json::at(business, "pictureUrl")) != logoBefore;
+    const bool invoiceLogoOk = !sendsInvoiceLogo || urlOrNone(json::at(settings, "invoice_logo")) != invoiceLogoBefore;
+    if (!same(business, businessValues) || !same(settings, settingValues) || !logoOk || !invoiceLogoOk) return false;
+    *found = BusinessRead{business, settings.is_object() ? settings : Json::object()};
+    return true;
+  };
+  kit::Reread reread = kit::Reread::single(kit::Change::Edit, kBusinessSettingsPath, landed);
   reread.noted(m_unknownNote);
   const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;

@@ -18,6 +18,9 @@ class QStackedWidget;
 class ErrorPanel;
 class LeaveGuard;
 class UserEdits;
+namespace kit {
+class UnknownNote;
+}
 namespace admin { class SaveButton; }
 
 class BusinessSettingsScreen final : public QWidget {
@@ -67,7 +70,7 @@ class BusinessSettingsScreen final : public QWidget {
   PictureDisc* m_logoDisc = nullptr;
   PictureDisc* m_invoiceDisc = nullptr;
   admin::SaveButton* m_save = nullptr;
-  QWidget* m_unknownNote = nullptr;  // a save whose answer never came
+  kit::UnknownNote* m_unknownNote = nullptr;  // a save whose answer never came
 
   bool m_loading = true;
   bool m_saving = false;

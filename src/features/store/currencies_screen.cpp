@@ -16,9 +16,11 @@
 namespace {
 KESTROVA_REGISTER_SCREEN("currencies", [] { return new CurrenciesScreen; });
 
+const QString kCurrenciesPath = QStringLiteral("/v1/store/currencies");
+
 kit::ListConfig currenciesListConfig(std::function<bool(const Json&)> inspect) {
   kit::ListConfig config;
-  config.path = QStringLiteral("/v1/store/currencies");
+  config.path = kCurrenciesPath;
   config.rows = kit::rowsAt({QStringLiteral("data"), QStringLiteral("currencies")});
   config.inspect = std::move(inspect);
   // A refused load changes nothing and says nothing; a failed or malformed one says so.
@@ -39,24 +41,32 @@ const Json& CurrenciesScreen::currencies() const { return page()->list()->rows()
 
 void CurrenciesScreen::_load() { page()->reload(); }
 
+namespace {
+// The currency the store uses, as a currencies answer's `data` gives it: `current` by its
+// `currency_id` or `id`, else by its `code` among the list.
+std::optional<qint64> currentCurrencyId(const Json& data) {
+  const Json& list = json::at(data, "currencies");
+  const Json& current = json::at(data, "current");
+  std::optional<qint64> id = lenient::integerOrNone(json::at(current, "currency_id"));
+  if (!id) id = lenient::integerOrNone(json::at(current, "id"));
+  if (!id && json::has(current, "code") && list.is_array()) {
+    const QString code = json::text(json::at(current, "code"));
+    for (const Json& c : list)
+      if (json::text(json::at(c, "code")) == code) return admin::idOf(c);
+  }
+  return id;
+}
+}  // namespace
+
 bool CurrenciesScreen::takeCurrent(const Json& answer) {
   const Json& data = json::at(answer, "data");
   const Json& list = json::at(data, "currencies");
   const Json& current = json::at(data, "current");
   if (!(list.is_null() || list.is_array()) || !(current.is_null() || current.is_object())) return false;
   m_current = current;
-  m_selectedId = lenient::integerOrNone(json::at(current, "currency_id"));
-  if (!m_selectedId) m_selectedId = lenient::integerOrNone(json::at(current, "id"));
-  if (!m_selectedId && json::has(current, "code") && list.is_array()) {
-    const QString code = json::text(json::at(current, "code"));
-    for (const Json& c : list) {
-      if (json::text(json::at(c, "code")) == code) {
-        m_selectedId = admin::idOf(c);
-        break;
-      }
-    }
-  }
+  m_selectedId = currentCurrencyId(data);
   m_serverId = m_selectedId;
+  kit::sawRecord(kCurrenciesPath, &data);
   return true;
 }
 
@@ -114,6 +124,6 @@ QCoro::Task<> CurrenciesScreen::_save() {
   texts.refusal = kit::Refusal::Fixed;
   texts.failed = QStringLiteral("خطأ أثناء تغيير العملة");
   const qint64 chosen = *m_selectedId;
-  auto task = sendChoice(std::move(request), std::move(texts), [this, chosen] { return m_serverId == chosen; });
+  auto task = sendChoice(std::move(request), std::move(texts), [chosen](const Json* data) { return data && currentCurrencyId(*data) == chosen; });
   co_await task;
 }

@@ -22,9 +22,11 @@ bool matches(const Json& language, const QString& term) {
   return LanguagesScreen::codeOf(language).toLower().contains(query) || name.toLower().contains(query);
 }
 
+const QString kLanguagesPath = QStringLiteral("/v1/store/languages");
+
 kit::ListConfig languagesListConfig(std::function<bool(const Json&)> inspect) {
   kit::ListConfig config;
-  config.path = QStringLiteral("/v1/store/languages");
+  config.path = kLanguagesPath;
   config.rows = kit::rowsAt({QStringLiteral("data"), QStringLiteral("languages")});
   config.inspect = std::move(inspect);
   config.search = kit::Search::Local;
@@ -63,12 +65,19 @@ const Json& LanguagesScreen::shown() const { return page()->list()->rows(); }
 
 void LanguagesScreen::_load() { page()->reload(); }
 
+namespace {
+// The language the store uses, as a languages answer's `data` gives it.
+QString currentLanguage(const Json& data) { return json::text(json::at(data, "current")).trimmed(); }
+}  // namespace
+
 bool LanguagesScreen::takeCurrent(const Json& answer) {
-  const Json& list = json::at(json::at(answer, "data"), "languages");
+  const Json& data = json::at(answer, "data");
+  const Json& list = json::at(data, "languages");
   if (!(list.is_null() || list.is_array())) return false;
-  const QString current = json::text(json::at(json::at(answer, "data"), "current")).trimmed();
+  const QString current = currentLanguage(data);
   m_currentCode = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
   m_chosenCode = m_currentCode;
+  kit::sawRecord(kLanguagesPath, &data);
   return true;
 }
 
@@ -113,6 +122,6 @@ QCoro::Task<> LanguagesScreen::_save() {
   texts.refused = QStringLiteral("فشل تحديث اللغة");
   texts.failed = QStringLiteral("خطأ أثناء تحديث اللغة");
   const QString chosen = *m_chosenCode;
-  auto task = sendChoice(std::move(request), std::move(texts), [this, chosen] { return m_currentCode == chosen; });
+  auto task = sendChoice(std::move(request), std::move(texts), [chosen](const Json* data) { return data && currentLanguage(*data) == chosen; });
   co_await task;
 }

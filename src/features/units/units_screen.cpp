@@ -230,10 +230,11 @@ bool UnitDialog::validate() {
   return false;
 }
 
-bool UnitDialog::isSavedRecord(const Json& row, const ApiRequest& sent) const {
+std::function<bool(const Json& row)> UnitDialog::savedRecordMatcher(const ApiRequest& sent) const {
+  // The list gives the name back under another key than the one sent.
   const QString name = sent.json ? json::text(json::at(*sent.json, "unitName")).trimmed() : QString();
-  return !name.isEmpty() && unitName(row).trimmed() == name &&
-         unitActive(row) == lenient::flag(json::at(*sent.json, "status"));
+  const bool active = sent.json && lenient::flag(json::at(*sent.json, "status"));
+  return [name, active](const Json& row) { return !name.isEmpty() && unitName(row).trimmed() == name && unitActive(row) == active; };
 }
 
 std::optional<ApiRequest> UnitDialog::saveRequest() {

@@ -48,7 +48,7 @@ class UnitDialog final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   // The list gives the sent `unitName` back as `name`.
-  bool isSavedRecord(const Json& row, const ApiRequest& sent) const override;
+  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
 
  private:
   std::optional<Json> m_unit;

@@ -25,6 +25,48 @@ const Json& listRows(const Json& answer) {
   return json::at(data, "data");
 }
 
+// Looks the invoice `number` up in `listPath` by its `search` and tells the app's memory of
+// unknown outcomes what the list holds; `found` gets the row. Needs no screen: the memory may run
+// it after the entry that sent the invoice is gone.
+QCoro::Task<kit::Seen> lookUpInvoice(QString listPath, QString number, std::shared_ptr<Json> found) {
+  QueryItems query;
+  query.append({QStringLiteral("search"), number});
+  auto asking = ApiClient::getClient()->get(listPath, query);
+  const ApiResult r = co_await asking;
+  if (!r.ok() || !envelope::statusTrue(r.body()) || !listRows(r.body()).is_array()) co_return kit::Seen::Unread;
+  const Json& rows = listRows(r.body());
+  kit::sawRows(listPath, rows, false);
+  for (const Json& row : rows) {
+    if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) {
+      *found = row;
+      co_return kit::Seen::Landed;
+    }
+  }
+  co_return kit::Seen::NotYet;
+}
+
+// What the write road remembers an invoice by: the list it shows in and its values without its
+// number and date. A stored row with the invoice's number is it.
+kit::Reread invoiceTarget(const InvoicePost& invoice) {
+  Json values = invoice.body;
+  if (values.is_object())
+    for (const QString& key : invoice.varying) values.erase(key.toStdString());
+  const QString number = invoice.number.trimmed();
+  const bool lookable = !invoice.listPath.isEmpty() && !number.isEmpty();
+  kit::Reread target = kit::Reread::created(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
+                                            [number](const Json& row) {
+                                              return !number.isEmpty() && json::text(json::at(row, "invoiceNumber")).trimmed() == number;
+                                            });
+  target.anyRow().asking(lookable ? kit::unknown::notFoundQuestion() : kit::unknown::resendQuestion());
+  if (lookable) {
+    const QString listPath = invoice.listPath;
+    target.readBy([listPath, number] { return lookUpInvoice(listPath, number, std::make_shared<Json>()); });
+  } else {
+    target.readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
+  }
+  return target;
+}
+
 }  // namespace
 
 EntrySession::EntrySession(QWidget* screen) : QObject(screen), m_screen(screen) {
@@ -93,23 +135,14 @@ void EntrySession::goOnEditing() {
 
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
-  const QString number = invoice.number.trimmed();
-  QueryItems query;
-  query.append({QStringLiteral("search"), number});
-  auto asking = ApiClient::getClient()->get(invoice.listPath, query);
-  const ApiResult r = co_await asking;
+  auto looking = lookUpInvoice(invoice.listPath, invoice.number.trimmed(), m_lastFound);
+  const kit::Seen seen = co_await looking;
   if (!self) co_return std::nullopt;
-  if (!r.ok() || !envelope::statusTrue(r.body()) || !listRows(r.body()).is_array()) {
+  if (seen == kit::Seen::Unread) {
     showToast(m_screen, kit::unknown::checkFailed(), false);
     co_return std::nullopt;
   }
-  for (const Json& row : listRows(r.body())) {
-    if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) {
-      m_lastFound = row;
-      co_return true;
-    }
-  }
-  co_return false;
+  co_return seen == kit::Seen::Landed;
 }
 
 QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
@@ -128,7 +161,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
       m_held.reset();
       m_lookedUp = false;
       result.outcome = InvoicePostResult::Outcome::Found;
-      result.found = m_lastFound;
+      result.found = *m_lastFound;
       co_return result;
     }
     m_lookedUp = true;
@@ -138,34 +171,45 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
   auto asking = kit::askResend(m_screen, question);
   const bool again = co_await asking;
   if (!self || !again) co_return result;
-  auto sending = send(held);
+  auto sending = send(held, true);
   co_return co_await sending;
 }
 
-QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice) {
+QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool asked) {
   QPointer<EntrySession> self(this);
   InvoicePostResult result;
   // The road holds the screen while the invoice is out; after an answer that never came it looks
-  // the invoice up by its number at once.
-  kit::Reread lookup(kit::Change::Create, [self, invoice]() -> QCoro::Task<kit::Seen> {
-    if (!self || !self->lookable(invoice)) co_return kit::Seen::Unread;
-    auto checking = self->storedAlready(invoice);
-    const std::optional<bool> stored = co_await checking;
-    if (!stored) co_return kit::Seen::Unread;
-    co_return *stored ? kit::Seen::Landed : kit::Seen::NotYet;
-  });
-  lookup.in(m_screen).target(QStringLiteral("invoice %1").arg(++m_sends));
-  auto sending = kit::send(m_screen, kit::request("POST", invoice.path, invoice.body), std::move(lookup));
+  // the invoice up by its number at once. The same cart whose save went unanswered on an earlier
+  // entry is the same target: the road looks that one up first and asks before this one goes.
+  ApiRequest request = kit::request("POST", invoice.path, invoice.body);
+  kit::Reread lookup = invoiceTarget(invoice);
+  lookup.in(m_screen);
+  if (asked) lookup.askedAlready();
+  QString lookFor = invoice.number.trimmed();
+  if (const std::optional<ApiRequest> earlier = kit::heldWrite(lookup.key(request)); earlier && earlier->json)
+    lookFor = json::text(json::at(*earlier->json, "invoiceNumber")).trimmed();
+  *m_lastFound = Json();
+  if (lookable(invoice) && !lookFor.isEmpty()) {
+    const QString listPath = invoice.listPath;
+    std::shared_ptr<Json> found = m_lastFound;
+    lookup.shownBy([listPath, lookFor, found] { return lookUpInvoice(listPath, lookFor, found); });
+  }
+  auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
   const kit::Sent sent = co_await sending;
   if (!self) co_return result;
   ApiResult r = sent.result;
   m_lookedUp = false;
-  if (sent.unknown && sent.landed) {
-    // Found stored by its number: the cart on screen is the one that went.
+  if (sent.landed) {
+    // Found stored by its number (this one, or the earlier save of the same cart): the cart on
+    // screen is the one that went.
     m_ledger.outcomeChecked(true);
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;
-    result.found = m_lastFound;
+    result.found = *m_lastFound;
+  } else if (sent.skipped) {
+    // Nothing went: the user kept it after the question about an earlier save of this cart.
+    result.outcome = InvoicePostResult::Outcome::Stopped;
+    co_return result;
   } else if (r.ok()) {
     const bool saved = envelope::statusTrue(r.body());
     if (saved) m_ledger.saved(invoice.number);

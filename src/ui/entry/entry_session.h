@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QWidget;
@@ -33,6 +34,10 @@ struct InvoicePost {
   // The list whose `search` finds a stored invoice by its number ("/v1/store/pos/sales"); empty
   // when the entry has no number to look for.
   QString listPath;
+  // The keys that differ between two entries of the same invoice (its number, its date): without
+  // them a body names what the user meant, so that a new entry of a cart whose save went
+  // unanswered is asked about before it goes.
+  QStringList varying{QStringLiteral("invoiceNumber"), QStringLiteral("saleDate"), QStringLiteral("purchaseDate")};
 };
 
 struct InvoicePostResult {
@@ -109,7 +114,8 @@ class EntrySession final : public QObject {
 
  private:
   QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
-  QCoro::Task<InvoicePostResult> send(InvoicePost invoice);
+  // `asked`: the user was asked already, after a look that did not find the held invoice.
+  QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool asked = false);
   QCoro::Task<InvoicePostResult> postHeld();
   bool lookable(const InvoicePost& invoice) const { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
   void changed();
@@ -117,8 +123,7 @@ class EntrySession final : public QObject {
   void guardLeaving();
   QPointer<QWidget> m_screen;
   InvoiceLedger m_ledger;
-  Json m_lastFound;
-  int m_sends = 0;  // each send is a target of its own on the write road
+  std::shared_ptr<Json> m_lastFound = std::make_shared<Json>();
   bool m_saving = false;
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
   bool m_lookedUp = false;            // the server was asked and did not hold it

@@ -11,6 +11,7 @@
 #include "ui/ui_components.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
   m_guard = new LeaveGuard(this, kDiscardChangesText, [this] { return leaveState(); });
   // Whatever closes a form whose save went unanswered, its opener reads again.
   m_guard->setChangedOnLeave([this] { return m_unknown; });
+  m_guard->setQuestion([this] { return m_unknown ? kLeaveUnknownText : kDiscardChangesText; });
   QVBoxLayout* outer = nullptr;
   if (m_shown == Shown::Dialog) {
     setWindowTitle(m_texts.title);
@@ -267,54 +269,118 @@ QCoro::Task<> FormHost::findAndClose() {
 
 namespace {
 // The rows of a collection's answer: `data` as a list, or the list under `data.data`.
-const Json* rowsOf(const Json& answer) {
+std::optional<Json> rowsOf(const Json& answer) {
   const Json& data = json::at(answer, "data");
-  if (data.is_array()) return &data;
+  if (data.is_array()) return data;
   const Json& inner = json::at(data, "data");
-  if (inner.is_array()) return &inner;
-  return nullptr;
+  if (inner.is_array()) return inner;
+  return std::nullopt;
 }
 
-// The texts a save sent, by key: a JSON body's plain values, a form's text parts.
+// The texts a save sent, by key: a JSON body's plain values, a form's text parts. Keys that only
+// steer the server (`_method`) are left out.
 QList<QPair<std::string, QString>> sentTexts(const ApiRequest& request) {
   QList<QPair<std::string, QString>> out;
   if (request.json && request.json->is_object()) {
     for (auto it = request.json->begin(); it != request.json->end(); ++it)
-      if (it.value().is_string() || it.value().is_number()) out.append({it.key(), json::text(it.value()).trimmed()});
+      if ((it.value().is_string() || it.value().is_number()) && it.key().rfind('_', 0) != 0)
+        out.append({it.key(), json::text(it.value()).trimmed()});
   }
   if (request.form)
     for (const FormPart& part : request.form->parts())
-      if (!part.isFile()) out.append({part.name.toStdString(), part.value.trimmed()});
+      if (!part.isFile() && !part.name.startsWith(QLatin1Char('_'))) out.append({part.name.toStdString(), part.value.trimmed()});
   return out;
+}
+
+// A value a record gives back for one that was sent: the same text, or the same number written
+// another way (5000 and 5000.0).
+bool sameValue(const Json& held, const QString& sent) {
+  const QString text = json::text(held).trimmed();
+  if (text == sent) return true;
+  const std::optional<double> a = numtext::parseUserNumber(text);
+  const std::optional<double> b = numtext::parseUserNumber(sent);
+  return a && b && std::abs(*a - *b) < 1e-9;
+}
+
+// The path a write went to, without a query, and the record it names by its last segment.
+QString plainPath(const QString& path) { return path.section(QLatin1Char('?'), 0, 0); }
+std::optional<qint64> lastId(const QString& path) {
+  bool ok = false;
+  const qint64 id = plainPath(path).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty).toLongLong(&ok);
+  return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
 }
 }  // namespace
 
-bool FormHost::isSavedRecord(const Json& row, const ApiRequest& sent) const {
-  // Every value the row gives back must be the one sent, and one of them must be a text that is no
-  // number: a status or an amount alike is no proof that this is the record.
-  bool named = false;
-  for (const auto& [key, value] : sentTexts(sent)) {
-    if (value.isEmpty() || key.rfind('_', 0) == 0) continue;
-    const Json& held = json::at(row, key.c_str());
-    if (held.is_null() || held.is_object() || held.is_array()) continue;
-    if (json::text(held).trimmed() != value) return false;
-    if (!numtext::parseUserNumber(value)) named = true;
-  }
-  return named;
+std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiRequest& sent) const {
+  const QList<QPair<std::string, QString>> texts = sentTexts(sent);
+  return [texts](const Json& row) {
+    // Every value the row gives back must be the one sent, and one of them must be a text that
+    // is no number: a status or an amount alike is no proof that this is the record.
+    bool named = false;
+    for (const auto& [key, value] : texts) {
+      if (value.isEmpty()) continue;
+      const Json& held = json::at(row, key.c_str());
+      if (held.is_null() || held.is_object() || held.is_array()) continue;
+      if (!sameValue(held, value)) return false;
+      if (!numtext::parseUserNumber(value)) named = true;
+    }
+    return named;
+  };
+}
+
+std::function<bool(const Json* record)> FormHost::editLanded(const ApiRequest& sent) const {
+  const QList<QPair<std::string, QString>> texts = sentTexts(sent);
+  return [texts](const Json* record) {
+    if (!record) return false;
+    // Every value the record gives back is the one sent; one at least must be given back.
+    bool compared = false;
+    for (const auto& [key, value] : texts) {
+      const Json& held = json::at(*record, key.c_str());
+      if (held.is_null() || held.is_object() || held.is_array()) continue;
+      if (!sameValue(held, value)) return false;
+      compared = true;
+    }
+    return compared;
+  };
+}
+
+QString FormHost::saveCollection(const ApiRequest& sent) const {
+  const QString path = plainPath(sent.path);
+  if (saveMayCreate(sent)) return path;
+  return lastId(path) ? path.section(QLatin1Char('/'), 0, -2, QString::SectionSkipEmpty | QString::SectionIncludeLeadingSep) : path;
+}
+
+std::optional<qint64> FormHost::savedRecordId(const ApiRequest& sent) const {
+  if (const std::optional<qint64> id = lastId(sent.path)) return id;
+  if (sent.json) return idOf(json::at(*sent.json, "id"));
+  if (sent.form)
+    for (const FormPart& part : sent.form->parts())
+      if (!part.isFile() && part.name == QLatin1String("id")) return idOf(Json(part.value.toStdString()));
+  return std::nullopt;
+}
+
+FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
+  const QString collection = saveCollection(sent);
+  return {collection, [collection]() -> QCoro::Task<std::optional<Json>> {
+            auto reading = ApiClient::getClient()->get(collection);
+            const ApiResult result = co_await reading;
+            if (!result.ok() || !result.body().is_object()) co_return std::nullopt;
+            co_return rowsOf(result.body());
+          }};
 }
 
 QCoro::Task<Seen> FormHost::findSaved() {
-  if (!m_sent) co_return Seen::Unread;
-  const ApiRequest sent = *m_sent;
+  if (!m_sent || m_key.isEmpty()) co_return Seen::Unread;
+  const SavedList list = savedList(*m_sent);
+  const QString key = m_key;
   QPointer<FormHost> self(this);
-  auto reading = ApiClient::getClient()->get(sent.path);
-  const ApiResult result = co_await reading;
-  if (!self || !result.ok()) co_return Seen::Unread;
-  const Json* rows = rowsOf(result.response().body);
-  if (!rows) co_return Seen::Unread;
-  for (const Json& row : *rows)
-    if (isSavedRecord(row, sent)) co_return Seen::Landed;
-  co_return Seen::NotYet;
+  auto reading = list.read();
+  const std::optional<Json> rows = co_await reading;
+  if (!self || !rows) co_return Seen::Unread;
+  // The memory of unknown outcomes judges the rows: only a record that was not listed before the
+  // save went proves a create.
+  kit::sawRows(list.collection, *rows, false);
+  co_return unknownAt(key) ? Seen::NotYet : Seen::Landed;
 }
 
 void FormHost::setTitle(const QString& title) {
@@ -443,6 +509,33 @@ void FormHost::clearServerErrors() {
   m_marked.clear();
 }
 
+Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
+  QPointer<FormHost> self(this);
+  // While the form is shown its check reads the list (as it would read it); after it, the memory
+  // reads the list itself.
+  auto shown = [self]() -> QCoro::Task<Seen> {
+    if (!self) co_return Seen::Unread;
+    co_return co_await self->findSaved();
+  };
+  const SavedList list = savedList(request);
+  const QString collection = list.collection;
+  if (creates) {
+    QStringList values;
+    for (const auto& [key, value] : sentTexts(request)) values.append(QString::fromStdString(key) + QLatin1Char('=') + value);
+    if (request.form)
+      for (const FormPart& part : request.form->parts())
+        if (part.isFile()) values.append(part.name + QStringLiteral("=@") + part.fileName);
+    Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
+    return r.listedBy(list.read).shownBy(shown).in(this);
+  }
+  if (const std::optional<qint64> id = savedRecordId(request)) {
+    Reread r = Reread::record(Change::Edit, collection, *id, editLanded(request));
+    return r.listedBy(list.read).shownBy(shown).in(this);
+  }
+  // A save to a path of its own (a setting): nothing lists it; it is asked about until it is known.
+  return Reread(Change::Edit, []() -> QCoro::Task<Seen> { co_return Seen::Unread; }).in(this);
+}
+
 QCoro::Task<> FormHost::save() {
   if (m_saving || !m_loaded) co_return;
   QPointer<FormHost> self(this);
@@ -460,7 +553,9 @@ QCoro::Task<> FormHost::save() {
     }
   }
   const bool creates = saveMayCreate(*request);
-  if (creates) m_sent = request;
+  Reread reread = saveTarget(*request, creates);
+  m_sent = request;
+  m_key = reread.key(*request);
   // Disabling the fields while saving moves the focus and with it the scroll position.
   QPointer<QWidget> focused = QApplication::focusWidget();
   if (focused && !isAncestorOf(focused)) focused = nullptr;
@@ -469,13 +564,6 @@ QCoro::Task<> FormHost::save() {
   redraw();
   // Notices go to the opener's window: a dialog's own window closes with it.
   QWidget* context = parentWidget() ? parentWidget() : this;
-  // Each form is a target of its own: a second form of the same list is another record.
-  Reread reread = creates ? Reread(Change::Create, [this, self]() -> QCoro::Task<Seen> {
-    if (!self) co_return Seen::Unread;
-    co_return co_await findSaved();
-  })
-                          : Reread::nothingShown(Change::Resave);
-  reread.in(this).target(QStringLiteral("form"));
   const ActResult result = co_await act(context, std::move(request), m_texts.notices, std::move(reread));
   if (!self) co_return;
   m_saving = false;
@@ -490,7 +578,7 @@ QCoro::Task<> FormHost::save() {
     m_guard->notify();
     co_return;
   }
-  m_unknown = creates && !result.ok && result.unanswered;
+  m_unknown = !result.ok && result.unanswered;
   if (!m_unknown) m_sent.reset();
   else m_unknownNote->setText(unknown::note());
   redraw();

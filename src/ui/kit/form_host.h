@@ -115,10 +115,29 @@ class FormHost : public QWidget {
   // form that closes (pushed, sheet, dialog) closes with true, so its opener loads its list again;
   // a page embedded in the shell loads its record again and is free to edit.
   virtual void checkSaved();
-  // Whether the server holds the record a create sent (`sent`, as it went): by default the
-  // collection the create went to is read, and a row whose values equal every text sent is it.
-  virtual QCoro::Task<Seen> findSaved();
-  virtual bool isSavedRecord(const Json& row, const ApiRequest& sent) const;
+  // Whether the server holds what the save sent: the list it belongs to is read (savedList) and
+  // the app's memory of unknown outcomes judges it (a create by savedRecordMatcher, and only with a
+  // row that was not listed before it went; an edit by editLanded).
+  QCoro::Task<Seen> findSaved();
+  // The list a save's record belongs to: the key the app knows it by (a list screen's path) and
+  // how its rows are read, as its screen reads them. By default the path of a create, or the path
+  // before the id of an edit, read by GET with rows under `data` or `data.data`. The read must not
+  // need the form: the app may run it after the form is gone.
+  struct SavedList {
+    QString collection;
+    Reread::ListRead read;
+  };
+  virtual SavedList savedList(const ApiRequest& sent) const;
+  // Whether a listed row is the record a create sent: by default every text sent that the row
+  // gives back is equal, and one of them is no number. The test must not need the form: the app
+  // may run it after the form is gone.
+  virtual std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const;
+  // Whether a record as read shows an edit: every text sent that it gives back is equal.
+  virtual std::function<bool(const Json* record)> editLanded(const ApiRequest& sent) const;
+  // The path of a create, the path before the id of an edit.
+  QString saveCollection(const ApiRequest& sent) const;
+  // The record an edit names (its path's last segment, else the body's `id`).
+  std::optional<qint64> savedRecordId(const ApiRequest& sent) const;
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -134,6 +153,11 @@ class FormHost : public QWidget {
   void leave();
   // "تحقق" of a form that closes: closes when the record is found, else stays held and says why.
   QCoro::Task<> findAndClose();
+ protected:
+  // What the save writes on the server, as the write road remembers it (see savedList).
+  virtual Reread saveTarget(const ApiRequest& request, bool creates);
+
+ private:
 
   Shown m_shown;
   FormTexts m_texts;
@@ -143,6 +167,7 @@ class FormHost : public QWidget {
   bool m_unknown = false;
   bool m_keepingSave = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
+  QString m_key;                     // its target on the write road
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;
   AppBar* m_bar = nullptr;

@@ -158,6 +158,18 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   m_staleHolder->hide();
   outer->addWidget(m_staleHolder);
 
+  // A create in this list whose answer never came: the rows may still gain it.
+  auto* createNote = new UnknownNote(nullptr, unknown::createNote());
+  createNote->setObjectName(QStringLiteral("createUnknownNote"));
+  m_createNote = new QWidget;
+  auto* createRow = new QVBoxLayout(m_createNote);
+  createRow->setContentsMargins(12, 10, 12, 0);
+  createRow->addWidget(createNote);
+  createNote->show();
+  outer->addWidget(m_createNote);
+  showWhile(m_createNote, [path = m_list->config().path] { return unknownCreateIn(path); });
+  connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, this, &ListPage::outcomesChanged);
+
   m_stack = new QStackedWidget;
   outer->addWidget(m_stack, 1);
   auto* loading = new QWidget;
@@ -334,10 +346,20 @@ void ListPage::buildBody() {
 
   connect(m_list, &RemoteList::rowsReset, body, [this] {
     // What the rows now show settles the changes whose answers never came.
-    rejudgePage(this);
+    sawRows();
+    m_marked = markedRows();
     rebuildCards();
   });
-  connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) { appendCards(first, count); });
+  connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) {
+    sawRows();
+    const QList<qint64> marked = markedRows();
+    if (marked != m_marked) {
+      m_marked = marked;
+      rebuildCards();
+      return;
+    }
+    appendCards(first, count);
+  });
   rebuildCards();
   updateState();
 }
@@ -432,13 +454,36 @@ void markUnknown(QWidget* card) {
 }
 }  // namespace
 
+void ListPage::sawRows() {
+  // Absence proves a delete only when no search or filter left rows out. A further page may hold
+  // rows not loaded yet, but not the one deleted: it was among the loaded rows when it went.
+  bool complete = m_list->searchTerm().trimmed().isEmpty();
+  for (const auto& [key, value] : m_list->rowsQuery())
+    if (!value.trimmed().isEmpty() && value != QLatin1String("all")) complete = false;
+  kit::sawRows(m_list->config().path, m_list->allRows(), complete);
+}
+
+QList<qint64> ListPage::markedRows() const {
+  QList<qint64> marked;
+  for (const Json& row : m_list->rows())
+    if (const std::optional<qint64> id = idOf(row); id && rowUnknown(this, *id)) marked.append(*id);
+  return marked;
+}
+
+void ListPage::outcomesChanged() {
+  const QList<qint64> marked = markedRows();
+  if (marked == m_marked) return;
+  m_marked = marked;
+  rebuildCards();
+}
+
 void ListPage::appendCards(int first, int count) {
   if (m_view || !m_build) return;
   const Json& rows = m_list->rows();
   for (int i = first; i < first + count && i < int(rows.size()); ++i) {
     QWidget* card = m_build(rows[std::size_t(i)], i);
     if (!card) continue;
-    if (const std::optional<qint64> id = idOf(rows[std::size_t(i)]); id && rowUnknown(this, *id)) markUnknown(card);
+    if (const std::optional<qint64> id = idOf(rows[std::size_t(i)]); id && m_marked.contains(*id)) markUnknown(card);
     if (m_grid && (!m_gridOrColumn || m_gridNow)) m_grid->addTile(card);
     else m_cards->addWidget(card);
     card->show();

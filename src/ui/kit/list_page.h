@@ -137,8 +137,8 @@ class ListPage final : public QWidget {
   QAbstractScrollArea* scrollArea() const { return m_scroll; }
   bool pulling() const { return m_pulling; }
   QListView* view() const { return m_view; }
-  // The write road marked or cleared a row whose last change has an unknown outcome.
-  void outcomesChanged();
+  // The note over the rows while a create in this list has an unknown outcome.
+  QWidget* createNote() const { return m_createNote; }
 
  Q_SIGNALS:
   void refreshRequested();
@@ -158,6 +158,10 @@ class ListPage final : public QWidget {
   void updateMore();
   void applyBodyMargins();
   void startPull();
+  // Tells the memory of unknown outcomes what the rows now show, and marks the rows it holds.
+  void sawRows();
+  void outcomesChanged();
+  QList<qint64> markedRows() const;
   void setPulling(bool on);
   TileGrid* newGrid() const;
   bool gridFits() const;
@@ -168,6 +172,8 @@ class ListPage final : public QWidget {
   QVBoxLayout* m_bodyColumn = nullptr;
   QWidget* m_barsHolder;
   QStackedWidget* m_stack;
+  QWidget* m_createNote = nullptr;
+  QList<qint64> m_marked;  // the rows marked when the cards were last built
   QLabel* m_empty;
   ErrorPanel* m_error;
   StaleNotice* m_staleNotice;

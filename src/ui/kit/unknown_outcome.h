@@ -46,6 +46,9 @@ inline QString editQuestion() {
 inline QString actionQuestion() {
   return QStringLiteral("لم يصل رد الخادم على العملية السابقة وربما تمت. الإرسال مرة أخرى قد يسجّلها مرتين. هل تريد الإرسال مرة أخرى؟");
 }
+inline QString createNote() {
+  return QStringLiteral("لم يصل رد الخادم على حفظ سجل جديد في هذه القائمة؛ ربما تم حفظه. يتم التحقق عند كل تحديث");
+}
 inline QString landedNotice() { return QStringLiteral("وصل التغيير السابق إلى الخادم"); }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
 }  // namespace unknown

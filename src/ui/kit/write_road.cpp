@@ -10,7 +10,11 @@
 #include "ui/ui_components.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QSet>
+#include <algorithm>
+#include <limits>
 #include <list>
 #include <memory>
 
@@ -21,60 +25,89 @@ namespace kit {
 Reread::Reread(Change change, Read read) : m_change(change), m_read(std::move(read)) {}
 
 Reread Reread::nothingShown(Change change) {
-  return Reread(change, []() -> QCoro::Task<Seen> { co_return Seen::Unread; });
+  Reread r(change, []() -> QCoro::Task<Seen> { co_return Seen::Unread; });
+  r.m_remembered = false;
+  return r;
 }
 
 namespace {
 
-const Json* rowWithId(const ListPage* page, qint64 id) {
-  if (!page) return nullptr;
-  const Json& rows = page->list()->allRows();
-  for (const Json& row : rows)
-    if (idOf(row) == id) return &row;
-  return nullptr;
-}
-
-// Loads the page again and waits for the answer (or for the page to go).
-QCoro::Task<bool> reloadAndWait(QPointer<ListPage> page) {
-  if (!page) co_return false;
+// Loads the page again and waits for the answer (or for the page to go). The page tells the memory
+// what it read; NotYet only says that the read went through.
+QCoro::Task<Seen> reloadAndWait(QPointer<ListPage> page) {
+  if (!page) co_return Seen::Unread;
   RemoteList* list = page->list();
   auto ended = signalOrGone(list, &RemoteList::finished);
   page->reload();
   const bool came = co_await ended;
-  co_return came && page && list->state() != RemoteList::State::Failed && !list->stale();
+  co_return came && page && list->state() != RemoteList::State::Failed && !list->stale() ? Seen::NotYet : Seen::Unread;
 }
 
 }  // namespace
 
-Reread Reread::row(ListPage* page, Change change, qint64 id, std::function<bool(const Json* row)> landed) {
+Reread Reread::record(Change change, QString collection, qint64 id, Landed landed) {
+  Reread r(change, {});
+  r.m_collection = std::move(collection);
+  r.m_id = id;
+  r.m_landed = std::move(landed);
+  return r;
+}
+
+Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
+  Reread r = record(change, page ? page->list()->config().path : QString(), id, std::move(landed));
   QPointer<ListPage> p(page);
-  auto judge = [p, id, landed]() {
-    if (!p) return Seen::Unread;
-    return landed(rowWithId(p, id)) ? Seen::Landed : Seen::NotYet;
-  };
-  Reread r(change, [p, judge]() -> QCoro::Task<Seen> {
-    const bool read = co_await reloadAndWait(p);
-    co_return read ? judge() : Seen::Unread;
-  });
-  r.m_judge = judge;
   r.m_page = page;
-  r.m_rowId = id;
+  r.m_shownBy = [p]() { return reloadAndWait(p); };
   return r;
 }
 
 Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
-  return row(page, Change::Switch, id, [key, on](const Json* found) {
-    const Json* row = found;
+  Reread r = row(page, Change::Switch, id, [key, on](const Json* row) {
     return row && lenient::flag(json::at(*row, key.toStdString().c_str())) == on;
   });
+  r.m_part = key;
+  return r;
 }
 
 Reread Reread::rowGone(ListPage* page, qint64 id) {
   return row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
 }
 
-Reread& Reread::judgedBy(Judge judge) {
-  m_judge = std::move(judge);
+Reread Reread::single(Change change, QString path, Landed landed) {
+  Reread r(change, {});
+  r.m_alone = std::move(path);
+  r.m_landed = std::move(landed);
+  return r;
+}
+
+Reread Reread::created(QString collection, QString values, std::function<bool(const Json& row)> matches) {
+  Reread r(Change::Create, {});
+  r.m_collection = std::move(collection);
+  r.m_values = std::move(values);
+  r.m_matches = std::move(matches);
+  return r;
+}
+
+Reread Reread::inRows(Change change, QString collection, QString key, RowsJudge judge) {
+  Reread r(change, {});
+  r.m_collection = std::move(collection);
+  r.m_target = std::move(key);
+  r.m_rows = std::move(judge);
+  return r;
+}
+
+Reread& Reread::part(QString name) {
+  m_part = std::move(name);
+  return *this;
+}
+
+Reread& Reread::readAlone(QString path) {
+  m_alone = std::move(path);
+  return *this;
+}
+
+Reread& Reread::shownBy(Read read) {
+  m_shownBy = std::move(read);
   return *this;
 }
 
@@ -93,7 +126,51 @@ Reread& Reread::target(QString key) {
   return *this;
 }
 
-// ----- the registry of targets
+Reread& Reread::asking(QString question) {
+  m_question = std::move(question);
+  return *this;
+}
+
+Reread& Reread::readBy(Read read) {
+  m_read = std::move(read);
+  return *this;
+}
+
+Reread& Reread::listedBy(ListRead read) {
+  m_listedBy = std::move(read);
+  return *this;
+}
+
+Reread& Reread::anyRow() {
+  m_anyRow = true;
+  return *this;
+}
+
+Reread& Reread::askedAlready() {
+  m_asked = true;
+  return *this;
+}
+
+QString recordKey(const QString& collection, qint64 id, const QString& part) {
+  QString key = collection + QLatin1Char('/') + QString::number(id);
+  if (!part.isEmpty()) key += QLatin1Char('#') + part;
+  return key;
+}
+
+QString Reread::key(const ApiRequest& request) const {
+  if (!m_target.isEmpty()) return m_target;
+  if (m_matches) return QStringLiteral("create ") + m_collection + QLatin1Char(' ') + m_values;
+  if (m_id && !m_collection.isEmpty()) return recordKey(m_collection, *m_id, m_part);
+  if (!m_alone.isEmpty()) return m_part.isEmpty() ? m_alone : m_alone + QLatin1Char('#') + m_part;
+  return QString::fromLatin1(request.method.trimmed().toUpper()) + QLatin1Char(' ') + request.path;
+}
+
+// ----- the memory --------------------------------------------------------------------------------
+
+OutcomeEvents& OutcomeEvents::instance() {
+  static OutcomeEvents* one = new OutcomeEvents;
+  return *one;
+}
 
 namespace {
 
@@ -117,16 +194,50 @@ ApiResult notSent() {
   return ApiResult(std::move(e));
 }
 
+// The rows of a list answer: `data` as a list, or the list under `data.data`.
+const Json* rowsOf(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  if (data.is_array()) return &data;
+  const Json& inner = json::at(data, "data");
+  if (inner.is_array()) return &inner;
+  return nullptr;
+}
+
+// Whether a list answer says that further pages follow.
+bool morePages(const Json& answer) {
+  for (const Json* paging : {&json::at(answer, "pagination"), &json::at(answer, "data")}) {
+    const std::optional<qint64> current = lenient::integerFromText(json::at(*paging, "current_page"));
+    const std::optional<qint64> last = lenient::integerFromText(json::at(*paging, "last_page"));
+    if (current && last) return *current < *last;
+  }
+  return false;
+}
+
+// An answer the server gave as a success (an explicit `"status": false` is none).
+bool readable(const ApiResult& r) {
+  return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
+}
+
 }  // namespace
 
 class Outcomes final {
  public:
   struct Entry {
-    QPointer<QWidget> screen;
-    QString target;
-    std::optional<Reread> reread;
-    bool out = false;
+    QString key;
+    std::optional<Reread> reread;  // of the write that went last
+    std::optional<ApiRequest> sent;
+    bool out = false;      // a write to it is out or being asked about: a second press sends nothing
+    bool sending = false;  // its request is on the wire: no read judges it meanwhile
     bool unknown = false;
+    // Not remembered beyond the screen that sent it (a write whose effect nothing reads).
+    QPointer<QWidget> owner;
+    bool ownedOnly = false;
+    // A create: what was listed before it went.
+    QSet<qint64> before;
+    qint64 newest = 0;
+    bool beforeKnown = false;
+    // The sending widget and those that held it when it went.
+    QList<QPointer<QWidget>> senders;
   };
   using EntryPtr = std::shared_ptr<Entry>;
 
@@ -135,146 +246,313 @@ class Outcomes final {
     return *one;
   }
 
-  // The screen a write is remembered under: the list page of its row, else the page of the
-  // navigator that holds the sender, else its window.
-  static QWidget* screenOf(QWidget* sender, const Reread& reread) {
-    if (reread.m_screen) return reread.m_screen;
-    if (reread.m_page) return reread.m_page;
-    for (QWidget* w = sender; w; w = w->parentWidget())
-      if (qobject_cast<Navigator*>(w->parentWidget())) return w;
-    return sender ? sender->window() : nullptr;
-  }
-
-  EntryPtr entry(QWidget* screen, const QString& target) {
+  EntryPtr entry(const QString& key, QWidget* owner, bool ownedOnly) {
     prune();
+    const QString full = ownedOnly ? QStringLiteral("screen %1 ").arg(quintptr(owner), 0, 16) + key : key;
     for (const EntryPtr& e : m_entries)
-      if (e->screen == screen && e->target == target) return e;
+      if (e->key == full) return e;
     auto e = std::make_shared<Entry>();
-    e->screen = screen;
-    e->target = target;
+    e->key = full;
+    e->owner = owner;
+    e->ownedOnly = ownedOnly;
     m_entries.push_back(e);
     return e;
   }
 
-  void setUnknown(const EntryPtr& e, bool unknown, std::optional<Reread> reread = std::nullopt) {
+  void setUnknown(const EntryPtr& e, bool unknown) {
     const bool was = e->unknown;
     e->unknown = unknown;
-    if (reread) e->reread = std::move(reread);
     if (e->reread && e->reread->m_note) e->reread->m_note->setVisible(unknown);
-    if (was != unknown && e->reread && e->reread->m_page) e->reread->m_page->outcomesChanged();
+    if (!unknown) e->sent.reset();
+    if (was != unknown) Q_EMIT OutcomeEvents::instance().changed();
   }
 
-  // Every unknown outcome under `screen` judged against what it shows now.
-  void rejudge(const QWidget* screen, const ListPage* page) {
-    prune();
+  // ----- what reads showed
+
+  Seen judgeRows(const Entry& e, const Json& rows, bool complete) const {
+    const Reread& r = *e.reread;
+    if (r.m_rows) return r.m_rows(rows);
+    if (r.m_matches) {
+      // Only a row that was not listed before the write proves it: an older one with the same
+      // values is another record.
+      if (r.m_anyRow) {
+        for (const Json& row : rows)
+          if (r.m_matches(row)) return Seen::Landed;
+        return Seen::NotYet;
+      }
+      if (!e.beforeKnown) return Seen::Unread;
+      for (const Json& row : rows) {
+        const std::optional<qint64> id = idOf(row);
+        if (id && !e.before.contains(*id) && *id > e.newest && r.m_matches(row)) return Seen::Landed;
+      }
+      return Seen::NotYet;
+    }
+    if (r.m_id && r.m_landed) {
+      for (const Json& row : rows)
+        if (idOf(row) == r.m_id) return r.m_landed(&row) ? Seen::Landed : Seen::NotYet;
+      if (!complete) return Seen::Unread;
+      return r.m_landed(nullptr) ? Seen::Landed : Seen::NotYet;
+    }
+    return Seen::Unread;
+  }
+
+  void sawRows(const QString& collection, const Json& rows, bool complete) {
+    if (!rows.is_array()) return;
+    Listed& listed = m_listed[collection];
+    listed.known = true;
+    for (const Json& row : rows)
+      if (const std::optional<qint64> id = idOf(row)) {
+        listed.ids.insert(*id);
+        listed.newest = std::max(listed.newest, *id);
+      }
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
-      if (!e->unknown || e->out || !e->reread || !e->reread->m_judge) continue;
-      const bool mine = page ? e->reread->m_page == page : (e->screen == screen || (screen && e->screen && screen->isAncestorOf(e->screen)) ||
-                                                            (e->screen && screen && e->screen->isAncestorOf(screen)));
-      if (!mine) continue;
-      if (e->reread->m_judge() == Seen::Landed) setUnknown(e, false);
+      if (!e->unknown || e->sending || !e->reread || e->reread->m_collection != collection) continue;
+      if (judgeRows(*e, rows, complete) == Seen::Landed) setUnknown(e, false);
     }
   }
 
-  bool rowUnknown(const ListPage* page, qint64 id) const {
-    for (const EntryPtr& e : m_entries)
-      if (e->unknown && e->reread && e->reread->m_page == page && e->reread->m_rowId == id) return true;
-    return false;
+  void sawRecord(const QString& path, const Json* record) {
+    const std::list<EntryPtr> entries = m_entries;
+    for (const EntryPtr& e : entries) {
+      if (!e->unknown || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_landed) continue;
+      if (e->reread->m_landed(record)) setUnknown(e, false);
+    }
+  }
+
+  // ----- reads of the memory's own, for a target whose screen is gone
+
+  static QCoro::Task<Seen> serverRead(EntryPtr e) {
+    if (!e->reread) co_return Seen::Unread;
+    const Reread r = *e->reread;
+    if (r.m_read) {
+      const Seen seen = co_await r.m_read();
+      co_return seen;
+    }
+    bool read = false;
+    if (!r.m_alone.isEmpty()) {
+      const ApiResult got = co_await ApiClient::getClient()->get(r.m_alone);
+      if (!got.ok() && got.error().hasAnswer() && got.error().status == 404) {
+        instance().sawRecord(r.m_alone, nullptr);
+        read = true;
+      } else if (readable(got) && json::at(got.body(), "data").is_object()) {
+        instance().sawRecord(r.m_alone, &json::at(got.body(), "data"));
+        read = true;
+      }
+    }
+    if (e->unknown && !r.m_collection.isEmpty()) {
+      if (r.m_listedBy) {
+        const std::optional<Json> rows = co_await r.m_listedBy();
+        if (rows) {
+          instance().sawRows(r.m_collection, *rows, false);
+          read = true;
+        }
+      } else {
+        const ApiResult got = co_await ApiClient::getClient()->get(r.m_collection);
+        if (readable(got))
+          if (const Json* rows = rowsOf(got.body())) {
+            instance().sawRows(r.m_collection, *rows, !morePages(got.body()));
+            read = true;
+          }
+      }
+    }
+    if (!e->unknown) co_return Seen::Landed;
+    co_return read ? Seen::NotYet : Seen::Unread;
+  }
+
+  // The read after a write whose answer never came, or before one that follows it: the screen's
+  // own read while it answers (it shows what it reads), else the memory's.
+  static QCoro::Task<Seen> readAgain(EntryPtr e, Reread caller, QPointer<QWidget> sender) {
+    Seen seen = Seen::Unread;
+    // The screen that shows the target reads it while it is there; a read of its that failed is
+    // not tried again at once. Once it is gone the memory reads for itself.
+    QPointer<QWidget> shower = caller.m_page ? QPointer<QWidget>(caller.m_page.data())
+                                             : caller.m_screen ? caller.m_screen : sender;
+    const bool shown = caller.m_shownBy && shower;
+    if (shown) seen = co_await caller.m_shownBy();
+    if (!e->unknown) co_return Seen::Landed;
+    if (seen == Seen::Unread && (!shown || !shower)) seen = co_await serverRead(e);
+    if (!e->unknown) co_return Seen::Landed;
+    if (seen == Seen::Landed) instance().setUnknown(e, false);
+    co_return seen;
+  }
+
+  // What a create's list held before it went: the rows listed so far, else a read of it.
+  static QCoro::Task<> rememberListed(EntryPtr e, QString collection, Reread::ListRead listedBy) {
+    Outcomes& self = instance();
+    if (!self.m_listed.value(collection).known) {
+      if (listedBy) {
+        const std::optional<Json> rows = co_await listedBy();
+        if (rows) self.sawRows(collection, *rows, false);
+      } else {
+        const ApiResult got = co_await ApiClient::getClient()->get(collection);
+        if (readable(got))
+          if (const Json* rows = rowsOf(got.body())) self.sawRows(collection, *rows, !morePages(got.body()));
+      }
+    }
+    const Listed listed = self.m_listed.value(collection);
+    e->beforeKnown = listed.known;
+    e->before = listed.ids;
+    e->newest = listed.newest;
   }
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
+  static QWidget* screenOf(QWidget* sender, const Reread& reread);
 
-  bool anyUnknown(const QWidget* screen) const {
+  // ----- questions of the screens
+
+  bool unknownAt(const QString& key) const {
     for (const EntryPtr& e : m_entries)
-      if (e->unknown && e->screen && (e->screen == screen || e->screen->isAncestorOf(screen) || screen->isAncestorOf(e->screen))) return true;
+      if (e->unknown && !e->ownedOnly && e->key == key) return true;
     return false;
   }
 
+  bool unknownRow(const QString& collection, qint64 id) const {
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && e->reread && !e->ownedOnly && e->reread->m_collection == collection && e->reread->m_id == id) return true;
+    return false;
+  }
+
+  bool unknownCreateIn(const QString& collection) const {
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && e->reread && e->reread->m_matches && e->reread->m_collection == collection) return true;
+    return false;
+  }
+
+  std::optional<ApiRequest> heldWrite(const QString& key) const {
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && e->key == key) return e->sent;
+    return std::nullopt;
+  }
+
+  bool anyUnknown(const QWidget* root) const {
+    for (const EntryPtr& e : m_entries) {
+      if (!e->unknown) continue;
+      for (const QPointer<QWidget>& w : e->senders)
+        if (w && (w == root || root->isAncestorOf(w))) return true;
+    }
+    return false;
+  }
+
+  void forget() {
+    m_entries.remove_if([](const EntryPtr& e) { return !e->out; });
+    for (const EntryPtr& e : m_entries) e->unknown = false;
+    m_listed.clear();
+    Q_EMIT OutcomeEvents::instance().changed();
+  }
+
  private:
+  struct Listed {
+    bool known = false;
+    QSet<qint64> ids;
+    qint64 newest = 0;
+  };
+
   void prune() {
-    m_entries.remove_if([](const EntryPtr& e) { return !e->screen && !e->out; });
+    m_entries.remove_if([](const EntryPtr& e) { return !e->out && (!e->unknown || (e->ownedOnly && !e->owner)); });
   }
   std::list<EntryPtr> m_entries;
+  QHash<QString, Listed> m_listed;
 };
-
-void ListPage::outcomesChanged() { rebuildCards(); }
-
-void rejudge(QWidget* anywhere) {
-  if (!anywhere) return;
-  Outcomes::instance().rejudge(Outcomes::screenOf(anywhere, Reread::nothingShown()), nullptr);
-}
-
-void rejudgePage(const ListPage* page) { Outcomes::instance().rejudge(nullptr, page); }
-
-bool rowUnknown(const ListPage* page, qint64 id) { return Outcomes::instance().rowUnknown(page, id); }
-
-bool anyUnknown(QWidget* anywhere) {
-  if (!anywhere) return false;
-  return Outcomes::instance().anyUnknown(anywhere);
-}
 
 // ----- the road ----------------------------------------------------------------------------------
 
+// The widget that stands for the sending screen: the page of its navigator, else its window.
+QWidget* Outcomes::screenOf(QWidget* sender, const Reread& reread) {
+  if (reread.m_screen) return reread.m_screen;
+  if (reread.m_page) return reread.m_page;
+  for (QWidget* w = sender; w; w = w->parentWidget())
+    if (qobject_cast<Navigator*>(w->parentWidget())) return w;
+  return sender ? sender->window() : nullptr;
+}
 
 QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread reread) {
   QPointer<QWidget> self(sender);
   Outcomes& outcomes = Outcomes::instance();
-  const QString target = reread.m_target.isEmpty()
-                             ? QString::fromLatin1(request.method.trimmed().toUpper()) + QLatin1Char(' ') + request.path
-                             : reread.m_target;
-  const Outcomes::EntryPtr entry = outcomes.entry(Outcomes::screenOf(sender, reread), target);
+  const EntryPtr e = outcomes.entry(reread.key(request), screenOf(sender, reread), !reread.m_remembered);
   // One press, one request: a write to the same target still out (or being asked about) holds it.
-  if (entry->out) co_return Sent{notSent(), false, true};
-  const bool isDelete = request.method.trimmed().toUpper() == "DELETE" ||
-                        (reread.change() == Change::Delete);
-  if (entry->unknown && reread.change() != Change::Resave) {
-    entry->out = true;
+  if (e->out) co_return Sent{notSent(), false, true};
+  const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || reread.change() == Change::Delete;
+  if (e->unknown && reread.change() != Change::Resave && !reread.m_asked) {
+    e->out = true;
     // What the screen shows may be older than the server: read it before anything is asked.
-    const Seen seen = co_await reread.m_read();
-    entry->out = false;
+    const Seen seen = co_await readAgain(e, reread, self);
+    e->out = false;
     if (!self) co_return Sent{notSent(), false, true};
     if (seen == Seen::Landed) {
-      outcomes.setUnknown(entry, false);
+      // An edit sets values of its own, which go whatever the earlier one did.
       if (reread.change() != Change::Edit) {
         showToast(sender, isDelete ? unknown::goneNotice() : unknown::landedNotice(), true);
         co_return Sent{notSent(), false, true, true};
       }
     } else {
-      entry->out = true;
-      const bool again = co_await askResend(sender, questionFor(reread.change()));
-      entry->out = false;
+      e->out = true;
+      const QString question = !e->reread || e->reread->m_question.isEmpty() ? questionFor(reread.change()) : e->reread->m_question;
+      const bool again = co_await askResend(sender, question);
+      e->out = false;
       if (!again || !self) co_return Sent{notSent(), false, true};
     }
   }
 
-  entry->out = true;
-  ApiResult result = notSent();
-  {
-    WriteOut hold(sender);
-    result = co_await ApiClient::getClient()->send(std::move(request));
-  }
-  entry->out = false;
+  e->out = true;
+  if (reread.m_matches && !reread.m_anyRow) co_await rememberListed(e, reread.m_collection, reread.m_listedBy);
+  e->reread = reread;
+  e->sent = request;
+  e->senders.clear();
+  for (QWidget* w = sender; w; w = w->parentWidget()) e->senders.append(w);
+  // The screen is held through the answer and, when none comes, through the read after it.
+  auto hold = std::make_unique<WriteOut>(sender);
+  e->sending = true;
+  ApiResult result = co_await ApiClient::getClient()->send(WriteAccess(), std::move(request));
+  e->sending = false;
   const bool unknown = !result.ok() && result.error().outcomeUnknown();
   if (!unknown) {
-    outcomes.setUnknown(entry, false, reread);
+    e->out = false;
+    outcomes.setUnknown(e, false);
     // A delete of a record that is gone already: the list shows what the server holds.
-    if (self && isDelete && !result.ok() && result.error().hasAnswer() && result.error().status == 404) co_await reread.m_read();
+    if (self && isDelete && !result.ok() && result.error().hasAnswer() && result.error().status == 404 && reread.m_shownBy)
+      co_await reread.m_shownBy();
     co_return Sent{std::move(result), false, false};
   }
-  outcomes.setUnknown(entry, true, reread);
-  if (!self) co_return Sent{std::move(result), true, false};
-  const Seen seen = co_await reread.m_read();
-  if (seen != Seen::Landed) co_return Sent{std::move(result), true, false};
-  outcomes.setUnknown(entry, false);
-  co_return Sent{std::move(result), true, false, true};
+  // A press meanwhile reads again and asks: the way out alone waits for this read.
+  e->out = false;
+  outcomes.setUnknown(e, true);
+  const Seen seen = co_await readAgain(e, reread, self);
+  const bool landed = seen == Seen::Landed;
+  if (landed) outcomes.setUnknown(e, false);
+  // A way out waiting on this write goes on now; it asks when the outcome stays unknown.
+  hold->endedUnknown(!landed);
+  hold.reset();
+  co_return Sent{std::move(result), true, false, landed};
 }
 
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {
   return Outcomes::send(sender, std::move(request), std::move(reread));
 }
 
-// ----- UnknownNote -------------------------------------------------------------------------------
+bool unknownAt(const QString& key) { return Outcomes::instance().unknownAt(key); }
+bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instance().unknownRow(collection, id); }
+bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
+std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
+void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
+void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
+
+bool rowUnknown(const ListPage* page, qint64 id) {
+  return page && Outcomes::instance().unknownRow(page->list()->config().path, id);
+}
+
+bool anyUnknown(QWidget* anywhere) { return anywhere && Outcomes::instance().anyUnknown(anywhere); }
+
+void forgetOutcomes() { Outcomes::instance().forget(); }
+
+// ----- notes -------------------------------------------------------------------------------------
+
+void showWhile(QWidget* note, std::function<bool()> marked) {
+  if (!note) return;
+  note->setVisible(marked());
+  QObject::connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, note,
+                   [note, marked = std::move(marked)] { note->setVisible(marked()); });
+}
 
 UnknownNote::UnknownNote(QWidget* parent, QString text) : QFrame(parent) {
   setObjectName(QStringLiteral("unknownChangeNote"));
@@ -288,6 +566,12 @@ UnknownNote::UnknownNote(QWidget* parent, QString text) : QFrame(parent) {
                              .arg(Palette::text.name()));
   row->addWidget(m_label, 1);
   hide();
+}
+
+void UnknownNote::follow(QStringList keys) {
+  showWhile(this, [keys] {
+    return std::any_of(keys.cbegin(), keys.cend(), [](const QString& key) { return unknownAt(key); });
+  });
 }
 
 }  // namespace kit

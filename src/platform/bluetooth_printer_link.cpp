@@ -123,11 +123,12 @@ QCoro::Task<PrinterLink::WriteEnd> BluetoothPrinterLink::write(QByteArray bytes)
   if (!socket || socket->state() != QBluetoothSocket::SocketState::ConnectedState) co_return WriteEnd::Failed;
   if (bytes.isEmpty()) co_return WriteEnd::Written;
 
-  // Written only once every byte has left the socket, not when it was queued.
-  qint64 left = bytes.size();
+  // Written only once every byte has left the socket, not when it was queued; bytes of an earlier
+  // job still queued leave first, so they are waited for too.
+  qint64 left = socket->bytesToWrite() + bytes.size();
   bool failed = false;
   QElapsedTimer lastFlow;
-  Wake wake(writeTimeLimitMs(bytes.size()));
+  Wake wake(writeTimeLimitMs(left));
   QObject::connect(socket, &QBluetoothSocket::bytesWritten, &wake.timer, [&](qint64 n) {
     left -= n;
     lastFlow.start();
@@ -151,6 +152,10 @@ QCoro::Task<PrinterLink::WriteEnd> BluetoothPrinterLink::write(QByteArray bytes)
   const WriteEnd end = endAtLimit(left, lastFlow.isValid() ? lastFlow.elapsed() : -1);
   if (end != WriteEnd::Written) qCInfo(lcPrinter) << "printer write limit passed," << left << "bytes not sent yet";
   co_return end;
+}
+
+bool BluetoothPrinterLink::mayStillPrint() const {
+  return m_socket && m_socket->state() == QBluetoothSocket::SocketState::ConnectedState && m_socket->bytesToWrite() > 0;
 }
 
 QCoro::Task<bool> BluetoothPrinterLink::isBluetoothOn() {

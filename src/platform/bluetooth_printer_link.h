@@ -19,6 +19,7 @@ class BluetoothPrinterLink final : public PrinterLink {
   QCoro::Task<bool> connectTo(QString address) override;
   QCoro::Task<WriteEnd> write(QByteArray bytes) override;
   QCoro::Task<bool> isBluetoothOn() override;
+  bool mayStillPrint() const override;
 
   static constexpr int kConnectTimeoutMs = 10000;
   static constexpr int kDiscoveryTimeoutMs = 8000;

@@ -39,8 +39,13 @@ class PrinterLink {
   // true once the printer is connected; answers true at once while a connection to the same
   // address is open (the silent printers connect before every print).
   virtual QCoro::Task<bool> connectTo(QString address) = 0;
-  // The whole job in one call, in order.
+  // The whole job in one call, in order. A job written while an earlier one is still queued goes
+  // after it.
   virtual QCoro::Task<WriteEnd> write(QByteArray bytes) = 0;
+  // true while bytes of a job are still waiting to leave for the printer: a write under way, or
+  // one that ended at its time limit (still sending, or stalled) with bytes still queued. The
+  // printer may still print that job, whichever path sent it.
+  virtual bool mayStillPrint() const = 0;
   // false when the computer's Bluetooth is off (or there is no adapter).
   virtual QCoro::Task<bool> isBluetoothOn() = 0;
 

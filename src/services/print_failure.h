@@ -14,3 +14,10 @@ class PrintFailure : public std::runtime_error {
  private:
   QString m_message;
 };
+
+// A job that was not sent: the printer may still be printing an earlier one and the user chose
+// not to send another (or no screen was left to ask on). Nothing reached the printer.
+class PrintNotSent : public PrintFailure {
+ public:
+  PrintNotSent() : PrintFailure(QStringLiteral("لم تُرسل الطباعة: قد تكون الطابعة ما زالت تطبع المستند السابق")) {}
+};

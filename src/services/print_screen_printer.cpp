@@ -3,15 +3,16 @@
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_jobs.h"
 
 namespace {
 // Converted from the rendered picture itself (no decode), off the interface thread; a document
 // too tall for one raster image goes in parts.
-QCoro::Task<PrintWriteEnd> writeJob(QImage image, QByteArray png, int widthDots) {
+QCoro::Task<PrintWriteEnd> writeJob(QImage image, QByteArray png, int widthDots, QString document) {
   QCoro::Task<QByteArray> converting =
       EscPosRaster::convertOffThread(RenderedReceipt(std::move(image), std::move(png)), widthDots, true);
   const QByteArray job = co_await converting;
-  const PrinterLink::WriteEnd end = co_await PrinterLink::instance().write(job);
+  const PrinterLink::WriteEnd end = co_await PrintJobs::write(job, std::move(document));
   switch (end) {
     case PrinterLink::WriteEnd::Written: co_return PrintWriteEnd::Written;
     case PrinterLink::WriteEnd::StillSending: co_return PrintWriteEnd::MayStillPrint;
@@ -26,9 +27,13 @@ QString printErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-PrintScreenPrinter printScreenPrinter() {
+PrintScreenPrinter printScreenPrinter(QString document) {
   return {requestPrinterPermissions,
-          [](QString address) { return PrinterLink::instance().connectTo(std::move(address)); }, writeJob,
+          [](QString address) { return PrinterLink::instance().connectTo(std::move(address)); },
+          [document](QWidget* screen) { return PrintJobs::mayStart(screen, document); },
+          [document](QImage image, QByteArray png, int widthDots) {
+            return writeJob(std::move(image), std::move(png), widthDots, document);
+          },
           printErrorText};
 }
 

@@ -6,7 +6,9 @@
 #include "services/receipt_renderer.h"
 #include "ui/print_screen_frame.h"
 
-PrintScreenPrinter printScreenPrinter();
+// The printer side of a screen that prints `document` (a PrintJobs key): it asks before a job
+// while an earlier one, from any path, may still be printing.
+PrintScreenPrinter printScreenPrinter(QString document);
 // A print path's failure as the screens show it ("Exception: " and the message for PrintFailure).
 QString printErrorText(const std::exception& e);
 

@@ -27,9 +27,6 @@ const QString kPrinted = QStringLiteral("🟢 تمت الطباعة");
 const QString kPrintFailed = QStringLiteral("🔴 فشلت الطباعة");
 const QString kConnectFailed = QStringLiteral("❌ فشل الاتصال بالطابعة");
 const QString kMayStillPrint = QStringLiteral("⏳ قد تكون الطابعة ما زالت تطبع المستند، انتظر حتى تنتهي");
-const QString kPrintAgainTitle = QStringLiteral("إعادة الطباعة");
-const QString kPrintAgainQuestion =
-    QStringLiteral("قد تكون الطابعة ما زالت تطبع المستند السابق. إرساله مرة أخرى قد يطبعه مرتين.");
 
 // A white arc turned by `angle`: the print button's busy icon.
 QIcon busyIcon(int angle) {
@@ -428,13 +425,12 @@ QCoro::Task<> PrintScreenFrame::printNow() {
     toast(m_texts.noPrinter);
     co_return;
   }
-  if (m_mayStillPrint) {
+  if (m_printer.mayStart) {
     m_asking = true;
-    const std::optional<bool> again = co_await showConfirmDialog(this, kPrintAgainTitle, kPrintAgainQuestion,
-                                                                 QStringLiteral("طباعة مرة أخرى"));
+    const bool go = co_await m_printer.mayStart(this);
     if (!self) co_return;
     m_asking = false;
-    if (!again.value_or(false)) co_return;
+    if (!go) co_return;
   }
   if (!m_connected) {
     const bool ok = co_await m_printer.connect(*m_address);
@@ -453,8 +449,6 @@ QCoro::Task<> PrintScreenFrame::printNow() {
     const PrintWriteEnd end = co_await m_printer.write(m_previewImage, m_preview, m_widthDots);
     if (!self) co_return;
     notice = end == PrintWriteEnd::Written ? kPrinted : end == PrintWriteEnd::Failed ? kPrintFailed : kMayStillPrint;
-    if (end == PrintWriteEnd::Written) m_mayStillPrint = false;
-    if (end == PrintWriteEnd::MayStillPrint) m_mayStillPrint = true;
   } catch (const std::exception& e) {
     if (!self) co_return;
     notice = kPrintError + m_printer.errorText(e);

@@ -36,6 +36,9 @@ struct PrintScreenPrinter {
   // The runtime permissions a print screen asks for as it starts; the answers are not read.
   std::function<QCoro::Task<>()> askPermissions;
   std::function<QCoro::Task<bool>(QString address)> connect;
+  // Before a job: whether it may go, asking on `screen` while an earlier job (from this screen or
+  // any other path) may still be printing.
+  std::function<QCoro::Task<bool>(QWidget* screen)> mayStart;
   // Converts the rendered picture (or, without one, its PNG) to the printer's job at `widthDots`
   // and writes it. May throw.
   std::function<QCoro::Task<PrintWriteEnd>(QImage image, QByteArray png, int widthDots)> write;
@@ -161,8 +164,8 @@ class PrintScreenFrame final : public QWidget {
   // Connects to the saved printer (when there is one) and keeps the answer; the start-up's last
   // step.
   QCoro::Task<> connectSaved();
-  // The print button: checks, connects when not connected, converts and writes, notices. After a
-  // write that may still be printing, the next press asks before sending the document again.
+  // The print button: checks, asks while an earlier job may still be printing, connects when not
+  // connected, converts and writes, notices.
   QCoro::Task<> printNow();
   // Pushes `page` and runs `then` once it closes (however it closes), while the screen lives.
   QCoro::Task<> openPage(QWidget* page, std::function<void()> then);
@@ -187,7 +190,6 @@ class PrintScreenFrame final : public QWidget {
   bool m_loading = true;
   bool m_printing = false;
   bool m_asking = false;
-  bool m_mayStillPrint = false;
   bool m_connected = false;
   QByteArray m_preview;
   QImage m_previewImage;

@@ -8,7 +8,9 @@
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
+#include "core/preferences.h"
 #include "support/fake_barcode_scanner.h"
+#include "support/fake_printer_link.h"
 #include "support/test_server.h"
 #include "ui/theme.h"
 
@@ -254,6 +256,23 @@ class CreateOrderTest : public QObject {
       return testutil::toastTexts().contains(QStringLiteral("🔴 فشلت الطباعة: Exception: لا توجد طابعة محفوظة"));
     }));
     QVERIFY(testutil::waitUntil([&] { return testutil::findButton(dialog, QStringLiteral("طباعة صامتة"))->isEnabled(); }));
+    {
+      // The printer may still be printing an earlier job: the question is asked on this dialog,
+      // and "إلغاء" sends nothing and reports no failure.
+      FakePrinterLink link;
+      link.bytesQueued = true;
+      Preferences::instance().setText(QStringLiteral("preferred_printer_mac"), QStringLiteral("AA:BB"));
+      server->onJson("GET", "/v1/store/orders/77", Json{{"status", true}, {"data", {{"items", Json::array()}}}});
+      server->onJson("GET", "/store/config", Json{{"business", {{"name", "متجر"}}}});
+      testutil::clearToasts();
+      testutil::click(testutil::findButton(dialog, QStringLiteral("طباعة صامتة")));
+      QDialog* question = testutil::waitConfirm();
+      QVERIFY(question && question->parentWidget() == dialog);
+      QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+      QVERIFY(testutil::waitUntil([&] { return testutil::findButton(dialog, QStringLiteral("طباعة صامتة"))->isEnabled(); }));
+      QVERIFY(link.jobs.isEmpty());
+      QVERIFY(testutil::toastTexts().isEmpty());
+    }
     bool printed = false;
     CreateOrderScreen::setOrderPrinter([&printed](qint64 id) -> QCoro::Task<std::optional<QString>> {
       printed = id == 77;

@@ -78,7 +78,7 @@ class OrderPrintingTest final : public QObject {
     QFETCH(bool, saveEmpty);
     FakePrinterLink link;
     if (saveEmpty) savePrinter(QString());
-    QCOMPARE(runForFailure(OrderSilentPrinter::printOrder(1042)), printmsg::kNoPrinterSaved);
+    QCOMPARE(runForFailure(OrderSilentPrinter::printOrder(1042, nullptr)), printmsg::kNoPrinterSaved);
     QVERIFY(m_server->requests().isEmpty());
     QVERIFY(link.calls.isEmpty());
   }
@@ -122,7 +122,7 @@ class OrderPrintingTest final : public QObject {
     savePrinter(QStringLiteral("AA:BB"));
     m_server->on("GET", kOrderPath, ScriptedAnswer::raw(orderAnswer, httpStatus, "application/json"));
     serveProfile(json::parse(R"({"name": "متجر"})"));
-    const QString got = runForFailure(OrderSilentPrinter::printOrder(1042));
+    const QString got = runForFailure(OrderSilentPrinter::printOrder(1042, nullptr));
     if (failure == QLatin1String("*")) {
       QVERIFY(!got.isEmpty());
       QVERIFY(got != printmsg::kOrderFetchFailed && got != printmsg::kConnectFailed);
@@ -142,7 +142,7 @@ class OrderPrintingTest final : public QObject {
     Preferences::instance().setText(printkeys::kPaperSize, QStringLiteral("80mm"));
     serveOrder(silentExample());
     serveProfile(json::parse(R"({"name": "متجر الندى", "companyName": "ignored"})"));
-    QCOMPARE(runForFailure(OrderSilentPrinter::printOrder(1042)), QString());
+    QCOMPARE(runForFailure(OrderSilentPrinter::printOrder(1042, nullptr)), QString());
     QCOMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_server->requests()[0].path, QStringLiteral("/api/v1/store/orders/1042"));
     QCOMPARE(m_server->requests()[1].path, QStringLiteral("/api/store/config"));

@@ -120,6 +120,29 @@ class PosScreenTest : public QObject {
     QVERIFY(waitUntil([] { return toastShown("فشلت إعادة الطباعة ❌"); }));
   }
 
+  // Saved while the printer may still be printing an earlier job: the counter asks before the
+  // receipt goes; "إلغاء" keeps the sale saved and sends nothing, and the result's reprint asks too.
+  void savedWhileThePrinterMayStillPrint() {
+    Fixture f;
+    f.savePrinter();
+    f.printer.bytesQueued = true;
+    f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
+    f.server.onJson("GET", "/v1/store/pos/sales/10", Json{{"status", true}, {"data", savedSale()}});
+    QVERIFY(f.loaded());
+    clickCard(f.screen->productGrid(), 0, "plus");
+    QVERIFY(waitUntil([&] { return f.screen->state().cart.lineCount() == 1; }));
+    click(findButton(f.root(), "دفع كامل المبلغ"));
+    click(findButton(f.root(), "حفظ الفاتورة"));
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }));
+    QVERIFY(toastShown("تم الحفظ ✅ (أُلغيت الطباعة الصامتة)"));
+    QVERIFY(f.printer.jobs.isEmpty());
+    click(findButton(f.screen->resultDialog(), "طباعة صامتة"));
+    QVERIFY(testutil::answerConfirm("طباعة"));
+    QVERIFY(waitUntil([] { return toastShown("تمت إعادة الطباعة ✅"); }));
+    QCOMPARE(f.printer.jobs.size(), 1);
+  }
+
   void saveRefusedOrBlocked() {
     Fixture f;
     QVERIFY(f.loaded());

@@ -160,7 +160,7 @@ class LongPrintsTest : public QObject {
     bool done = false;
     [](QString& failure, bool& done) -> QCoro::Task<> {
       try {
-        co_await SilentPosPrinter::printInvoice(longprints::pngOf(QImage(58, 40, QImage::Format_RGB32)));
+        co_await SilentPosPrinter::printInvoice(longprints::pngOf(QImage(58, 40, QImage::Format_RGB32)), nullptr, {});
       } catch (const PrintFailure& e) {
         failure = e.message();
       }

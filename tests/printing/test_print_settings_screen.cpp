@@ -69,6 +69,7 @@ class GatedLink final : public QObject, public PrinterLink {
   QCoro::Task<bool> connectTo(QString) override { co_return true; }
   QCoro::Task<WriteEnd> write(QByteArray) override { co_return WriteEnd::Written; }
   QCoro::Task<bool> isBluetoothOn() override { co_return true; }
+  bool mayStillPrint() const override { return false; }
  Q_SIGNALS:
   void opened();
 };

@@ -110,7 +110,7 @@ class SilentPrintingTest final : public QObject {
 
     FakePrinterLink link;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(receipt)), QString());
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(receipt, nullptr, {})), QString());
     QCOMPARE(link.jobs.size(), 1);
     QCOMPARE(link.jobs[0], EscPosRaster::fromPng(ReceiptRenderer::renderPng(InvoiceImageBuilder::document(
                                                      sale, Json{{"name", "متجر"}})), 384));
@@ -118,7 +118,7 @@ class SilentPrintingTest final : public QObject {
 
   void noPrinterSavedFailsBeforeConnecting() {
     FakePrinterLink link;
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng())), printmsg::kNoPrinterSaved);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng(), nullptr, {})), printmsg::kNoPrinterSaved);
     QVERIFY(link.calls.isEmpty());
   }
 
@@ -127,7 +127,7 @@ class SilentPrintingTest final : public QObject {
     link.connectResult = false;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB:CC:00:11:22");
     // Undecodable bytes would fail differently had they been converted first.
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(QByteArray("not a picture"))), printmsg::kConnectFailed);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(QByteArray("not a picture"), nullptr, {})), printmsg::kConnectFailed);
     QCOMPARE(link.calls, QStringList{"connect:AA:BB:CC:00:11:22"});
   }
 
@@ -135,7 +135,7 @@ class SilentPrintingTest final : public QObject {
     FakePrinterLink link;
     link.connectResult = false;
     Preferences::instance().setText(printkeys::kPrinterMac, "");
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng())), printmsg::kConnectFailed);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng(), nullptr, {})), printmsg::kConnectFailed);
     QCOMPARE(link.connectCalls, QStringList{""});
   }
 
@@ -143,14 +143,14 @@ class SilentPrintingTest final : public QObject {
     FakePrinterLink link;
     link.writeResult = false;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng())), printmsg::kWriteFailed);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng(), nullptr, {})), printmsg::kWriteFailed);
     QCOMPARE(link.jobs.size(), 1);
   }
 
   void undecodableImageFailsWithoutWriting() {
     FakePrinterLink link;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(QByteArray("not a picture"))), printmsg::kDecodeFailed);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(QByteArray("not a picture"), nullptr, {})), printmsg::kDecodeFailed);
     QVERIFY(link.jobs.isEmpty());
   }
 
@@ -159,7 +159,7 @@ class SilentPrintingTest final : public QObject {
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
     QImage tall(3, 600, QImage::Format_ARGB32);  // 76,800 rows at 384 dots
     tall.fill(Qt::white);
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(RenderedReceipt(tall))), printmsg::kTooTall);
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(RenderedReceipt(tall), nullptr, {})), printmsg::kTooTall);
     QVERIFY(link.jobs.isEmpty());
   }
 
@@ -177,9 +177,9 @@ class SilentPrintingTest final : public QObject {
     FakePrinterLink link;
     Preferences::instance().setText(printkeys::kPrinterMac, "AA:BB");
     if (!size.isNull()) Preferences::instance().setText(printkeys::kPaperSize, size);
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng())), QString());
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng(), nullptr, {})), QString());
     // Connect before every print, then one write of the whole job.
-    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng())), QString());
+    QCOMPARE(runForFailure(SilentPosPrinter::printInvoice(whitePng(), nullptr, {})), QString());
     QCOMPARE(link.connectCalls, (QStringList{"AA:BB", "AA:BB"}));
     QCOMPARE(link.jobs.size(), 2);
     QCOMPARE(uchar(link.jobs[0][4]), uchar(xL));

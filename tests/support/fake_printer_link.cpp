@@ -23,9 +23,16 @@ QCoro::Task<bool> FakePrinterLink::connectTo(QString address) {
 QCoro::Task<PrinterLink::WriteEnd> FakePrinterLink::write(QByteArray bytes) {
   calls.append(QStringLiteral("write:%1").arg(bytes.size()));
   jobs.append(bytes);
-  if (!writeEnds.isEmpty()) co_return writeEnds.takeFirst();
-  const bool ok = writeResults.isEmpty() ? writeResult : writeResults.takeFirst();
-  co_return ok ? WriteEnd::Written : WriteEnd::Failed;
+  WriteEnd end = WriteEnd::Written;
+  if (!writeEnds.isEmpty()) {
+    end = writeEnds.takeFirst();
+  } else {
+    const bool ok = writeResults.isEmpty() ? writeResult : writeResults.takeFirst();
+    end = ok ? WriteEnd::Written : WriteEnd::Failed;
+  }
+  if (end == WriteEnd::StillSending) bytesQueued = true;
+  if (end == WriteEnd::Written) bytesQueued = false;
+  co_return end;
 }
 
 QCoro::Task<bool> FakePrinterLink::isBluetoothOn() {

@@ -22,6 +22,10 @@ class FakePrinterLink final : public PrinterLink {
   QList<bool> writeResults;               // used once each in order; then writeResult
   bool writeResult = true;
   bool bluetoothOn = true;
+  // Bytes of a job still waiting to leave: what mayStillPrint() answers. A write ending
+  // StillSending leaves bytes queued and one ending Written empties the queue; a test sets it for
+  // a write that failed at its time limit with bytes still queued, and clears it when they drain.
+  bool bytesQueued = false;
 
   // Record.
   int listCalls = 0;
@@ -35,4 +39,5 @@ class FakePrinterLink final : public PrinterLink {
   QCoro::Task<bool> connectTo(QString address) override;
   QCoro::Task<WriteEnd> write(QByteArray bytes) override;
   QCoro::Task<bool> isBluetoothOn() override;
+  bool mayStillPrint() const override { return bytesQueued; }
 };

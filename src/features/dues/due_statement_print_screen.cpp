@@ -6,6 +6,7 @@
 #include "core/pos_sale_record.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_jobs.h"
 #include "services/print_screen_printer.h"
 #include "services/store_profile.h"
 
@@ -157,7 +158,7 @@ DueStatementPrintScreen::DueStatementPrintScreen(qint64 partyId, QWidget* parent
                                   .noPrinter = printmsg::kScreenNoPrinter,
                                   .busyLabel = true,
                                   .loadFailed = QStringLiteral("تعذر تحميل كشف الحساب")},
-                                 printScreenPrinter());
+                                 printScreenPrinter(PrintJobs::statementDocument(partyId)));
   m_frame->printButton()->setObjectName(QStringLiteral("statement_print_button"));
   connect(m_frame, &PrintScreenFrame::changed, this, &DueStatementPrintScreen::redraw);
   if (auto* title = m_frame->appBar()->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setAlignment(Qt::AlignCenter);

@@ -21,10 +21,13 @@ CreateOrderScreen::OrderPrinter& printerHook() {
   return p;
 }
 
-// The saved Bluetooth printer; its failures are shown by their text.
-QCoro::Task<std::optional<QString>> defaultOrderPrint(qint64 orderId) {
+// The saved Bluetooth printer; its failures are shown by their text. A job the user chose not to
+// send (the printer may still be printing) leaves as PrintNotSent.
+QCoro::Task<std::optional<QString>> defaultOrderPrint(qint64 orderId, QPointer<QWidget> askOn) {
   try {
-    co_await OrderSilentPrinter::printOrder(orderId);
+    co_await OrderSilentPrinter::printOrder(orderId, std::move(askOn));
+  } catch (const PrintNotSent&) {
+    throw;
   } catch (const PrintFailure& e) {
     co_return e.text();
   } catch (const std::exception& e) {
@@ -447,16 +450,26 @@ QCoro::Task<> CreateOrderScreen::_showSuccessDialog(std::optional<qint64> orderI
   details->setEnabled(orderId.has_value());
   print->setEnabled(orderId.has_value());
   QPointer<QPushButton> printButton = print;
-  connect(print, &QPushButton::clicked, this, [this, orderId = orderId.value_or(0), printButton] {
-    auto run = [](QPointer<CreateOrderScreen> self, QPointer<QPushButton> button, qint64 id) -> QCoro::Task<> {
+  connect(print, &QPushButton::clicked, this, [this, orderId = orderId.value_or(0), printButton, dialog] {
+    auto run = [](QPointer<CreateOrderScreen> self, QPointer<QPushButton> button, QPointer<QDialog> dialog,
+                  qint64 id) -> QCoro::Task<> {
       if (button) {
         button->setEnabled(false);
         button->setText(QStringLiteral("جارٍ الطباعة..."));
         button->setIcon(QIcon());
       }
-      const OrderPrinter printer = printerHook() ? printerHook() : OrderPrinter(&defaultOrderPrint);
-      const std::optional<QString> failure = co_await printer(id);
-      if (self) {
+      // The question while the printer may still be printing is asked on this dialog.
+      const OrderPrinter printer = printerHook() ? printerHook() : OrderPrinter([dialog](qint64 orderId) {
+        return defaultOrderPrint(orderId, dialog.data());
+      });
+      std::optional<QString> failure;
+      bool sent = true;
+      try {
+        failure = co_await printer(id);
+      } catch (const PrintNotSent&) {
+        sent = false;  // the user said no: nothing went, nothing to report
+      }
+      if (self && sent) {
         if (failure)
           showToast(self, QStringLiteral("🔴 فشلت الطباعة: ") + *failure, false);
         else
@@ -468,7 +481,7 @@ QCoro::Task<> CreateOrderScreen::_showSuccessDialog(std::optional<qint64> orderI
         button->setIcon(appIcon(QStringLiteral("print"), Qt::white));
       }
     };
-    run(QPointer<CreateOrderScreen>(this), printButton, orderId);
+    run(QPointer<CreateOrderScreen>(this), printButton, dialog, orderId);
   });
   dialog->setMinimumWidth(380);
   dialog->open();

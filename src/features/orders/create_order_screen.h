@@ -21,7 +21,8 @@ class CreateOrderScreen final : public QWidget {
  public:
   explicit CreateOrderScreen(QWidget* parent = nullptr);
 
-  // The silent order print: resolves with nothing on success, or the failure's text.
+  // The silent order print: resolves with nothing on success, or the failure's text; throws
+  // PrintNotSent when the user chose not to send it while the printer may still be printing.
   using OrderPrinter = std::function<QCoro::Task<std::optional<QString>>(qint64 orderId)>;
   static void setOrderPrinter(OrderPrinter printer);  // empty: the saved Bluetooth printer
 

@@ -8,6 +8,7 @@
 #include "platform/printer_link.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_jobs.h"
 #include "services/print_screen_printer.h"
 #include "services/store_profile.h"
 
@@ -35,7 +36,7 @@ QString errorText(const std::exception& e) {
 OrderPrintScreen::OrderPrintScreen(qint64 orderId, QWidget* parent) : QWidget(parent), m_orderId(orderId) {
   setObjectName(QStringLiteral("OrderPrintScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  PrintScreenPrinter printer = printScreenPrinter();
+  PrintScreenPrinter printer = printScreenPrinter(PrintJobs::orderDocument(orderId));
   printer.errorText = errorText;
   m_frame = new PrintScreenFrame(this,
                                  {.title = QStringLiteral("🧾 طباعة طلب"),

@@ -5,6 +5,7 @@
 #include "features/orders/order_record.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_jobs.h"
 #include "services/print_settings.h"
 #include "services/silent_pos_printer.h"
 #include "services/store_profile.h"
@@ -17,7 +18,7 @@ QString requestErrorText(const ApiError& e) {
 }
 }  // namespace
 
-QCoro::Task<> OrderSilentPrinter::printOrder(qint64 orderId) {
+QCoro::Task<> OrderSilentPrinter::printOrder(qint64 orderId, QPointer<QWidget> askOn) {
   const PrintSettings settings = PrintSettings::load();
   if (!settings.printerAddress || settings.printerAddress->isEmpty()) throw PrintFailure(printmsg::kNoPrinterSaved);
 
@@ -37,6 +38,8 @@ QCoro::Task<> OrderSilentPrinter::printOrder(qint64 orderId) {
   } catch (const OrderFormError& e) {
     throw PrintFailure(e.message());
   }
-  // Connects, converts and writes; a write the link reports as failed fails the print too.
-  co_await SilentPosPrinter::connectAndWrite(*settings.printerAddress, std::move(receipt), settings.widthDots());
+  // Asks while an earlier job may still print, connects, converts and writes; a write the link
+  // reports as failed fails the print too.
+  co_await SilentPosPrinter::connectAndWrite(*settings.printerAddress, std::move(receipt), settings.widthDots(),
+                                             std::move(askOn), PrintJobs::orderDocument(orderId));
 }

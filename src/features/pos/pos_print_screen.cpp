@@ -7,6 +7,7 @@
 #include "core/pos_sale_record.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_jobs.h"
 #include "services/print_screen_printer.h"
 #include "services/store_profile.h"
 
@@ -36,7 +37,7 @@ PosPrintScreen::PosPrintScreen(qint64 saleId, QWidget* parent) : QWidget(parent)
                                   .noPreview = QStringLiteral("⛔ لا توجد فاتورة للطباعة"),
                                   .noPrinter = printmsg::kScreenNoPrinter,
                                   .loadFailed = QStringLiteral("تعذر تحميل الفاتورة")},
-                                 printScreenPrinter());
+                                 printScreenPrinter(PrintJobs::saleDocument(saleId)));
   connect(m_frame->addSettingsAction(), &QToolButton::clicked, this, [this] {
     // Every way the settings page closes starts the screen over.
     m_frame->openPage(new PosPrintSettingsScreen, [this] { _initAll(); });

@@ -10,6 +10,8 @@
 #include "features/shell/shell_registry.h"
 #include "ui/elided_label.h"
 #include "services/invoice_image_builder.h"
+#include "services/print_failure.h"
+#include "services/print_jobs.h"
 #include "services/silent_pos_printer.h"
 
 #include <QLoggingCategory>
@@ -565,15 +567,19 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
                                                                     : json::at(json::at(r.answer->body(), "data"), "sale_id");
   const std::optional<qint64> saleId = lenient::integerOrNone(id);
   const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
-  const bool printed = saleId ? co_await _silentPrintSale(*saleId) : false;
+  // The question of a printer that may still be printing is asked on the counter, mid-save.
+  SilentPrint print = SilentPrint::Failed;
+  if (saleId) print = co_await _silentPrintSale(*saleId, this);
   if (!self) co_return;
   co_await _resetAfterSuccess();
   if (!self) co_return;
   // A way out waiting on this save takes the screen away: the result goes in a notice, not a dialog.
   const bool leaving = leaveWaiting(this) || !isVisible();
   m_session->end();
-  if (printed)
+  if (print == SilentPrint::Printed)
     showToast(this, QStringLiteral("تم الحفظ والطباعة ✅"), true);
+  else if (print == SilentPrint::NotSent)
+    showToast(this, QStringLiteral("تم الحفظ ✅ (أُلغيت الطباعة الصامتة)"), true);
   else
     showToast(this, QStringLiteral("تم الحفظ ✅ (تعذر الطباعة الصامتة)"), false);
   if (leaving)
@@ -582,7 +588,7 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
     openResultDialog(saleId.value_or(0), saleId.has_value());
 }
 
-QCoro::Task<bool> PosSaleScreen::_silentPrintSale(qint64 saleId) {
+QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn) {
   try {
     auto client = ApiClient::getClient();
     ApiResult saleAnswer = co_await client->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(saleId));
@@ -594,12 +600,14 @@ QCoro::Task<bool> PosSaleScreen::_silentPrintSale(qint64 saleId) {
     if (!sale.is_object()) throw std::runtime_error("sale answer without data");
     if (!business.is_object()) throw std::runtime_error("store answer without business");
     RenderedReceipt receipt = co_await InvoiceImageBuilder::build(sale, business);
-    co_await SilentPosPrinter::printInvoice(std::move(receipt));
-    co_return true;
+    co_await SilentPosPrinter::printInvoice(std::move(receipt), std::move(askOn), PrintJobs::saleDocument(saleId));
+    co_return SilentPrint::Printed;
+  } catch (const PrintNotSent&) {
+    co_return SilentPrint::NotSent;
   } catch (const std::exception& e) {
     qCDebug(lcPos).noquote() << "SILENT PRINT ERROR:" << QString::fromUtf8(e.what());
   }
-  co_return false;
+  co_return SilentPrint::Failed;
 }
 
 QCoro::Task<> PosSaleScreen::_resetAfterSuccess() {
@@ -626,11 +634,11 @@ void PosSaleScreen::openResultDialog(qint64 saleId, bool hasId) {
       if (Navigator* nav = Navigator::of(screen)) nav->pushPage(new PosDetailsScreen(saleId));
     } else if (action == 2) {
       [](QPointer<PosSaleScreen> self, qint64 id) -> QCoro::Task<> {
-        const bool ok = co_await _silentPrintSale(id);
+        const SilentPrint print = co_await _silentPrintSale(id, self.data());
         if (!self) co_return;
-        if (ok)
+        if (print == SilentPrint::Printed)
           showToast(self, QStringLiteral("تمت إعادة الطباعة ✅"), true);
-        else
+        else if (print == SilentPrint::Failed)
           showToast(self, QStringLiteral("فشلت إعادة الطباعة ❌"), false);
       }(self, saleId);
     }

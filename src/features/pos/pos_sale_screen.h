@@ -30,9 +30,11 @@ class PosSaleScreen final : public QWidget {
   // A desk scanner's code typed while the counter shows, wherever the keyboard was (`target`).
   QCoro::Task<> _scanTyped(QString code, QPointer<QWidget> target);
   QCoro::Task<> _saveSale();
+  enum class SilentPrint { Printed, Failed, NotSent };
   // Loads the saved sale and the store profile, renders the short receipt and sends it to the
-  // saved printer. Never throws; touches no screen.
-  static QCoro::Task<bool> _silentPrintSale(qint64 saleId);
+  // saved printer. While an earlier job may still be printing it asks on `askOn` first; NotSent
+  // when the answer was no. Never throws.
+  static QCoro::Task<SilentPrint> _silentPrintSale(qint64 saleId, QPointer<QWidget> askOn);
   QCoro::Task<> _resetAfterSuccess();
   void _clearAll();
   void _changeQty(int index, double delta);

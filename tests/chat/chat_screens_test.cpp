@@ -17,6 +17,8 @@
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -69,6 +71,11 @@ Json history() {
            {{{"id", 1}, {"sender_id", 101}, {"body", "السلام عليكم"}, {"created_at", "2024-05-01 14:07:00"}},
             {{"id", 2}, {"sender_id", 7}, {"body", "وعليكم السلام"}, {"created_at", "2024-05-01T14:09:00.000000Z"}},
             {{"id", 3}, {"sender_id", "7"}, {"body", "نص"}, {"created_at", "short"}}}}};
+}
+
+// Types `text` key by key as a keyboard does (keyClicks takes Latin-1 only).
+void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 bool flushDeletes() {
@@ -602,6 +609,52 @@ class ChatScreensTest : public QObject {
     QCOMPARE(bar->value(), 0);  // not before the pause
     if (busy) QThread::msleep(CustomerChatScreen::kScrollDelayMs + 100);
     QVERIFY(waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
+  }
+
+  // A typed message not sent yet is asked about by the back arrow and by the window's close:
+  // "إلغاء" stays with the text, "تجاهل" leaves. Nothing typed (or blanks only) leaves at once.
+  void unsentTextAsksBeforeLeaving_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("back, typed") << "back" << " هل الطلب جاهز؟ ";
+    QTest::newRow("back, blanks") << "back" << "  ";
+    QTest::newRow("close, typed") << "close" << "تم الشحن";
+    QTest::newRow("close, nothing") << "close" << "";
+  }
+  void unsentTextAsksBeforeLeaving() {
+    QFETCH(QString, way);
+    QFETCH(QString, typed);
+    serveChat(11, history());
+    CustomerChatScreen* chat = openChat();
+    QVERIFY(waitUntil([&] { return !chat->loading(); }));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
+    QPointer<QWidget> page(chat);
+    auto leave = [&] {
+      if (way == QLatin1String("back")) testutil::click(chat->findChild<QAbstractButton*>(QStringLiteral("chatBack")));
+      else nav->close();
+    };
+    auto left = [&] { return way == QLatin1String("back") ? closed(page) : waitUntil([&] { return !nav->isVisible(); }); };
+    chat->messageField()->setFocus();
+    typeText(chat->messageField(), typed);
+    QCOMPARE(chat->messageField()->toPlainText(), typed);
+
+    if (typed.trimmed().isEmpty()) {
+      leave();
+      QVERIFY(left());
+      QVERIFY(!testutil::visibleConfirm());
+      return;
+    }
+    leave();
+    QDialog* ask = testutil::waitConfirm();
+    QVERIFY(ask && testutil::hasText(ask, "تجاهل الرسالة غير المرسلة؟"));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QVERIFY(page && chat->isVisible() && nav->isVisible());
+    QCOMPARE(chat->messageField()->toPlainText(), typed);
+    leave();
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(left());
+    QCOMPARE(server->count("POST", "/v1/store/chats/11/send"), 0);
   }
 
   void answersAfterCloseAreDropped() {

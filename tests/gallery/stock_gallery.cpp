@@ -8,6 +8,7 @@
 #include "features/stock/stock_details_screen.h"
 #include "features/stock/stock_screen.h"
 #include "features/stock/warehouses_screen.h"
+#include "support/demo_backend.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
 #include "ui/navigator.h"
@@ -69,6 +70,24 @@ void fillBatch(GalleryContext& g) {
   testutil::findField(form, QStringLiteral("سعر الجملة"))->setText(QStringLiteral("4200"));
 }
 
+// A form opened while the demo backend fails its lookups; the faults end before the grab.
+template <typename Form>
+std::function<QWidget*(GalleryContext&)> lookupsFailing(QStringList faults, std::function<Form*()> build) {
+  return [faults, build](GalleryContext& g) -> QWidget* {
+    if (DemoBackend* backend = galleryBackend()) backend->setFaults(faults);
+    g.navigator->replaceAll(new QWidget);
+    g.navigator->pushPage(build());
+    return nullptr;
+  };
+}
+
+// The save pressed while the lookups have not loaded: held, with the reason under each.
+template <typename Form>
+void pressHeldSave(GalleryContext& g) {
+  if (DemoBackend* backend = galleryBackend()) backend->setFaults({});
+  if (auto* form = g.window->findChild<Form*>()) testutil::click(form->saveButton());
+}
+
 }  // namespace
 
 static GalleryRegistrar stockShots({
@@ -112,4 +131,12 @@ static GalleryRegistrar stockShots({
      loadedWithRows<ShelvesScreen>},
     {QStringLiteral("stock_shelf_form"), pushed<ShelfFormScreen>([] { return new ShelfFormScreen(1); }),
      {1280, 900, 400}, formLoaded<ShelfFormScreen>},
+    {QStringLiteral("stock_shelf_form_lookups_failed"),
+     lookupsFailing<ShelfFormScreen>({QStringLiteral("GET /v1/store/warehouses 500"), QStringLiteral("GET /v1/store/racks 500")},
+                                     [] { return new ShelfFormScreen(1); }),
+     {1280, 400}, formLoaded<ShelfFormScreen>, pressHeldSave<ShelfFormScreen>},
+    {QStringLiteral("stock_warehouse_form_branches_failed"),
+     lookupsFailing<WarehouseFormScreen>({QStringLiteral("GET /v1/store/branches 500")},
+                                         [] { return new WarehouseFormScreen(1); }),
+     {1280, 400}, formLoaded<WarehouseFormScreen>, pressHeldSave<WarehouseFormScreen>},
 });

@@ -419,6 +419,78 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
              QStringLiteral(R"({"warehouse_id":4,"name":"رف داخلي","status":1,"rack_ids":[7,9]})"));
   }
 
+  // A lookup that failed (a 500, an unreadable list) is no empty store: the form says so with a
+  // retry and sends nothing until the list is in, so no link goes that the user could not choose.
+  void shelfFormHoldsSaveUntilItsLookupsLoad() {
+    auto* screen = open(new ShelvesScreen);
+    auto racksCalls = std::make_shared<int>(0);
+    server->onHandler("GET", "/v1/store/racks", [racksCalls](const RecordedRequest&) {
+      if (++*racksCalls == 1) return ScriptedAnswer::json(json::parse(R"({"message":"boom"})"), 500);
+      return ScriptedAnswer::json(ok(json::parse(R"([{"id":5,"name":"رف 5"},{"id":9,"name":"رف 9"}])")));
+    });
+    setAnswer(*server, "GET", "/v1/store/warehouses", json::parse(R"({"status":true,"data":{"id":4}})"));
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    auto* form = pushedForm<ShelfFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QVERIFY(testutil::hasText(form, "تعذر تحميل الرفوف (Racks)"));
+    QVERIFY(testutil::hasText(form, "تعذر تحميل المخازن"));
+    QVERIFY(!testutil::hasText(form, "لا توجد رفوف (Racks) حالياً"));
+    QVERIFY(!form->warehouseField()->isVisible());
+
+    setAnswer(*server, "POST", "/v1/store/shelves", json::parse(R"({"status":true})"));
+    form->nameField()->setText("رف العرض");
+    testutil::click(testutil::findButton(form, "حفظ الرف"));
+    QVERIFY(testutil::hasText(form, "لا يمكن الحفظ قبل تحميل الرفوف (Racks)"));
+    QVERIFY(testutil::hasText(form, "لا يمكن الحفظ قبل تحميل المخازن"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/shelves"), 0);
+
+    // Each retry fills its own list; the save waits for both.
+    testutil::click(form->rackLookup()->retryButton());
+    QVERIFY(testutil::waitUntil([&] { return form->rackBox(9) && form->rackLookup()->isHidden(); }));
+    testutil::click(testutil::findButton(form, "حفظ الرف"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/shelves"), 0);
+    setAnswer(*server, "GET", "/v1/store/warehouses", ok(json::parse(R"([{"id":4,"name":"مخزن الشمال"}])")));
+    testutil::click(form->warehouseLookup()->retryButton());
+    QVERIFY(testutil::waitUntil([&] { return form->warehouseField()->isVisible(); }));
+    QVERIFY(!testutil::hasText(form, "لا يمكن الحفظ قبل تحميل المخازن"));
+    testutil::choose(form->warehouseField()->box(), 1);
+    form->rackBox(9)->setChecked(true);
+    testutil::click(testutil::findButton(form, "حفظ الرف"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/shelves").first()),
+             QStringLiteral(R"({"warehouse_id":4,"name":"رف العرض","status":1,"rack_ids":[9]})"));
+  }
+
+  // The branches of a new warehouse that failed to load: no save with "no branch" until a retry
+  // shows them, then the branch chosen goes.
+  void warehouseFormHoldsSaveUntilBranchesLoad() {
+    auto* screen = open(new WarehousesScreen);
+    setAnswer(*server, "GET", "/v1/store/branches", json::parse(R"({"status":false,"message":"no"})"));
+    testutil::click(screen->findChild<QAbstractButton*>("addButton"));
+    auto* form = pushedForm<WarehouseFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QVERIFY(testutil::hasText(form, "تعذر تحميل الفروع"));
+    QVERIFY(!form->branchField()->isVisible());
+    setAnswer(*server, "POST", "/v1/store/warehouses", json::parse(R"({"status":true})"));
+    testutil::findField(form, "اسم المخزن")->setText("مخزن الجنوب");
+    testutil::click(testutil::findButton(form, "حفظ المخزن"));
+    QVERIFY(testutil::hasText(form, "لا يمكن الحفظ قبل تحميل الفروع"));
+    QTest::qWait(50);
+    QCOMPARE(server->count("POST", "/v1/store/warehouses"), 0);
+
+    setAnswer(*server, "GET", "/v1/store/branches", ok(json::parse(R"([{"id":3,"name":"فرع جدة"},{"id":8,"name":"فرع الدمام"}])")));
+    testutil::click(form->branchLookup()->retryButton());
+    QVERIFY(testutil::waitUntil([&] { return form->branchField()->isVisible(); }));
+    QVERIFY(!testutil::hasText(form, "تعذر تحميل الفروع"));
+    testutil::choose(form->branchField()->box(), 2);
+    testutil::click(testutil::findButton(form, "حفظ المخزن"));
+    QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
+    QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/warehouses").first()),
+             QStringLiteral(R"({"branch_id":8,"name":"مخزن الجنوب","phone":"","email":"","address":""})"));
+  }
+
   void warehousesSearchEveryKeystrokeAndSaveBranch() {
     auto* screen = open(new WarehousesScreen);
     QCOMPARE(server->requestsTo("GET", "/v1/store/warehouses").first().rawQuery, QStringLiteral("q="));

@@ -13,6 +13,7 @@
 #include "features/chat/chat_widgets.h"
 #include "ui/elided_label.h"
 #include "ui/entry/entry_fields.h"
+#include "ui/leave_guard.h"
 #include "ui/person_avatar.h"
 
 #include <QDateTime>
@@ -186,6 +187,12 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   // the bottom the list has once it is, not at the one it had when the scroll began.
   connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
     if (m_scrollAnimation->state() == QAbstractAnimation::Running) m_scrollAnimation->setEndValue(max);
+  });
+
+  // A typed message not sent yet is the user's work: every way out asks before it goes. A message
+  // already sent, or one that may still arrive, is no draft.
+  new LeaveGuard(this, QStringLiteral("تجاهل الرسالة غير المرسلة؟"), [field = QPointer<QPlainTextEdit>(m_field)] {
+    return field && !field->toPlainText().trimmed().isEmpty() ? Held::Work : Held::Nothing;
   });
 
   redraw();

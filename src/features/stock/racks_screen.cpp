@@ -83,7 +83,7 @@ RackFormScreen::RackFormScreen(std::optional<qint64> id, std::optional<qint64> w
 
 QCoro::Task<bool> RackFormScreen::loadRecord() {
   QPointer<RackFormScreen> self(this);
-  auto warehousesTask = places::offerWarehouses(m_fields.warehouse);
+  auto warehousesTask = m_fields.warehouses->load();
   co_await warehousesTask;
   if (!self) co_return false;
   if (!m_id) co_return true;
@@ -104,7 +104,10 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   co_return true;
 }
 
-bool RackFormScreen::validate() { return m_fields.name->validate(); }
+bool RackFormScreen::validate() {
+  const bool named = m_fields.name->validate();
+  return m_fields.warehouses->validate() && named;
+}
 
 std::optional<ApiRequest> RackFormScreen::saveRequest() {
   Json body = stock::rackBody(m_fields.warehouse->currentId(), m_fields.name->text(), m_fields.active->isOn());

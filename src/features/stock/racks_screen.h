@@ -44,6 +44,7 @@ class RackFormScreen final : public kit::FormHost {
   DropDownField* warehouseField() const { return m_fields.warehouse; }
   SwitchRow* activeSwitch() const { return m_fields.active; }
   LabeledField* nameField() const { return m_fields.name; }
+  places::Lookup* warehouseLookup() const { return m_fields.warehouses; }
 
  protected:
   QCoro::Task<bool> loadRecord() override;

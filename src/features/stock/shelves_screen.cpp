@@ -103,6 +103,13 @@ ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64>
   m_checklist = new QVBoxLayout;
   m_checklist->setSpacing(6);
   racks->addLayout(m_checklist);
+  // Every rack of the store, whatever warehouse is chosen.
+  m_rackLookup = new places::Lookup(QStringLiteral("/v1/store/racks"), QStringLiteral("الرفوف (Racks)"),
+                                    [this](const Json& rows) {
+                                      m_racks = rows;
+                                      buildChecklist();
+                                    });
+  racks->addWidget(m_rackLookup);
   fields()->addWidget(glassCard(racks));
   buildChecklist();
 }
@@ -119,6 +126,8 @@ void ShelfFormScreen::buildChecklist() {
     }
     delete item;
   }
+  // Racks that could not be loaded are no empty store: the lookup shows why instead.
+  if (!m_rackLookup->ready()) return;
   if (m_racks.empty()) {
     auto* none = plainLabel(QStringLiteral("لا توجد رفوف (Racks) حالياً"));
     none->setObjectName(QStringLiteral("noRacks"));
@@ -165,17 +174,13 @@ void ShelfFormScreen::buildChecklist() {
 
 QCoro::Task<bool> ShelfFormScreen::loadRecord() {
   QPointer<ShelfFormScreen> self(this);
-  auto warehousesTask = places::offerWarehouses(m_fields.warehouse);
+  auto warehousesTask = m_fields.warehouses->load();
   co_await warehousesTask;
   if (!self) co_return false;
 
-  // Every rack of the store, whatever warehouse is chosen.
-  const QString racksPath = QStringLiteral("/v1/store/racks");
-  auto racksTask = places::loadCollection(racksPath);
-  const places::Collection racks = co_await racksTask;
+  auto racksTask = m_rackLookup->load();
+  co_await racksTask;
   if (!self) co_return false;
-  m_racks = Json::array();
-  if (racks.accepted && racks.rows) m_racks = *racks.rows;
 
   bool loaded = true;
   if (m_id) {
@@ -205,7 +210,11 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
   co_return loaded;
 }
 
-bool ShelfFormScreen::validate() { return m_fields.name->validate(); }
+bool ShelfFormScreen::validate() {
+  const bool named = m_fields.name->validate();
+  const bool warehouses = m_fields.warehouses->validate();
+  return m_rackLookup->validate() && warehouses && named;
+}
 
 std::optional<ApiRequest> ShelfFormScreen::saveRequest() {
   Json body = stock::shelfBody(m_fields.warehouse->currentId(), m_fields.name->text(), m_fields.active->isOn(), m_selected);

@@ -48,6 +48,8 @@ class ShelfFormScreen final : public kit::FormHost {
   QCheckBox* rackBox(qint64 rackId) const;
   DropDownField* warehouseField() const { return m_fields.warehouse; }
   LabeledField* nameField() const { return m_fields.name; }
+  places::Lookup* warehouseLookup() const { return m_fields.warehouses; }
+  places::Lookup* rackLookup() const { return m_rackLookup; }
 
  protected:
   QCoro::Task<bool> loadRecord() override;
@@ -62,4 +64,5 @@ class ShelfFormScreen final : public kit::FormHost {
   Json m_racks = Json::array();
   places::RackFields m_fields;
   QVBoxLayout* m_checklist = nullptr;
+  places::Lookup* m_rackLookup = nullptr;
 };

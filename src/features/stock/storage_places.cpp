@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace places {
@@ -147,6 +149,86 @@ LabeledField* requiredField(const QString& label) {
   return field;
 }
 
+Lookup::Lookup(QString path, QString what, Fill fill, QWidget* parent)
+    : QFrame(parent), m_path(std::move(path)), m_what(std::move(what)), m_fill(std::move(fill)) {
+  setObjectName(QStringLiteral("lookupFailure"));
+  setStyleSheet(QStringLiteral("QFrame#lookupFailure { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                    .arg(Palette::css(Palette::tint(Palette::danger, 0.06)), Palette::css(Palette::tint(Palette::danger, 0.35))));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(12, 8, 8, 8);
+  outer->setSpacing(4);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(10);
+  auto* icon = new QLabel;
+  icon->setPixmap(appIconPixmap(QStringLiteral("error"), 20, Palette::danger));
+  icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+  line->addWidget(icon, 0, Qt::AlignVCenter);
+  m_message = plainLabel(QString());
+  m_message->setObjectName(QStringLiteral("lookupMessage"));
+  m_message->setWordWrap(true);
+  m_message->setFont(TextStyle::font(13, 700));
+  m_message->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+  line->addWidget(m_message, 1);
+  m_retry = new QPushButton(appIcon(QStringLiteral("refresh"), Palette::primary), QStringLiteral("إعادة المحاولة"));
+  m_retry->setObjectName(QStringLiteral("lookupRetry"));
+  m_retry->setProperty("kind", "outlined");
+  m_retry->setCursor(Qt::PointingHandCursor);
+  connect(m_retry, &QPushButton::clicked, this, [this] { load(); });
+  line->addWidget(m_retry, 0, Qt::AlignVCenter);
+  outer->addLayout(line);
+  // The form's validation line (the form keeps its save in place when it shows).
+  m_held = plainLabel(QStringLiteral("لا يمكن الحفظ قبل تحميل ") + m_what);
+  m_held->setObjectName(QStringLiteral("fieldError"));
+  m_held->setWordWrap(true);
+  m_held->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;").arg(Palette::css(Palette::danger)));
+  m_held->hide();
+  outer->addWidget(m_held);
+  hide();
+}
+
+QCoro::Task<bool> Lookup::load() {
+  QPointer<Lookup> self(this);
+  const int generation = ++m_generation;
+  m_ready = false;
+  m_retry->setEnabled(false);
+  m_message->setText(QStringLiteral("جارٍ تحميل ") + m_what + QStringLiteral("..."));
+  auto loading = loadCollection(m_path);
+  const Collection got = co_await loading;
+  // A newer load (a retry, or the form loaded again) has the last word.
+  if (!self || generation != m_generation) co_return false;
+  m_retry->setEnabled(true);
+  // A refusal or an unreadable list is no empty store: nothing may be chosen from it.
+  if (!got.accepted || !got.rows) {
+    m_message->setText(QStringLiteral("تعذر تحميل ") + m_what);
+    show();
+    co_return false;
+  }
+  m_ready = true;
+  m_held->hide();
+  hide();
+  m_fill(*got.rows);
+  co_return true;
+}
+
+bool Lookup::validate() {
+  m_held->setVisible(!m_ready);
+  if (m_ready) return true;
+  show();
+  for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(this, 16, 24);
+  return false;
+}
+
+Lookup* dropDownLookup(DropDownField* field, const QString& path, const QString& what) {
+  QPointer<DropDownField> shown(field);
+  return new Lookup(path, what, [shown](const Json& rows) {
+    if (!shown) return;
+    const QList<LookupItem> items = lookupItems(rows);
+    shown->setItems(items);
+    shown->setVisible(!items.isEmpty());
+  });
+}
+
 kit::FormTexts formTexts(const QString& title, const QString& save, const QString& loadFailed) {
   kit::FormTexts t;
   t.loadFailed = loadFailed;
@@ -197,6 +279,8 @@ RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId) {
   f.warehouse->setCurrentId(warehouseId);
   f.warehouse->hide();
   f.column->addWidget(f.warehouse);
+  f.warehouses = dropDownLookup(f.warehouse, QStringLiteral("/v1/store/warehouses"), QStringLiteral("المخازن"));
+  f.column->addWidget(f.warehouses);
   f.name = requiredField(QStringLiteral("اسم الرف"));
   f.column->addWidget(f.name);
   f.active = new SwitchRow(QStringLiteral("مفعل"), QStringLiteral("تفعيل/تعطيل الرف"));
@@ -204,17 +288,6 @@ RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId) {
   f.active->setOn(true);
   f.column->addWidget(f.active);
   return f;
-}
-
-QCoro::Task<> offerWarehouses(DropDownField* field) {
-  QPointer<DropDownField> alive(field);
-  auto loading = loadCollection(QStringLiteral("/v1/store/warehouses"));
-  const Collection warehouses = co_await loading;
-  if (!alive) co_return;
-  QList<LookupItem> items;
-  if (warehouses.accepted && warehouses.rows) items = lookupItems(*warehouses.rows);
-  field->setItems(items);
-  field->setVisible(!items.isEmpty());
 }
 
 void showRackRecord(const RackFields& fields, const Json& record) {

@@ -9,11 +9,14 @@
 #include "ui/kit/remote_list.h"
 
 #include <QCoro/QCoroTask>
+#include <QFrame>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class DropDownField;
 class LabeledField;
@@ -63,6 +66,37 @@ QWidget* heading(const QString& icon, const QString& title);
 // A required one-line field: blank or all-space shows "هذا الحقل مطلوب".
 LabeledField* requiredField(const QString& label);
 
+// A list a form offers its choices from (branches, warehouses, racks). Until it has loaded, it
+// stands where the choices go with why and "إعادة المحاولة", and holds the form's save: a link the
+// user could not choose is never sent ("none" is a choice too).
+class Lookup final : public QFrame {
+ public:
+  // Hands the loaded rows (`data`) to the form.
+  using Fill = std::function<void(const Json& rows)>;
+  // `what` names the list in the texts ("الفروع").
+  Lookup(QString path, QString what, Fill fill, QWidget* parent = nullptr);
+  // GET <path>: true once the rows are in and filled; a failure or a refusal shows it here.
+  QCoro::Task<bool> load();
+  bool ready() const { return m_ready; }
+  // For the form's save: true once loaded; otherwise says that the save waits for the list.
+  bool validate();
+  QPushButton* retryButton() const { return m_retry; }
+
+ private:
+  QString m_path;
+  QString m_what;
+  Fill m_fill;
+  bool m_ready = false;
+  int m_generation = 0;
+  QLabel* m_message = nullptr;
+  QLabel* m_held = nullptr;
+  QPushButton* m_retry = nullptr;
+};
+
+// A drop-down filled by `lookup` (the field shows only when the list holds an entry), with the
+// lookup's failure under it.
+Lookup* dropDownLookup(DropDownField* field, const QString& path, const QString& what);
+
 // The notices of a save and of a delete (the server's refusal text is not shown).
 kit::FormTexts formTexts(const QString& title, const QString& save, const QString& loadFailed);
 kit::ActTexts deleteTexts();
@@ -76,12 +110,11 @@ kit::FormTexts rackFormTexts(bool editing);
 struct RackFields {
   QVBoxLayout* column = nullptr;
   DropDownField* warehouse = nullptr;
+  Lookup* warehouses = nullptr;  // every warehouse of the store, for `warehouse`
   LabeledField* name = nullptr;
   SwitchRow* active = nullptr;
 };
 RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId);
-// Offers every warehouse of the store; the field shows only when there is one.
-QCoro::Task<> offerWarehouses(DropDownField* field);
 // Shows a loaded record in the fields.
 void showRackRecord(const RackFields& fields, const Json& record);
 

@@ -117,6 +117,8 @@ WarehouseFormScreen::WarehouseFormScreen(std::optional<qint64> id, QWidget* pare
   m_branch = new DropDownField(QStringLiteral("الفرع (اختياري)"), QStringLiteral("بدون فرع"));
   m_branch->hide();
   col->addWidget(m_branch);
+  m_branches = places::dropDownLookup(m_branch, QStringLiteral("/v1/store/branches"), QStringLiteral("الفروع"));
+  col->addWidget(m_branches);
   m_name = places::requiredField(QStringLiteral("اسم المخزن"));
   col->addWidget(m_name);
   m_phone = new LabeledField(QStringLiteral("الهاتف"));
@@ -137,15 +139,10 @@ WarehouseFormScreen::WarehouseFormScreen(std::optional<qint64> id, QWidget* pare
 
 QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   QPointer<WarehouseFormScreen> self(this);
-  // Branches first; without them the form simply has no branch choice.
-  const QString branchesPath = QStringLiteral("/v1/store/branches");
-  auto branchesTask = places::loadCollection(branchesPath);
-  const places::Collection branches = co_await branchesTask;
+  // Branches first; a failure shows in the form with its retry and holds the save.
+  auto branchesTask = m_branches->load();
+  co_await branchesTask;
   if (!self) co_return false;
-  m_branches.clear();
-  if (branches.accepted && branches.rows) m_branches = places::lookupItems(*branches.rows);
-  m_branch->setItems(m_branches);
-  m_branch->setVisible(!m_branches.isEmpty());
   if (!m_id) co_return true;
 
   const QString listPath = kWarehousesPath;
@@ -168,7 +165,10 @@ QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   co_return true;
 }
 
-bool WarehouseFormScreen::validate() { return m_name->validate(); }
+bool WarehouseFormScreen::validate() {
+  const bool named = m_name->validate();
+  return m_branches->validate() && named;
+}
 
 std::optional<ApiRequest> WarehouseFormScreen::saveRequest() {
   Json body = stock::warehouseBody(m_branch->currentId(), m_name->text(), m_phone->text(), m_email->text(),

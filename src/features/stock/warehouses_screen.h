@@ -13,6 +13,7 @@ class DropDownField;
 class LabeledField;
 class QLineEdit;
 namespace kit { class ListPage; }
+namespace places { class Lookup; }
 
 class WarehousesScreen final : public QWidget {
   Q_OBJECT
@@ -41,8 +42,8 @@ class WarehouseFormScreen final : public kit::FormHost {
   explicit WarehouseFormScreen(std::optional<qint64> id = std::nullopt, QWidget* parent = nullptr);
 
   QCoro::Task<> _save() { return save(); }
-  const QList<LookupItem>& branches() const { return m_branches; }
   DropDownField* branchField() const { return m_branch; }
+  places::Lookup* branchLookup() const { return m_branches; }
 
  protected:
   QCoro::Task<bool> loadRecord() override;
@@ -51,8 +52,8 @@ class WarehouseFormScreen final : public kit::FormHost {
 
  private:
   std::optional<qint64> m_id;
-  QList<LookupItem> m_branches;
   DropDownField* m_branch = nullptr;
+  places::Lookup* m_branches = nullptr;
   LabeledField* m_name = nullptr;
   LabeledField* m_phone = nullptr;
   LabeledField* m_email = nullptr;

@@ -288,8 +288,10 @@ class ProfileTest : public QObject {
     QFETCH(bool, cleared);
     server->on("POST", "/v1/store/profile/change-password", ScriptedAnswer::raw(answer, status, "application/json"));
     open();
-    field("كلمة المرور الحالية")->setText(" old-pass ");
-    field("كلمة المرور الجديدة")->setText("  123456  ");
+    // Typed, as the user does: the typing is work until the change goes through.
+    QTest::keyClicks(field("كلمة المرور الحالية"), " old-pass ");
+    QTest::keyClicks(field("كلمة المرور الجديدة"), "  123456  ");
+    QCOMPARE(heldUnder(screen.get()), Held::Work);
     click("تغيير كلمة المرور");
     QVERIFY(testutil::waitUntil([&] {
       return server->count("POST", "/v1/store/profile/change-password") == 1 && !screen->changingPassword();
@@ -298,6 +300,8 @@ class ProfileTest : public QObject {
              QByteArray(R"({"current_password":"old-pass","password":"123456"})"));
     QCOMPARE(testutil::toastTexts(), QStringList{toast});
     QCOMPARE(field("كلمة المرور الجديدة")->text().isEmpty(), cleared);
+    // A changed password leaves nothing to lose; a refused one keeps what was typed, asked about.
+    QCOMPARE(heldUnder(screen.get()), cleared ? Held::Nothing : Held::Work);
   }
 };
 

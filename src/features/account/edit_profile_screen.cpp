@@ -73,11 +73,15 @@ QPushButton* outlinedButton(const QString& icon, const QString& text) {
 EditProfileScreen::EditProfileScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("EditProfileScreen"));
   buildUi();
+  // The two cards are saved apart: typed passwords are work until they go (and are cleared),
+  // whatever the account card holds.
+  for (FormField* password : {m_currentPassword, m_newPassword}) password->edit()->setProperty("leaveIgnores", true);
   m_edits = new UserEdits(this);
   m_edits->scan();
   m_guard = new LeaveGuard(this, kDiscardChangesText, [this] {
     if (m_saving || m_changingPassword) return Held::Saving;
-    return m_edits->touched() || m_pickedPicture ? Held::Work : Held::Nothing;
+    const bool passwordTyped = !m_currentPassword->text().isEmpty() || !m_newPassword->text().isEmpty();
+    return m_edits->touched() || m_pickedPicture || passwordTyped ? Held::Work : Held::Nothing;
   });
   _loadProfile();
 }

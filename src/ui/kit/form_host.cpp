@@ -295,6 +295,8 @@ QList<QPair<std::string, QString>> sentTexts(const ApiRequest& request) {
 // A value a record gives back for one that was sent: the same text, or the same number written
 // another way (5000 and 5000.0).
 bool sameValue(const Json& held, const QString& sent) {
+  // A flag sent as 1 or 0 comes back as true or false.
+  if (held.is_boolean()) return lenient::flag(held) == lenient::flag(Json(sent.toStdString()));
   const QString text = json::text(held).trimmed();
   if (text == sent) return true;
   const std::optional<double> a = numtext::parseUserNumber(text);
@@ -520,8 +522,17 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
   const SavedList list = savedList(request);
   const QString collection = list.collection;
   if (creates) {
+    // What was sent, whole: a second form of the same values is the same target.
     QStringList values;
-    for (const auto& [key, value] : sentTexts(request)) values.append(QString::fromStdString(key) + QLatin1Char('=') + value);
+    if (request.json) {
+      Json body = *request.json;
+      if (body.is_object())
+        for (auto it = body.begin(); it != body.end();) it = it.key().rfind('_', 0) == 0 ? body.erase(it) : std::next(it);
+      values.append(QString::fromStdString(body.dump()));
+    }
+    if (request.form)
+      for (const FormPart& part : request.form->parts())
+        if (!part.isFile() && !part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
     if (request.form)
       for (const FormPart& part : request.form->parts())
         if (part.isFile()) values.append(part.name + QStringLiteral("=@") + part.fileName);

@@ -213,6 +213,20 @@ bool morePages(const Json& answer) {
   return false;
 }
 
+// Whether two writes send the same thing to the same place.
+bool sameRequest(const ApiRequest& a, const ApiRequest& b) {
+  if (a.method.trimmed().toUpper() != b.method.trimmed().toUpper() || a.path != b.path || a.query != b.query) return false;
+  if (a.json != b.json) return false;
+  if (a.form.has_value() != b.form.has_value()) return false;
+  if (!a.form) return true;
+  const QList<FormPart>& x = a.form->parts();
+  const QList<FormPart>& y = b.form->parts();
+  if (x.size() != y.size()) return false;
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].name != y[i].name || x[i].value != y[i].value || x[i].filePath != y[i].filePath) return false;
+  return true;
+}
+
 // An answer the server gave as a success (an explicit `"status": false` is none).
 bool readable(const ApiResult& r) {
   return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
@@ -475,13 +489,15 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || reread.change() == Change::Delete;
   if (e->unknown && reread.change() != Change::Resave && !reread.m_asked) {
     e->out = true;
+    // The same edit again has nothing to add once the first is there.
+    const bool same = e->sent && sameRequest(*e->sent, request);
     // What the screen shows may be older than the server: read it before anything is asked.
     const Seen seen = co_await readAgain(e, reread, self);
     e->out = false;
     if (!self) co_return Sent{notSent(), false, true};
     if (seen == Seen::Landed) {
-      // An edit sets values of its own, which go whatever the earlier one did.
-      if (reread.change() != Change::Edit) {
+      // An edit of other values goes whatever the earlier one did.
+      if (reread.change() != Change::Edit || same) {
         showToast(sender, isDelete ? unknown::goneNotice() : unknown::landedNotice(), true);
         co_return Sent{notSent(), false, true, true};
       }

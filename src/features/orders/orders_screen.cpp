@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <utility>
 
 KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 
@@ -112,10 +111,6 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    const int previous = std::exchange(m_lastScrollValue, value);
-    // After a failed further page only the user moving towards the end asks again, not the range
-    // settling after the failure; the end row offers the retry.
-    if (m_state.moreFailed && value <= previous) return;
     if (value >= m_list->verticalScrollBar()->maximum() - kLoadMoreDistance) _onScrollLoadMore();
   });
   m_body->addWidget(m_list);
@@ -191,7 +186,9 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     m_state.message = kConnectionError;
   } else if (!envelope::statusTrue(r.body())) {
     m_state.message = envelope::messageOr(r.body(), kOrdersLoadFailed);
-    m_state.hasMore = false;
+    // A refused first page ends the paging until a refresh; a refused further page is offered
+    // again at the end of the rows, as one that failed is, rather than passing for the last.
+    if (refresh) m_state.hasMore = false;
   } else {
     const Json& data = json::at(r.body(), "data");
     bool ok = data.is_null() || data.is_array();
@@ -221,15 +218,14 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
 }
 
 void OrdersScreen::checkListEnd() {
-  if (m_state.loading || m_state.loadingMore || !m_state.hasMore || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
+  if (!m_state.asksAtEnd() || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
   m_list->doItemsLayout();
   QScrollBar* bar = m_list->verticalScrollBar();
   if (bar->value() >= bar->maximum() - kLoadMoreDistance) _onScrollLoadMore();
 }
 
 void OrdersScreen::_onScrollLoadMore() {
-  if (m_state.loading || m_state.loadingMore || !m_state.hasMore) return;
-  _loadOrders(false);
+  if (m_state.asksAtEnd()) _loadOrders(false);
 }
 
 void OrdersScreen::openOrder(int row) {

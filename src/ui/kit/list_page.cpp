@@ -210,8 +210,9 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
     fillCheck();
   });
   connect(m_list, &RemoteList::loadingMoreChanged, this, [this](bool on) {
-    // A further page that brought nothing (it failed) is asked again only when the user scrolls:
-    // the layout settling after the failure must not retry it at once, over and over.
+    // A further page that brought no rows leaves the end where it was: the next one is asked only
+    // when the user scrolls on, not by the layout settling, over and over. (One that failed is
+    // asked again by its retry alone.)
     if (on) m_moreAppended = false;
     else m_waitForScroll = !m_moreAppended;
     if (m_moreSpinner) m_moreSpinner->setVisible(on);
@@ -311,8 +312,8 @@ void ListPage::buildBody() {
   applyBodyMargins();
 
   QScrollBar* bar = m_scroll->verticalScrollBar();
-  // Only a move towards the end counts as the user asking again: a range that shrinks (the
-  // further-page spinner hiding after a failure) pulls the value back, and must not retry at once.
+  // Only a move towards the end counts as the user asking on: a range that shrinks (the
+  // further-page spinner hiding) pulls the value back, and must not ask at once.
   auto lastValue = std::make_shared<int>(bar->value());
   connect(bar, &QScrollBar::valueChanged, this, [this, lastValue](int value) {
     if (value > *lastValue) m_waitForScroll = false;
@@ -597,7 +598,9 @@ void ListPage::checkFill() {
 }
 
 void ListPage::nearEnd() {
-  if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows) return;
+  // After a further page failed only its retry asks again: at the end of the rows every scroll
+  // or wheel step would send the page (and show its notice) once more.
+  if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows || m_list->moreFailed()) return;
   const QScrollBar* bar = m_scroll->verticalScrollBar();
   if (bar->maximum() - bar->value() <= m_endDistance) m_list->loadMore();
 }

@@ -111,7 +111,8 @@ class ListPage final : public QWidget {
   // Pushes `page` over the screen; when it comes back having changed a record (it closed with, or
   // was given, the result true; see Navigator::setResult) the list loads again.
   QCoro::Task<> open(QWidget* page);
-  // Hide the bars while a load replaces the body (the lists whose Part says so).
+  // Hides the bars while a load replaces the body: for screens whose spinner stands in for the
+  // whole page, search and filters included.
   void setBarsHiddenWhileLoading(bool hidden) { m_hideBars = hidden; updateState(); }
   // The floating add button at the end corner.
   QPushButton* setAdd(const QString& label, std::function<void()> onAdd);

@@ -191,21 +191,62 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(!testutil::hasText(screen, QStringLiteral("الحالة: ")));
   }
 
-  void pickWithoutApplyKeepsTheFilterForTheNextRefresh() {
-    m_server->onJson("GET", kList, pageAnswer(1, 3, 1, 1));
+  // However the sheet closes, the pill names the filter the rows were asked with: a changed pick
+  // is loaded once from page 1, and the further pages ask for it too.
+  void filterSheetClosedAnyWay_data() {
+    QTest::addColumn<QString>("change");  // "pick" ملغي, "clear" (a filter applied first), "none"
+    QTest::addColumn<QString>("close");   // "backdrop", "escape", "apply"
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("status");  // sent with the rows shown afterwards
+    QTest::newRow("pick, backdrop") << "pick" << "backdrop" << true << "canceled";
+    QTest::newRow("pick, Escape") << "pick" << "escape" << true << "canceled";
+    QTest::newRow("clear, backdrop") << "clear" << "backdrop" << true << "";
+    QTest::newRow("nothing, backdrop") << "none" << "backdrop" << false << "";
+    QTest::newRow("nothing, apply") << "none" << "apply" << true << "";
+  }
+  void filterSheetClosedAnyWay() {
+    QFETCH(QString, change);
+    QFETCH(QString, close);
+    QFETCH(bool, loads);
+    QFETCH(QString, status);
+    serveThreePages();
     OrdersScreen* screen = open();
     QVERIFY(screen);
-    testutil::click(testutil::findButton(screen, QStringLiteral("فلترة")));
-    QComboBox* box = nullptr;
-    QVERIFY(testutil::waitUntil([&] { return (box = m_nav->window()->findChild<QComboBox*>("statusFilterBox")); }));
-    box->setCurrentIndex(1);
-    Q_EMIT box->activated(1);
-    QTest::keyClick(box->window()->findChild<QWidget*>("bottomSheet"), Qt::Key_Escape);
-    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, QStringLiteral("الحالة: قيد التجهيز")); }));
-    QCOMPARE(m_server->count("GET", kList), 1);
-    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
-    QVERIFY(m_server->waitFor("GET", kList, 2));
-    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1&status=processing"));
+    if (change == "clear") {
+      QComboBox* box = openFilterSheet(screen);
+      QVERIFY(box);
+      testutil::choose(box, 0);
+      testutil::click(testutil::findButton(m_nav->window(), QStringLiteral("تطبيق")));
+      QVERIFY(m_server->waitFor("GET", kList, 2));
+      QVERIFY(testutil::waitUntil([&] { return !sheetOpen() && !screen->loading(); }));
+    }
+    const int before = m_server->count("GET", kList);
+
+    QComboBox* box = openFilterSheet(screen);
+    QVERIFY(box);
+    if (change == "pick") testutil::choose(box, 4);
+    if (change == "clear") testutil::click(testutil::findButton(m_nav->window(), QStringLiteral("مسح الفلتر")));
+    // Nothing is asked while the sheet is open; the rows and the pill stay as they were.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_server->count("GET", kList), before);
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: قيد الانتظار")), change == "clear");
+    auto* sheet = BottomSheet::of(box);
+    if (close == "backdrop") QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+    if (close == "escape") QTest::keyClick(sheet, Qt::Key_Escape);
+    if (close == "apply") testutil::click(testutil::findButton(sheet, QStringLiteral("تطبيق")));
+    QVERIFY(testutil::waitUntil([&] { return !sheetOpen(); }));
+    if (loads) QVERIFY(m_server->waitFor("GET", kList, before + 1));
+    else QTest::qWait(50);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    const QString asked = status.isEmpty() ? QString() : QStringLiteral("&status=") + status;
+    QCOMPARE(m_server->count("GET", kList), before + (loads ? 1 : 0));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1") + asked);
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: ملغي")), status == "canceled");
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: ")), !status.isEmpty());
+    scrollToEnd(screen);
+    QVERIFY(m_server->waitFor("GET", kList, before + (loads ? 2 : 1)));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=2") + asked);
   }
 
   void firstPageFailures_data() {

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 
@@ -276,19 +277,21 @@ QCoro::Task<> OrdersScreen::_openFilterSheet() {
   col->addLayout(buttons);
 
   auto* sheet = new BottomSheet(this, content, QStringLiteral("الفلترة"));
-  // The pick is kept at once; only "تطبيق" reloads.
-  connect(combo, &QComboBox::activated, this, [this, combo](int i) {
-    if (i >= 0) m_statusFilter = combo->itemData(i).toString();
+  // The sheet edits a draft: the rows, their further pages and the pill keep the filter they were
+  // loaded with until the sheet closes. However it closes, a changed pick is applied and loaded
+  // from the first page, so the pill never names a filter the rows were not asked with.
+  auto draft = std::make_shared<std::optional<QString>>(m_statusFilter);
+  connect(combo, &QComboBox::activated, this, [draft, combo](int i) {
+    if (i >= 0) *draft = combo->itemData(i).toString();
   });
-  connect(clear, &QPushButton::clicked, this, [this, combo] {
-    m_statusFilter.reset();
+  connect(clear, &QPushButton::clicked, this, [draft, combo] {
+    draft->reset();
     combo->setCurrentIndex(-1);
   });
   connect(apply, &QPushButton::clicked, sheet, [sheet] { sheet->close(true); });
   const QVariant result = co_await sheet->exec();
   if (!self) co_return;
-  if (result.toBool())
-    _loadOrders(true);
-  else
-    redraw();
+  if (!result.toBool() && *draft == m_statusFilter) co_return;
+  m_statusFilter = *draft;
+  _loadOrders(true);
 }

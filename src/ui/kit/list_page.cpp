@@ -6,6 +6,7 @@
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/painted_parts.h"
+#include "ui/result_relay.h"
 #include "ui/theme.h"
 #include "ui/tile_grid.h"
 #include "ui/ui_components.h"
@@ -492,6 +493,48 @@ QCoro::Task<> ListPage::open(QWidget* page) {
   QPointer<ListPage> self(this);
   const QVariant result = co_await nav->push(page);
   if (self && result.toBool()) m_list->reload();
+}
+
+namespace {
+std::optional<Json> listedRecord(const Json& rows, qint64 id) {
+  for (const Json& row : rows)
+    if (idOf(row) == id) return row;
+  return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
+  if (!m_list->stale()) co_return row;
+  const std::optional<qint64> id = idOf(row);
+  // A second press while the list loads for the first opens nothing more.
+  if (!id || m_refreshingRow) co_return std::nullopt;
+  QPointer<ListPage> self(this);
+  const int rowsBefore = int(m_list->allRows().size());
+  m_refreshingRow = true;
+  m_list->reload();
+  std::optional<Json> fresh;
+  bool failed = false;
+  for (;;) {
+    QCoro::Task<bool> ending = signalOrGone(m_list, &RemoteList::finished);  // named: GCC 12 mishandles await temporaries
+    const bool ended = co_await ending;
+    if (!ended || !self) co_return std::nullopt;
+    // A load started meanwhile (a search, a further page) decides when it ends.
+    if (m_list->loading() || m_list->loadingMore()) continue;
+    if (m_list->state() == RemoteList::State::Failed || m_list->stale() || m_list->moreFailed()) {
+      failed = true;
+      break;
+    }
+    fresh = listedRecord(m_list->allRows(), *id);
+    // Pages are read again as far as the rows shown before went, no further.
+    if (fresh || !m_list->hasMore() || int(m_list->allRows().size()) >= rowsBefore) break;
+    m_list->loadMore();
+    if (!m_list->loadingMore()) break;
+  }
+  m_refreshingRow = false;
+  if (!fresh)
+    showToast(this, failed ? QStringLiteral("تعذر تحديث البيانات قبل التعديل") : QStringLiteral("لم يعد هذا السجل في القائمة"),
+              false);
+  co_return fresh;
 }
 
 QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd) {

@@ -293,8 +293,8 @@ class ProductsScreenTest : public QObject {
   }
 
   // A failed reload (error status, HTML, cut-off JSON) shows its notice and keeps the rows under
-  // the "not updated" banner, never an empty list; a failed further page says nothing and asks
-  // for the same page again on the next scroll.
+  // the "not updated" banner, never an empty list; a failed further page says nothing, a scroll
+  // asks nothing more, and its retry asks for the same page again.
   void loadFailures() {
     server->clearScripts();
     server->on("GET", "/v1/store/products", ScriptedAnswer::json(rowsPage(1, 20)));
@@ -309,6 +309,10 @@ class ProductsScreenTest : public QObject {
     QCOMPARE(rows(), 20);
     screen->page()->view()->verticalScrollBar()->setValue(0);
     scrollToEnd();
+    QVERIFY(!screen->list()->loadingMore());
+    QCOMPARE(server->count("GET", "/v1/store/products"), 2);
+    testutil::settleLayouts();
+    testutil::click(screen->page()->moreRetryButton());
     QVERIFY(server->waitFor("GET", "/v1/store/products", 3));
     QCOMPARE(lastQuery(), QString("page=2"));
     QVERIFY(testutil::waitUntil([&] { return !screen->list()->loadingMore(); }));

@@ -1,6 +1,6 @@
 // The dues list through its real widgets against TestServer: the query in its order, kind chips,
 // search on Enter only, balances read from numbers or numeric text, the blank-name avatar, a failed
-// further page asked again on the next scroll, and a party opening its due details.
+// further page asked again by its retry, and a party opening its due details.
 
 #include "dues/dues_fixture.h"
 #include "features/dues/due_details_screen.h"
@@ -135,16 +135,21 @@ class DuesListTest : public QObject, testutil::ScreenTest<DuesListScreen, Window
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("خطأ في الاتصال بالخادم"); }));
     QVERIFY(waitUntil([&] { return !screen->loadingMore(); }));
     QCOMPARE(int(screen->rows().size()), 10);
-    // The next scroll asks for page 2 again, then page 3; none past the last.
+    // Scrolling on asks nothing; the retry at the end asks for page 2 again, then the next scroll
+    // for page 3; none past the last.
     const auto scrollAgain = [&] {
       QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
       bar->setValue(bar->maximum() - 1);
       scrollToEnd();
     };
-    for (int asks : {3, 4}) {
-      scrollAgain();
-      QVERIFY(waitUntil([&] { return loads().size() == asks && !screen->loadingMore(); }));
-    }
+    scrollAgain();
+    QVERIFY(!screen->loadingMore());
+    QCOMPARE(loads().size(), 2);
+    testutil::settleLayouts();
+    testutil::click(screen->page()->moreRetryButton());
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loadingMore(); }));
+    scrollAgain();
+    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loadingMore(); }));
     scrollAgain();
     QVERIFY(!screen->loadingMore());  // a further page is asked at once, or not at all
     QStringList asked;

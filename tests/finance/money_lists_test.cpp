@@ -191,7 +191,7 @@ class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Wind
     QCOMPARE(server->count("GET", kIncomes), 3);
   }
 
-  void failedFurtherPageIsAskedAgainOnTheNextScroll() {
+  void failedFurtherPageIsAskedAgainByItsRetry() {
     int failures = 1;
     server->onHandler("GET", kIncomes, [&failures](const RecordedRequest& r) {
       const int page = r.query.queryItemValue("page").toInt();
@@ -203,9 +203,10 @@ class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Wind
     QVERIFY(testutil::waitUntil([&] { return !screen->page()->list()->loadingMore(); }));
     QVERIFY(testutil::toastTexts().isEmpty());  // no notice for a further page
     QCOMPARE(int(screen->rows().size()), 10);
-    QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
-    bar->setValue(0);
-    QVERIFY(scrollUntilAsked(3));
+    testutil::settleLayouts();
+    QVERIFY(screen->page()->moreRetryButton()->isVisible());
+    testutil::click(screen->page()->moreRetryButton());
+    QVERIFY(server->waitFor("GET", kIncomes, 3));
     QCOMPARE(listRequests().last().rawQuery, QStringLiteral("page=2"));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 20; }));
   }

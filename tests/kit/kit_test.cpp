@@ -310,13 +310,15 @@ class KitListTest : public QObject {
     QCOMPARE(list->count(), 20);
     QCOMPARE(list->nextPage(), 2);
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الأصناف"});
-    // Not asked again until the user scrolls, however the layout settles after the failure.
+    // Not asked again however the layout settles after the failure, nor by scrolling: by the
+    // retry at the end of the rows.
     testutil::settleLayouts();
-    QVERIFY(!list->loadingMore());
-    QCOMPARE(server->count("GET", kPath), 2);
-
     page->scrollArea()->verticalScrollBar()->setValue(0);
     scrollToEnd();
+    QVERIFY(!list->loadingMore());
+    QCOMPARE(server->count("GET", kPath), 2);
+    QVERIFY(page->moreRetryButton()->isVisible());
+    testutil::click(page->moreRetryButton());
     QVERIFY(server->waitFor("GET", kPath, 3));
     QVERIFY(settled(list));
     QCOMPARE(pageAsked(server->requests().at(2)), 2);

@@ -11,9 +11,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <memory>
 
 namespace {
@@ -48,6 +51,13 @@ QList<int> pagedIds(const kit::RemoteList* list) {
 }
 
 enum class PagingRoad { Delete, FailedRefresh, FailedFurtherPage };
+
+void pagingWheel(QWidget* target, int steps) {
+  const QPointF at = QRectF(target->rect()).center();
+  QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &e);
+}
 
 }  // namespace
 
@@ -142,10 +152,20 @@ class KitPagingTest : public QObject {
         QVERIFY(scrollToTheEnd(page));
         QVERIFY(list->moreFailed());
         QCOMPARE(list->count(), 8);
-        // At the end there is nothing more to scroll: the end of the rows offers the retry.
+        // The end of the rows offers the retry, and only the retry asks again: scrolls and wheel
+        // steps at the end send nothing.
         testutil::settleLayouts();
         QPushButton* retry = page->moreRetryButton();
         QVERIFY(retry && retry->isVisible());
+        const int asked = server->count("GET", kPagedPath);
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        for (int step = 0; step < 6; ++step) {
+          bar->setValue(bar->maximum() - 150);
+          pagingWheel(page->scrollArea()->viewport(), 2);
+          bar->setValue(bar->maximum());
+        }
+        QTest::qWait(100);
+        QCOMPARE(server->count("GET", kPagedPath), asked);
         testutil::click(retry);
         QVERIFY(settled(list));
         QVERIFY(!list->moreFailed());

@@ -1,4 +1,5 @@
 #include "ui/navigator.h"
+#include "ui/ui_components.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/orders_list_model.h"
 #include "features/orders/orders_screen.h"
@@ -9,11 +10,13 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace ordertest;
 
@@ -49,6 +52,13 @@ QStringList queries(const TestServer* s) {
   return out;
 }
 
+void ordersWheel(QWidget* target, int steps) {
+  const QPointF at = QRectF(target->rect()).center();
+  QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &e);
+}
+
 void scrollToEnd(OrdersScreen* screen) {
   screen->listView()->doItemsLayout();
   QScrollBar* bar = screen->listView()->verticalScrollBar();
@@ -62,6 +72,17 @@ class OrdersScreenTest final : public QObject {
   std::unique_ptr<Navigator> m_nav;
 
   OrdersScreen* open(int height = 520) { return openLoaded(m_nav, {900, height}, new OrdersScreen); }
+  bool sheetOpen() const { return !BottomSheet::openOver(m_nav->window()).isEmpty(); }
+  QComboBox* openFilterSheet(OrdersScreen* screen) {
+    testutil::click(testutil::findButton(screen, QStringLiteral("فلترة")));
+    QComboBox* box = nullptr;
+    testutil::waitUntil([&] {
+      for (QComboBox* b : m_nav->window()->findChildren<QComboBox*>("statusFilterBox"))
+        if (b->isVisible()) box = b;
+      return box != nullptr;
+    });
+    return box;
+  }
   // Pages of ten rows, three pages in all, answered by the page asked for.
   void serveThreePages() {
     m_server->onHandler("GET", kList, [](const RecordedRequest& r) {
@@ -170,21 +191,62 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(!testutil::hasText(screen, QStringLiteral("الحالة: ")));
   }
 
-  void pickWithoutApplyKeepsTheFilterForTheNextRefresh() {
-    m_server->onJson("GET", kList, pageAnswer(1, 3, 1, 1));
+  // However the sheet closes, the pill names the filter the rows were asked with: a changed pick
+  // is loaded once from page 1, and the further pages ask for it too.
+  void filterSheetClosedAnyWay_data() {
+    QTest::addColumn<QString>("change");  // "pick" ملغي, "clear" (a filter applied first), "none"
+    QTest::addColumn<QString>("close");   // "backdrop", "escape", "apply"
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("status");  // sent with the rows shown afterwards
+    QTest::newRow("pick, backdrop") << "pick" << "backdrop" << true << "canceled";
+    QTest::newRow("pick, Escape") << "pick" << "escape" << true << "canceled";
+    QTest::newRow("clear, backdrop") << "clear" << "backdrop" << true << "";
+    QTest::newRow("nothing, backdrop") << "none" << "backdrop" << false << "";
+    QTest::newRow("nothing, apply") << "none" << "apply" << true << "";
+  }
+  void filterSheetClosedAnyWay() {
+    QFETCH(QString, change);
+    QFETCH(QString, close);
+    QFETCH(bool, loads);
+    QFETCH(QString, status);
+    serveThreePages();
     OrdersScreen* screen = open();
     QVERIFY(screen);
-    testutil::click(testutil::findButton(screen, QStringLiteral("فلترة")));
-    QComboBox* box = nullptr;
-    QVERIFY(testutil::waitUntil([&] { return (box = m_nav->window()->findChild<QComboBox*>("statusFilterBox")); }));
-    box->setCurrentIndex(1);
-    Q_EMIT box->activated(1);
-    QTest::keyClick(box->window()->findChild<QWidget*>("bottomSheet"), Qt::Key_Escape);
-    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, QStringLiteral("الحالة: قيد التجهيز")); }));
-    QCOMPARE(m_server->count("GET", kList), 1);
-    testutil::click(testutil::findButton(screen, QStringLiteral("تحديث")));
-    QVERIFY(m_server->waitFor("GET", kList, 2));
-    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1&status=processing"));
+    if (change == "clear") {
+      QComboBox* box = openFilterSheet(screen);
+      QVERIFY(box);
+      testutil::choose(box, 0);
+      testutil::click(testutil::findButton(m_nav->window(), QStringLiteral("تطبيق")));
+      QVERIFY(m_server->waitFor("GET", kList, 2));
+      QVERIFY(testutil::waitUntil([&] { return !sheetOpen() && !screen->loading(); }));
+    }
+    const int before = m_server->count("GET", kList);
+
+    QComboBox* box = openFilterSheet(screen);
+    QVERIFY(box);
+    if (change == "pick") testutil::choose(box, 4);
+    if (change == "clear") testutil::click(testutil::findButton(m_nav->window(), QStringLiteral("مسح الفلتر")));
+    // Nothing is asked while the sheet is open; the rows and the pill stay as they were.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_server->count("GET", kList), before);
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: قيد الانتظار")), change == "clear");
+    auto* sheet = BottomSheet::of(box);
+    if (close == "backdrop") QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+    if (close == "escape") QTest::keyClick(sheet, Qt::Key_Escape);
+    if (close == "apply") testutil::click(testutil::findButton(sheet, QStringLiteral("تطبيق")));
+    QVERIFY(testutil::waitUntil([&] { return !sheetOpen(); }));
+    if (loads) QVERIFY(m_server->waitFor("GET", kList, before + 1));
+    else QTest::qWait(50);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+
+    const QString asked = status.isEmpty() ? QString() : QStringLiteral("&status=") + status;
+    QCOMPARE(m_server->count("GET", kList), before + (loads ? 1 : 0));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=1") + asked);
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: ملغي")), status == "canceled");
+    QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: ")), !status.isEmpty());
+    scrollToEnd(screen);
+    QVERIFY(m_server->waitFor("GET", kList, before + (loads ? 2 : 1)));
+    QCOMPARE(m_server->requestsTo("GET", kList).last().rawQuery, QStringLiteral("page=2") + asked);
   }
 
   void firstPageFailures_data() {
@@ -222,28 +284,43 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(!testutil::hasText(screen, shown));
   }
 
-  void nextPageFailuresKeepTheRows() {
+  // A further page that failed or was refused keeps the rows and offers "إعادة المحاولة" at their
+  // end; scrolling and wheel steps there ask nothing more, the retry asks for the same page.
+  void furtherPageFailuresOfferTheRetry_data() {
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("server error") << 500 << QByteArray("{}");
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status": false, "message": "توقف"})");
+    QTest::newRow("refused without message") << 200 << QByteArray(R"({"status": false})");
+  }
+  void furtherPageFailuresOfferTheRetry() {
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
     m_server->on("GET", kList, ScriptedAnswer::json(pageAnswer(100, 10, 1, 3)));
-    m_server->on("GET", kList, ScriptedAnswer::raw("{}", 500, "application/json"));
-    m_server->on("GET", kList, ScriptedAnswer::json(json::parse(R"({"status": false, "message": "توقف"})")));
+    m_server->on("GET", kList, ScriptedAnswer::raw(body, httpStatus, "application/json"));
+    m_server->on("GET", kList, ScriptedAnswer::json(pageAnswer(200, 10, 2, 3)));
     OrdersScreen* screen = open();
     QVERIFY(screen);
-    // Thrown: rows stay, no failure shown, and the same page is asked for again.
     scrollToEnd(screen);
     QVERIFY(m_server->waitFor("GET", kList, 2));
-    QVERIFY(testutil::waitUntil([&] { return !screen->loadingMore(); }));
+    QPushButton* retry = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return (retry = screen->listView()->findChild<QPushButton*>("moreRetry")); }));
     QCOMPARE(screen->model()->orderCount(), 10);
     QVERIFY(screen->hasMore());
-    QVERIFY(!testutil::hasText(screen, QStringLiteral("خطأ في الاتصال بالسيرفر")));
-    screen->listView()->verticalScrollBar()->setValue(0);
-    scrollToEnd(screen);
-    QVERIFY(m_server->waitFor("GET", kList, 3));
-    QVERIFY(testutil::waitUntil([&] { return !screen->loadingMore(); }));
-    // Refused: rows stay, paging ends.
-    QCOMPARE(screen->model()->orderCount(), 10);
-    QVERIFY(!screen->hasMore());
-    QVERIFY(!testutil::hasText(screen, QStringLiteral("توقف")));
+
+    QScrollBar* bar = screen->listView()->verticalScrollBar();
+    for (int step = 0; step < 6; ++step) {
+      scrollToEnd(screen);
+      bar->setValue(bar->maximum() - 150);
+      ordersWheel(screen->listView()->viewport(), 2);
+    }
+    QTest::qWait(100);
+    QCOMPARE(m_server->count("GET", kList), 2);
+
+    testutil::click(retry);
+    QVERIFY(testutil::waitUntil([&] { return screen->model()->orderCount() == 20; }));
     QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=2", "page=2"}));
+    QVERIFY(!screen->listView()->findChild<QPushButton*>("moreRetry"));
   }
 
   // A refresh that starts while an older load is under way owns the list: the old rows stay out.

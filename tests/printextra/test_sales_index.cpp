@@ -190,8 +190,14 @@ class SalesIndexTest : public QObject {
     QVERIFY(f.screen->hasMore());
     QVERIFY(f.screen->list()->isVisible());
     fail = false;
+    // Scrolling on asks nothing more; the end row's retry asks for the same page.
     f.screen->list()->verticalScrollBar()->setValue(0);
     f.scrollToEnd();
+    QTest::qWait(50);
+    QCOMPARE(f.pagesAsked().join(","), QStringLiteral("1,2"));
+    QPushButton* retry = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return (retry = f.screen->list()->findChild<QPushButton*>("moreRetry")); }));
+    testutil::click(retry);
     QVERIFY(f.server.waitFor("GET", kPath, 3));
     QVERIFY(f.idle());
     QCOMPARE(f.pagesAsked().join(","), QStringLiteral("1,2,2"));

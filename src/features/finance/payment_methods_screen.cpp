@@ -440,6 +440,11 @@ QWidget* PaymentMethodsScreen::_methodCard(const Json& row) {
 
 QCoro::Task<> PaymentMethodsScreen::_openForm(std::optional<Json> method) {
   QPointer<PaymentMethodsScreen> self(this);
+  if (method) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*method));
+    method = co_await reading;
+    if (!self || !method) co_return;
+  }
   QCoro::Task<bool> opened = kit::openForm(this, new PaymentMethodForm(std::move(method)));
   const bool saved = co_await opened;
   if (!saved || !self) co_return;

@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <utility>
+#include <memory>
 
 KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 
@@ -112,10 +112,6 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    const int previous = std::exchange(m_lastScrollValue, value);
-    // After a failed further page only the user moving towards the end asks again, not the range
-    // settling after the failure; the end row offers the retry.
-    if (m_state.moreFailed && value <= previous) return;
     if (value >= m_list->verticalScrollBar()->maximum() - kLoadMoreDistance) _onScrollLoadMore();
   });
   m_body->addWidget(m_list);
@@ -191,7 +187,9 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     m_state.message = kConnectionError;
   } else if (!envelope::statusTrue(r.body())) {
     m_state.message = envelope::messageOr(r.body(), kOrdersLoadFailed);
-    m_state.hasMore = false;
+    // A refused first page ends the paging until a refresh; a refused further page is offered
+    // again at the end of the rows, as one that failed is, rather than passing for the last.
+    if (refresh) m_state.hasMore = false;
   } else {
     const Json& data = json::at(r.body(), "data");
     bool ok = data.is_null() || data.is_array();
@@ -221,15 +219,14 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
 }
 
 void OrdersScreen::checkListEnd() {
-  if (m_state.loading || m_state.loadingMore || !m_state.hasMore || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
+  if (!m_state.asksAtEnd() || m_body->currentIndex() != 1 || !m_list->isVisible()) return;
   m_list->doItemsLayout();
   QScrollBar* bar = m_list->verticalScrollBar();
   if (bar->value() >= bar->maximum() - kLoadMoreDistance) _onScrollLoadMore();
 }
 
 void OrdersScreen::_onScrollLoadMore() {
-  if (m_state.loading || m_state.loadingMore || !m_state.hasMore) return;
-  _loadOrders(false);
+  if (m_state.asksAtEnd()) _loadOrders(false);
 }
 
 void OrdersScreen::openOrder(int row) {
@@ -280,19 +277,21 @@ QCoro::Task<> OrdersScreen::_openFilterSheet() {
   col->addLayout(buttons);
 
   auto* sheet = new BottomSheet(this, content, QStringLiteral("الفلترة"));
-  // The pick is kept at once; only "تطبيق" reloads.
-  connect(combo, &QComboBox::activated, this, [this, combo](int i) {
-    if (i >= 0) m_statusFilter = combo->itemData(i).toString();
+  // The sheet edits a draft: the rows, their further pages and the pill keep the filter they were
+  // loaded with until the sheet closes. However it closes, a changed pick is applied and loaded
+  // from the first page, so the pill never names a filter the rows were not asked with.
+  auto draft = std::make_shared<std::optional<QString>>(m_statusFilter);
+  connect(combo, &QComboBox::activated, this, [draft, combo](int i) {
+    if (i >= 0) *draft = combo->itemData(i).toString();
   });
-  connect(clear, &QPushButton::clicked, this, [this, combo] {
-    m_statusFilter.reset();
+  connect(clear, &QPushButton::clicked, this, [draft, combo] {
+    draft->reset();
     combo->setCurrentIndex(-1);
   });
   connect(apply, &QPushButton::clicked, sheet, [sheet] { sheet->close(true); });
   const QVariant result = co_await sheet->exec();
   if (!self) co_return;
-  if (result.toBool())
-    _loadOrders(true);
-  else
-    redraw();
+  if (!result.toBool() && *draft == m_statusFilter) co_return;
+  m_statusFilter = *draft;
+  _loadOrders(true);
 }

@@ -50,7 +50,6 @@ class OrdersScreen final : public QWidget {
   void checkListEnd();
 
   pagedrows::LoadState m_state;
-  int m_lastScrollValue = 0;
   QString m_searchText;
   std::optional<QString> m_statusFilter;
 

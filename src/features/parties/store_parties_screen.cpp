@@ -260,6 +260,11 @@ QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {
 
 QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
   QPointer<StorePartiesScreen> alive(this);
+  if (party) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*party));
+    party = co_await reading;
+    if (!alive || !party) co_return;
+  }
   auto* form = new PartyForm(std::move(party), m_kind);
   QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;

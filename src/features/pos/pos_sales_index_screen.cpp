@@ -364,7 +364,6 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
       // where no further scroll can ask for page 2.
       const QScopedValueRollback<bool> quiet(m_redrawing, true);
       m_list->scrollToTop();
-      m_lastScrollValue = 0;
     }
     redraw();
   } else {
@@ -430,15 +429,11 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
 
 void PosSalesIndexScreen::_onScroll() {
   QScrollBar* bar = m_list->verticalScrollBar();
-  const int previous = std::exchange(m_lastScrollValue, bar->value());
   if (m_redrawing) return;
-  // After a failed further page only the user moving towards the end asks again (the range
-  // settling after the failure must not, over and over); its end row offers the retry.
-  if (m_state.moreFailed && bar->value() <= previous) return;
   if (bar->maximum() <= 0 && bar->value() == 0) return;
   if (bar->value() < bar->maximum() - kNearEnd) return;
-  if (!m_state.hasMore || m_state.loading || m_state.loadingMore) return;
-  _loadSales();
+  // A further page that failed is asked again by its end row's retry only.
+  if (m_state.asksAtEnd()) _loadSales();
 }
 
 void PosSalesIndexScreen::openRow(const QModelIndex& index) {

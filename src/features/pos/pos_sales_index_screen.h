@@ -113,7 +113,6 @@ class PosSalesIndexScreen final : public QWidget {
   std::optional<QDate> m_to;
   std::optional<Filters> m_draft;  // while the filter sheet is open
   bool m_redrawing = false;
-  int m_lastScrollValue = 0;
 
   AppBar* m_bar;
   QLineEdit* m_searchBox;

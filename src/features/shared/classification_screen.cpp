@@ -174,6 +174,11 @@ QCoro::Task<> ClassificationScreen::_delete(Json id) {
 
 QCoro::Task<> ClassificationScreen::_openDialog(std::optional<Json> record) {
   QPointer<ClassificationScreen> self(this);
+  if (record) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*record));
+    record = co_await reading;
+    if (!self || !record) co_return;
+  }
   auto opened = kit::openForm(this, new ClassificationSheet(m_kind, std::move(record)));
   const bool saved = co_await opened;
   if (saved && self) _fetch();

@@ -130,6 +130,11 @@ QCoro::Task<> ShippingCompaniesScreen::_deleteCompany(Json id) {
 
 QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {
   QPointer<ShippingCompaniesScreen> self(this);
+  if (company) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*company));
+    company = co_await reading;
+    if (!self || !company) co_return;
+  }
   QCoro::Task<bool> opened = kit::openForm(this, new ShippingCompanyForm(std::move(company)));
   const bool saved = co_await opened;
   if (saved && self) reload();

@@ -124,6 +124,11 @@ QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {
 
 QCoro::Task<> AdvertisementsScreen::_openAdForm(std::optional<Json> ad) {
   QPointer<AdvertisementsScreen> self(this);
+  if (ad) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*ad));
+    ad = co_await reading;
+    if (!self || !ad) co_return;
+  }
   QCoro::Task<bool> opened = kit::openForm(this, new AdvertisementForm(std::move(ad)));
   const bool saved = co_await opened;
   if (saved && self) _fetchAds();

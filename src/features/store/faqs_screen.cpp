@@ -182,6 +182,11 @@ QCoro::Task<> FaqsScreen::_deleteFaq(Json faq) {
 
 QCoro::Task<> FaqsScreen::_openForm(std::optional<Json> faq) {
   QPointer<FaqsScreen> self(this);
+  if (faq) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*faq));
+    faq = co_await reading;
+    if (!self || !faq) co_return;
+  }
   QCoro::Task<bool> opened = kit::openForm(this, new FaqForm(std::move(faq)));
   const bool saved = co_await opened;
   if (saved && self) _fetchFaqs();

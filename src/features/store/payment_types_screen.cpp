@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,6 +76,14 @@ QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
 }
 
 QCoro::Task<> PaymentTypesScreen::openForm(Json record) {
+  if (!record.is_null()) {
+    QPointer<PaymentTypesScreen> self(this);
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(record));
+    std::optional<Json> fresh = co_await reading;
+    if (!self || !fresh) co_return;
+    record = std::move(*fresh);
+  }
   auto* form = record.is_null() ? new PaymentTypeFormScreen : new PaymentTypeFormScreen(record);
-  return admin::openForm(this, m_page, form);
+  QCoro::Task<> opening = admin::openForm(this, m_page, form);  // named: GCC 12 mishandles await temporaries
+  co_await opening;
 }

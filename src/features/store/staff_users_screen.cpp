@@ -144,6 +144,11 @@ QCoro::Task<> StaffUsersScreen::_deleteUser(qint64 id) {
 
 QCoro::Task<> StaffUsersScreen::_openUserForm(std::optional<Json> user) {
   QPointer<StaffUsersScreen> self(this);
+  if (user) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*user));
+    user = co_await reading;
+    if (!self || !user) co_return;
+  }
   auto* form = new StaffUserForm(this, std::move(user));
   QCoro::Task<bool> opened = kit::openForm(this, form);
   const bool saved = co_await opened;

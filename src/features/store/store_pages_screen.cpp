@@ -80,6 +80,11 @@ QCoro::Task<> StorePagesScreen::_deletePage(Json page) {
 
 QCoro::Task<> StorePagesScreen::_openForm(std::optional<Json> page) {
   QPointer<StorePagesScreen> self(this);
+  if (page) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*page));
+    page = co_await reading;
+    if (!self || !page) co_return;
+  }
   QCoro::Task<bool> opened = kit::openForm(this, new StorePageForm(std::move(page)));
   const bool saved = co_await opened;
   if (saved && self) _fetchPages();

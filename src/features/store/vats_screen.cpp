@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,6 +104,14 @@ QCoro::Task<> VatsScreen::toggleStatus(Json row, bool active) {
 QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, kVatsPath, std::move(row), kDeleteQuestion); }
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
+  if (!record.is_null()) {
+    QPointer<VatsScreen> self(this);
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(record));
+    std::optional<Json> fresh = co_await reading;
+    if (!self || !fresh) co_return;
+    record = std::move(*fresh);
+  }
   auto* form = record.is_null() ? new VatFormScreen : new VatFormScreen(record);
-  return admin::openForm(this, m_page, form);
+  QCoro::Task<> opening = admin::openForm(this, m_page, form);  // named: GCC 12 mishandles await temporaries
+  co_await opening;
 }

@@ -129,6 +129,11 @@ QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {
   QPointer<UnitsScreen> alive(this);
+  if (unit) {
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*unit));
+    unit = co_await reading;
+    if (!alive || !unit) co_return;
+  }
   QCoro::Task<bool> dialog = UnitDialog::ask(std::move(unit), this);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await dialog;
   if (saved && alive) _fetchUnits();

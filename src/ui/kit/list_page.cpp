@@ -6,6 +6,7 @@
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/painted_parts.h"
+#include "ui/result_relay.h"
 #include "ui/theme.h"
 #include "ui/tile_grid.h"
 #include "ui/ui_components.h"
@@ -222,8 +223,9 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
     fillCheck();
   });
   connect(m_list, &RemoteList::loadingMoreChanged, this, [this](bool on) {
-    // A further page that brought nothing (it failed) is asked again only when the user scrolls:
-    // the layout settling after the failure must not retry it at once, over and over.
+    // A further page that brought no rows leaves the end where it was: the next one is asked only
+    // when the user scrolls on, not by the layout settling, over and over. (One that failed is
+    // asked again by its retry alone.)
     if (on) m_moreAppended = false;
     else m_waitForScroll = !m_moreAppended;
     if (m_moreSpinner) m_moreSpinner->setVisible(on);
@@ -323,8 +325,8 @@ void ListPage::buildBody() {
   applyBodyMargins();
 
   QScrollBar* bar = m_scroll->verticalScrollBar();
-  // Only a move towards the end counts as the user asking again: a range that shrinks (the
-  // further-page spinner hiding after a failure) pulls the value back, and must not retry at once.
+  // Only a move towards the end counts as the user asking on: a range that shrinks (the
+  // further-page spinner hiding) pulls the value back, and must not ask at once.
   auto lastValue = std::make_shared<int>(bar->value());
   connect(bar, &QScrollBar::valueChanged, this, [this, lastValue](int value) {
     if (value > *lastValue) m_waitForScroll = false;
@@ -538,6 +540,48 @@ QCoro::Task<> ListPage::open(QWidget* page) {
   if (self && result.toBool()) m_list->reload();
 }
 
+namespace {
+std::optional<Json> listedRecord(const Json& rows, qint64 id) {
+  for (const Json& row : rows)
+    if (idOf(row) == id) return row;
+  return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
+  if (!m_list->stale()) co_return row;
+  const std::optional<qint64> id = idOf(row);
+  // A second press while the list loads for the first opens nothing more.
+  if (!id || m_refreshingRow) co_return std::nullopt;
+  QPointer<ListPage> self(this);
+  const int rowsBefore = int(m_list->allRows().size());
+  m_refreshingRow = true;
+  m_list->reload();
+  std::optional<Json> fresh;
+  bool failed = false;
+  for (;;) {
+    QCoro::Task<bool> ending = signalOrGone(m_list, &RemoteList::finished);  // named: GCC 12 mishandles await temporaries
+    const bool ended = co_await ending;
+    if (!ended || !self) co_return std::nullopt;
+    // A load started meanwhile (a search, a further page) decides when it ends.
+    if (m_list->loading() || m_list->loadingMore()) continue;
+    if (m_list->state() == RemoteList::State::Failed || m_list->stale() || m_list->moreFailed()) {
+      failed = true;
+      break;
+    }
+    fresh = listedRecord(m_list->allRows(), *id);
+    // Pages are read again as far as the rows shown before went, no further.
+    if (fresh || !m_list->hasMore() || int(m_list->allRows().size()) >= rowsBefore) break;
+    m_list->loadMore();
+    if (!m_list->loadingMore()) break;
+  }
+  m_refreshingRow = false;
+  if (!fresh)
+    showToast(this, failed ? QStringLiteral("تعذر تحديث البيانات قبل التعديل") : QStringLiteral("لم يعد هذا السجل في القائمة"),
+              false);
+  co_return fresh;
+}
+
 QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd) {
   if (!m_add) {
     m_add = new QPushButton(this);
@@ -642,7 +686,9 @@ void ListPage::checkFill() {
 }
 
 void ListPage::nearEnd() {
-  if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows) return;
+  // After a further page failed only its retry asks again: at the end of the rows every scroll
+  // or wheel step would send the page (and show its notice) once more.
+  if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows || m_list->moreFailed()) return;
   const QScrollBar* bar = m_scroll->verticalScrollBar();
   if (bar->maximum() - bar->value() <= m_endDistance) m_list->loadMore();
 }

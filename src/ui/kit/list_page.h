@@ -25,6 +25,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AppBar;
 class QAbstractScrollArea;
@@ -111,7 +112,14 @@ class ListPage final : public QWidget {
   // Pushes `page` over the screen; when it comes back having changed a record (it closed with, or
   // was given, the result true; see Navigator::setResult) the list loads again.
   QCoro::Task<> open(QWidget* page);
-  // Hide the bars while a load replaces the body (the lists whose Part says so).
+  // The record an edit form is filled from, given its row. Rows kept under the "not updated" strip
+  // after a failed load may be older than the server's record, and a form filled from one would
+  // save the old values back over newer ones: the list is loaded again first (down to where the
+  // row stood) and the record comes from that answer. nullopt, with a notice saying why, when the
+  // load fails or no longer lists the record; nullopt too when the page goes meanwhile.
+  QCoro::Task<std::optional<Json>> rowToEdit(Json row);
+  // Hides the bars while a load replaces the body: for screens whose spinner stands in for the
+  // whole page, search and filters included.
   void setBarsHiddenWhileLoading(bool hidden) { m_hideBars = hidden; updateState(); }
   // The floating add button at the end corner.
   QPushButton* setAdd(const QString& label, std::function<void()> onAdd);
@@ -204,6 +212,7 @@ class ListPage final : public QWidget {
   RowsModel* m_model = nullptr;
 
   bool m_hideBars = false;
+  bool m_refreshingRow = false;  // rowToEdit is loading the list again
   bool m_useMoreButton = false;
   bool m_moreAppended = false;
   bool m_waitForScroll = false;

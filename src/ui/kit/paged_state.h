@@ -21,6 +21,9 @@ struct LoadState {
 
   // A refresh: a new generation from the first page, no rows left in `model`, no failure; loading.
   void restart(PagedRowsModel* model);
+  // Whether coming to the end of the rows asks for the next page. Not after a further page
+  // failed: only its retry asks again, or every wheel step at the end would send the page again.
+  bool asksAtEnd() const { return !loading && !loadingMore && hasMore && !moreFailed; }
 };
 
 }  // namespace pagedrows

@@ -14,12 +14,19 @@
 #include "features/categories/categories_screen.h"
 #include "features/chat/chat_rules.h"
 #include "features/chat/customer_chat_screen.h"
+#include "features/customers/customer_form.h"
+#include "features/customers/customers_screen.h"
+#include "features/dues/collect_due_screen.h"
+#include "features/dues/due_details_screen.h"
+#include "features/dues/due_records.h"
 #include "features/instalments/installment_details_screen.h"
 #include "features/instalments/installment_invoice_details_screen.h"
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/shell/store_shell_erp.h"
 #include "features/shipping/shipping_companies_screen.h"
+#include "features/stock/add_stock_batch_screen.h"
+#include "features/stock/stock_records.h"
 #include "features/stock/warehouses_screen.h"
 #include "features/store/faqs_screen.h"
 #include "features/store/payment_types_screen.h"
@@ -35,11 +42,13 @@
 #include "ui/kit/remote_list.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
+#include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -649,6 +658,328 @@ Road roadNamed(const QString& name, Scene* s) {
   return {};
 }
 
+// ----- writes remembered after the screen that sent them is gone
+//
+// The write goes unanswered and the user leaves; the next screen of the same record or list,
+// before the write lands, reads first and asks; once it landed, the natural press there sends
+// nothing more.
+
+struct Remembered {
+  QString write;                     // "METHOD /path" of the write the server holds
+  std::function<bool()> open;        // the opener, loaded
+  std::function<bool()> sendAndLeave;  // the write, unanswered; then the user leaves its screen
+  std::function<bool()> again;       // a new screen of the same target presses it: asked, "إلغاء"
+  std::function<bool()> stored;      // the same press once the write landed: nothing more goes
+  std::function<int()> held;         // how many times the server holds what the user meant
+  std::function<bool()> shows;       // the opener, after its next load
+};
+
+// Leaves `page` by its back arrow; a question that comes is answered with `answer`.
+bool leaveBy(QWidget* page, const QString& answer) {
+  QPointer<QWidget> p(page);
+  auto* back = page ? page->findChild<QAbstractButton*>(QStringLiteral("appBarBack")) : nullptr;
+  if (!back) return false;
+  click(back);
+  waitUntil([p] { return !p || !p->isVisible() || testutil::visibleConfirm(); }, 10000);
+  if (p && testutil::visibleConfirm()) testutil::answerConfirm(answer);
+  return waitUntil([p] { return !p || !p->isVisible(); }, 10000);
+}
+
+Remembered warehouseCreate(Scene* s) {
+  const QString name = QStringLiteral("مخزن الطريق المتذكر");
+  auto form = std::make_shared<QPointer<kit::FormHost>>();
+  auto openForm = [s, name, form] {
+    click(s->screen->findChild<QPushButton*>(QStringLiteral("addButton")));
+    QPointer<kit::FormHost> f = shownOne<kit::FormHost>();
+    if (!f || !waitUntil([f] { return f && f->loaded(); }, 10000)) return false;
+    QLineEdit* field = fieldLabelled(f, QStringLiteral("اسم المخزن"));
+    if (!field) return false;
+    QTest::keyClicks(field, name);
+    *form = f;
+    return true;
+  };
+  Remembered r;
+  r.write = QStringLiteral("POST /v1/store/warehouses");
+  r.open = [s] {
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new WarehousesScreen);
+    return s->page() && waitUntil([s] { return s->idle(); }, 10000);
+  };
+  r.sendAndLeave = [s, form, openForm] {
+    if (!openForm()) return false;
+    QPointer<kit::FormHost> f = *form;
+    click(f->saveButton());
+    if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
+    // The form leaves as "may have changed": the list reads again and says a create may arrive.
+    return leaveBy(f, QStringLiteral("تجاهل")) &&
+           waitUntil([s] { return s->idle() && s->page()->createNote()->isVisibleTo(s->page()); }, 8000);
+  };
+  r.again = [form, openForm] {
+    if (!openForm()) return false;
+    QPointer<kit::FormHost> f = *form;
+    click(f->saveButton());
+    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible() &&
+           !f->outcomeUnknown();
+  };
+  r.stored = [form] {
+    QPointer<kit::FormHost> f = *form;
+    if (!f) return false;
+    click(f->saveButton());
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000) &&
+           waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
+  };
+  r.held = [name] { return countNamed(rowsAt(QStringLiteral("/v1/store/warehouses")), "name", name); };
+  r.shows = [s, name] {
+    return waitUntil([&] { return s->idle() && countNamed(s->rows(), "name", name) == 1 && !s->page()->createNote()->isVisibleTo(s->page()); }, 8000);
+  };
+  return r;
+}
+
+Remembered paymentAfterLeaving(Scene* s) {
+  auto invoice = std::make_shared<qint64>(0);
+  auto open = std::make_shared<Json>();
+  auto before = std::make_shared<int>(0);
+  auto details = std::make_shared<QPointer<InstallmentInvoiceDetailsScreen>>();
+  auto one = [s] { return qobject_cast<InstallmentDetailsScreen*>(s->nav->top()); };
+  auto inst = [open] { return kit::idOf(json::at(*open, "id")).value_or(0); };
+  const auto payments = [inst] {
+    return int(json::at(dataAt(QStringLiteral("/v1/store/installments/%1").arg(inst())), "payments").size());
+  };
+  const auto reopen = [details, open, one] {
+    InstallmentInvoiceDetailsScreen* d = *details;
+    if (!d || !waitUntil([d] { return !d->loading(); }, 10000)) return false;
+    d->openInstallment(*open);
+    return waitUntil([one] { return one() && !one()->loading(); }, 10000);
+  };
+  const auto payAgain = [one] {
+    InstallmentDetailsScreen* p = one();
+    if (!p) return false;
+    p->payButton()->click();
+    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
+    click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
+    return true;
+  };
+  Remembered r;
+  r.write = QStringLiteral("POST /v1/store/installments/pay");
+  r.open = [s, invoice, open, before, details, payments, reopen] {
+    const Json invoices = dataAt(QStringLiteral("/v1/store/installments/invoices"));
+    for (const Json& row : invoices) {
+      const qint64 id = kit::idOf(json::at(row, "id")).value_or(0);
+      for (const Json& i : json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(id)), "installments"))
+        if (open->is_null() && !lenient::flag(json::at(i, "is_paid"))) {
+          *open = i;
+          *invoice = id;
+        }
+      if (!open->is_null()) break;
+    }
+    if (open->is_null()) return false;
+    *before = payments();
+    auto* screen = testutil::showPage(*s->nav, {1000, 900}, new InstallmentInvoiceDetailsScreen(*invoice));
+    *details = screen;
+    s->screen = screen;
+    return reopen();
+  };
+  r.sendAndLeave = [one, details, reopen] {
+    QPointer<InstallmentDetailsScreen> p = one();
+    p->payButton()->click();
+    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
+    p->amountNumber()->setText(QStringLiteral("13"));
+    click(testutil::findButton(p->paySheet(), QStringLiteral("تأكيد")));
+    if (!waitUntil([p] { return p->paying(); })) return false;
+    // Back while the payment is out: the way out waits through the read after the time-out, then
+    // asks, since the payment may still arrive.
+    click(p->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
+    QDialog* ask = testutil::waitConfirm(10000);
+    if (!ask || !testutil::hasText(ask, kLeaveUnknownText)) return false;
+    testutil::answerConfirm(QStringLiteral("مغادرة"));
+    if (!waitUntil([p] { return !p; }, 8000)) return false;
+    // The invoice behind reads itself again, and the instalment opened anew holds the payment as
+    // it went: what "إرسال مرة أخرى" would send.
+    if (!reopen()) return false;
+    InstallmentDetailsScreen* again = one();
+    return again->outcomeUnknown() && again->amountField()->text() == QStringLiteral("13.00");
+  };
+  r.again = [payAgain] { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); };
+  r.stored = [s, payAgain, details] {
+    return payAgain() && waitUntil([s, details] { return *details && s->nav->top() == *details && !(*details)->loading(); }, 8000);
+  };
+  r.held = [payments, before] { return payments() - *before; };
+  // The invoice read itself again once the payment was found, and no mark is left.
+  r.shows = [details, inst] {
+    return waitUntil([&] {
+      InstallmentInvoiceDetailsScreen* d = *details;
+      return d && !d->loading() && !kit::unknownRow(QStringLiteral("/v1/store/installments"), inst());
+    }, 8000);
+  };
+  return r;
+}
+
+Remembered switchAfterReturning(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  auto wasOn = std::make_shared<bool>(false);
+  auto question = std::make_shared<QString>();
+  const auto flipped = [wasOn](const Json* row) { return row && lenient::flag(json::at(*row, "status")) != *wasOn; };
+  const auto openList = [s] {
+    auto* faqs = new FaqsScreen;
+    s->nav->pushPage(faqs);
+    s->screen = faqs;
+    return s->page() && waitUntil([s] { return s->idle() && !s->rows().empty(); }, 10000);
+  };
+  const auto press = [s, question] {
+    auto* toggle = controlNear<ToggleSwitch>(s->screen, *question, "activeSwitch");
+    if (toggle) toggle->click();
+    return toggle != nullptr;
+  };
+  Remembered r;
+  r.write = QStringLiteral("PATCH /v1/store/faqs/");
+  r.open = [s, id, wasOn, question] {
+    // A page to come back to.
+    testutil::showPage(*s->nav, {1100, 860}, new QWidget);
+    const Json rows = rowsAt(QStringLiteral("/v1/store/faqs"));
+    if (rows.empty()) return false;
+    *id = kit::idOf(rows.front()).value_or(0);
+    *wasOn = lenient::flag(json::at(rows.front(), "status"));
+    *question = json::text(json::at(rows.front(), "question"));
+    return *id > 0;
+  };
+  r.sendAndLeave = [s, id, openList, press] {
+    if (!openList() || !press()) return false;
+    if (!waitUntil([s, id] { return kit::rowUnknown(s->page(), *id) && s->idle(); }, 8000)) return false;
+    QPointer<QWidget> left = s->screen;
+    if (!leaveBy(left, QStringLiteral("مغادرة"))) return false;
+    // Back on the list: the row says its last change may still arrive.
+    return openList() && waitUntil([s, id] { return s->idle() && kit::rowUnknown(s->page(), *id) &&
+                                                    s->page()->findChild<kit::UnknownNote*>(QStringLiteral("unknownChangeNote")); }, 8000);
+  };
+  r.again = [press] { return press() && askedThenCancelled(kit::unknown::switchQuestion()); };
+  r.stored = [press] {
+    return press() && waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
+  };
+  r.held = [id, flipped] { return flipped(rowWithId(rowsAt(QStringLiteral("/v1/store/faqs")), *id)) ? 1 : 0; };
+  r.shows = [s, id, flipped] {
+    return waitUntil([&] { return s->idle() && flipped(rowWithId(s->rows(), *id)) && !kit::rowUnknown(s->page(), *id); }, 8000);
+  };
+  return r;
+}
+
+Remembered collectDues(Scene* s) {
+  const qint64 party = 104;  // one invoice with a balance
+  const double amount = 7;
+  auto form = std::make_shared<QPointer<CollectDueScreen>>();
+  auto details = [s] { return qobject_cast<DueDetailsScreen*>(s->screen.data()); };
+  const auto collectionsAt = [party, amount] {
+    int n = 0;
+    for (const Json& c : json::at(dataAt(QStringLiteral("/v1/store/dues/%1").arg(party)), "collections"))
+      n += std::abs(lenient::number(json::at(c, "payDueAmount")) - amount) < 0.005;
+    return n;
+  };
+  auto before = std::make_shared<int>(0);
+  const auto openForm = [s, form, details] {
+    if (!waitUntil([details] { return details() && !details()->loading(); }, 10000)) return false;
+    click(details()->findChild<QPushButton*>(QStringLiteral("collectButton")));
+    QPointer<CollectDueScreen> f;
+    if (!waitUntil([&] { return (f = qobject_cast<CollectDueScreen*>(s->nav->top())) && f->loaded(); }, 10000)) return false;
+    f->ticks().first()->click();
+    if (f->amountFields().isEmpty()) return false;
+    QTest::keyClicks(f->amountFields().first(), QStringLiteral("7"));
+    *form = f;
+    return true;
+  };
+  const auto unsure = [details] {
+    auto* note = details() ? details()->findChild<QWidget*>(QStringLiteral("collectUnknownNote")) : nullptr;
+    return note && note->isVisibleTo(details());
+  };
+  Remembered r;
+  r.write = QStringLiteral("POST /v1/store/dues/collect");
+  r.open = [s, party, before, collectionsAt] {
+    *before = collectionsAt();
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new DueDetailsScreen(party, QStringLiteral("طرف")));
+    return true;
+  };
+  r.sendAndLeave = [form, openForm, details, unsure] {
+    if (!openForm()) return false;
+    QPointer<CollectDueScreen> f = *form;
+    click(f->saveButton());
+    if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
+    return leaveBy(f, QStringLiteral("تجاهل")) && waitUntil([details, unsure] { return details() && !details()->loading() && unsure(); }, 8000);
+  };
+  r.again = [form, openForm] {
+    if (!openForm()) return false;
+    QPointer<CollectDueScreen> f = *form;
+    click(f->saveButton());
+    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
+  };
+  r.stored = [form] {
+    QPointer<CollectDueScreen> f = *form;
+    if (!f) return false;
+    click(f->saveButton());
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
+  };
+  r.held = [before, collectionsAt] { return collectionsAt() - *before; };
+  r.shows = [details, unsure] { return waitUntil([&] { return details() && !details()->loading() && !unsure(); }, 8000); };
+  return r;
+}
+
+Remembered addBatch(Scene* s) {
+  const qint64 product = 2;
+  const QString number = QStringLiteral("B-REMEMBERED-1");
+  auto form = std::make_shared<QPointer<AddStockBatchScreen>>();
+  const auto batchesAt = [product, number] {
+    int n = 0;
+    for (const Json& b : json::at(dataAt(QStringLiteral("/v1/store/stocks/%1").arg(product)), "stocks"))
+      n += json::text(json::at(b, "batch_no")) == number;
+    return n;
+  };
+  const auto openForm = [s, form, product, number] {
+    auto* f = new AddStockBatchScreen(product);
+    s->nav->pushPage(f);
+    QPointer<AddStockBatchScreen> alive(f);
+    if (!waitUntil([alive] { return alive && alive->loaded(); }, 10000)) return false;
+    testutil::choose(f->warehouseField()->box(), 1);
+    QTest::keyClicks(testutil::findField(f, QStringLiteral("رقم الدفعة")), number);
+    QTest::keyClicks(testutil::findField(f, QStringLiteral("الكمية")), QStringLiteral("5"));
+    QTest::keyClicks(testutil::findField(f, QStringLiteral("سعر الشراء")), QStringLiteral("1000"));
+    *form = f;
+    return true;
+  };
+  Remembered r;
+  r.write = QStringLiteral("POST /v1/store/stocks/add-batch");
+  r.open = [s] {
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new QWidget);
+    return true;
+  };
+  r.sendAndLeave = [form, openForm] {
+    if (!openForm()) return false;
+    QPointer<AddStockBatchScreen> f = *form;
+    click(f->saveButton());
+    if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
+    return leaveBy(f, QStringLiteral("تجاهل")) && kit::unknownCreateIn(stock::batchesKey(2));
+  };
+  r.again = [form, openForm] {
+    if (!openForm()) return false;
+    QPointer<AddStockBatchScreen> f = *form;
+    click(f->saveButton());
+    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
+  };
+  r.stored = [form] {
+    QPointer<AddStockBatchScreen> f = *form;
+    if (!f) return false;
+    click(f->saveButton());
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
+  };
+  r.held = [batchesAt] { return batchesAt(); };
+  r.shows = [] { return !kit::unknownCreateIn(stock::batchesKey(2)); };
+  return r;
+}
+
+Remembered rememberedNamed(const QString& name, Scene* s) {
+  if (name == "create in a new form") return warehouseCreate(s);
+  if (name == "payment after leaving") return paymentAfterLeaving(s);
+  if (name == "switch after returning") return switchAfterReturning(s);
+  if (name == "collect dues") return collectDues(s);
+  if (name == "add batch") return addBatch(s);
+  return {};
+}
+
 // The write's place on the server once the screen has picked its record.
 QString heldWrite(const QString& name, const Road& r, Scene* s) {
   if (name == "switch") {
@@ -714,6 +1045,79 @@ class WriteRoadsTest : public DemoBackendTest {
       if (!testutil::toastKinds()[i])
         QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
     QVERIFY(!testutil::visibleConfirm());
+  }
+
+  void rememberedWrites_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"create in a new form", "payment after leaving", "switch after returning", "collect dues", "add batch"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+  void rememberedWrites() {
+    QFETCH(QString, name);
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene scene;
+    scene.nav = &window;
+    const Remembered r = rememberedNamed(name, &scene);
+    QVERIFY(r.open);
+    QVERIFY2(r.open(), "the opener did not open");
+    QCOMPARE(r.held(), 0);
+    QString write = r.write;
+    if (name == "switch after returning")
+      write += QString::number(kit::idOf(rowsAt(QStringLiteral("/v1/store/faqs")).front()).value_or(0));
+
+    QVERIFY2(backend->setFaults({write + QStringLiteral(" hold")}), qPrintable(write));
+    ApiClient::setTimeouts(kClientMs);
+    QVERIFY2(r.sendAndLeave(), "the write did not end unknown, or leaving did not go as it should");
+    QCOMPARE(r.held(), 0);
+    // From here the server refuses any further write there, and the screen would show it.
+    QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
+
+    QVERIFY2(r.again(), "a new screen of the same target was not asked before the write went again");
+    QVERIFY(backend->release());
+    QVERIFY2(waitUntil([&] { return r.held() > 0; }, 8000), "the held write was never stored");
+    QVERIFY2(r.stored(), "the press once the write was stored did not go as it should");
+
+    QCOMPARE(r.held(), 1);
+    QVERIFY2(r.shows(), "the opener does not show what the server holds");
+    for (int i = 0; i < testutil::toastTexts().size(); ++i)
+      if (!testutil::toastKinds()[i])
+        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
+    QVERIFY(!testutil::visibleConfirm());
+  }
+
+  // A create whose answer cannot be read and that never reached the server: an older record with
+  // the same values is no proof of it. The form stays held with what was typed, and says nothing
+  // of success.
+  void olderIdenticalRecordIsNoProof() {
+    const Json customers = rowsAt(QStringLiteral("/v1/store/customers"));
+    QVERIFY(!customers.empty());
+    const Json older = customers.front();
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/customers html")}));
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* screen = testutil::showPage(window, {1100, 860}, new CustomersScreen);
+    auto* page = screen->findChild<kit::ListPage*>();
+    QVERIFY(page && waitUntil([&] { return !page->list()->loading(); }, 10000));
+    click(screen->findChild<QPushButton*>(QStringLiteral("addButton")));
+    QPointer<CustomerForm> form = shownOne<CustomerForm>();
+    QVERIFY(form && waitUntil([&] { return form->loaded(); }, 10000));
+    // Every value the older customer shows, typed again.
+    form->field(QStringLiteral("اسم العميل"))->setText(json::text(json::at(older, "name")));
+    if (LabeledField* phone = form->field(QStringLiteral("رقم الهاتف"))) phone->setText(json::text(json::at(older, "phone")));
+    testutil::clearToasts();
+    click(form->saveButton());
+    QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QVERIFY(!testutil::toastKinds().contains(true));
+    QCOMPARE(form->field(QStringLiteral("اسم العميل"))->text(), json::text(json::at(older, "name")));
+    // "تحقق" does not take the older customer for it either.
+    click(form->checkButton());
+    QVERIFY(waitUntil([&] { return form && !form->saving(); }, 8000));
+    QVERIFY(form && form->isVisible() && form->outcomeUnknown());
+    QVERIFY(!testutil::toastKinds().contains(true));
+    QCOMPARE(countNamed(rowsAt(QStringLiteral("/v1/store/customers")), "name", json::text(json::at(older, "name"))),
+             countNamed(customers, "name", json::text(json::at(older, "name"))));
+    form->finish(false);
   }
 };
 

@@ -5,6 +5,8 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "features/orders/order_record.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +31,13 @@ QVariant OrdersListModel::data(const QModelIndex& index, int role) const {
     return QStringLiteral("طلب: ") + OrderRecord::field(L, row, "order_number").value_or(QString()) + QLatin1Char(' ') +
            OrderRecord::field(L, row, "customer_name").value_or(QString());
   }
+  if (role == Qt::ToolTipRole && unsure(index.row())) return kit::unknown::changeNote();
   return {};
+}
+
+bool OrdersListModel::unsure(int row) const {
+  const std::optional<qint64> id = OrderRecord::rowId(order(row));
+  return id && kit::unknownRow(collection(), *id);
 }
 
 // ----- OrderCardDelegate -------------------------------------------------------------------------
@@ -125,6 +133,15 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   const QFontMetrics chipFm(chipFont);
   const int chipW = chipFm.horizontalAdvance(label) + 22;
   const QRect chip = fromStart(inner, inner.width() - chipW, chipW, rowTop, rowH, rtl);
+  // A status or driver sent without an answer: the order may have changed; a warning mark before
+  // the chip says so until a load shows it.
+  const bool unsure = model->unsure(index.row());
+  const int markW = unsure ? 22 : 0;
+  if (unsure) {
+    const QRect mark = fromStart(inner, inner.width() - chipW - markW, 18, rowTop + (rowH - 18) / 2, 18, rtl);
+    p->drawPixmap(mark, appIconPixmap(QStringLiteral("warning"), 18, Palette::warning));
+    painted::control(p, mark, QStringLiteral("unsure mark"));
+  }
   QPainterPath chipPath;
   chipPath.addRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), rowH / 2.0, rowH / 2.0);
   p->fillPath(chipPath, Palette::tint(color, 0.10));
@@ -139,7 +156,7 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->drawPixmap(phoneIcon, appIconPixmap(QStringLiteral("phone"), 16, Palette::muted));
   painted::control(p, phoneIcon, QStringLiteral("phone icon"));
   const QString phone = OrderRecord::field(L, row, "customer_phone").value_or(QStringLiteral("-"));
-  const int phoneW = std::max(10, inner.width() - 22 - chipW - 10);
+  const int phoneW = std::max(10, inner.width() - 22 - chipW - markW - 10);
   const QFont phoneFont = TextStyle::font(13, 600);
   p->setFont(phoneFont);
   p->setPen(Palette::text);

@@ -9,6 +9,7 @@
 #include "features/orders/order_record.h"
 #include "features/orders/orders_list_model.h"
 #include "features/shell/shell_registry.h"
+#include "ui/kit/write_road.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -109,6 +110,8 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
 
   m_model = new OrdersListModel(this);
   m_list = pagedrows::cardList(QStringLiteral("ordersList"), m_model);
+  // A mark comes or goes with what the app learns of an order's last change.
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { m_list->viewport()->update(); });
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -200,6 +203,8 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     if (ok) rows = paging.applyEnvelope(r.body(), asked, PagedList::LastPageDefault::CurrentPage, false, &ok);
     if (ok) {
       m_model->append(rows);
+      // What the rows show settles a status or driver sent without an answer.
+      kit::sawRows(OrdersListModel::collection(), m_model->records(), false);
       m_state.page = paging.page;
       m_state.hasMore = paging.hasMore;
       m_state.message.reset();

@@ -85,6 +85,8 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
   if (!subtitle.isEmpty()) {
     auto* s = plainLabel(subtitle);
     s->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+    // A long explanation takes lines on a narrow form instead of holding the form wider.
+    s->setWordWrap(true);
     texts->addWidget(s);
   }
   row->addLayout(texts, 1);

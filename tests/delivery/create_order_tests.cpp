@@ -380,7 +380,7 @@ class CreateOrderTest : public QObject {
     QCOMPARE(screen->grid()->model()->rowCount(), 2);
   }
 
-  // The grid keeps the Part's columns in a window beside which nothing squeezes it to one, and
+  // The grid takes its columns from the window's width and lays that many out side by side, and
   // the cards show their caption whole.
   void gridColumnsByWindow_data() {
     QTest::addColumn<int>("width");
@@ -407,6 +407,28 @@ class CreateOrderTest : public QObject {
     const int caption = QFontMetrics(TextStyle::font(11.5, 500)).horizontalAdvance(QStringLiteral("الكمية"));
     const int room = g.qtyBar.right() - 10 - g.minus.right() - 8;
     QVERIFY2(room >= caption, qPrintable(QStringLiteral("caption room %1 px for %2 px").arg(room).arg(caption)));
+  }
+
+  // A laptop beside the shell's sidebar leaves the screen just wide enough for two columns and
+  // short: the cart's rows stay inside their column (nothing cut past its side) and the grid
+  // shows one row of cards whole, quantity bar and all.
+  void narrowShortWindowKeepsEveryControlInView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("narrowest two columns") << QSize(701, 768);
+    QTest::newRow("short") << QSize(1024, 600);
+  }
+  void narrowShortWindowKeepsEveryControlInView() {
+    QFETCH(QSize, size);
+    Window w(size.width(), size.height());
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
+    screen->productPlus(0);
+    screen->productPlus(1);
+    testutil::settleLayouts();
+    QVERIFY(screen->twoColumns());
+    QCOMPARE(testutil::clippedWidgets(&w.widget), QStringList());
+    ProductGrid* grid = screen->grid();
+    QVERIFY(grid->viewport()->rect().contains(grid->cardGeometry(0).card));
   }
 
   void refusalsAndFailuresKeepTheForm_data() {

@@ -4,6 +4,7 @@
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/drivers_screen.h"
 #include "features/orders/create_order_screen.h"
+#include "features/shell/store_shell_erp.h"
 #include "features/shipping/shipping_companies_screen.h"
 
 #include "support/demo_backend.h"
@@ -12,6 +13,8 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 template <typename T>
@@ -45,6 +48,22 @@ void heldShippingSave(GalleryContext& g) {
     return !notice || !notice->isVisible();
   }, 4000);
 }
+
+bool orderEntryLoaded(QWidget* window) {
+  auto* s = window->findChild<CreateOrderScreen*>();
+  return s && !s->state().loading;
+}
+
+// A little cart so the totals and rows show.
+void smallOrderCart(GalleryContext& g) {
+  if (auto* s = g.window->findChild<CreateOrderScreen*>()) {
+    s->productPlus(0);
+    s->productPlus(1);
+    s->productPlus(1);
+  }
+}
+
+const QList<QSize> kOrderEntrySizes = {{1024, 768}, {1280, 800}, {1366, 768}};
 
 Json demoDriver() {
   return Json{{"id", 1}, {"name", "كاظم جواد"}, {"phone", "07711112222"}, {"vehicle_number", "بغداد 45821"},
@@ -104,17 +123,28 @@ static GalleryRegistrar deliveryShots({
        g.navigator->replaceAll(new CreateOrderScreen);
        return nullptr;
      },
-     {1280, 900, 400}, [](QWidget* w) {
-       auto* s = w->findChild<CreateOrderScreen*>();
-       return s && !s->state().loading;
-     },
+     {1280, 900, 400}, orderEntryLoaded, smallOrderCart, true, kOrderEntrySizes},
+    // Beside the shell's sidebar, as the store meets it on a laptop: every drop-down and the cart's
+    // buttons inside the window.
+    {QStringLiteral("create_order_shell"),
      [](GalleryContext& g) {
-       // A little cart so the totals and rows show.
-       if (auto* s = g.window->findChild<CreateOrderScreen*>()) {
-         s->productPlus(0);
-         s->productPlus(1);
-         s->productPlus(1);
-       }
+       g.navigator->replaceAll(new StoreShellERP(3), false);
+       return nullptr;
      },
-     true, {{1280, 800}, {1366, 768}}},
+     {}, orderEntryLoaded, smallOrderCart, true, kOrderEntrySizes},
+    // The same column scrolled down to the cart: its rows' buttons and drop-downs whole.
+    {QStringLiteral("create_order_shell_cart"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new StoreShellERP(3), false);
+       return nullptr;
+     },
+     {}, orderEntryLoaded,
+     [](GalleryContext& g) {
+       smallOrderCart(g);
+       testutil::settleLayouts();
+       if (auto* s = g.window->findChild<CreateOrderScreen*>())
+         for (auto* area : s->findChildren<QScrollArea*>())
+           if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+     },
+     true, {{1024, 768}}},
 });

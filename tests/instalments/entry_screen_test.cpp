@@ -211,9 +211,12 @@ class EntryScreenTest : public QObject {
     QVERIFY(s->saveButton()->isVisible());
   }
 
-  void pickedFirstDueDate() {
+  // A picked first due date outlives a refresh: the rows built after it and the body sent start
+  // from it, never from the default the load sets. The saved invoice's reset drops it.
+  void pickedFirstDueDateOutlivesRefresh() {
     Fixture f;
     f.server.onJson("GET", "/v1/store/installments/config", envelopeOf(config()));
+    f.server.onJson("POST", "/v1/store/installments/invoices", Json{{"status", true}});
     auto* s = openEntry(f);
     QVERIFY(waitUntil([&] { return !s->state().loading; }));
     tapAdd(s, 3);
@@ -224,6 +227,24 @@ class EntryScreenTest : public QObject {
     dialog->accept();
     QVERIFY(waitUntil([&] { return s->firstDueButton()->text() == QLatin1String("2025-01-31"); }));
     QCOMPARE(scheduleTexts(s), (QStringList{"قسط 1 - 2025-01-31|7.50", "قسط 2 - 2025-02-28|7.50"}));
+
+    auto* refresh = f.window->findChild<QToolButton*>(QStringLiteral("refreshAction"));
+    QVERIFY(refresh);
+    refresh->click();
+    QVERIFY(waitUntil([&] { return f.server.count("GET", "/v1/store/installments/config") == 2 && !s->state().loading; }));
+    QCOMPARE(s->firstDueButton()->text(), QStringLiteral("2025-01-31"));
+    choose(s->countBox(), 2);  // a change after the refresh builds every row again
+    QCOMPARE(scheduleTexts(s), (QStringList{"قسط 1 - 2025-01-31|5.00", "قسط 2 - 2025-02-28|5.00", "قسط 3 - 2025-03-31|5.00"}));
+
+    s->walkInNameField()->setText(QStringLiteral("سلمان"));
+    s->saveButton()->click();
+    QVERIFY(f.server.waitFor("POST", "/v1/store/installments/invoices"));
+    const Json body = f.server.requestsTo("POST", "/v1/store/installments/invoices").front().json();
+    QStringList dues;
+    for (const Json& row : body["installments"]) dues << json::text(row["due_date"]);
+    QCOMPARE(dues, (QStringList{"2025-01-31", "2025-02-28", "2025-03-31"}));
+    QVERIFY(waitUntil([&] { return f.server.count("GET", "/v1/store/installments/config") == 3 && !s->state().loading; }));
+    QCOMPARE(s->firstDueButton()->text(), QStringLiteral("2025-03-02"));
   }
 };
 

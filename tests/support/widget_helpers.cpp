@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -206,7 +207,16 @@ QStringList clippedWidgets(QWidget* root) {
     QWidget* parent = w->parentWidget();
     if (!parent || w->isWindow() || parent == root->parentWidget()) continue;
     auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
-    if (area && area->viewport() == parent) continue;
+    if (area && area->viewport() == parent) {
+      // Scrolled contents may reach past the view only the way it scrolls: wider than a view
+      // without a sideways bar, their far side can never be seen.
+      auto* scroll = qobject_cast<QScrollArea*>(area);
+      if (scroll && scroll->widget() == w && w->width() > parent->width() && !area->property("scrollsSideways").toBool() &&
+          !area->horizontalScrollBar()->isVisibleTo(area))
+        found << what + w->objectName() +
+                     QStringLiteral(" wider than its scroll area, which never scrolls sideways (%1 > %2 px)").arg(w->width()).arg(parent->width());
+      continue;
+    }
     if (!parent->rect().contains(w->geometry())) found << what + w->objectName() + QStringLiteral(" outside its parent");
   }
   return found;

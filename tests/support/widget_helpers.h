@@ -68,7 +68,8 @@ void choose(QComboBox* box, int index);
 QStringList doublyMirroredRows(QWidget* root);
 // Visible widgets under `root` that do not show what they hold: a one-line label narrower than
 // its text (neither elided nor wrapped), a button narrower than its text and icon, a field
-// squeezed below its height, a widget reaching outside its parent (scrolled contents aside).
+// squeezed below its height, a widget reaching outside its parent (scrolled contents aside, unless
+// they are wider than a scroll area that never scrolls sideways).
 QStringList clippedWidgets(QWidget* root);
 // What self-painted widgets and delegates under `root` drew wrong (they report their texts and
 // controls while `root` is painted): a text cut by its room, a text or control reaching out of

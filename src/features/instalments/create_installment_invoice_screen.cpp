@@ -420,7 +420,7 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_pickFirstDueDate() {
   auto picking = pickDate(this, initial, QDate(2020, 1, 1), QDate(2100, 12, 31));
   const std::optional<QDate> picked = co_await picking;
   if (!self || !picked) co_return;
-  m_state.settings.firstDueDate = QDateTime(*picked, QTime(0, 0));
+  m_state.pickFirstDueDate(*picked);
   _rebuildSchedule();
 }
 

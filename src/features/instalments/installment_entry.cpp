@@ -104,7 +104,13 @@ void InstallmentEntryState::applyConfig(InstallmentConfig config, const QDateTim
   customer = findById(customers, customer);
   vat = findById(vats, vat);
   saleDate = now;
-  settings.firstDueDate = now.addSecs(2592000);
+  // A picked date stays through a refresh: the rows shown and the body sent keep following it.
+  if (!firstDuePicked) settings.firstDueDate = now.addSecs(2592000);
+}
+
+void InstallmentEntryState::pickFirstDueDate(const QDate& day) {
+  settings.firstDueDate = QDateTime(day, QTime(0, 0));
+  firstDuePicked = true;
 }
 
 InstallmentTotals InstallmentEntryState::totals() const {
@@ -150,6 +156,9 @@ bool InstallmentEntryState::hasUnsavedWork() const {
 void InstallmentEntryState::clearForm() {
   cart.clear();
   rows.clear();
+  // A date picked for this invoice is not the next one's: its load sets the default.
+  settings.firstDueDate = QDateTime();
+  firstDuePicked = false;
   customer.reset();
   vat.reset();
   walkInName.clear();

@@ -86,19 +86,23 @@ struct InstallmentEntryState {
 
   InstallmentCart cart;
   schedule::Settings settings;
+  bool firstDuePicked = false;  // the user chose the first due date: loads leave it
   std::vector<InstallmentRow> rows;
 
   // A successful load: lists and number, the first payment type (an empty list keeps the
-  // earlier one), the customer and VAT rate found again by id, a new sale date and first due date.
+  // earlier one), the customer and VAT rate found again by id, a new sale date, and a first due
+  // date 30 days ahead unless the user picked one.
   void applyConfig(InstallmentConfig config, const QDateTime& now);
+  // The first due date the user picked (local midnight of `day`).
+  void pickFirstDueDate(const QDate& day);
   InstallmentTotals totals() const;
   void rebuildSchedule(const QDateTime& now);
   // The first validation failure of a save, or none. May generate a missing schedule.
   std::optional<QString> saveBlocker(const QDateTime& now);
   // A cart, a chosen customer or anything typed that a discard would lose.
   bool hasUnsavedWork() const;
-  // After a saved invoice: cart, schedule, customer, VAT and fields back to their start; the
-  // schedule settings stay.
+  // After a saved invoice: cart, schedule, customer, VAT, fields and the picked first due date
+  // back to their start; the period type, interval and count stay.
   void clearForm();
 };
 

@@ -5,6 +5,7 @@
 #include "features/orders/order_silent_printer.h"
 #include "services/print_failure.h"
 #include "features/shell/shell_registry.h"
+#include "ui/elided_label.h"
 #include "ui/result_relay.h"
 
 #include <QDialog>
@@ -279,26 +280,22 @@ void CreateOrderScreen::renderCart() {
       m_state.cart.size(),
       [&](QVBoxLayout* v, int index) {
         const Json& line = lines[size_t(index)];
-        auto* name = plainLabel(json::text(json::at(line, "name")));
-        name->setFont(TextStyle::font(13.5, 800));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        v->addWidget(name);
+        v->addWidget(new ElidedLabel(json::text(json::at(line, "name")), TextStyle::font(13.5, 800), Palette::text));
         const double price = OrderCart::linePrice(line), qty = OrderCart::lineQty(line);
         auto* info = entryui::line(QStringLiteral("السعر: ") + numtext::money2(price) + QStringLiteral(" • كمية: ") + whole(qty) +
                                        QStringLiteral(" • مجموع: ") + numtext::money2(price * qty),
                                    Palette::muted, 14, 500);
         info->setObjectName(QStringLiteral("cartRowInfo"));
         v->addWidget(info);
-        auto* typeRow = new QHBoxLayout;
-        typeRow->addWidget(plainLabel(QStringLiteral("نوع السعر:")));
+        // The caption over its drop-down, as every choice of this screen: side by side they would
+        // hold the cart wider than its column beside a laptop's sidebar.
+        v->addWidget(plainLabel(QStringLiteral("نوع السعر:")));
         auto* type = entryui::choiceBox(QStringLiteral("نوع السعر"), 8);
         type->setObjectName(QStringLiteral("cartRowType"));
         type->setMinimumHeight(32);
         fillPriceTypes(type);
         type->setCurrentIndex(type->findData(priceModeKey(OrderCart::linePriceType(line))));
-        typeRow->addWidget(type);
-        typeRow->addStretch(1);
-        v->addLayout(typeRow);
+        v->addWidget(type, 0, Qt::AlignLeft);
         connect(type, &QComboBox::activated, this, [this, index, type](int) {
           const PriceMode mode = priceModeFromKey(type->currentData().toString());
           QMetaObject::invokeMethod(this, [this, index, mode] { m_state.cart.changeRowPriceType(index, mode); redraw(); }, Qt::QueuedConnection);

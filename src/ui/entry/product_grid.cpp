@@ -458,7 +458,13 @@ void ProductGrid::resizeEvent(QResizeEvent* e) {
 
 QSize ProductGrid::cellSizeFor(int viewportWidth, int columns) const {
   const int cellW = std::max(60, (viewportWidth - 1) / std::max(1, columns));
-  if (m_sizing.cellHeight > 0) return {cellW, m_sizing.cellHeight};
+  if (m_sizing.cellHeight > 0) {
+    // A view shorter than a cell would never show one card whole, quantity bar and all: its
+    // cards take its height, down to what their texts and a strip of picture need.
+    if (m_sizing.growToContent || m_settings.look != ProductCardSettings::Look::Card) return {cellW, m_sizing.cellHeight};
+    const int least = bodyHeight(m_settings, cellW - kGap) + 36 + kGap;
+    return {cellW, std::min(m_sizing.cellHeight, std::max(least, viewport()->height()))};
+  }
   const int cardW = cellW - kGap;
   const int byRatio = int(std::lround(cardW / 0.62));
   // The picture keeps at least four tenths of the card's width over the texts.

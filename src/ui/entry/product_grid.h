@@ -54,7 +54,9 @@ struct ProductCardSettings {
 struct ProductGridSizing {
   int fixedColumns = 0;  // 0: the area's width / 240 between 2 and maxColumns
   int maxColumns = 5;
-  int cellHeight = 0;    // 0: cards 0.62 as wide as high, taller when their texts need it
+  // 0: cards 0.62 as wide as high, taller when their texts need it. A scrolling grid of cards
+  // shorter than this takes its own height, so that one row shows whole.
+  int cellHeight = 0;
   // The view takes the height of its rows instead of scrolling them, up to maxRows rows (0: all).
   bool growToContent = false;
   int maxRows = 0;

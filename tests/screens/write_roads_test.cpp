@@ -694,7 +694,7 @@ Remembered warehouseCreate(Scene* s) {
     if (!f || !waitUntil([f] { return f && f->loaded(); }, 10000)) return false;
     QLineEdit* field = fieldLabelled(f, QStringLiteral("اسم المخزن"));
     if (!field) return false;
-    QTest::keyClicks(field, name);
+    testutil::typeText(field, name);
     *form = f;
     return true;
   };
@@ -764,7 +764,8 @@ Remembered paymentAfterLeaving(Scene* s) {
     const Json invoices = dataAt(QStringLiteral("/v1/store/installments/invoices"));
     for (const Json& row : invoices) {
       const qint64 id = kit::idOf(json::at(row, "id")).value_or(0);
-      for (const Json& i : json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(id)), "installments"))
+      const Json plan = json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(id)), "installments");
+      for (const Json& i : plan)
         if (open->is_null() && !lenient::flag(json::at(i, "is_paid"))) {
           *open = i;
           *invoice = id;
@@ -868,7 +869,8 @@ Remembered collectDues(Scene* s) {
   auto details = [s] { return qobject_cast<DueDetailsScreen*>(s->screen.data()); };
   const auto collectionsAt = [party, amount] {
     int n = 0;
-    for (const Json& c : json::at(dataAt(QStringLiteral("/v1/store/dues/%1").arg(party)), "collections"))
+    const Json collections = json::at(dataAt(QStringLiteral("/v1/store/dues/%1").arg(party)), "collections");
+    for (const Json& c : collections)
       n += std::abs(lenient::number(json::at(c, "payDueAmount")) - amount) < 0.005;
     return n;
   };
@@ -880,7 +882,7 @@ Remembered collectDues(Scene* s) {
     if (!waitUntil([&] { return (f = qobject_cast<CollectDueScreen*>(s->nav->top())) && f->loaded(); }, 10000)) return false;
     f->ticks().first()->click();
     if (f->amountFields().isEmpty()) return false;
-    QTest::keyClicks(f->amountFields().first(), QStringLiteral("7"));
+    testutil::typeText(f->amountFields().first(), QStringLiteral("7"));
     *form = f;
     return true;
   };
@@ -925,7 +927,8 @@ Remembered addBatch(Scene* s) {
   auto form = std::make_shared<QPointer<AddStockBatchScreen>>();
   const auto batchesAt = [product, number] {
     int n = 0;
-    for (const Json& b : json::at(dataAt(QStringLiteral("/v1/store/stocks/%1").arg(product)), "stocks"))
+    const Json batches = json::at(dataAt(QStringLiteral("/v1/store/stocks/%1").arg(product)), "stocks");
+    for (const Json& b : batches)
       n += json::text(json::at(b, "batch_no")) == number;
     return n;
   };
@@ -935,9 +938,9 @@ Remembered addBatch(Scene* s) {
     QPointer<AddStockBatchScreen> alive(f);
     if (!waitUntil([alive] { return alive && alive->loaded(); }, 10000)) return false;
     testutil::choose(f->warehouseField()->box(), 1);
-    QTest::keyClicks(testutil::findField(f, QStringLiteral("رقم الدفعة")), number);
-    QTest::keyClicks(testutil::findField(f, QStringLiteral("الكمية")), QStringLiteral("5"));
-    QTest::keyClicks(testutil::findField(f, QStringLiteral("سعر الشراء")), QStringLiteral("1000"));
+    testutil::typeText(testutil::findField(f, QStringLiteral("رقم الدفعة")), number);
+    testutil::typeText(testutil::findField(f, QStringLiteral("الكمية")), QStringLiteral("5"));
+    testutil::typeText(testutil::findField(f, QStringLiteral("سعر الشراء")), QStringLiteral("1000"));
     *form = f;
     return true;
   };

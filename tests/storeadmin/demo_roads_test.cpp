@@ -15,7 +15,11 @@
 #include "features/store/staff_users_screen.h"
 #include "features/store/store_pages_screen.h"
 #include "features/store/vats_screen.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/leave_guard.h"
+#include "ui/ui_components.h"
 #include "ui/kit/write_road.h"
 #include "support/demo_backend.h"
 #include "support/test_main.h"
@@ -25,6 +29,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <QLineEdit>
+#include <QToolButton>
 
 using namespace admintest;
 using namespace satest;
@@ -247,6 +252,118 @@ class StoreAdminDemoTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return r.shown(screen); }));
     QVERIFY(!kit::anyUnknown(screen));
     QVERIFY(r.meant());
+  }
+
+  // An edit held past the client's time-out, left by "تجاهل": the list reads again and marks the
+  // record; the same edit opened anew is asked about before it goes (the first may land after
+  // it); once it landed, saving it again sends nothing; the list shows it without the mark.
+  void editLeftUnanswered() {
+    Window window;
+    auto* screen = loaded<StorePagesScreen>(window);
+    auto* page = screen->findChild<kit::ListPage*>();
+    const QString title = QStringLiteral("سياسة الاسترجاع");
+    const QString changed = QStringLiteral("سياسة الاسترجاع والاستبدال");
+    const qint64 id = 2;
+    const auto onServer = [] { return json::text(json::at(serverRow("/v1/store/pages", 2), "title")); };
+    const auto edit = [&](const QString& shown) -> QPointer<kit::FormHost> {
+      QToolButton* button = nullptr;
+      for (QWidget* name : screen->findChildren<QWidget*>(QStringLiteral("cardName")))
+        if (name->isVisible() && name->property("text").toString() == shown)
+          for (QWidget* p = name->parentWidget(); p && !button; p = p->parentWidget())
+            button = p->findChild<QToolButton*>(QStringLiteral("editButton"));
+      if (!button) return nullptr;
+      testutil::click(button);
+      QPointer<kit::FormHost> form;
+      testutil::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+          if (auto* f = qobject_cast<kit::FormHost*>(w); f && f->isVisible() && f->loaded()) form = f;
+        return form != nullptr;
+      });
+      if (!form) return nullptr;
+      QLineEdit* field = form->findChild<QLineEdit*>(QStringLiteral("العنوان"));
+      field->selectAll();
+      testutil::typeText(field, changed);
+      return form;
+    };
+    QVERIFY(backend.setFaults({QStringLiteral("PUT /v1/store/pages/2 hold")}));
+    ApiClient::setTimeouts(1500);
+    struct Restore {
+      DemoBackend& backend;
+      ~Restore() { backend.endFaults(); }
+    } restore{backend};
+
+    QPointer<kit::FormHost> form = edit(title);
+    QVERIFY(form);
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }));
+    // Left by the sheet's backdrop: the question says the change may still arrive.
+    QTest::mouseClick(BottomSheet::of(form), Qt::LeftButton, {}, QPoint(5, 5));
+    QWidget* ask = testutil::waitConfirm();
+    QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(testutil::waitUntil([&] { return !form || !form->isVisible(); }));
+    // The list reads again and marks the page.
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && kit::rowUnknown(page, id); }));
+    QCOMPARE(onServer(), title);
+    QVERIFY(backend.setFaults({QStringLiteral("PUT /v1/store/pages/2 false")}));
+
+    // The same edit again, before the first landed: asked, and "إلغاء" sends nothing.
+    form = edit(title);
+    QVERIFY(form);
+    testutil::click(form->saveButton());
+    ask = testutil::waitConfirm();
+    QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(testutil::waitUntil([&] { return form && !form->saving(); }));
+
+    QVERIFY(backend.release());
+    QVERIFY(testutil::waitUntil([&] { return onServer() == changed; }));
+    // Saved again once it landed: the read finds it, nothing goes.
+    testutil::clearToasts();
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return !form || !form->isVisible(); }));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    QVERIFY(!testutil::toastKinds().contains(false));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !kit::rowUnknown(page, id) && testutil::hasText(screen, changed); }));
+    QCOMPARE(onServer(), changed);
+  }
+
+  // Every row's switch of a status list posts to one path, yet each row is a target of its own:
+  // another row's answer neither waits on, nor settles, one whose answer never came.
+  void rowsOfAStatusListAreTargetsOfTheirOwn() {
+    Window window;
+    auto* screen = loaded<PaymentTypesScreen>(window);
+    auto* page = screen->findChild<kit::ListPage*>();
+    QVERIFY(backend.setFaults({QStringLiteral("POST /v1/store/payment-types/status hold")}));
+    ApiClient::setTimeouts(1500);
+    struct Restore {
+      DemoBackend& backend;
+      ~Restore() { backend.endFaults(); }
+    } restore{backend};
+    testutil::clearToasts();
+    QVERIFY(trigger(screen, "تحويل بنكي", "تعطيل"));
+    QVERIFY(testutil::waitUntil([&] { return kit::rowUnknown(page, 3) && !screen->loading(); }));
+    // Another row goes at once, unasked, and its answer leaves the first one marked.
+    QVERIFY(backend.setFaults({}));
+    QVERIFY(trigger(screen, "محفظة إلكترونية", "تعطيل"));
+    QVERIFY(!testutil::shownConfirm(500));
+    QVERIFY(testutil::waitUntil([&] { return !serverFlag("/v1/store/payment-types", 5, "status") && !screen->loading(); }));
+    QVERIFY(kit::rowUnknown(page, 3));
+    QVERIFY(!kit::rowUnknown(page, 5));
+    QVERIFY(serverFlag("/v1/store/payment-types", 3, "status"));
+
+    QVERIFY(backend.release());
+    QVERIFY(testutil::waitUntil([&] { return !serverFlag("/v1/store/payment-types", 3, "status"); }));
+    // The first row's natural press finds it landed and sends nothing more.
+    testutil::clearToasts();
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    if (kit::rowUnknown(page, 3)) {
+      QVERIFY(trigger(screen, "تحويل بنكي", "تعطيل"));
+      QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
+    }
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !kit::rowUnknown(page, 3); }));
+    QVERIFY(!serverFlag("/v1/store/payment-types", 3, "status"));
+    QVERIFY(!testutil::toastKinds().contains(false));
   }
 };
 

@@ -152,6 +152,10 @@ bool grabToPng(QWidget* w, const QString& path) {
   return w->grab().save(path, "PNG");
 }
 
+void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 void click(QAbstractButton* b) {
   QTest::mouseClick(b, Qt::LeftButton);
   QCoreApplication::processEvents();

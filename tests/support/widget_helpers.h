@@ -50,6 +50,9 @@ bool grabToPng(QWidget* w, const QString& path);
 QByteArray pngBytes(const QImage& image);
 // Clicks a button and processes events.
 void click(QAbstractButton* b);
+// Types `text` into `w` key by key, as the user does (any script: each character goes as the key
+// event's text), so the edits count as the user's.
+void typeText(QWidget* w, const QString& text);
 // The confirmation dialog (showConfirmDialog) once one is shown; nullptr when none opens in time.
 QWidget* shownConfirm(int timeoutMs = kWaitMs);
 // Presses `button` in the shown confirmation dialog; false when none opened.

@@ -119,9 +119,16 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
     return data && lenient::integerOrNone(json::at(*data, "active_branch_id")) == id;
   });
   reread.part(QStringLiteral("active_branch")).shownBy([]() -> QCoro::Task<kit::Seen> {
-    // The shell reads the profile and tells the memory what it holds.
+    const QString profile = QStringLiteral("/v1/store/profile");
+    auto reading = ApiClient::getClient()->get(profile);
+    const ApiResult result = co_await reading;
+    // The shell shows the branch the server holds.
     Q_EMIT ShellEvents::instance().workingBranchChanged();
-    co_return kit::Seen::Unread;
+    if (!result.ok() || json::at(result.body(), "status") == Json(false)) co_return kit::Seen::Unread;
+    const Json data = envelope::payloadObject(result.body());
+    if (!data.is_object()) co_return kit::Seen::Unread;
+    kit::sawRecord(profile, &data);
+    co_return kit::Seen::NotYet;
   });
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", kBranchesPath + QStringLiteral("/switch"), body),
                                             std::move(reread));

@@ -32,7 +32,7 @@ QWidget* captionedBox(const QString& caption, QWidget* field, int spacing) {
   return box;
 }
 
-QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText) {
+QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText, QPushButton** confirmButton) {
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
@@ -42,6 +42,7 @@ QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText) {
   actions->addWidget(confirm);
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
+  if (confirmButton) *confirmButton = confirm;
   return actions;
 }
 

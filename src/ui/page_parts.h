@@ -9,6 +9,7 @@
 
 class QColor;
 class QDialog;
+class QPushButton;
 class QFont;
 class QFrame;
 class QHBoxLayout;
@@ -45,8 +46,9 @@ QFrame* dividerLine(const QColor& color);
 // A form's box: the bold caption over `field`.
 QWidget* captionedBox(const QString& caption, QWidget* field, int spacing = 6);
 
-// A dialog's action row: "إلغاء" (outlined) closes it with 2, `confirmText` with 1.
-QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText);
+// A dialog's action row: "إلغاء" (outlined) closes it with 2, `confirmText` with 1 (QDialog's
+// Accepted); `confirmButton`, when given, takes the confirm button to style or enable.
+QHBoxLayout* dialogButtons(QDialog* dialog, const QString& confirmText, QPushButton** confirmButton = nullptr);
 
 // Opens `dialog` and waits for its answer: true on 1, false on 2, nullopt when it was dismissed or
 // destroyed unanswered. The dialog is deleted once its queued result has arrived.

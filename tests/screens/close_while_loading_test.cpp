@@ -41,6 +41,7 @@
 #include "ui/navigator.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -146,8 +147,18 @@ class CloseWhileLoadingTest : public QObject {
     QVERIFY(screen);
     window->replaceAll(screen);
     window->QWidget::show();
-    // Let the screen ask for what it needs (a screen that asks for nothing passes trivially).
-    testutil::waitUntil([&] { return server.deferredCount() > 0; }, 1500);
+    // Let the screen ask for what it needs: every screen but those given all they show holds a
+    // request by now, so none passes for want of a request out when it closes.
+    static const QStringList loadsNothing{QStringLiteral("print_settings"), QStringLiteral("collect due"),
+                                          QStringLiteral("edit collection"), QStringLiteral("customer details"),
+                                          QStringLiteral("product poster"), QStringLiteral("payment type form, edit"),
+                                          QStringLiteral("web receipt page")};
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const bool quiet = std::any_of(loadsNothing.cbegin(), loadsNothing.cend(),
+                                   [&](const QString& name) { return tag.startsWith(name + QLatin1Char(' ')); });
+    const bool asked = testutil::waitUntil([&] { return server.deferredCount() > 0; }, quiet ? 300 : 10000);
+    QVERIFY2(asked || quiet, "the screen asked for nothing before it closed");
+    QVERIFY2(!(asked && quiet), "a screen listed as loading nothing asked for something: take it off the list");
     QTest::qWait(50);
     window->replaceAll(new QWidget);
     // The closed screen is deleted before any of its answers arrives.

@@ -1,5 +1,6 @@
 #include "features/shell/shell_dialogs.h"
 
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/result_relay.h"
@@ -105,18 +106,10 @@ BranchSwitchDialog::BranchSwitchDialog(QWidget* parent, const Json& branches, bo
   syncLine();
 
   col->addSpacing(16);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
-  cancel->setProperty("kind", QStringLiteral("outlined"));
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* apply = new QPushButton(QStringLiteral("تطبيق"));
+  QPushButton* apply = nullptr;
+  col->addLayout(dialogButtons(this, QStringLiteral("تطبيق"), &apply));
   apply->setEnabled(!loading);
   apply->setDefault(true);
-  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-  actions->addWidget(cancel);
-  actions->addWidget(apply);
-  col->addLayout(actions);
 }
 
 void BranchSwitchDialog::syncLine() {
@@ -149,18 +142,10 @@ QCoro::Task<bool> runLogoutConfirm(QWidget* parent) {
   text->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::muted)));
   col->addWidget(text);
   col->addSpacing(18);
-  auto* actions = new QHBoxLayout;
-  actions->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
-  cancel->setProperty("kind", QStringLiteral("outlined"));
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  auto* confirm = new QPushButton(QStringLiteral("تسجيل الخروج"));
+  QPushButton* confirm = nullptr;
+  col->addLayout(dialogButtons(dialog, QStringLiteral("تسجيل الخروج"), &confirm));
   confirm->setObjectName(QStringLiteral("confirmLogout"));
   confirm->setProperty("kind", QStringLiteral("danger"));
-  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-  actions->addWidget(cancel);
-  actions->addWidget(confirm);
-  col->addLayout(actions);
   const int result = co_await runDialog(dialog);
   co_return result == QDialog::Accepted;
 }

@@ -383,7 +383,10 @@ class Outcomes final {
     QPointer<QWidget> shower = caller.m_page ? QPointer<QWidget>(caller.m_page.data())
                                              : caller.m_screen ? caller.m_screen : sender;
     const bool shown = caller.m_shownBy && shower;
+    const quint64 era = instance().era();
     if (shown) seen = co_await caller.m_shownBy();
+    // Signed out meanwhile: nothing more is read for a session that is over.
+    if (era != instance().era()) co_return Seen::Unread;
     if (!e->unknown) co_return Seen::Landed;
     if (seen == Seen::Unread && (!shown || !shower)) seen = co_await serverRead(e);
     if (!e->unknown) co_return Seen::Landed;
@@ -448,12 +451,14 @@ class Outcomes final {
     return false;
   }
 
+  // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
   void forget() {
-    m_entries.remove_if([](const EntryPtr& e) { return !e->out; });
-    for (const EntryPtr& e : m_entries) e->unknown = false;
+    ++m_era;
+    m_entries.clear();
     m_listed.clear();
     Q_EMIT OutcomeEvents::instance().changed();
   }
+  quint64 era() const { return m_era; }
 
  private:
   struct Listed {
@@ -467,6 +472,7 @@ class Outcomes final {
   }
   std::list<EntryPtr> m_entries;
   QHash<QString, Listed> m_listed;
+  quint64 m_era = 0;
 };
 
 // ----- the road ----------------------------------------------------------------------------------
@@ -519,9 +525,12 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   // The screen is held through the answer and, when none comes, through the read after it.
   auto hold = std::make_unique<WriteOut>(sender);
   e->sending = true;
+  const quint64 era = outcomes.era();
   ApiResult result = co_await ApiClient::getClient()->send(WriteAccess(), std::move(request));
   e->sending = false;
   const bool unknown = !result.ok() && result.error().outcomeUnknown();
+  // Signed out meanwhile: what this write did belongs to a session that is over.
+  if (era != outcomes.era()) co_return Sent{std::move(result), unknown, false};
   if (!unknown) {
     e->out = false;
     outcomes.setUnknown(e, false);
@@ -534,6 +543,7 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   e->out = false;
   outcomes.setUnknown(e, true);
   const Seen seen = co_await readAgain(e, reread, self);
+  if (era != outcomes.era()) co_return Sent{std::move(result), true, false};
   const bool landed = seen == Seen::Landed;
   if (landed) outcomes.setUnknown(e, false);
   // A way out waiting on this write goes on now; it asks when the outcome stays unknown.

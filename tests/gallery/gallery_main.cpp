@@ -8,6 +8,7 @@
 #include "gallery/gallery.h"
 
 #include "core/api_client.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "ui/ui_components.h"
@@ -206,6 +207,8 @@ int main(int argc, char** argv) {
       const int width = windows[i].width();
       const bool sized = i >= shot.widths.size();
       Preferences::instance().clear();
+      // Each shot is a session of its own: nothing a shot left unanswered marks the next one.
+      kit::forgetOutcomes();
       if (shot.signedIn && !backend.signIn()) {
         out << "gallery: sign-in to the demo backend failed\n";
         return 1;

@@ -660,19 +660,9 @@ Road roadNamed(const QString& name, Scene* s) {
 
 // ----- writes remembered after the screen that sent them is gone
 //
-// The write goes unanswered and the user leaves; the next screen of the same record or list,
-// before the write lands, reads first and asks; once it landed, the natural press there sends
-// nothing more.
-
-struct Remembered {
-  QString write;                     // "METHOD /path" of the write the server holds
-  std::function<bool()> open;        // the opener, loaded
-  std::function<bool()> sendAndLeave;  // the write, unanswered; then the user leaves its screen
-  std::function<bool()> again;       // a new screen of the same target presses it: asked, "إلغاء"
-  std::function<bool()> stored;      // the same press once the write landed: nothing more goes
-  std::function<int()> held;         // how many times the server holds what the user meant
-  std::function<bool()> shows;       // the opener, after its next load
-};
+// The write goes unanswered and the user leaves (`press`); a new screen of the same record or
+// list, before the write lands, reads first and asks (`retryHeld`); once it landed, the natural
+// press there sends nothing more (`retryStored`).
 
 // Leaves `page` by its back arrow; a question that comes is answered with `answer`.
 bool leaveBy(QWidget* page, const QString& answer) {
@@ -685,7 +675,7 @@ bool leaveBy(QWidget* page, const QString& answer) {
   return waitUntil([p] { return !p || !p->isVisible(); }, 10000);
 }
 
-Remembered warehouseCreate(Scene* s) {
+Road warehouseCreate(Scene* s) {
   const QString name = QStringLiteral("مخزن الطريق المتذكر");
   auto form = std::make_shared<QPointer<kit::FormHost>>();
   auto openForm = [s, name, form] {
@@ -698,13 +688,13 @@ Remembered warehouseCreate(Scene* s) {
     *form = f;
     return true;
   };
-  Remembered r;
+  Road r;
   r.write = QStringLiteral("POST /v1/store/warehouses");
   r.open = [s] {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new WarehousesScreen);
     return s->page() && waitUntil([s] { return s->idle(); }, 10000);
   };
-  r.sendAndLeave = [s, form, openForm] {
+  r.press = [s, form, openForm] {
     if (!openForm()) return false;
     QPointer<kit::FormHost> f = *form;
     click(f->saveButton());
@@ -713,14 +703,14 @@ Remembered warehouseCreate(Scene* s) {
     return leaveBy(f, QStringLiteral("تجاهل")) &&
            waitUntil([s] { return s->idle() && s->page()->createNote()->isVisibleTo(s->page()); }, 8000);
   };
-  r.again = [form, openForm] {
+  r.retryHeld = [form, openForm] {
     if (!openForm()) return false;
     QPointer<kit::FormHost> f = *form;
     click(f->saveButton());
     return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible() &&
            !f->outcomeUnknown();
   };
-  r.stored = [form] {
+  r.retryStored = [form] {
     QPointer<kit::FormHost> f = *form;
     if (!f) return false;
     click(f->saveButton());
@@ -734,7 +724,7 @@ Remembered warehouseCreate(Scene* s) {
   return r;
 }
 
-Remembered paymentAfterLeaving(Scene* s) {
+Road paymentAfterLeaving(Scene* s) {
   auto invoice = std::make_shared<qint64>(0);
   auto open = std::make_shared<Json>();
   auto before = std::make_shared<int>(0);
@@ -758,7 +748,7 @@ Remembered paymentAfterLeaving(Scene* s) {
     click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
     return true;
   };
-  Remembered r;
+  Road r;
   r.write = QStringLiteral("POST /v1/store/installments/pay");
   r.open = [s, invoice, open, before, details, payments, reopen] {
     const Json invoices = dataAt(QStringLiteral("/v1/store/installments/invoices"));
@@ -779,7 +769,7 @@ Remembered paymentAfterLeaving(Scene* s) {
     s->screen = screen;
     return reopen();
   };
-  r.sendAndLeave = [one, details, reopen] {
+  r.press = [one, details, reopen] {
     QPointer<InstallmentDetailsScreen> p = one();
     p->payButton()->click();
     if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
@@ -799,8 +789,8 @@ Remembered paymentAfterLeaving(Scene* s) {
     InstallmentDetailsScreen* again = one();
     return again->outcomeUnknown() && again->amountField()->text() == QStringLiteral("13.00");
   };
-  r.again = [payAgain] { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); };
-  r.stored = [s, payAgain, details] {
+  r.retryHeld = [payAgain] { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); };
+  r.retryStored = [s, payAgain, details] {
     return payAgain() && waitUntil([s, details] { return *details && s->nav->top() == *details && !(*details)->loading(); }, 8000);
   };
   r.held = [payments, before] { return payments() - *before; };
@@ -814,7 +804,7 @@ Remembered paymentAfterLeaving(Scene* s) {
   return r;
 }
 
-Remembered switchAfterReturning(Scene* s) {
+Road switchAfterReturning(Scene* s) {
   auto id = std::make_shared<qint64>(0);
   auto wasOn = std::make_shared<bool>(false);
   auto question = std::make_shared<QString>();
@@ -830,7 +820,7 @@ Remembered switchAfterReturning(Scene* s) {
     if (toggle) toggle->click();
     return toggle != nullptr;
   };
-  Remembered r;
+  Road r;
   r.write = QStringLiteral("PATCH /v1/store/faqs/");
   r.open = [s, id, wasOn, question] {
     // A page to come back to.
@@ -842,7 +832,7 @@ Remembered switchAfterReturning(Scene* s) {
     *question = json::text(json::at(rows.front(), "question"));
     return *id > 0;
   };
-  r.sendAndLeave = [s, id, openList, press] {
+  r.press = [s, id, openList, press] {
     if (!openList() || !press()) return false;
     if (!waitUntil([s, id] { return kit::rowUnknown(s->page(), *id) && s->idle(); }, 8000)) return false;
     QPointer<QWidget> left = s->screen;
@@ -851,8 +841,8 @@ Remembered switchAfterReturning(Scene* s) {
     return openList() && waitUntil([s, id] { return s->idle() && kit::rowUnknown(s->page(), *id) &&
                                                     s->page()->findChild<kit::UnknownNote*>(QStringLiteral("unknownChangeNote")); }, 8000);
   };
-  r.again = [press] { return press() && askedThenCancelled(kit::unknown::switchQuestion()); };
-  r.stored = [press] {
+  r.retryHeld = [press] { return press() && askedThenCancelled(kit::unknown::switchQuestion()); };
+  r.retryStored = [press] {
     return press() && waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
   };
   r.held = [id, flipped] { return flipped(rowWithId(rowsAt(QStringLiteral("/v1/store/faqs")), *id)) ? 1 : 0; };
@@ -862,7 +852,7 @@ Remembered switchAfterReturning(Scene* s) {
   return r;
 }
 
-Remembered collectDues(Scene* s) {
+Road collectDues(Scene* s) {
   const qint64 party = 104;  // one invoice with a balance
   const double amount = 7;
   auto form = std::make_shared<QPointer<CollectDueScreen>>();
@@ -890,27 +880,27 @@ Remembered collectDues(Scene* s) {
     auto* note = details() ? details()->findChild<QWidget*>(QStringLiteral("collectUnknownNote")) : nullptr;
     return note && note->isVisibleTo(details());
   };
-  Remembered r;
+  Road r;
   r.write = QStringLiteral("POST /v1/store/dues/collect");
   r.open = [s, party, before, collectionsAt] {
     *before = collectionsAt();
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new DueDetailsScreen(party, QStringLiteral("طرف")));
     return true;
   };
-  r.sendAndLeave = [form, openForm, details, unsure] {
+  r.press = [form, openForm, details, unsure] {
     if (!openForm()) return false;
     QPointer<CollectDueScreen> f = *form;
     click(f->saveButton());
     if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
     return leaveBy(f, QStringLiteral("تجاهل")) && waitUntil([details, unsure] { return details() && !details()->loading() && unsure(); }, 8000);
   };
-  r.again = [form, openForm] {
+  r.retryHeld = [form, openForm] {
     if (!openForm()) return false;
     QPointer<CollectDueScreen> f = *form;
     click(f->saveButton());
     return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
   };
-  r.stored = [form] {
+  r.retryStored = [form] {
     QPointer<CollectDueScreen> f = *form;
     if (!f) return false;
     click(f->saveButton());
@@ -921,7 +911,7 @@ Remembered collectDues(Scene* s) {
   return r;
 }
 
-Remembered addBatch(Scene* s) {
+Road addBatch(Scene* s) {
   const qint64 product = 2;
   const QString number = QStringLiteral("B-REMEMBERED-1");
   auto form = std::make_shared<QPointer<AddStockBatchScreen>>();
@@ -944,26 +934,26 @@ Remembered addBatch(Scene* s) {
     *form = f;
     return true;
   };
-  Remembered r;
+  Road r;
   r.write = QStringLiteral("POST /v1/store/stocks/add-batch");
   r.open = [s] {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new QWidget);
     return true;
   };
-  r.sendAndLeave = [form, openForm] {
+  r.press = [form, openForm] {
     if (!openForm()) return false;
     QPointer<AddStockBatchScreen> f = *form;
     click(f->saveButton());
     if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
     return leaveBy(f, QStringLiteral("تجاهل")) && kit::unknownCreateIn(stock::batchesKey(2));
   };
-  r.again = [form, openForm] {
+  r.retryHeld = [form, openForm] {
     if (!openForm()) return false;
     QPointer<AddStockBatchScreen> f = *form;
     click(f->saveButton());
     return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
   };
-  r.stored = [form] {
+  r.retryStored = [form] {
     QPointer<AddStockBatchScreen> f = *form;
     if (!f) return false;
     click(f->saveButton());
@@ -974,7 +964,7 @@ Remembered addBatch(Scene* s) {
   return r;
 }
 
-Remembered rememberedNamed(const QString& name, Scene* s) {
+Road rememberedNamed(const QString& name, Scene* s) {
   if (name == "create in a new form") return warehouseCreate(s);
   if (name == "payment after leaving") return paymentAfterLeaving(s);
   if (name == "switch after returning") return switchAfterReturning(s);
@@ -1007,6 +997,32 @@ QString heldWrite(const QString& name, const Road& r, Scene* s) {
 
 class WriteRoadsTest : public DemoBackendTest {
   Q_OBJECT
+  // The course of a write the server holds past the client's time-out and stores afterwards: the
+  // screen says the outcome is unknown, the retry while it is held asks first ("إلغاء" sends
+  // nothing), the retry once it is stored sends nothing more, the server holds what was meant
+  // once, the screen shows it, and no failure was shown but the unknown outcome's.
+  void followHeld(const Road& r, const QString& write) {
+    QVERIFY2(backend->setFaults({write + QStringLiteral(" hold")}), qPrintable(write));
+    ApiClient::setTimeouts(kClientMs);
+    QVERIFY2(r.press(), "the write did not end unknown (or leaving did not go as it should)");
+    // The client gave up and read again before the server stored it.
+    QCOMPARE(r.held(), 0);
+    // From here the server refuses any further write there, and the screen would show it.
+    QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
+
+    QVERIFY2(r.retryHeld(), "the retry while the write was held was not asked about first");
+    QVERIFY(backend->release());
+    QVERIFY2(waitUntil([&] { return r.held() > 0; }, 8000), "the held write was never stored");
+    QVERIFY2(r.retryStored(), "the retry once the write was stored did not go as it should");
+
+    QCOMPARE(r.held(), 1);
+    QVERIFY2(r.shows(), "the screen does not show what the server holds");
+    for (int i = 0; i < testutil::toastTexts().size(); ++i)
+      if (!testutil::toastKinds()[i])
+        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
+    QVERIFY(!testutil::visibleConfirm());
+  }
+
  private Q_SLOTS:
   void cleanup() { backend->endFaults(); }
 
@@ -1029,25 +1045,7 @@ class WriteRoadsTest : public DemoBackendTest {
     QCOMPARE(r.held(), 0);
     const QString write = heldWrite(name, r, &scene);
 
-    QVERIFY2(backend->setFaults({write + QStringLiteral(" hold")}), qPrintable(write));
-    ApiClient::setTimeouts(kClientMs);
-    QVERIFY2(r.press(), "the screen did not say that the outcome is unknown");
-    // The client gave up and read again before the server stored it.
-    QCOMPARE(r.held(), 0);
-    // From here the server refuses any further write there, and the screen would show it.
-    QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
-
-    QVERIFY2(r.retryHeld(), "the retry while the write was held did not go as it should");
-    QVERIFY(backend->release());
-    QVERIFY2(waitUntil([&] { return r.held() > 0; }, 8000), "the held write was never stored");
-    QVERIFY2(r.retryStored(), "the retry once the write was stored did not go as it should");
-
-    QCOMPARE(r.held(), 1);
-    QVERIFY2(r.shows(), "the screen does not show what the server holds");
-    for (int i = 0; i < testutil::toastTexts().size(); ++i)
-      if (!testutil::toastKinds()[i])
-        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
-    QVERIFY(!testutil::visibleConfirm());
+    followHeld(r, write);
   }
 
   void rememberedWrites_data() {
@@ -1061,7 +1059,7 @@ class WriteRoadsTest : public DemoBackendTest {
     window.setLayoutDirection(Qt::RightToLeft);
     Scene scene;
     scene.nav = &window;
-    const Remembered r = rememberedNamed(name, &scene);
+    const Road r = rememberedNamed(name, &scene);
     QVERIFY(r.open);
     QVERIFY2(r.open(), "the opener did not open");
     QCOMPARE(r.held(), 0);
@@ -1069,24 +1067,7 @@ class WriteRoadsTest : public DemoBackendTest {
     if (name == "switch after returning")
       write += QString::number(kit::idOf(rowsAt(QStringLiteral("/v1/store/faqs")).front()).value_or(0));
 
-    QVERIFY2(backend->setFaults({write + QStringLiteral(" hold")}), qPrintable(write));
-    ApiClient::setTimeouts(kClientMs);
-    QVERIFY2(r.sendAndLeave(), "the write did not end unknown, or leaving did not go as it should");
-    QCOMPARE(r.held(), 0);
-    // From here the server refuses any further write there, and the screen would show it.
-    QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
-
-    QVERIFY2(r.again(), "a new screen of the same target was not asked before the write went again");
-    QVERIFY(backend->release());
-    QVERIFY2(waitUntil([&] { return r.held() > 0; }, 8000), "the held write was never stored");
-    QVERIFY2(r.stored(), "the press once the write was stored did not go as it should");
-
-    QCOMPARE(r.held(), 1);
-    QVERIFY2(r.shows(), "the opener does not show what the server holds");
-    for (int i = 0; i < testutil::toastTexts().size(); ++i)
-      if (!testutil::toastKinds()[i])
-        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
-    QVERIFY(!testutil::visibleConfirm());
+    followHeld(r, write);
   }
 
   // A create whose answer cannot be read and that never reached the server: an older record with

@@ -92,6 +92,12 @@ struct Road {
   QString foundNotice = kit::unknown::landedNotice();
 };
 
+// Ends the backend's faults (and what they hold) however the test ends.
+struct EndFaults {
+  DemoBackend& backend;
+  ~EndFaults() { backend.endFaults(); }
+};
+
 template <typename Screen>
 Screen* loaded(testutil::PageWindow& window) {
   auto* screen = new Screen;
@@ -225,10 +231,7 @@ class StoreAdminDemoTest : public QObject {
     // Long enough for a loaded machine to send the body. The backend holds the write until the
     // test lets it go, so how slow the machine is never decides which comes first.
     ApiClient::setTimeouts(1500);
-    struct Restore {
-      DemoBackend& backend;
-      ~Restore() { backend.endFaults(); }
-    } restore{backend};
+    const EndFaults restore{backend};
     testutil::clearToasts();
     QVERIFY(pressOnce());
     // No answer in time: read again before the write landed, and marked unknown.
@@ -287,10 +290,7 @@ class StoreAdminDemoTest : public QObject {
     };
     QVERIFY(backend.setFaults({QStringLiteral("PUT /v1/store/pages/2 hold")}));
     ApiClient::setTimeouts(1500);
-    struct Restore {
-      DemoBackend& backend;
-      ~Restore() { backend.endFaults(); }
-    } restore{backend};
+    const EndFaults restore{backend};
 
     QPointer<kit::FormHost> form = edit(title);
     QVERIFY(form);
@@ -336,10 +336,7 @@ class StoreAdminDemoTest : public QObject {
     auto* page = screen->findChild<kit::ListPage*>();
     QVERIFY(backend.setFaults({QStringLiteral("POST /v1/store/payment-types/status hold")}));
     ApiClient::setTimeouts(1500);
-    struct Restore {
-      DemoBackend& backend;
-      ~Restore() { backend.endFaults(); }
-    } restore{backend};
+    const EndFaults restore{backend};
     testutil::clearToasts();
     QVERIFY(trigger(screen, "تحويل بنكي", "تعطيل"));
     QVERIFY(testutil::waitUntil([&] { return kit::rowUnknown(page, 3) && !screen->loading(); }));

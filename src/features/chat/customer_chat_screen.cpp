@@ -142,6 +142,15 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   connect(m_failure, &ErrorPanel::retry, this, [this] { _refresh(); });
   m_body->addWidget(m_failure);
   outer->addWidget(m_body, 1);
+  // A message of this conversation whose answer never came (from this screen or one before it),
+  // until the history shows it.
+  auto* unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على رسالة سابقة في هذه المحادثة؛ ربما وصلت. يتم التحقق عند كل تحديث"));
+  unsure->setObjectName(QStringLiteral("chatUnknownNote"));
+  auto* unsureRow = new QWidget;
+  (new QVBoxLayout(unsureRow))->addWidget(unsure);
+  unsure->show();
+  kit::showWhile(unsureRow, [path = path("messages")] { return kit::unknownIn(path); });
+  outer->addWidget(unsureRow);
 
   // Composer.
   auto* composer = new QFrame;

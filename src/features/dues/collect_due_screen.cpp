@@ -271,16 +271,8 @@ std::optional<ApiRequest> CollectDueScreen::saveRequest() {
 }
 
 kit::FormHost::SavedList CollectDueScreen::savedList(const ApiRequest&) const {
-  const std::optional<qint64> party = kit::idOf(json::at(m_party, "id"));
-  const QString details = QStringLiteral("/v1/store/dues/") + QString::number(party.value_or(0));
-  return {dues::collectionsKey(party.value_or(0)), [details]() -> QCoro::Task<std::optional<Json>> {
-            auto reading = ApiClient::getClient()->get(details);
-            const ApiResult result = co_await reading;
-            if (!result.ok() || !envelope::statusTrue(result.body())) co_return std::nullopt;
-            const Json& rows = json::at(json::at(result.body(), "data"), "collections");
-            if (!rows.is_array()) co_return std::nullopt;
-            co_return rows;
-          }};
+  const qint64 party = kit::idOf(json::at(m_party, "id")).value_or(0);
+  return rowsUnder(dues::collectionsKey(party), QStringLiteral("/v1/store/dues/") + QString::number(party), QStringLiteral("collections"));
 }
 
 std::function<bool(const Json& row)> CollectDueScreen::savedRecordMatcher(const ApiRequest& sent) const {

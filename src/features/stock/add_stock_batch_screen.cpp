@@ -216,15 +216,7 @@ bool AddStockBatchScreen::validate() {
 }
 
 kit::FormHost::SavedList AddStockBatchScreen::savedList(const ApiRequest&) const {
-  const QString stock = QStringLiteral("/v1/store/stocks/") + QString::number(m_productId);
-  return {stock::batchesKey(m_productId), [stock]() -> QCoro::Task<std::optional<Json>> {
-            auto reading = ApiClient::getClient()->get(stock);
-            const ApiResult result = co_await reading;
-            if (!result.ok() || !envelope::statusTrue(result.body())) co_return std::nullopt;
-            const Json& rows = json::at(json::at(result.body(), "data"), "stocks");
-            if (!rows.is_array()) co_return std::nullopt;
-            co_return rows;
-          }};
+  return rowsUnder(stock::batchesKey(m_productId), QStringLiteral("/v1/store/stocks/") + QString::number(m_productId), QStringLiteral("stocks"));
 }
 
 std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(const ApiRequest& sent) const {

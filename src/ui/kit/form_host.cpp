@@ -371,6 +371,17 @@ FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
           }};
 }
 
+FormHost::SavedList FormHost::rowsUnder(QString collection, QString path, QString key) {
+  return {std::move(collection), [path, key]() -> QCoro::Task<std::optional<Json>> {
+            auto reading = ApiClient::getClient()->get(path);
+            const ApiResult result = co_await reading;
+            if (!result.ok() || !envelope::statusTrue(result.body())) co_return std::nullopt;
+            const Json& rows = json::at(json::at(result.body(), "data"), key.toStdString().c_str());
+            if (!rows.is_array()) co_return std::nullopt;
+            co_return rows;
+          }};
+}
+
 QCoro::Task<Seen> FormHost::findSaved() {
   if (!m_sent || m_key.isEmpty()) co_return Seen::Unread;
   const SavedList list = savedList(*m_sent);

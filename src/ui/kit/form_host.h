@@ -128,6 +128,9 @@ class FormHost : public QWidget {
     Reread::ListRead read;
   };
   virtual SavedList savedList(const ApiRequest& sent) const;
+  // A list the app knows as `collection` whose rows a read of `path` gives under `data.<key>` (a
+  // record's part: a party's collections, a product's batches).
+  static SavedList rowsUnder(QString collection, QString path, QString key);
   // Whether a listed row is the record a create sent: by default every text sent that the row
   // gives back is equal, and one of them is no number. The test must not need the form: the app
   // may run it after the form is gone.

@@ -161,8 +161,8 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
 
   // A create in this list whose answer never came: the rows may still gain it.
   auto* createNote = new UnknownNote(nullptr, unknown::createNote());
-  createNote->setObjectName(QStringLiteral("createUnknownNote"));
   m_createNote = new QWidget;
+  m_createNote->setObjectName(QStringLiteral("createUnknownNote"));
   auto* createRow = new QVBoxLayout(m_createNote);
   createRow->setContentsMargins(12, 10, 12, 0);
   createRow->addWidget(createNote);

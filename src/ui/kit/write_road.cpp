@@ -436,6 +436,12 @@ class Outcomes final {
     return false;
   }
 
+  bool unknownIn(const QString& collection) const {
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && e->reread && !e->ownedOnly && e->reread->m_collection == collection) return true;
+    return false;
+  }
+
   std::optional<ApiRequest> heldWrite(const QString& key) const {
     for (const EntryPtr& e : m_entries)
       if (e->unknown && e->key == key) return e->sent;
@@ -559,6 +565,7 @@ QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {
 bool unknownAt(const QString& key) { return Outcomes::instance().unknownAt(key); }
 bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instance().unknownRow(collection, id); }
 bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
+bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
 void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
@@ -582,7 +589,9 @@ void showWhile(QWidget* note, std::function<bool()> marked) {
 
 UnknownNote::UnknownNote(QWidget* parent, QString text) : QFrame(parent) {
   setObjectName(QStringLiteral("unknownChangeNote"));
-  setStyleSheet(QStringLiteral("QFrame#unknownChangeNote { background: #FFF7E6; border: 1px solid %1; border-radius: 10px; }")
+  // Styled by a property, so that a screen may name its note as it likes.
+  setProperty("unknownNote", true);
+  setStyleSheet(QStringLiteral("QFrame[unknownNote=\"true\"] { background: #FFF7E6; border: 1px solid %1; border-radius: 10px; }")
                     .arg(Palette::warning.name()));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 6, 10, 6);

@@ -181,6 +181,9 @@ bool unknownAt(const QString& key);
 bool unknownRow(const QString& collection, qint64 id);
 // Whether a create in `collection` has one.
 bool unknownCreateIn(const QString& collection);
+// Whether any write that shows in the rows of `collection` has one (a message among a
+// conversation's, a create).
+bool unknownIn(const QString& collection);
 // The write of `key` as it went, while its outcome is unknown (a screen opened again offers to
 // check it or to send it again).
 std::optional<ApiRequest> heldWrite(const QString& key);

@@ -11,6 +11,8 @@
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
@@ -78,6 +80,85 @@ class PurchaseDemoTest : public DemoBackendTest {
     };
     QVERIFY(QCoro::waitFor(stockOf(*product.id)).contains("\"batch_no\":\"DEMO-B1\""));
     FakeBarcodeScanner::uninstall();
+  }
+
+  // A purchase whose save went unanswered, left: a new entry of the same cart (with a number of its
+  // own) looks the first one up and asks before it goes; once the first is stored, its save finds
+  // it and sends nothing. The server holds the purchase once.
+  void sameCartInANewEntryIsAskedFirst() {
+    FakeBarcodeScanner::install();
+    struct Done {
+      DemoBackend& backend;
+      ~Done() {
+        backend.endFaults();
+        FakeBarcodeScanner::uninstall();
+      }
+    } done{*backend};
+    Navigator window;
+    auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
+    QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
+    const auto fill = [&]() -> PosPurchaseCreateScreen* {
+      click(findButton(&window, "فاتورة جديدة"));
+      PosPurchaseCreateScreen* entry = nullptr;
+      waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }, 10000);
+      if (!entry || entry->state().config.products.size() < 5) return nullptr;
+      click(findButton(&window, "Scan Barcode"));
+      waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); });
+      FakeBarcodeScanner::last()->captureText(entry->state().config.products[6].code);
+      waitUntil([&] { return entry->state().cart.lineCount() == 1; });
+      entry->paidField()->setText(QStringLiteral("700"));
+      return entry;
+    };
+    const auto purchasesNumbered = [](const QString& number) {
+      auto read = [](QString n) -> QCoro::Task<int> {
+        QueryItems query;
+        query.append({QStringLiteral("search"), n});
+        auto asking = ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases"), query);
+        const ApiResult r = co_await asking;
+        int count = 0;
+        const Json data = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
+        const Json rows = data.is_array() ? data : json::at(data, "data");
+        for (const Json& row : rows) count += json::text(json::at(row, "invoiceNumber")) == n;
+        co_return count;
+      };
+      return QCoro::waitFor(read(number));
+    };
+
+    PosPurchaseCreateScreen* first = fill();
+    QVERIFY(first);
+    const QString held = first->state().invoiceNo.value_or(QString());
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/purchases hold")}));
+    ApiClient::setTimeouts(1500);
+    first->saveButton()->click();
+    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    // Left, what went thrown away on screen: it may still arrive.
+    click(first->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return window.top() == list; }));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/purchases false")}));
+
+    // The same cart again in a new entry (the server, which has not stored the first yet, may
+    // give it the same number or the next): looked up, not found, asked.
+    PosPurchaseCreateScreen* second = fill();
+    QVERIFY(second);
+    second->saveButton()->click();
+    QWidget* ask = testutil::waitConfirm(10000);
+    QVERIFY(ask && testutil::hasText(ask, kit::unknown::notFoundQuestion()));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return !entrySessionOf(second)->saving(); }));
+    QCOMPARE(second->state().cart.lineCount(), 1);
+
+    QVERIFY(backend->release());
+    QVERIFY(waitUntil([&] { return purchasesNumbered(held) == 1; }, 8000));
+    // Saved again once the first is stored: found, nothing goes, the entry starts over.
+    second->saveButton()->click();
+    QVERIFY(waitUntil([&] { return second->resultDialog() && second->resultDialog()->isVisible(); }, 10000));
+    QVERIFY(second->state().cart.isEmpty());
+    QCOMPARE(purchasesNumbered(held), 1);
+    for (int i = 0; i < testutil::toastTexts().size(); ++i)
+      if (!testutil::toastKinds()[i])
+        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل")) || testutil::toastTexts()[i].contains(QStringLiteral("timeout")),
+                 qPrintable(testutil::toastTexts()[i]));
   }
 };
 

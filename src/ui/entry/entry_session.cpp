@@ -206,6 +206,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;
     result.found = *m_lastFound;
+    co_return result;
   } else if (sent.skipped) {
     // Nothing went: the user kept it after the question about an earlier save of this cart.
     result.outcome = InvoicePostResult::Outcome::Stopped;
@@ -313,7 +314,7 @@ void EntrySession::showFailure(const InvoicePostResult& r, const QString& refuse
                                const std::function<QString(const ApiError&)>& errorText) const {
   if (r.outcome == InvoicePostResult::Outcome::Refused)
     showToast(m_screen, envelope::messageOr(r.answer->body(), refusedText), false);
-  else if (r.answer && !r.answer->ok())
+  else if ((r.outcome == InvoicePostResult::Outcome::Failed || r.outcome == InvoicePostResult::Outcome::Unknown) && r.answer && !r.answer->ok())
     showToast(m_screen, errorText(r.answer->error()), false);
 }
 

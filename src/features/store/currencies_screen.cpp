@@ -52,7 +52,7 @@ std::optional<qint64> currentCurrencyId(const Json& data) {
   if (!id && json::has(current, "code") && list.is_array()) {
     const QString code = json::text(json::at(current, "code"));
     for (const Json& c : list)
-      if (json::text(json::at(c, "code")) == code) return admin::idOf(c);
+      if (json::text(json::at(c, "code")) == code) return kit::idOf(json::at(c, "id"));
   }
   return id;
 }
@@ -77,7 +77,7 @@ QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
 }
 
 QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
-  const std::optional<qint64> id = admin::idOf(currency);
+  const std::optional<qint64> id = kit::idOf(json::at(currency, "id"));
   const bool active = lenient::flag(json::at(currency, "status"));
   const bool selected = id && m_selectedId && *id == *m_selectedId;
 

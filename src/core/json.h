@@ -113,6 +113,9 @@ Json integerOrReal(const Json& value);
 // (12.5, "12.5", 0, -3, letters, null, flags, and numbers past 64 bits), so no id becomes a path
 // it was not.
 std::optional<qint64> idOrNone(const Json& value);
+// A record's id where a list reads it from its text form: as idOrNone(), but only from a value
+// whose text holds a whole number (12, "12"), so every real is none, 12.0 ("12.0") too.
+std::optional<qint64> idFromText(const Json& value);
 // Strict: an integer or null, else *ok=false. *ok is never set to true, so several reads can
 // share one flag; ok may be null where only the integer matters.
 std::optional<qint64> strictInteger(const Json& value, bool* ok);

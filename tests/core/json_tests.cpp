@@ -507,40 +507,44 @@ class JsonReadersTest : public QObject {
     QCOMPARE(json::text(lenient::integerOrReal(v)), kept);
   }
 
-  // Where the id readers part ways: a record id for a path, a whole number in the text form (the
-  // report, instalment, chat and stock rows), and integerOrNone().
+  // Where the id readers part ways: a record id for a path, the same read from the text form (the
+  // reviews, branches, products and conversations), a whole number in the text form (the report,
+  // instalment and stock rows), and integerOrNone().
   void ids_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("idFromText");
     QTest::addColumn<QString>("fromText");
     QTest::addColumn<QString>("integer");
-    QTest::newRow("integer") << QByteArray("12") << "12" << "12" << "12";
-    QTest::newRow("text") << QByteArray(R"("12")") << "12" << "12" << "12";
-    QTest::newRow("blanks around text") << QByteArray(R"(" 12 ")") << "12" << "12" << "12";
-    QTest::newRow("whole real") << QByteArray("12.0") << "12" << "none" << "12";
-    QTest::newRow("real") << QByteArray("12.5") << "none" << "none" << "12";
-    QTest::newRow("real text") << QByteArray(R"("12.5")") << "none" << "none" << "none";
-    QTest::newRow("negative") << QByteArray("-3") << "none" << "-3" << "-3";
-    QTest::newRow("negative text") << QByteArray(R"("-3")") << "none" << "-3" << "-3";
-    QTest::newRow("zero") << QByteArray("0") << "none" << "0" << "0";
-    QTest::newRow("empty text") << QByteArray(R"("")") << "none" << "none" << "none";
-    QTest::newRow("null") << QByteArray("null") << "none" << "none" << "none";
-    QTest::newRow("absent") << QByteArray("<absent>") << "none" << "none" << "none";
-    QTest::newRow("flag") << QByteArray("true") << "none" << "none" << "none";
-    QTest::newRow("letters") << QByteArray(R"("abc")") << "none" << "none" << "none";
-    QTest::newRow("real past 64 bits") << QByteArray("1e20") << "none" << "none" << "none";
-    QTest::newRow("whole text past 64 bits") << QByteArray(R"("99999999999999999999")") << "none" << "none" << "none";
-    QTest::newRow("unsigned past 64 bits") << QByteArray("18446744073709551615") << "none" << "none" << "none";
-    QTest::newRow("list") << QByteArray("[12]") << "none" << "none" << "none";
-    QTest::newRow("object") << QByteArray(R"({"id":12})") << "none" << "none" << "none";
+    QTest::newRow("integer") << QByteArray("12") << "12" << "12" << "12" << "12";
+    QTest::newRow("text") << QByteArray(R"("12")") << "12" << "12" << "12" << "12";
+    QTest::newRow("blanks around text") << QByteArray(R"(" 12 ")") << "12" << "12" << "12" << "12";
+    QTest::newRow("whole real") << QByteArray("12.0") << "12" << "none" << "none" << "12";
+    QTest::newRow("real") << QByteArray("12.5") << "none" << "none" << "none" << "12";
+    QTest::newRow("real text") << QByteArray(R"("12.5")") << "none" << "none" << "none" << "none";
+    QTest::newRow("negative") << QByteArray("-3") << "none" << "none" << "-3" << "-3";
+    QTest::newRow("negative text") << QByteArray(R"("-3")") << "none" << "none" << "-3" << "-3";
+    QTest::newRow("zero") << QByteArray("0") << "none" << "none" << "0" << "0";
+    QTest::newRow("empty text") << QByteArray(R"("")") << "none" << "none" << "none" << "none";
+    QTest::newRow("null") << QByteArray("null") << "none" << "none" << "none" << "none";
+    QTest::newRow("absent") << QByteArray("<absent>") << "none" << "none" << "none" << "none";
+    QTest::newRow("flag") << QByteArray("true") << "none" << "none" << "none" << "none";
+    QTest::newRow("letters") << QByteArray(R"("abc")") << "none" << "none" << "none" << "none";
+    QTest::newRow("real past 64 bits") << QByteArray("1e20") << "none" << "none" << "none" << "none";
+    QTest::newRow("whole text past 64 bits") << QByteArray(R"("99999999999999999999")") << "none" << "none" << "none" << "none";
+    QTest::newRow("unsigned past 64 bits") << QByteArray("18446744073709551615") << "none" << "none" << "none" << "none";
+    QTest::newRow("list") << QByteArray("[12]") << "none" << "none" << "none" << "none";
+    QTest::newRow("object") << QByteArray(R"({"id":12})") << "none" << "none" << "none" << "none";
   }
   void ids() {
     QFETCH(QByteArray, value);
     QFETCH(QString, id);
+    QFETCH(QString, idFromText);
     QFETCH(QString, fromText);
     QFETCH(QString, integer);
     const Json v = val(value);
     QCOMPARE(optText(lenient::idOrNone(v)), id);
+    QCOMPARE(optText(lenient::idFromText(v)), idFromText);
     QCOMPARE(optText(lenient::integerFromText(v)), fromText);
     QCOMPARE(optText(lenient::integerOrNone(v)), integer);
   }

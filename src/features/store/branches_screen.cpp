@@ -73,7 +73,7 @@ bool BranchesScreen::loading() const { return m_page->list()->loading(); }
 const Json& BranchesScreen::rows() const { return m_page->list()->rows(); }
 void BranchesScreen::loadBranches() { m_page->reload(); }
 
-std::optional<qint64> BranchesScreen::_safeId(const Json& value) { return kit::idOf(value); }
+std::optional<qint64> BranchesScreen::_safeId(const Json& value) { return lenient::idFromText(value); }
 
 QWidget* BranchesScreen::_branchCard(const Json& branch) {
   const std::optional<qint64> id = _safeId(json::at(branch, "id"));

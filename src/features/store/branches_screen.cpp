@@ -114,9 +114,10 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   Json body = Json::object();
   body["branch_id"] = id;
   // Read again: the profile says which branch the server holds; the shell shows that one. The
-  // working branch is one setting of the profile, the same the shell's switch changes.
+  // working branch is one setting of the profile, the same the shell's switch changes, read as
+  // the shell reads it.
   kit::Reread reread = kit::Reread::single(kit::Change::Action, QStringLiteral("/v1/store/profile"), [id](const Json* data) {
-    return data && lenient::integerOrNone(json::at(*data, "active_branch_id")) == id;
+    return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == id;
   });
   reread.part(QStringLiteral("active_branch")).shownBy([]() -> QCoro::Task<kit::Seen> {
     // The shell reads the profile and tells the memory what it holds.

@@ -47,8 +47,9 @@ namespace {
 std::optional<qint64> currentCurrencyId(const Json& data) {
   const Json& list = json::at(data, "currencies");
   const Json& current = json::at(data, "current");
-  std::optional<qint64> id = lenient::integerOrNone(json::at(current, "currency_id"));
-  if (!id) id = lenient::integerOrNone(json::at(current, "id"));
+  // Read as the cards' ids are: a `currency_id` of 12.5 names no currency, never currency 12.
+  std::optional<qint64> id = kit::idOf(json::at(current, "currency_id"));
+  if (!id) id = kit::idOf(json::at(current, "id"));
   if (!id && json::has(current, "code") && list.is_array()) {
     const QString code = json::text(json::at(current, "code"));
     for (const Json& c : list)

@@ -123,9 +123,8 @@ std::optional<qint64> strictInteger(const Json& value, bool* ok);
 // The one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",
 // "false", null and absent. Anything else (2, "yes", a list) gives `otherwise`, the screen's default.
 bool flag(const Json& value, bool otherwise = false);
-// A flag written back as the server keeps it: 1 / 0, or true / false.
+// A flag written back as the server keeps it, 1 / 0 (where it keeps true / false, the bool itself).
 inline Json flagAsOneOrZero(bool on) { return on ? 1 : 0; }
-inline Json flagAsBool(bool on) { return on; }
 
 // Amounts: a plain value, or an object with `raw` (and maybe `formatted`).
 // An object's `formatted` when not null, in its text form; else the value read by

@@ -212,7 +212,7 @@ class JsonReadersTest : public QObject {
     body["cost"] = 5000.0;
     body["id"] = 3;
     body["active"] = lenient::flagAsOneOrZero(true);
-    body["notify"] = lenient::flagAsBool(false);
+    body["notify"] = false;
     QCOMPARE(json::dump(body), QByteArray(R"({"name":"شركة النقل السريع","cost":5000.0,"id":3,"active":1,"notify":false})"));
 
     // Decoding keeps key order and 15 vs 15.0.

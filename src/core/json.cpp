@@ -593,6 +593,11 @@ std::optional<qint64> idOrNone(const Json& value) {
   return id;
 }
 
+std::optional<qint64> idFromText(const Json& value) {
+  if (value.is_number_float()) return std::nullopt;
+  return idOrNone(value);
+}
+
 std::optional<qint64> strictInteger(const Json& value, bool* ok) {
   if (value.is_null()) return std::nullopt;
   if (auto i = integerOf(value)) return i;

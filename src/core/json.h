@@ -113,6 +113,9 @@ Json integerOrReal(const Json& value);
 // (12.5, "12.5", 0, -3, letters, null, flags, and numbers past 64 bits), so no id becomes a path
 // it was not.
 std::optional<qint64> idOrNone(const Json& value);
+// A record's id where a list reads it from its text form: as idOrNone(), but only from a value
+// whose text holds a whole number (12, "12"), so every real is none, 12.0 ("12.0") too.
+std::optional<qint64> idFromText(const Json& value);
 // Strict: an integer or null, else *ok=false. *ok is never set to true, so several reads can
 // share one flag; ok may be null where only the integer matters.
 std::optional<qint64> strictInteger(const Json& value, bool* ok);
@@ -120,9 +123,8 @@ std::optional<qint64> strictInteger(const Json& value, bool* ok);
 // The one reading of every on/off field. On: true, 1, "1", "true"; off: false, 0, "0",
 // "false", null and absent. Anything else (2, "yes", a list) gives `otherwise`, the screen's default.
 bool flag(const Json& value, bool otherwise = false);
-// A flag written back as the server keeps it: 1 / 0, or true / false.
+// A flag written back as the server keeps it, 1 / 0 (where it keeps true / false, the bool itself).
 inline Json flagAsOneOrZero(bool on) { return on ? 1 : 0; }
-inline Json flagAsBool(bool on) { return on; }
 
 // Amounts: a plain value, or an object with `raw` (and maybe `formatted`).
 // An object's `formatted` when not null, in its text form; else the value read by

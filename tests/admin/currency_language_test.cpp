@@ -67,6 +67,8 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     QTest::addColumn<QString>("marked");  // empty: none
     QTest::newRow("currency_id before id") << R"({"currency_id":3,"id":9})" << "درهم";
     QTest::newRow("id") << R"({"id":9})" << "يورو";
+    // Read as the cards' ids are: 3.5 names no currency, never currency 3.
+    QTest::newRow("currency_id that is no id") << R"({"currency_id":3.5,"id":9})" << "يورو";
     QTest::newRow("code") << R"({"code":"USD"})" << "دولار";
     QTest::newRow("no match") << R"({"code":"XXX"})" << "";
     QTest::newRow("null") << "null" << "";

@@ -171,6 +171,7 @@ class ProductRulesTest : public QObject {
     QCOMPARE(ProductRow::pathId(J(R"({"id":"5"})")), std::optional<qint64>(5));
     QCOMPARE(ProductRow::pathId(J(R"({"id":5.0})")), std::nullopt);
     QCOMPARE(ProductRow::pathId(J(R"({})")), std::nullopt);
+    QCOMPARE(ProductRow::pathId(J(R"({"id":0})")), std::nullopt);  // no edit or delete of product 0
     QCOMPARE(ProductRow::photo(J(R"({"photo":"  "})")), QString());
   }
 

@@ -61,6 +61,9 @@ class ChatRulesTest : public QObject {
     QTest::newRow("text, no number") << Json("x12") << qint64(-1);
     QTest::newRow("missing") << Json(nullptr) << qint64(-1);
     QTest::newRow("flag") << Json(true) << qint64(-1);
+    // The customer details read the same id: conversation 0 is none there too.
+    QTest::newRow("zero") << Json(0) << qint64(-1);
+    QTest::newRow("negative text") << Json("-3") << qint64(-1);
   }
   void conversationIds() {
     QFETCH(Json, value);

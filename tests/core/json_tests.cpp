@@ -212,7 +212,7 @@ class JsonReadersTest : public QObject {
     body["cost"] = 5000.0;
     body["id"] = 3;
     body["active"] = lenient::flagAsOneOrZero(true);
-    body["notify"] = lenient::flagAsBool(false);
+    body["notify"] = false;
     QCOMPARE(json::dump(body), QByteArray(R"({"name":"شركة النقل السريع","cost":5000.0,"id":3,"active":1,"notify":false})"));
 
     // Decoding keeps key order and 15 vs 15.0.
@@ -351,10 +351,10 @@ class JsonReadersTest : public QObject {
 
   // --- paging ---------------------------------------------------------------------------------
 
-  void pagedP1_data() {
+  void pagingByPageNumbers_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("askedPage");
-    QTest::addColumn<int>("defaultRule");  // 1, 2, 3
+    QTest::addColumn<QString>("lastPageDefault");  // "one", "current" or "earlier"
     QTest::addColumn<bool>("lenientText");
     QTest::addColumn<int>("lastBefore");
     QTest::addColumn<bool>("ok");
@@ -364,50 +364,50 @@ class JsonReadersTest : public QObject {
     QTest::addColumn<bool>("hasMore");
 
     const QByteArray noPages = R"({"status":true,"data":[{"id":1},{"id":2}]})";
-    QTest::newRow("no pagination, last page one") << noPages << 1 << 1 << false << 1 << true << 2 << 2 << 1 << false;
-    QTest::newRow("no pagination, current page last") << noPages << 1 << 2 << false << 1 << true << 2 << 2 << 1 << false;
-    QTest::newRow("no pagination, earlier last page kept") << noPages << 2 << 3 << false << 5 << true << 2 << 3 << 5 << true;
+    QTest::newRow("no pagination, last page one") << noPages << 1 << "one" << false << 1 << true << 2 << 2 << 1 << false;
+    QTest::newRow("no pagination, current page last") << noPages << 1 << "current" << false << 1 << true << 2 << 2 << 1 << false;
+    QTest::newRow("no pagination, earlier last page kept") << noPages << 2 << "earlier" << false << 5 << true << 2 << 3 << 5 << true;
     QTest::newRow("last page 3 of 3") << QByteArray(R"({"data":[{}],"pagination":{"current_page":3,"last_page":3}})")
-                                      << 3 << 1 << false << 3 << true << 1 << 4 << 3 << false;
+                                      << 3 << "one" << false << 3 << true << 1 << 4 << 3 << false;
     QTest::newRow("page 1 of 3") << QByteArray(R"({"data":[{}],"pagination":{"current_page":1,"last_page":3}})")
-                                 << 1 << 1 << false << 1 << true << 1 << 2 << 3 << true;
+                                 << 1 << "one" << false << 1 << true << 1 << 2 << 3 << true;
     QTest::newRow("current missing uses asked") << QByteArray(R"({"data":[],"pagination":{"last_page":4}})")
-                                                << 2 << 1 << false << 1 << true << 0 << 3 << 4 << true;
+                                                << 2 << "one" << false << 1 << true << 0 << 3 << 4 << true;
     QTest::newRow("last missing, current page last") << QByteArray(R"({"data":[],"pagination":{"current_page":2}})")
-                                                  << 2 << 2 << false << 9 << true << 0 << 3 << 2 << false;
+                                                  << 2 << "current" << false << 9 << true << 0 << 3 << 2 << false;
     QTest::newRow("null last is absent") << QByteArray(R"({"data":[],"pagination":{"current_page":1,"last_page":null}})")
-                                         << 1 << 1 << false << 7 << true << 0 << 2 << 1 << false;
+                                         << 1 << "one" << false << 7 << true << 0 << 2 << 1 << false;
     QTest::newRow("pagination not an object") << QByteArray(R"({"data":[{}],"pagination":"x"})")
-                                              << 1 << 1 << false << 1 << true << 1 << 2 << 1 << false;
+                                              << 1 << "one" << false << 1 << true << 1 << 2 << 1 << false;
     QTest::newRow("data not a list") << QByteArray(R"({"data":{"id":1},"pagination":{"current_page":1,"last_page":2}})")
-                                     << 1 << 1 << false << 1 << true << 0 << 2 << 2 << true;
-    QTest::newRow("discarded answer") << QByteArray("<html>") << 1 << 1 << false << 1 << true << 0 << 2 << 1 << false;
+                                     << 1 << "one" << false << 1 << true << 0 << 2 << 2 << true;
+    QTest::newRow("discarded answer") << QByteArray("<html>") << 1 << "one" << false << 1 << true << 0 << 2 << 1 << false;
     // Strict: page numbers as text fail the whole read, leaving the list as it was.
     QTest::newRow("strict text current fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":3}})")
-                                               << 2 << 1 << false << 1 << false << 0 << 2 << 1 << true;
+                                               << 2 << "one" << false << 1 << false << 0 << 2 << 1 << true;
     QTest::newRow("strict real last fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":1,"last_page":2.0}})")
-                                            << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
+                                            << 1 << "one" << false << 1 << false << 0 << 1 << 1 << true;
     QTest::newRow("strict huge page fails") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483647,"last_page":1}})")
-                                            << 1 << 1 << false << 1 << false << 0 << 1 << 1 << true;
+                                            << 1 << "one" << false << 1 << false << 0 << 1 << 1 << true;
     // The highest page numbers: the counter stops at INT_MAX instead of overflowing.
     QTest::newRow("highest page a server can name") << QByteArray(R"({"data":[{}],"pagination":{"current_page":2147483646,"last_page":2147483646}})")
-                                                    << 1 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
+                                                    << 1 << "one" << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
     QTest::newRow("asked the last int, no current") << QByteArray(R"({"data":[{}],"pagination":{"last_page":2147483646}})")
-                                                    << 2147483647 << 1 << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
+                                                    << 2147483647 << "one" << false << 1 << true << 1 << 2147483647 << 2147483646 << false;
     QTest::newRow("asked the last int, no pagination, current page last") << QByteArray(R"({"data":[{}]})")
-                                                          << 2147483647 << 2 << false << 1 << true << 1 << 2147483647 << 2147483647 << false;
+                                                          << 2147483647 << "current" << false << 1 << true << 1 << 2147483647 << 2147483647 << false;
     // Lenient: integer text accepted, unreadable keeps the earlier number.
     QTest::newRow("lenient text numbers") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"2","last_page":"5"}})")
-                                          << 2 << 1 << true << 1 << true << 1 << 3 << 5 << true;
+                                          << 2 << "one" << true << 1 << true << 1 << 3 << 5 << true;
     QTest::newRow("lenient unreadable keeps") << QByteArray(R"({"data":[{}],"pagination":{"current_page":"x","last_page":[1]}})")
-                                              << 2 << 1 << true << 6 << true << 1 << 3 << 6 << true;
+                                              << 2 << "one" << true << 6 << true << 1 << 3 << 6 << true;
     QTest::newRow("lenient decimal text unreadable") << QByteArray(R"({"data":[],"pagination":{"current_page":"2.5","last_page":"2.5"}})")
-                                                     << 1 << 2 << true << 1 << true << 0 << 2 << 1 << false;
+                                                     << 1 << "current" << true << 1 << true << 0 << 2 << 1 << false;
   }
-  void pagedP1() {
+  void pagingByPageNumbers() {
     QFETCH(QByteArray, answer);
     QFETCH(int, askedPage);
-    QFETCH(int, defaultRule);
+    QFETCH(QString, lastPageDefault);
     QFETCH(bool, lenientText);
     QFETCH(int, lastBefore);
     QFETCH(bool, ok);
@@ -418,9 +418,9 @@ class JsonReadersTest : public QObject {
     PagedList list;
     list.page = askedPage;
     list.lastPage = lastBefore;
-    const auto def = defaultRule == 1   ? PagedList::LastPageDefault::One
-                     : defaultRule == 2 ? PagedList::LastPageDefault::CurrentPage
-                                        : PagedList::LastPageDefault::KeepEarlier;
+    const auto def = lastPageDefault == u"one"       ? PagedList::LastPageDefault::One
+                     : lastPageDefault == u"current" ? PagedList::LastPageDefault::CurrentPage
+                                                     : PagedList::LastPageDefault::KeepEarlier;
     bool okOut = !ok;
     const Json got = list.applyEnvelope(val(answer), askedPage, def, lenientText, &okOut);
     QCOMPARE(okOut, ok);
@@ -507,45 +507,49 @@ class JsonReadersTest : public QObject {
     QCOMPARE(json::text(lenient::integerOrReal(v)), kept);
   }
 
-  // Where the id readers part ways: a record id for a path, a whole number in the text form (the
-  // report, instalment, chat and stock rows), and integerOrNone().
+  // Where the id readers part ways: a record id for a path, the same read from the text form (the
+  // reviews, branches, products and conversations), a whole number in the text form (the report,
+  // instalment and stock rows), and integerOrNone().
   void ids_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("idFromText");
     QTest::addColumn<QString>("fromText");
     QTest::addColumn<QString>("integer");
-    QTest::newRow("integer") << QByteArray("12") << "12" << "12" << "12";
-    QTest::newRow("text") << QByteArray(R"("12")") << "12" << "12" << "12";
-    QTest::newRow("blanks around text") << QByteArray(R"(" 12 ")") << "12" << "12" << "12";
-    QTest::newRow("whole real") << QByteArray("12.0") << "12" << "none" << "12";
-    QTest::newRow("real") << QByteArray("12.5") << "none" << "none" << "12";
-    QTest::newRow("real text") << QByteArray(R"("12.5")") << "none" << "none" << "none";
-    QTest::newRow("negative") << QByteArray("-3") << "none" << "-3" << "-3";
-    QTest::newRow("negative text") << QByteArray(R"("-3")") << "none" << "-3" << "-3";
-    QTest::newRow("zero") << QByteArray("0") << "none" << "0" << "0";
-    QTest::newRow("empty text") << QByteArray(R"("")") << "none" << "none" << "none";
-    QTest::newRow("null") << QByteArray("null") << "none" << "none" << "none";
-    QTest::newRow("absent") << QByteArray("<absent>") << "none" << "none" << "none";
-    QTest::newRow("flag") << QByteArray("true") << "none" << "none" << "none";
-    QTest::newRow("letters") << QByteArray(R"("abc")") << "none" << "none" << "none";
-    QTest::newRow("real past 64 bits") << QByteArray("1e20") << "none" << "none" << "none";
-    QTest::newRow("whole text past 64 bits") << QByteArray(R"("99999999999999999999")") << "none" << "none" << "none";
-    QTest::newRow("unsigned past 64 bits") << QByteArray("18446744073709551615") << "none" << "none" << "none";
-    QTest::newRow("list") << QByteArray("[12]") << "none" << "none" << "none";
-    QTest::newRow("object") << QByteArray(R"({"id":12})") << "none" << "none" << "none";
+    QTest::newRow("integer") << QByteArray("12") << "12" << "12" << "12" << "12";
+    QTest::newRow("text") << QByteArray(R"("12")") << "12" << "12" << "12" << "12";
+    QTest::newRow("blanks around text") << QByteArray(R"(" 12 ")") << "12" << "12" << "12" << "12";
+    QTest::newRow("whole real") << QByteArray("12.0") << "12" << "none" << "none" << "12";
+    QTest::newRow("real") << QByteArray("12.5") << "none" << "none" << "none" << "12";
+    QTest::newRow("real text") << QByteArray(R"("12.5")") << "none" << "none" << "none" << "none";
+    QTest::newRow("negative") << QByteArray("-3") << "none" << "none" << "-3" << "-3";
+    QTest::newRow("negative text") << QByteArray(R"("-3")") << "none" << "none" << "-3" << "-3";
+    QTest::newRow("zero") << QByteArray("0") << "none" << "none" << "0" << "0";
+    QTest::newRow("empty text") << QByteArray(R"("")") << "none" << "none" << "none" << "none";
+    QTest::newRow("null") << QByteArray("null") << "none" << "none" << "none" << "none";
+    QTest::newRow("absent") << QByteArray("<absent>") << "none" << "none" << "none" << "none";
+    QTest::newRow("flag") << QByteArray("true") << "none" << "none" << "none" << "none";
+    QTest::newRow("letters") << QByteArray(R"("abc")") << "none" << "none" << "none" << "none";
+    QTest::newRow("real past 64 bits") << QByteArray("1e20") << "none" << "none" << "none" << "none";
+    QTest::newRow("whole text past 64 bits") << QByteArray(R"("99999999999999999999")") << "none" << "none" << "none" << "none";
+    QTest::newRow("unsigned past 64 bits") << QByteArray("18446744073709551615") << "none" << "none" << "none" << "none";
+    QTest::newRow("list") << QByteArray("[12]") << "none" << "none" << "none" << "none";
+    QTest::newRow("object") << QByteArray(R"({"id":12})") << "none" << "none" << "none" << "none";
   }
   void ids() {
     QFETCH(QByteArray, value);
     QFETCH(QString, id);
+    QFETCH(QString, idFromText);
     QFETCH(QString, fromText);
     QFETCH(QString, integer);
     const Json v = val(value);
     QCOMPARE(optText(lenient::idOrNone(v)), id);
+    QCOMPARE(optText(lenient::idFromText(v)), idFromText);
     QCOMPARE(optText(lenient::integerFromText(v)), fromText);
     QCOMPARE(optText(lenient::integerOrNone(v)), integer);
   }
 
-  void n4DoesNotResetFailure() {
+  void strictIntegerFailureIsNeverReset() {
     bool ok = true;
     lenient::strictInteger(val(R"("1")"), &ok);
     lenient::strictInteger(val("2"), &ok);

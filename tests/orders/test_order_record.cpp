@@ -202,6 +202,8 @@ class OrderRecordTest final : public QObject {
     QTest::newRow("text") << QByteArray(R"({"id": "1042"})") << qint64(-1);
     QTest::newRow("real") << QByteArray(R"({"id": 1042.0})") << qint64(-1);
     QTest::newRow("absent") << QByteArray(R"({})") << qint64(-1);
+    QTest::newRow("zero") << QByteArray(R"({"id": 0})") << qint64(-1);
+    QTest::newRow("negative") << QByteArray(R"({"id": -3})") << qint64(-1);
   }
 
   void rowIdMustBeAnInteger() {

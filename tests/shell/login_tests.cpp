@@ -133,6 +133,9 @@ class LoginTests : public QObject {
         << 200 << QByteArray(R"({"status":false,"message":"الحساب موقوف","data":{}})") << "الحساب موقوف";
     QTest::newRow("200 without token, no message")
         << 200 << QByteArray(R"({"data":{"user":{"id":1}}})") << "فشل تسجيل الدخول (كود: 200)";
+    // A blank message is no reason, as everywhere a refusal is read.
+    QTest::newRow("200 without token, blank message")
+        << 200 << QByteArray(R"({"message":"  ","data":{}})") << "فشل تسجيل الدخول (كود: 200)";
     QTest::newRow("200, data not an object") << 200 << QByteArray(R"({"data":"token"})") << "فشل تسجيل الدخول (كود: 200)";
     QTest::newRow("201 with token") << 201 << QByteArray(R"({"data":{"token":"t"}})") << "فشل تسجيل الدخول (كود: 201)";
     QTest::newRow("201 with token and message")

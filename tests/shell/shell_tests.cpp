@@ -589,6 +589,9 @@ class ShellTests : public QObject {
                                            << QStringList{"عام (بدون فرع)", "المنصور", "الكرادة"};
     QTest::newRow("list failed, no name") << QByteArray(R"({"data":"x"})") << ""
                                           << QStringList{"عام (بدون فرع)", "#9"};
+    // 9.5 is no id: never branch 9, nor any branch, and 0 is none either.
+    QTest::newRow("ids that are none") << QByteArray(R"({"data":[{"id":3,"name":"الكرادة"},{"id":9.5,"name":"كسري"},{"id":0,"name":"صفر"}]})")
+                                       << "المنصور" << QStringList{"عام (بدون فرع)", "المنصور", "الكرادة"};
   }
   void branchDialogStartsAtTheActiveBranch() {
     QFETCH(QByteArray, branches);

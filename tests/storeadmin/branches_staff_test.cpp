@@ -352,6 +352,30 @@ class StaffUsersTest : public QObject, testutil::ScreenTest<StaffUsersScreen, Wi
     QCOMPARE(form->branchId(), std::optional<qint64>(2));
   }
 
+  // A branch id of 12.5 or 0 is no branch: never cut to another branch's id, never a choice.
+  void branchIdThatIsNoIdIsNoBranch() {
+    Json branches = kBranches;
+    branches.push_back({{"id", 2.5}, {"name", "فرع كسري"}});
+    branches.push_back({{"id", 0}, {"name", "فرع صفر"}});
+    setAnswer(*server, "GET", "/v1/store/branches", ok(branches));
+    setAnswer(*server, "GET", "/v1/store/staff-users",
+              ok(Json::array({{{"id", 8}, {"name", "سارة"}, {"email", "s@x.test"}, {"branch", {{"id", 1.5}, {"name", "؟"}}}},
+                              {{"id", 9}, {"name", "هالة"}, {"email", "h@x.test"}, {"branch_id", 0}}})));
+    open();
+    for (const char* user : {"سارة", "هالة"}) {
+      QVERIFY(trigger(screen, user, "تعديل"));
+      auto* form = openForm<StaffUserForm>();
+      QVERIFY(form);
+      QCOMPARE(form->branchId(), std::nullopt);
+      QComboBox* picker = form->branchBox();
+      QCOMPARE(picker->currentText(), QStringLiteral("بدون تحديد"));
+      QCOMPARE(picker->count(), 3);  // "بدون تحديد" and the two branches with an id
+      QPointer<StaffUserForm> closing(form);
+      testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+      QVERIFY(testutil::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    }
+  }
+
   void deleteConfirmsWithTitle() {
     open();
     setAnswer(*server, "DELETE", "/v1/store/staff-users/5", {{"status", true}});

@@ -45,13 +45,6 @@ std::optional<QString> pictureFrom(const Json& record) {
   return url;
 }
 
-// The answer's message, or the fallback when it carries none (an empty text counts as none:
-// a notice without words tells the user nothing).
-QString messageOr(const Json& answer, const QString& fallback) {
-  const QString message = json::text(json::at(answer, "message"));
-  return message.trimmed().isEmpty() ? fallback : message;
-}
-
 QLabel* heading(const QString& text) {
   auto* label = plainLabel(text);
   label->setFont(TextStyle::font(15, 900));
@@ -297,7 +290,7 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
     kit::sawRecord(kProfileScreenPath, &data);
   } else {
     if (!result.ok()) qCWarning(lcProfile) << "profile load failed" << result.error().detail;
-    const QString why = refused ? messageOr(body, kLoadFailed) : kLoadFailed;
+    const QString why = refused ? envelope::messageOr(body, kLoadFailed) : kLoadFailed;
     m_error->setMessage(why);
     // A later load that fails keeps the form of an earlier one, with what was typed in it.
     showToast(this, why, false);
@@ -383,7 +376,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   } else if (result.ok() && envelope::statusTrue(result.response().body)) {
     const Json& body = result.response().body;
     saved(envelope::payloadObject(body));
-    showToast(this, messageOr(body, QStringLiteral("تم حفظ التعديلات")));
+    showToast(this, envelope::messageOr(body, QStringLiteral("تم حفظ التعديلات")));
   } else {
     // The picked picture stays, so the next save sends it again.
     if (!result.ok()) qCWarning(lcProfile) << "profile save failed" << result.error().detail;
@@ -421,7 +414,7 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
     qCWarning(lcProfile) << "password change failed" << result.error().detail;
     showToast(this, kit::failedWriteText(result, kPasswordFailed), false);
   } else if (envelope::statusTrue(result.response().body)) {
-    showToast(this, messageOr(result.response().body, QStringLiteral("تم تغيير كلمة المرور")));
+    showToast(this, envelope::messageOr(result.response().body, QStringLiteral("تم تغيير كلمة المرور")));
     m_currentPassword->setText({});
     m_newPassword->setText({});
   } else {

@@ -127,7 +127,7 @@ QString codeText(int status) { return QStringLiteral("فشل تسجيل الدخ
 
 // The text shown when the server refused or gave an answer that is not a sign-in.
 QString refusalText(const Json& body, int status) {
-  if (body.is_object() && json::has(body, "message")) return json::text(json::at(body, "message"));
+  if (const std::optional<QString> message = envelope::reason(body, envelope::Reason::Message)) return *message;
   if (!body.is_null() && !body.is_discarded()) {
     const QString whole = json::text(body);
     // An empty answer body would leave the error box blank.
@@ -426,8 +426,7 @@ QCoro::Task<> LoginScreen::login() {
     }
     qCInfo(lcAuth) << "sign-in answer not accepted, status" << status;
     if (!self) co_return;
-    setError(answer.is_object() && json::has(answer, "message") ? json::text(json::at(answer, "message"))
-                                                                  : codeText(status));
+    setError(envelope::messageOr(answer, codeText(status)));
     setBusy(false);
     co_return;
   }

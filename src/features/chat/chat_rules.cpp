@@ -63,7 +63,7 @@ bool matchesSearch(const Json& conversation, const QString& search) {
   return false;
 }
 
-std::optional<qint64> conversationId(const Json& value) { return lenient::integerFromText(value); }
+std::optional<qint64> conversationId(const Json& value) { return lenient::idFromText(value); }
 
 Json chatCustomer(const Json& conversation) {
   const Json& customer = json::at(conversation, "customer");

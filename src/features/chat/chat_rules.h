@@ -28,7 +28,7 @@ QString customerName(const Json& conversation);
 // Whether the lower-cased, trimmed search text is in the customer's name, phone or last message.
 bool matchesSearch(const Json& conversation, const QString& search);
 
-// A conversation id: a whole number, or a text form that holds one.
+// A conversation id: a whole number above 0, or a text form that holds one.
 std::optional<qint64> conversationId(const Json& value);
 
 // The customer object the chat page gets from a list row: five keys, null where missing, and

@@ -43,15 +43,6 @@ QString addressText(const Json& customer, const char* key) {
   return t.isEmpty() ? QStringLiteral("-") : t;
 }
 
-namespace {
-// Fractions (5.0 included) and anything else are no conversation.
-std::optional<qint64> wholeNumber(const Json& v) {
-  const std::optional<qint64> n = lenient::integerFromText(v);
-  if (!n || *n <= 0) return std::nullopt;
-  return n;
-}
-}  // namespace
-
 Conversation conversationFrom(const Json& answer) {
   Conversation c;
   if (!answer.is_object()) {
@@ -72,7 +63,8 @@ Conversation conversationFrom(const Json& answer) {
     }
   }
   if (!found) return c;
-  if (const auto id = wholeNumber(*found)) {
+  // Fractions (5.0 included) and anything else are no conversation.
+  if (const auto id = lenient::idFromText(*found)) {
     c.outcome = Conversation::Outcome::Found;
     c.id = *id;
   }

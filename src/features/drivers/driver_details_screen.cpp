@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
 #include "ui/tap_frame.h"
@@ -197,7 +198,7 @@ QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders() {
   QPointer<DriverDetailsScreen> self(this);
   m_loading = true;
   renderOrders();
-  const std::optional<qint64> id = lenient::integerOrNone(json::at(m_driver, "id"));
+  const std::optional<qint64> id = kit::idOf(json::at(m_driver, "id"));
   ApiResult answer = ApiError{};
   if (id) answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/drivers/%1/orders").arg(*id));
   if (!self) co_return;
@@ -273,7 +274,7 @@ QWidget* DriverDetailsScreen::orderCard(const Json& row) {
   chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 3px 10px; font-weight: 800; font-size: 12px; }")
                           .arg(c.name(), css(Palette::tint(c, 0.10)), css(Palette::tint(c, 0.45))));
   h->addWidget(chip, 0, Qt::AlignVCenter);
-  const std::optional<qint64> orderId = lenient::integerOrNone(json::at(row, "id"));
+  const std::optional<qint64> orderId = kit::idOf(json::at(row, "id"));
   card->setOnTap([this, orderId] {
     // Coming back does not reload the list.
     if (!orderId) return;

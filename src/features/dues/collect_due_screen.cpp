@@ -292,7 +292,7 @@ std::function<bool(const Json& row)> CollectDueScreen::savedRecordMatcher(const 
 
 void CollectDueScreen::saved(const Json&) {
   // The statement takes this screen's place, so going back lands on the due details.
-  const std::optional<qint64> id = lenient::integerOrNone(json::at(m_party, "id"));
+  const std::optional<qint64> id = kit::idOf(json::at(m_party, "id"));
   // The opener learns of the collection when the statement closes.
   Navigator::setResult(this, true);
   if (Navigator* nav = Navigator::of(this); nav && id && nav->top() == this)

@@ -8,6 +8,7 @@
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
@@ -165,7 +166,7 @@ QWidget* DuesListScreen::_tile(const Json& row) {
 }
 
 void DuesListScreen::openDetails(const Json& row) {
-  const std::optional<qint64> id = lenient::integerOrNone(json::at(row, "id"));
+  const std::optional<qint64> id = kit::idOf(json::at(row, "id"));
   if (!id) return;
   // A collection made there changes the balances shown here.
   m_page->open(new DueDetailsScreen(*id, json::text(json::at(row, "name"))));

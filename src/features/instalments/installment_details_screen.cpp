@@ -38,11 +38,9 @@ namespace {
 QString loadFailureText(const ApiError& e) {
   const QString status = e.hasAnswer() ? QString::number(e.status) : QStringLiteral("null");
   QString detail;
-  const auto nonEmpty = [](const Json& v) { return !v.is_null() && !json::text(v).isEmpty(); };
   if (e.body.is_object()) {
-    if (nonEmpty(json::at(e.body, "message"))) detail = json::text(json::at(e.body, "message"));
-    else if (nonEmpty(json::at(e.body, "error"))) detail = json::text(json::at(e.body, "error"));
-    else if (nonEmpty(json::at(e.body, "errors"))) detail = json::text(json::at(e.body, "errors"));
+    // Past `message` and `error`, the whole of `errors` in its text form.
+    detail = envelope::reason(e.body, envelope::Reason::MessageThenError).value_or(json::text(json::at(e.body, "errors")));
   } else if (e.body.is_string()) {
     detail = json::text(e.body);
   }

@@ -36,10 +36,8 @@ QString failureText(const ApiError& e) {
     case ApiError::Kind::ConnectTimeout:
     case ApiError::Kind::ReceiveTimeout: return QStringLiteral("انتهت مهلة الاتصال بالسيرفر");
     case ApiError::Kind::Refused: {
-      const Json& msg = json::at(e.body, "message");
-      if (e.body.is_object() && !msg.is_null()) return json::text(msg);
-      return QStringLiteral("خطأ من السيرفر (") + (e.status > 0 ? QString::number(e.status) : QStringLiteral("-")) +
-             QLatin1Char(')');
+      return envelope::messageOr(e.body, QStringLiteral("خطأ من السيرفر (") +
+                                             (e.status > 0 ? QString::number(e.status) : QStringLiteral("-")) + QLatin1Char(')'));
     }
     case ApiError::Kind::Network: return QStringLiteral("لا يوجد إنترنت أو السيرفر غير متاح");
     case ApiError::Kind::BadAnswer: return ApiError::badAnswerText();

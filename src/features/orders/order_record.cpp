@@ -245,5 +245,6 @@ OrderTotals OrderRecord::totals(OrderReader reader, const Json& order) {
 }
 
 std::optional<qint64> OrderRecord::rowId(const Json& row) {
-  return lenient::strictInteger(json::at(row, "id"), nullptr);
+  const Json& id = json::at(row, "id");
+  return id.is_number_integer() ? lenient::idOrNone(id) : std::nullopt;
 }

@@ -94,6 +94,6 @@ class OrderRecord final {
   // product fits), else a real. Throws OrderFormError when either is not a number.
   static Json silentLineValue(const Json& item);
 
-  // The id of an order list row; nullopt unless it is an integer.
+  // The id of an order list row; nullopt unless it is an integer above 0.
   static std::optional<qint64> rowId(const Json& row);
 };

@@ -397,8 +397,7 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
   } else {
     const Json& body = r.body();
     if (!envelope::statusTrue(body)) {
-      const Json& msg = json::at(body, "message");
-      m_state.message = msg.is_null() ? QStringLiteral("فشل التحميل") : saletext::valueText(msg);
+      m_state.message = envelope::messageOr(body, QStringLiteral("فشل التحميل"));
     } else {
       const Json& data = json::at(body, "data");
       const Json& pagination = json::at(body, "pagination");

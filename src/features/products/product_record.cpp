@@ -4,11 +4,7 @@
 
 namespace {
 
-std::optional<qint64> integerText(const QString& text) { return lenient::integerOrNone(Json(text.toStdString())); }
-
 QString idText(const std::optional<qint64>& id) { return id ? numtext::integer(*id) : QString(); }
-
-bool isIntegerJson(const Json& v) { return v.is_number_integer() || v.is_number_unsigned(); }
 
 }  // namespace
 
@@ -16,7 +12,7 @@ bool isIntegerJson(const Json& v) { return v.is_number_integer() || v.is_number_
 
 namespace ProductRow {
 
-std::optional<qint64> pathId(const Json& row) { return wholeId(json::at(row, "id")); }
+std::optional<qint64> pathId(const Json& row) { return lenient::idFromText(json::at(row, "id")); }
 
 QString name(const Json& row) { return json::text(json::at(row, "productName")); }
 
@@ -41,12 +37,6 @@ bool flag(const Json& row, const char* key) { return lenient::flag(json::at(row,
 
 }  // namespace ProductRow
 
-std::optional<qint64> wholeId(const Json& value) {
-  if (isIntegerJson(value)) return lenient::integerOrNone(value);
-  if (value.is_null() || value.is_discarded()) return std::nullopt;
-  return integerText(json::text(value));
-}
-
 QString numStr(const Json& value) {
   if (value.is_null() || value.is_discarded()) return QStringLiteral("0");
   if (value.is_object()) return json::has(value, "raw") ? json::text(json::at(value, "raw")) : QStringLiteral("0");
@@ -66,7 +56,7 @@ double fieldNumber(const QString& text) {
 
 StockRowValues StockRowValues::fromServer(const Json& batch) {
   StockRowValues row;
-  row.warehouseId = wholeId(json::at(batch, "warehouse_id"));
+  row.warehouseId = lenient::integerFromText(json::at(batch, "warehouse_id"));
   row.batchNo = json::text(json::at(batch, "batch_no"));
   row.quantity = numStr(json::at(batch, "productStock"));
   row.exclusivePrice = numStr(json::has(batch, "exclusive_price") ? json::at(batch, "exclusive_price")
@@ -128,13 +118,13 @@ ProductDetail ProductDetail::from(const Json& data) {
   d.code = json::text(json::at(data, "productCode"));
   d.description = json::text(json::at(data, "description"));
   d.alertQty = json::text(json::at(data, "alert_qty"));
-  d.categoryId = wholeId(json::at(data, "category_id"));
-  d.brandId = wholeId(json::at(data, "brand_id"));
-  d.unitId = wholeId(json::at(data, "unit_id"));
-  d.modelId = wholeId(json::at(data, "model_id"));
-  d.rackId = wholeId(json::at(data, "rack_id"));
-  d.shelfId = wholeId(json::at(data, "shelf_id"));
-  d.vatId = wholeId(json::at(data, "vat_id"));
+  d.categoryId = lenient::integerFromText(json::at(data, "category_id"));
+  d.brandId = lenient::integerFromText(json::at(data, "brand_id"));
+  d.unitId = lenient::integerFromText(json::at(data, "unit_id"));
+  d.modelId = lenient::integerFromText(json::at(data, "model_id"));
+  d.rackId = lenient::integerFromText(json::at(data, "rack_id"));
+  d.shelfId = lenient::integerFromText(json::at(data, "shelf_id"));
+  d.vatId = lenient::integerFromText(json::at(data, "vat_id"));
   // The type choice offers only these two; anything else would show as no choice yet be sent.
   if (json::text(json::at(data, "vat_type")) == QLatin1String("inclusive")) d.vatType = QStringLiteral("inclusive");
   d.isOffer = lenient::flag(json::at(data, "is_offer"));
@@ -184,7 +174,7 @@ MultipartForm ProductWrite::body() const {
 ChoiceItem ChoiceItem::from(const Json& item) {
   ChoiceItem c;
   if (!item.is_object()) return c;
-  c.id = wholeId(json::at(item, "id"));
+  c.id = lenient::integerFromText(json::at(item, "id"));
   for (const char* key : {"name", "categoryName", "brandName", "unitName", "warehouseName", "modelName", "rackName",
                           "shelfName", "category_name"}) {
     if (json::has(item, key)) {

@@ -12,7 +12,7 @@
 
 // The list row of the products list (and the row handed to the poster designer).
 namespace ProductRow {
-// Edit and delete read the id's text as a whole integer; none when that fails.
+// Edit and delete read the id's text as a whole number above 0; none when that fails.
 std::optional<qint64> pathId(const Json& row);
 QString name(const Json& row);
 QString photo(const Json& row);      // "" when missing or blank
@@ -22,10 +22,6 @@ QString priceText(const Json& row);
 // The list counts true or 1 as on.
 bool flag(const Json& row, const char* key);
 }  // namespace ProductRow
-
-// Whole-integer id: a JSON integer as it is, else the value's text parsed as an integer; a real
-// number such as 3.0, null or other text give none.
-std::optional<qint64> wholeId(const Json& value);
 
 // Text of a stored number for a form field: null -> "0", {raw} -> raw, text trimmed ("0" when blank).
 QString numStr(const Json& value);

@@ -335,7 +335,7 @@ QCoro::Task<> ProductsScreen::_toggleStatus(Json row, QString field) {
 QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
   const std::optional<qint64> id = ProductRow::pathId(row);
   // A row without a readable id never becomes a request path.
-  if (!id || *id <= 0) {
+  if (!id) {
     showToast(this, QStringLiteral("فشل الحذف"), false);
     co_return;
   }

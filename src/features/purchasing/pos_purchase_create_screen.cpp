@@ -27,9 +27,7 @@ QString qtyText(double q) { return invoicetext::wholeText(q); }
 // The text of a refused or failed save: the answer's message, its text body, the client's own
 // description, else a fixed text; then the status code.
 QString saveFailureText(const ApiError& e) {
-  QString text;
-  const Json& msg = json::at(e.body, "message");
-  if (e.body.is_object() && (msg.is_string() || msg.is_number())) text = json::text(msg);
+  QString text = envelope::reason(e.body, envelope::Reason::Message).value_or(QString());
   if (text.isEmpty() && e.body.is_string()) text = json::text(e.body);
   if (text.trimmed().isEmpty()) text = e.detail;
   if (text.trimmed().isEmpty()) text = QStringLiteral("حدث خطأ أثناء الحفظ");

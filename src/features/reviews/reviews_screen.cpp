@@ -93,11 +93,7 @@ ReviewsScreen::~ReviewsScreen() = default;
 bool ReviewsScreen::loading() const { return m_page->list()->loading(); }
 const Json& ReviewsScreen::rows() const { return m_page->list()->rows(); }
 
-std::optional<qint64> ReviewsScreen::reviewId(const Json& review) {
-  const std::optional<qint64> id = lenient::integerFromText(json::at(review, "id"));
-  if (!id || *id <= 0) return std::nullopt;
-  return id;
-}
+std::optional<qint64> ReviewsScreen::reviewId(const Json& review) { return lenient::idFromText(json::at(review, "id")); }
 
 bool ReviewsScreen::isApproved(const Json& review) {
   return lenient::flag(json::at(review, "approved"));

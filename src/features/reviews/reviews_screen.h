@@ -24,8 +24,8 @@ class ReviewsScreen final : public QWidget {
   bool loading() const;
   const Json& rows() const;
 
-  // A review's id: its text form read as a whole number, else 0.
-  static std::optional<qint64> reviewId(const Json& review);  // none for an id that is no whole number above 0
+  // A review's id, read from its text form: none for one that holds no whole number above 0 (12.0 too).
+  static std::optional<qint64> reviewId(const Json& review);
   // Approved only for true or the number 1.
   static bool isApproved(const Json& review);
 

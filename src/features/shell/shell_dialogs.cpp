@@ -50,7 +50,7 @@ QList<BranchChoice> branchChoices(const Json& branches, std::optional<qint64> ac
   if (branches.is_array()) {
     for (const Json& b : branches) {
       // A branch without an id cannot be chosen: sending it would ask for the general mode.
-      const std::optional<qint64> id = lenient::integerOrNone(json::at(b, "id"));
+      const std::optional<qint64> id = lenient::idOrNone(json::at(b, "id"));
       if (!b.is_object() || !id) continue;
       out.append({id, label(*id, json::text(json::at(b, "name")))});
     }

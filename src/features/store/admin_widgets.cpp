@@ -31,9 +31,6 @@
 
 namespace admin {
 
-
-std::optional<qint64> idOf(const Json& record) { return lenient::idOrNone(json::at(record, "id")); }
-
 QLabel* heading(const QString& text) {
   auto* label = plainLabel(text);
   label->setFont(TextStyle::font(15, 900));

@@ -30,9 +30,6 @@ namespace kit { struct FormTexts; }
 
 namespace admin {
 
-// The record's `id` by the one id rule of kit::idOf (a positive integer), or none.
-std::optional<qint64> idOf(const Json& record);
-
 // Bold heading of a form card.
 QLabel* heading(const QString& text);
 

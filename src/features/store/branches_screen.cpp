@@ -73,7 +73,7 @@ bool BranchesScreen::loading() const { return m_page->list()->loading(); }
 const Json& BranchesScreen::rows() const { return m_page->list()->rows(); }
 void BranchesScreen::loadBranches() { m_page->reload(); }
 
-std::optional<qint64> BranchesScreen::_safeId(const Json& value) { return kit::idOf(value); }
+std::optional<qint64> BranchesScreen::_safeId(const Json& value) { return lenient::idFromText(value); }
 
 QWidget* BranchesScreen::_branchCard(const Json& branch) {
   const std::optional<qint64> id = _safeId(json::at(branch, "id"));
@@ -114,9 +114,10 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   Json body = Json::object();
   body["branch_id"] = id;
   // Read again: the profile says which branch the server holds; the shell shows that one. The
-  // working branch is one setting of the profile, the same the shell's switch changes.
+  // working branch is one setting of the profile, the same the shell's switch changes, read as
+  // the shell reads it.
   kit::Reread reread = kit::Reread::single(kit::Change::Action, QStringLiteral("/v1/store/profile"), [id](const Json* data) {
-    return data && lenient::integerOrNone(json::at(*data, "active_branch_id")) == id;
+    return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == id;
   });
   reread.part(QStringLiteral("active_branch")).shownBy([]() -> QCoro::Task<kit::Seen> {
     const QString profile = QStringLiteral("/v1/store/profile");

@@ -23,7 +23,7 @@ class BranchesScreen final : public QWidget {
   const Json& rows() const;
   kit::ListPage* page() const { return m_page; }
 
-  // The lenient id of a card: the value's text read as an integer, none when that fails.
+  // The id of a card: the value's text read as a whole number above 0, else none (12.0 too).
   static std::optional<qint64> _safeId(const Json& value);
 
  private:

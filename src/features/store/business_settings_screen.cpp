@@ -313,7 +313,7 @@ void BusinessSettingsScreen::fillChoices() {
     m_category->clear();
     m_category->addItem(QStringLiteral("بدون تصنيف"));
     for (const Json& e : m_categories) {
-      const std::optional<qint64> id = lenient::integerOrNone(json::at(e, "id"));
+      const std::optional<qint64> id = lenient::idOrNone(json::at(e, "id"));
       if (!id) continue;
       m_category->addItem(json::text(json::at(e, "name")), qlonglong(*id));
     }

@@ -47,12 +47,13 @@ namespace {
 std::optional<qint64> currentCurrencyId(const Json& data) {
   const Json& list = json::at(data, "currencies");
   const Json& current = json::at(data, "current");
-  std::optional<qint64> id = lenient::integerOrNone(json::at(current, "currency_id"));
-  if (!id) id = lenient::integerOrNone(json::at(current, "id"));
+  // Read as the cards' ids are: a `currency_id` of 12.5 names no currency, never currency 12.
+  std::optional<qint64> id = kit::idOf(json::at(current, "currency_id"));
+  if (!id) id = kit::idOf(json::at(current, "id"));
   if (!id && json::has(current, "code") && list.is_array()) {
     const QString code = json::text(json::at(current, "code"));
     for (const Json& c : list)
-      if (json::text(json::at(c, "code")) == code) return admin::idOf(c);
+      if (json::text(json::at(c, "code")) == code) return kit::idOf(json::at(c, "id"));
   }
   return id;
 }
@@ -77,7 +78,7 @@ QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
 }
 
 QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
-  const std::optional<qint64> id = admin::idOf(currency);
+  const std::optional<qint64> id = kit::idOf(json::at(currency, "id"));
   const bool active = lenient::flag(json::at(currency, "status"));
   const bool selected = id && m_selectedId && *id == *m_selectedId;
 

@@ -29,10 +29,10 @@ bool visibleOf(const Json& user) {
   return v.is_null() ? true : lenient::flag(v);
 }
 
+// A value that is no id (12.5, 0) is no branch, never another branch's id.
 std::optional<qint64> branchIdOf(const Json& user) {
   const Json& branch = json::at(user, "branch");
-  if (branch.is_object()) return lenient::integerOrNone(json::at(branch, "id"));
-  return lenient::integerOrNone(json::at(user, "branch_id"));
+  return lenient::idOrNone(branch.is_object() ? json::at(branch, "id") : json::at(user, "branch_id"));
 }
 
 QWidget* visibilityPill(bool visible) {
@@ -223,7 +223,7 @@ void StaffUserForm::rebuildBranches() {
   bool known = !m_branchId;
   QList<QPair<QString, qint64>> entries;
   for (const Json& b : list) {
-    const std::optional<qint64> id = lenient::integerOrNone(json::at(b, "id"));
+    const std::optional<qint64> id = lenient::idOrNone(json::at(b, "id"));
     if (!b.is_object() || !id || !json::at(b, "id").is_number()) continue;
     entries.append({json::text(json::at(b, "name")), *id});
     if (m_branchId && *id == *m_branchId) known = true;

@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -100,7 +101,7 @@ QCoro::Task<bool> VatFormScreen::loadRecord() {
       const Json& members = json::at(record, "sub_vat");
       if (members.is_array()) {
         for (const Json& member : members) {
-          const auto id = admin::idOf(member);
+          const auto id = kit::idOf(json::at(member, "id"));
           if (id && !m_ticked.contains(*id)) m_ticked.append(*id);
         }
       }
@@ -166,7 +167,7 @@ void VatFormScreen::renderSingles() {
   m_noSingles->setVisible(m_singlesLoaded && m_singles.empty());
   m_singlesFailed->setVisible(!m_singlesLoaded);
   for (const Json& single : m_singles) {
-    const std::optional<qint64> id = admin::idOf(single);
+    const std::optional<qint64> id = kit::idOf(json::at(single, "id"));
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 2, 0, 2);

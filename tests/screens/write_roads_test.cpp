@@ -574,67 +574,86 @@ Road chatSend(Scene* s) {
 
 // ----- an instalment payment
 
-Road instalmentPayment(Scene* s) {
-  auto invoice = std::make_shared<qint64>(0);
-  auto inst = std::make_shared<qint64>(0);
-  auto before = std::make_shared<int>(0);
-  auto details = std::make_shared<QPointer<InstallmentInvoiceDetailsScreen>>();
-  auto one = [s] { return qobject_cast<InstallmentDetailsScreen*>(s->nav->top()); };
-  const auto payments = [inst] {
-    return int(json::at(dataAt(QStringLiteral("/v1/store/installments/%1").arg(*inst)), "payments").size());
-  };
-  const auto payAgain = [one] {
-    InstallmentDetailsScreen* p = one();
-    if (!p) return false;
-    p->payButton()->click();
-    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
-    click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
-    return true;
-  };
-  Road r;
-  r.write = QStringLiteral("POST /v1/store/installments/pay");
-  r.open = [s, invoice, inst, before, details, one, payments] {
-    Json open;
+// The first unpaid instalment of the demo store, opened from its invoice's details: what the
+// payment roads share. Copies share one state.
+struct Instalment {
+  Scene* s = nullptr;
+  std::shared_ptr<qint64> invoice = std::make_shared<qint64>(0);
+  std::shared_ptr<Json> open = std::make_shared<Json>();
+  std::shared_ptr<int> before = std::make_shared<int>(0);
+  std::shared_ptr<QPointer<InstallmentInvoiceDetailsScreen>> details = std::make_shared<QPointer<InstallmentInvoiceDetailsScreen>>();
+
+  InstallmentDetailsScreen* one() const { return qobject_cast<InstallmentDetailsScreen*>(s->nav->top()); }
+  qint64 id() const { return kit::idOf(json::at(*open, "id")).value_or(0); }
+  int payments() const {
+    return int(json::at(dataAt(QStringLiteral("/v1/store/installments/%1").arg(id())), "payments").size());
+  }
+  // The instalment opened again from the invoice behind, once that has read itself.
+  bool reopen() const {
+    InstallmentInvoiceDetailsScreen* d = *details;
+    if (!d || !waitUntil([d] { return !d->loading(); }, 10000)) return false;
+    d->openInstallment(*open);
+    return waitUntil([this] { return one() && !one()->loading(); }, 10000);
+  }
+  bool openFirstUnpaid() const {
     const Json invoices = dataAt(QStringLiteral("/v1/store/installments/invoices"));
     for (const Json& row : invoices) {
-      const qint64 id = kit::idOf(json::at(row, "id")).value_or(0);
-      const Json plan = json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(id)), "installments");
+      const qint64 inv = kit::idOf(json::at(row, "id")).value_or(0);
+      const Json plan = json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(inv)), "installments");
       for (const Json& i : plan)
-        if (open.is_null() && !lenient::flag(json::at(i, "is_paid"))) {
-          open = i;
-          *invoice = id;
+        if (open->is_null() && !lenient::flag(json::at(i, "is_paid"))) {
+          *open = i;
+          *invoice = inv;
         }
-      if (!open.is_null()) break;
+      if (!open->is_null()) break;
     }
-    if (open.is_null()) return false;
-    *inst = kit::idOf(json::at(open, "id")).value_or(0);
+    if (open->is_null()) return false;
     *before = payments();
     auto* screen = testutil::showPage(*s->nav, {1000, 900}, new InstallmentInvoiceDetailsScreen(*invoice));
     *details = screen;
     s->screen = screen;
-    if (!waitUntil([screen] { return !screen->loading(); }, 10000)) return false;
-    screen->openInstallment(open);
-    return waitUntil([one] { return one() && !one()->loading(); }, 10000);
-  };
-  r.press = [one] {
-    InstallmentDetailsScreen* p = one();
+    return reopen();
+  }
+  bool openPaySheet(InstallmentDetailsScreen* p) const {
     p->payButton()->click();
-    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
+    return waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); });
+  }
+  bool payAgain() const {
+    InstallmentDetailsScreen* p = one();
+    if (!p || !openPaySheet(p)) return false;
+    click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
+    return true;
+  }
+  // Asked about the held payment, the user keeps it.
+  bool retryHeld() const { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); }
+  // The payment found stored: the instalment closes, and the invoice behind reads itself again.
+  bool retryStored() const {
+    const auto d = details;
+    const Scene* scene = s;
+    return payAgain() && waitUntil([scene, d] { return *d && scene->nav->top() == *d && !(*d)->loading(); }, 8000);
+  }
+};
+
+Road instalmentPayment(Scene* s) {
+  const Instalment in{s};
+  Road r;
+  r.write = QStringLiteral("POST /v1/store/installments/pay");
+  r.open = [in] { return in.openFirstUnpaid(); };
+  r.press = [in] {
+    InstallmentDetailsScreen* p = in.one();
+    if (!in.openPaySheet(p)) return false;
     click(testutil::findButton(p->paySheet(), QStringLiteral("تأكيد")));
     return waitUntil([p] { return p->outcomeUnknown() && !p->paying(); }, 8000);
   };
-  r.retryHeld = [payAgain] { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); };
-  // The payment found stored: the instalment closes, and the invoice behind reads itself again.
-  r.retryStored = [s, payAgain, details] {
-    return payAgain() && waitUntil([s, details] { return *details && s->nav->top() == *details && !(*details)->loading(); }, 8000);
-  };
-  r.held = [payments, before] { return payments() - *before; };
-  r.shows = [details, inst] {
+  r.retryHeld = [in] { return in.retryHeld(); };
+  r.retryStored = [in] { return in.retryStored(); };
+  r.held = [in] { return in.payments() - *in.before; };
+  r.shows = [in] {
     return waitUntil([&] {
-      InstallmentInvoiceDetailsScreen* d = *details;
+      InstallmentInvoiceDetailsScreen* d = *in.details;
       if (!d || d->loading()) return false;
       for (const Json& i : json::at(d->record(), "installments"))
-        if (kit::idOf(json::at(i, "id")).value_or(0) == *inst) return lenient::flag(json::at(i, "is_paid"));
+        if (kit::idOf(json::at(i, "id")).value_or(0) == in.id()) return lenient::flag(json::at(i, "is_paid"));
       return false;
     }, 8000);
   };
@@ -725,54 +744,13 @@ Road warehouseCreate(Scene* s) {
 }
 
 Road paymentAfterLeaving(Scene* s) {
-  auto invoice = std::make_shared<qint64>(0);
-  auto open = std::make_shared<Json>();
-  auto before = std::make_shared<int>(0);
-  auto details = std::make_shared<QPointer<InstallmentInvoiceDetailsScreen>>();
-  auto one = [s] { return qobject_cast<InstallmentDetailsScreen*>(s->nav->top()); };
-  auto inst = [open] { return kit::idOf(json::at(*open, "id")).value_or(0); };
-  const auto payments = [inst] {
-    return int(json::at(dataAt(QStringLiteral("/v1/store/installments/%1").arg(inst())), "payments").size());
-  };
-  const auto reopen = [details, open, one] {
-    InstallmentInvoiceDetailsScreen* d = *details;
-    if (!d || !waitUntil([d] { return !d->loading(); }, 10000)) return false;
-    d->openInstallment(*open);
-    return waitUntil([one] { return one() && !one()->loading(); }, 10000);
-  };
-  const auto payAgain = [one] {
-    InstallmentDetailsScreen* p = one();
-    if (!p) return false;
-    p->payButton()->click();
-    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
-    click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
-    return true;
-  };
+  const Instalment in{s};
   Road r;
   r.write = QStringLiteral("POST /v1/store/installments/pay");
-  r.open = [s, invoice, open, before, details, payments, reopen] {
-    const Json invoices = dataAt(QStringLiteral("/v1/store/installments/invoices"));
-    for (const Json& row : invoices) {
-      const qint64 id = kit::idOf(json::at(row, "id")).value_or(0);
-      const Json plan = json::at(dataAt(QStringLiteral("/v1/store/installments/invoices/%1").arg(id)), "installments");
-      for (const Json& i : plan)
-        if (open->is_null() && !lenient::flag(json::at(i, "is_paid"))) {
-          *open = i;
-          *invoice = id;
-        }
-      if (!open->is_null()) break;
-    }
-    if (open->is_null()) return false;
-    *before = payments();
-    auto* screen = testutil::showPage(*s->nav, {1000, 900}, new InstallmentInvoiceDetailsScreen(*invoice));
-    *details = screen;
-    s->screen = screen;
-    return reopen();
-  };
-  r.press = [one, details, reopen] {
-    QPointer<InstallmentDetailsScreen> p = one();
-    p->payButton()->click();
-    if (!waitUntil([p] { return p->paySheet() && p->paySheet()->isVisible(); })) return false;
+  r.open = [in] { return in.openFirstUnpaid(); };
+  r.press = [in] {
+    QPointer<InstallmentDetailsScreen> p = in.one();
+    if (!in.openPaySheet(p)) return false;
     p->amountNumber()->setText(QStringLiteral("13"));
     click(testutil::findButton(p->paySheet(), QStringLiteral("تأكيد")));
     if (!waitUntil([p] { return p->paying(); })) return false;
@@ -785,20 +763,18 @@ Road paymentAfterLeaving(Scene* s) {
     if (!waitUntil([p] { return !p; }, 8000)) return false;
     // The invoice behind reads itself again, and the instalment opened anew holds the payment as
     // it went: what "إرسال مرة أخرى" would send.
-    if (!reopen()) return false;
-    InstallmentDetailsScreen* again = one();
+    if (!in.reopen()) return false;
+    InstallmentDetailsScreen* again = in.one();
     return again->outcomeUnknown() && again->amountField()->text() == QStringLiteral("13.00");
   };
-  r.retryHeld = [payAgain] { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); };
-  r.retryStored = [s, payAgain, details] {
-    return payAgain() && waitUntil([s, details] { return *details && s->nav->top() == *details && !(*details)->loading(); }, 8000);
-  };
-  r.held = [payments, before] { return payments() - *before; };
+  r.retryHeld = [in] { return in.retryHeld(); };
+  r.retryStored = [in] { return in.retryStored(); };
+  r.held = [in] { return in.payments() - *in.before; };
   // The invoice read itself again once the payment was found, and no mark is left.
-  r.shows = [details, inst] {
+  r.shows = [in] {
     return waitUntil([&] {
-      InstallmentInvoiceDetailsScreen* d = *details;
-      return d && !d->loading() && !kit::unknownRow(QStringLiteral("/v1/store/installments"), inst());
+      InstallmentInvoiceDetailsScreen* d = *in.details;
+      return d && !d->loading() && !kit::unknownRow(QStringLiteral("/v1/store/installments"), in.id());
     }, 8000);
   };
   return r;

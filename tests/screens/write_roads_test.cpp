@@ -694,6 +694,34 @@ bool leaveBy(QWidget* page, const QString& answer) {
   return waitUntil([p] { return !p || !p->isVisible(); }, 10000);
 }
 
+// A form whose save went unanswered, left by "تجاهل" with the form's values thrown away.
+template <class Form>
+bool savedUnknownAndLeft(const std::shared_ptr<QPointer<Form>>& form, const std::function<bool()>& openForm) {
+  if (!openForm()) return false;
+  QPointer<Form> f = *form;
+  click(f->saveButton());
+  if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
+  return leaveBy(f, QStringLiteral("تجاهل"));
+}
+
+// The retries come from a new form with the same values: while the first is held the save asks
+// and "إلغاء" keeps the form; once it is stored the save finds it, sends nothing and closes.
+template <class Form>
+void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std::function<bool()>& openForm) {
+  r.retryHeld = [form, openForm] {
+    if (!openForm()) return false;
+    QPointer<Form> f = *form;
+    click(f->saveButton());
+    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
+  };
+  r.retryStored = [form] {
+    QPointer<Form> f = *form;
+    if (!f) return false;
+    click(f->saveButton());
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
+  };
+}
+
 Road warehouseCreate(Scene* s) {
   const QString name = QStringLiteral("مخزن الطريق المتذكر");
   auto form = std::make_shared<QPointer<kit::FormHost>>();
@@ -713,13 +741,9 @@ Road warehouseCreate(Scene* s) {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new WarehousesScreen);
     return s->page() && waitUntil([s] { return s->idle(); }, 10000);
   };
+  // The form leaves as "may have changed": the list reads again and says a create may arrive.
   r.press = [s, form, openForm] {
-    if (!openForm()) return false;
-    QPointer<kit::FormHost> f = *form;
-    click(f->saveButton());
-    if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
-    // The form leaves as "may have changed": the list reads again and says a create may arrive.
-    return leaveBy(f, QStringLiteral("تجاهل")) &&
+    return savedUnknownAndLeft(form, openForm) &&
            waitUntil([s] { return s->idle() && s->page()->createNote()->isVisibleTo(s->page()); }, 8000);
   };
   r.retryHeld = [form, openForm] {
@@ -863,24 +887,10 @@ Road collectDues(Scene* s) {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new DueDetailsScreen(party, QStringLiteral("طرف")));
     return true;
   };
+  inNewForms(r, form, openForm);
   r.press = [form, openForm, details, unsure] {
-    if (!openForm()) return false;
-    QPointer<CollectDueScreen> f = *form;
-    click(f->saveButton());
-    if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
-    return leaveBy(f, QStringLiteral("تجاهل")) && waitUntil([details, unsure] { return details() && !details()->loading() && unsure(); }, 8000);
-  };
-  r.retryHeld = [form, openForm] {
-    if (!openForm()) return false;
-    QPointer<CollectDueScreen> f = *form;
-    click(f->saveButton());
-    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
-  };
-  r.retryStored = [form] {
-    QPointer<CollectDueScreen> f = *form;
-    if (!f) return false;
-    click(f->saveButton());
-    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
+    return savedUnknownAndLeft(form, openForm) &&
+           waitUntil([details, unsure] { return details() && !details()->loading() && unsure(); }, 8000);
   };
   r.held = [before, collectionsAt] { return collectionsAt() - *before; };
   r.shows = [details, unsure] { return waitUntil([&] { return details() && !details()->loading() && !unsure(); }, 8000); };
@@ -916,25 +926,8 @@ Road addBatch(Scene* s) {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new QWidget);
     return true;
   };
-  r.press = [form, openForm] {
-    if (!openForm()) return false;
-    QPointer<AddStockBatchScreen> f = *form;
-    click(f->saveButton());
-    if (!waitUntil([f] { return f && !f->saving() && f->outcomeUnknown(); }, 10000)) return false;
-    return leaveBy(f, QStringLiteral("تجاهل")) && kit::unknownCreateIn(stock::batchesKey(2));
-  };
-  r.retryHeld = [form, openForm] {
-    if (!openForm()) return false;
-    QPointer<AddStockBatchScreen> f = *form;
-    click(f->saveButton());
-    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
-  };
-  r.retryStored = [form] {
-    QPointer<AddStockBatchScreen> f = *form;
-    if (!f) return false;
-    click(f->saveButton());
-    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
-  };
+  inNewForms(r, form, openForm);
+  r.press = [form, openForm] { return savedUnknownAndLeft(form, openForm) && kit::unknownCreateIn(stock::batchesKey(2)); };
   r.held = [batchesAt] { return batchesAt(); };
   r.shows = [] { return !kit::unknownCreateIn(stock::batchesKey(2)); };
   return r;

@@ -992,6 +992,19 @@ class WriteRoadsTest : public DemoBackendTest {
     QVERIFY(!testutil::visibleConfirm());
   }
 
+  // Opens the road's screen in a window of its own and follows its held write.
+  void runRoad(const QString& name, Road (*named)(const QString&, Scene*), const std::function<QString(const Road&, Scene*)>& writeOf) {
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene scene;
+    scene.nav = &window;
+    const Road r = named(name, &scene);
+    QVERIFY(r.open);
+    QVERIFY2(r.open(), "the screen did not open with its record");
+    QCOMPARE(r.held(), 0);
+    followHeld(r, writeOf(r, &scene));
+  }
+
  private Q_SLOTS:
   void cleanup() { backend->endFaults(); }
 
@@ -1004,17 +1017,7 @@ class WriteRoadsTest : public DemoBackendTest {
   }
   void writeRoads() {
     QFETCH(QString, name);
-    Navigator window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    Scene scene;
-    scene.nav = &window;
-    const Road r = roadNamed(name, &scene);
-    QVERIFY(r.open);
-    QVERIFY2(r.open(), "the screen did not open with its record");
-    QCOMPARE(r.held(), 0);
-    const QString write = heldWrite(name, r, &scene);
-
-    followHeld(r, write);
+    runRoad(name, roadNamed, [name](const Road& r, Scene* s) { return heldWrite(name, r, s); });
   }
 
   void rememberedWrites_data() {
@@ -1024,19 +1027,10 @@ class WriteRoadsTest : public DemoBackendTest {
   }
   void rememberedWrites() {
     QFETCH(QString, name);
-    Navigator window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    Scene scene;
-    scene.nav = &window;
-    const Road r = rememberedNamed(name, &scene);
-    QVERIFY(r.open);
-    QVERIFY2(r.open(), "the opener did not open");
-    QCOMPARE(r.held(), 0);
-    QString write = r.write;
-    if (name == "switch after returning")
-      write += QString::number(kit::idOf(rowsAt(QStringLiteral("/v1/store/faqs")).front()).value_or(0));
-
-    followHeld(r, write);
+    runRoad(name, rememberedNamed, [name](const Road& r, Scene*) {
+      if (name != "switch after returning") return r.write;
+      return r.write + QString::number(kit::idOf(rowsAt(QStringLiteral("/v1/store/faqs")).front()).value_or(0));
+    });
   }
 
   // A create whose answer cannot be read and that never reached the server: an older record with

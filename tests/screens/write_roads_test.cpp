@@ -624,6 +624,17 @@ struct Instalment {
     click(testutil::findButton(p->paySheet(), kit::unknown::sendAgain()));
     return true;
   }
+  // The payment's write, opener, retries and count; the press and what shows are the row's own.
+  Road road() const {
+    Road r;
+    r.write = QStringLiteral("POST /v1/store/installments/pay");
+    const Instalment in = *this;
+    r.open = [in] { return in.openFirstUnpaid(); };
+    r.retryHeld = [in] { return in.retryHeld(); };
+    r.retryStored = [in] { return in.retryStored(); };
+    r.held = [in] { return in.payments() - *in.before; };
+    return r;
+  }
   // Asked about the held payment, the user keeps it.
   bool retryHeld() const { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); }
   // The payment found stored: the instalment closes, and the invoice behind reads itself again.
@@ -636,18 +647,13 @@ struct Instalment {
 
 Road instalmentPayment(Scene* s) {
   const Instalment in{s};
-  Road r;
-  r.write = QStringLiteral("POST /v1/store/installments/pay");
-  r.open = [in] { return in.openFirstUnpaid(); };
+  Road r = in.road();
   r.press = [in] {
     InstallmentDetailsScreen* p = in.one();
     if (!in.openPaySheet(p)) return false;
     click(testutil::findButton(p->paySheet(), QStringLiteral("تأكيد")));
     return waitUntil([p] { return p->outcomeUnknown() && !p->paying(); }, 8000);
   };
-  r.retryHeld = [in] { return in.retryHeld(); };
-  r.retryStored = [in] { return in.retryStored(); };
-  r.held = [in] { return in.payments() - *in.before; };
   r.shows = [in] {
     return waitUntil([&] {
       InstallmentInvoiceDetailsScreen* d = *in.details;
@@ -769,9 +775,7 @@ Road warehouseCreate(Scene* s) {
 
 Road paymentAfterLeaving(Scene* s) {
   const Instalment in{s};
-  Road r;
-  r.write = QStringLiteral("POST /v1/store/installments/pay");
-  r.open = [in] { return in.openFirstUnpaid(); };
+  Road r = in.road();
   r.press = [in] {
     QPointer<InstallmentDetailsScreen> p = in.one();
     if (!in.openPaySheet(p)) return false;
@@ -791,9 +795,6 @@ Road paymentAfterLeaving(Scene* s) {
     InstallmentDetailsScreen* again = in.one();
     return again->outcomeUnknown() && again->amountField()->text() == QStringLiteral("13.00");
   };
-  r.retryHeld = [in] { return in.retryHeld(); };
-  r.retryStored = [in] { return in.retryStored(); };
-  r.held = [in] { return in.payments() - *in.before; };
   // The invoice read itself again once the payment was found, and no mark is left.
   r.shows = [in] {
     return waitUntil([&] {

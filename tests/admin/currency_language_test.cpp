@@ -7,6 +7,8 @@
 #include "features/store/languages_screen.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
+#include "ui/kit/unknown_outcome.h"
+#include "core/api_client.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -198,6 +200,47 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/languages") == 2 && !screen->saving(); }));
     QVERIFY(testutil::hasText(cardOf("English"), "الحالية"));
     QVERIFY(!testutil::hasText(cardOf("العربية"), "الحالية"));
+  }
+
+  // A choice whose answer never came may still land after a later one: the later choice reads
+  // the list first and asks; once the list shows the first choice, the note goes and a new
+  // choice is sent without a question.
+  void choiceAfterAnUnansweredOneIsAsked() {
+    auto posts = std::make_shared<int>(0);
+    server->onHandler("POST", "/v1/store/languages", [posts](const RecordedRequest&) {
+      ScriptedAnswer held;
+      held.hang = ++*posts == 1;  // the first goes unanswered
+      if (!held.hang) held = ScriptedAnswer::json({{"status", true}});
+      return held;
+    });
+    ApiClient::setTimeouts(1500);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    open();
+    tap(cardOf("English"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return *posts == 1 && !screen->saving(); }, 10000));
+    QVERIFY(testutil::hasText(screen, kit::unknown::changeNote()));
+
+    tap(cardOf("Français"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QDialog* ask = testutil::waitConfirm(8000);
+    QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving(); }));
+    QCOMPARE(*posts, 1);
+
+    // The first choice shows on the server: the next load clears the note, and the other choice
+    // goes at once.
+    setAnswer(*server, "GET", "/v1/store/languages", languages("en"));
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !testutil::hasText(screen, kit::unknown::changeNote()); }));
+    tap(cardOf("Français"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return *posts == 2 && !screen->saving(); }, 8000));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/languages").last()), QStringLiteral(R"({"lang":"fr"})"));
   }
 
   void refusedLoadIsToldAndBlankCurrentSendsNothing() {

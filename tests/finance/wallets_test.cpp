@@ -216,6 +216,17 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
       testutil::click(d->cancelButton());
       QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 1; }));
       QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
+      // The user's balance is one target: a debit from a new dialog while the credit may still
+      // arrive reads the balances first and asks; "إلغاء" sends nothing.
+      QPointer<WalletAmountDialog> debit = dialog(WalletAmountDialog::Direction::Debit);
+      fill(debit, "50", "سحب");
+      testutil::click(debit->actionButton());
+      QDialog* ask = testutil::waitConfirm(8000);
+      QVERIFY(ask && testutil::hasText(ask, kit::unknown::actionQuestion()));
+      QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+      QVERIFY(testutil::waitUntil([&] { return debit && !debit->sending(); }));
+      QCOMPARE(server->count("GET", kWallets), loads + 2);
+      QCOMPARE(server->count("POST", kWallets + "/21/debit"), 0);
       return;
     }
     if (then == QLatin1String("landed")) {

@@ -1,3 +1,4 @@
+#include "core/api_client.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_details_screen.h"
@@ -16,6 +17,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPointer>
 #include <QWheelEvent>
 
 using namespace ordertest;
@@ -340,6 +342,53 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     QCOMPARE(screen->model()->orderCount(), 1);
     QCOMPARE(screen->model()->order(0)["id"].get<int>(), 500);
+  }
+
+  // A status change whose answer never came marks the order's row when the user goes back to the
+  // list, until a load of the list shows the change.
+  void unansweredStatusMarksItsRowInTheList() {
+    auto held = std::make_shared<std::string>("pending");
+    m_server->onHandler("GET", kList, [held](const RecordedRequest&) {
+      Json answer = pageAnswer(1042, 2, 1, 1);
+      answer["data"][0]["status"] = *held;
+      return ScriptedAnswer::json(answer);
+    });
+    m_server->onHandler("GET", "/v1/store/orders/1042", [held](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["status"] = *held;
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->defer("POST", "/v1/store/orders/1042/status");
+    ApiClient::setTimeouts(1000);
+    OrdersScreen* screen = open();
+    QVERIFY(screen && screen->model()->rowCount() >= 2);
+    QVERIFY(!screen->model()->unsure(0));
+    QListView* list = screen->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(0)).center());
+    QVERIFY(testutil::waitUntil([&] { return m_nav->depth() == 2; }));
+    QPointer<OrderDetailsScreen> details = qobject_cast<OrderDetailsScreen*>(m_nav->top());
+    QVERIFY(details && testutil::waitUntil([&] { return !details->loading(); }));
+    testutil::click(testutil::findButton(details, QStringLiteral("تغيير الحالة")));
+    QVERIFY(testutil::waitUntil([] { return testutil::findButton(QApplication::activeModalWidget(), QStringLiteral("حفظ")); }));
+    QWidget* dialog = QApplication::activeModalWidget();
+    dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(3);  // delivered
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(testutil::waitUntil([&] { return details->statusNote()->isVisibleTo(details) && !details->loading(); }, 10000));
+
+    const int loads = m_server->count("GET", kList);
+    testutil::click(details->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
+    QVERIFY(testutil::waitUntil([&] { return m_nav->depth() == 1; }));
+    // The list reads again on the way back; the order is still pending there, and marked.
+    QVERIFY(testutil::waitUntil([&] { return m_server->count("GET", kList) > loads && !screen->loading(); }));
+    QVERIFY(screen->model()->unsure(0));
+    QVERIFY(!screen->model()->unsure(1));
+
+    *held = "delivered";
+    m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true})")));
+    testutil::click(screen->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+    QVERIFY(testutil::waitUntil([&] { return m_server->count("GET", kList) > loads + 1 && !screen->loading(); }));
+    QVERIFY(!screen->model()->unsure(0));
+    QCOMPARE(m_server->count("POST", "/v1/store/orders/1042/status"), 1);
   }
 
   void tappingACardOpensTheDetails() {

@@ -439,6 +439,13 @@ Json payloadList(const Json& answer) {
   return d.is_array() ? d : Json::array();
 }
 
+const Json* listRows(const Json& answer) {
+  const Json& data = json::at(answer, "data");
+  if (data.is_array()) return &data;
+  const Json& inner = json::at(data, "data");
+  return inner.is_array() ? &inner : nullptr;
+}
+
 }  // namespace envelope
 
 // ---------------------------------------------------------------------------------------------

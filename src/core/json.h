@@ -71,6 +71,9 @@ QString messageOrError(const Json& answer, const QString& fixed);       // `mess
 QString messageOrFirstError(const Json& answer, const QString& fixed);  // `message`, else the first of `errors`, else fixed
 Json payloadObject(const Json& answer);  // `data` when an object, else {}
 Json payloadList(const Json& answer);    // `data` when a list, else []
+// The rows of a list answer, paged or not: `data` when a list, else the list under `data.data`;
+// nullptr when neither is one.
+const Json* listRows(const Json& answer);
 }  // namespace envelope
 
 // Where one paged list stands: the page to ask for next and whether more follow.

@@ -18,13 +18,6 @@
 
 namespace {
 
-// The rows of a list answer: `data` as a list, or the `data` of a paged `data`.
-const Json& listRows(const Json& answer) {
-  const Json& data = json::at(answer, "data");
-  if (data.is_array()) return data;
-  return json::at(data, "data");
-}
-
 // Looks the invoice `number` up in `listPath` by its `search` and tells the app's memory of
 // unknown outcomes what the list holds; `found` gets the row. Needs no screen: the memory may run
 // it after the entry that sent the invoice is gone.
@@ -33,10 +26,10 @@ QCoro::Task<kit::Seen> lookUpInvoice(QString listPath, QString number, std::shar
   query.append({QStringLiteral("search"), number});
   auto asking = ApiClient::getClient()->get(listPath, query);
   const ApiResult r = co_await asking;
-  if (!r.ok() || !envelope::statusTrue(r.body()) || !listRows(r.body()).is_array()) co_return kit::Seen::Unread;
-  const Json& rows = listRows(r.body());
-  kit::sawRows(listPath, rows, false);
-  for (const Json& row : rows) {
+  const Json* rows = r.ok() && envelope::statusTrue(r.body()) ? envelope::listRows(r.body()) : nullptr;
+  if (!rows) co_return kit::Seen::Unread;
+  kit::sawRows(listPath, *rows, false);
+  for (const Json& row : *rows) {
     if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) {
       *found = row;
       co_return kit::Seen::Landed;
@@ -45,6 +38,9 @@ QCoro::Task<kit::Seen> lookUpInvoice(QString listPath, QString number, std::shar
   co_return kit::Seen::NotYet;
 }
 
+// Whether a stored invoice can be looked up: the entry has a list to search and a number.
+bool invoiceLookable(const InvoicePost& invoice) { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
+
 // What the write road remembers an invoice by: the list it shows in and its values without its
 // number and date. A stored row with the invoice's number is it.
 kit::Reread invoiceTarget(const InvoicePost& invoice) {
@@ -52,7 +48,7 @@ kit::Reread invoiceTarget(const InvoicePost& invoice) {
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
   const QString number = invoice.number.trimmed();
-  const bool lookable = !invoice.listPath.isEmpty() && !number.isEmpty();
+  const bool lookable = invoiceLookable(invoice);
   kit::Reread target = kit::Reread::created(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
                                             [number](const Json& row) {
                                               return !number.isEmpty() && json::text(json::at(row, "invoiceNumber")).trimmed() == number;
@@ -120,7 +116,7 @@ void EntrySession::changed() {
 }
 
 bool EntrySession::mayGoOnEditing() const {
-  return m_held && !m_saving && (m_lookedUp || !lookable(*m_held));
+  return m_held && !m_saving && (m_lookedUp || !invoiceLookable(*m_held));
 }
 
 void EntrySession::goOnEditing() {
@@ -151,7 +147,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
   // A copy: the held invoice is what goes, whatever the screen would build now.
   const InvoicePost held = *m_held;
   QString question = kit::unknown::resendQuestion();
-  if (lookable(held)) {
+  if (invoiceLookable(held)) {
     auto checking = storedAlready(held);
     const std::optional<bool> stored = co_await checking;
     if (!self || !stored) co_return result;
@@ -189,7 +185,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   if (const std::optional<ApiRequest> earlier = kit::heldWrite(lookup.key(request)); earlier && earlier->json)
     lookFor = json::text(json::at(*earlier->json, "invoiceNumber")).trimmed();
   *m_lastFound = Json();
-  if (lookable(invoice) && !lookFor.isEmpty()) {
+  if (invoiceLookable(invoice) && !lookFor.isEmpty()) {
     const QString listPath = invoice.listPath;
     std::shared_ptr<Json> found = m_lastFound;
     lookup.shownBy([listPath, lookFor, found] { return lookUpInvoice(listPath, lookFor, found); });
@@ -293,9 +289,9 @@ void EntrySession::redrawNote() {
     m_noteGoOn = goOn;
     m_screen->installEventFilter(this);
   }
-  m_noteCheck->setText(lookable(*m_held) ? kit::unknown::check() : kit::unknown::sendAgain());
+  m_noteCheck->setText(invoiceLookable(*m_held) ? kit::unknown::check() : kit::unknown::sendAgain());
   m_noteCheck->setEnabled(!m_saving);
-  m_noteGoOn->setVisible(m_lookedUp || !lookable(*m_held));
+  m_noteGoOn->setVisible(m_lookedUp || !invoiceLookable(*m_held));
   m_noteGoOn->setEnabled(!m_saving);
   const int width = std::min(m_screen->width() - 24, 620);
   m_note->setFixedWidth(std::max(width, 200));

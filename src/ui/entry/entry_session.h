@@ -117,7 +117,6 @@ class EntrySession final : public QObject {
   // `asked`: the user was asked already, after a look that did not find the held invoice.
   QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool asked = false);
   QCoro::Task<InvoicePostResult> postHeld();
-  bool lookable(const InvoicePost& invoice) const { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
   void changed();
   void redrawNote();
   void guardLeaving();

@@ -268,15 +268,6 @@ QCoro::Task<> FormHost::findAndClose() {
 }
 
 namespace {
-// The rows of a collection's answer: `data` as a list, or the list under `data.data`.
-std::optional<Json> rowsOf(const Json& answer) {
-  const Json& data = json::at(answer, "data");
-  if (data.is_array()) return data;
-  const Json& inner = json::at(data, "data");
-  if (inner.is_array()) return inner;
-  return std::nullopt;
-}
-
 // The texts a save sent, by key: a JSON body's plain values, a form's text parts. Keys that only
 // steer the server (`_method`) are left out.
 QList<QPair<std::string, QString>> sentTexts(const ApiRequest& request) {
@@ -366,8 +357,9 @@ FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
   return {collection, [collection]() -> QCoro::Task<std::optional<Json>> {
             auto reading = ApiClient::getClient()->get(collection);
             const ApiResult result = co_await reading;
-            if (!result.ok() || !result.body().is_object()) co_return std::nullopt;
-            co_return rowsOf(result.body());
+            const Json* rows = result.ok() ? envelope::listRows(result.body()) : nullptr;
+            if (!rows) co_return std::nullopt;
+            co_return *rows;
           }};
 }
 

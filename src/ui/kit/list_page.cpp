@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace kit {
 
@@ -354,13 +355,8 @@ void ListPage::buildBody() {
   });
   connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) {
     sawRows();
-    const QList<qint64> marked = markedRows();
-    if (marked != m_marked) {
-      m_marked = marked;
-      rebuildCards();
-      return;
-    }
-    appendCards(first, count);
+    // A mark that changed rebuilds every card, the appended ones with them.
+    if (!remark()) appendCards(first, count);
   });
   rebuildCards();
   updateState();
@@ -457,6 +453,13 @@ void markUnknown(QWidget* card) {
 }  // namespace
 
 void ListPage::sawRows() {
+  // The caller builds the cards once the memory has judged the rows: no rebuild meanwhile.
+  const bool settling = std::exchange(m_settling, true);
+  sawRowsNow();
+  m_settling = settling;
+}
+
+void ListPage::sawRowsNow() {
   // Absence proves a delete only when no search or filter left rows out. A further page may hold
   // rows not loaded yet, but not the one deleted: it was among the loaded rows when it went.
   bool complete = m_list->searchTerm().trimmed().isEmpty();
@@ -473,10 +476,15 @@ QList<qint64> ListPage::markedRows() const {
 }
 
 void ListPage::outcomesChanged() {
+  if (!m_settling) remark();
+}
+
+bool ListPage::remark() {
   const QList<qint64> marked = markedRows();
-  if (marked == m_marked) return;
+  if (marked == m_marked) return false;
   m_marked = marked;
   rebuildCards();
+  return true;
 }
 
 void ListPage::appendCards(int first, int count) {

@@ -168,8 +168,11 @@ class ListPage final : public QWidget {
   void startPull();
   // Tells the memory of unknown outcomes what the rows now show, and marks the rows it holds.
   void sawRows();
+  void sawRowsNow();
   void outcomesChanged();
   QList<qint64> markedRows() const;
+  // Rebuilds the cards when the rows marked differ from those they were built with; whether it did.
+  bool remark();
   void setPulling(bool on);
   TileGrid* newGrid() const;
   bool gridFits() const;
@@ -213,6 +216,7 @@ class ListPage final : public QWidget {
 
   bool m_hideBars = false;
   bool m_refreshingRow = false;  // rowToEdit is loading the list again
+  bool m_settling = false;       // the memory is judging rows just read: their cards come after
   bool m_useMoreButton = false;
   bool m_moreAppended = false;
   bool m_waitForScroll = false;

@@ -194,15 +194,6 @@ ApiResult notSent() {
   return ApiResult(std::move(e));
 }
 
-// The rows of a list answer: `data` as a list, or the list under `data.data`.
-const Json* rowsOf(const Json& answer) {
-  const Json& data = json::at(answer, "data");
-  if (data.is_array()) return &data;
-  const Json& inner = json::at(data, "data");
-  if (inner.is_array()) return &inner;
-  return nullptr;
-}
-
 // Whether a list answer says that further pages follow.
 bool morePages(const Json& answer) {
   for (const Json* paging : {&json::at(answer, "pagination"), &json::at(answer, "data")}) {
@@ -336,6 +327,20 @@ class Outcomes final {
 
   // ----- reads of the memory's own, for a target whose screen is gone
 
+  // Reads the rows of `collection` (by `listedBy` when given, else GET of the path) and judges
+  // them; false when the read failed.
+  static QCoro::Task<bool> readRows(QString collection, Reread::ListRead listedBy) {
+    if (listedBy) {
+      const std::optional<Json> rows = co_await listedBy();
+      if (rows) instance().sawRows(collection, *rows, false);
+      co_return rows.has_value();
+    }
+    const ApiResult got = co_await ApiClient::getClient()->get(collection);
+    const Json* rows = readable(got) ? envelope::listRows(got.body()) : nullptr;
+    if (rows) instance().sawRows(collection, *rows, !morePages(got.body()));
+    co_return rows != nullptr;
+  }
+
   static QCoro::Task<Seen> serverRead(EntryPtr e) {
     if (!e->reread) co_return Seen::Unread;
     const Reread r = *e->reread;
@@ -355,20 +360,8 @@ class Outcomes final {
       }
     }
     if (e->unknown && !r.m_collection.isEmpty()) {
-      if (r.m_listedBy) {
-        const std::optional<Json> rows = co_await r.m_listedBy();
-        if (rows) {
-          instance().sawRows(r.m_collection, *rows, false);
-          read = true;
-        }
-      } else {
-        const ApiResult got = co_await ApiClient::getClient()->get(r.m_collection);
-        if (readable(got))
-          if (const Json* rows = rowsOf(got.body())) {
-            instance().sawRows(r.m_collection, *rows, !morePages(got.body()));
-            read = true;
-          }
-      }
+      const bool listed = co_await readRows(r.m_collection, r.m_listedBy);
+      read = read || listed;
     }
     if (!e->unknown) co_return Seen::Landed;
     co_return read ? Seen::NotYet : Seen::Unread;
@@ -397,16 +390,7 @@ class Outcomes final {
   // What a create's list held before it went: the rows listed so far, else a read of it.
   static QCoro::Task<> rememberListed(EntryPtr e, QString collection, Reread::ListRead listedBy) {
     Outcomes& self = instance();
-    if (!self.m_listed.value(collection).known) {
-      if (listedBy) {
-        const std::optional<Json> rows = co_await listedBy();
-        if (rows) self.sawRows(collection, *rows, false);
-      } else {
-        const ApiResult got = co_await ApiClient::getClient()->get(collection);
-        if (readable(got))
-          if (const Json* rows = rowsOf(got.body())) self.sawRows(collection, *rows, !morePages(got.body()));
-      }
-    }
+    if (!self.m_listed.value(collection).known) co_await readRows(collection, listedBy);
     const Listed listed = self.m_listed.value(collection);
     e->beforeKnown = listed.known;
     e->before = listed.ids;

@@ -10,7 +10,6 @@
 #include "ui/kit/remote_list.h"
 #include "ui/leave_guard.h"
 #include "ui/page_parts.h"
-#include "ui/result_relay.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -210,15 +209,7 @@ kit::Reread WalletAmountDialog::moneyMoved(double amount) const {
     if (!before || !now) return kit::Seen::Unread;
     return std::abs(*now - expected) < 0.005 ? kit::Seen::Landed : kit::Seen::NotYet;
   });
-  reread.shownBy([page]() -> QCoro::Task<kit::Seen> {
-    if (!page) co_return kit::Seen::Unread;
-    kit::RemoteList* list = page->list();
-    QCoro::Task<bool> ended = signalOrGone(list, &kit::RemoteList::finished);
-    page->reload();
-    const bool came = co_await ended;
-    if (!came || !page || list->state() == kit::RemoteList::State::Failed || list->stale()) co_return kit::Seen::Unread;
-    co_return kit::Seen::NotYet;
-  });
+  reread.shownByReloading(page);
   return reread;
 }
 

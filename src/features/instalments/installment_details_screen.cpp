@@ -49,8 +49,11 @@ QString loadFailureText(const ApiError& e) {
   return QStringLiteral("Server Error (") + status + QStringLiteral("): ") + detail;
 }
 
-// One instalment, read alone.
-QString instalmentPath(qint64 id) { return QStringLiteral("/v1/store/installments/") + QString::number(id); }
+// The instalments, and one read alone.
+const QString kInstalments = QStringLiteral("/v1/store/installments");
+QString instalmentPath(qint64 id) { return kInstalments + QLatin1Char('/') + QString::number(id); }
+// What a payment changes of an instalment, as the write road remembers it.
+const QString kPaymentPart = QStringLiteral("payment");
 
 QColor statusColor(InstallmentStatus s) {
   switch (s) {
@@ -328,7 +331,7 @@ int paymentsLike(const Json& record, double amount, const QString& note) {
 }  // namespace
 
 QString InstallmentDetailsScreen::paymentKey() const {
-  return kit::recordKey(QStringLiteral("/v1/store/installments"), m_id, QStringLiteral("payment"));
+  return kit::recordKey(kInstalments, m_id, kPaymentPart);
 }
 
 void InstallmentDetailsScreen::takeHeldPayment() {
@@ -352,14 +355,14 @@ kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& 
   // no payments shows it by what has been paid. Judged by whichever read of the instalment comes.
   const int before = paymentsLike(m_record, amount, note);
   const double paidBefore = lenient::number(json::at(m_record, "paid_amount"));
-  kit::Reread reread = kit::Reread::record(kit::Change::Action, QStringLiteral("/v1/store/installments"), m_id,
+  kit::Reread reread = kit::Reread::record(kit::Change::Action, kInstalments, m_id,
                                            [amount, note, before, paidBefore](const Json* record) {
     if (!record) return false;
     const int now = paymentsLike(*record, amount, note);
     if (now < 0 || before < 0) return lenient::number(json::at(*record, "paid_amount")) >= paidBefore + amount - 0.005;
     return now > before;
   });
-  reread.part(QStringLiteral("payment")).readAlone(instalmentPath(m_id)).shownBy([self]() -> QCoro::Task<kit::Seen> {
+  reread.part(kPaymentPart).readAlone(instalmentPath(m_id)).shownBy([self]() -> QCoro::Task<kit::Seen> {
     if (!self) co_return kit::Seen::Unread;
     QCoro::Task<> loading = self->_load();
     co_await loading;

@@ -10,7 +10,6 @@
 #include "ui/elided_label.h"
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
-#include "ui/result_relay.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -203,17 +202,8 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
   std::optional<ApiRequest> req = std::move(request);
   // The choice is an edit of one setting: after one whose answer never came, another is asked
   // about, since the earlier may land after it.
-  QPointer<kit::ListPage> page(m_page);
   kit::Reread reread = kit::Reread::single(kit::Change::Edit, m_page->list()->config().path, std::move(landed));
-  reread.part(QStringLiteral("current")).shownBy([page]() -> QCoro::Task<kit::Seen> {
-    if (!page) co_return kit::Seen::Unread;
-    kit::RemoteList* list = page->list();
-    auto ended = signalOrGone(list, &kit::RemoteList::finished);
-    page->reload();
-    const bool came = co_await ended;
-    if (!came || !page || list->state() == kit::RemoteList::State::Failed || list->stale()) co_return kit::Seen::Unread;
-    co_return kit::Seen::NotYet;
-  });
+  reread.part(QStringLiteral("current")).shownByReloading(m_page);
   auto task = kit::act(this, std::move(req), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
   if (!self) co_return;

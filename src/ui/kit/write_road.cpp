@@ -55,9 +55,8 @@ Reread Reread::record(Change change, QString collection, qint64 id, Landed lande
 
 Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
   Reread r = record(change, page ? page->list()->config().path : QString(), id, std::move(landed));
-  QPointer<ListPage> p(page);
   r.m_page = page;
-  r.m_shownBy = [p]() { return reloadAndWait(p); };
+  r.shownByReloading(page);
   return r;
 }
 
@@ -108,6 +107,12 @@ Reread& Reread::readAlone(QString path) {
 
 Reread& Reread::shownBy(Read read) {
   m_shownBy = std::move(read);
+  return *this;
+}
+
+Reread& Reread::shownByReloading(ListPage* page) {
+  QPointer<ListPage> p(page);
+  m_shownBy = [p]() { return reloadAndWait(p); };
   return *this;
 }
 

@@ -104,6 +104,8 @@ class Reread final {
   Reread& readAlone(QString path);
   // The screen's own read, which shows what it reads (and tells the memory): used while it answers.
   Reread& shownBy(Read read);
+  // The screen's own read is a load of `page` (which tells the memory what it lists).
+  Reread& shownByReloading(ListPage* page);
   // A note of the screen's own that shows while the outcome is unknown.
   Reread& noted(QWidget* note);
   // The screen the write belongs to when it is not the page that holds the sender (a form, an

@@ -412,7 +412,7 @@ Road orderStatus(Scene* s) {
   r.held = [id, key] {
     return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id)), "status")) == *key ? 1 : 0;
   };
-  r.shows = [screen, key] { return screen()->statusSeen(*key) == kit::Seen::Landed; };
+  r.shows = [screen, key] { return screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), *key); };
   return r;
 }
 

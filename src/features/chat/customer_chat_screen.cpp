@@ -63,11 +63,11 @@ Json sendBody(const QString& text) { return Json{{"body", text.toStdString()}}; 
 
 namespace {
 // The history read again after a send whose answer never came (or before one is sent again).
-QCoro::Task<kit::Seen> readHistory(QPointer<CustomerChatScreen> chat, QString text, int heldBefore) {
+// The history read again; what it holds is judged by the app's memory as it is read.
+QCoro::Task<kit::Seen> readHistory(QPointer<CustomerChatScreen> chat) {
   if (!chat) co_return kit::Seen::Unread;
   const bool read = co_await chat->_loadMessages();
-  if (!chat || !read) co_return kit::Seen::Unread;
-  co_return chat->seenInHistory(text, heldBefore);
+  co_return chat && read ? kit::Seen::NotYet : kit::Seen::Unread;
 }
 }  // namespace
 
@@ -345,7 +345,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
       if (chat::isOwnMessage(m, own) && json::text(json::at(m, "body")).trimmed() == text) ++n;
     return n > heldBefore ? kit::Seen::Landed : kit::Seen::NotYet;
   });
-  reread.shownBy([self, text, heldBefore] { return readHistory(self, text, heldBefore); });
+  reread.shownBy([self] { return readHistory(self); });
   m_local.append(std::move(entry));
   redraw();
   _scrollToEnd();
@@ -429,10 +429,6 @@ void CustomerChatScreen::setDelivery(int serial, ChatBubble::Delivery delivery) 
   if (!l) return;
   l->delivery = delivery;
   if (l->bubble) l->bubble->setDelivery(delivery);
-}
-
-kit::Seen CustomerChatScreen::seenInHistory(const QString& text, int heldBefore) const {
-  return ownWithText(text) > heldBefore ? kit::Seen::Landed : kit::Seen::NotYet;
 }
 
 // The text of a failed send goes back to the field, ahead of anything typed since.

@@ -48,9 +48,6 @@ class CustomerChatScreen final : public QWidget {
   QList<ChatBubble*> bubbles() const;
   QScrollArea* messageScroll() const { return m_scroll; }
   QPlainTextEdit* messageField() const { return m_field; }
-  // Whether the history as shown holds one more own message with `text` than the `heldBefore`
-  // it held when that message went: an earlier own message with the same text is not this one.
-  kit::Seen seenInHistory(const QString& text, int heldBefore) const;
 
   static constexpr int kScrollDelayMs = 120;
   static constexpr int kScrollAnimationMs = 220;

@@ -259,9 +259,8 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   if (m_order) kit::sawRecord(orderPath(m_orderId), &*m_order);
 }
 
-kit::Seen OrderDetailsScreen::statusSeen(const QString& key) const {
-  if (!m_order) return kit::Seen::Unread;
-  return OrderRecord::valueText(json::at(*m_order, "status")) == key ? kit::Seen::Landed : kit::Seen::NotYet;
+bool OrderDetailsScreen::holdsStatus(const Json& order, const QString& key) {
+  return OrderRecord::valueText(json::at(order, "status")) == key;
 }
 
 QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* context, std::optional<QString> current) {
@@ -326,7 +325,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   Json body = Json::object();
   body["status"] = status.toStdString();
   kit::Reread reread = kit::Reread::record(kit::Change::Edit, kOrdersCollection, m_orderId, [status](const Json* order) {
-    return order && OrderRecord::valueText(json::at(*order, "status")) == status;
+    return order && holdsStatus(*order, status);
   });
   reread.part(QStringLiteral("status")).readAlone(orderPath(m_orderId)).shownBy([self, status] { return readStatus(self, status); });
   const kit::Sent sent = co_await kit::send(

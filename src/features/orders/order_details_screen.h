@@ -44,8 +44,8 @@ class OrderDetailsScreen final : public QWidget {
   kit::UnknownNote* statusNote() const { return m_statusNote; }
   kit::UnknownNote* driverNote() const { return m_driverNote; }
 
-  // Whether the order as last read holds the status `key` (Unread while no order is shown).
-  kit::Seen statusSeen(const QString& key) const;
+  // Whether an order as read holds the status `key`.
+  static bool holdsStatus(const Json& order, const QString& key);
 
  private:
   void redraw();

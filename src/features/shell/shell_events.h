@@ -2,7 +2,11 @@
 // Events that screens outside the shell raise for it. The branches screen switches the working
 // branch on the server; the shell then reads its profile again so its header names that branch.
 
+#include "ui/kit/write_road.h"
+
 #include <QObject>
+#include <QString>
+#include <optional>
 
 class ShellEvents final : public QObject {
   Q_OBJECT
@@ -16,3 +20,12 @@ class ShellEvents final : public QObject {
  private:
   ShellEvents() = default;
 };
+
+// The profile, which names the server's working branch.
+inline const QString kProfilePath = QStringLiteral("/v1/store/profile");
+// A switch of the working branch as the write road remembers it, whichever screen sent it: one
+// setting of the profile, landed once a read of the profile names `branchId` (none: the general
+// view). The caller adds its own read.
+kit::Reread branchSwitchTarget(std::optional<qint64> branchId);
+// The key of that target, for the marks of a switch whose answer never came.
+QString branchSwitchKey();

@@ -31,9 +31,6 @@ const QString kCollapsedKey = QStringLiteral("erp.shell.sidebarCollapsed");
 const QString kOpenSectionsKey = QStringLiteral("erp.shell.openSections");
 const QString kBranchIdKey = QStringLiteral("active_branch_id");
 const QString kBranchNameKey = QStringLiteral("active_branch_name");
-const QString kShellProfilePath = QStringLiteral("/v1/store/profile");
-const QString kBranchSwitchPart = QStringLiteral("active_branch");
-const QString kBranchSwitchKey = kShellProfilePath + QLatin1Char('#') + kBranchSwitchPart;
 
 std::optional<QString> trimmedOrNone(const Json& value) {
   const QString t = json::text(value).trimmed();
@@ -186,7 +183,7 @@ QString StoreShellERP::userInitial() const {
   return m_userName.isEmpty() ? QStringLiteral("؟") : m_userName.left(m_userName.at(0).isHighSurrogate() ? 2 : 1);
 }
 
-bool StoreShellERP::branchSwitchUnknown() const { return kit::unknownAt(kBranchSwitchKey); }
+bool StoreShellERP::branchSwitchUnknown() const { return kit::unknownAt(branchSwitchKey()); }
 
 QCoro::Task<> StoreShellERP::switchLanded() {
   QPointer<StoreShellERP> self(this);
@@ -349,7 +346,7 @@ void StoreShellERP::persistOpenSections() {
 QCoro::Task<> StoreShellERP::loadProfile() {
   QPointer<StoreShellERP> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(kShellProfilePath);
+  const ApiResult result = co_await client->get(kProfilePath);
   if (!result.ok()) {
     qCInfo(lcShell) << "profile not loaded:" << result.error().detail;
     co_return;
@@ -360,7 +357,7 @@ QCoro::Task<> StoreShellERP::loadProfile() {
     co_return;
   }
   if (!self) co_return;
-  kit::sawRecord(kShellProfilePath, &*data);
+  kit::sawRecord(kProfilePath, &*data);
   applyProfile(*data, false);
   if (data->contains("name")) m_userName = json::text(json::at(*data, "name"));
   if (data->contains("role")) m_userRole = json::text(json::at(*data, "role"));
@@ -443,10 +440,8 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   QPointer<ShellBusyOverlay> busy = new ShellBusyOverlay(QStringLiteral("جارٍ تبديل الفرع…"), this);
   // After an answer that never came: the profile says which branch the server holds. The switch is
   // one setting of the profile, whoever reads it next.
-  kit::Reread profile = kit::Reread::single(kit::Change::Action, kShellProfilePath, [branchId](const Json* data) {
-    return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == branchId;
-  });
-  profile.part(kBranchSwitchPart).shownBy([self]() -> QCoro::Task<kit::Seen> {
+  kit::Reread profile = branchSwitchTarget(branchId);
+  profile.shownBy([self]() -> QCoro::Task<kit::Seen> {
     if (!self) co_return kit::Seen::Unread;
     auto reading = self->loadProfile();
     co_await reading;

@@ -63,7 +63,7 @@ BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
   m_page->emptyLabel()->setFont(TextStyle::font(15, 800));
   auto* note = new kit::UnknownNote;
   // The working branch is unknown while a switch (this screen's or the shell's) has no answer.
-  note->follow({QStringLiteral("/v1/store/profile#active_branch")});
+  note->follow({branchSwitchKey()});
   m_unknownNote = note;
   m_page->addBar(m_unknownNote);
   loadBranches();
@@ -116,11 +116,9 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   // Read again: the profile says which branch the server holds; the shell shows that one. The
   // working branch is one setting of the profile, the same the shell's switch changes, read as
   // the shell reads it.
-  kit::Reread reread = kit::Reread::single(kit::Change::Action, QStringLiteral("/v1/store/profile"), [id](const Json* data) {
-    return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == id;
-  });
-  reread.part(QStringLiteral("active_branch")).shownBy([]() -> QCoro::Task<kit::Seen> {
-    const QString profile = QStringLiteral("/v1/store/profile");
+  kit::Reread reread = branchSwitchTarget(id);
+  reread.shownBy([]() -> QCoro::Task<kit::Seen> {
+    const QString profile = kProfilePath;
     auto reading = ApiClient::getClient()->get(profile);
     const ApiResult result = co_await reading;
     // The shell shows the branch the server holds.

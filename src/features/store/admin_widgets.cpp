@@ -289,9 +289,16 @@ kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std
   return page;
 }
 
-QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, kit::FormHost* form) {
+QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, Json record, std::function<kit::FormHost*(const Json& record)> make) {
   QPointer<kit::ListPage> alive(page);
-  QCoro::Task<bool> opened = kit::openForm(screen, form);  // named: GCC 12 mishandles await temporaries
+  if (!record.is_null()) {
+    // An edit starts from the record as the server holds it when the rows may be older.
+    QCoro::Task<std::optional<Json>> reading = page->rowToEdit(std::move(record));
+    std::optional<Json> fresh = co_await reading;
+    if (!alive || !fresh) co_return;
+    record = std::move(*fresh);
+  }
+  QCoro::Task<bool> opened = kit::openForm(screen, make(record));  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
   if (saved && alive) page->reload();
 }

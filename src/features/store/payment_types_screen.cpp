@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,14 +75,7 @@ QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
 }
 
 QCoro::Task<> PaymentTypesScreen::openForm(Json record) {
-  if (!record.is_null()) {
-    QPointer<PaymentTypesScreen> self(this);
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(record));
-    std::optional<Json> fresh = co_await reading;
-    if (!self || !fresh) co_return;
-    record = std::move(*fresh);
-  }
-  auto* form = record.is_null() ? new PaymentTypeFormScreen : new PaymentTypeFormScreen(record);
-  QCoro::Task<> opening = admin::openForm(this, m_page, form);  // named: GCC 12 mishandles await temporaries
-  co_await opening;
+  return admin::openForm(this, m_page, std::move(record), [](const Json& r) -> kit::FormHost* {
+    return r.is_null() ? new PaymentTypeFormScreen : new PaymentTypeFormScreen(r);
+  });
 }

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,14 +103,7 @@ QCoro::Task<> VatsScreen::toggleStatus(Json row, bool active) {
 QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, kVatsPath, std::move(row), kDeleteQuestion); }
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
-  if (!record.is_null()) {
-    QPointer<VatsScreen> self(this);
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(record));
-    std::optional<Json> fresh = co_await reading;
-    if (!self || !fresh) co_return;
-    record = std::move(*fresh);
-  }
-  auto* form = record.is_null() ? new VatFormScreen : new VatFormScreen(record);
-  QCoro::Task<> opening = admin::openForm(this, m_page, form);  // named: GCC 12 mishandles await temporaries
-  co_await opening;
+  return admin::openForm(this, m_page, std::move(record), [](const Json& r) -> kit::FormHost* {
+    return r.is_null() ? new VatFormScreen : new VatFormScreen(r);
+  });
 }

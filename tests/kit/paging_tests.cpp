@@ -4,6 +4,8 @@
 
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/write_road.h"
+#include "core/api_client.h"
 #include "ui/ui_components.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -33,7 +35,8 @@ struct ThreePagedRecords {
     for (int id = 1; id <= 20; ++id) ids << id;
   }
   ScriptedAnswer answer(const RecordedRequest& r) {
-    const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+    // A read without a page (the app's own read of the list) is of the first.
+    const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
     if (failing.removeOne(page)) return ScriptedAnswer::json({{"message", "down"}}, 500);
     Json rows = Json::array();
     for (int i = (page - 1) * perPage; i < std::min(int(ids.size()), page * perPage); ++i)
@@ -223,6 +226,42 @@ class KitPagingTest : public QObject {
     QVERIFY(settled(&list));
     QCOMPARE(list.count(), 1);
     QVERIFY(!list.hasMore());
+  }
+
+  // A further page whose rows settle one write whose answer never came (a create its rows show)
+  // and mark another (a switch of a row on that page): its cards are built once, not twice.
+  void furtherPageThatSettlesAndMarksBuildsItsCardsOnce() {
+    ScriptedAnswer hang;
+    hang.hang = true;
+    server->onHandler("POST", kPagedPath, [hang](const RecordedRequest&) { return hang; });
+    server->onHandler("POST", kPagedPath + QStringLiteral("/status"), [hang](const RecordedRequest&) { return hang; });
+    ApiClient::setTimeouts(1000);
+    kit::ListPage* page = openPage();
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QCOMPARE(list->rows().size(), std::size_t(8));
+
+    kit::Reread created = kit::Reread::created(kPagedPath, QStringLiteral("سجل 10"), [](const Json& row) {
+      return json::text(json::at(row, "name")) == QStringLiteral("سجل 10");
+    });
+    created.anyRow();
+    auto creating = kit::send(page, kit::request("POST", kPagedPath, Json{{"name", "سجل 10"}}), created);
+    kit::Reread flag = kit::Reread::record(kit::Change::Switch, kPagedPath, 12, [](const Json* row) {
+      return row && lenient::flag(json::at(*row, "status"));
+    });
+    flag.part(QStringLiteral("status"));
+    auto switching = kit::send(page, kit::request("POST", kPagedPath + QStringLiteral("/status"), Json{{"id", 12}}), flag);
+    QVERIFY(testutil::waitUntil([] { return kit::unknownCreateIn(kPagedPath) && kit::unknownRow(kPagedPath, 12); }, 10000));
+    QVERIFY(settled(list));
+
+    list->loadMore();
+    QVERIFY(settled(list));
+    QCOMPARE(list->rows().size(), std::size_t(16));
+    QVERIFY(!kit::unknownCreateIn(kPagedPath));
+    QVERIFY(kit::rowUnknown(page, 12));
+    QCoreApplication::processEvents();
+    QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("recordCard")).size(), 16);
   }
 };
 

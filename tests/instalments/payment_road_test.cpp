@@ -337,7 +337,7 @@ class PaymentRoadTest : public QObject {
     f.server.clearRequests();
     for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) list->searchField()->setText(t);
     list->paymentField()->setText(QStringLiteral("   "));  // blanks: no filter
-    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1, 3000));
+    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1));
     QTest::qWait(600);
     QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), 1);
     QCOMPARE(f.server.requests().front().rawQuery, QStringLiteral("page=1&search=INV"));
@@ -350,13 +350,13 @@ class PaymentRoadTest : public QObject {
     dialog->accept();
     QVERIFY(waitUntil([&] { return list->fromButton()->text() == QStringLiteral("من: \u20662025-01-05\u2069"); }));
     list->paymentField()->setText(QStringLiteral(" نقد "));
-    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 3, 3000));
+    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 3));
     QCOMPARE(f.server.requests().last().query.queryItemValue(QStringLiteral("payment_type"), QUrl::FullyDecoded),
              QStringLiteral("نقد"));
     QCOMPARE(f.server.requests().last().query.queryItemValue(QStringLiteral("date_from")), QStringLiteral("2025-01-05"));
     f.server.clearRequests();
     testutil::click(testutil::findButton(f.root(), QStringLiteral("مسح")));
-    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1, 3000));
+    QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1));
     QTest::qWait(600);
     QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), 1);
     QCOMPARE(f.server.requests().front().rawQuery, QStringLiteral("page=1"));

@@ -265,7 +265,14 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
   Form* pushedForm(QWidget* screen) {
     testutil::waitUntil([&] { return window->nav->top() != screen; });
     auto* form = qobject_cast<Form*>(window->nav->top());
-    if (form) testutil::waitUntil([&] { return form->loaded(); }, 1500);
+    // Loaded, or its load failed and the retry panel stands in for the body.
+    auto settled = [form] {
+      if (form->loaded()) return true;
+      for (auto* b : form->template findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text() == QStringLiteral("إعادة المحاولة")) return true;
+      return false;
+    };
+    if (form) testutil::waitUntil(settled);
     return form;
   }
 
@@ -389,8 +396,10 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     for (QLabel* l : form->rackBox(2)->parentWidget()->findChildren<QLabel*>())
       if (l->objectName() == QLatin1String("rackName")) name = l;
     QVERIFY(name);
+    // The press lands where the name stands once the new rows are laid out.
+    QVERIFY(testutil::waitUntil([&] { return name->isVisible() && !name->visibleRegion().isEmpty(); }));
     QTest::mouseClick(name, Qt::LeftButton);
-    QVERIFY(form->rackBox(2)->isChecked());
+    QVERIFY(testutil::waitUntil([&] { return form->rackBox(2)->isChecked(); }));
     form->nameField()->setText("رف العرض");
     setAnswer(*server, "POST", "/v1/store/shelves", json::parse(R"({"status":true})"));
     testutil::click(testutil::findButton(form, "حفظ الرف"));

@@ -165,7 +165,7 @@ void choose(QComboBox* box, int index) {
   QVERIFY(box && index >= 0 && index < box->count());
   box->showPopup();
   QAbstractItemView* view = box->view();
-  QVERIFY(waitUntil([view] { return view->isVisible(); }, 2000));
+  QVERIFY(waitUntil([view] { return view->isVisible(); }));
   // Moved to and taken with Return, as a keyboard user picks: a click this soon after the list
   // opened would be ignored as the release of the opening press.
   const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());

@@ -51,6 +51,9 @@ class AnsweringPrintDialog final : public PrintDialog {
     ++opened;
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(m_pdf);
+    // A file at a modest resolution: the engine paints each page as a picture of the printer's
+    // resolution, and a loaded machine under the sanitizers takes long over 1200 dpi.
+    printer->setResolution(150);
     QTimer::singleShot(0, context, [choose = m_choose, done = std::move(done)] { done(choose); });
     return nullptr;
   }
@@ -213,7 +216,7 @@ class PrintWebViewTest : public QObject {
 
     testutil::click(page->printAction());
     QCOMPARE(answering->opened, 1);
-    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }, 30000));
+    QVERIFY(testutil::waitUntil([&] { return !page->printing(); }, 60000));
     QVERIFY(page->printAction()->isEnabled());
     QCOMPARE(ended.count(), choose ? 1 : 0);
     QCOMPARE(QFileInfo(pdf).size() > 0, choose);
@@ -270,13 +273,13 @@ class PrintWebViewTest : public QObject {
     } else {
       Navigator::leaveScreen(page);
     }
-    QVERIFY(testutil::waitUntil([&] { return !page; }, 30000));
+    QVERIFY(testutil::waitUntil([&] { return !page; }, 60000));
     // Left by the back arrow, the page stayed until the print had ended.
     if (!destroyed) QCOMPARE(endedAtClose, 1);
-    QVERIFY(testutil::waitUntil([&] { return ended.count() == 1; }, 30000));
+    QVERIFY(testutil::waitUntil([&] { return ended.count() == 1; }, 60000));
     QVERIFY(ended.first().first().toBool());
     // The print ended and let its printer go; no view is left behind.
-    QVERIFY(testutil::waitUntil([&] { return watched.expired(); }, 30000));
+    QVERIFY(testutil::waitUntil([&] { return watched.expired(); }, 60000));
     QVERIFY(testutil::waitUntil([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->inherits("QWebEngineView")) return false;

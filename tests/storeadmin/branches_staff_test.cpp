@@ -4,6 +4,7 @@
 
 #include "storeadmin_fixture.h"
 
+#include "core/api_client.h"
 #include "features/shell/store_shell_erp.h"
 #include "features/store/branch_form_screen.h"
 #include "features/store/branches_screen.h"
@@ -80,6 +81,33 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches/switch").first()), QStringLiteral(R"({"branch_id":2})"));
     QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("فرع جدة"); }));
     QVERIFY(testutil::toastTexts().contains(QStringLiteral("تم تبديل الفرع")));
+  }
+
+  // A switch whose answer never came: the screen's read of the profile tells the memory and the
+  // shell's header which branch the server holds, and the shell reads it once more when it learns
+  // the switch landed; nothing reads it a third time.
+  void unansweredSwitchReadsTheProfileOnce() {
+    server->onHandler("GET", "/v1/store/profile", [this](const RecordedRequest&) {
+      // Stored once it arrived, though its answer never left.
+      const bool switched = server->count("POST", "/v1/store/branches/switch") > 0;
+      return ScriptedAnswer::json(ok({{"name", "سارة"}, {"active_branch_id", switched ? 2 : 1},
+                                      {"active_branch_name", switched ? "فرع جدة" : "الفرع الرئيسي"}}));
+    });
+    Navigator shellWindow;
+    auto* shell = testutil::showPage(shellWindow, {1280, 800}, new StoreShellERP(0));
+    QVERIFY(testutil::waitUntil([&] { return shell->branchLabel() == QStringLiteral("الفرع الرئيسي"); }));
+    open();
+    ApiClient::setTimeouts(1500);
+    server->defer("POST", "/v1/store/branches/switch");
+    const int readsBefore = int(server->count("GET", "/v1/store/profile"));
+    QVERIFY(trigger(screen, "فرع جدة", "تبديل للفرع"));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("تم تبديل الفرع")); }));
+    ApiClient::setTimeouts(20000);
+    QCOMPARE(shell->branchLabel(), QStringLiteral("فرع جدة"));
+    QTest::qWait(100);
+    QCOMPARE(server->count("GET", "/v1/store/profile"), readsBefore + 2);
+    QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 1);
+    server->releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }
 
   void refusedOrFailedSwitchIsNoSuccess() {

@@ -37,18 +37,6 @@ std::optional<QString> trimmedOrNone(const Json& value) {
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-// The payload of an answer: `data` when it is an object, {} when absent; nullopt for any other type
-// and for an answer the server marked refused (`"status": false` or 0), whatever it carries.
-std::optional<Json> objectPayload(const Json& answer) {
-  if (!answer.is_object()) return std::nullopt;
-  const Json& status = json::at(answer, "status");
-  if (status == Json(false) || status == Json(0)) return std::nullopt;
-  const Json& data = json::at(answer, "data");
-  if (data.is_null()) return Json::object();
-  if (!data.is_object()) return std::nullopt;
-  return data;
-}
-
 // Keeps the active branch for the next start: none clears it, and a name stored earlier stays
 // when the answer carries none.
 void rememberActiveBranch(std::optional<qint64> id, const std::optional<QString>& name) {
@@ -137,6 +125,7 @@ StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) 
   loadProfile();
   // A switch made on the branches screen: the profile names the branch the server now works in.
   connect(&ShellEvents::instance(), &ShellEvents::workingBranchChanged, this, [this] { loadProfile(); });
+  connect(&ShellEvents::instance(), &ShellEvents::profileRead, this, &StoreShellERP::showProfile);
   // A branch switch whose answer never came is marked on the header until a read of the profile
   // settles it; when one shows it landed, the panel is built again for the new branch.
   m_switchMarked = branchSwitchUnknown();
@@ -345,23 +334,20 @@ void StoreShellERP::persistOpenSections() {
 
 QCoro::Task<> StoreShellERP::loadProfile() {
   QPointer<StoreShellERP> self(this);
-  auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(kProfilePath);
-  if (!result.ok()) {
-    qCInfo(lcShell) << "profile not loaded:" << result.error().detail;
-    co_return;
-  }
-  const std::optional<Json> data = objectPayload(result.body());
+  auto reading = readProfile();
+  const std::optional<Json> data = co_await reading;
   if (!data) {
-    qCInfo(lcShell) << "profile payload is not an object";
+    qCInfo(lcShell) << "profile not loaded, or refused, or not an object";
     co_return;
   }
-  if (!self) co_return;
-  kit::sawRecord(kProfilePath, &*data);
-  applyProfile(*data, false);
-  if (data->contains("name")) m_userName = json::text(json::at(*data, "name"));
-  if (data->contains("role")) m_userRole = json::text(json::at(*data, "role"));
-  m_avatarUrl = trimmedOrNone(json::at(*data, "image"));
+  if (self) showProfile(*data);
+}
+
+void StoreShellERP::showProfile(const Json& data) {
+  applyProfile(data, false);
+  if (data.contains("name")) m_userName = json::text(json::at(data, "name"));
+  if (data.contains("role")) m_userRole = json::text(json::at(data, "role"));
+  m_avatarUrl = trimmedOrNone(json::at(data, "image"));
   refresh();
 }
 
@@ -454,7 +440,7 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   m_switchOut = false;
   m_switchMarked = branchSwitchUnknown();
   std::optional<Json> data;
-  if (sent.result.ok()) data = objectPayload(sent.result.body());
+  if (sent.result.ok()) data = profilePayload(sent.result.body());
   const bool switched = data || sent.landed;
   if (!switched) {
     if (busy) delete busy;

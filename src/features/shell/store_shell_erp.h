@@ -99,6 +99,8 @@ class StoreShellERP final : public QWidget {
   void persistSidebarCollapsed();
   void persistOpenSections();
   QCoro::Task<> loadProfile();
+  // Shows a profile as read: the user, the working branch.
+  void showProfile(const Json& data);
   // A switch whose answer never came turned out landed: the profile and the panel follow it.
   QCoro::Task<> switchLanded();
   QCoro::Task<> loadBranches();

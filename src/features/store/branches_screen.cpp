@@ -118,15 +118,14 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   // the shell reads it.
   kit::Reread reread = branchSwitchTarget(id);
   reread.shownBy([]() -> QCoro::Task<kit::Seen> {
-    const QString profile = kProfilePath;
-    auto reading = ApiClient::getClient()->get(profile);
-    const ApiResult result = co_await reading;
-    // The shell shows the branch the server holds.
-    Q_EMIT ShellEvents::instance().workingBranchChanged();
-    if (!result.ok() || json::at(result.body(), "status") == Json(false)) co_return kit::Seen::Unread;
-    const Json data = envelope::payloadObject(result.body());
-    if (!data.is_object()) co_return kit::Seen::Unread;
-    kit::sawRecord(profile, &data);
+    auto reading = readProfile();
+    const std::optional<Json> data = co_await reading;
+    // The shell shows the branch the server holds: the profile as read, else its own read.
+    if (!data) {
+      Q_EMIT ShellEvents::instance().workingBranchChanged();
+      co_return kit::Seen::Unread;
+    }
+    Q_EMIT ShellEvents::instance().profileRead(*data);
     co_return kit::Seen::NotYet;
   });
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", kBranchesPath + QStringLiteral("/switch"), body),

@@ -534,11 +534,10 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
       values.append(QString::fromStdString(body.dump()));
     }
     if (request.form)
-      for (const FormPart& part : request.form->parts())
-        if (!part.isFile() && !part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
-    if (request.form)
-      for (const FormPart& part : request.form->parts())
+      for (const FormPart& part : request.form->parts()) {
         if (part.isFile()) values.append(part.name + QStringLiteral("=@") + part.fileName);
+        else if (!part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
+      }
     Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
     return r.listedBy(list.read).shownBy(shown).in(this);
   }

@@ -62,8 +62,8 @@ Json sendBody(const QString& text) { return Json{{"body", text.toStdString()}}; 
 }  // namespace
 
 namespace {
-// The history read again after a send whose answer never came (or before one is sent again).
-// The history read again; what it holds is judged by the app's memory as it is read.
+// The history read again after a send whose answer never came (or before one is sent again);
+// what it holds is judged by the app's memory as it is read.
 QCoro::Task<kit::Seen> readHistory(QPointer<CustomerChatScreen> chat) {
   if (!chat) co_return kit::Seen::Unread;
   const bool read = co_await chat->_loadMessages();

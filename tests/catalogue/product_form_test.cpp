@@ -393,10 +393,12 @@ class ProductFormTest : public QObject {
     server->defer("GET", "/v1/store/products/5");
     open(5);
     QVERIFY(server->waitFor("GET", "/v1/store/products/5"));
+    const qsizetype closedAt = server->requests().size();
     nav->pop();
     QVERIFY(testutil::waitUntil([&] { return form.isNull(); }));
     server->release(ScriptedAnswer::json(product()));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled(*server));
+    QCOMPARE(server->writesFrom(closedAt), QStringList());
   }
 };
 

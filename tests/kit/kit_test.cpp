@@ -616,12 +616,15 @@ class KitListTest : public QObject {
 
   void closedPageIgnoresItsAnswer() {
     server->defer("GET", kPath);
-    kit::ListPage* page = openPage(config());
+    QPointer<kit::ListPage> page = openPage(config());
     page->reload();
     QVERIFY(server->waitFor("GET", kPath));
+    const qsizetype closedAt = server->requests().size();
     window.reset();  // the screen closes while its answer is held back
+    QVERIFY(testutil::waitUntil([&] { return !page; }));
     server->release(ScriptedAnswer::json({{"status", true}, {"data", rowsNamed(1, 3)}}));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled(*server));
+    QCOMPARE(server->writesFrom(closedAt), QStringList());
   }
 
   void modelBodyAppendsRows() {

@@ -400,11 +400,15 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     };
     window = std::make_unique<Window>();
     screen = new StorePartiesScreen;
+    QPointer<StorePartiesScreen> gone(screen);
     window->nav->replaceAll(screen);
     QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    const qsizetype closedAt = server->requests().size();
     window.reset();
+    QVERIFY(waitUntil([&] { return !gone; }));
     server->release(ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "x", "Retailer")}), 1)));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled(*server));
+    QCOMPARE(server->writesFrom(closedAt), QStringList());
   }
 };
 

@@ -250,17 +250,20 @@ class PurchaseScreensTest : public QObject {
     Fixture f;
     f.server.defer("GET", "/v1/store/pos/purchases/config");
     f.server.defer("GET", "/v1/store/pos/purchases/9");
+    f.window->replaceAll(new QWidget);  // a page under the entry: the stack never pops its last page
     QPointer<QWidget> entry = openEntry(f);
     QVERIFY(f.server.waitFor("GET", "/v1/store/pos/purchases/config"));
+    const qsizetype closedAt = f.server.requests().size();
     f.window->pop();
     QPointer<QWidget> details = new PosPurchaseDetailsScreen(9);
     f.window->pushPage(details);
     QVERIFY(f.server.waitFor("GET", "/v1/store/pos/purchases/9"));
     f.window->pop();
-    QTest::qWait(2 * Navigator::kFadeMs);
+    QVERIFY(waitUntil([&] { return !entry && !details; }));
     f.server.release(ScriptedAnswer::json(envelopeOf(config())));
     f.server.release(ScriptedAnswer::json(envelopeOf(Json::object())));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled(f.server));
+    QCOMPARE(f.server.writesFrom(closedAt), QStringList());
   }
 
   void details() {

@@ -363,13 +363,15 @@ class ReportScreensTest : public QObject {
     auto* sale = w.open(new SaleReportScreen);
     QPointer<SaleReportScreen> gone(sale);
     QVERIFY(w.server.waitFor("GET", kSales, 1));
-    auto* expense = w.open(new ExpenseReportScreen);  // replaces and deletes the sale report
+    const qsizetype closedAt = w.server.requests().size();
+    QPointer<ExpenseReportScreen> expense = w.open(new ExpenseReportScreen);  // replaces and deletes the sale report
     QVERIFY(waitUntil([&] { return !gone; }));
     QVERIFY(w.server.waitFor("GET", kExpenses, 1));
     w.nav->replaceAll(new QWidget);
-    Q_UNUSED(expense);
+    QVERIFY(waitUntil([&] { return !expense; }));
     w.server.releaseAll(ScriptedAnswer::json(ok(saleRows(2))));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled(w.server));
+    QCOMPARE(w.server.writesFrom(closedAt), QStringList());
   }
 };
 KESTROVA_TEST(ReportScreensTest)

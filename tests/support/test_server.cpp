@@ -165,6 +165,13 @@ QList<RecordedRequest> TestServer::requestsTo(const QByteArray& method, const QS
 
 int TestServer::count(const QByteArray& method, const QString& path) const { return int(requestsTo(method, path).size()); }
 
+QStringList TestServer::writesFrom(qsizetype from) const {
+  QStringList out;
+  for (qsizetype i = from; i < m_requests.size(); ++i)
+    if (m_requests[i].method != "GET") out << QString::fromLatin1(m_requests[i].method) + QLatin1Char(' ') + m_requests[i].path;
+  return out;
+}
+
 bool TestServer::waitFor(const QByteArray& method, const QString& path, int n, int timeoutMs) {
   QElapsedTimer t;
   t.start();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <functional>
@@ -81,6 +82,9 @@ class TestServer final : public QObject {
   const QList<RecordedRequest>& requests() const { return m_requests; }
   QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
   int count(const QByteArray& method, const QString& path) const;
+  // "METHOD path" of every request but a read from the `from`th recorded on (what reached the
+  // server after a screen closed).
+  QStringList writesFrom(qsizetype from) const;
   void clearRequests() { m_requests.clear(); }
   // Waits (processing events) until `n` requests to method+path have arrived.
   bool waitFor(const QByteArray& method, const QString& path, int n = 1, int timeoutMs = testutil::kWaitMs);

@@ -63,6 +63,14 @@ bool answersHandled(int timeoutMs) {
   return waitUntil([] { return ApiClient::requestsInFlight() == 0; }, timeoutMs);
 }
 
+bool answersHandled(const TestServer& server, int timeoutMs) {
+  if (!waitUntil([&] { return server.deferredCount() == 0 && ApiClient::requestsInFlight() == 0; }, timeoutMs))
+    return false;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return server.deferredCount() == 0 && ApiClient::requestsInFlight() == 0;
+}
+
 void settleLayouts() {
   // Each round delivers what the previous one posted (a layout asks its parent's in turn).
   for (int round = 0; round < 8; ++round) {

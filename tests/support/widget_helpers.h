@@ -29,6 +29,9 @@ std::unique_ptr<TestServer> freshServer();
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 // Every request of the app answered and its answer handled (none may be held by the server).
 bool answersHandled(int timeoutMs = kWaitMs);
+// The same once `server` holds nothing back either, and with what the answers posted run: after
+// a screen closed with its answers held, they have reached it and whatever it did with them is done.
+bool answersHandled(const TestServer& server, int timeoutMs = kWaitMs);
 // Runs what is waiting to be laid out, and what that posts in turn, however slowly the machine
 // goes: geometry read next is the settled one.
 void settleLayouts();

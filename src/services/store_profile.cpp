@@ -1,6 +1,7 @@
 #include "services/store_profile.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "services/print_failure.h"
 
 namespace {
@@ -17,7 +18,7 @@ QString memberText(const Json& business, const char* key) {
 
 QCoro::Task<Json> StoreProfile::fetch() {
   const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QStringLiteral("/store/config"));
+  const ApiResult result = co_await client->get(collections::storeConfig());
   if (!result.ok()) throw PrintFailure(requestErrorText(result.error()));
   const Json& business = json::at(result.body(), "business");
   co_return business.is_object() ? business : Json(nullptr);

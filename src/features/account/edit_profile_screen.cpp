@@ -1,6 +1,7 @@
 #include "features/account/edit_profile_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
@@ -33,7 +34,6 @@ namespace {
 
 KESTROVA_REGISTER_SCREEN("edit_profile", [] { return new EditProfileScreen; });
 
-const QString kProfileScreenPath = QStringLiteral("/v1/store/profile");
 const QString kLoadFailed = QStringLiteral("⚠️ فشل تحميل البيانات");
 const QString kSaveFailed = QStringLiteral("⚠️ فشل الحفظ");
 const QString kPasswordFailed = QStringLiteral("⚠️ فشل تغيير كلمة المرور");
@@ -272,7 +272,7 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
   renderLoading();
 
   const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/profile"));
+  const ApiResult result = co_await client->get(collections::profile());
   if (!self) co_return;
 
   const Json& body = result.ok() ? result.response().body : Json();
@@ -287,7 +287,7 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
     m_edits->setTouched(false);
     m_loaded = true;
     renderPicture();
-    kit::sawRecord(kProfileScreenPath, &data);
+    kit::sawRecord(collections::profile(), &data);
   } else {
     if (!result.ok()) qCWarning(lcProfile) << "profile load failed" << result.error().detail;
     const QString why = refused ? envelope::messageOr(body, kLoadFailed) : kLoadFailed;
@@ -334,7 +334,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   if (m_pickedPicture) form.addFile(QStringLiteral("image"), *m_pickedPicture, QStringLiteral("profile.jpg"));
   ApiRequest request;
   request.method = "POST";
-  request.path = QStringLiteral("/v1/store/profile");
+  request.path = collections::profile();
   request.form = std::move(form);
 
   // With no answer, the profile is read again: the save landed when it holds the name and e-mail
@@ -342,7 +342,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   // the profile (this screen's, the shell's) is judged the same way.
   auto found = std::make_shared<Json>();
   const std::optional<QString> pictureBefore = m_serverPicture;
-  kit::Reread reread = kit::Reread::single(kit::Change::Edit, kProfileScreenPath, [=](const Json* data) {
+  kit::Reread reread = kit::Reread::single(kit::Change::Edit, collections::profile(), [=](const Json* data) {
     if (!data || !data->is_object() || data->empty()) return false;
     const bool same = json::text(json::at(*data, "name")).trimmed() == name &&
                       json::text(json::at(*data, "email")).trimmed() == email &&
@@ -351,7 +351,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
     return same;
   });
   reread.part(QStringLiteral("details"));
-  m_saveNote->follow({kProfileScreenPath + QStringLiteral("#details")});
+  m_saveNote->follow({collections::profile() + QStringLiteral("#details")});
   const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;
 
@@ -402,7 +402,7 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
   kit::Reread reread = kit::Reread::nothingShown(kit::Change::Edit);
   reread.noted(m_passwordNote);
   const kit::Sent sent =
-      co_await kit::send(this, kit::request("POST", QStringLiteral("/v1/store/profile/change-password"), body), std::move(reread));
+      co_await kit::send(this, kit::request("POST", collections::profile() + QStringLiteral("/change-password"), body), std::move(reread));
   if (!self) co_return;
 
   const ApiResult& result = sent.result;

@@ -1,5 +1,6 @@
 #include "features/chat/chat_list_screen.h"
 
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -31,7 +32,7 @@ ChatListScreen::ChatListScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
 
   kit::ListConfig config;
-  config.path = QStringLiteral("/v1/store/chats");
+  config.path = collections::chats();
   // Only a boolean false refuses; rows that cannot be read fail the load.
   kit::keepRowsOnRefusal(config);
   config.rows = [](const Json& answer) -> std::optional<Json> { return chat::conversationsFrom(answer); };

@@ -5,6 +5,7 @@
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
+#include "core/collections.h"
 #include "core/preferences.h"
 #include "core/realtime_service.h"
 #include "ui/theme.h"
@@ -217,7 +218,7 @@ CustomerChatScreen::~CustomerChatScreen() {
 }
 
 QString CustomerChatScreen::path(const char* last) const {
-  return QStringLiteral("/v1/store/chats/%1/%2").arg(m_conversationId).arg(QLatin1String(last));
+  return (collections::chats() + QStringLiteral("/%1/%2")).arg(m_conversationId).arg(QLatin1String(last));
 }
 
 QCoro::Task<> CustomerChatScreen::_initAndLoad() {

@@ -1,5 +1,6 @@
 #include "features/customers/customer_details_screen.h"
 
+#include "core/collections.h"
 #include "features/chat/customer_chat_screen.h"
 #include "features/customers/customer_form.h"
 #include "features/customers/customer_record.h"
@@ -214,7 +215,7 @@ QCoro::Task<> CustomerDetailsScreen::_openChat() {
   body["owner_id"] = owner;  // as the record holds it
   // Starting a conversation opens the customer's one conversation, a new or an existing one:
   // asking again after a lost answer repeats harmlessly, and nothing of it shows on this screen.
-  ApiRequest request = kit::request("POST", QStringLiteral("/v1/store/chats/start"), body);
+  ApiRequest request = kit::request("POST", collections::chats() + QStringLiteral("/start"), body);
   auto task = kit::send(this, std::move(request), kit::Reread::nothingShown(kit::Change::Resave));
   const kit::Sent sent = co_await task;
   if (!alive) co_return;

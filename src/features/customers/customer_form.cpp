@@ -7,6 +7,7 @@
 #include "ui/ui_components.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -14,8 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kPath = QStringLiteral("/v1/store/customers");
-
 kit::FormTexts texts(CustomerForm::Use use) {
   kit::FormTexts t;
   t.sheetHeader = true;
@@ -111,7 +110,7 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
   QPointer<CustomerForm> self(this);
   const std::optional<qint64> id = kit::idOf(*m_customer);
   const QueryItems everyone{{QStringLiteral("q"), QString()}};
-  const ApiResult result = co_await ApiClient::getClient()->get(kPath, everyone);
+  const ApiResult result = co_await ApiClient::getClient()->get(collections::customers(), everyone);
   if (!self) co_return false;
   const Json& body = result.body();
   const Json& rows = json::at(body, "data");
@@ -156,6 +155,6 @@ std::optional<ApiRequest> CustomerForm::saveRequest() {
   if (!typedPassword.trimmed().isEmpty())
     password = m_use == Use::Update ? typedPassword.trimmed() : typedPassword;
   const Json body = customer::body(typed, password);
-  if (m_customer) return kit::recordRequest("PUT", kPath, *m_customer, body);
-  return kit::request("POST", kPath, body);
+  if (m_customer) return kit::recordRequest("PUT", collections::customers(), *m_customer, body);
+  return kit::request("POST", collections::customers(), body);
 }

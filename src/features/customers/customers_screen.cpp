@@ -1,5 +1,6 @@
 #include "features/customers/customers_screen.h"
 
+#include "core/collections.h"
 #include "features/customers/customer_details_screen.h"
 #include "features/customers/customer_form.h"
 #include "features/customers/customer_record.h"
@@ -29,8 +30,6 @@
 KESTROVA_REGISTER_SCREEN("customers", [] { return new CustomersScreen; });
 
 namespace {
-const QString kCustomersPath = QStringLiteral("/v1/store/customers");
-
 kit::ActTexts deleteTexts() { return kit::notFalseTexts(QStringLiteral("تم حذف العميل"), QStringLiteral("⚠ فشل الحذف")); }
 
 kit::Question deleteQuestion() {
@@ -66,7 +65,7 @@ QToolButton* iconButton(const QString& icon, const QColor& color, const QString&
 CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kCustomersPath;
+  config.path = collections::customers();
   // `q` always goes, as typed; the list itself does no searching.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_q}}; };
   kit::keepRowsOnRefusal(config);
@@ -163,7 +162,7 @@ QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {
   kit::Question question = deleteQuestion();
   kit::ActTexts texts = deleteTexts();
   QCoro::Task<kit::ActResult> deleting =
-      kit::confirmDelete(this, m_page, kCustomersPath, std::move(customer), std::move(question), std::move(texts),
+      kit::confirmDelete(this, m_page, collections::customers(), std::move(customer), std::move(question), std::move(texts),
                          [this] { reloadTrimmed(); });
   co_await deleting;
 }

@@ -1,6 +1,7 @@
 #include "features/dashboard/dashboard_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
 #include "ui/theme.h"
@@ -204,11 +205,11 @@ QCoro::Task<> DashboardScreen::_loadMeta() {
   const auto client = ApiClient::getClient();
 
   // Each request fails on its own, silently; the currencies keep what they had.
-  const ApiResult business = co_await client->get(QStringLiteral("/v1/store/business"));
+  const ApiResult business = co_await client->get(collections::business());
   if (!self) co_return;
   if (business.ok()) m_businessCurrency = businessCurrencyFrom(business.response().body, m_businessCurrency);
 
-  const ApiResult currencies = co_await client->get(QStringLiteral("/v1/store/currencies"));
+  const ApiResult currencies = co_await client->get(collections::currencies());
   if (!self) co_return;
   if (currencies.ok()) m_currentCurrency = currentCurrencyFrom(currencies.response().body, m_currentCurrency);
 

@@ -1,6 +1,7 @@
 #include "features/drivers/driver_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
@@ -200,7 +201,7 @@ QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders() {
   renderOrders();
   const std::optional<qint64> id = kit::idOf(json::at(m_driver, "id"));
   ApiResult answer = ApiError{};
-  if (id) answer = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/drivers/%1/orders").arg(*id));
+  if (id) answer = co_await ApiClient::getClient()->get(collections::drivers() + QStringLiteral("/%1/orders").arg(*id));
   if (!self) co_return;
   bool ok = answer.ok();
   if (ok) {

@@ -1,5 +1,6 @@
 #include "features/drivers/drivers_screen.h"
 
+#include "core/collections.h"
 #include "core/log_redaction.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -37,8 +38,6 @@ Q_LOGGING_CATEGORY(lcDrivers, "kestrova.drivers", QtWarningMsg)
 KESTROVA_REGISTER_SCREEN("drivers", [] { return new DriversScreen; });
 
 namespace {
-const QString kDriversPath = QStringLiteral("/v1/store/drivers");
-
 QString driversCss(const QColor& c) { return Palette::css(c); }
 
 kit::FormTexts formTexts(bool editing) {
@@ -143,7 +142,7 @@ DriversScreen::DriversScreen(QWidget* parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
   const QString loadFailed = QStringLiteral("⚠️ فشل تحميل السائقين");
   kit::ListConfig config;
-  config.path = kDriversPath;
+  config.path = collections::drivers();
   // `q` always goes, empty too.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_query}}; };
   kit::keepRowsOnRefusal(config, kit::Refusal::Fixed);
@@ -279,7 +278,7 @@ QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
   kit::Question question{QStringLiteral("هل تريد حذف هذا السائق؟"), QStringLiteral("تأكيد الحذف")};
   kit::ActTexts texts = actTexts(QStringLiteral("تم حذف السائق بنجاح"), QStringLiteral("⚠️ فشل الحذف"));
   QCoro::Task<kit::ActResult> deleting =
-      kit::confirmDelete(this, m_page, kDriversPath, std::move(id), std::move(question), std::move(texts),
+      kit::confirmDelete(this, m_page, collections::drivers(), std::move(id), std::move(question), std::move(texts),
                          [this] { reload(); });
   co_await deleting;
 }
@@ -291,7 +290,7 @@ QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
   kit::Reread flipped =
       kit::Reread::rowFlag(m_page, kit::idOf(driver).value_or(0), QStringLiteral("is_verified"), !drivers::isVerified(driver));
   QCoro::Task<kit::ActResult> sent =
-      kit::act(this, kit::recordRequest("POST", kDriversPath, driver, std::nullopt, QStringLiteral("/toggle-verify")),
+      kit::act(this, kit::recordRequest("POST", collections::drivers(), driver, std::nullopt, QStringLiteral("/toggle-verify")),
                actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")), std::move(flipped));
   const kit::ActResult result = co_await sent;
   if (result && !result.landed && self) reload();
@@ -467,7 +466,8 @@ std::optional<ApiRequest> DriverForm::saveRequest() {
     return std::nullopt;
   }
   // An edit goes as a POST with `_method`; a driver without a readable id is never sent.
-  const std::optional<QString> path = in.update ? kit::recordPath(kDriversPath, *m_driver) : std::optional<QString>(kDriversPath);
+  const std::optional<QString> path =
+      in.update ? kit::recordPath(collections::drivers(), *m_driver) : std::optional<QString>(collections::drivers());
   if (!path) return std::nullopt;
   ApiRequest request = kit::request("POST", *path);
   request.form = drivers::driverForm(in);

@@ -3,6 +3,7 @@
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/due_widgets.h"
 #include "core/api_client.h"
+#include "core/collections.h"
 #include <cmath>
 #include "platform/date_picker.h"
 #include "ui/elided_label.h"
@@ -267,12 +268,13 @@ bool CollectDueScreen::validate() {
 
 std::optional<ApiRequest> CollectDueScreen::saveRequest() {
   const Json body = dues::collectBody(m_party, *paymentTypeId(), m_date->text(), selection());
-  return kit::request("POST", dues::kCollectPath, body);
+  return kit::request("POST", collections::dueCollect(), body);
 }
 
 kit::FormHost::SavedList CollectDueScreen::savedList(const ApiRequest&) const {
   const qint64 party = kit::idOf(json::at(m_party, "id")).value_or(0);
-  return rowsUnder(dues::collectionsKey(party), QStringLiteral("/v1/store/dues/") + QString::number(party), QStringLiteral("collections"));
+  return rowsUnder(dues::collectionsKey(party), collections::dues() + QLatin1Char('/') + QString::number(party),
+                   QStringLiteral("collections"));
 }
 
 std::function<bool(const Json& row)> CollectDueScreen::savedRecordMatcher(const ApiRequest& sent) const {

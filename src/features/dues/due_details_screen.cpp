@@ -1,6 +1,7 @@
 #include "features/dues/due_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/dues/collect_due_screen.h"
 #include "features/dues/due_records.h"
 #include "features/dues/due_statement_print_screen.h"
@@ -98,7 +99,7 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
   const quint64 generation = ++m_generation;
   m_loading = true;
   m_stack->showLoading();
-  const QString path = dues::kDuesPath + QStringLiteral("/") + QString::number(m_partyId);
+  const QString path = collections::dues() + QStringLiteral("/") + QString::number(m_partyId);
   auto task = ApiClient::getClient()->get(path);
   const ApiResult result = co_await task;
   if (!self || generation != m_generation) co_return;  // closed, or a later load is out

@@ -3,6 +3,7 @@
 // payment types), how collections group under their invoices, and the bodies of a new collection
 // and of a changed one. Pure reading and writing rules, no widgets.
 
+#include "core/collections.h"
 #include "core/json.h"
 #include "ui/day_picker.h"
 
@@ -13,10 +14,8 @@
 
 namespace dues {
 
-inline const QString kDuesPath = QStringLiteral("/v1/store/dues");
-inline const QString kCollectPath = QStringLiteral("/v1/store/dues/collect");
 // The collections of a party's due details, as the write road knows them.
-inline QString collectionsKey(qint64 partyId) { return QStringLiteral("/v1/store/dues/%1#collections").arg(partyId); }
+inline QString collectionsKey(qint64 partyId) { return collections::dues() + QStringLiteral("/%1#collections").arg(partyId); }
 
 // The `data` of a details answer, each part its empty form when missing or of another kind.
 struct DueDetails {

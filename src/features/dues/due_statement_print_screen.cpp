@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "core/collections.h"
 #include "core/pos_sale_record.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
@@ -229,14 +230,14 @@ QCoro::Task<> DueStatementPrintScreen::startUp() {
 }
 
 QCoro::Task<> DueStatementPrintScreen::_loadBusiness() {
-  const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
+  const ApiResult r = co_await m_frame->get(collections::storeConfig());
   if (!r.ok()) throw PrintFailure(r.error().detail);
   m_business = objectOrNone(r.body(), "business");
 }
 
 QCoro::Task<> DueStatementPrintScreen::_loadStatement() {
   const ApiResult r =
-      co_await m_frame->get(QStringLiteral("/v1/store/dues/print-statement/") + QString::number(m_partyId));
+      co_await m_frame->get(collections::dues() + QStringLiteral("/print-statement/") + QString::number(m_partyId));
   if (!r.ok()) throw PrintFailure(r.error().detail);
   if (!envelope::statusTrue(r.body())) throw PrintFailure(QStringLiteral("Statement Load Failed"));
   m_statement = objectOrNone(r.body(), "data");

@@ -1,5 +1,6 @@
 #include "features/dues/dues_list_screen.h"
 
+#include "core/collections.h"
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_records.h"
 #include "features/dues/due_widgets.h"
@@ -25,7 +26,7 @@ KESTROVA_REGISTER_SCREEN("dues", [] { return new DuesListScreen; });
 DuesListScreen::DuesListScreen(QWidget* parent) : QWidget(parent), m_kind(dues::kAll) {
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = dues::kDuesPath;
+  config.path = collections::dues();
   // `page` first (the list adds it), then the kind and the search submitted last.
   config.query = [this] { return dues::filterQuery(m_kind, m_searchText); };
   config.paging = kit::Paging::Envelope;

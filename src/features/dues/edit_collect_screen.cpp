@@ -1,5 +1,6 @@
 #include "features/dues/edit_collect_screen.h"
 
+#include "core/collections.h"
 #include "features/dues/due_records.h"
 #include "features/dues/due_widgets.h"
 #include "platform/date_picker.h"
@@ -133,5 +134,5 @@ bool EditCollectScreen::validate() {
 
 std::optional<ApiRequest> EditCollectScreen::saveRequest() {
   const Json body = dues::updateBody(m_amount->normalized(), *m_paymentTypeId, m_dateText, m_notes->toPlainText());
-  return kit::recordRequest("PUT", dues::kCollectPath, m_collection, body);
+  return kit::recordRequest("PUT", collections::dueCollect(), m_collection, body);
 }

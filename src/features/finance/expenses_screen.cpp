@@ -1,5 +1,6 @@
 #include "features/finance/expenses_screen.h"
 
+#include "core/collections.h"
 #include "features/finance/finance_records.h"
 #include "features/finance/finance_widgets.h"
 #include "features/finance/money_list_parts.h"
@@ -22,13 +23,12 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("expenses", [] { return new ExpensesScreen; });
-const QString kExpensesPath = QStringLiteral("/v1/store/expenses");
 const QString kExpensesLoadFailed = QStringLiteral("فشل تحميل المصاريف");
 }  // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kExpensesPath;
+  config.path = collections::expenses();
   config.query = [this] {
     QueryItems q;
     const auto add = [&q](const char* key, QLineEdit* input) {
@@ -115,6 +115,6 @@ QCoro::Task<> ExpensesScreen::_openForm(std::optional<qint64> id) {
 QCoro::Task<> ExpensesScreen::_deleteExpense(Json id) {
   kit::ActTexts texts{QStringLiteral("تم حذف المصروف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
   texts.failedFromBody = true;
-  return finance::deleteRow(this, m_page, kExpensesPath, std::move(id), QStringLiteral("هل تريد حذف هذا المصروف؟"),
+  return finance::deleteRow(this, m_page, collections::expenses(), std::move(id), QStringLiteral("هل تريد حذف هذا المصروف؟"),
                             std::move(texts));
 }

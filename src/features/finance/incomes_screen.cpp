@@ -1,5 +1,6 @@
 #include "features/finance/incomes_screen.h"
 
+#include "core/collections.h"
 #include "features/finance/finance_widgets.h"
 #include "features/finance/money_form_screen.h"
 #include "features/finance/money_list_parts.h"
@@ -23,7 +24,6 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("income", [] { return new IncomesScreen; });
-const QString kIncomesPath = QStringLiteral("/v1/store/incomes");
 const QColor kGreen{0x4C, 0xAF, 0x50};
 
 QLabel* chip(const QString& label, const QString& value) {
@@ -39,7 +39,7 @@ QLabel* chip(const QString& label, const QString& value) {
 
 IncomesScreen::IncomesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kIncomesPath;
+  config.path = collections::incomes();
   config.paging = kit::Paging::Paginator;
   config.query = [this] {
     QueryItems q;
@@ -89,7 +89,7 @@ QCoro::Task<> IncomesScreen::_init() {
 QCoro::Task<> IncomesScreen::_loadDropdowns() {
   QPointer<IncomesScreen> self(this);
   QCoro::Task<std::optional<finance::FinanceDropdowns>> loading =
-      finance::loadDropdowns(this, kIncomesPath + QStringLiteral("/dropdowns"));
+      finance::loadDropdowns(this, collections::incomes() + QStringLiteral("/dropdowns"));
   const std::optional<finance::FinanceDropdowns> lists = co_await loading;
   if (!self || !lists) co_return;
   fillBox(m_categoryBox, lists->categories);
@@ -209,5 +209,5 @@ QCoro::Task<> IncomesScreen::_openForm(std::optional<qint64> id) {
 
 QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {
   const kit::ActTexts texts{QStringLiteral("تم حذف الإيراد"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
-  return finance::deleteRow(this, m_page, kIncomesPath, std::move(id), QStringLiteral("هل تريد حذف هذا الإيراد؟"), texts);
+  return finance::deleteRow(this, m_page, collections::incomes(), std::move(id), QStringLiteral("هل تريد حذف هذا الإيراد؟"), texts);
 }

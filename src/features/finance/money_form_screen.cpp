@@ -1,5 +1,6 @@
 #include "features/finance/money_form_screen.h"
 
+#include "core/collections.h"
 #include "platform/date_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
@@ -19,8 +20,8 @@
 #include "features/finance/money_list_parts.h"
 
 const MoneyTwin& MoneyTwin::expense() {
-  static const MoneyTwin t{QStringLiteral("/v1/store/expenses"),
-                           QStringLiteral("/v1/store/expenses/dropdowns"),
+  static const MoneyTwin t{collections::expenses(),
+                           collections::expenses() + QStringLiteral("/dropdowns"),
                            "expenseFor",
                            "expenseDate",
                            "expense_category_id",
@@ -40,8 +41,8 @@ const MoneyTwin& MoneyTwin::expense() {
 }
 
 const MoneyTwin& MoneyTwin::income() {
-  static const MoneyTwin t{QStringLiteral("/v1/store/incomes"),
-                           QStringLiteral("/v1/store/incomes/dropdowns"),
+  static const MoneyTwin t{collections::incomes(),
+                           collections::incomes() + QStringLiteral("/dropdowns"),
                            "incomeFor",
                            "incomeDate",
                            "income_category_id",

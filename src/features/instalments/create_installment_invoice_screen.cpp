@@ -1,5 +1,6 @@
 #include "features/instalments/create_installment_invoice_screen.h"
 
+#include "core/collections.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/entry/entry_kit.h"
 #include "features/shell/shell_registry.h"
@@ -366,7 +367,7 @@ void CreateInstallmentInvoiceScreen::redrawSaving() {
 
 QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
   const QString offline = QStringLiteral("خطأ اتصال بالسيرفر");
-  auto loading = loadEntryConfig(this, {QStringLiteral("/v1/store/installments/config"), InstallmentConfig::kReading, QStringLiteral("فشل التحميل"),
+  auto loading = loadEntryConfig(this, {collections::installments() + QStringLiteral("/config"), InstallmentConfig::kReading, QStringLiteral("فشل التحميل"),
                                   offline, offline, true,
                                   [this](bool on) {
                                     m_state.loading = on;
@@ -439,7 +440,7 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
     redrawSchedule();
   }
   if (!m_session->begin()) co_return;
-  const QString invoices = QStringLiteral("/v1/store/installments/invoices");
+  const QString invoices = collections::installmentInvoices();
   const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
   auto sending = m_session->save({invoices, InstallmentInvoiceRequest::build(m_state), number, invoices});
   const InvoicePostResult r = co_await sending;

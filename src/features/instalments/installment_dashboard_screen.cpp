@@ -1,6 +1,7 @@
 #include "features/instalments/installment_dashboard_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/instalments/installment_details_screen.h"
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
@@ -25,7 +26,7 @@ InstallmentDashboardScreen::InstallmentDashboardScreen(QWidget* parent)
   _load();
 }
 
-QString InstallmentDashboardScreen::loadPath() const { return QStringLiteral("/v1/store/installments/dashboard"); }
+QString InstallmentDashboardScreen::loadPath() const { return collections::installments() + QStringLiteral("/dashboard"); }
 
 QString InstallmentDashboardScreen::loadFailure(const ApiResult& r) const {
   // On this page an answer that is no object reads as a failed connection.

@@ -1,6 +1,7 @@
 #include "features/instalments/installment_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "core/log_redaction.h"
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
@@ -49,9 +50,8 @@ QString loadFailureText(const ApiError& e) {
   return QStringLiteral("Server Error (") + status + QStringLiteral("): ") + detail;
 }
 
-// The instalments, and one read alone.
-const QString kInstalments = QStringLiteral("/v1/store/installments");
-QString instalmentPath(qint64 id) { return kInstalments + QLatin1Char('/') + QString::number(id); }
+// One instalment, read alone.
+QString instalmentPath(qint64 id) { return collections::installments() + QLatin1Char('/') + QString::number(id); }
 // What a payment changes of an instalment, as the write road remembers it.
 const QString kPaymentPart = QStringLiteral("payment");
 
@@ -109,7 +109,7 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   m_body->showLoading();
   m_bottom->hide();
   QString message;
-  const QString path = QStringLiteral("/v1/store/installments/") + QString::number(m_id);
+  const QString path = instalmentPath(m_id);
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;
@@ -331,7 +331,7 @@ int paymentsLike(const Json& record, double amount, const QString& note) {
 }  // namespace
 
 QString InstallmentDetailsScreen::paymentKey() const {
-  return kit::recordKey(kInstalments, m_id, kPaymentPart);
+  return kit::recordKey(collections::installments(), m_id, kPaymentPart);
 }
 
 void InstallmentDetailsScreen::takeHeldPayment() {
@@ -355,7 +355,7 @@ kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& 
   // no payments shows it by what has been paid. Judged by whichever read of the instalment comes.
   const int before = paymentsLike(m_record, amount, note);
   const double paidBefore = lenient::number(json::at(m_record, "paid_amount"));
-  kit::Reread reread = kit::Reread::record(kit::Change::Action, kInstalments, m_id,
+  kit::Reread reread = kit::Reread::record(kit::Change::Action, collections::installments(), m_id,
                                            [amount, note, before, paidBefore](const Json* record) {
     if (!record) return false;
     const int now = paymentsLike(*record, amount, note);
@@ -394,7 +394,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     body["amount"] = amount;
     const QString note = m_note->toPlainText().trimmed();
     body["note"] = note.isEmpty() ? Json(nullptr) : Json(note.toStdString());
-    m_sent = kit::request("POST", QStringLiteral("/v1/store/installments/pay"), body);
+    m_sent = kit::request("POST", collections::installments() + QStringLiteral("/pay"), body);
   }
   const Json sentBody = m_sent->json.value_or(Json::object());
   // A held payment goes again as it went: the road reads the instalment first and asks.

@@ -1,6 +1,7 @@
 #include "features/instalments/installment_invoice_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "core/invoice_record.h"
 #include "features/instalments/installment_details_screen.h"
 #include "features/instalments/installment_records.h"
@@ -27,7 +28,7 @@ InstallmentInvoiceDetailsScreen::InstallmentInvoiceDetailsScreen(qint64 id, QWid
 }
 
 QString InstallmentInvoiceDetailsScreen::loadPath() const {
-  return QStringLiteral("/v1/store/installments/invoices/") + QString::number(m_id);
+  return collections::installmentInvoices() + QLatin1Char('/') + QString::number(m_id);
 }
 
 QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) {

@@ -1,5 +1,6 @@
 #include "features/instalments/installment_invoices_index_screen.h"
 
+#include "core/collections.h"
 #include "core/invoice_record.h"
 #include "features/instalments/installment_invoice_details_screen.h"
 #include "features/instalments/instalment_widgets.h"
@@ -31,7 +32,7 @@ InstallmentInvoicesIndexScreen::InstallmentInvoicesIndexScreen(QWidget* parent) 
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("InstallmentInvoicesIndexScreen"));
   kit::ListConfig config;
-  config.path = QStringLiteral("/v1/store/installments/invoices");
+  config.path = collections::installmentInvoices();
   config.query = [this] {
     QueryItems q;
     if (m_paymentFilter) q.append({QStringLiteral("payment_type"), *m_paymentFilter});

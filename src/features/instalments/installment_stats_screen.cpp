@@ -1,6 +1,7 @@
 #include "features/instalments/installment_stats_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "features/shell/shell_registry.h"
@@ -127,7 +128,7 @@ QCoro::Task<> InstallmentStatsController::load(QWidget* context) {
   QueryItems query{{QStringLiteral("group_by"), m_groupBy}};
   if (m_from) query.append({QStringLiteral("date_from"), _fmt(*m_from)});
   if (m_to) query.append({QStringLiteral("date_to"), _fmt(*m_to)});
-  auto request = ApiClient::getClient()->get(QStringLiteral("/v1/store/installments/stats"), query);
+  auto request = ApiClient::getClient()->get(collections::installments() + QStringLiteral("/stats"), query);
   const ApiResult r = co_await request;
   if (!self) co_return;
   QString failure;

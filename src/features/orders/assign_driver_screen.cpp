@@ -1,6 +1,7 @@
 #include "features/orders/assign_driver_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/paged_rows.h"
@@ -166,7 +167,7 @@ AssignDriverScreen::AssignDriverScreen(qint64 orderId, QWidget* parent) : QWidge
   m_note = new kit::UnknownNote(noteBox, kUnknownAssignment);
   m_note->setObjectName(QStringLiteral("assignUnknownNote"));
   noteRow->addWidget(m_note);
-  m_note->follow({kit::recordKey(QStringLiteral("/v1/store/orders"), m_orderId, QStringLiteral("driver"))});
+  m_note->follow({kit::recordKey(collections::orders(), m_orderId, QStringLiteral("driver"))});
   m_column->addWidget(noteBox);
   // No drivers.
   auto* emptyText = styledLabel(QStringLiteral("لا يوجد سائقين متاحين"), TextStyle::font(14, 600), Palette::muted);
@@ -276,7 +277,7 @@ QCoro::Task<> AssignDriverScreen::loadDrivers() {
   QPointer<AssignDriverScreen> self(this);
   m_loading = true;
   redraw();
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/drivers"));
+  const ApiResult r = co_await ApiClient::getClient()->get(collections::drivers());
   if (!self) co_return;
   const Json& data = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
   if (!r.ok() || !(data.is_null() || data.is_array())) {
@@ -312,11 +313,12 @@ QCoro::Task<std::optional<bool>> AssignDriverScreen::confirmAssignment(QWidget* 
 
 QCoro::Task<kit::Seen> AssignDriverScreen::readOrder(Json driver) {
   QPointer<AssignDriverScreen> self(this);
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
+  const QString recordPath = collections::orders() + QLatin1Char('/') + QString::number(m_orderId);
+  const ApiResult r = co_await ApiClient::getClient()->get(recordPath);
   if (!self) co_return kit::Seen::Unread;
   const Json& order = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
   if (!r.ok() || !envelope::statusTrue(r.body()) || !order.is_object()) co_return kit::Seen::Unread;
-  kit::sawRecord(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId), &order);
+  kit::sawRecord(recordPath, &order);
   const std::optional<QString> held = OrderRecord::field(OrderReader::Details, order, "driver");
   m_note->label()->setText(kUnknownAssignment + QStringLiteral(" السائق لدى الخادم الآن: ") +
                            (held && !held->trimmed().isEmpty() ? *held : QStringLiteral("بدون سائق")));
@@ -341,14 +343,15 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   Json body = Json::object();
   body["driver_id"] = json::at(driver, "id");
   // The order's driver, wherever the order is read next (its details screen, once this page is gone).
-  kit::Reread reread = kit::Reread::record(kit::Change::Edit, QStringLiteral("/v1/store/orders"), m_orderId,
+  const QString recordPath = collections::orders() + QLatin1Char('/') + QString::number(m_orderId);
+  kit::Reread reread = kit::Reread::record(kit::Change::Edit, collections::orders(), m_orderId,
                                            [driver](const Json* order) { return order && hasDriver(*order, driver); });
   reread.part(QStringLiteral("driver"))
-      .readAlone(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId))
+      .readAlone(recordPath)
       .shownBy([self, driver] { return readAssignment(self, driver); })
       .noted(m_note);
   const kit::Sent sent = co_await kit::send(
-      this, kit::request("POST", QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/assign-driver"), body),
+      this, kit::request("POST", recordPath + QStringLiteral("/assign-driver"), body),
       std::move(reread));
   if (!self) co_return;
   const ApiResult& r = sent.result;

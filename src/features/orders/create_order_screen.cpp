@@ -15,6 +15,9 @@ KESTROVA_REGISTER_SCREEN("create_order", [] { return new CreateOrderScreen; });
 static RouteRegistrar route("/order-create", [](const QVariant&) { return new CreateOrderScreen; });
 
 namespace {
+// The order entry's configuration; an order is sent to "/submit" under it.
+const QString kCheckoutPath = QStringLiteral("/v1/store/admincheckout");
+
 QString whole(double v) { return QString::number(v, 'f', 0); }
 
 CreateOrderScreen::OrderPrinter& printerHook() {
@@ -317,7 +320,7 @@ void CreateOrderScreen::productStep(int row, double delta) {
 
 QCoro::Task<> CreateOrderScreen::_loadConfig() {
   const QString offline = QStringLiteral("فشل الاتصال بالخادم");
-  auto loading = loadEntryConfig(this, {QStringLiteral("/v1/store/admincheckout"), CheckoutConfig::kReading, QStringLiteral("فشل تحميل بيانات الطلب"),
+  auto loading = loadEntryConfig(this, {kCheckoutPath, CheckoutConfig::kReading, QStringLiteral("فشل تحميل بيانات الطلب"),
                                   offline, offline, false,
                                   [this](bool on) {
                                     m_state.loading = on;
@@ -383,7 +386,7 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   QPointer<CreateOrderScreen> self(this);
   // An order carries no number of its own: after an unanswered save it is held, and goes again
   // only after the question.
-  auto sending = m_session->save({QStringLiteral("/v1/store/admincheckout/submit"), m_state.storeOrderRequest(), {}, {}});
+  auto sending = m_session->save({kCheckoutPath + QStringLiteral("/submit"), m_state.storeOrderRequest(), {}, {}});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError& e) { return QStringLiteral("خطأ أثناء إنشاء الطلب: ") + e.detail; });

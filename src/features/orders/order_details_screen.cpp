@@ -1,6 +1,7 @@
 #include "features/orders/order_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
 #include "ui/kit/record_actions.h"
@@ -54,7 +55,7 @@ static RouteRegistrar orderDetailsRoute("/order-details", [](const QVariant& arg
 namespace {
 const OrderReader kDetails = OrderReader::Details;
 // The list orders belong to; one order is read alone under it.
-const QString kOrdersCollection = QStringLiteral("/v1/store/orders");
+const QString kOrdersCollection = collections::orders();
 QString orderPath(qint64 id) { return kOrdersCollection + QLatin1Char('/') + QString::number(id); }
 
 QString field(const Json& order, const char* key) { return OrderRecord::field(kDetails, order, key).value_or(QString()); }
@@ -227,7 +228,7 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   QPointer<OrderDetailsScreen> self(this);
   m_loading = true;
   redraw();
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
+  const ApiResult r = co_await ApiClient::getClient()->get(orderPath(m_orderId));
   if (!self) co_return;
   m_failure.clear();
   if (!r.ok()) {
@@ -329,7 +330,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   });
   reread.part(QStringLiteral("status")).readAlone(orderPath(m_orderId)).shownBy([self, status] { return readStatus(self, status); });
   const kit::Sent sent = co_await kit::send(
-      this, kit::request("POST", QStringLiteral("/v1/store/orders/") + QString::number(m_orderId) + QStringLiteral("/status"), body),
+      this, kit::request("POST", orderPath(m_orderId) + QStringLiteral("/status"), body),
       std::move(reread));
   if (!self || sent.skipped) co_return;
   if (sent.unknown) {

@@ -1,6 +1,7 @@
 #include "features/orders/order_print_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/orders/order_record.h"
@@ -101,7 +102,7 @@ QCoro::Task<> OrderPrintScreen::startUp() {
 }
 
 QCoro::Task<> OrderPrintScreen::_loadStoreData() {
-  const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
+  const ApiResult r = co_await m_frame->get(collections::storeConfig());
   if (!r.ok()) throw PrintFailure(requestError(r));
   const Json& business = json::at(r.body(), "business");
   if (!business.is_null() && !business.is_object()) throw OrderFormError::wrongForm(QStringLiteral("business"), business, OrderFormError::Form::Record);
@@ -109,7 +110,7 @@ QCoro::Task<> OrderPrintScreen::_loadStoreData() {
 }
 
 QCoro::Task<> OrderPrintScreen::_loadOrder() {
-  const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/orders/") + QString::number(m_orderId));
+  const ApiResult r = co_await m_frame->get(collections::orders() + QLatin1Char('/') + QString::number(m_orderId));
   if (!r.ok()) throw PrintFailure(requestError(r));
   if (!envelope::statusTrue(r.body())) {
     _toast(QStringLiteral("فشل جلب بيانات الطلب"));

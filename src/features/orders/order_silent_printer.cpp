@@ -1,6 +1,7 @@
 #include "features/orders/order_silent_printer.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/orders/order_invoice_image_builder.h"
 #include "features/orders/order_record.h"
 #include "services/escpos_raster.h"
@@ -23,7 +24,7 @@ QCoro::Task<> OrderSilentPrinter::printOrder(qint64 orderId, QPointer<QWidget> a
   if (!settings.printerAddress || settings.printerAddress->isEmpty()) throw PrintFailure(printmsg::kNoPrinterSaved);
 
   const auto client = ApiClient::getClient();
-  const ApiResult orderAnswer = co_await client->get(QStringLiteral("/v1/store/orders/") + QString::number(orderId));
+  const ApiResult orderAnswer = co_await client->get(collections::orders() + QLatin1Char('/') + QString::number(orderId));
   if (!orderAnswer.ok()) throw PrintFailure(requestErrorText(orderAnswer.error()));
   if (!envelope::statusTrue(orderAnswer.body())) throw PrintFailure(printmsg::kOrderFetchFailed);
 

@@ -1,5 +1,6 @@
 #include "features/orders/orders_list_model.h"
 
+#include "core/collections.h"
 #include "ui/bidi_text.h"
 #include "ui/painted_parts.h"
 #include "ui/icons.h"
@@ -37,7 +38,7 @@ QVariant OrdersListModel::data(const QModelIndex& index, int role) const {
 
 bool OrdersListModel::unsure(int row) const {
   const std::optional<qint64> id = OrderRecord::rowId(order(row));
-  return id && kit::unknownRow(collection(), *id);
+  return id && kit::unknownRow(collections::orders(), *id);
 }
 
 // ----- OrderCardDelegate -------------------------------------------------------------------------

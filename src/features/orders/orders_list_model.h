@@ -20,8 +20,6 @@ class OrdersListModel final : public PagedRowsModel {
   Kind kind(int row) const;
   // Whether the last change of the order at `row` (its status, its driver) has an unknown outcome.
   bool unsure(int row) const;
-  // The list orders belong to, as the write road knows it.
-  static QString collection() { return QStringLiteral("/v1/store/orders"); }
 };
 
 class OrderCardDelegate final : public QStyledItemDelegate {

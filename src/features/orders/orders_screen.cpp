@@ -1,6 +1,7 @@
 #include "features/orders/orders_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -181,7 +182,7 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
   if (m_statusFilter) query.append({QStringLiteral("status"), *m_statusFilter});
 
-  const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/orders"), query);
+  const ApiResult r = co_await ApiClient::getClient()->get(collections::orders(), query);
   // A newer refresh owns the list now; this answer belongs to a list that is gone.
   if (!self || generation != m_state.generation) co_return;
 
@@ -204,7 +205,7 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     if (ok) {
       m_model->append(rows);
       // What the rows show settles a status or driver sent without an answer.
-      kit::sawRows(OrdersListModel::collection(), m_model->records(), false);
+      kit::sawRows(collections::orders(), m_model->records(), false);
       m_state.page = paging.page;
       m_state.hasMore = paging.hasMore;
       m_state.message.reset();

@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shared/pos_print_settings_screen.h"
+#include "core/collections.h"
 #include "core/pos_sale_record.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
@@ -85,13 +86,13 @@ QCoro::Task<> PosPrintScreen::startUp() {
 }
 
 QCoro::Task<> PosPrintScreen::_loadStoreData() {
-  const ApiResult r = co_await m_frame->get(QStringLiteral("/store/config"));
+  const ApiResult r = co_await m_frame->get(collections::storeConfig());
   if (!r.ok()) throw PrintFailure(posPrintRequestError(r));
   m_business = posPrintObjectOrNone(r.body(), "business", "business");
 }
 
 QCoro::Task<> PosPrintScreen::_loadPosSale() {
-  const ApiResult r = co_await m_frame->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
+  const ApiResult r = co_await m_frame->get(collections::posSales() + QLatin1Char('/') + QString::number(m_saleId));
   if (!r.ok()) throw PrintFailure(posPrintRequestError(r));
   // An explicit refusal says why; it is not a sale without data.
   if (json::at(r.body(), "status") == Json(false))

@@ -1,5 +1,6 @@
 #include "features/pos/pos_sale_screen.h"
 
+#include "core/collections.h"
 #include "ui/entry/entry_kit.h"
 
 #include "ui/searchable_picker.h"
@@ -553,7 +554,7 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<PosSaleScreen> self(this);
   if (!m_session->outcomeUnknown()) m_state.trimStoredTexts();
-  const QString sales = QStringLiteral("/v1/store/pos/sales");
+  const QString sales = collections::posSales();
   auto sending = m_session->save({sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales});
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
@@ -591,9 +592,9 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
 QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn) {
   try {
     auto client = ApiClient::getClient();
-    ApiResult saleAnswer = co_await client->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(saleId));
+    ApiResult saleAnswer = co_await client->get(collections::posSales() + QLatin1Char('/') + QString::number(saleId));
     if (!saleAnswer.ok()) throw std::runtime_error("sale request failed: " + saleAnswer.error().detail.toStdString());
-    ApiResult storeAnswer = co_await client->get(QStringLiteral("/store/config"));
+    ApiResult storeAnswer = co_await client->get(collections::storeConfig());
     if (!storeAnswer.ok()) throw std::runtime_error("store request failed: " + storeAnswer.error().detail.toStdString());
     const Json& sale = json::at(saleAnswer.body(), "data");
     const Json& business = json::at(storeAnswer.body(), "business");

@@ -9,6 +9,7 @@
 #include "ui/ui_components.h"
 #include "ui/ui_components.h"
 #include "features/shared/pos_details_screen.h"
+#include "core/collections.h"
 #include "core/pos_sale_record.h"
 #include "features/shell/shell_registry.h"
 #include "platform/date_picker.h"
@@ -381,7 +382,7 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
   if (m_from) query.append({QStringLiteral("date_from"), dayText(*m_from)});
   if (m_to) query.append({QStringLiteral("date_to"), dayText(*m_to)});
 
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales"), query);
+  ApiResult r = co_await ApiClient::getClient()->get(collections::posSales(), query);
   if (!self) co_return;
   if (generation != m_state.generation) {
     // A later refresh owns the list now; this answer only releases its own flag.

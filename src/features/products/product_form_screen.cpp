@@ -1,6 +1,7 @@
 #include "features/products/product_form_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "platform/date_picker.h"
 #include "platform/image_picker.h"
 #include "ui/icons.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString kProductFormPath = QStringLiteral("/v1/store/products");
 const QDate kFirstDay(2000, 1, 1);
 
 // The latest day a batch date may take: ten thousand nine hundred and fifty days from now.
@@ -436,7 +436,7 @@ QCoro::Task<bool> ProductFormScreen::loadRecord() {
 
 QCoro::Task<> ProductFormScreen::_loadDropdowns() {
   QPointer<ProductFormScreen> self(this);
-  const ApiResult result = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/dropdowns"));
+  const ApiResult result = co_await ApiClient::getClient()->get(collections::dropdowns());
   if (!self) co_return;
   const Json& data = json::at(result.body(), "data");
   if (!result.ok() || !data.is_object()) {
@@ -449,7 +449,7 @@ QCoro::Task<> ProductFormScreen::_loadDropdowns() {
 
 QCoro::Task<bool> ProductFormScreen::_loadProduct() {
   QPointer<ProductFormScreen> self(this);
-  const ApiResult result = co_await ApiClient::getClient()->get(kProductFormPath + QLatin1Char('/') + numtext::integer(*m_id));
+  const ApiResult result = co_await ApiClient::getClient()->get(collections::products() + QLatin1Char('/') + numtext::integer(*m_id));
   if (!self) co_return false;
   if (!result.ok()) {
     showToast(this, QStringLiteral("خطأ في تحميل المنتج"), false);
@@ -591,7 +591,7 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   ApiRequest request;
   request.method = "POST";
   // An edit is a plain POST to the product's path, with no method override.
-  request.path = m_id ? kProductFormPath + QLatin1Char('/') + numtext::integer(*m_id) : kProductFormPath;
+  request.path = m_id ? collections::products() + QLatin1Char('/') + numtext::integer(*m_id) : collections::products();
   request.form = w.body();
   return request;
 }

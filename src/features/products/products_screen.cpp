@@ -3,6 +3,7 @@
 #include "ui/bidi_text.h"
 #include "ui/painted_parts.h"
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_poster_screen.h"
 #include "features/products/product_record.h"
@@ -31,8 +32,6 @@
 KESTROVA_REGISTER_SCREEN("products_tab", [] { return new ProductsScreen; });
 
 namespace {
-
-const QString kProductsPath = QStringLiteral("/v1/store/products");
 
 struct Badge {
   const char* key;
@@ -67,7 +66,7 @@ kit::ActTexts productsDeleteTexts() {
           .failed = QStringLiteral("خطأ أثناء الحذف"), .success = kit::Success::StatusTrueOrOne};
 }
 std::optional<ApiRequest> toggleRequest(const Json& id, const QString& field) {
-  return kit::recordRequest("POST", kProductsPath, id, Json{{"field", field.toStdString()}}, QStringLiteral("/toggle"));
+  return kit::recordRequest("POST", collections::products(), id, Json{{"field", field.toStdString()}}, QStringLiteral("/toggle"));
 }
 kit::Question productsDeleteQuestion() { return {.message = QStringLiteral("هل تريد حذف هذا المنتج؟")}; }
 
@@ -78,7 +77,7 @@ const char* const ProductsScreen::kFlags[3] = {"is_offer", "is_featured", "is_po
 ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("productsScreen"));
   kit::ListConfig config;
-  config.path = kProductsPath;
+  config.path = collections::products();
   config.query = [this] {
     QueryItems query;
     if (!m_scope.isEmpty()) query.append({QStringLiteral("scope"), m_scope});
@@ -342,7 +341,7 @@ QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
   const qint64 gone = *id;
   auto takeOut = [this, gone] { list()->removeRows([gone](const Json& r) { return ProductRow::pathId(r) == gone; }); };
   QCoro::Task<kit::ActResult> deleting =
-      kit::confirmDelete(this, m_page, kProductsPath, Json(gone), productsDeleteQuestion(), productsDeleteTexts(),
+      kit::confirmDelete(this, m_page, collections::products(), Json(gone), productsDeleteQuestion(), productsDeleteTexts(),
                          std::move(takeOut));
   co_await deleting;
 }

@@ -1,5 +1,6 @@
 #include "features/purchasing/pos_purchase_create_screen.h"
 
+#include "core/collections.h"
 #include "core/invoice_record.h"
 #include "core/log_redaction.h"
 #include "features/shared/barcode_scan_screen.h"
@@ -300,7 +301,7 @@ void PosPurchaseCreateScreen::cartChanged() {
 }
 
 QCoro::Task<> PosPurchaseCreateScreen::_loadConfig() {
-  auto loading = loadEntryConfig(this, {QStringLiteral("/v1/store/pos/purchases/config"), {}, QStringLiteral("فشل تحميل بيانات المشتريات"), {},
+  auto loading = loadEntryConfig(this, {collections::posPurchases() + QStringLiteral("/config"), {}, QStringLiteral("فشل تحميل بيانات المشتريات"), {},
                                   QStringLiteral("خطأ في الاتصال بالخادم"), false,
                                   [this](bool on) {
                                     m_state.loading = on;
@@ -438,7 +439,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   // One save at a time: a second press, Enter or click while the answer is awaited does nothing.
   if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<PosPurchaseCreateScreen> self(this);
-  const QString purchases = QStringLiteral("/v1/store/pos/purchases");
+  const QString purchases = collections::posPurchases();
   const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
   auto sending = m_session->save({purchases, PurchaseInvoiceRequest::build(m_state), number, purchases});
   const InvoicePostResult r = co_await sending;

@@ -1,6 +1,7 @@
 #include "features/purchasing/pos_purchase_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/page_parts.h"
 #include "ui/ui_components.h"
 #include "features/purchasing/purchase_record.h"
@@ -51,7 +52,7 @@ QCoro::Task<> PosPurchaseDetailsScreen::_loadDetails() {
   m_loading = true;
   redraw();
   const ApiResult r =
-      co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/") + QString::number(m_id));
+      co_await ApiClient::getClient()->get(collections::posPurchases() + QLatin1Char('/') + QString::number(m_id));
   if (!self) co_return;
   m_failure.clear();
   if (r.ok() && envelope::statusTrue(r.body())) {

@@ -1,5 +1,6 @@
 #include "features/purchasing/pos_purchases_list_screen.h"
 
+#include "core/collections.h"
 #include "ui/icon_text_row.h"
 #include "ui/ui_components.h"
 #include "features/purchasing/pos_purchase_create_screen.h"
@@ -37,7 +38,7 @@ PosPurchasesListScreen::PosPurchasesListScreen(QWidget* parent) : QWidget(parent
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("PosPurchasesListScreen"));
   kit::ListConfig config;
-  config.path = QStringLiteral("/v1/store/pos/purchases");
+  config.path = collections::posPurchases();
   config.query = [this] { return m_filters.query(); };
   config.paging = kit::Paging::Envelope;
   // Every change of the search text reloads at once; an overtaken answer is dropped by the list.
@@ -79,7 +80,7 @@ QCoro::Task<> PosPurchasesListScreen::_init() {
 
 QCoro::Task<> PosPurchasesListScreen::_loadFilters() {
   QPointer<PosPurchasesListScreen> self(this);
-  auto request = ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/purchases/config"));
+  auto request = ApiClient::getClient()->get(collections::posPurchases() + QStringLiteral("/config"));
   const ApiResult r = co_await request;
   if (!self) co_return;
   // A failed load leaves the sheet with "الكل" alone, without a notice.

@@ -1,6 +1,7 @@
 #include "features/reports/due_report_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/reports/invoice_print_web_view.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
@@ -216,7 +217,7 @@ void DueReportScreen::_refresh() { _loadReport(true); }
 
 QCoro::Task<> DueReportScreen::_printReceipt(qint64 id) {
   QPointer<DueReportScreen> self(this);
-  const QString path = QStringLiteral("/v1/store/dues/print/%1").arg(id);
+  const QString path = collections::dues() + QStringLiteral("/print/%1").arg(id);
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;

@@ -18,10 +18,14 @@ KESTROVA_REGISTER_SCREEN("purchase_report2", [] { return new PurchaseReportScree
 
 using namespace reports;
 
+namespace {
+const QString kPurchaseReportsPath = QStringLiteral("/v1/store/purchase-reports");
+}  // namespace
+
 PurchaseReportScreen::PurchaseReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PurchaseReportScreen"));
   m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير المشتريات"),
-                                  .path = QStringLiteral("/v1/store/purchase-reports"),
+                                  .path = kPurchaseReportsPath,
                                   .searchHint = QStringLiteral("بحث عن فاتورة / مورد"),
                                   .empty = QStringLiteral("لا توجد مشتريات"),
                                   .success = kit::Success::StatusTrue});
@@ -50,5 +54,5 @@ void PurchaseReportScreen::loadData() { m_frame->loadData(); }
 void PurchaseReportScreen::filter() { m_frame->filter(); }
 
 QCoro::Task<> PurchaseReportScreen::_printInvoice(qint64 id) {
-  return logPrintPage(QStringLiteral("/v1/store/purchase-reports/%1/print").arg(id), lcPurchaseReport());
+  return logPrintPage(kPurchaseReportsPath + QStringLiteral("/%1/print").arg(id), lcPurchaseReport());
 }

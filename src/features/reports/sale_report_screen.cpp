@@ -19,10 +19,14 @@ KESTROVA_REGISTER_SCREEN("sale_report2", [] { return new SaleReportScreen; });
 
 using namespace reports;
 
+namespace {
+const QString kSaleReportsPath = QStringLiteral("/v1/store/sale-reports");
+}  // namespace
+
 SaleReportScreen::SaleReportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SaleReportScreen"));
   m_frame = addReportFrame(this, {.title = QStringLiteral("تقرير المبيعات"),
-                                  .path = QStringLiteral("/v1/store/sale-reports"),
+                                  .path = kSaleReportsPath,
                                   .searchHint = QStringLiteral("بحث عن فاتورة / زبون / فرع"),
                                   .empty = QStringLiteral("لا توجد مبيعات"),
                                   .success = kit::Success::StatusTrue});
@@ -63,5 +67,5 @@ void SaleReportScreen::_loadData() { m_frame->loadData(); }
 void SaleReportScreen::_filter() { m_frame->filter(); }
 
 QCoro::Task<> SaleReportScreen::_printInvoice(qint64 id) {
-  return logPrintPage(QStringLiteral("/v1/store/sale-reports/%1/print").arg(id), lcSaleReport());
+  return logPrintPage(kSaleReportsPath + QStringLiteral("/%1/print").arg(id), lcSaleReport());
 }

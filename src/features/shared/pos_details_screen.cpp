@@ -1,6 +1,7 @@
 #include "features/shared/pos_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "core/log_redaction.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
@@ -88,7 +89,7 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   QPointer<PosDetailsScreen> self(this);
   m_loading = true;
   redraw();
-  ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales/") + QString::number(m_saleId));
+  ApiResult r = co_await ApiClient::getClient()->get(collections::posSales() + QLatin1Char('/') + QString::number(m_saleId));
   if (!self) co_return;
   if (r.ok()) qCDebug(lcPosDetailsBody).noquote() << "POS DETAILS =>" << redactedForLog(r.response().raw);
   bool failed = !r.ok();

@@ -2,6 +2,7 @@
 // Events that screens outside the shell raise for it. The branches screen switches the working
 // branch on the server; the shell then reads its profile again so its header names that branch.
 
+#include "core/collections.h"
 #include "core/json.h"
 #include "ui/kit/write_road.h"
 
@@ -26,7 +27,7 @@ class ShellEvents final : public QObject {
 };
 
 // The profile, which names the server's working branch.
-inline const QString kProfilePath = QStringLiteral("/v1/store/profile");
+inline const QString kProfilePath = collections::profile();
 // The profile in an answer: `data` when an object, {} when absent; nullopt for any other type and
 // for an answer the server marked refused (`"status": false` or 0), whatever it carries.
 std::optional<Json> profilePayload(const Json& answer);

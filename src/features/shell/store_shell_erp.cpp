@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/kit/record_actions.h"
 #include "ui/navigator.h"
+#include "core/collections.h"
 #include "core/preferences.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -355,7 +356,7 @@ QCoro::Task<> StoreShellERP::loadBranches() {
   QPointer<StoreShellERP> self(this);
   m_loadingBranches = true;
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/branches"));
+  const ApiResult result = co_await client->get(collections::branches());
   if (!self) co_return;
   if (result.ok()) {
     const Json& data = json::at(result.body(), "data");
@@ -434,7 +435,7 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
     co_return kit::Seen::NotYet;
   });
   m_switchOut = true;
-  auto sending = kit::send(this, kit::request("POST", QStringLiteral("/v1/store/profile/switch"), body), std::move(profile));
+  auto sending = kit::send(this, kit::request("POST", collections::profile() + QStringLiteral("/switch"), body), std::move(profile));
   const kit::Sent sent = co_await sending;
   if (!self) co_return;
   m_switchOut = false;

@@ -1,6 +1,7 @@
 #include "features/stock/add_stock_batch_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/stock/stock_widgets.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
@@ -153,7 +154,7 @@ NumberField* AddStockBatchScreen::addNumber(QLayout* into, const QString& label)
 
 QCoro::Task<bool> AddStockBatchScreen::loadRecord() {
   QPointer<AddStockBatchScreen> self(this);
-  const QString path = QStringLiteral("/v1/store/dropdowns");
+  const QString path = collections::dropdowns();
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return false;
@@ -216,7 +217,8 @@ bool AddStockBatchScreen::validate() {
 }
 
 kit::FormHost::SavedList AddStockBatchScreen::savedList(const ApiRequest&) const {
-  return rowsUnder(stock::batchesKey(m_productId), QStringLiteral("/v1/store/stocks/") + QString::number(m_productId), QStringLiteral("stocks"));
+  return rowsUnder(stock::batchesKey(m_productId), collections::stocks() + QLatin1Char('/') + QString::number(m_productId),
+                   QStringLiteral("stocks"));
 }
 
 std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(const ApiRequest& sent) const {
@@ -233,5 +235,5 @@ std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(con
 }
 
 std::optional<ApiRequest> AddStockBatchScreen::saveRequest() {
-  return kit::request("POST", QStringLiteral("/v1/store/stocks/add-batch"), stock::addBatchBody(input()));
+  return kit::request("POST", collections::stocks() + QStringLiteral("/add-batch"), stock::addBatchBody(input()));
 }

@@ -1,5 +1,6 @@
 #include "features/stock/racks_screen.h"
 
+#include "core/collections.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
@@ -18,7 +19,6 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("racks", [] { return new RacksScreen; });
-const QString kRacksPath = QStringLiteral("/v1/store/racks");
 }  // namespace
 
 RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
@@ -26,7 +26,7 @@ RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
   setObjectName(QStringLiteral("RacksScreen"));
   m_page = places::placesPage(
       this,
-      places::placesListConfig(kRacksPath, [this] { return m_warehouseId; },
+      places::placesListConfig(collections::racks(), [this] { return m_warehouseId; },
                                {QStringLiteral("الرفوف"), QStringLiteral("لا توجد رفوف حالياً"),
                                 QStringLiteral("فشل تحميل الرفوف"), QStringLiteral("فشل تحميل الرفوف")}),
       QStringLiteral("ابحث باسم الرف..."));
@@ -58,7 +58,7 @@ QWidget* RacksScreen::_rackCard(const Json& row) {
 
 QCoro::Task<> RacksScreen::deleteRack(qint64 id) {
   QPointer<RacksScreen> self(this);
-  auto removed = places::removePlace(m_page, kRacksPath, id, QStringLiteral("هل تريد حذف هذا الرف؟"));
+  auto removed = places::removePlace(m_page, collections::racks(), id, QStringLiteral("هل تريد حذف هذا الرف؟"));
   const bool done = co_await removed;
   if (done && self) loadRacks();
 }
@@ -88,7 +88,7 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   if (!self) co_return false;
   if (!m_id) co_return true;
 
-  const QString listPath = kRacksPath;
+  const QString listPath = collections::racks();
   auto listTask = places::loadCollection(listPath);
   const places::Collection list = co_await listTask;
   if (!self) co_return false;
@@ -111,6 +111,6 @@ bool RackFormScreen::validate() {
 
 std::optional<ApiRequest> RackFormScreen::saveRequest() {
   Json body = stock::rackBody(m_fields.warehouse->currentId(), m_fields.name->text(), m_fields.active->isOn());
-  if (m_id) return kit::recordRequest("PUT", kRacksPath, Json(*m_id), body);
-  return kit::request("POST", kRacksPath, body);
+  if (m_id) return kit::recordRequest("PUT", collections::racks(), Json(*m_id), body);
+  return kit::request("POST", collections::racks(), body);
 }

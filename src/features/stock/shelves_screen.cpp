@@ -1,5 +1,6 @@
 #include "features/stock/shelves_screen.h"
 
+#include "core/collections.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
@@ -104,7 +105,7 @@ ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64>
   m_checklist->setSpacing(6);
   racks->addLayout(m_checklist);
   // Every rack of the store, whatever warehouse is chosen.
-  m_rackLookup = new places::Lookup(QStringLiteral("/v1/store/racks"), QStringLiteral("الرفوف (Racks)"),
+  m_rackLookup = new places::Lookup(collections::racks(), QStringLiteral("الرفوف (Racks)"),
                                     [this](const Json& rows) {
                                       m_racks = rows;
                                       buildChecklist();

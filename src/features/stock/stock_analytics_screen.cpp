@@ -1,6 +1,7 @@
 #include "features/stock/stock_analytics_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
@@ -41,7 +42,7 @@ QCoro::Task<> StockAnalyticsScreen::loadAnalytics() {
   QPointer<StockAnalyticsScreen> self(this);
   m_loading = true;
   redraw();
-  const QString path = QStringLiteral("/v1/store/stocks/analytics");
+  const QString path = collections::stocks() + QStringLiteral("/analytics");
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;

@@ -1,6 +1,7 @@
 #include "features/stock/stock_details_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "features/stock/stock_widgets.h"
 #include "ui/kit/write_road.h"
 #include "ui/elided_label.h"
@@ -48,7 +49,7 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
   QPointer<StockDetailsScreen> self(this);
   m_loading = true;
   redraw();
-  const QString path = QStringLiteral("/v1/store/stocks/") + QString::number(m_productId);
+  const QString path = collections::stocks() + QLatin1Char('/') + QString::number(m_productId);
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;

@@ -3,6 +3,7 @@
 // one product's stock with its batches, the stock list and its two store-wide figures, the
 // analytics lists, warehouses, racks and shelves, and the add-batch request body.
 
+#include "core/collections.h"
 #include "core/json.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ QString textOr(const Json& record, const char* key, const QString& missing = QSt
 std::optional<qint64> toInt(const Json& value);
 
 // The stock batches of a product, as the write road knows them.
-inline QString batchesKey(qint64 productId) { return QStringLiteral("/v1/store/stocks/%1#stocks").arg(productId); }
+inline QString batchesKey(qint64 productId) { return collections::stocks() + QStringLiteral("/%1#stocks").arg(productId); }
 
 // A quantity counts as low at or below the alert quantity; both missing count as 0.
 bool isLow(const Json& quantity, const Json& alertQty);

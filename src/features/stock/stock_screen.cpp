@@ -1,5 +1,6 @@
 #include "features/stock/stock_screen.h"
 
+#include "core/collections.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/add_stock_batch_screen.h"
 #include "features/stock/stock_details_screen.h"
@@ -25,14 +26,13 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("stock", [] { return new StockScreen; });
-const QString kStockPath = QStringLiteral("/v1/store/stocks");
 }  // namespace
 
 StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("StockScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kStockPath;
+  config.path = collections::stocks();
   // `search` goes with every load, also empty; the low filter only while it is on.
   config.query = [this] {
     QueryItems q{{QStringLiteral("search"), m_search ? m_search->text().trimmed() : QString()}};

@@ -1,5 +1,6 @@
 #include "features/stock/storage_places.h"
 
+#include "core/collections.h"
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
 #include "ui/icons.h"
@@ -279,7 +280,7 @@ RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId) {
   f.warehouse->setCurrentId(warehouseId);
   f.warehouse->hide();
   f.column->addWidget(f.warehouse);
-  f.warehouses = dropDownLookup(f.warehouse, QStringLiteral("/v1/store/warehouses"), QStringLiteral("المخازن"));
+  f.warehouses = dropDownLookup(f.warehouse, collections::warehouses(), QStringLiteral("المخازن"));
   f.column->addWidget(f.warehouses);
   f.name = requiredField(QStringLiteral("اسم الرف"));
   f.column->addWidget(f.name);

@@ -1,5 +1,6 @@
 #include "features/stock/warehouses_screen.h"
 
+#include "core/collections.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/stock_records.h"
 #include "features/stock/stock_widgets.h"
@@ -18,14 +19,13 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("warehouses", [] { return new WarehousesScreen; });
-const QString kWarehousesPath = QStringLiteral("/v1/store/warehouses");
 }  // namespace
 
 WarehousesScreen::WarehousesScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("WarehousesScreen"));
   setLayoutDirection(Qt::RightToLeft);
   kit::ListConfig config;
-  config.path = kWarehousesPath;
+  config.path = collections::warehouses();
   // `q` always goes, also empty.
   config.query = [this] {
     const QString text = m_search ? m_search->text() : QString();
@@ -89,7 +89,7 @@ QWidget* WarehousesScreen::_warehouseCard(const Json& row) {
 
 QCoro::Task<> WarehousesScreen::deleteWarehouse(qint64 id) {
   QPointer<WarehousesScreen> self(this);
-  auto removed = places::removePlace(m_page, kWarehousesPath, id, QStringLiteral("هل تريد حذف هذا المخزن؟"));
+  auto removed = places::removePlace(m_page, collections::warehouses(), id, QStringLiteral("هل تريد حذف هذا المخزن؟"));
   const bool done = co_await removed;
   if (done && self) loadWarehouses();
 }
@@ -117,7 +117,7 @@ WarehouseFormScreen::WarehouseFormScreen(std::optional<qint64> id, QWidget* pare
   m_branch = new DropDownField(QStringLiteral("الفرع (اختياري)"), QStringLiteral("بدون فرع"));
   m_branch->hide();
   col->addWidget(m_branch);
-  m_branches = places::dropDownLookup(m_branch, QStringLiteral("/v1/store/branches"), QStringLiteral("الفروع"));
+  m_branches = places::dropDownLookup(m_branch, collections::branches(), QStringLiteral("الفروع"));
   col->addWidget(m_branches);
   m_name = places::requiredField(QStringLiteral("اسم المخزن"));
   col->addWidget(m_name);
@@ -145,7 +145,7 @@ QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   if (!self) co_return false;
   if (!m_id) co_return true;
 
-  const QString listPath = kWarehousesPath;
+  const QString listPath = collections::warehouses();
   auto listTask = places::loadCollection(listPath);
   const places::Collection list = co_await listTask;
   if (!self) co_return false;
@@ -173,6 +173,6 @@ bool WarehouseFormScreen::validate() {
 std::optional<ApiRequest> WarehouseFormScreen::saveRequest() {
   Json body = stock::warehouseBody(m_branch->currentId(), m_name->text(), m_phone->text(), m_email->text(),
                                    m_address->text());
-  if (m_id) return kit::recordRequest("PUT", kWarehousesPath, Json(*m_id), body);
-  return kit::request("POST", kWarehousesPath, body);
+  if (m_id) return kit::recordRequest("PUT", collections::warehouses(), Json(*m_id), body);
+  return kit::request("POST", collections::warehouses(), body);
 }

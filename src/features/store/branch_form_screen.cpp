@@ -1,5 +1,6 @@
 #include "features/store/branch_form_screen.h"
 
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/theme.h"
@@ -13,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kBranchFormPath = QStringLiteral("/v1/store/branches");
-
 kit::FormTexts branchFormTexts(bool editing) {
   kit::FormTexts t =
       admin::pageFormTexts(editing, QStringLiteral("تعديل الفرع"), QStringLiteral("فرع جديد"), QStringLiteral("حفظ الفرع"));
@@ -86,7 +85,7 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
   if (!m_id) co_return true;
   QPointer<BranchFormScreen> self(this);
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(kBranchFormPath);
+  const ApiResult result = co_await client->get(collections::branches());
   if (!self) co_return false;
   if (!result.ok()) {
     showToast(this, QStringLiteral("فشل تحميل بيانات الفرع"), false);
@@ -143,6 +142,6 @@ std::optional<ApiRequest> BranchFormScreen::saveRequest() {
   else
     body["branchOpeningBalance"] = m_opening->normalized().toStdString();
   body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
-  if (m_id) return kit::request("PUT", kBranchFormPath + QLatin1Char('/') + QString::number(*m_id), body);
-  return kit::request("POST", kBranchFormPath, body);
+  if (m_id) return kit::request("PUT", collections::branches() + QLatin1Char('/') + QString::number(*m_id), body);
+  return kit::request("POST", collections::branches(), body);
 }

@@ -1,5 +1,6 @@
 #include "features/store/branches_screen.h"
 
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/delete_action.h"
 #include "ui/kit/form_host.h"
@@ -25,7 +26,6 @@ Q_LOGGING_CATEGORY(lcBranches, "kestrova.branches")
 
 namespace {
 KESTROVA_REGISTER_SCREEN("branches", [] { return new BranchesScreen; });
-const QString kBranchesPath = QStringLiteral("/v1/store/branches");
 
 // A card that takes the press it is given, so the release comes back to it as a tap.
 class TapCard final : public QFrame {
@@ -51,7 +51,7 @@ class TapCard final : public QFrame {
 
 BranchesScreen::BranchesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kBranchesPath;
+  config.path = collections::branches();
   config.success = kit::Success::StatusTrue;
   config.clearRowsOnRefusal = false;
   config.onRefusal = kit::Show::Notice;
@@ -128,7 +128,7 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
     Q_EMIT ShellEvents::instance().profileRead(*data);
     co_return kit::Seen::NotYet;
   });
-  const kit::Sent sent = co_await kit::send(this, kit::request("POST", kBranchesPath + QStringLiteral("/switch"), body),
+  const kit::Sent sent = co_await kit::send(this, kit::request("POST", collections::branches() + QStringLiteral("/switch"), body),
                                             std::move(reread));
   if (!self || sent.skipped) co_return;
   if (sent.unknown) {
@@ -157,7 +157,7 @@ QCoro::Task<> BranchesScreen::deleteBranch(qint64 id) {
   kit::Question question{QStringLiteral("هل تريد حذف هذا الفرع؟")};
   kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("فشل الحذف"), QStringLiteral("خطأ أثناء الحذف")};
   QCoro::Task<kit::ActResult> deleting =
-      kit::confirmDelete(m_page, m_page, kBranchesPath, Json(id), std::move(question), std::move(texts));
+      kit::confirmDelete(m_page, m_page, collections::branches(), Json(id), std::move(question), std::move(texts));
   const kit::ActResult done = co_await deleting;
   // The deleted branch may have been the working one: the server drops it, and the shell reads
   // its profile again so its header and the stored branch follow.

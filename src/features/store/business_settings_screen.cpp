@@ -1,6 +1,7 @@
 #include "features/store/business_settings_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/leave_guard.h"
 #include "platform/image_picker.h"
 #include "ui/icons.h"
@@ -28,7 +29,7 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("business_settings", [] { return new BusinessSettingsScreen; });
-const QString kBusinessSettingsPath = QStringLiteral("/v1/store/business");
+const QString kBusinessSettingsPath = collections::business();
 enum BusinessSettingsPage { BusinessSettingsLoadingPage, ErrorPage, FormPage };
 
 std::optional<QString> urlOrNone(const Json& value) {

@@ -1,5 +1,6 @@
 #include "features/store/currencies_screen.h"
 
+#include "core/collections.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
@@ -16,11 +17,9 @@
 namespace {
 KESTROVA_REGISTER_SCREEN("currencies", [] { return new CurrenciesScreen; });
 
-const QString kCurrenciesPath = QStringLiteral("/v1/store/currencies");
-
 kit::ListConfig currenciesListConfig(std::function<bool(const Json&)> inspect) {
   kit::ListConfig config;
-  config.path = kCurrenciesPath;
+  config.path = collections::currencies();
   config.rows = kit::rowsAt({QStringLiteral("data"), QStringLiteral("currencies")});
   config.inspect = std::move(inspect);
   // A refused load changes nothing and says nothing; a failed or malformed one says so.
@@ -67,7 +66,7 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
   m_current = current;
   m_selectedId = currentCurrencyId(data);
   m_serverId = m_selectedId;
-  kit::sawRecord(kCurrenciesPath, &data);
+  kit::sawRecord(collections::currencies(), &data);
   return true;
 }
 
@@ -117,7 +116,7 @@ QCoro::Task<> CurrenciesScreen::_save() {
   if (!m_selectedId || saving()) co_return;
   Json body = Json::object();
   body["currency_id"] = *m_selectedId;
-  ApiRequest request = kit::request("POST", QStringLiteral("/v1/store/currencies/switch"), body);
+  ApiRequest request = kit::request("POST", collections::currencies() + QStringLiteral("/switch"), body);
   kit::ActTexts texts;
   texts.done = QStringLiteral("تم تغيير العملة");
   texts.doneFromMessage = true;

@@ -115,7 +115,7 @@ QCoro::Task<> LanguagesScreen::_save() {
   if (!m_chosenCode || m_chosenCode->trimmed().isEmpty() || saving()) co_return;
   Json body = Json::object();
   body["lang"] = m_chosenCode->toStdString();
-  ApiRequest request = kit::request("POST", QStringLiteral("/v1/store/languages"), body);
+  ApiRequest request = kit::request("POST", kLanguagesPath, body);
   kit::ActTexts texts;
   texts.done = QStringLiteral("تم تحديث اللغة");
   texts.doneFromMessage = true;

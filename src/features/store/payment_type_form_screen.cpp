@@ -1,15 +1,12 @@
 #include "features/store/payment_type_form_screen.h"
 
+#include "core/collections.h"
 #include "ui/kit/fields.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
 #include "features/store/admin_widgets.h"
 
 #include <QVBoxLayout>
-
-namespace {
-const QString kPaymentTypeFormPath = QStringLiteral("/v1/store/payment-types");
-}  // namespace
 
 PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget* parent)
     : FormHost(Shown::Page,
@@ -40,6 +37,6 @@ std::optional<ApiRequest> PaymentTypeFormScreen::saveRequest() {
   Json body = Json::object();
   body["name"] = m_name->text().trimmed().toStdString();
   body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
-  if (m_record) return kit::recordRequest("PUT", kPaymentTypeFormPath, *m_record, body);
-  return kit::request("POST", kPaymentTypeFormPath, body);
+  if (m_record) return kit::recordRequest("PUT", collections::paymentTypes(), *m_record, body);
+  return kit::request("POST", collections::paymentTypes(), body);
 }

@@ -1,5 +1,6 @@
 #include "features/store/payment_types_screen.h"
 
+#include "core/collections.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
@@ -16,13 +17,11 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("payment_types", [] { return new PaymentTypesScreen; });
-const QString kPaymentTypesPath = QStringLiteral("/v1/store/payment-types");
-
 }  // namespace
 
 PaymentTypesScreen::PaymentTypesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kPaymentTypesPath;
+  config.path = collections::paymentTypes();
   config.query = [this] {
     return m_filter == QStringLiteral("all") ? QueryItems{} : QueryItems{{QStringLiteral("status"), m_filter}};
   };
@@ -61,17 +60,17 @@ QWidget* PaymentTypesScreen::_typeCard(const Json& row) {
   layout->addWidget(name, 1);
 
   const Json record = row;
-  layout->addWidget(admin::statusMenu(m_page, kPaymentTypesPath, row, QStringLiteral("هل تريد حذف طريقة الدفع؟"),
+  layout->addWidget(admin::statusMenu(m_page, collections::paymentTypes(), row, QStringLiteral("هل تريد حذف طريقة الدفع؟"),
                                       [this, record] { openForm(record); }));
   return glassCard(layout);
 }
 
 QCoro::Task<> PaymentTypesScreen::toggleStatus(Json row, bool active) {
-  return admin::switchStatus(m_page, kPaymentTypesPath, std::move(row), active);
+  return admin::switchStatus(m_page, collections::paymentTypes(), std::move(row), active);
 }
 
 QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
-  return admin::deleteRecord(m_page, kPaymentTypesPath, std::move(row), QStringLiteral("هل تريد حذف طريقة الدفع؟"));
+  return admin::deleteRecord(m_page, collections::paymentTypes(), std::move(row), QStringLiteral("هل تريد حذف طريقة الدفع؟"));
 }
 
 QCoro::Task<> PaymentTypesScreen::openForm(Json record) {

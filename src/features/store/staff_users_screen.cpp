@@ -1,5 +1,6 @@
 #include "features/store/staff_users_screen.h"
 
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
@@ -93,7 +94,7 @@ QCoro::Task<> StaffUsersScreen::_fetchBranches() {
   m_branchesLoading = true;
   Q_EMIT branchesChanged();
   auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(QStringLiteral("/v1/store/branches"));
+  const ApiResult result = co_await client->get(collections::branches());
   if (!self) co_return;
   if (result.ok() && envelope::statusTrue(result.response().body)) {
     const Json& data = json::at(result.response().body, "data");

@@ -1,6 +1,7 @@
 #include "features/store/vat_form_screen.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -18,8 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kVatFormPath = QStringLiteral("/v1/store/vats");
-
 const QString kSinglesFailed = QStringLiteral("تعذر تحميل الضرائب المفردة");
 
 QueryItems singlesQuery() { return {{QStringLiteral("type"), QStringLiteral("single")}}; }
@@ -118,7 +117,7 @@ QCoro::Task<bool> VatFormScreen::loadRecord() {
 QCoro::Task<> VatFormScreen::_loadSingles() {
   QPointer<VatFormScreen> self(this);
   const ApiResult result =
-      co_await ApiClient::getClient()->get(kVatFormPath, singlesQuery());
+      co_await ApiClient::getClient()->get(collections::vats(), singlesQuery());
   if (!self) co_return;
   const Json& body = result.body();
   const Json& data = json::at(body, "data");
@@ -217,6 +216,6 @@ std::optional<ApiRequest> VatFormScreen::saveRequest() {
   } else {
     body["rate"] = m_rate->normalized().toStdString();
   }
-  if (m_record) return kit::recordRequest("PUT", kVatFormPath, *m_record, body);
-  return kit::request("POST", kVatFormPath, body);
+  if (m_record) return kit::recordRequest("PUT", collections::vats(), *m_record, body);
+  return kit::request("POST", collections::vats(), body);
 }

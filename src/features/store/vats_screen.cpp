@@ -1,5 +1,6 @@
 #include "features/store/vats_screen.h"
 
+#include "core/collections.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/theme.h"
@@ -15,7 +16,6 @@
 
 namespace {
 KESTROVA_REGISTER_SCREEN("vats", [] { return new VatsScreen; });
-const QString kVatsPath = QStringLiteral("/v1/store/vats");
 const QString kDeleteQuestion = QStringLiteral("هل تريد حذف هذه الضريبة؟");
 
 QString vatsChosen(QComboBox* box) {
@@ -32,7 +32,7 @@ QLabel* vatsMutedLine(const QString& text) {
 
 VatsScreen::VatsScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
-  config.path = kVatsPath;
+  config.path = collections::vats();
   config.query = [this] {
     QueryItems query;
     if (m_type != QStringLiteral("all")) query.append({QStringLiteral("type"), m_type});
@@ -91,16 +91,16 @@ QWidget* VatsScreen::_vatCard(const Json& row) {
   texts->addWidget(vatsMutedLine(group ? QStringLiteral("نوع: مجموعة") : QStringLiteral("نوع: مفرد")));
   layout->addLayout(texts, 1);
   const Json record = row;
-  layout->addWidget(admin::statusMenu(m_page, kVatsPath, row, kDeleteQuestion, [this, record] { openForm(record); }));
+  layout->addWidget(admin::statusMenu(m_page, collections::vats(), row, kDeleteQuestion, [this, record] { openForm(record); }));
   return glassCard(layout);
 }
 
 QCoro::Task<> VatsScreen::toggleStatus(Json row, bool active) {
   // A refusal is told, as on the payment types: a silent menu tap would look like it worked.
-  return admin::switchStatus(m_page, kVatsPath, std::move(row), active);
+  return admin::switchStatus(m_page, collections::vats(), std::move(row), active);
 }
 
-QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, kVatsPath, std::move(row), kDeleteQuestion); }
+QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, collections::vats(), std::move(row), kDeleteQuestion); }
 
 QCoro::Task<> VatsScreen::openForm(Json record) {
   return admin::openForm(this, m_page, std::move(record), [](const Json& r) -> kit::FormHost* {

@@ -1,6 +1,7 @@
 #include "ui/entry/entry_batches.h"
 
 #include "core/api_client.h"
+#include "core/collections.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<std::optional<Json>> loadProductBatches(QWidget* screen, SaleProduct
     showToast(screen, failed, false);
     co_return std::nullopt;
   }
-  auto asking = ApiClient::getClient()->get(QStringLiteral("/v1/store/stocks/%1").arg(*product.id));
+  auto asking = ApiClient::getClient()->get(collections::stocks() + QStringLiteral("/%1").arg(*product.id));
   const ApiResult r = co_await asking;
   if (!alive) co_return std::nullopt;
   if (r.ok() && !envelope::statusTrue(r.body())) {

@@ -12,6 +12,11 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QTimer>
+
+#include "core/api_client.h"
 
 LeaveGuard::LeaveGuard(QWidget* screen, QString question, State state)
     : QObject(screen), m_question(std::move(question)), m_state(std::move(state)) {
@@ -115,26 +120,83 @@ bool leaveWaiting(const QWidget* screen) {
   return g && g->leaveWaiting();
 }
 
+namespace {
+
+// How long a way out waits on a save before it asks instead: the write's own time-out and the read
+// after it, with room to spare (about a minute with the client's 20 s time-outs).
+int leaveWaitLimitMs() {
+  const HttpClient::Options& o = ApiClient::getClient()->options();
+  return std::max(3 * std::max(o.connectTimeoutMs, o.receiveTimeoutMs), 3000);
+}
+
+// Resumes when `obj` emits `signal`, when it goes, or after `ms`, whichever comes first; on a
+// later turn of the event loop.
+template <typename Obj, typename T, typename... Args>
+QCoro::Task<> changedGoneOrAfter(Obj* obj, void (T::*signal)(Args...), int ms) {
+  auto* relay = new ResultRelay;  // no parent: it must outlive `obj`
+  QObject::connect(obj, signal, relay, [relay](Args...) { relay->deliver(true); }, Qt::QueuedConnection);
+  QObject::connect(obj, &QObject::destroyed, relay, [relay] { relay->deliver(false); }, Qt::QueuedConnection);
+  QTimer::singleShot(std::max(ms, 0), relay, [relay] { relay->deliver(false); });
+  co_await qCoro(relay, &ResultRelay::done);
+  relay->deleteLater();
+}
+
+// The line a way out shows while it waits for a save: the user sees why nothing closes yet.
+class WaitNotice final {
+ public:
+  explicit WaitNotice(QWidget* root) : m_root(root) {}
+  ~WaitNotice() { delete m_label.data(); }
+  void show() {
+    if (m_label || !m_root) return;
+    QWidget* window = m_root->window();
+    m_label = plainLabel(QStringLiteral("بانتظار رد الخادم على الحفظ قبل الإغلاق…"), window);
+    m_label->setObjectName(QStringLiteral("leaveWaitNotice"));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setStyleSheet(QStringLiteral("QLabel#leaveWaitNotice { background: #1F2937; color: white; border-radius: 10px;"
+                                          " padding: 8px 14px; font-weight: 700; }"));
+    m_label->adjustSize();
+    m_label->move((window->width() - m_label->width()) / 2, 16);
+    m_label->show();
+    m_label->raise();
+  }
+
+ private:
+  QPointer<QWidget> m_root;
+  QPointer<QLabel> m_label;
+};
+
+}  // namespace
+
 QCoro::Task<bool> mayLeave(QWidget* root) {
   // A write sent from the screen is answered (and its outcome shown) before anything else is asked.
   QPointer<QWidget> alive(root);
   const quint64 since = WritesNotifier::instance()->serial;
-  while (alive && writesOutUnder(alive)) {
-    auto changed = qCoro(WritesNotifier::instance(), &WritesNotifier::changed);
+  QDeadlineTimer limit(leaveWaitLimitMs());
+  WaitNotice notice(root);
+  while (alive && writesOutUnder(alive) && !limit.hasExpired()) {
+    notice.show();
+    auto changed = changedGoneOrAfter(WritesNotifier::instance(), &WritesNotifier::changed, int(limit.remainingTime()));
     co_await changed;
   }
   if (!alive) co_return false;
   bool asked = false;
+  bool gaveUp = writesOutUnder(alive);
   for (QPointer<LeaveGuard> g : guardsUnder(root)) {
     if (!g) continue;
     // The save's answer is handled by its screen before the screen goes.
     ++g->m_waiting;
-    while (g && g->held() == Held::Saving) {
-      auto changed = resultOrGone(g.data(), &LeaveGuard::changed);
+    while (g && g->held() == Held::Saving && !limit.hasExpired()) {
+      notice.show();
+      auto changed = changedGoneOrAfter(g.data(), &LeaveGuard::changed, int(limit.remainingTime()));
       co_await changed;
     }
     if (!g) continue;  // the screen closed itself (a saved form)
     --g->m_waiting;
+    if (!alive) co_return false;
+    if (g->held() == Held::Saving) {
+      gaveUp = true;
+      continue;
+    }
     if (g->held() != Held::Work) continue;
     QWidget* screen = g->screen();
     asked = true;
@@ -142,9 +204,9 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
     const std::optional<bool> discard = co_await asking;
     if (!discard.value_or(false)) co_return false;
   }
-  // The way out waited on a write that ended without an answer: the user learns it may still
-  // arrive before the screen goes.
-  if (!asked && alive && endedUnknownUnder(alive, since)) {
+  // The way out waited on a write that ended without an answer, or waited as long as it should and
+  // the write is still out: the user learns it may still arrive before the screen goes.
+  if (alive && (gaveUp || (!asked && endedUnknownUnder(alive, since)))) {
     auto asking = showConfirmDialog(alive, QStringLiteral("تأكيد العملية"), kLeaveUnknownText, QStringLiteral("مغادرة"));
     const std::optional<bool> leave = co_await asking;
     if (!leave.value_or(false)) co_return false;

@@ -29,6 +29,10 @@ class InvoiceLedger {
 
   // Why a save must not go now, or none.
   std::optional<QString> blocker(const QString& number) const;
+  // A save went and no configuration load has brought a number since.
+  bool awaitingFresh() const { return m_awaitingFresh; }
+  // The numbers this screen stored or retired: never sent again under them.
+  QSet<QString> spent() const { return m_sent + m_retired; }
 
  private:
   QSet<QString> m_sent;

@@ -442,7 +442,9 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
   if (!m_session->begin()) co_return;
   const QString invoices = collections::installmentInvoices();
   const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
-  auto sending = m_session->save({invoices, InstallmentInvoiceRequest::build(m_state), number, invoices});
+  InvoicePost post{invoices, InstallmentInvoiceRequest::build(m_state), number, invoices};
+  post.total = m_state.totals().total;
+  auto sending = m_session->save(std::move(post));
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   if (r.ok()) showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));

@@ -77,6 +77,8 @@ CreateOrderScreen::CreateOrderScreen(QWidget* parent) : QWidget(parent) {
     m_state.saving = held;
     redraw();
   });
+  // An order is no invoice: leaving asks about the order.
+  m_session->setDiscardQuestion(QStringLiteral("تجاهل الطلب الحالي؟"));
   connect(m_session, &EntrySession::checkRequested, this, [this] { _saveOrder(); });
   m_bind = new EntryBinder(this);
   setAttribute(Qt::WA_StyledBackground);

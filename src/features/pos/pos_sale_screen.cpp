@@ -555,7 +555,9 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   QPointer<PosSaleScreen> self(this);
   if (!m_session->outcomeUnknown()) m_state.trimStoredTexts();
   const QString sales = collections::posSales();
-  auto sending = m_session->save({sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales});
+  InvoicePost post{sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales};
+  post.total = m_state.totals().total;
+  auto sending = m_session->save(std::move(post));
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   if (!r.ok()) {
@@ -567,7 +569,7 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   const Json& id = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
                                                                     : json::at(json::at(r.answer->body(), "data"), "sale_id");
   const std::optional<qint64> saleId = lenient::integerOrNone(id);
-  const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
+  const QString number = r.number.isEmpty() ? m_state.invoiceNo.value_or(QString()).trimmed() : r.number;
   // The question of a printer that may still be printing is asked on the counter, mid-save.
   SilentPrint print = SilentPrint::Failed;
   if (saleId) print = co_await _silentPrintSale(*saleId, this);

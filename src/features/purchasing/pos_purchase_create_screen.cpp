@@ -441,7 +441,11 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   QPointer<PosPurchaseCreateScreen> self(this);
   const QString purchases = collections::posPurchases();
   const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
-  auto sending = m_session->save({purchases, PurchaseInvoiceRequest::build(m_state), number, purchases});
+  InvoicePost post{purchases, PurchaseInvoiceRequest::build(m_state), number, purchases};
+  // A stored purchase line gives the price paid back as its `purchase_price`.
+  post.linePriceKey = QStringLiteral("purchase_price");
+  post.total = m_state.totals().total;
+  auto sending = m_session->save(std::move(post));
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   if (r.ok()) {

@@ -8,7 +8,9 @@
 #include "ui/ui_components.h"
 
 #include <QEvent>
+#include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,49 +20,161 @@
 
 namespace {
 
-// Looks the invoice `number` up in `listPath` by its `search` and tells the app's memory of
-// unknown outcomes what the list holds; `found` gets the row. Needs no screen: the memory may run
-// it after the entry that sent the invoice is gone.
-QCoro::Task<kit::Seen> lookUpInvoice(QString listPath, QString number, std::shared_ptr<Json> found) {
-  QueryItems query;
-  query.append({QStringLiteral("search"), number});
-  auto asking = ApiClient::getClient()->get(listPath, query);
-  const ApiResult r = co_await asking;
-  const Json* rows = r.ok() && envelope::statusTrue(r.body()) ? envelope::listRows(r.body()) : nullptr;
+// What proves a stored invoice is the one sent: its number, its lines and its total.
+struct InvoiceProof {
+  QString listPath;
+  QString detailsPath;
+  QString number;
+  QString priceKey;
+  Json lines;  // the `items` sent
+  std::optional<double> total;
+};
+
+InvoiceProof proofOf(const InvoicePost& invoice, const QString& number) {
+  InvoiceProof p;
+  p.listPath = invoice.listPath;
+  p.detailsPath = invoice.detailsPath.isEmpty() ? invoice.listPath : invoice.detailsPath;
+  p.number = number.trimmed();
+  p.priceKey = invoice.linePriceKey;
+  p.lines = invoice.body.is_object() ? json::at(invoice.body, "items") : Json();
+  p.total = invoice.total;
+  return p;
+}
+
+// A number or numeric text; nullopt for anything else.
+std::optional<double> numberIn(const Json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return numtext::parseUserNumber(json::text(value).trimmed());
+  return std::nullopt;
+}
+
+// A line as compared: its quantity and price as numbers, in cents.
+QString lineKey(const Json& qty, const Json& price) {
+  const std::optional<double> q = numberIn(qty);
+  const std::optional<double> p = numberIn(price);
+  if (!q || !p) return {};
+  return QStringLiteral("%1x%2").arg(std::llround(*q * 1000)).arg(std::llround(*p * 100));
+}
+
+// Whether a stored invoice's `items` hold the lines sent, in any order.
+bool sameLines(const Json& stored, const InvoiceProof& p) {
+  if (!stored.is_array() || !p.lines.is_array() || stored.size() != p.lines.size()) return false;
+  QStringList a, b;
+  for (const Json& line : stored) {
+    const Json& qty = json::at(line, "qty").is_null() ? json::at(line, "quantities") : json::at(line, "qty");
+    a.append(lineKey(qty, json::at(line, p.priceKey.toStdString().c_str())));
+  }
+  for (const Json& line : p.lines) b.append(lineKey(json::at(line, "qty"), json::at(line, "price")));
+  if (a.contains(QString()) || b.contains(QString())) return false;
+  a.sort();
+  b.sort();
+  return a == b;
+}
+
+bool sameTotal(const Json& record, const std::optional<double>& total) {
+  if (!total) return true;
+  const Json& stored = json::at(record, "totalAmount");
+  if (stored.is_null()) return false;
+  return std::abs(lenient::amountNumber(stored) - *total) < 0.0051;
+}
+
+// A listed row as proof of the invoice: not it (another number, another total), or a candidate
+// whose lines only its details show.
+kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
+  if (p.number.isEmpty() || json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) return kit::Seen::NotYet;
+  if (!json::at(row, "totalAmount").is_null() && !sameTotal(row, p.total)) return kit::Seen::NotYet;
+  if (sameLines(json::at(row, "items"), p)) return kit::Seen::Landed;
+  return kit::Seen::Unread;
+}
+
+// Looks the invoice up in its list by its number, then reads each row of that number alone for its
+// lines; `found` gets the row that proves it. Needs no screen: the memory may run it after the
+// entry that sent the invoice is gone.
+QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found) {
+  if (p.number.isEmpty()) co_return kit::Seen::Unread;
+  auto listing = kit::readEveryPage(p.listPath, {{QStringLiteral("search"), p.number}});
+  const std::optional<Json> rows = co_await listing;
   if (!rows) co_return kit::Seen::Unread;
-  kit::sawRows(listPath, *rows, false);
+  bool unread = false;
   for (const Json& row : *rows) {
-    if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) {
+    const kit::Seen seen = judgeRow(row, p);
+    if (seen == kit::Seen::Landed) {
+      *found = row;
+      co_return kit::Seen::Landed;
+    }
+    if (seen == kit::Seen::NotYet) continue;
+    const std::optional<qint64> id = kit::idOf(row);
+    if (!id) {
+      unread = true;
+      continue;
+    }
+    auto reading = ApiClient::getClient()->get(p.detailsPath + QLatin1Char('/') + QString::number(*id));
+    const ApiResult details = co_await reading;
+    const Json& record = json::at(details.body(), "data");
+    if (!details.ok() || !envelope::statusTrue(details.body()) || !record.is_object()) {
+      unread = true;
+      continue;
+    }
+    if (sameLines(json::at(record, "items"), p) && sameTotal(record, p.total)) {
       *found = row;
       co_return kit::Seen::Landed;
     }
   }
-  co_return kit::Seen::NotYet;
+  co_return unread ? kit::Seen::Unread : kit::Seen::NotYet;
 }
 
 // Whether a stored invoice can be looked up: the entry has a list to search and a number.
 bool invoiceLookable(const InvoicePost& invoice) { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
 
+// An invoice found stored, in the user's words: its number and when it was made.
+QString describeInvoice(const Json& row) {
+  QString text = QStringLiteral("الفاتورة ") + json::text(json::at(row, "invoiceNumber")).trimmed();
+  for (const char* key : {"saleDate", "purchaseDate", "date"}) {
+    const QString day = json::text(json::at(row, key)).trimmed();
+    if (!day.isEmpty()) {
+      text += QStringLiteral("، بتاريخ ") + day;
+      break;
+    }
+  }
+  const QString at = json::text(json::at(row, "created_at")).trimmed();
+  if (!at.isEmpty()) text += QStringLiteral("، الساعة ") + at.section(QLatin1Char(' '), 1).left(5);
+  return text;
+}
+
 // What the write road remembers an invoice by: the list it shows in and its values without its
-// number and date. A stored row with the invoice's number is it.
+// number and date. A stored row with the invoice's number, lines and total is it.
 kit::Reread invoiceTarget(const InvoicePost& invoice) {
   Json values = invoice.body;
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
-  const QString number = invoice.number.trimmed();
   const bool lookable = invoiceLookable(invoice);
-  kit::Reread target = kit::Reread::created(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
-                                            [number](const Json& row) {
-                                              return !number.isEmpty() && json::text(json::at(row, "invoiceNumber")).trimmed() == number;
-                                            });
-  target.anyRow().asking(lookable ? kit::unknown::notFoundQuestion() : kit::unknown::resendQuestion());
+  const InvoiceProof proof = proofOf(invoice, invoice.number);
+  kit::Reread target = kit::Reread::createdJudged(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
+                                                  [proof](const Json& row) { return judgeRow(row, proof); });
+  target.anyRow().asking(lookable ? kit::unknown::notFoundQuestion() : kit::unknown::resendQuestion()).describedBy(describeInvoice);
   if (lookable) {
-    const QString listPath = invoice.listPath;
-    target.readBy([listPath, number] { return lookUpInvoice(listPath, number, std::make_shared<Json>()); });
+    auto found = std::make_shared<Json>();
+    target.foundIn(found).readBy([proof, found] { return lookUpInvoice(proof, found); });
   } else {
     target.readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
   }
   return target;
+}
+
+// The next number after `number` that none of `taken` holds ("INV-00007" -> "INV-00008"), keeping
+// its digits' width; empty when it has no digits at its end.
+QString nextFreeNumber(const QString& number, const QSet<QString>& taken) {
+  int digits = 0;
+  while (digits < number.size() && number[number.size() - 1 - digits].isDigit() && number[number.size() - 1 - digits].unicode() < 128)
+    ++digits;
+  if (digits == 0 || digits > 15) return {};
+  const QString prefix = number.left(number.size() - digits);
+  qint64 n = number.right(digits).toLongLong();
+  for (int tries = 0; tries < 1000; ++tries) {
+    const QString next = prefix + QString::number(++n).rightJustified(digits, QLatin1Char('0'));
+    if (!taken.contains(next)) return next;
+  }
+  return {};
 }
 
 }  // namespace
@@ -81,10 +195,14 @@ EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<b
 }
 
 void EntrySession::guardLeaving() {
-  auto* guard = new LeaveGuard(m_screen, kDiscardInvoiceText, [self = QPointer<EntrySession>(this)] {
+  m_guard = new LeaveGuard(m_screen, kDiscardInvoiceText, [self = QPointer<EntrySession>(this)] {
     return self ? self->leaveState() : Held::Nothing;
   });
-  connect(this, &EntrySession::savingChanged, guard, &LeaveGuard::notify);
+  connect(this, &EntrySession::savingChanged, m_guard, &LeaveGuard::notify);
+}
+
+void EntrySession::setDiscardQuestion(const QString& question) {
+  if (m_guard) m_guard->setQuestion([question] { return question; });
 }
 
 Held EntrySession::leaveState() const {
@@ -131,7 +249,7 @@ void EntrySession::goOnEditing() {
 
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
-  auto looking = lookUpInvoice(invoice.listPath, invoice.number.trimmed(), m_lastFound);
+  auto looking = lookUpInvoice(proofOf(invoice, invoice.number), m_lastFound);
   const kit::Seen seen = co_await looking;
   if (!self) co_return std::nullopt;
   if (seen == kit::Seen::Unread) {
@@ -158,6 +276,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
       m_lookedUp = false;
       result.outcome = InvoicePostResult::Outcome::Found;
       result.found = *m_lastFound;
+      result.number = held.number;
       co_return result;
     }
     m_lookedUp = true;
@@ -174,21 +293,30 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
 QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool asked) {
   QPointer<EntrySession> self(this);
   InvoicePostResult result;
+  result.number = invoice.number.trimmed();
   // The road holds the screen while the invoice is out; after an answer that never came it looks
   // the invoice up by its number at once. The same cart whose save went unanswered on an earlier
-  // entry is the same target: the road looks that one up first and asks before this one goes.
+  // entry is the same target: the road looks that one up first (under the number it went with)
+  // and asks before this one goes.
   ApiRequest request = kit::request("POST", invoice.path, invoice.body);
   kit::Reread lookup = invoiceTarget(invoice);
   lookup.in(m_screen);
-  if (asked) lookup.askedAlready();
-  QString lookFor = invoice.number.trimmed();
-  if (const std::optional<ApiRequest> earlier = kit::heldWrite(lookup.key(request)); earlier && earlier->json)
-    lookFor = json::text(json::at(*earlier->json, "invoiceNumber")).trimmed();
+  if (asked) lookup.askedAlready().resend();
   *m_lastFound = Json();
-  if (invoiceLookable(invoice) && !lookFor.isEmpty()) {
-    const QString listPath = invoice.listPath;
+  if (invoiceLookable(invoice)) {
+    const QString key = lookup.key(request);
     std::shared_ptr<Json> found = m_lastFound;
-    lookup.shownBy([listPath, lookFor, found] { return lookUpInvoice(listPath, lookFor, found); });
+    lookup.foundIn(found);
+    // The invoice the memory holds for this target when the read runs: the earlier one before this
+    // goes, this one after it.
+    lookup.shownBy([key, invoice, found]() -> QCoro::Task<kit::Seen> {
+      const std::optional<ApiRequest> held = kit::heldWrite(key);
+      const QString number = held && held->json ? json::text(json::at(*held->json, "invoiceNumber")).trimmed() : invoice.number;
+      InvoicePost judged = invoice;
+      if (held && held->json) judged.body = *held->json;
+      auto looking = lookUpInvoice(proofOf(judged, number), found);
+      co_return co_await looking;
+    });
   }
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
   const kit::Sent sent = co_await sending;
@@ -196,8 +324,8 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   ApiResult r = sent.result;
   m_lookedUp = false;
   if (sent.landed) {
-    // Found stored by its number (this one, or the earlier save of the same cart): the cart on
-    // screen is the one that went.
+    // Found stored by its number, lines and total (this one, or the held one sent again): the
+    // cart on screen is the one that went.
     m_ledger.outcomeChecked(true);
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;
@@ -236,16 +364,27 @@ QCoro::Task<InvoicePostResult> EntrySession::save(InvoicePost invoice) {
     co_return co_await resolving;
   }
   InvoicePostResult result;
-  if (const std::optional<QString> blocker = m_ledger.blocker(invoice.number)) {
-    showToast(m_screen, *blocker, false);
+  // A save went and no load has brought a number since: the one on screen is spent.
+  if (m_ledger.awaitingFresh()) {
+    showToast(m_screen, staleInvoiceNumberText(), false);
     co_return result;
   }
-  // An earlier save without a number went unanswered and the user went on editing, or this
-  // number went unanswered and was not found: the earlier request may still be stored.
-  if (m_ledger.unknownNumber() || m_ledger.isRetired(invoice.number)) {
-    auto asking = kit::askResend(m_screen, m_ledger.unknownNumber() ? kit::unknown::resendQuestion() : kit::unknown::notFoundQuestion());
-    const bool again = co_await asking;
-    if (!self || !again) co_return result;
+  const QString number = invoice.number.trimmed();
+  if (!number.isEmpty() && !invoice.listPath.isEmpty()) {
+    // A number stored from here, or held by an invoice (from any entry) that may still be stored,
+    // never goes again: this one takes the next free number.
+    QSet<QString> taken = m_ledger.spent();
+    for (const QString& held : kit::heldValues(invoice.listPath, "invoiceNumber")) taken.insert(held);
+    if (taken.contains(number)) {
+      const QString next = nextFreeNumber(number, taken);
+      if (next.isEmpty()) {
+        showToast(m_screen, staleInvoiceNumberText(), false);
+        co_return result;
+      }
+      showToast(m_screen, QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(number, next), true);
+      invoice.number = next;
+      if (invoice.body.is_object()) invoice.body["invoiceNumber"] = next.toStdString();
+    }
   }
   auto sending = send(std::move(invoice));
   co_return co_await sending;

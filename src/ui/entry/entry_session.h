@@ -38,8 +38,13 @@ struct InvoicePost {
   // them a body names what the user meant, so that a new entry of a cart whose save went
   // unanswered is asked about before it goes.
   QStringList varying{QStringLiteral("invoiceNumber"), QStringLiteral("saleDate"), QStringLiteral("purchaseDate")};
+  // A stored invoice is this one only when its number, its lines and its total are: its lines are
+  // read from <detailsPath>/<id> (by default the list's path), each with `qty` and, under
+  // `linePriceKey`, the price sent as the line's `price`; its row's `totalAmount` is `total`.
+  QString detailsPath;
+  QString linePriceKey = QStringLiteral("price");
+  std::optional<double> total;
 };
-
 struct InvoicePostResult {
   enum class Outcome {
     Saved,     // the server answered with success
@@ -52,6 +57,9 @@ struct InvoicePostResult {
   Outcome outcome = Outcome::Stopped;
   std::optional<ApiResult> answer;
   Json found;
+  // The number the invoice went under: the one loaded, or the next free one when that one is
+  // held by an earlier invoice whose outcome is unknown.
+  QString number;
   bool ok() const { return outcome == Outcome::Saved || outcome == Outcome::Found; }
 };
 
@@ -89,14 +97,18 @@ class EntrySession final : public QObject {
 
   // Whether the entry holds work a discard would lose (a non-empty cart, typed entries).
   std::function<bool()> unsavedWork;
+  // The question before a way out throws the entry's work away ("تجاهل الفاتورة الحالية؟" unless
+  // set: an order asks about the order).
+  void setDiscardQuestion(const QString& question);
   // What leaving would lose: the save that is out, the user's work or a save whose answer never
-  // came, else nothing. The leave check asks "تجاهل الفاتورة الحالية؟" for work.
+  // came, else nothing. The leave check asks the discard question for work.
   Held leaveState() const;
 
-  // Sends the invoice; refuses a number already stored. While an earlier save is held, `invoice`
-  // is not looked at: the held one is looked up by its number (Found with its list row), and
-  // goes again only after the question. Shows its own notices for Stopped; the other outcomes
-  // are the screen's to show.
+  // Sends the invoice; refuses a number already stored while no fresh one has loaded, and sends
+  // under the next free number one that an earlier invoice whose outcome is unknown still holds.
+  // While an earlier save is held, `invoice` is not looked at: the held one is looked up by its
+  // number, lines and total (Found with its list row), and goes again only after the question.
+  // Shows its own notices for Stopped; the other outcomes are the screen's to show.
   QCoro::Task<InvoicePostResult> save(InvoicePost invoice);
   // The notice of a save that failed: the refusal's message (else `refusedText`), or the text
   // `errorText` makes of the error.
@@ -121,6 +133,7 @@ class EntrySession final : public QObject {
   void redrawNote();
   void guardLeaving();
   QPointer<QWidget> m_screen;
+  QPointer<LeaveGuard> m_guard;
   InvoiceLedger m_ledger;
   std::shared_ptr<Json> m_lastFound = std::make_shared<Json>();
   bool m_saving = false;

@@ -164,7 +164,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     m_cancel = new QPushButton(QStringLiteral("إلغاء"));
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setProperty("kind", "outlined");
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { leave(); });
     actions->addWidget(m_cancel);
     actions->addWidget(m_check);
     actions->addWidget(m_save);
@@ -183,7 +183,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
       m_cancel->setObjectName(QStringLiteral("cancelButton"));
       m_cancel->setProperty("kind", "outlined");
       m_cancel->setMinimumHeight(44);
-      connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+      connect(m_cancel, &QPushButton::clicked, this, [this] { leave(); });
       saveRow->addWidget(m_cancel, 1);
     }
     saveRow->addWidget(m_check, 1);
@@ -200,7 +200,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
       m_cancel->setObjectName(QStringLiteral("cancelButton"));
       m_cancel->setProperty("kind", "outlined");
       m_cancel->setMinimumHeight(44);
-      connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+      connect(m_cancel, &QPushButton::clicked, this, [this] { leave(); });
       formColumn->addWidget(m_cancel);
     }
     if (m_shown != Shown::Sheet) formColumn->addStretch(1);
@@ -268,31 +268,145 @@ QCoro::Task<> FormHost::findAndClose() {
 }
 
 namespace {
-// The texts a save sent, by key: a JSON body's plain values, a form's text parts. Keys that only
+
+// One value a save sent: text, a list of texts (a key ending in "[]", or repeated), or any JSON a
+// body carries; a picture sent as a file, which no read gives back.
+struct SentValue {
+  std::string key;
+  Json value;
+  bool file = false;
+};
+
+// The values a save sent, by key: a JSON body's keys, a form's text parts and files. Keys that only
 // steer the server (`_method`) are left out.
-QList<QPair<std::string, QString>> sentTexts(const ApiRequest& request) {
-  QList<QPair<std::string, QString>> out;
+QList<SentValue> sentValues(const ApiRequest& request) {
+  QList<SentValue> out;
   if (request.json && request.json->is_object()) {
     for (auto it = request.json->begin(); it != request.json->end(); ++it)
-      if ((it.value().is_string() || it.value().is_number()) && it.key().rfind('_', 0) != 0)
-        out.append({it.key(), json::text(it.value()).trimmed()});
+      if (it.key().rfind('_', 0) != 0) out.append({it.key(), it.value(), false});
   }
-  if (request.form)
-    for (const FormPart& part : request.form->parts())
-      if (!part.isFile() && !part.name.startsWith(QLatin1Char('_'))) out.append({part.name.toStdString(), part.value.trimmed()});
+  if (request.form) {
+    for (const FormPart& part : request.form->parts()) {
+      if (part.name.startsWith(QLatin1Char('_'))) continue;
+      const std::string key = part.name.toStdString();
+      if (part.isFile()) {
+        out.append({key, Json(part.fileName.toStdString()), true});
+        continue;
+      }
+      auto same = std::find_if(out.begin(), out.end(), [&](const SentValue& v) { return v.key == key && !v.file; });
+      const Json text(part.value.toStdString());
+      if (same == out.end()) {
+        out.append({key, part.name.endsWith(QStringLiteral("[]")) ? Json::array({text}) : text, false});
+      } else if (same->value.is_array()) {
+        same->value.push_back(text);
+      } else {
+        same->value = Json::array({same->value, text});
+      }
+    }
+  }
   return out;
 }
 
-// A value a record gives back for one that was sent: the same text, or the same number written
-// another way (5000 and 5000.0).
-bool sameValue(const Json& held, const QString& sent) {
-  // A flag sent as 1 or 0 comes back as true or false.
-  if (held.is_boolean()) return lenient::flag(held) == lenient::flag(Json(sent.toStdString()));
-  const QString text = json::text(held).trimmed();
-  if (text == sent) return true;
-  const std::optional<double> a = numtext::parseUserNumber(text);
-  const std::optional<double> b = numtext::parseUserNumber(sent);
-  return a && b && std::abs(*a - *b) < 1e-9;
+// The segments of a sent key read as a path: "stocks[0][price]" -> stocks, 0, price; "ids[]" -> ids, [].
+QStringList keyPath(const QString& key) {
+  QStringList out;
+  const int open = key.indexOf(QLatin1Char('['));
+  if (open < 0) return {key};
+  out.append(key.left(open));
+  int at = open;
+  while (at < key.size() && key[at] == QLatin1Char('[')) {
+    const int close = key.indexOf(QLatin1Char(']'), at);
+    if (close < 0) return {key};
+    const QString inner = key.mid(at + 1, close - at - 1);
+    out.append(inner.isEmpty() ? QStringLiteral("[]") : inner);
+    at = close + 1;
+  }
+  return at == key.size() ? out : QStringList{key};
+}
+
+// `record` along `path`: nullopt where a key is absent (present and null is a value).
+std::optional<Json> along(const Json& record, const QStringList& path, int from = 0) {
+  if (from == path.size()) return record;
+  const QString& step = path[from];
+  if (step == QLatin1String("[]")) {
+    if (!record.is_array()) return std::nullopt;
+    Json out = Json::array();
+    for (const Json& element : record) {
+      const std::optional<Json> got = along(element, path, from + 1);
+      if (!got) return std::nullopt;
+      out.push_back(*got);
+    }
+    return out;
+  }
+  if (record.is_array()) {
+    bool ok = false;
+    const int index = step.toInt(&ok);
+    if (!ok || index < 0 || std::size_t(index) >= record.size()) return std::nullopt;
+    return along(record[std::size_t(index)], path, from + 1);
+  }
+  if (!record.is_object()) return std::nullopt;
+  const std::string key = step.toStdString();
+  if (!record.contains(key)) return std::nullopt;
+  return along(json::at(record, key.c_str()), path, from + 1);
+}
+
+// A value as text for comparing: trimmed; null is empty; a flag sent as 1 or 0 matches true/false.
+QString plainText(const Json& v) { return v.is_null() ? QString() : json::text(v).trimmed(); }
+
+// Whether a value a record gives back is the one sent: the same text, the same number written
+// another way (5000 and 5000.0, or rounded to cents by the server), null for an empty text, a flag
+// for 1 or 0, the same list in any order, the same object key by key.
+Seen sameValue(const Json& held, const Json& sent) {
+  if (sent.is_array()) {
+    if (!held.is_array()) return held.is_null() && sent.empty() ? Seen::Landed : Seen::NotYet;
+    if (held.size() != sent.size()) return Seen::NotYet;
+    QStringList a, b;
+    for (const Json& v : held) a.append(plainText(v));
+    for (const Json& v : sent) b.append(plainText(v));
+    a.sort();
+    b.sort();
+    if (a == b) return Seen::Landed;
+    // Numbers written another way: compared one by one in order once sorted as numbers.
+    std::vector<double> x, y;
+    for (const QString& t : a) if (auto n = numtext::parseUserNumber(t)) x.push_back(*n); else return Seen::NotYet;
+    for (const QString& t : b) if (auto n = numtext::parseUserNumber(t)) y.push_back(*n); else return Seen::NotYet;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (std::abs(x[i] - y[i]) > 0.0051) return Seen::NotYet;
+    return Seen::Landed;
+  }
+  if (sent.is_object()) {
+    if (!held.is_object()) return Seen::NotYet;
+    Seen worst = Seen::Landed;
+    for (auto it = sent.begin(); it != sent.end(); ++it) {
+      if (!held.contains(it.key())) {
+        worst = Seen::Unread;
+        continue;
+      }
+      const Seen one = sameValue(json::at(held, it.key().c_str()), it.value());
+      if (one == Seen::NotYet) return Seen::NotYet;
+      if (one == Seen::Unread) worst = Seen::Unread;
+    }
+    return worst;
+  }
+  if (held.is_boolean()) return lenient::flag(held) == lenient::flag(Json(plainText(sent).toStdString())) ? Seen::Landed : Seen::NotYet;
+  if (held.is_array() || held.is_object()) return Seen::NotYet;
+  const QString a = plainText(held);
+  const QString b = plainText(sent);
+  if (a == b) return Seen::Landed;
+  const std::optional<double> x = numtext::parseUserNumber(a);
+  const std::optional<double> y = numtext::parseUserNumber(b);
+  return x && y && std::abs(*x - *y) < 0.0051 ? Seen::Landed : Seen::NotYet;
+}
+
+using FieldRead = std::function<std::optional<Json>(const Json& record)>;
+using Readers = QHash<QString, FieldRead>;
+
+std::optional<Json> readBack(const Readers& readers, const Json& record, const std::string& key) {
+  const QString name = QString::fromStdString(key);
+  if (const auto it = readers.constFind(name); it != readers.cend()) return (*it)(record);
+  return along(record, keyPath(name));
 }
 
 // The path a write went to, without a query, and the record it names by its last segment.
@@ -304,36 +418,59 @@ std::optional<qint64> lastId(const QString& path) {
 }
 }  // namespace
 
+FormHost::FieldRead FormHost::readAt(const QString& recordPath) {
+  QStringList path;
+  for (const QString& part : recordPath.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+    if (part.endsWith(QStringLiteral("[]"))) {
+      path.append(part.chopped(2));
+      path.append(QStringLiteral("[]"));
+    } else {
+      path.append(part);
+    }
+  }
+  return [path](const Json& record) { return along(record, path); };
+}
+
+void FormHost::readsBack(const QString& sentKey, FieldRead read) { m_readers.insert(sentKey, std::move(read)); }
+void FormHost::readsBack(const QString& sentKey, const QString& recordPath) { readsBack(sentKey, readAt(recordPath)); }
+
 std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiRequest& sent) const {
-  const QList<QPair<std::string, QString>> texts = sentTexts(sent);
-  return [texts](const Json& row) {
+  const QList<SentValue> values = sentValues(sent);
+  const Readers readers = m_readers;
+  return [values, readers](const Json& row) {
     // Every value the row gives back must be the one sent, and one of them must be a text that
     // is no number: a status or an amount alike is no proof that this is the record.
     bool named = false;
-    for (const auto& [key, value] : texts) {
-      if (value.isEmpty()) continue;
-      const Json& held = json::at(row, key.c_str());
-      if (held.is_null() || held.is_object() || held.is_array()) continue;
-      if (!sameValue(held, value)) return false;
-      if (!numtext::parseUserNumber(value)) named = true;
+    for (const SentValue& v : values) {
+      if (v.file) continue;
+      const std::optional<Json> held = readBack(readers, row, v.key);
+      if (!held) continue;
+      if (sameValue(*held, v.value) != Seen::Landed) return false;
+      const QString text = v.value.is_string() ? plainText(v.value) : QString();
+      if (!text.isEmpty() && !numtext::parseUserNumber(text)) named = true;
     }
     return named;
   };
 }
 
-std::function<bool(const Json* record)> FormHost::editLanded(const ApiRequest& sent) const {
-  const QList<QPair<std::string, QString>> texts = sentTexts(sent);
-  return [texts](const Json* record) {
-    if (!record) return false;
-    // Every value the record gives back is the one sent; one at least must be given back.
-    bool compared = false;
-    for (const auto& [key, value] : texts) {
-      const Json& held = json::at(*record, key.c_str());
-      if (held.is_null() || held.is_object() || held.is_array()) continue;
-      if (!sameValue(held, value)) return false;
-      compared = true;
+Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
+  const QList<SentValue> values = sentValues(sent);
+  const Readers readers = m_readers;
+  return [values, readers](const Json* record) {
+    if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
+    // One value that differs settles it; one the record does not show leaves it unread.
+    Seen worst = Seen::Landed;
+    for (const SentValue& v : values) {
+      if (v.file) {
+        worst = Seen::Unread;
+        continue;
+      }
+      const std::optional<Json> held = readBack(readers, *record, v.key);
+      const Seen one = held ? sameValue(*held, v.value) : Seen::Unread;
+      if (one == Seen::NotYet) return Seen::NotYet;
+      if (one == Seen::Unread) worst = Seen::Unread;
     }
-    return compared;
+    return worst;
   };
 }
 
@@ -354,13 +491,7 @@ std::optional<qint64> FormHost::savedRecordId(const ApiRequest& sent) const {
 
 FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
   const QString collection = saveCollection(sent);
-  return {collection, [collection]() -> QCoro::Task<std::optional<Json>> {
-            auto reading = ApiClient::getClient()->get(collection);
-            const ApiResult result = co_await reading;
-            const Json* rows = result.ok() ? envelope::listRows(result.body()) : nullptr;
-            if (!rows) co_return std::nullopt;
-            co_return *rows;
-          }};
+  return {collection, [collection]() { return readEveryPage(collection); }, {}};
 }
 
 FormHost::SavedList FormHost::rowsUnder(QString collection, QString path, QString key) {
@@ -371,21 +502,15 @@ FormHost::SavedList FormHost::rowsUnder(QString collection, QString path, QStrin
             const Json& rows = json::at(json::at(result.body(), "data"), key.toStdString().c_str());
             if (!rows.is_array()) co_return std::nullopt;
             co_return rows;
-          }};
+          }, {}};
 }
 
 QCoro::Task<Seen> FormHost::findSaved() {
   if (!m_sent || m_key.isEmpty()) co_return Seen::Unread;
-  const SavedList list = savedList(*m_sent);
-  const QString key = m_key;
-  QPointer<FormHost> self(this);
-  auto reading = list.read();
-  const std::optional<Json> rows = co_await reading;
-  if (!self || !rows) co_return Seen::Unread;
-  // The memory of unknown outcomes judges the rows: only a record that was not listed before the
-  // save went proves a create.
-  kit::sawRows(list.collection, *rows, false);
-  co_return unknownAt(key) ? Seen::NotYet : Seen::Landed;
+  // The memory reads the target as it knows it (the record alone where the server reads it, else
+  // its list) and judges it.
+  auto reading = readTarget(m_key);
+  co_return co_await reading;
 }
 
 void FormHost::setTitle(const QString& title) {
@@ -403,9 +528,11 @@ QCoro::Task<> FormHost::startLoad() {
   m_loaded = false;
   m_stack->setCurrentIndex(LoadingPage);
   redraw();
+  const quint64 loading = landedSerial();
   const bool ok = co_await loadRecord();
   if (!self) co_return;
   m_loaded = ok;
+  if (ok) m_loadedAt = loading;
   m_stack->setCurrentIndex(ok ? FormPage : ErrorPage);
   redraw();
 }
@@ -415,13 +542,11 @@ void FormHost::redraw() {
   // Held while the save is out, and as it was sent while its outcome is unknown.
   const bool held = m_saving || m_unknown;
   m_save->setEnabled(ready);
-  if (m_cancel) m_cancel->setEnabled(!m_saving);
+  // The ways out stay open while saving: they wait for the save (and the read after an answer
+  // that never came) and ask when its outcome stays unknown, so the opener learns how it ended.
   m_check->setVisible(m_unknown);
   m_check->setEnabled(!m_saving);
   m_unknownNote->setVisible(m_unknown);
-  // Closed mid-save, a sheet would leave a saved record the opener never reloads for.
-  if (m_close) m_close->setEnabled(!m_saving);
-  if (BottomSheet* sheet = BottomSheet::of(this)) sheet->setDismissible(!m_saving);
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
     if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!held);
@@ -516,8 +641,8 @@ void FormHost::clearServerErrors() {
 
 Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
   QPointer<FormHost> self(this);
-  // While the form is shown its check reads the list (as it would read it); after it, the memory
-  // reads the list itself.
+  // While the form is shown its check reads (as it would read it); after it, the memory reads for
+  // itself.
   auto shown = [self]() -> QCoro::Task<Seen> {
     if (!self) co_return Seen::Unread;
     co_return co_await self->findSaved();
@@ -542,7 +667,8 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
     return r.listedBy(list.read).shownBy(shown).in(this);
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {
-    Reread r = Reread::record(Change::Edit, collection, *id, editLanded(request));
+    Reread r = Reread::recordJudged(Change::Edit, collection, *id, editLanded(request));
+    if (!list.recordsAt.isEmpty()) r.readAlone(list.recordsAt + QLatin1Char('/') + QString::number(*id));
     return r.listedBy(list.read).shownBy(shown).in(this);
   }
   // A save to a path of its own (a setting): nothing lists it; it is asked about until it is known.
@@ -565,8 +691,30 @@ QCoro::Task<> FormHost::save() {
       co_return;
     }
   }
+  const bool resending = m_unknown && m_sent;
   const bool creates = saveMayCreate(*request);
   Reread reread = saveTarget(*request, creates);
+  if (resending) reread.resend();
+  if (!creates && !resending) {
+    if (const std::optional<qint64> id = savedRecordId(*request)) {
+      const QString collection = saveCollection(*request);
+      // An earlier edit of this record whose answer never came may have landed since the form
+      // loaded: its values would go back over it. Read first, then ask.
+      m_saving = true;
+      redraw();
+      auto settling = settle(this, *request, reread);
+      co_await settling;
+      if (!self) co_return;
+      m_saving = false;
+      redraw();
+      if (landedSince(collection, *id, m_loadedAt)) {
+        auto asking = askResend(this, unknown::olderFormQuestion(), QStringLiteral("حفظ على أي حال"));
+        const bool anyway = co_await asking;
+        if (!self || !anyway) co_return;
+        m_loadedAt = landedSerial();
+      }
+    }
+  }
   m_sent = request;
   m_key = reread.key(*request);
   // Disabling the fields while saving moves the focus and with it the scroll position.
@@ -663,7 +811,7 @@ bool FormHost::eventFilter(QObject* o, QEvent* e) {
 
 void FormHost::keyPressEvent(QKeyEvent* e) {
   if (m_shown == Shown::Dialog && e->key() == Qt::Key_Escape) {
-    if (!m_saving) leave();  // waits for a save like the cancel button, and asks before typed work goes
+    leave();  // waits for a save like the cancel button, and asks before typed work goes
     return;
   }
   QWidget::keyPressEvent(e);
@@ -671,11 +819,7 @@ void FormHost::keyPressEvent(QKeyEvent* e) {
 
 void FormHost::closeEvent(QCloseEvent* e) {
   if (m_shown == Shown::Dialog) {
-    if (m_saving) {
-      e->ignore();
-      return;
-    }
-    if (!m_finished && leaveState() != Held::Nothing) {
+    if (!m_finished && (m_saving || leaveState() != Held::Nothing)) {
       e->ignore();
       leave();
       return;

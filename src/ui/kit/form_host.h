@@ -1,10 +1,16 @@
 #pragma once
 // FormHost: one form body shown as a pushed page, a bottom sheet or a dialog. It owns the saving
-// flag (the save shows a spinner and a second press is ignored; a sheet or dialog cannot be
-// closed until the save has ended, so the opener always learns how it ended), keeps save disabled until an
-// edited record has loaded (with retry), keeps everything typed on a refusal or a network failure,
-// and closes with true only after a successful save. A save that may create a record and got no
-// answer leaves the form held as sent with a check and a "send again" that asks first.
+// flag (the save shows a spinner and a second press is ignored; every way out of the form, its
+// "إلغاء", ✕, Escape and a sheet's backdrop included, waits for the save and asks when its outcome
+// stays unknown, so the opener always learns how it ended), keeps save disabled until an edited
+// record has loaded (with retry), keeps everything typed on a refusal or a network failure, and
+// closes with true only after a successful save. A save that got no answer leaves the form held as
+// sent with a check and a "send again" that reads first and asks.
+//
+// What proves a save landed is that very write read back (see write_road.h): an edit, every value
+// it sent read back equal from the record, through readsBack() where the server gives a value back
+// under another key or inside another object; a create, a row absent from a read of the list made
+// just before the save went that matches what was sent.
 //
 //   class UnitForm final : public kit::FormHost {
 //    public:
@@ -24,6 +30,7 @@
 #include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -115,28 +122,43 @@ class FormHost : public QWidget {
   // form that closes (pushed, sheet, dialog) closes with true, so its opener loads its list again;
   // a page embedded in the shell loads its record again and is free to edit.
   virtual void checkSaved();
-  // Whether the server holds what the save sent: the list it belongs to is read (savedList) and
-  // the app's memory of unknown outcomes judges it (a create by savedRecordMatcher, and only with a
-  // row that was not listed before it went; an edit by editLanded).
+  // Whether the server holds what the save sent: the record alone is read where the server reads
+  // it (SavedList::recordsAt), else the list it belongs to (savedList), and the app's memory of
+  // unknown outcomes judges it (a create by savedRecordMatcher, and only with a row that was absent
+  // from a read just before it went; an edit by editLanded).
   QCoro::Task<Seen> findSaved();
   // The list a save's record belongs to: the key the app knows it by (a list screen's path) and
-  // how its rows are read, as its screen reads them. By default the path of a create, or the path
-  // before the id of an edit, read by GET with rows under `data` or `data.data`. The read must not
-  // need the form: the app may run it after the form is gone.
+  // how its rows are read: every row that could be the record (every page, or a search by the
+  // save's own values). By default the path of a create, or the path before the id of an edit,
+  // every page of it read by GET with rows under `data` or `data.data`. The read must not need the
+  // form: the app may run it after the form is gone.
   struct SavedList {
     QString collection;
     Reread::ListRead read;
+    // Where the server reads one record alone (<recordsAt>/<id>, under `data`; 404 once gone); empty
+    // when it has no such read.
+    QString recordsAt;
   };
   virtual SavedList savedList(const ApiRequest& sent) const;
   // A list the app knows as `collection` whose rows a read of `path` gives under `data.<key>` (a
   // record's part: a party's collections, a product's batches).
   static SavedList rowsUnder(QString collection, QString path, QString key);
-  // Whether a listed row is the record a create sent: by default every text sent that the row
-  // gives back is equal, and one of them is no number. The test must not need the form: the app
-  // may run it after the form is gone.
+  // Whether a listed row is the record a create sent: by default every value sent that the row
+  // gives back (readsBack) is equal, and one of them is a text that is no number. The test must
+  // not need the form: the app may run it after the form is gone.
   virtual std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const;
-  // Whether a record as read shows an edit: every text sent that it gives back is equal.
-  virtual std::function<bool(const Json* record)> editLanded(const ApiRequest& sent) const;
+  // Whether a record as read shows an edit: every value sent reads back equal (readsBack); a value
+  // the record does not give back (or a picture sent) leaves it Unread, one that differs NotYet.
+  virtual Reread::Judge editLanded(const ApiRequest& sent) const;
+  // How a record gives back the value the save sends under `sentKey`: nullopt when it does not
+  // show it. By default the same key, a bracketed key read as a path ("stocks[0][price]"), a key
+  // ending in "[]" as the list of its parts.
+  using FieldRead = std::function<std::optional<Json>(const Json& record)>;
+  void readsBack(const QString& sentKey, FieldRead read);
+  // The same from a path in the record: keys joined by dots, "[]" for every element of a list
+  // ("shipping_address.city", "racks[].id").
+  void readsBack(const QString& sentKey, const QString& recordPath);
+  static FieldRead readAt(const QString& recordPath);
   // The path of a create, the path before the id of an edit.
   QString saveCollection(const ApiRequest& sent) const;
   // The record an edit names (its path's last segment, else the body's `id`).
@@ -171,6 +193,8 @@ class FormHost : public QWidget {
   bool m_keepingSave = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   QString m_key;                     // its target on the write road
+  quint64 m_loadedAt = 0;            // the memory's landed count when the record was loaded
+  QHash<QString, FieldRead> m_readers;
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;
   AppBar* m_bar = nullptr;

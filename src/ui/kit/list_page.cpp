@@ -460,9 +460,10 @@ void ListPage::sawRows() {
 }
 
 void ListPage::sawRowsNow() {
-  // Absence proves a delete only when no search or filter left rows out. A further page may hold
-  // rows not loaded yet, but not the one deleted: it was among the loaded rows when it went.
-  bool complete = m_list->searchTerm().trimmed().isEmpty();
+  // Absence proves something (a delete, a create not there) only when nothing was left out: no
+  // search or filter, and every page loaded. Rows move between pages as others come and go, so a
+  // row missing from the pages loaded may well be on the next one.
+  bool complete = m_list->searchTerm().trimmed().isEmpty() && !m_list->hasMore();
   for (const auto& [key, value] : m_list->rowsQuery())
     if (!value.trimmed().isEmpty() && value != QLatin1String("all")) complete = false;
   kit::sawRows(m_list->config().path, m_list->allRows(), complete);
@@ -557,31 +558,50 @@ std::optional<Json> listedRecord(const Json& rows, qint64 id) {
 }  // namespace
 
 QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
-  if (!m_list->stale()) co_return row;
   const std::optional<qint64> id = idOf(row);
-  // A second press while the list loads for the first opens nothing more.
+  // A second press while the record is read for the first opens nothing more.
   if (!id || m_refreshingRow) co_return std::nullopt;
   QPointer<ListPage> self(this);
-  const int rowsBefore = int(m_list->allRows().size());
   m_refreshingRow = true;
-  m_list->reload();
+  const ListConfig& config = m_list->config();
   std::optional<Json> fresh;
   bool failed = false;
-  for (;;) {
-    QCoro::Task<bool> ending = signalOrGone(m_list, &RemoteList::finished);  // named: GCC 12 mishandles await temporaries
-    const bool ended = co_await ending;
-    if (!ended || !self) co_return std::nullopt;
-    // A load started meanwhile (a search, a further page) decides when it ends.
-    if (m_list->loading() || m_list->loadingMore()) continue;
-    if (m_list->state() == RemoteList::State::Failed || m_list->stale() || m_list->moreFailed()) {
+  if (config.recordsAlone) {
+    // The record's own read: the server's values as they are now, whatever the list showed.
+    const QString path = config.path + QLatin1Char('/') + QString::number(*id);
+    auto reading = ApiClient::getClient()->get(path);
+    const ApiResult got = co_await reading;
+    if (!self) co_return std::nullopt;
+    if (got.ok() && succeeded(got.body(), config.success) && json::at(got.body(), "data").is_object()) {
+      fresh = json::at(got.body(), "data");
+      kit::sawRecord(path, &*fresh);
+    } else if (!got.ok() && got.error().hasAnswer() && got.error().status == 404) {
+      kit::sawRecord(path, nullptr);
+    } else {
       failed = true;
-      break;
     }
-    fresh = listedRecord(m_list->allRows(), *id);
-    // Pages are read again as far as the rows shown before went, no further.
-    if (fresh || !m_list->hasMore() || int(m_list->allRows().size()) >= rowsBefore) break;
-    m_list->loadMore();
-    if (!m_list->loadingMore()) break;
+  } else {
+    // The list again, down to where the row stood: a row loaded a moment ago may be older than
+    // the server's record, and a form filled from it would save the old values back over newer ones.
+    const int rowsBefore = int(m_list->allRows().size());
+    m_list->reload();
+    for (;;) {
+      QCoro::Task<bool> ending = signalOrGone(m_list, &RemoteList::finished);  // named: GCC 12 mishandles await temporaries
+      const bool ended = co_await ending;
+      if (!ended || !self) co_return std::nullopt;
+      // A load started meanwhile (a search, a further page) decides when it ends.
+      if (m_list->loading() || m_list->loadingMore()) continue;
+      if (m_list->state() == RemoteList::State::Failed || m_list->stale() || m_list->moreFailed()) {
+        failed = true;
+        break;
+      }
+      fresh = listedRecord(m_list->allRows(), *id);
+      // Pages are read again as far as the rows shown before went, and further while they last.
+      if (fresh || !m_list->hasMore()) break;
+      if (int(m_list->allRows().size()) >= rowsBefore + 200) break;
+      m_list->loadMore();
+      if (!m_list->loadingMore()) break;
+    }
   }
   m_refreshingRow = false;
   if (!fresh)

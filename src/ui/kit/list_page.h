@@ -112,11 +112,12 @@ class ListPage final : public QWidget {
   // Pushes `page` over the screen; when it comes back having changed a record (it closed with, or
   // was given, the result true; see Navigator::setResult) the list loads again.
   QCoro::Task<> open(QWidget* page);
-  // The record an edit form is filled from, given its row. Rows kept under the "not updated" strip
-  // after a failed load may be older than the server's record, and a form filled from one would
-  // save the old values back over newer ones: the list is loaded again first (down to where the
-  // row stood) and the record comes from that answer. nullopt, with a notice saying why, when the
-  // load fails or no longer lists the record; nullopt too when the page goes meanwhile.
+  // The record an edit form is filled from, given its row: always read again, since a row loaded a
+  // moment ago may be older than the server's record and a form filled from it would save the old
+  // values back over newer ones. The record's own read where the server has one
+  // (ListConfig::recordsAlone), else the list loaded again (down to where the row stood) and the
+  // record taken from that answer. nullopt, with a notice saying why, when the read fails or the
+  // record is gone; nullopt too when the page goes meanwhile.
   QCoro::Task<std::optional<Json>> rowToEdit(Json row);
   // Hides the bars while a load replaces the body: for screens whose spinner stands in for the
   // whole page, search and filters included.
@@ -215,7 +216,7 @@ class ListPage final : public QWidget {
   RowsModel* m_model = nullptr;
 
   bool m_hideBars = false;
-  bool m_refreshingRow = false;  // rowToEdit is loading the list again
+  bool m_refreshingRow = false;  // rowToEdit is reading the record again
   bool m_settling = false;       // the memory is judging rows just read: their cards come after
   bool m_useMoreButton = false;
   bool m_moreAppended = false;

@@ -73,6 +73,9 @@ QString defaultLoadFailedText();
 
 struct ListConfig {
   QString path;
+  // The server reads one record of the list alone at <path>/<id> (under `data`; 404 once it is
+  // gone): an edit form opens on that read, and writes to a row are proven by it.
+  bool recordsAlone = false;
   // Filters of the moment; the list puts `page` and the search term before them.
   std::function<QueryItems()> query;
   Success success = Success::StatusTrue;

@@ -45,10 +45,10 @@ bool mayCreate(const ApiRequest& request) {
   return !overriddenToEdit(request) && !endsInRecordId(request.path);
 }
 
-QCoro::Task<bool> askResend(QWidget* owner, QString question) {
+QCoro::Task<bool> askResend(QWidget* owner, QString question, QString confirm) {
   QPointer<QWidget> self(owner);
   const std::optional<bool> answer =
-      co_await showConfirmDialog(owner, QStringLiteral("تأكيد العملية"), question, unknown::sendAgain());
+      co_await showConfirmDialog(owner, QStringLiteral("تأكيد العملية"), question, confirm);
   co_return self && answer.value_or(false);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A write that creates or moves something (a create, a payment, a credit, a collection) and whose
-// answer never came may have been stored. What was sent stays held as it was sent, the user can
-// check, and it goes again only after a question that warns of a second record. An edit of a
-// known record repeats harmlessly and is sent again without a question.
+// A write whose answer never came may have been carried out. What was sent stays held as it was
+// sent, the user can check, and a write to the same target goes only after a question that fits it:
+// a second record for a create or a payment, an undone switch, an earlier edit landing after this
+// one (see write_road.h).
 //
 // The texts live here so that the forms, the sheets and the invoice entries say the same thing.
 
@@ -35,7 +35,7 @@ inline QString checkFailedNote() { return QStringLiteral("تعذر التحقق 
 inline QString checkFailed() { return QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }
 inline QString changeNote() { return QStringLiteral("لم يصل رد الخادم على آخر تغيير؛ ربما تم تنفيذه. يتم التحقق عند كل تحديث"); }
 inline QString switchQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً. الضغط الآن قد يلغي ذلك التغيير. هل تريد المتابعة؟");
+  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً. الضغط الآن قد يلغي ذلك التغيير، أو يلغيه ذلك التغيير إن وصل بعده. هل تريد المتابعة؟");
 }
 inline QString deleteQuestion() {
   return QStringLiteral("لم يصل رد الخادم على الحذف السابق، وربما تم الحذف. هل تريد إرسال الحذف مرة أخرى؟");
@@ -45,6 +45,23 @@ inline QString editQuestion() {
 }
 inline QString actionQuestion() {
   return QStringLiteral("لم يصل رد الخادم على العملية السابقة وربما تمت. الإرسال مرة أخرى قد يسجّلها مرتين. هل تريد الإرسال مرة أخرى؟");
+}
+// Another payment, credit or message while the earlier one's outcome is unknown.
+inline QString otherActionQuestion() {
+  return QStringLiteral("لم يصل رد الخادم على العملية السابقة، وقد تصل إليه لاحقاً فتُسجَّل مع هذه العملية. هل تريد المتابعة؟");
+}
+// The same create (or payment, message) again after the earlier one was found stored: `what` names
+// what is stored (may be empty).
+inline QString storedQuestion(bool create, const QString& what) {
+  const QString named = what.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(what);
+  return create ? QStringLiteral("وصل الحفظ السابق إلى الخادم%1. الحفظ مرة أخرى يسجّل سجلاً جديداً بالقيم نفسها. هل تريد المتابعة؟").arg(named)
+                : QStringLiteral("وصلت العملية السابقة إلى الخادم%1. الإرسال مرة أخرى يسجّل عملية جديدة مثلها. هل تريد المتابعة؟").arg(named);
+}
+inline QString sendNew() { return QStringLiteral("إرسال"); }
+// A form about to save over a record that an earlier edit changed after the form had loaded it.
+inline QString olderFormQuestion() {
+  return QStringLiteral("وصل إلى الخادم تعديل سابق لهذا السجل بعد فتح هذا النموذج، فقد تكون بعض القيم المعروضة أقدم مما على الخادم وسيعيدها الحفظ. "
+                        "أغلق النموذج وافتحه مرة أخرى لرؤية القيم الحالية، أو احفظ على أي حال.");
 }
 inline QString createNote() {
   return QStringLiteral("لم يصل رد الخادم على حفظ سجل جديد في هذه القائمة؛ ربما تم حفظه. يتم التحقق عند كل تحديث");
@@ -59,6 +76,8 @@ inline QString goneNotice() { return QStringLiteral("هذا السجل محذو�
 bool mayCreate(const ApiRequest& request);
 
 // The question before a held write goes again; true only on "إرسال مرة أخرى".
-QCoro::Task<bool> askResend(QWidget* owner, QString question = unknown::resendQuestion());
+// The question before a write that follows one whose outcome is unknown (or was found stored);
+// true only on `confirm`.
+QCoro::Task<bool> askResend(QWidget* owner, QString question = unknown::resendQuestion(), QString confirm = unknown::sendAgain());
 
 }  // namespace kit

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <list>
@@ -33,7 +34,7 @@ Reread Reread::nothingShown(Change change) {
 namespace {
 
 // Loads the page again and waits for the answer (or for the page to go). The page tells the memory
-// what it read; NotYet only says that the read went through.
+// what it read; NotYet only says that the read went through, Unread that it failed.
 QCoro::Task<Seen> reloadAndWait(QPointer<ListPage> page) {
   if (!page) co_return Seen::Unread;
   RemoteList* list = page->list();
@@ -43,20 +44,35 @@ QCoro::Task<Seen> reloadAndWait(QPointer<ListPage> page) {
   co_return came && page && list->state() != RemoteList::State::Failed && !list->stale() ? Seen::NotYet : Seen::Unread;
 }
 
+Reread::Judge judgeOf(Reread::Landed landed) {
+  if (!landed) return {};
+  return [landed = std::move(landed)](const Json* record) { return landed(record) ? Seen::Landed : Seen::NotYet; };
+}
+
 }  // namespace
 
 Reread Reread::record(Change change, QString collection, qint64 id, Landed landed) {
+  return recordJudged(change, std::move(collection), id, judgeOf(std::move(landed)));
+}
+
+Reread Reread::recordJudged(Change change, QString collection, qint64 id, Judge judge) {
   Reread r(change, {});
   r.m_collection = std::move(collection);
   r.m_id = id;
-  r.m_landed = std::move(landed);
+  r.m_judge = std::move(judge);
   return r;
 }
 
 Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
-  Reread r = record(change, page ? page->list()->config().path : QString(), id, std::move(landed));
+  const ListConfig* config = page ? &page->list()->config() : nullptr;
+  Reread r = record(change, config ? config->path : QString(), id, std::move(landed));
   r.m_page = page;
   r.shownByReloading(page);
+  if (config) {
+    if (config->recordsAlone) r.m_alone = config->path + QLatin1Char('/') + QString::number(id);
+    // The memory reads the list as the page does, every page of it, without the page's filters.
+    r.m_listedBy = [path = config->path, rows = config->rows]() { return readEveryPage(path, {}, rows); };
+  }
   return r;
 }
 
@@ -73,13 +89,23 @@ Reread Reread::rowGone(ListPage* page, qint64 id) {
 }
 
 Reread Reread::single(Change change, QString path, Landed landed) {
+  return singleJudged(change, std::move(path), judgeOf(std::move(landed)));
+}
+
+Reread Reread::singleJudged(Change change, QString path, Judge judge) {
   Reread r(change, {});
   r.m_alone = std::move(path);
-  r.m_landed = std::move(landed);
+  r.m_judge = std::move(judge);
   return r;
 }
 
 Reread Reread::created(QString collection, QString values, std::function<bool(const Json& row)> matches) {
+  RowMatch judged;
+  if (matches) judged = [matches = std::move(matches)](const Json& row) { return matches(row) ? Seen::Landed : Seen::NotYet; };
+  return createdJudged(std::move(collection), std::move(values), std::move(judged));
+}
+
+Reread Reread::createdJudged(QString collection, QString values, RowMatch matches) {
   Reread r(Change::Create, {});
   r.m_collection = std::move(collection);
   r.m_values = std::move(values);
@@ -156,6 +182,31 @@ Reread& Reread::askedAlready() {
   return *this;
 }
 
+Reread& Reread::resend() {
+  m_resend = true;
+  return *this;
+}
+
+Reread& Reread::describing(QString what) {
+  m_what = std::move(what);
+  return *this;
+}
+
+Reread& Reread::describedBy(std::function<QString(const Json& row)> describe) {
+  m_describe = std::move(describe);
+  return *this;
+}
+
+Reread& Reread::foundIn(std::shared_ptr<Json> found) {
+  m_foundIn = std::move(found);
+  return *this;
+}
+
+Reread& Reread::sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same) {
+  m_same = std::move(same);
+  return *this;
+}
+
 QString recordKey(const QString& collection, qint64 id, const QString& part) {
   QString key = collection + QLatin1Char('/') + QString::number(id);
   if (!part.isEmpty()) key += QLatin1Char('#') + part;
@@ -170,6 +221,49 @@ QString Reread::key(const ApiRequest& request) const {
   return QString::fromLatin1(request.method.trimmed().toUpper()) + QLatin1Char(' ') + request.path;
 }
 
+// ----- reading every page ------------------------------------------------------------------------
+
+namespace {
+
+// An answer the server gave as a success (an explicit `"status": false` is none).
+bool readable(const ApiResult& r) {
+  return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
+}
+
+// The last page a list answer names (`pagination.last_page`, or a paginator's under `data`).
+std::optional<qint64> lastPageNamed(const Json& answer) {
+  for (const Json* paging : {&json::at(answer, "pagination"), &json::at(answer, "data")})
+    if (const std::optional<qint64> last = lenient::integerFromText(json::at(*paging, "last_page"))) return last;
+  return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query,
+                                               std::function<std::optional<Json>(const Json& answer)> rows, int maxPages) {
+  Json all = Json::array();
+  for (int page = 1; page <= maxPages; ++page) {
+    QueryItems asked = query;
+    // The first page goes as any read of the list does, without a page number.
+    if (page > 1) asked.append({QStringLiteral("page"), QString::number(page)});
+    auto reading = ApiClient::getClient()->get(path, asked);
+    const ApiResult got = co_await reading;
+    if (!readable(got)) co_return std::nullopt;
+    std::optional<Json> these;
+    if (rows) {
+      these = rows(got.body());
+    } else if (const Json* listed = envelope::listRows(got.body())) {
+      these = *listed;
+    }
+    if (!these || !these->is_array()) co_return std::nullopt;
+    for (const Json& row : *these) all.push_back(row);
+    const std::optional<qint64> last = lastPageNamed(got.body());
+    if (!last || page >= *last || these->empty()) co_return all;
+  }
+  // More pages than a read of the app's own should walk: nothing is known of the rest.
+  co_return std::nullopt;
+}
+
 // ----- the memory --------------------------------------------------------------------------------
 
 OutcomeEvents& OutcomeEvents::instance() {
@@ -179,14 +273,15 @@ OutcomeEvents& OutcomeEvents::instance() {
 
 namespace {
 
-QString questionFor(Change change) {
+// The question before a write to a target whose earlier write has an unknown outcome.
+QString unknownQuestion(Change change, bool same) {
   switch (change) {
     case Change::Create: return unknown::resendQuestion();
     case Change::Switch: return unknown::switchQuestion();
     case Change::Delete: return unknown::deleteQuestion();
     case Change::Edit:
     case Change::Resave: return unknown::editQuestion();
-    case Change::Action: return unknown::actionQuestion();
+    case Change::Action: return same ? unknown::actionQuestion() : unknown::otherActionQuestion();
   }
   return unknown::resendQuestion();
 }
@@ -197,16 +292,6 @@ ApiResult notSent() {
   e.neverSent = true;
   e.detail = QStringLiteral("not sent");
   return ApiResult(std::move(e));
-}
-
-// Whether a list answer says that further pages follow.
-bool morePages(const Json& answer) {
-  for (const Json* paging : {&json::at(answer, "pagination"), &json::at(answer, "data")}) {
-    const std::optional<qint64> current = lenient::integerFromText(json::at(*paging, "current_page"));
-    const std::optional<qint64> last = lenient::integerFromText(json::at(*paging, "last_page"));
-    if (current && last) return *current < *last;
-  }
-  return false;
 }
 
 // Whether two writes send the same thing to the same place.
@@ -223,11 +308,6 @@ bool sameRequest(const ApiRequest& a, const ApiRequest& b) {
   return true;
 }
 
-// An answer the server gave as a success (an explicit `"status": false` is none).
-bool readable(const ApiResult& r) {
-  return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
-}
-
 }  // namespace
 
 class Outcomes final {
@@ -235,14 +315,24 @@ class Outcomes final {
   struct Entry {
     QString key;
     std::optional<Reread> reread;  // of the write that went last
-    std::optional<ApiRequest> sent;
+    std::optional<ApiRequest> last;  // that write, as it went
     bool out = false;      // a write to it is out or being asked about: a second press sends nothing
     bool sending = false;  // its request is on the wire: no read judges it meanwhile
     bool unknown = false;
+    // Found landed by a read the user was not shown (a list's load, a read of the memory's own):
+    // the next write to it is judged against it, and the user told.
+    bool landedUnseen = false;
+    Json found;  // the row that proved a create
+    // A read listed a row that may be it but cannot show enough (an invoice's lines): the memory
+    // reads it for itself, once per such read.
+    bool candidate = false;
+    bool checking = false;
+    // What the last read that could judge it said (Unread: none could).
+    Seen lastSeen = Seen::Unread;
     // Not remembered beyond the screen that sent it (a write whose effect nothing reads).
     QPointer<QWidget> owner;
     bool ownedOnly = false;
-    // A create: what was listed before it went.
+    // A create: what a read just before it went listed.
     QSet<qint64> before;
     qint64 newest = 0;
     bool beforeKnown = false;
@@ -269,81 +359,130 @@ class Outcomes final {
     return e;
   }
 
+  EntryPtr find(const QString& key) const {
+    for (const EntryPtr& e : m_entries)
+      if (e->key == key) return e;
+    return nullptr;
+  }
+
   void setUnknown(const EntryPtr& e, bool unknown) {
     const bool was = e->unknown;
     e->unknown = unknown;
     if (e->reread && e->reread->m_note) e->reread->m_note->setVisible(unknown);
-    if (!unknown) e->sent.reset();
     if (was != unknown) Q_EMIT OutcomeEvents::instance().changed();
+  }
+
+  // A read found the write landed: the mark goes everywhere, and the record's forms learn it.
+  void foundLanded(const EntryPtr& e) {
+    if (!e->unknown) return;
+    e->landedUnseen = true;
+    e->lastSeen = Seen::Landed;
+    ++m_landedSerial;
+    if (e->reread && e->reread->m_id && !e->reread->m_collection.isEmpty())
+      m_landedRecords.insert(recordKey(e->reread->m_collection, *e->reread->m_id), m_landedSerial);
+    setUnknown(e, false);
   }
 
   // ----- what reads showed
 
-  Seen judgeRows(const Entry& e, const Json& rows, bool complete) const {
+  Seen judgeRows(Entry& e, const Json& rows, bool complete) const {
     const Reread& r = *e.reread;
     if (r.m_rows) return r.m_rows(rows);
     if (r.m_matches) {
-      // Only a row that was not listed before the write proves it: an older one with the same
+      // Only a row absent from the read before the write proves it: an older one with the same
       // values is another record.
-      if (r.m_anyRow) {
-        for (const Json& row : rows)
-          if (r.m_matches(row)) return Seen::Landed;
-        return Seen::NotYet;
-      }
-      if (!e.beforeKnown) return Seen::Unread;
+      if (!r.m_anyRow && !e.beforeKnown) return Seen::Unread;
+      bool maybe = false;
       for (const Json& row : rows) {
-        const std::optional<qint64> id = idOf(row);
-        if (id && !e.before.contains(*id) && *id > e.newest && r.m_matches(row)) return Seen::Landed;
+        if (!r.m_anyRow) {
+          const std::optional<qint64> id = idOf(row);
+          if (!id || e.before.contains(*id) || *id <= e.newest) continue;
+        }
+        const Seen seen = r.m_matches(row);
+        if (seen == Seen::Landed) {
+          e.found = row;
+          return Seen::Landed;
+        }
+        if (seen == Seen::Unread) {
+          maybe = true;
+          e.candidate = true;
+        }
       }
-      return Seen::NotYet;
+      return maybe || !complete ? Seen::Unread : Seen::NotYet;
     }
-    if (r.m_id && r.m_landed) {
+    if (r.m_id && r.m_judge) {
       for (const Json& row : rows)
-        if (idOf(row) == r.m_id) return r.m_landed(&row) ? Seen::Landed : Seen::NotYet;
+        if (idOf(row) == r.m_id) return r.m_judge(&row);
       if (!complete) return Seen::Unread;
-      return r.m_landed(nullptr) ? Seen::Landed : Seen::NotYet;
+      return r.m_judge(nullptr);
     }
     return Seen::Unread;
   }
 
   void sawRows(const QString& collection, const Json& rows, bool complete) {
     if (!rows.is_array()) return;
-    Listed& listed = m_listed[collection];
-    listed.known = true;
-    for (const Json& row : rows)
-      if (const std::optional<qint64> id = idOf(row)) {
-        listed.ids.insert(*id);
-        listed.newest = std::max(listed.newest, *id);
-      }
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
       if (!e->unknown || e->sending || !e->reread || e->reread->m_collection != collection) continue;
-      if (judgeRows(*e, rows, complete) == Seen::Landed) setUnknown(e, false);
+      e->candidate = false;
+      const Seen seen = judgeRows(*e, rows, complete);
+      if (seen != Seen::Unread) e->lastSeen = seen;
+      if (seen == Seen::Landed) foundLanded(e);
+      if (seen == Seen::Unread && e->candidate && !e->checking) checkCandidate(e);
     }
+  }
+
+  // A row that may be the write but cannot show it: the memory's own read decides, after the
+  // screen that listed it is done with its rows.
+  void checkCandidate(const EntryPtr& e) {
+    e->checking = true;
+    QTimer::singleShot(0, &OutcomeEvents::instance(), [e] {
+      [](EntryPtr e) -> QCoro::Task<> {
+        if (e->unknown && !e->sending) co_await serverRead(e);
+        e->checking = false;
+      }(e);
+    });
   }
 
   void sawRecord(const QString& path, const Json* record) {
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
-      if (!e->unknown || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_landed) continue;
-      if (e->reread->m_landed(record)) setUnknown(e, false);
+      if (!e->unknown || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_judge) continue;
+      const Seen seen = e->reread->m_judge(record);
+      if (seen != Seen::Unread) e->lastSeen = seen;
+      if (seen == Seen::Landed) foundLanded(e);
     }
   }
 
-  // ----- reads of the memory's own, for a target whose screen is gone
+  // ----- reads of the memory's own, for a target whose screen is gone or cannot show it
 
-  // Reads the rows of `collection` (by `listedBy` when given, else GET of the path) and judges
-  // them; false when the read failed.
+  // Reads the rows of `collection` (by `listedBy` when given, else every page of GET of the path)
+  // and judges them; false when the read failed.
   static QCoro::Task<bool> readRows(QString collection, Reread::ListRead listedBy) {
+    std::optional<Json> rows;
     if (listedBy) {
-      const std::optional<Json> rows = co_await listedBy();
-      if (rows) instance().sawRows(collection, *rows, false);
-      co_return rows.has_value();
+      rows = co_await listedBy();
+    } else {
+      auto reading = readEveryPage(collection);
+      rows = co_await reading;
     }
-    const ApiResult got = co_await ApiClient::getClient()->get(collection);
-    const Json* rows = readable(got) ? envelope::listRows(got.body()) : nullptr;
-    if (rows) instance().sawRows(collection, *rows, !morePages(got.body()));
-    co_return rows != nullptr;
+    if (rows) instance().sawRows(collection, *rows, true);
+    co_return rows.has_value();
+  }
+
+  // Reads the record alone at `path` and judges it; false when the read failed.
+  static QCoro::Task<bool> readRecord(QString path) {
+    auto reading = ApiClient::getClient()->get(path);
+    const ApiResult got = co_await reading;
+    if (!got.ok() && got.error().hasAnswer() && got.error().status == 404) {
+      instance().sawRecord(path, nullptr);
+      co_return true;
+    }
+    if (readable(got) && json::at(got.body(), "data").is_object()) {
+      instance().sawRecord(path, &json::at(got.body(), "data"));
+      co_return true;
+    }
+    co_return false;
   }
 
   static QCoro::Task<Seen> serverRead(EntryPtr e) {
@@ -351,58 +490,70 @@ class Outcomes final {
     const Reread r = *e->reread;
     if (r.m_read) {
       const Seen seen = co_await r.m_read();
+      if (!e->unknown) co_return Seen::Landed;
+      if (seen == Seen::Landed) {
+        if (r.m_foundIn && !r.m_foundIn->is_null()) e->found = *r.m_foundIn;
+        instance().foundLanded(e);
+      }
       co_return seen;
     }
-    bool read = false;
-    if (!r.m_alone.isEmpty()) {
-      const ApiResult got = co_await ApiClient::getClient()->get(r.m_alone);
-      if (!got.ok() && got.error().hasAnswer() && got.error().status == 404) {
-        instance().sawRecord(r.m_alone, nullptr);
-        read = true;
-      } else if (readable(got) && json::at(got.body(), "data").is_object()) {
-        instance().sawRecord(r.m_alone, &json::at(got.body(), "data"));
-        read = true;
-      }
-    }
-    if (e->unknown && !r.m_collection.isEmpty()) {
-      const bool listed = co_await readRows(r.m_collection, r.m_listedBy);
-      read = read || listed;
-    }
+    e->lastSeen = Seen::Unread;
+    if (!r.m_alone.isEmpty()) co_await readRecord(r.m_alone);
+    // The record alone shows more than its row: the list is read only when it could not tell.
+    if (e->unknown && e->lastSeen == Seen::Unread && !r.m_collection.isEmpty()) co_await readRows(r.m_collection, r.m_listedBy);
     if (!e->unknown) co_return Seen::Landed;
-    co_return read ? Seen::NotYet : Seen::Unread;
+    co_return e->lastSeen;
   }
 
   // The read after a write whose answer never came, or before one that follows it: the screen's
-  // own read while it answers (it shows what it reads), else the memory's.
+  // own read while it answers (it shows what it reads), then the memory's when that could not tell.
   static QCoro::Task<Seen> readAgain(EntryPtr e, Reread caller, QPointer<QWidget> sender) {
-    Seen seen = Seen::Unread;
-    // The screen that shows the target reads it while it is there; a read of its that failed is
-    // not tried again at once. Once it is gone the memory reads for itself.
     QPointer<QWidget> shower = caller.m_page ? QPointer<QWidget>(caller.m_page.data())
                                              : caller.m_screen ? caller.m_screen : sender;
-    const bool shown = caller.m_shownBy && shower;
     const quint64 era = instance().era();
-    if (shown) seen = co_await caller.m_shownBy();
-    // Signed out meanwhile: nothing more is read for a session that is over.
+    e->lastSeen = Seen::Unread;
+    if (caller.m_shownBy && shower) {
+      const Seen seen = co_await caller.m_shownBy();
+      // Signed out meanwhile: nothing more is read for a session that is over.
+      if (era != instance().era()) co_return Seen::Unread;
+      if (!e->unknown) co_return Seen::Landed;
+      if (seen == Seen::Landed) {
+        if (caller.m_foundIn && !caller.m_foundIn->is_null()) e->found = *caller.m_foundIn;
+        instance().foundLanded(e);
+        co_return Seen::Landed;
+      }
+      // Its read failed: not tried again at once.
+      if (seen == Seen::Unread) co_return Seen::Unread;
+      if (e->lastSeen == Seen::NotYet) co_return Seen::NotYet;
+      // It went through but could not show the target (a page that does not hold the row).
+    }
+    const Seen seen = co_await serverRead(e);
     if (era != instance().era()) co_return Seen::Unread;
-    if (!e->unknown) co_return Seen::Landed;
-    if (seen == Seen::Unread && (!shown || !shower)) seen = co_await serverRead(e);
-    if (!e->unknown) co_return Seen::Landed;
-    if (seen == Seen::Landed) instance().setUnknown(e, false);
     co_return seen;
   }
 
-  // What a create's list held before it went: the rows listed so far, else a read of it.
+  // What a create's list holds just before it goes.
   static QCoro::Task<> rememberListed(EntryPtr e, QString collection, Reread::ListRead listedBy) {
-    Outcomes& self = instance();
-    if (!self.m_listed.value(collection).known) co_await readRows(collection, listedBy);
-    const Listed listed = self.m_listed.value(collection);
-    e->beforeKnown = listed.known;
-    e->before = listed.ids;
-    e->newest = listed.newest;
+    std::optional<Json> rows;
+    if (listedBy) {
+      rows = co_await listedBy();
+    } else {
+      auto reading = readEveryPage(collection);
+      rows = co_await reading;
+    }
+    e->before.clear();
+    e->newest = 0;
+    e->beforeKnown = rows.has_value();
+    if (!rows) co_return;
+    for (const Json& row : *rows)
+      if (const std::optional<qint64> id = idOf(row)) {
+        e->before.insert(*id);
+        e->newest = std::max(e->newest, *id);
+      }
   }
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
+  static QCoro::Task<Seen> settle(QWidget* sender, ApiRequest request, Reread reread);
   static QWidget* screenOf(QWidget* sender, const Reread& reread);
 
   // ----- questions of the screens
@@ -433,9 +584,25 @@ class Outcomes final {
 
   std::optional<ApiRequest> heldWrite(const QString& key) const {
     for (const EntryPtr& e : m_entries)
-      if (e->unknown && e->key == key) return e->sent;
+      if (e->unknown && e->key == key) return e->last;
     return std::nullopt;
   }
+
+  QStringList heldValues(const QString& collection, const char* key) const {
+    QStringList out;
+    for (const EntryPtr& e : m_entries) {
+      if (!e->unknown || !e->reread || !e->reread->m_matches || e->reread->m_collection != collection) continue;
+      if (!e->last || !e->last->json) continue;
+      const QString value = json::text(json::at(*e->last->json, key)).trimmed();
+      if (!value.isEmpty()) out.append(value);
+    }
+    return out;
+  }
+
+  bool landedSince(const QString& collection, qint64 id, quint64 serial) const {
+    return m_landedRecords.value(recordKey(collection, id), 0) > serial;
+  }
+  quint64 landedSerial() const { return m_landedSerial; }
 
   bool anyUnknown(const QWidget* root) const {
     for (const EntryPtr& e : m_entries) {
@@ -450,23 +617,22 @@ class Outcomes final {
   void forget() {
     ++m_era;
     m_entries.clear();
-    m_listed.clear();
+    m_landedRecords.clear();
     Q_EMIT OutcomeEvents::instance().changed();
   }
   quint64 era() const { return m_era; }
 
  private:
-  struct Listed {
-    bool known = false;
-    QSet<qint64> ids;
-    qint64 newest = 0;
-  };
-
   void prune() {
-    m_entries.remove_if([](const EntryPtr& e) { return !e->out && (!e->unknown || (e->ownedOnly && !e->owner)); });
+    m_entries.remove_if([](const EntryPtr& e) {
+      if (e->out) return false;
+      if (e->ownedOnly) return !e->unknown || !e->owner;
+      return !e->unknown && !e->landedUnseen;
+    });
   }
   std::list<EntryPtr> m_entries;
-  QHash<QString, Listed> m_listed;
+  QHash<QString, quint64> m_landedRecords;
+  quint64 m_landedSerial = 0;
   quint64 m_era = 0;
 };
 
@@ -481,30 +647,59 @@ QWidget* Outcomes::screenOf(QWidget* sender, const Reread& reread) {
   return sender ? sender->window() : nullptr;
 }
 
+namespace {
+
+// Whether `now` means what `earlier` meant (see Reread::sameWhen).
+bool sameWrite(const Reread& reread, const ApiRequest& earlier, const ApiRequest& now) {
+  if (reread.change() == Change::Create) return true;
+  return sameRequest(earlier, now);
+}
+
+}  // namespace
+
 QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread reread) {
   QPointer<QWidget> self(sender);
   Outcomes& outcomes = Outcomes::instance();
   const EntryPtr e = outcomes.entry(reread.key(request), screenOf(sender, reread), !reread.m_remembered);
   // One press, one request: a write to the same target still out (or being asked about) holds it.
   if (e->out) co_return Sent{notSent(), false, true};
-  const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || reread.change() == Change::Delete;
-  if (e->unknown && reread.change() != Change::Resave && !reread.m_asked) {
-    e->out = true;
-    // The same edit again has nothing to add once the first is there.
-    const bool same = e->sent && sameRequest(*e->sent, request);
-    // What the screen shows may be older than the server: read it before anything is asked.
-    const Seen seen = co_await readAgain(e, reread, self);
-    e->out = false;
-    if (!self) co_return Sent{notSent(), false, true};
+  const Change change = reread.change();
+  const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || change == Change::Delete;
+  if ((e->unknown || e->landedUnseen) && change != Change::Resave && !reread.m_asked) {
+    const bool same = e->last && (reread.m_same ? reread.m_same(*e->last, request) : sameWrite(reread, *e->last, request));
+    Seen seen = Seen::Landed;
+    if (e->unknown) {
+      // What the screen shows may be older than the server: read it before anything is asked.
+      e->out = true;
+      seen = co_await readAgain(e, reread, self);
+      e->out = false;
+      if (!self) co_return Sent{notSent(), false, true};
+    }
     if (seen == Seen::Landed) {
-      // An edit of other values goes whatever the earlier one did.
-      if (reread.change() != Change::Edit || same) {
+      // The user learns it now; the next write is judged on its own.
+      e->landedUnseen = false;
+      if (reread.m_resend || (same && change != Change::Create && change != Change::Action)) {
+        // The held write itself, or the same switch, delete or edit: it is there, nothing goes.
         showToast(sender, isDelete ? unknown::goneNotice() : unknown::landedNotice(), true);
         co_return Sent{notSent(), false, true, true};
       }
+      if (same) {
+        // The same create or payment again: at a counter two alike are normal, so it goes on "إرسال".
+        const std::function<QString(const Json&)> describe =
+            reread.m_describe ? reread.m_describe : e->reread ? e->reread->m_describe : nullptr;
+        QString what = describe && !e->found.is_null() ? describe(e->found) : QString();
+        if (what.isEmpty() && e->reread) what = e->reread->m_what;
+        e->out = true;
+        const bool again = co_await askResend(sender, unknown::storedQuestion(change == Change::Create, what), unknown::sendNew());
+        e->out = false;
+        if (!again || !self) co_return Sent{notSent(), false, true};
+      }
+      // Another write: it goes at once.
     } else {
+      QString question = reread.m_question;
+      if (question.isEmpty() && same && e->reread) question = e->reread->m_question;
+      if (question.isEmpty()) question = unknownQuestion(change, same);
       e->out = true;
-      const QString question = !e->reread || e->reread->m_question.isEmpty() ? questionFor(reread.change()) : e->reread->m_question;
       const bool again = co_await askResend(sender, question);
       e->out = false;
       if (!again || !self) co_return Sent{notSent(), false, true};
@@ -512,9 +707,12 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   }
 
   e->out = true;
+  // A create is proven later only against what a read just before it went listed.
   if (reread.m_matches && !reread.m_anyRow) co_await rememberListed(e, reread.m_collection, reread.m_listedBy);
   e->reread = reread;
-  e->sent = request;
+  e->last = request;
+  e->found = Json();
+  e->landedUnseen = false;
   e->senders.clear();
   for (QWidget* w = sender; w; w = w->parentWidget()) e->senders.append(w);
   // The screen is held through the answer and, when none comes, through the read after it.
@@ -540,15 +738,39 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   const Seen seen = co_await readAgain(e, reread, self);
   if (era != outcomes.era()) co_return Sent{std::move(result), true, false};
   const bool landed = seen == Seen::Landed;
-  if (landed) outcomes.setUnknown(e, false);
+  // Found by the read right after it: the sending screen says so.
+  if (landed) e->landedUnseen = false;
   // A way out waiting on this write goes on now; it asks when the outcome stays unknown.
   hold->endedUnknown(!landed);
   hold.reset();
   co_return Sent{std::move(result), true, false, landed};
 }
 
+QCoro::Task<Seen> Outcomes::settle(QWidget* sender, ApiRequest request, Reread reread) {
+  Outcomes& outcomes = Outcomes::instance();
+  const EntryPtr e = outcomes.find(reread.key(request));
+  if (!e || !e->unknown || e->out || e->ownedOnly) co_return e && e->out ? Seen::Unread : Seen::Landed;
+  e->out = true;
+  const Seen seen = co_await readAgain(e, reread, QPointer<QWidget>(sender));
+  e->out = false;
+  co_return seen;
+}
+
+QCoro::Task<Seen> readTarget(QString key) {
+  const Outcomes::EntryPtr e = Outcomes::instance().find(key);
+  if (!e || !e->unknown) co_return Seen::Landed;
+  if (e->sending) co_return Seen::Unread;
+  const quint64 era = Outcomes::instance().era();
+  const Seen seen = co_await Outcomes::serverRead(e);
+  co_return era == Outcomes::instance().era() ? seen : Seen::Unread;
+}
+
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {
   return Outcomes::send(sender, std::move(request), std::move(reread));
+}
+
+QCoro::Task<Seen> settle(QWidget* sender, ApiRequest request, Reread reread) {
+  return Outcomes::settle(sender, std::move(request), std::move(reread));
 }
 
 bool unknownAt(const QString& key) { return Outcomes::instance().unknownAt(key); }
@@ -556,6 +778,11 @@ bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instanc
 bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
+QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
+quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
+bool landedSince(const QString& collection, qint64 id, quint64 serial) {
+  return Outcomes::instance().landedSince(collection, id, serial);
+}
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
 void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
 

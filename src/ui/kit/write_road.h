@@ -10,15 +10,19 @@
 //   server (the target: a record, a part of one, a create in a list, a setting), not by the
 //   screen: the memory lives as long as the app. The road reads again at once (the screen's own
 //   read while it is shown, else a read of its own), and the target stays marked until a read
-//   shows the change: every screen that lists or shows the target tells the memory what it read
-//   (sawRows, sawRecord), marks it meanwhile (a row's note, a record's note) and clears it when
-//   its read shows the change.
-// - The next write to a marked target, from any screen, reads first; when the earlier change is
-//   there, a switch, a delete, a create or an action sends nothing more. Otherwise the user is
-//   asked, with a question that warns of a second record or, for a switch, of undoing the change.
-//   "إلغاء" sends nothing.
-// - A create is a target by its list and the values it sends: a new form with the same values is
-//   the same target. A read proves it landed only with a row that was not listed before it went.
+//   shows that very write: every screen that lists or shows the target tells the memory what it
+//   read (sawRows, sawRecord), marks it meanwhile (a row's note, a record's note) and clears it
+//   when its read shows the change.
+// - Proof is that very write read back: an edit, every value it sent read back equal (a value the
+//   read cannot show proves nothing); a create, a record absent from a read made just before it
+//   went that matches what was sent; a delete, the record itself gone (its own read, or a read of
+//   every page), never one page of its list.
+// - The next write to a marked target, from any screen, reads first. Once the earlier write is
+//   found landed, the next one is judged on its own: a different write goes at once; the same
+//   switch, delete or edit again says it is done and sends nothing; the same create, payment or
+//   message asks, naming what is stored, and goes on "إرسال". While the earlier outcome is still
+//   unknown the user is asked a question that fits the new write (a second record, a switch that
+//   may undo or be undone, an earlier write that may land after this one). "إلغاء" sends nothing.
 // - A delete answered 404 (the record is gone already) reads the list again.
 
 #include "core/api_client.h"
@@ -31,6 +35,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -41,16 +46,18 @@ namespace kit {
 class ListPage;
 
 // What a write does to its target; it chooses the question before a write follows one whose
-// answer never came.
+// answer never came, and what the same write again does once the earlier one is found landed.
 enum class Change {
-  Create,  // sending twice stores two records
-  Edit,    // sets values of a known record or setting: asked about after an unknown one, since
-           // the earlier one may land after it
+  Create,  // sending twice stores two records: the same again asks, naming what is stored
+  Edit,    // sets values of a known record or setting: the same again is done already; another
+           // is asked about while the earlier one is unknown, since it may land after it
   Resave,  // repeats harmlessly (opening a customer's one conversation, a read receipt): sent again
            // unasked
-  Switch,  // flips a flag: a second press may undo the first
+  Switch,  // sets a flag or a choice (a row's switch, the working branch): the same again is done
+           // already; while the earlier is unknown a press may undo it or be undone by it
   Delete,
-  Action,  // moves something that does not repeat harmlessly (a payment, a message, a branch switch)
+  Action,  // moves something that does not repeat harmlessly (a payment, a credit, a message): the
+           // same again asks, naming what is stored
 };
 
 // What a read after a write showed.
@@ -68,8 +75,13 @@ class Reread final {
   using Read = std::function<QCoro::Task<Seen>()>;
   // Whether a record as read shows the change; nullptr: a complete read did not list it.
   using Landed = std::function<bool(const Json* record)>;
+  // The same with a third answer: Unread when the record as read cannot show every value the
+  // write sent (the change is then proven only by a read that can).
+  using Judge = std::function<Seen(const Json* record)>;
   // Whether rows as read show the change.
   using RowsJudge = std::function<Seen(const Json& rows)>;
+  // Whether a listed row is the record a create stored: Unread when the row cannot show enough.
+  using RowMatch = std::function<Seen(const Json& row)>;
 
   // A target of its own (`target()`, else the request's method and path) whose change `read`
   // reads and judges. The read must not need the screen that sent the write: the memory may run
@@ -78,29 +90,35 @@ class Reread final {
   static Reread nothingShown(Change change = Change::Edit);
 
   // A record of a list page: the page's list is the record's collection. While the page is shown
-  // the road's read loads it again; later loads of any page of that list judge the row.
+  // the road's read loads it again; later loads of any page of that list judge the row. Where the
+  // list's server reads a record alone (ListConfig::recordsAlone) that read judges it too.
   static Reread row(ListPage* page, Change change, qint64 id, Landed landed);
   // A switch of a row: landed when the row's `key` reads as `on` (the flag reader). The flag is
   // a part of the record of its own.
   static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on);
-  // A delete of a row: landed when a complete read no longer lists it.
+  // A delete of a row: landed when the record's own read says it is gone, or a read of every page
+  // of the list no longer lists it.
   static Reread rowGone(ListPage* page, qint64 id);
 
   // The record `id` of the list at `collection`, wherever a screen lists it or reads it alone
   // (see readAlone()).
   static Reread record(Change change, QString collection, qint64 id, Landed landed);
+  static Reread recordJudged(Change change, QString collection, qint64 id, Judge judge);
   // A record or setting read alone at `path` (the profile, the business settings).
   static Reread single(Change change, QString path, Landed landed);
+  static Reread singleJudged(Change change, QString path, Judge judge);
   // A create in the list at `collection`: landed once a read lists a row that `matches` and that
-  // was not listed before the write went. `values` names what was sent, so that a second create
-  // of the same values is the same target.
+  // was absent from a read of the list made just before the write went (listedBy(), which must
+  // give every row that could match: every page, or a search by the write's own values).
+  // `values` names what was sent, so that a second create of the same values is the same target.
   static Reread created(QString collection, QString values, std::function<bool(const Json& row)> matches);
-  // A change that shows in the rows of `collection` as a whole (a balance among users).
+  static Reread createdJudged(QString collection, QString values, RowMatch matches);
+  // A change that shows in the rows of `collection` as a whole (a message among a conversation's).
   static Reread inRows(Change change, QString collection, QString key, RowsJudge judge);
 
   // A part of the record that writes of its own change (an order's status and its driver).
   Reread& part(QString name);
-  // The server reads the record alone at `path` (GET gives it under `data`).
+  // The server reads the record alone at `path` (GET gives it under `data`; 404: it is gone).
   Reread& readAlone(QString path);
   // The screen's own read, which shows what it reads (and tells the memory): used while it answers.
   Reread& shownBy(Read read);
@@ -113,20 +131,33 @@ class Reread final {
   Reread& in(QWidget* screen);
   // The target's key when nothing above gives it.
   Reread& target(QString key);
-  // The question before a write that follows an unknown one, when the change's own does not fit.
+  // The question before the same write goes again while the earlier one is unknown, when the
+  // change's own does not fit.
   Reread& asking(QString question);
   // A read of its own, which must not need the screen (see the constructor).
   Reread& readBy(Read read);
-  // How the rows of the collection are read when the app reads them itself (by default GET of the
-  // collection's path, rows under `data` or `data.data`); nullopt when the read failed. It must
-  // not need the screen.
+  // How the rows of the collection are read when the app reads them itself (by default every page
+  // of GET of the collection's path, rows under `data` or `data.data`); nullopt when the read
+  // failed. It must not need the screen.
   using ListRead = std::function<QCoro::Task<std::optional<Json>>()>;
   Reread& listedBy(ListRead read);
-  // A create whose values name one record (an invoice number): any listed row that matches proves
+  // A create whose values name one record (an invoice number): a listed row that matches proves
   // it, with no need to know what was listed before.
   Reread& anyRow();
   // The caller has read again and asked the user already: the write goes at once.
   Reread& askedAlready();
+  // The held write itself, sent again by the user's own retry: found landed, it is done.
+  Reread& resend();
+  // What the write does, in the user's words ("إيداع 100.00"), named in the question when the
+  // same write follows one found stored.
+  Reread& describing(QString what);
+  // What a create found stored is, from its row ("الفاتورة INV-00009، الساعة 14:05").
+  Reread& describedBy(std::function<QString(const Json& row)> describe);
+  // Where the reads of the caller's own (readBy, shownBy) leave the row they found.
+  Reread& foundIn(std::shared_ptr<Json> found);
+  // Whether two writes to this target mean the same (default: the same request; a create: the
+  // same target, since its key holds its values).
+  Reread& sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same);
 
   Change change() const { return m_change; }
   // The key the memory keeps the target by (for a write of `request`).
@@ -137,9 +168,9 @@ class Reread final {
   Change m_change;
   Read m_read;        // a read of its own (the constructor's)
   Read m_shownBy;     // the screen's read
-  Landed m_landed;
+  Judge m_judge;
   RowsJudge m_rows;
-  std::function<bool(const Json& row)> m_matches;  // a create's row
+  RowMatch m_matches;  // a create's row
   QString m_collection;
   std::optional<qint64> m_id;
   QString m_part;
@@ -150,10 +181,15 @@ class Reread final {
   QPointer<QWidget> m_screen;
   QString m_target;
   QString m_question;
+  QString m_what;
+  std::function<QString(const Json&)> m_describe;
+  std::shared_ptr<Json> m_foundIn;
+  std::function<bool(const ApiRequest&, const ApiRequest&)> m_same;
   bool m_remembered = true;
   bool m_anyRow = false;
   ListRead m_listedBy;
   bool m_asked = false;
+  bool m_resend = false;
 };
 
 // The result of a write sent on the road.
@@ -161,17 +197,26 @@ struct Sent {
   ApiResult result;
   // The write went out and no readable answer came.
   bool unknown = false;
-  // It was not sent: a write to the same target was still out, the user said "إلغاء" to the
-  // question, or the earlier change was found already there.
+  // It was not sent: a write to the same target was still out, the user said "إلغاء" to a
+  // question, or what it meant is on the server already.
   bool skipped = false;
-  // The change was found on the server by a read (the one right after a write whose answer never
-  // came, or the one before a write that followed such a write, which then was not sent).
+  // What the write meant is on the server: it was found by a read (the one right after a write
+  // whose answer never came, or the one before a write that followed such a write: the held write
+  // sent again, or the same switch, delete or edit, which then was not sent).
   bool landed = false;
 };
 
 // Sends a write on the road (see the top of this file); shows no notice of its own but the
 // unknown-outcome one. act() (record_actions.h) builds the notice rules on it.
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
+// Reads the target of `request` now when an earlier write to it has an unknown outcome (a form
+// about to save over a record checks whether an earlier edit landed since it loaded). Landed
+// when nothing is unknown there.
+QCoro::Task<Seen> settle(QWidget* sender, ApiRequest request, Reread reread);
+
+// Reads the target `key` the way the memory reads it for itself (its record alone where the server
+// reads it, else its list or its own read) and judges it: Landed when nothing is unknown there.
+QCoro::Task<Seen> readTarget(QString key);
 
 // ----- the memory of unknown outcomes
 
@@ -189,12 +234,26 @@ bool unknownIn(const QString& collection);
 // The write of `key` as it went, while its outcome is unknown (a screen opened again offers to
 // check it or to send it again).
 std::optional<ApiRequest> heldWrite(const QString& key);
+// The values of the JSON key `key` in the bodies of the creates in `collection` whose outcome is
+// unknown (the invoice numbers held by invoices that may still be stored).
+QStringList heldValues(const QString& collection, const char* key);
+// A count that grows whenever an unknown outcome is found landed; landedSince() tells whether a
+// write to the record `id` of `collection` (any part) was found landed after `serial`.
+quint64 landedSerial();
+bool landedSince(const QString& collection, qint64 id, quint64 serial);
 
 // What a screen read: the rows of the list at `collection` (`complete` when nothing was left
-// out: no further page, no search or filter) and a record read alone at `path` (nullptr when the
+// out: every page, no search or filter) and a record read alone at `path` (nullptr when the
 // server says it is gone). Every unknown outcome they show is judged; those landed are cleared.
 void sawRows(const QString& collection, const Json& rows, bool complete);
 void sawRecord(const QString& path, const Json* record);
+
+// Every page of the list at `path` with `query` (rows under `data` or `data.data` unless `rows`
+// says otherwise; `pagination.last_page` or the paginator's `last_page` ends it, else the first
+// empty page); nullopt when a page failed or could not be read. At most `maxPages` pages.
+QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query = {},
+                                               std::function<std::optional<Json>(const Json& answer)> rows = {},
+                                               int maxPages = 50);
 
 // Whether the page's row `id` has an unknown outcome (any part of it).
 bool rowUnknown(const ListPage* page, qint64 id);

@@ -112,7 +112,8 @@ class StaleRowEditTest : public QObject {
     server.reset();
   }
 
-  // Every list whose edit form is filled from its row.
+  // Every list whose edit form is filled from its row: the form shows the record as the server
+  // holds it when the form opens, never the row as the list last read it.
   void editFromStaleRowShowsTheNewerRecord_data() {
     QTest::addColumn<MakeScreen>("make");
     QTest::addColumn<QString>("path");
@@ -156,16 +157,14 @@ class StaleRowEditTest : public QObject {
       list->reload();
       QVERIFY(testutil::waitUntil([&] { return !list->loading() && list->stale(); }));
       record.failing = false;
-      record.name = "الاسم الأحدث";
     }
+    // The record changes on the server after the list read it, whether that read went well or not.
+    record.name = "الاسم الأحدث";
     const int loads = server->count("GET", path);
     QVERIFY(pressEdit(screen));
-    const QString shown = stale ? QStringLiteral("الاسم الأحدث") : QStringLiteral("الاسم القديم");
-    QVERIFY2(testutil::waitUntil([&] { return formShowing(shown) != nullptr; }), qPrintable(path));
-    QVERIFY(!formShowing(QStringLiteral("الاسم القديم")) || !stale);
-    // Rows up to date are not read again; the form's own loads (the VAT form's) may follow.
-    if (!stale) QCOMPARE(server->count("GET", path), loads);
-    else QVERIFY(server->count("GET", path) > loads);
+    QVERIFY2(testutil::waitUntil([&] { return formShowing(QStringLiteral("الاسم الأحدث")) != nullptr; }), qPrintable(path));
+    QVERIFY(!formShowing(QStringLiteral("الاسم القديم")));
+    QVERIFY(server->count("GET", path) > loads);
   }
 
   // The kit's step on its own: a load that fails again or no longer lists the record gives no

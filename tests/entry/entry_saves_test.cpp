@@ -56,6 +56,14 @@ struct Typing {
   std::optional<QString> mark;
 };
 
+// An invoice as the server gives it back alone: the lines sent (the price under `priceKey`) and its total.
+Json storedInvoice(qint64 id, const char* number, const Json& sent, const char* priceKey, double total) {
+  Json items = Json::array();
+  for (const Json& line : json::at(sent, "items"))
+    items.push_back(Json{{"name", "صنف"}, {"qty", json::at(line, "qty")}, {priceKey, json::at(line, "price")}});
+  return Json{{"status", true}, {"data", {{"id", id}, {"invoiceNumber", number}, {"totalAmount", total}, {"items", items}}}};
+}
+
 // One entry as the save tests drive it. Hooks that check something return early on a failed
 // check; the test looks at QTest::currentTestFailed() after them.
 struct Rig {
@@ -88,8 +96,8 @@ struct Rig {
   virtual bool release() = 0;
 
   // Scripts the server for the press after an unknown outcome: the lookup finds the saved one
-  // when `stored`, and a save sent again succeeds.
-  virtual void answerLater(bool stored) = 0;
+  // (`sent` as stored) when `stored`, and a save sent again succeeds.
+  virtual void answerLater(bool stored, const Json& sent) = 0;
   virtual bool savedShown() = 0;
   virtual void afterSaved(bool stored) = 0;
   // After a declined question, on going on editing: what was typed can be edited again.
@@ -146,16 +154,18 @@ struct SaleRig final : Rig {
     f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));
     return waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; });
   }
-  void answerLater(bool stored) override {
+  void answerLater(bool stored, const Json& sent) override {
     f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));  // too late
-    const Json row = {{"id", 9}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
+    const Json row = {{"id", 19}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
     f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.server.onJson("GET", path + "/19", storedInvoice(19, "INV-0042", sent, "price", 10));
     f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
   }
   bool savedShown() override { return waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }); }
   void afterSaved(bool stored) override {
-    // The details of the stored sale are the ones offered.
-    QCOMPARE(f.server.count("GET", stored ? "/v1/store/pos/sales/9" : "/v1/store/pos/sales/10"), 1);
+    // The stored sale is the one printed (read alone once to prove it, once more to print it).
+    if (stored) QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/19"), 2);
+    else QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/10"), 1);
   }
   bool editable() override { return field("المبلغ المستلم")->isEnabled(); }
 };
@@ -217,11 +227,12 @@ struct PurchaseRig final : Rig {
     f.server.release(ScriptedAnswer::json(saved));
     return waitUntil([&] { return s->resultDialog() && !s->state().saving; });
   }
-  void answerLater(bool stored) override {
+  void answerLater(bool stored, const Json& sent) override {
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/pos/purchases/config", testutil::envelopeOf(purchasefixture::config()));
     const Json row = {{"id", 5}, {"invoiceNumber", "PUR-0042"}, {"totalAmount", "100.00"}, {"dueAmount", "60.00"}};
     f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.server.onJson("GET", path + "/5", storedInvoice(5, "PUR-0042", sent, "purchase_price", 100));
     f.server.onJson("POST", path, saved);
   }
   bool savedShown() override { return waitUntil([&] { return s->resultDialog() && s->resultDialog()->isVisible(); }); }
@@ -280,11 +291,12 @@ struct InstalmentRig final : Rig {
     f.server.release(ScriptedAnswer::json(Json{{"status", true}}));
     return waitUntil([&] { return !s->state().saving && s->state().cart.isEmpty(); });
   }
-  void answerLater(bool stored) override {
+  void answerLater(bool stored, const Json& sent) override {
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/installments/config", testutil::envelopeOf(instalfixture::config("INS-0008")));
     const Json row = {{"id", 3}, {"invoiceNumber", "INS-0007"}};
     f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    f.server.onJson("GET", path + "/3", storedInvoice(3, "INS-0007", sent, "price", 15));
     f.server.onJson("POST", path, Json{{"status", true}});
   }
   bool savedShown() override { return waitUntil([] { return toastShown(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }); }
@@ -353,7 +365,7 @@ struct OrderRig final : Rig {
     served->release(ScriptedAnswer::json(Json{{"status", true}, {"order_id", 77}}));
     return closeDone();
   }
-  void answerLater(bool) override {
+  void answerLater(bool, const Json&) override {
     served->clearScripts();
     served->onJson("GET", "/v1/store/admincheckout", config());
     served->onJson("POST", path, Json{{"status", true}, {"order_id", 78}});
@@ -467,7 +479,7 @@ class EntrySavesTest : public QObject {
     // Nothing to look up: the note offers sending again and going on editing at once.
     if (rig->number.isEmpty()) QVERIFY(testutil::findButton(rig->screen(), kit::unknown::goOnEditing()));
 
-    rig->answerLater(stored);
+    rig->answerLater(stored, sent);
     if (!rig->number.isEmpty()) {
       // The road looked it up once already, when the answer did not come.
       QCOMPARE(server.count("GET", rig->path), 1);

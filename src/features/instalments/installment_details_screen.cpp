@@ -400,8 +400,10 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   // A held payment goes again as it went: the road reads the instalment first and asks.
   m_paying = true;
   redrawSheetBusy();
-  QCoro::Task<kit::Sent> sending =
-      kit::send(this, *m_sent, paymentRead(lenient::number(json::at(sentBody, "amount")), json::text(json::at(sentBody, "note")).trimmed()));
+  kit::Reread reread = paymentRead(lenient::number(json::at(sentBody, "amount")), json::text(json::at(sentBody, "note")).trimmed());
+  // "إرسال مرة أخرى" of the held payment: found stored, it is done.
+  if (held) reread.resend();
+  QCoro::Task<kit::Sent> sending = kit::send(this, *m_sent, std::move(reread));
   const kit::Sent sent = co_await sending;
   if (!self) co_return;
   m_paying = false;

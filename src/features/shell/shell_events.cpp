@@ -32,7 +32,7 @@ QCoro::Task<std::optional<Json>> readProfile() {
 }
 
 kit::Reread branchSwitchTarget(std::optional<qint64> branchId) {
-  kit::Reread target = kit::Reread::single(kit::Change::Action, kProfilePath, [branchId](const Json* data) {
+  kit::Reread target = kit::Reread::single(kit::Change::Switch, kProfilePath, [branchId](const Json* data) {
     return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == branchId;
   });
   target.part(kBranchPart);

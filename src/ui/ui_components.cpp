@@ -335,8 +335,10 @@ void Spinner::hideEvent(QHideEvent*) {
 ErrorPanel::ErrorPanel(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("errorPanel"));
   auto* layout = new QVBoxLayout(this);
-  layout->setAlignment(Qt::AlignCenter);
+  // Centred by stretches and by the texts' own alignment, not the layout's: an aligned label is
+  // given the height its text needs at the whole width, and cut when it wraps narrower.
   layout->setSpacing(10);
+  layout->addStretch(1);
   auto* icon = new QLabel(this);
   icon->setPixmap(appIconPixmap(QStringLiteral("error"), 34, Palette::danger));
   icon->setAlignment(Qt::AlignCenter);
@@ -349,6 +351,7 @@ ErrorPanel::ErrorPanel(const QString& message, QWidget* parent) : QWidget(parent
   layout->addWidget(icon);
   layout->addWidget(m_label);
   layout->addWidget(retryButton, 0, Qt::AlignCenter);
+  layout->addStretch(1);
   connect(retryButton, &QPushButton::clicked, this, &ErrorPanel::retry);
 }
 

@@ -416,6 +416,7 @@ class ChatScreensTest : public QObject {
 
   // A send that fails, or that the server refuses with "status": false, is never shown as sent:
   // its bubble says so and its text goes back to the field, ahead of anything typed meanwhile.
+  // Sent again from there, the message shows once.
   void failedSendIsMarkedAndGivesTheTextBack_data() {
     QTest::addColumn<Json>("answer");
     QTest::addColumn<int>("status");
@@ -450,6 +451,22 @@ class ChatScreensTest : public QObject {
     QVERIFY(testutil::hasText(chat->bubbles().at(0), "⚠️ لم تُرسل"));
     QCOMPARE(chat->messageField()->toPlainText(), fieldAfter);
     QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 1);  // no read mark after a failed send
+
+    // Sent again as given back, it takes the failed one's place: one bubble, on its way, then sent.
+    testutil::clearToasts();
+    server->defer("POST", "/v1/store/chats/11/send");
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send", 2));
+    QCOMPARE(chat->bubbles().size(), 1);
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sending);
+    server->release(ScriptedAnswer::json({{"status", true}}));
+    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 2));
+    QCOMPARE(chat->bubbles().size(), 1);
+    QCOMPARE(chat->messages().size(), 1u);
+    QCOMPARE(chat->bubbles().at(0)->body(), fieldAfter);
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sent);
+    QVERIFY(!testutil::hasText(chat, "⚠️ لم تُرسل"));
+    QVERIFY(testutil::toastTexts().isEmpty());
   }
 
   // A send whose answer never came may still be stored: no failure is shown and its text is not

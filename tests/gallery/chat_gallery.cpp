@@ -73,6 +73,31 @@ static GalleryRegistrar chatShots({
        });
        ApiClient::setBaseUrl(api);
      }},
+    {QStringLiteral("chat_resent"),
+     [](GalleryContext& g) {
+       g.navigator->pushPage(new CustomerChatScreen({{"id", 33}, {"name", "خالد الدوسري"}}, 13));
+       return nullptr;
+     },
+     {1280},
+     chatReady,
+     [](GalleryContext& g) {
+       // The message that could not go out, sent again from the field: one bubble, sent (the
+       // backend keeps it, so one window only).
+       auto* screen = g.window->findChild<CustomerChatScreen*>();
+       const QUrl api = ApiClient::baseUrl();
+       ApiClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+       screen->messageField()->setPlainText(QStringLiteral("تم، يُشحن الطلب #1042 اليوم"));
+       auto* send = screen->findChild<QPushButton*>(QStringLiteral("chatSend"));
+       testutil::click(send);
+       testutil::waitUntil([&] {
+         return !screen->bubbles().isEmpty() && screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed;
+       });
+       ApiClient::setBaseUrl(api);
+       testutil::click(send);
+       testutil::waitUntil([&] {
+         return screen->bubbles().last()->delivery() == ChatBubble::Delivery::Sent && scrolledToEnd(screen);
+       });
+     }},
     {QStringLiteral("chat_unanswered"),
      [](GalleryContext& g) {
        g.navigator->pushPage(new CustomerChatScreen({{"id", 33}, {"name", "خالد الدوسري"}}, 13));

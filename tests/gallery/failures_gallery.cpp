@@ -7,6 +7,7 @@
 #include "core/api_client.h"
 #include "features/dues/due_details_screen.h"
 #include "features/dues/dues_list_screen.h"
+#include "features/pos/pos_sales_index_screen.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/sale_report_screen.h"
 #include "support/widget_helpers.h"
@@ -32,6 +33,11 @@ bool detailsFailed(QWidget* window) {
 bool listFailed(QWidget* window) {
   auto* page = window->findChild<kit::ListPage*>();
   return page && page->list()->state() == kit::RemoteList::State::Failed;
+}
+
+bool posSalesFailed(QWidget* window) {
+  auto* s = window->findChild<PosSalesIndexScreen*>();
+  return s && !s->loading() && s->message().has_value();
 }
 
 bool saleReportReady(QWidget* window) {
@@ -80,6 +86,14 @@ static GalleryRegistrar failureShots({
        return nullptr;
      },
      {1280, 400}, listFailed, useLiveServer},
+    // The counter's sales list in its own failure card, on a laptop screen too.
+    {QStringLiteral("failed_pos_sales"),
+     [](GalleryContext& g) -> QWidget* {
+       useDeadServer();
+       g.navigator->replaceAll(new PosSalesIndexScreen);
+       return nullptr;
+     },
+     {1280, 400}, posSalesFailed, useLiveServer, true, kLaptopSizes},
     {QStringLiteral("failed_report_new_filter"), openSaleReport, {1280, 400}, saleReportReady,
      [](GalleryContext& g) { failReportLoad(g, true); }},
     {QStringLiteral("failed_report_refresh"), openSaleReport, {1280, 400}, saleReportReady,

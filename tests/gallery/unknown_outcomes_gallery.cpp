@@ -27,10 +27,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
 constexpr int kClientMs = 1500;
+// A seeded order with a driver, four lines, a shipping company and a note.
+constexpr qint64 kShownOrder = 1016;
 
 // Holds `write` past the client's time-out while `act` runs and until `marked` holds, then lets
 // it be stored with the screen still showing what it read before.
@@ -120,6 +124,28 @@ static GalleryRegistrar unknownOutcomeShots({
                  },
                  [orders, id] { return orders && !orders->loading() && kit::unknownRow(QStringLiteral("/v1/store/orders"), id); });
      }},
+    // The order itself while its status is not sure: the note over the page, and the actions,
+    // pressed at the end of the page, still in the window of a laptop screen.
+    {QStringLiteral("unknown_order_details"),
+     [](GalleryContext& g) -> QWidget* {
+       g.navigator->replaceAll(new OrderDetailsScreen(kShownOrder), false);
+       return nullptr;
+     },
+     {1280, 400},
+     [](QWidget* window) {
+       auto* details = window->findChild<OrderDetailsScreen*>();
+       return details && !details->loading() && details->order();
+     },
+     [](GalleryContext& g) {
+       QPointer<OrderDetailsScreen> details(g.navigator->findChild<OrderDetailsScreen*>());
+       if (!details) return;
+       for (auto* area : details->findChildren<QScrollArea*>())
+         if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+       heldWhile(QStringLiteral("POST /v1/store/orders/%1/status").arg(kShownOrder),
+                 [details] { if (details) details->_saveStatus(QStringLiteral("cancelled")); },
+                 [details] { return details && details->statusNote()->isVisibleTo(details) && !details->loading(); });
+     },
+     true, kLaptopSizes},
     {QStringLiteral("unknown_branch_chip"),
      [](GalleryContext& g) -> QWidget* {
        g.navigator->replaceAll(new StoreShellERP(0), false);

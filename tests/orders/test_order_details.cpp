@@ -17,6 +17,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace ordertest;
 
@@ -265,6 +267,46 @@ class OrderDetailsTest final : public QObject {
     QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("ملغي"));
     QVERIFY(!screen->statusNote()->isVisibleTo(screen));
     QCOMPARE(m_server->count("POST", kStatus), 1);
+  }
+
+  // The note of a status change whose answer never came, shown over the page, does not push the
+  // actions the user pressed at the end of the page out of a laptop screen's window.
+  void actionsStayInTheWindowUnderTheNote_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+  }
+
+  void actionsStayInTheWindowUnderTheNote() {
+    QFETCH(QSize, size);
+    m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
+    m_server->defer("POST", kStatus);
+    ApiClient::setTimeouts(1000);
+    OrderDetailsScreen* screen = openLoaded(m_nav, size, new OrderDetailsScreen(1042));
+    QVERIFY(screen);
+    auto* area = screen->findChild<QScrollArea*>();
+    QVERIFY(area);
+    testutil::settleLayouts();
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(3);
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(m_server->waitFor("POST", kStatus));
+    QVERIFY(testutil::waitUntil([&] { return screen->statusNote()->isVisibleTo(screen) && !screen->loading(); }, 10000));
+    testutil::settleLayouts();
+    QCOMPARE(screen->window()->size(), size);
+    const QRect view(area->viewport()->mapTo(screen->window(), QPoint(0, 0)), area->viewport()->size());
+    QVERIFY(screen->window()->rect().contains(view));
+    for (const QString& text : {QStringLiteral("تغيير الحالة"), QStringLiteral("تعيين سائق")}) {
+      QAbstractButton* button = testutil::findButton(screen, text);
+      QVERIFY(button);
+      const QRect shown(button->mapTo(screen->window(), QPoint(0, 0)), button->size());
+      QVERIFY2(view.contains(shown), qPrintable(QStringLiteral("%1: %2..%3 outside %4..%5")
+                                                    .arg(text).arg(shown.top()).arg(shown.bottom()).arg(view.top()).arg(view.bottom())));
+    }
   }
 
   void statusPickAndCancel() {

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
+#include "features/account/edit_profile_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/shell/shell_dialogs.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace testutil;
 
@@ -99,6 +101,28 @@ struct ShellFixture {
   }
 };
 
+const QString kProfile = QStringLiteral("/v1/store/profile");
+
+// A switch to branch 3 ("الكرادة") whose answer never came, the server still in the general mode.
+bool leaveSwitchUnconfirmed(ShellFixture& f) {
+  // The read when the shell opened has its answer (a profile without a name).
+  if (!waitUntil([] { return !profileReadOut(); })) return false;
+  ApiClient::setTimeouts(1500);
+  f.server.clearScripts();
+  f.server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array({Json{{"id", 3}, {"name", "الكرادة"}}})}});
+  f.server.defer("POST", "/v1/store/profile/switch");
+  testutil::setAnswer(f.server, "GET", kProfile, Json{{"data", Json{{"name", "سارة"}, {"email", "sara@example.com"}}}});
+  clearToasts();
+  f.shell->switchBranch(3);
+  const bool unknown = waitUntil([&] { return toastTexts().contains(kUnknownSwitch); }, 10000);
+  ApiClient::setTimeouts(20000);
+  return unknown && f.chip() == kUnsureChip;
+}
+
+// The profile once the switch landed.
+const Json kSwitchedProfile = Json{{"data", Json{{"name", "سارة"}, {"email", "sara@example.com"}, {"active_branch_id", 3},
+                                                  {"active_branch_name", "الكرادة"}}}};
+
 }  // namespace
 
 class ShellTests : public QObject {
@@ -107,6 +131,7 @@ class ShellTests : public QObject {
   void initTestCase() {
     for (const QString& key : kProbeKeys) ShellRegistry::registerScreen(key, [key] { return probe(key); });
   }
+  void cleanup() { StoreShellERP::setSwitchCheckInterval(0); }
 
   // An entry with unsaved work asks before the shell throws it away for another entry or tab.
   void discardQuestionOnSwitch_data() {
@@ -503,6 +528,82 @@ class ShellTests : public QObject {
       QCOMPARE(toastTexts().last(), QStringLiteral("✅ تم تبديل الفرع بنجاح"));
     }
     QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
+    f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
+  }
+
+  // While a switch is unconfirmed the shell reads the profile itself, no screen asking, until a
+  // read settles it: the switch shows on the server, or a later switch was answered.
+  void unconfirmedSwitchIsReadUntilSettled_data() {
+    QTest::addColumn<bool>("lands");
+    QTest::newRow("it lands") << true;
+    QTest::newRow("a later switch is answered") << false;
+  }
+  void unconfirmedSwitchIsReadUntilSettled() {
+    QFETCH(bool, lands);
+    StoreShellERP::setSwitchCheckInterval(50);
+    ShellFixture f(1280);
+    QVERIFY(leaveSwitchUnconfirmed(f));
+    const int unsure = f.server.count("GET", kProfile);
+    QVERIFY(waitUntil([&] { return f.server.count("GET", kProfile) >= unsure + 3; }));
+    QCOMPARE(f.chip(), kUnsureChip);
+    if (lands) {
+      testutil::setAnswer(f.server, "GET", kProfile, kSwitchedProfile);
+      QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
+      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
+    } else {
+      f.server.clearScripts();  // the switch is answered from now on
+      testutil::setAnswer(f.server, "GET", kProfile, Json{{"data", Json::object()}});
+      f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", nullptr}}}});
+      f.shell->switchBranch(std::nullopt);
+      QVERIFY(answerConfirm(kit::unknown::sendAgain()));
+      QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/profile/switch") == 2; }));
+      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم الرجوع للوضع العام")); }));
+      QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+    }
+    QVERIFY(!f.shell->branchSwitchUnknown());
+    QVERIFY(waitUntil([] { return !profileReadOut(); }));
+    const int settled = f.server.count("GET", kProfile);
+    QTest::qWait(500);  // ten intervals: no read follows
+    QCOMPARE(f.server.count("GET", kProfile), settled);
+    f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
+  }
+
+  // A screen change reads the profile while a switch is unconfirmed; the profile screen reads it
+  // as it opens, and that read is the only one, whether it shows the switch or not. The header
+  // keeps the user it read when it opened.
+  void screenChangeReadsAnUnconfirmedSwitch_data() {
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("landed") << true;
+    QTest::newRow("not yet") << false;
+  }
+  void screenChangeReadsAnUnconfirmedSwitch() {
+    QFETCH(bool, landed);
+    StoreShellERP::setSwitchCheckInterval(3600 * 1000);  // no reads by the clock here
+    ShellRegistry::registerScreen(QStringLiteral("edit_profile"), [] { return new EditProfileScreen; });
+    const auto restore = qScopeGuard([] {
+      ShellRegistry::registerScreen(QStringLiteral("edit_profile"), [] { return probe(QStringLiteral("edit_profile")); });
+    });
+    ShellFixture f(1280);
+    QVERIFY(leaveSwitchUnconfirmed(f));
+    int reads = f.server.count("GET", kProfile);
+    f.shell->selectPrimary(1);
+    QVERIFY(waitUntil([&] { return f.server.count("GET", kProfile) == reads + 1; }));
+    QVERIFY(waitUntil([&] { return !profileReadOut(); }));
+    QCOMPARE(f.chip(), kUnsureChip);
+
+    if (landed) testutil::setAnswer(f.server, "GET", kProfile, kSwitchedProfile);
+    reads = f.server.count("GET", kProfile);
+    click(f.tile(QStringLiteral("entry_edit_profile")));
+    QPointer<EditProfileScreen> screen = qobject_cast<EditProfileScreen*>(f.shell->contentWidget());
+    QVERIFY(screen);
+    QVERIFY(waitUntil([&] { return screen && screen->loaded(); }));
+    QCOMPARE(f.chip(), landed ? QStringLiteral("الفرع: الكرادة") : kUnsureChip);
+    QCOMPARE(f.shell->branchSwitchUnknown(), !landed);
+    if (landed) QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
+    QTest::qWait(200);  // nothing follows: no read of the shell's, the screen not built again
+    QCOMPARE(f.server.count("GET", kProfile), reads + 1);
+    QCOMPARE(f.shell->contentWidget(), screen.data());
+    QCOMPARE(f.shell->userNameText(), QStringLiteral("اسم المستخدم"));
     f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }
 

@@ -84,8 +84,8 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
   }
 
   // A switch whose answer never came: the screen's read of the profile tells the memory and the
-  // shell's header which branch the server holds, and the shell reads it once more when it learns
-  // the switch landed; nothing reads it a third time.
+  // shell's header which branch the server holds; the shell, which showed that read, reads nothing
+  // more when it learns the switch landed.
   void unansweredSwitchReadsTheProfileOnce() {
     server->onHandler("GET", "/v1/store/profile", [this](const RecordedRequest&) {
       // Stored once it arrived, though its answer never left.
@@ -105,7 +105,7 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     ApiClient::setTimeouts(20000);
     QCOMPARE(shell->branchLabel(), QStringLiteral("فرع جدة"));
     QTest::qWait(100);
-    QCOMPARE(server->count("GET", "/v1/store/profile"), readsBefore + 2);
+    QCOMPARE(server->count("GET", "/v1/store/profile"), readsBefore + 1);
     QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 1);
     server->releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }

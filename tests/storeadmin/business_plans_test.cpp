@@ -113,6 +113,47 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     QVERIFY(!server->requestsTo("POST", "/v1/store/business").last().part("invoice_logo"));
   }
 
+  // A save refused with reasons by field: each goes under its part of the form (a kit field, a
+  // drop-down), the form keeps what was typed, and a reason goes once its part is changed.
+  void refusedSaveShowsReasonsUnderTheirFields() {
+    open();
+    const auto reasonOf = [&](const QString& input) {
+      QWidget* part = screen->findChild<QWidget*>(input);
+      while (part && !part->findChild<QLabel*>("fieldError")) part = part->parentWidget();
+      QLabel* line = part ? part->findChild<QLabel*>("fieldError") : nullptr;
+      return line && line->isVisibleTo(screen) ? line->text() : QString();
+    };
+    testutil::typeText(testutil::findField(screen, "العنوان"), "، حي النخيل");
+    testutil::typeText(testutil::findField(screen, "رقم الضريبة"), "O1");
+    setAnswer(*server, "POST", "/v1/store/business",
+              {{"message", "البيانات غير صالحة"},
+               {"errors", {{"vat_no", {"رقم الضريبة أرقام فقط", "ثانية"}}, {"invoice_size", {"الحجم غير متاح"}}, {"unknown_key", {"لا حقل له"}}}}},
+              422);
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving() && !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{"رقم الضريبة أرقام فقط"});
+    QCOMPARE(reasonOf("رقم الضريبة"), QStringLiteral("رقم الضريبة أرقام فقط"));
+    QCOMPARE(reasonOf("حجم الفاتورة"), QStringLiteral("الحجم غير متاح"));
+    QCOMPARE(reasonOf("العنوان"), QString());
+    QCOMPARE(reasonOf("تقريب البيع"), QString());
+    QVERIFY(testutil::findField(screen, "رقم الضريبة")->property("invalid").toBool());
+    QCOMPARE(testutil::findField(screen, "العنوان")->text(), QStringLiteral("الرياض، حي النخيل"));
+    QCOMPARE(testutil::findField(screen, "رقم الضريبة")->text(), QStringLiteral("3101O1"));
+    QCOMPARE(heldUnder(screen), Held::Work);
+
+    // Corrected, each part's reason goes.
+    QTest::keyClick(testutil::findField(screen, "رقم الضريبة"), Qt::Key_Backspace);
+    QTest::keyClick(testutil::findField(screen, "رقم الضريبة"), Qt::Key_Backspace);
+    QCOMPARE(reasonOf("رقم الضريبة"), QString());
+    QVERIFY(choose(screen, "حجم الفاتورة", "80 مم"));
+    QCOMPARE(reasonOf("حجم الفاتورة"), QString());
+    setAnswer(*server, "POST", "/v1/store/business", {{"status", true}});
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 2 && !screen->saving(); }));
+    QCOMPARE(server->requestsTo("POST", "/v1/store/business").last().part("vat_no")->data, QByteArray("3101"));
+    for (QLabel* line : screen->findChildren<QLabel*>("fieldError")) QVERIFY(!line->isVisibleTo(screen));
+  }
+
   // The refresh over typed edits: "تجاهل" loads the server's record, and what it replaced is no
   // work any more (leaving asks nothing).
   void refreshAsksThenLeavesNoFalseAlarm() {

@@ -206,6 +206,11 @@ QStringList clippedWidgets(QWidget* root) {
         const int need = l->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, l->text()).width();
         if (need > l->contentsRect().width() + 1)
           found << what + l->text() + QStringLiteral(" (%1 < %2 px)").arg(l->contentsRect().width()).arg(need);
+      } else if (l->wordWrap() && !l->text().isEmpty() && !rich) {
+        // A wrapped text needs the lines its width makes: fewer rows cut it at the top and bottom.
+        const int need = l->heightForWidth(l->width());
+        if (need > l->height() + 1)
+          found << what + l->text() + QStringLiteral(" (%1 < %2 px high)").arg(l->height()).arg(need);
       }
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
       // The clear and search buttons inside a field draw only their icon.

@@ -12,6 +12,7 @@
 #include "ui/ui_components.h"
 #include "features/account/profile_rules.h"
 #include "features/account/profile_widgets.h"
+#include "features/shell/shell_events.h"
 #include "features/shell/shell_registry.h"
 #include "platform/image_picker.h"
 
@@ -271,13 +272,16 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
   m_loading = true;
   renderLoading();
 
-  const auto client = ApiClient::getClient();
-  const ApiResult result = co_await client->get(collections::profile());
+  // Through the app's one reader of the profile: the shell's header and the memory of writes see
+  // this read too, and a branch switch it shows landed needs no read of their own.
+  auto reading = readProfileAnswer(this);
+  const ProfileRead read = co_await reading;
   if (!self) co_return;
 
+  const ApiResult& result = read.result;
   const Json& body = result.ok() ? result.response().body : Json();
   const bool refused = result.ok() && json::at(body, "status") == Json(false);
-  const Json data = result.ok() && !refused ? envelope::payloadObject(body) : Json();
+  const Json data = read.profile.value_or(Json());
   if (data.is_object() && !data.empty()) {
     m_name->setText(json::text(json::at(data, "name")));
     m_email->setText(json::text(json::at(data, "email")));
@@ -287,7 +291,6 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
     m_edits->setTouched(false);
     m_loaded = true;
     renderPicture();
-    kit::sawRecord(collections::profile(), &data);
   } else {
     if (!result.ok()) qCWarning(lcProfile) << "profile load failed" << result.error().detail;
     const QString why = refused ? envelope::messageOr(body, kLoadFailed) : kLoadFailed;

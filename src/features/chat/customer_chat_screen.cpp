@@ -304,6 +304,14 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   if (text.isEmpty()) co_return;
   QPointer<CustomerChatScreen> self(this);
   m_field->clear();
+  // A message that failed went back to the field: sent from there (on lines of its own, ahead of
+  // anything typed since) it is that message again, and this bubble takes the place of its own.
+  const QString sentLines = QLatin1Char('\n') + text + QLatin1Char('\n');
+  QList<int> retried;
+  for (const Local& l : m_local)
+    if (l.delivery == ChatBubble::Delivery::Failed && sentLines.contains(QLatin1Char('\n') + l.text + QLatin1Char('\n')))
+      retried << l.serial;
+  for (int serial : std::as_const(retried)) dropLocal(serial);
   Local entry;
   entry.serial = ++m_serial;
   entry.text = text;

@@ -198,6 +198,16 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   root->addLayout(notes);
 
   m_scroll = pageScroll();
+  // A note showing or going above the page changes the room under it: a page scrolled to its end
+  // (where the actions are, which the user has just pressed) stays at its end instead of being
+  // pushed down under the window's edge.
+  QScrollBar* bar = m_scroll->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!m_rebuilding) m_atEnd = value >= bar->maximum();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (!m_rebuilding && m_atEnd) bar->setValue(maximum);
+  });
   m_body = new LoadStack(m_scroll);
   connect(m_body, &LoadStack::retry, this, [this] { _loadOrder(); });
   root->addWidget(m_body, 1);
@@ -216,12 +226,18 @@ void OrderDetailsScreen::redraw() {
     m_body->showFailed(m_failure.isEmpty() ? QStringLiteral("فشل تحميل البيانات") : m_failure);
     return;
   }
-  const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+  // A reload keeps the place on the page, and the end when it was there.
+  QScrollBar* bar = m_scroll->verticalScrollBar();
+  const int scroll = bar->value();
+  const bool atEnd = m_atEnd;
+  m_rebuilding = true;
   QWidget* old = m_scroll->takeWidget();
   if (old) old->deleteLater();
   m_scroll->setWidget(_buildContent());
   m_body->showContent();
-  m_scroll->verticalScrollBar()->setValue(scroll);
+  bar->setValue(atEnd ? bar->maximum() : scroll);
+  m_rebuilding = false;
+  m_atEnd = atEnd || bar->value() >= bar->maximum();
 }
 
 QCoro::Task<> OrderDetailsScreen::_loadOrder() {

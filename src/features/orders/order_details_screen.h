@@ -62,6 +62,9 @@ class OrderDetailsScreen final : public QWidget {
   std::optional<Json> m_order;
   QString m_failure;
   Json m_items = Json::array();
+  // Whether the page is scrolled to its end; kept while the content is rebuilt.
+  bool m_atEnd = false;
+  bool m_rebuilding = false;
 
   AppBar* m_bar = nullptr;
   QAbstractButton* m_printAction = nullptr;

@@ -325,8 +325,15 @@ QWidget* PosSalesIndexScreen::_errorState() {
   col->addWidget(retry, 0, Qt::AlignCenter);
   QFrame* card = glassCard(col, std::nullopt, QMargins(16, 16, 16, 16));
   card->setMaximumWidth(420);
+  // Centred by stretches, not by an alignment: an aligned item gets the height its text needs at
+  // the whole row's width and so cuts the wrapped message of a card narrower than the row.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  row->addWidget(card, 8);
+  row->addStretch(1);
   outer->addStretch(1);
-  outer->addWidget(card, 0, Qt::AlignCenter);
+  outer->addLayout(row);
   outer->addStretch(1);
   return page;
 }

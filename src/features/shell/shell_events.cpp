@@ -5,11 +5,23 @@
 
 namespace {
 const QString kBranchPart = QStringLiteral("active_branch");
-}
+int readsOut = 0;
+}  // namespace
 
 ShellEvents& ShellEvents::instance() {
   static ShellEvents events;
   return events;
+}
+
+void ShellEvents::tell(const Json& profile, QObject* shownBy) {
+  Q_EMIT profileRead(profile);
+  const bool outer = m_telling;
+  const QPointer<QObject> outerShownBy = m_toldShownBy;
+  m_telling = true;
+  m_toldShownBy = shownBy;
+  kit::sawRecord(kProfilePath, &profile);
+  m_telling = outer;
+  m_toldShownBy = outerShownBy;
 }
 
 std::optional<Json> profilePayload(const Json& answer) {
@@ -22,14 +34,27 @@ std::optional<Json> profilePayload(const Json& answer) {
   return data;
 }
 
-QCoro::Task<std::optional<Json>> readProfile() {
+QCoro::Task<ProfileRead> readProfileAnswer(QObject* shownBy) {
+  QPointer<QObject> shower(shownBy);
+  struct Out {
+    Out() { ++readsOut; }
+    ~Out() { --readsOut; }
+  } out;
   auto reading = ApiClient::getClient()->get(kProfilePath);
   const ApiResult result = co_await reading;
-  std::optional<Json> data;
-  if (result.ok()) data = profilePayload(result.body());
-  if (data) kit::sawRecord(kProfilePath, &*data);
-  co_return data;
+  std::optional<Json> profile;
+  if (result.ok()) profile = profilePayload(result.body());
+  if (profile) ShellEvents::instance().tell(*profile, shower);
+  co_return ProfileRead(result, std::move(profile));
 }
+
+QCoro::Task<std::optional<Json>> readProfile(QObject* shownBy) {
+  auto reading = readProfileAnswer(shownBy);
+  ProfileRead read = co_await reading;
+  co_return std::move(read.profile);
+}
+
+bool profileReadOut() { return readsOut > 0; }
 
 kit::Reread branchSwitchTarget(std::optional<qint64> branchId) {
   kit::Reread target = kit::Reread::single(kit::Change::Switch, kProfilePath, [branchId](const Json* data) {

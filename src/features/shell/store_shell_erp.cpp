@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcShell, "kestrova.shell")
@@ -32,6 +33,20 @@ const QString kCollapsedKey = QStringLiteral("erp.shell.sidebarCollapsed");
 const QString kOpenSectionsKey = QStringLiteral("erp.shell.openSections");
 const QString kBranchIdKey = QStringLiteral("active_branch_id");
 const QString kBranchNameKey = QStringLiteral("active_branch_name");
+
+// A switch whose answer never came usually lands within seconds, at worst within the server's own
+// limit on a request. A small read every 15 s clears the header's mark soon after, well before a
+// user acts on it, at a cost of one small GET while a switch is unconfirmed; a screen change reads
+// at once anyway.
+int switchCheckMs = StoreShellERP::kSwitchCheckMs;
+
+// The branch an unconfirmed switch asked for, as the memory holds its write (none: the general
+// mode); nullopt when it holds none.
+std::optional<std::optional<qint64>> heldSwitchBranch() {
+  const std::optional<ApiRequest> held = kit::heldWrite(branchSwitchKey());
+  if (!held || !held->json) return std::nullopt;
+  return lenient::integerFromText(json::at(*held->json, "branch_id"));
+}
 
 std::optional<QString> trimmedOrNone(const Json& value) {
   const QString t = json::text(value).trimmed();
@@ -123,18 +138,25 @@ StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) 
 
   m_kind = kindForWidth(windowWidth());
   initPrefs();
-  loadProfile();
+  loadProfile(true);
   // A switch made on the branches screen: the profile names the branch the server now works in.
   connect(&ShellEvents::instance(), &ShellEvents::workingBranchChanged, this, [this] { loadProfile(); });
-  connect(&ShellEvents::instance(), &ShellEvents::profileRead, this, &StoreShellERP::showProfile);
+  connect(&ShellEvents::instance(), &ShellEvents::profileRead, this, &StoreShellERP::showBranchOf);
   // A branch switch whose answer never came is marked on the header until a read of the profile
-  // settles it; when one shows it landed, the panel is built again for the new branch.
-  m_switchMarked = branchSwitchUnknown();
+  // settles it, and the shell reads the profile meanwhile; when a read shows it landed, the panel
+  // is built again for the new branch.
+  m_switchCheck = new QTimer(this);
+  connect(m_switchCheck, &QTimer::timeout, this, &StoreShellERP::checkSwitch);
+  markSwitch(branchSwitchUnknown());
   connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
     const bool marked = branchSwitchUnknown();
-    if (marked == m_switchMarked) return;
-    m_switchMarked = marked;
-    if (!marked && !m_switchOut) switchLanded();
+    if (marked == m_switchMarked) {
+      if (marked) m_unsureBranch = heldSwitchBranch();  // a later unconfirmed switch
+      return;
+    }
+    markSwitch(marked);
+    const ShellEvents& events = ShellEvents::instance();
+    if (!marked && !m_switchOut && !m_signingOut) switchSettled(events.telling(), events.toldShownBy());
     refresh();
   });
   initRealtimeChat();
@@ -175,15 +197,42 @@ QString StoreShellERP::userInitial() const {
 
 bool StoreShellERP::branchSwitchUnknown() const { return kit::unknownAt(branchSwitchKey()); }
 
-QCoro::Task<> StoreShellERP::switchLanded() {
+void StoreShellERP::setSwitchCheckInterval(int ms) { switchCheckMs = ms > 0 ? ms : kSwitchCheckMs; }
+
+void StoreShellERP::markSwitch(bool marked) {
+  m_switchMarked = marked;
+  if (!marked) {
+    m_switchCheck->stop();
+    return;
+  }
+  m_unsureBranch = heldSwitchBranch();
+  if (!m_switchCheck->isActive()) m_switchCheck->start(switchCheckMs);
+}
+
+void StoreShellERP::checkSwitch() {
+  if (!m_switchMarked || m_signingOut) return;
+  // The next check comes a full interval after this one.
+  m_switchCheck->start(switchCheckMs);
+  // A read that is out tells the header and the memory what it finds.
+  if (!profileReadOut()) loadProfile();
+}
+
+QCoro::Task<> StoreShellERP::switchSettled(bool shown, QPointer<QObject> shownBy) {
   QPointer<StoreShellERP> self(this);
-  // The read that settled it may have been the memory's own: the header reads the profile too.
-  auto reading = loadProfile();
-  co_await reading;
-  if (!self) co_return;
+  // Settled by the memory's own read, or by a later switch's answer: the header reads the profile.
+  if (!shown) {
+    auto reading = loadProfile();
+    co_await reading;
+    if (!self) co_return;
+  }
+  // Settled without the switch (a later one was answered): the header shows what the server holds.
+  if (m_unsureBranch && *m_unsureBranch != m_activeBranchId) co_return;
   showToast(window(), m_activeBranchId ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"), true);
-  // What the panel shows was read for the branch left behind; work the user holds there stays.
-  if (heldUnder(m_content->screen()) == Held::Nothing) m_content->reload();
+  // What the panel shows was read for the branch left behind, unless the read that showed the
+  // switch is all it shows; work the user holds there stays.
+  QWidget* screen = m_content->screen();
+  if (screen && shownBy == screen) co_return;
+  if (heldUnder(screen) == Held::Nothing) m_content->reload();
 }
 
 QString StoreShellERP::branchLabel() const {
@@ -215,7 +264,10 @@ void StoreShellERP::openSecondary(const ShellItem& item, int width) {
     return;
   }
   if (Navigator* nav = Navigator::of(this)) {
-    if (QWidget* screen = item.builder()) nav->pushPage(screen);
+    if (QWidget* screen = item.builder()) {
+      nav->pushPage(screen);
+      checkSwitch();
+    }
   }
 }
 
@@ -333,22 +385,26 @@ void StoreShellERP::persistOpenSections() {
 
 // ---- server state ----
 
-QCoro::Task<> StoreShellERP::loadProfile() {
+QCoro::Task<> StoreShellERP::loadProfile(bool user) {
   QPointer<StoreShellERP> self(this);
+  // The header shows the branch of every read of the profile as it comes (profileRead).
   auto reading = readProfile();
   const std::optional<Json> data = co_await reading;
   if (!data) {
     qCInfo(lcShell) << "profile not loaded, or refused, or not an object";
     co_return;
   }
-  if (self) showProfile(*data);
+  // The user is the one read when the shell opened: an edit of the profile shows once the shell
+  // opens again.
+  if (!self || !user) co_return;
+  if (data->contains("name")) m_userName = json::text(json::at(*data, "name"));
+  if (data->contains("role")) m_userRole = json::text(json::at(*data, "role"));
+  m_avatarUrl = trimmedOrNone(json::at(*data, "image"));
+  refresh();
 }
 
-void StoreShellERP::showProfile(const Json& data) {
+void StoreShellERP::showBranchOf(const Json& data) {
   applyProfile(data, false);
-  if (data.contains("name")) m_userName = json::text(json::at(data, "name"));
-  if (data.contains("role")) m_userRole = json::text(json::at(data, "role"));
-  m_avatarUrl = trimmedOrNone(json::at(data, "image"));
   refresh();
 }
 
@@ -439,7 +495,7 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   const kit::Sent sent = co_await sending;
   if (!self) co_return;
   m_switchOut = false;
-  m_switchMarked = branchSwitchUnknown();
+  markSwitch(branchSwitchUnknown());
   std::optional<Json> data;
   if (sent.result.ok()) data = profilePayload(sent.result.body());
   const bool switched = data || sent.landed;
@@ -491,10 +547,12 @@ void StoreShellERP::openChat() {
   refresh();
   // The chat list belongs to the messaging area; without it there is nothing to open.
   if (QWidget* chat = ShellRegistry::build(QStringLiteral("chat_list"))) {
-    if (Navigator* nav = Navigator::of(this))
+    if (Navigator* nav = Navigator::of(this)) {
       nav->pushPage(chat);
-    else
+      checkSwitch();
+    } else {
       delete chat;
+    }
   }
 }
 
@@ -564,15 +622,19 @@ void StoreShellERP::refresh() {
 }
 
 void StoreShellERP::syncContent() {
+  const QPointer<QWidget> before = m_content->screen();
   if (m_openItem && m_openItem->builder) {
     m_content->show(m_openItem->key, m_openItem->builder, false);
-    return;
+  } else {
+    const int tab = m_tabIndex;
+    const QString registryKey = ShellTable::tabKey(tab);
+    const ShellItem& primary = m_primaryItems[tab];
+    m_content->show(QStringLiteral("tab_%1").arg(tab), [registryKey, primary]() -> QWidget* {
+      if (QWidget* screen = ShellRegistry::build(registryKey)) return screen;
+      return makeTabPlaceholder(primary.title, primary.icon);
+    }, true);
   }
-  const int tab = m_tabIndex;
-  const QString registryKey = ShellTable::tabKey(tab);
-  const ShellItem& primary = m_primaryItems[tab];
-  m_content->show(QStringLiteral("tab_%1").arg(tab), [registryKey, primary]() -> QWidget* {
-    if (QWidget* screen = ShellRegistry::build(registryKey)) return screen;
-    return makeTabPlaceholder(primary.title, primary.icon);
-  }, true);
+  // Another screen: a good moment to see whether an unconfirmed switch landed. A screen that reads
+  // the profile as it opens has its read out by now, and that one tells.
+  if (m_content->screen() != before) checkSwitch();
 }

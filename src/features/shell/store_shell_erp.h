@@ -15,6 +15,7 @@
 
 class QLabel;
 class QFrame;
+class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
 class ShellSidebar;
@@ -56,6 +57,10 @@ class StoreShellERP final : public QWidget {
   QString branchLabel() const;
   // A branch switch whose answer never came and that no read has shown yet.
   bool branchSwitchUnknown() const;
+  // While one is, the shell reads the profile this often (and on every screen change) until a
+  // read settles it. Tests shorten it; 0 restores the default.
+  static constexpr int kSwitchCheckMs = 15000;
+  static void setSwitchCheckInterval(int ms);
   bool hasUnread() const { return m_hasUnread; }
   int unreadBadge() const { return m_unreadBadge; }
   const Json& branches() const { return m_branches; }
@@ -98,11 +103,18 @@ class StoreShellERP final : public QWidget {
   void initPrefs();
   void persistSidebarCollapsed();
   void persistOpenSections();
-  QCoro::Task<> loadProfile();
-  // Shows a profile as read: the user, the working branch.
-  void showProfile(const Json& data);
-  // A switch whose answer never came turned out landed: the profile and the panel follow it.
-  QCoro::Task<> switchLanded();
+  // Reads the profile; the header shows its working branch and, with `user` (the read when the
+  // shell opens), the user's name, role and picture.
+  QCoro::Task<> loadProfile(bool user = false);
+  // Shows the working branch of a profile as read.
+  void showBranchOf(const Json& data);
+  // Follows whether a branch switch is unconfirmed: the header's mark and the reads until it settles.
+  void markSwitch(bool marked);
+  // A read of the profile while a switch is unconfirmed, unless one is out already.
+  void checkSwitch();
+  // An unconfirmed switch settled: by a read the header shows already (`shown`; `shownBy` is the
+  // screen that showed it), or otherwise. When the profile shows the switch, the panel follows it.
+  QCoro::Task<> switchSettled(bool shown, QPointer<QObject> shownBy);
   QCoro::Task<> loadBranches();
   void initRealtimeChat();
   void refresh();
@@ -132,6 +144,9 @@ class StoreShellERP final : public QWidget {
   bool m_switchingBranch = false;
   bool m_switchOut = false;     // switchBranch() is sending or reading
   bool m_switchMarked = false;  // the header marks a switch whose outcome is unknown
+  // The branch the unconfirmed switch asked for (none: the general mode), while the memory holds it.
+  std::optional<std::optional<qint64>> m_unsureBranch;
+  QTimer* m_switchCheck = nullptr;
   bool m_hasUnread = false;
   int m_unreadBadge = 0;
 

@@ -16,6 +16,7 @@
 #include "features/store/admin_widgets.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -41,6 +43,37 @@ std::optional<QString> urlOrNone(const Json& value) {
 QString optionId(const Json& entry, const QString& missing) {
   const Json& id = json::at(entry, "id");
   return id.is_null() ? missing : json::text(id);
+}
+
+// The line under a part of the form that is no kit field (a drop-down, the note, a picture), as
+// the kit's fields have it: a refused save's reason for that part shows there.
+QLabel* addErrorLine(QWidget* holder) {
+  auto* line = plainLabel();
+  line->setObjectName(QStringLiteral("fieldError"));
+  line->setWordWrap(true);
+  line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Palette::css(Palette::danger)));
+  line->hide();
+  holder->layout()->addWidget(line);
+  return line;
+}
+
+// Shows (or clears, with an empty text) the reason under a part of the form.
+void showFieldMessage(QWidget* field, const QString& message) {
+  if (auto* labeled = qobject_cast<LabeledField*>(field)) {
+    QLineEdit* edit = labeled->edit();
+    edit->setProperty("invalid", !message.isEmpty());
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+  }
+  if (auto* line = field->findChild<QLabel*>(QStringLiteral("fieldError"))) {
+    line->setText(message);
+    line->setVisible(!message.isEmpty());
+  }
+}
+
+QString firstMessage(const Json& messages) {
+  const Json& first = messages.is_array() ? json::at(messages, 0) : messages;
+  return first.is_null() ? QString() : json::text(first).trimmed();
 }
 
 QComboBox* businessSettingsDropDown(const QString& name) {
@@ -88,6 +121,7 @@ void BusinessSettingsScreen::buildUi() {
   m_stack->addWidget(m_error);
 
   auto* scroll = new QScrollArea;
+  m_scroll = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -111,8 +145,10 @@ void BusinessSettingsScreen::buildUi() {
   pictures->addWidget(admin::heading(QStringLiteral("الصور")));
   auto* halves = new QHBoxLayout;
   halves->setSpacing(12);
-  auto half = [&](PictureDisc*& disc, const QString& icon, const QString& label, const char* name) {
-    auto* box = new QVBoxLayout;
+  auto half = [&](PictureDisc*& disc, const QString& icon, const QString& label, const char* name, const char* key) {
+    auto* holder = new QWidget;
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(10);
     disc = new PictureDisc(96, icon);
     disc->setObjectName(QString::fromLatin1(name) + QStringLiteral("Disc"));
@@ -122,11 +158,14 @@ void BusinessSettingsScreen::buildUi() {
     button->setProperty("kind", "outlined");
     button->setCursor(Qt::PointingHandCursor);
     box->addWidget(button);
-    halves->addLayout(box, 1);
+    addErrorLine(holder)->setAlignment(Qt::AlignHCenter);
+    halves->addWidget(holder, 1);
+    m_serverFields.append({QString::fromLatin1(key), holder});
     return button;
   };
-  QPushButton* logo = half(m_logoDisc, QStringLiteral("storefront"), QStringLiteral("لوجو الشركة"), "logo");
-  QPushButton* invoiceLogo = half(m_invoiceDisc, QStringLiteral("receipt_long"), QStringLiteral("لوجو الفاتورة"), "invoiceLogo");
+  QPushButton* logo = half(m_logoDisc, QStringLiteral("storefront"), QStringLiteral("لوجو الشركة"), "logo", "pictureUrl");
+  QPushButton* invoiceLogo =
+      half(m_invoiceDisc, QStringLiteral("receipt_long"), QStringLiteral("لوجو الفاتورة"), "invoiceLogo", "invoice_logo");
   connect(logo, &QPushButton::clicked, this, [this] { _pickLogo(); });
   connect(invoiceLogo, &QPushButton::clicked, this, [this] { _pickInvoiceLogo(); });
   pictures->addLayout(halves);
@@ -143,16 +182,23 @@ void BusinessSettingsScreen::buildUi() {
   m_phone = new LabeledField(QStringLiteral("الهاتف"), QStringLiteral("phone"));
   m_phone->setPhone();
   for (LabeledField* f : {m_companyName, m_address, m_phone}) form->addWidget(f);
+  // A captioned part of the form with its line for the server's reason.
+  const auto part = [&](const QString& caption, QWidget* input, const QString& key) {
+    QWidget* box = captionedBox(caption, input);
+    addErrorLine(box);
+    m_serverFields.append({key, box});
+    form->addWidget(box);
+  };
   m_category = businessSettingsDropDown(QStringLiteral("تصنيف الشركة"));
-  form->addWidget(captionedBox(QStringLiteral("تصنيف الشركة"), m_category));
+  part(QStringLiteral("تصنيف الشركة"), m_category, QStringLiteral("business_category_id"));
   form->addWidget(dividerLine());
   form->addWidget(admin::heading(QStringLiteral("إعدادات الفاتورة")));
   m_rounding = businessSettingsDropDown(QStringLiteral("تقريب البيع"));
-  form->addWidget(captionedBox(QStringLiteral("تقريب البيع"), m_rounding));
+  part(QStringLiteral("تقريب البيع"), m_rounding, QStringLiteral("sale_rounding_option"));
   m_size = businessSettingsDropDown(QStringLiteral("حجم الفاتورة"));
-  form->addWidget(captionedBox(QStringLiteral("حجم الفاتورة"), m_size));
+  part(QStringLiteral("حجم الفاتورة"), m_size, QStringLiteral("invoice_size"));
   m_noteLevel = businessSettingsDropDown(QStringLiteral("مكان الملاحظة"));
-  form->addWidget(captionedBox(QStringLiteral("مكان الملاحظة"), m_noteLevel));
+  part(QStringLiteral("مكان الملاحظة"), m_noteLevel, QStringLiteral("invoice_note_level"));
   m_invoiceNote = new QPlainTextEdit;
   m_invoiceNote->setObjectName(QStringLiteral("ملاحظة الفاتورة"));
   m_invoiceNote->setTabChangesFocus(true);
@@ -160,11 +206,18 @@ void BusinessSettingsScreen::buildUi() {
   m_invoiceNote->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 12px;"
                                               " padding: 4px 8px; }")
                                    .arg(Palette::css(Palette::border)));
-  form->addWidget(captionedBox(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote));
+  part(QStringLiteral("ملاحظة الفاتورة"), m_invoiceNote, QStringLiteral("invoice_note"));
   m_gratitude = new LabeledField(QStringLiteral("رسالة الشكر"), QStringLiteral("info"));
   m_vatName = new LabeledField(QStringLiteral("اسم الضريبة"), QStringLiteral("percent"));
   m_vatNo = new LabeledField(QStringLiteral("رقم الضريبة"), QStringLiteral("receipt"));
   for (LabeledField* f : {m_gratitude, m_vatName, m_vatNo}) form->addWidget(f);
+  // The kit's fields carry their own line; they clear it as the user corrects them.
+  m_serverFields.append({QStringLiteral("companyName"), m_companyName});
+  m_serverFields.append({QStringLiteral("address"), m_address});
+  m_serverFields.append({QStringLiteral("phoneNumber"), m_phone});
+  m_serverFields.append({QStringLiteral("gratitude_message"), m_gratitude});
+  m_serverFields.append({QStringLiteral("vat_name"), m_vatName});
+  m_serverFields.append({QStringLiteral("vat_no"), m_vatNo});
   m_unknownNote = new kit::UnknownNote;
   form->addWidget(m_unknownNote);
   m_unknownNote->follow({kBusinessSettingsPath});
@@ -173,6 +226,18 @@ void BusinessSettingsScreen::buildUi() {
   form->addWidget(m_save);
   col->addWidget(glassCard(form));
   col->addStretch(1);
+
+  // A reason under a part goes once the user changes that part.
+  const auto clearing = [this](QWidget* input) {
+    return [this, input] {
+      for (const auto& [key, field] : std::as_const(m_serverFields))
+        if (field->isAncestorOf(input)) showFieldMessage(field, QString());
+    };
+  };
+  for (QComboBox* box : {m_category, m_rounding, m_size, m_noteLevel}) connect(box, &QComboBox::activated, this, clearing(box));
+  connect(m_invoiceNote, &QPlainTextEdit::textChanged, this, clearing(m_invoiceNote));
+  connect(logo, &QPushButton::clicked, this, clearing(logo));
+  connect(invoiceLogo, &QPushButton::clicked, this, clearing(invoiceLogo));
 
   // Choosing an entry only changes the chosen value.
   connect(m_category, &QComboBox::activated, this, [this](int i) {
@@ -264,6 +329,8 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   m_invoiceLogoFile.reset();
   m_edits->setTouched(false);
   m_loaded = true;
+  // The reasons of a refused save were about values the server's record now replaces.
+  clearServerErrors();
   kit::sawRecord(kBusinessSettingsPath, &data);
 }
 
@@ -386,8 +453,34 @@ std::optional<BusinessRead> readBusiness(const ApiResult& result) {
 }
 }  // namespace
 
+void BusinessSettingsScreen::markServerErrors(const Json& answer) {
+  const Json& errors = json::at(answer, "errors");
+  if (!errors.is_object()) return;
+  QWidget* first = nullptr;
+  // The server's order decides which part is first.
+  for (auto it = errors.begin(); it != errors.end(); ++it) {
+    const QString message = firstMessage(it.value());
+    if (message.isEmpty()) continue;
+    for (const auto& [key, field] : std::as_const(m_serverFields)) {
+      if (key != QString::fromStdString(it.key())) continue;
+      showFieldMessage(field, message);
+      if (!first) first = field;
+    }
+  }
+  if (!first) return;
+  // The lines change the heights of their parts: lay them out before scrolling to the first.
+  for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  m_scroll->ensureWidgetVisible(first, 16, 24);
+  if (auto* labeled = qobject_cast<LabeledField*>(first)) labeled->edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void BusinessSettingsScreen::clearServerErrors() {
+  for (const auto& [key, field] : std::as_const(m_serverFields)) showFieldMessage(field, QString());
+}
+
 QCoro::Task<> BusinessSettingsScreen::_save() {
   if (m_saving || !m_loaded || m_loading) co_return;
+  clearServerErrors();
   if (!m_companyName->validate()) co_return;
   QPointer<BusinessSettingsScreen> self(this);
   m_saving = true;
@@ -469,6 +562,9 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     }
   } else if (!result.ok() || !envelope::statusTrue(result.response().body)) {
     showToast(this, kit::failedWriteText(result, QStringLiteral("⚠️ فشل الحفظ")), false);
+    // Everything typed and picked stays; the reasons the answer names go under their parts.
+    showState();
+    markServerErrors(result.body());
   } else {
     showToast(this, envelope::messageOr(result.response().body, QStringLiteral("تم الحفظ")), true);
     const Json data = envelope::payloadObject(result.response().body);

@@ -14,6 +14,7 @@ class LabeledField;
 class PictureDisc;
 class QComboBox;
 class QPlainTextEdit;
+class QScrollArea;
 class QStackedWidget;
 class ErrorPanel;
 class LeaveGuard;
@@ -50,6 +51,9 @@ class BusinessSettingsScreen final : public QWidget {
   void showState();
   void fillChoices();
   void showPictures();
+  // A refused save's `errors`: each first reason under the part of the form it names.
+  void markServerErrors(const Json& answer);
+  void clearServerErrors();
 
   AppBar* m_bar = nullptr;
   UserEdits* m_edits = nullptr;
@@ -71,6 +75,9 @@ class BusinessSettingsScreen final : public QWidget {
   PictureDisc* m_invoiceDisc = nullptr;
   admin::SaveButton* m_save = nullptr;
   kit::UnknownNote* m_unknownNote = nullptr;  // a save whose answer never came
+  QScrollArea* m_scroll = nullptr;
+  // The part of the form each key of the save's body names, each with its "fieldError" line.
+  QList<QPair<QString, QWidget*>> m_serverFields;
 
   bool m_loading = true;
   bool m_saving = false;

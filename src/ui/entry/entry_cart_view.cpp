@@ -96,6 +96,10 @@ QWidget* EntryCartView::buildRow(int i, const std::function<void(QVBoxLayout*, i
     }
     h->addWidget(del);
   }
-  if (m_look.editable) row->setMinimumHeight(h->sizeHint().height());
+  if (m_look.editable) {
+    row->setMinimumHeight(h->sizeHint().height());
+    // A button keeps to its own height: a line of texts that wraps on a narrow row needs more.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
   return row;
 }

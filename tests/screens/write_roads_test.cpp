@@ -502,7 +502,7 @@ Road branchSwitch(Scene* s) {
   };
   r.retryHeld = [shell, branch] {
     shell()->switchBranch(*branch);
-    return askedThenCancelled(kit::unknown::actionQuestion());
+    return askedThenCancelled(kit::unknown::switchQuestion());
   };
   // The same switch once it landed reads the profile, finds it and sends nothing more.
   r.retryStored = [shell, branch] {
@@ -551,10 +551,15 @@ Road chatSend(Scene* s) {
     return askedThenCancelled(kit::unknown::actionQuestion()) &&
            waitUntil([chat, text] { return chat()->messageField()->toPlainText() == text; });
   };
-  r.retryStored = [chat, bubblesWith] {
+  // The same text once the first is stored: the history is read, the question names the stored
+  // message ("إرسال" would send a second one), and "إلغاء" gives the text back.
+  r.retryStored = [chat, bubblesWith, text] {
     click(chat()->findChild<QPushButton*>(QStringLiteral("chatSend")));
-    return waitUntil([chat, bubblesWith] {
-      return chat()->messageField()->toPlainText().isEmpty() && bubblesWith(ChatBubble::Delivery::Unknown) == 0;
+    QDialog* ask = testutil::waitConfirm(8000);
+    if (!ask || !testutil::hasText(ask, kit::unknown::storedQuestion(false, QStringLiteral("الرسالة «%1»").arg(text)))) return false;
+    testutil::answerConfirm(QStringLiteral("إلغاء"));
+    return waitUntil([chat, bubblesWith, text] {
+      return chat()->messageField()->toPlainText() == text && bubblesWith(ChatBubble::Delivery::Unknown) == 0;
     }, 8000);
   };
   r.held = [id, chat, text] {
@@ -687,7 +692,8 @@ Road roadNamed(const QString& name, Scene* s) {
 //
 // The write goes unanswered and the user leaves (`press`); a new screen of the same record or
 // list, before the write lands, reads first and asks (`retryHeld`); once it landed, the natural
-// press there sends nothing more (`retryStored`).
+// press there sends nothing more: the held payment sent again or the same switch are done, the
+// same create asks first, naming what is stored (`retryStored`).
 
 // Leaves `page` by its back arrow; a question that comes is answered with `answer`.
 bool leaveBy(QWidget* page, const QString& answer) {
@@ -710,8 +716,26 @@ bool savedUnknownAndLeft(const std::shared_ptr<QPointer<Form>>& form, const std:
   return leaveBy(f, QStringLiteral("تجاهل"));
 }
 
+// The same create again once the first is stored: the save finds it and asks, naming what is
+// stored ("إرسال" would store a second one); "إلغاء" sends nothing and the form stays.
+template <class Form>
+bool askedWhatIsStored(const QPointer<Form>& f) {
+  if (!f) return false;
+  click(f->saveButton());
+  QDialog* ask = testutil::waitConfirm(8000);
+  if (!ask || !testutil::hasText(ask, QStringLiteral("وصل الحفظ السابق إلى الخادم"))) {
+    qWarning() << "expected the question naming what is stored" << (ask ? "another one came" : "none came");
+    if (ask) testutil::answerConfirm(QStringLiteral("إلغاء"));
+    return false;
+  }
+  if (!testutil::answerConfirm(QStringLiteral("إلغاء"))) return false;
+  if (!waitUntil([f] { return f && !f->saving(); }, 8000) || !f->isVisible()) return false;
+  f->finish(false);
+  return true;
+}
+
 // The retries come from a new form with the same values: while the first is held the save asks
-// and "إلغاء" keeps the form; once it is stored the save finds it, sends nothing and closes.
+// and "إلغاء" keeps the form; once it is stored the save finds it and asks whether to store another.
 template <class Form>
 void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std::function<bool()>& openForm) {
   r.retryHeld = [form, openForm] {
@@ -720,12 +744,7 @@ void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std:
     click(f->saveButton());
     return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
   };
-  r.retryStored = [form] {
-    QPointer<Form> f = *form;
-    if (!f) return false;
-    click(f->saveButton());
-    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
-  };
+  r.retryStored = [form] { return askedWhatIsStored(QPointer<Form>(*form)); };
 }
 
 Road warehouseCreate(Scene* s) {
@@ -759,13 +778,7 @@ Road warehouseCreate(Scene* s) {
     return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible() &&
            !f->outcomeUnknown();
   };
-  r.retryStored = [form] {
-    QPointer<kit::FormHost> f = *form;
-    if (!f) return false;
-    click(f->saveButton());
-    return waitUntil([f] { return !f || !f->isVisible(); }, 8000) &&
-           waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
-  };
+  r.retryStored = [form] { return askedWhatIsStored(QPointer<kit::FormHost>(*form)); };
   r.held = [name] { return countNamed(rowsAt(QStringLiteral("/v1/store/warehouses")), "name", name); };
   r.shows = [s, name] {
     return waitUntil([&] { return s->idle() && countNamed(s->rows(), "name", name) == 1 && !s->page()->createNote()->isVisibleTo(s->page()); }, 8000);

@@ -354,7 +354,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
       if (chat::isOwnMessage(m, own) && json::text(json::at(m, "body")).trimmed() == text) ++n;
     return n > heldBefore ? kit::Seen::Landed : kit::Seen::NotYet;
   });
-  reread.shownBy([self] { return readHistory(self); });
+  reread.shownBy([self] { return readHistory(self); }).describing(QStringLiteral("الرسالة «%1»").arg(text));
   m_local.append(std::move(entry));
   redraw();
   _scrollToEnd();
@@ -363,8 +363,8 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", path("send"), sendBody(text)), std::move(reread));
   if (!self) co_return;
   if (sent.skipped) {
-    // Nothing went: the unanswered message turned out stored (the history shows it now), or the
-    // user said "إلغاء" to the question and has the text back.
+    // Nothing went: the user said "إلغاء" to a question (the same text may still arrive, or is
+    // stored already) and has the text back.
     dropLocal(serial);
     if (!sent.landed) restoreUnsent(text);
     co_return;

@@ -12,6 +12,7 @@
 #include "ui/ui_components.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -171,6 +172,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   outer->addWidget(m_createNote);
   showWhile(m_createNote, [path = m_list->config().path] { return unknownCreateIn(path); });
   connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, this, &ListPage::outcomesChanged);
+  connect(&OutcomeEvents::instance(), &OutcomeEvents::foundLanded, this, [this] { m_landedElsewhere = !m_settling; });
 
   m_stack = new QStackedWidget;
   outer->addWidget(m_stack, 1);
@@ -351,6 +353,7 @@ void ListPage::buildBody() {
     // What the rows now show settles the changes whose answers never came.
     sawRows();
     m_marked = markedRows();
+    m_createMarked = unknownCreateIn(m_list->config().path);
     rebuildCards();
   });
   connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) {
@@ -477,6 +480,19 @@ QList<qint64> ListPage::markedRows() const {
 }
 
 void ListPage::outcomesChanged() {
+  if (m_landedElsewhere) {
+    m_landedElsewhere = false;
+    // A mark cleared by a read elsewhere (another screen's, the memory's own): the change landed,
+    // and the rows here are older than it. The list reads again and shows it.
+    const bool created = m_createMarked && !unknownCreateIn(m_list->config().path);
+    const bool row = std::any_of(m_marked.cbegin(), m_marked.cend(), [this](qint64 id) { return !rowUnknown(this, id); });
+    if ((created || row) && !m_list->loading()) {
+      m_createMarked = unknownCreateIn(m_list->config().path);
+      m_list->reload();
+      return;
+    }
+  }
+  m_createMarked = unknownCreateIn(m_list->config().path);
   if (!m_settling) remark();
 }
 

@@ -380,6 +380,7 @@ class Outcomes final {
     ++m_landedSerial;
     if (e->reread && e->reread->m_id && !e->reread->m_collection.isEmpty())
       m_landedRecords.insert(recordKey(e->reread->m_collection, *e->reread->m_id), m_landedSerial);
+    Q_EMIT OutcomeEvents::instance().foundLanded();
     setUnknown(e, false);
   }
 

@@ -269,6 +269,8 @@ class OutcomeEvents final : public QObject {
   static OutcomeEvents& instance();
  Q_SIGNALS:
   void changed();
+  // A read found a write landed (before `changed`): screens that show its target read again.
+  void foundLanded();
 };
 
 // The note of a record whose last change has an unknown outcome; hidden until the road shows it.

@@ -11,6 +11,7 @@
 #include "ui/kit/record_actions.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/remote_list.h"
+#include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -1108,9 +1109,9 @@ class KitFormTest : public QObject {
     }
   }
 
-  // Every sheet ignores its backdrop, Escape and its close button until the save answers, so the
-  // opener learns that the record was saved.
-  void sheetHeldOpenWhileSaving() {
+  // Every way out of a sheet pressed while it saves (its backdrop, Escape) waits for the answer and
+  // says that it waits, so the opener learns that the record was saved.
+  void sheetWaysOutWaitWhileSaving() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
     server->defer("PUT", "/v1/test/record/5");
     QWidget window;
@@ -1129,11 +1130,34 @@ class KitFormTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QTest::qWait(20);
+    QVERIFY(testutil::waitUntil([&] {
+      auto* notice = window.findChild<QLabel*>(QStringLiteral("leaveWaitNotice"));
+      return notice && notice->isVisible();
+    }));
     QVERIFY(!closed);
     server->release(ScriptedAnswer::json(Json{{"status", true}}));
     QVERIFY(testutil::waitUntil([&] { return closed; }));
     QVERIFY(saved);
+    QVERIFY(testutil::waitUntil([&] { return !window.findChild<QLabel*>(QStringLiteral("leaveWaitNotice")); }));
+  }
+
+  // A way out waits on a save no longer than the write and the read after it could take: past that
+  // it asks instead of waiting on, and "مغادرة" leaves.
+  void wayOutStopsWaitingAndAsks() {
+    ApiClient::setTimeouts(500);  // the wait's limit: three time-outs, at least 3 s
+    QWidget screen;
+    screen.resize(500, 400);
+    screen.show();
+    new LeaveGuard(&screen, kDiscardChangesText, [] { return Held::Saving; });
+    bool left = false;
+    leaveThen(&screen, [&] { left = true; });
+    QVERIFY(testutil::waitUntil([&] { return screen.findChild<QLabel*>(QStringLiteral("leaveWaitNotice")); }));
+    QDialog* ask = testutil::waitConfirm(10000);
+    QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
+    QVERIFY(!left);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("مغادرة")));
+    QVERIFY(testutil::waitUntil([&] { return left; }));
+    ApiClient::setTimeouts(0);
   }
 
   // Whether a save may store a second record when sent twice: the default every form gets.

@@ -245,12 +245,19 @@ class KitPagingTest : public QObject {
     kit::Reread created = kit::Reread::created(kPagedPath, QStringLiteral("سجل 10"), [](const Json& row) {
       return json::text(json::at(row, "name")) == QStringLiteral("سجل 10");
     });
-    created.anyRow();
+    // The memory's own read after the time-out sees the first page only, as this page does.
+    const kit::Reread::ListRead firstPage = []() -> QCoro::Task<std::optional<Json>> {
+      const ApiResult r = co_await ApiClient::getClient()->get(kPagedPath);
+      const Json* rows = r.ok() ? envelope::listRows(r.body()) : nullptr;
+      if (!rows) co_return std::nullopt;
+      co_return *rows;
+    };
+    created.anyRow().listedBy(firstPage);
     auto creating = kit::send(page, kit::request("POST", kPagedPath, Json{{"name", "سجل 10"}}), created);
     kit::Reread flag = kit::Reread::record(kit::Change::Switch, kPagedPath, 12, [](const Json* row) {
       return row && lenient::flag(json::at(*row, "status"));
     });
-    flag.part(QStringLiteral("status"));
+    flag.part(QStringLiteral("status")).listedBy(firstPage);
     auto switching = kit::send(page, kit::request("POST", kPagedPath + QStringLiteral("/status"), Json{{"id", 12}}), flag);
     QVERIFY(testutil::waitUntil([] { return kit::unknownCreateIn(kPagedPath) && kit::unknownRow(kPagedPath, 12); }, 10000));
     QVERIFY(settled(list));

@@ -1,0 +1,335 @@
+// The app's memory of writes whose answer never came, judged on what the server holds:
+// - the next write to a target whose earlier write was held past the time-out: once the earlier is
+//   found landed a different write goes at once and the same again is done (a switch, an edit) or
+//   asked about, naming what is stored (a payment); while it is unknown the question fits the write;
+// - an edit is landed only when every value it sent reads back, through the form's readers;
+// - a delete only when the record itself is gone or every page lacks it;
+// - a create only by a record absent from a read made just before it went.
+
+#include "core/api_client.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <memory>
+
+using testutil::waitUntil;
+
+namespace {
+
+ScriptedAnswer held() {
+  ScriptedAnswer a;
+  a.hang = true;
+  return a;
+}
+
+const QString kSetting = QStringLiteral("/v1/test/setting");
+
+// A setting read alone whose `value` a write sets: landed when the setting holds what was sent.
+kit::Reread settingTarget(kit::Change change, const Json& value) {
+  return kit::Reread::single(change, kSetting, [value](const Json* record) {
+           return record && json::at(*record, "value") == value;
+         })
+      .describing(QStringLiteral("القيمة %1").arg(QString::fromStdString(value.dump())));
+}
+
+struct Outcome {
+  bool done = false;
+  kit::Sent sent{ApiResult(ApiError{})};
+};
+
+// Sends `value` to the setting on the road; `out` gets the result.
+void sendValue(QWidget* from, kit::Change change, const Json& value, std::shared_ptr<Outcome> out) {
+  QCoro::connect(kit::send(from, kit::request("POST", kSetting, Json{{"value", value}}), settingTarget(change, value)), from,
+                 [out](kit::Sent sent) {
+                   out->sent = std::move(sent);
+                   out->done = true;
+                 });
+}
+
+// A form editing record 5 of "/v1/test/people": it sends a renamed key and a flat city that the
+// record gives back inside an object.
+class PersonForm final : public kit::FormHost {
+ public:
+  PersonForm() : FormHost(Shown::Dialog, {QStringLiteral("تعديل")}) {
+    fields()->addWidget(m_name = new QLineEdit(QStringLiteral("سالم")));
+    fields()->addWidget(m_city = new QLineEdit(QStringLiteral("بغداد")));
+    readsBack(QStringLiteral("personName"), QStringLiteral("name"));
+    readsBack(QStringLiteral("city"), QStringLiteral("address.city"));
+  }
+  QLineEdit* name() const { return m_name; }
+  QLineEdit* city() const { return m_city; }
+
+ protected:
+  std::optional<ApiRequest> saveRequest() override {
+    return kit::request("PUT", QStringLiteral("/v1/test/people/5"),
+                        Json{{"personName", m_name->text().toStdString()}, {"city", m_city->text().toStdString()}});
+  }
+
+ private:
+  QLineEdit* m_name = nullptr;
+  QLineEdit* m_city = nullptr;
+};
+
+Json person(const char* name, const Json& address) { return Json{{"id", 5}, {"name", name}, {"address", address}}; }
+
+}  // namespace
+
+class MemoryJudgementTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+
+ private Q_SLOTS:
+  void init() {
+    server = testutil::freshServer();
+    kit::forgetOutcomes();
+    testutil::clearToasts();
+    ApiClient::setTimeouts(1500);
+  }
+  void cleanup() {
+    kit::forgetOutcomes();
+    ApiClient::setTimeouts(0);
+    server.reset();
+  }
+
+  // The earlier write goes unanswered; the server then holds it (`landed`) or not. The next write:
+  // the same value or another. What must happen: sent at once, said done, or asked (which
+  // question, and whether "إرسال"/"إلغاء" sends).
+  void nextWriteAfterAnEarlierOne_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("landed");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<QString>("question");  // none: no question
+    QTest::addColumn<bool>("posted");       // the next write reached the server
+    const int sw = int(kit::Change::Switch), ed = int(kit::Change::Edit), ac = int(kit::Change::Action);
+    QTest::newRow("switch landed, other: goes") << sw << true << false << QString() << true;
+    QTest::newRow("switch landed, same: done") << sw << true << true << QString() << false;
+    QTest::newRow("switch unknown, other: may undo or be undone") << sw << false << false << kit::unknown::switchQuestion() << true;
+    QTest::newRow("edit landed, other: goes") << ed << true << false << QString() << true;
+    QTest::newRow("edit landed, same: done") << ed << true << true << QString() << false;
+    QTest::newRow("edit unknown, other: may land after it") << ed << false << false << kit::unknown::editQuestion() << true;
+    QTest::newRow("payment landed, other: goes") << ac << true << false << QString() << true;
+    QTest::newRow("payment landed, same: asked naming it") << ac << true << true
+                                                          << kit::unknown::storedQuestion(false, QStringLiteral("القيمة 100")) << true;
+    QTest::newRow("payment unknown, same: twice") << ac << false << true << kit::unknown::actionQuestion() << true;
+    QTest::newRow("payment unknown, other: recorded too") << ac << false << false << kit::unknown::otherActionQuestion() << true;
+  }
+  void nextWriteAfterAnEarlierOne() {
+    QFETCH(int, change);
+    QFETCH(bool, landed);
+    QFETCH(bool, same);
+    QFETCH(QString, question);
+    QFETCH(bool, posted);
+    QWidget screen;
+    screen.resize(600, 400);
+    screen.show();
+    server->on("POST", kSetting, held());
+    server->onJson("GET", kSetting, testutil::ok(Json{{"value", 1}}));
+    auto first = std::make_shared<Outcome>();
+    sendValue(&screen, kit::Change(change), 100, first);
+    QVERIFY(waitUntil([&] { return first->done; }, 10000));
+    QVERIFY(first->sent.unknown && !first->sent.landed);
+    QVERIFY(kit::unknownAt(kSetting));
+
+    server->clearScripts();
+    server->onJson("POST", kSetting, Json{{"status", true}});
+    server->onJson("GET", kSetting, testutil::ok(Json{{"value", landed ? 100 : 1}}));
+    auto next = std::make_shared<Outcome>();
+    sendValue(&screen, kit::Change(change), same ? 100 : 200, next);
+    if (!question.isEmpty()) {
+      QDialog* ask = testutil::waitConfirm(8000);
+      QVERIFY(ask);
+      QVERIFY2(testutil::hasText(ask, question), qPrintable(question));
+      // Nothing goes before the answer.
+      QCOMPARE(server->count("POST", kSetting), 1);
+      QVERIFY(testutil::answerConfirm(question == kit::unknown::storedQuestion(false, QStringLiteral("القيمة 100"))
+                                          ? kit::unknown::sendNew()
+                                          : kit::unknown::sendAgain()));
+    }
+    QVERIFY(waitUntil([&] { return next->done; }, 8000));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(server->count("POST", kSetting), posted ? 2 : 1);
+    if (posted) {
+      QVERIFY(next->sent.result.ok() && !next->sent.skipped);
+      QCOMPARE(server->requestsTo("POST", kSetting).last().json(), Json({{"value", same ? 100 : 200}}));
+    } else {
+      // Said done: the earlier write is there.
+      QVERIFY(next->sent.skipped && next->sent.landed);
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    }
+    // The earlier write was read before anything was decided, never after.
+    QVERIFY(server->count("GET", kSetting) >= 2);
+    QVERIFY(!kit::unknownAt(kSetting));
+  }
+
+  // The same payment asked about once the first is found stored: "إلغاء" sends nothing.
+  void storedPaymentAgainKeptByCancel() {
+    QWidget screen;
+    screen.show();
+    server->on("POST", kSetting, held());
+    auto first = std::make_shared<Outcome>();
+    sendValue(&screen, kit::Change::Action, 100, first);
+    QVERIFY(waitUntil([&] { return first->done; }, 10000));
+    server->clearScripts();
+    server->onJson("GET", kSetting, testutil::ok(Json{{"value", 100}}));
+    auto next = std::make_shared<Outcome>();
+    sendValue(&screen, kit::Change::Action, 100, next);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return next->done; }, 8000));
+    QVERIFY(next->sent.skipped && !next->sent.landed);
+    QCOMPARE(server->count("POST", kSetting), 1);
+  }
+
+  // An edit held past the time-out is landed only when every value it sent reads back equal
+  // through the form's readers: never on one equal value, never on a value the record does not
+  // show. "تحقق" closes the form only on that proof.
+  void editProvenByEveryValue_data() {
+    QTest::addColumn<Json>("record");  // what the server then holds
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("both read back, the city inside the address") << person("سالم الجديد", Json{{"city", "البصرة"}}) << true;
+    QTest::newRow("the name equal, the city still old") << person("سالم الجديد", Json{{"city", "بغداد"}}) << false;
+    QTest::newRow("the city not given back") << person("سالم الجديد", Json::object()) << false;
+    QTest::newRow("the city null on the server") << person("سالم الجديد", Json{{"city", nullptr}}) << false;
+  }
+  void editProvenByEveryValue() {
+    QFETCH(Json, record);
+    QFETCH(bool, saved);
+    server->on("PUT", QStringLiteral("/v1/test/people/5"), held());
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    auto* form = new PersonForm;
+    QPointer<PersonForm> alive(form);
+    bool closed = false, closedSaved = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
+      closed = true;
+      closedSaved = r;
+    });
+    QVERIFY(waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    form->name()->setText(QStringLiteral("سالم الجديد"));
+    form->city()->setText(QStringLiteral("البصرة"));
+    server->onJson("GET", QStringLiteral("/v1/test/people"), testutil::ok(Json::array({person("سالم", Json{{"city", "بغداد"}})})));
+    testutil::click(form->saveButton());
+    QVERIFY(waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
+    QVERIFY(!testutil::toastKinds().contains(true));
+
+    testutil::setAnswer(*server, "GET", QStringLiteral("/v1/test/people"), testutil::ok(Json::array({record})));
+    const int reads = server->count("GET", QStringLiteral("/v1/test/people"));
+    testutil::click(form->checkButton());
+    QVERIFY(waitUntil([&] { return server->count("GET", QStringLiteral("/v1/test/people")) > reads && (closed || !form->saving()); }, 8000));
+    if (saved) {
+      QVERIFY(waitUntil([&] { return closed; }));
+      QVERIFY(closedSaved);
+      QVERIFY(!kit::unknownRow(QStringLiteral("/v1/test/people"), 5));
+    } else {
+      QVERIFY(alive && !closed && form->outcomeUnknown());
+      QVERIFY(kit::unknownRow(QStringLiteral("/v1/test/people"), 5));
+      QVERIFY(!testutil::toastKinds().contains(true));
+      form->finish(false);
+    }
+    QCOMPARE(server->count("PUT", QStringLiteral("/v1/test/people/5")), 1);
+  }
+
+  // A delete held past the time-out, of a row on the second page of a list: a read of the first
+  // page does not prove it; the record's own read answering 404 does.
+  void deleteProvenByTheRecordItself() {
+    const QString path = QStringLiteral("/v1/test/items");
+    Json first = Json::array(), second = Json::array();
+    for (int i = 1; i <= 10; ++i) first.push_back(Json{{"id", i}, {"name", QStringLiteral("صنف %1").arg(i).toStdString()}});
+    second.push_back(Json{{"id", 11}, {"name", "صنف 11"}});
+    server->onHandler("GET", path, [&](const RecordedRequest& r) {
+      const bool two = r.query.queryItemValue(QStringLiteral("page")) == QLatin1String("2");
+      return ScriptedAnswer::json(Json{{"status", true}, {"data", two ? second : first},
+                                       {"pagination", {{"current_page", two ? 2 : 1}, {"last_page", 2}}}});
+    });
+    server->onJson("GET", path + "/11", testutil::ok(Json{{"id", 11}, {"name", "صنف 11"}}));
+    server->on("DELETE", path + "/11", held());
+    kit::ListConfig config;
+    config.path = path;
+    config.paging = kit::Paging::Envelope;
+    config.recordsAlone = true;
+    QWidget window;
+    window.resize(600, 500);
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new kit::ListPage(config, &window);
+    column->addWidget(page);
+    page->setCard([](const Json& row, int) { return new QLabel(json::text(json::at(row, "name"))); });
+    window.show();
+    page->reload();
+    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
+    page->list()->loadMore();
+    QVERIFY(waitUntil([&] { return page->list()->count() == 11; }));
+
+    auto out = std::make_shared<Outcome>();
+    QCoro::connect(kit::send(page, kit::request("DELETE", path + "/11"), kit::Reread::rowGone(page, 11)), page, [out](kit::Sent s) {
+      out->sent = std::move(s);
+      out->done = true;
+    });
+    QVERIFY(waitUntil([&] { return out->done; }, 10000));
+    // The page read itself again (its first page) and the record alone still answers: not proven.
+    QVERIFY(out->sent.unknown && !out->sent.landed);
+    QVERIFY(kit::unknownRow(path, 11));
+    QVERIFY(!page->list()->hasMore() || page->list()->count() <= 10);
+    QVERIFY(kit::unknownRow(path, 11));
+
+    // Gone on the server: the record's own read says so.
+    testutil::setAnswer(*server, "GET", path + "/11", Json{{"status", false}, {"message", "غير موجود"}}, 404);
+    auto check = std::make_shared<kit::Seen>(kit::Seen::Unread);
+    auto checked = std::make_shared<bool>(false);
+    QCoro::connect(kit::readTarget(kit::recordKey(path, 11)), page, [check, checked](kit::Seen s) {
+      *check = s;
+      *checked = true;
+    });
+    QVERIFY(waitUntil([&] { return *checked; }, 8000));
+    QCOMPARE(*check, kit::Seen::Landed);
+    QVERIFY(!kit::unknownRow(path, 11));
+  }
+
+  // A create is proven only by a record absent from a read made just before it went: an identical
+  // record that another till added after the list's last load is not this one.
+  void createProvenAgainstAReadJustBefore() {
+    const QString path = QStringLiteral("/v1/test/names");
+    Json rows = Json::array({Json{{"id", 1}, {"name", "قديم"}}});
+    server->onHandler("GET", path, [&](const RecordedRequest&) { return ScriptedAnswer::json(testutil::ok(rows)); });
+    kit::ListConfig config;
+    config.path = path;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new kit::ListPage(config, &window);
+    column->addWidget(page);
+    page->setCard([](const Json& row, int) { return new QLabel(json::text(json::at(row, "name"))); });
+    window.show();
+    page->reload();
+    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
+    // Added elsewhere after the list's load, with the values this create will send.
+    rows.push_back(Json{{"id", 2}, {"name", "جديد"}});
+    server->on("POST", path, held());
+    const auto named = [](const Json& row) { return json::text(json::at(row, "name")) == QStringLiteral("جديد"); };
+    auto out = std::make_shared<Outcome>();
+    QCoro::connect(kit::send(page, kit::request("POST", path, Json{{"name", "جديد"}}),
+                             kit::Reread::created(path, QStringLiteral("جديد"), named).shownByReloading(page)),
+                   page, [out](kit::Sent s) {
+                     out->sent = std::move(s);
+                     out->done = true;
+                   });
+    QVERIFY(waitUntil([&] { return out->done; }, 10000));
+    // The read before the create listed record 2: it is no proof.
+    QVERIFY(out->sent.unknown && !out->sent.landed);
+    QVERIFY(kit::unknownCreateIn(path));
+    // The create lands as record 3: the next load proves it.
+    rows.push_back(Json{{"id", 3}, {"name", "جديد"}});
+    page->reload();
+    QVERIFY(waitUntil([&] { return !kit::unknownCreateIn(path); }, 8000));
+  }
+};
+
+KESTROVA_TEST(MemoryJudgementTest)
+#include "memory_judgement_test.moc"

@@ -956,6 +956,122 @@ Road rememberedNamed(const QString& name, Scene* s) {
   return {};
 }
 
+// ----- the next write once the earlier one landed
+//
+// The earlier write goes unanswered and lands after the client gave up (`press`, then the test
+// releases it); the user's next write is a different one (`other`): it goes at once, with no
+// question, once, and the server holds it (`otherHeld`).
+
+struct Next {
+  QString write;                    // "METHOD /path" of the earlier write, held
+  std::function<bool()> open;
+  std::function<bool()> press;      // the earlier write; true once its outcome is unknown
+  std::function<bool()> other;      // the different write, pressed once the earlier has landed
+  std::function<bool()> otherHeld;  // the server holds the different write
+};
+
+Next anotherBranch(Scene* s) {
+  const Road first = branchSwitch(s);
+  auto other = std::make_shared<qint64>(0);
+  auto shell = [s] { return qobject_cast<StoreShellERP*>(s->screen.data()); };
+  const auto activeOnServer = [] { return kit::idOf(json::at(dataAt(QStringLiteral("/v1/store/profile")), "active_branch_id")); };
+  Next n;
+  n.write = first.write;
+  n.open = [first, other, activeOnServer] {
+    if (!first.open()) return false;
+    // A third branch: neither the one active now nor the one the first switch goes to.
+    const std::optional<qint64> active = activeOnServer();
+    std::optional<qint64> firstTarget;
+    for (const Json& row : rowsAt(QStringLiteral("/v1/store/branches")))
+      if (const std::optional<qint64> id = kit::idOf(row); id && id != active) {
+        if (!firstTarget) firstTarget = id;
+        else if (*other == 0) *other = *id;
+      }
+    return *other > 0;
+  };
+  n.press = first.press;
+  n.other = [shell, other] {
+    shell()->switchBranch(*other);
+    return waitUntil([] { return testutil::toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }, 8000);
+  };
+  n.otherHeld = [other, activeOnServer] { return activeOnServer() == *other; };
+  return n;
+}
+
+Next switchBack(Scene* s) {
+  const Road first = faqSwitch(s);
+  auto id = std::make_shared<qint64>(0);
+  auto wasOn = std::make_shared<bool>(false);
+  auto question = std::make_shared<QString>();
+  Next n;
+  n.write = first.write;
+  n.open = [s, first, id, wasOn, question] {
+    if (!first.open()) return false;
+    const Json& row = s->rows().front();
+    *id = kit::idOf(row).value_or(0);
+    *wasOn = lenient::flag(json::at(row, "status"));
+    *question = json::text(json::at(row, "question"));
+    return *id > 0;
+  };
+  n.press = first.press;
+  // The user refreshes the list, sees the switch landed and turns it back.
+  n.other = [s, id, wasOn, question] {
+    s->page()->reload();
+    if (!waitUntil([&] {
+          const Json* row = rowWithId(s->rows(), *id);
+          return s->idle() && row && lenient::flag(json::at(*row, "status")) != *wasOn && !kit::rowUnknown(s->page(), *id);
+        }, 8000))
+      return false;
+    auto* toggle = controlNear<ToggleSwitch>(s->screen, *question, "activeSwitch");
+    if (!toggle) return false;
+    toggle->click();
+    return waitUntil([&] { return s->idle() && !s->page()->list()->loading(); }, 8000);
+  };
+  n.otherHeld = [id, wasOn] {
+    return waitUntil([&] {
+      const Json rows = rowsAt(QStringLiteral("/v1/store/faqs"));
+      const Json* row = rowWithId(rows, *id);
+      return row && lenient::flag(json::at(*row, "status")) == *wasOn;
+    }, 8000);
+  };
+  return n;
+}
+
+Next anotherStatus(Scene* s) {
+  const Road first = orderStatus(s);
+  auto screen = [s] { return qobject_cast<OrderDetailsScreen*>(s->screen.data()); };
+  auto otherKey = std::make_shared<QString>();
+  Next n;
+  // The first write asks for "delivered" or "processing"; this one for "shipped".
+  n.open = [first, otherKey] {
+    *otherKey = QStringLiteral("shipped");
+    return first.open();
+  };
+  n.press = first.press;
+  n.other = [screen, otherKey] {
+    click(testutil::findButton(screen(), QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = dialogNamed(QStringLiteral("orderStatusDialog"));
+    if (!dialog) return false;
+    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("statusBox"));
+    if (box->findData(*otherKey) < 0) return false;
+    box->setCurrentIndex(box->findData(*otherKey));
+    click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    return waitUntil([screen] { return !screen()->loading(); }, 8000);
+  };
+  n.otherHeld = [screen, otherKey] {
+    auto* sc = screen();
+    const qint64 id = sc ? sc->orderId() : 0;
+    return waitUntil([&] { return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(id)), "status")) == *otherKey; }, 8000);
+  };
+  return n;
+}
+
+Next nextNamed(const QString& name, Scene* s) {
+  if (name == "another branch") return anotherBranch(s);
+  if (name == "switch turned back") return switchBack(s);
+  return anotherStatus(s);
+}
+
 // The write's place on the server once the screen has picked its record.
 QString heldWrite(const QString& name, const Road& r, Scene* s) {
   if (name == "switch") {
@@ -1032,6 +1148,35 @@ class WriteRoadsTest : public DemoBackendTest {
   void writeRoads() {
     QFETCH(QString, name);
     runRoad(name, roadNamed, [name](const Road& r, Scene* s) { return heldWrite(name, r, s); });
+  }
+
+  // After the earlier write landed, the next different one goes at once: no question, once.
+  void differentWriteAfterLanded_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"another branch", "switch turned back", "another status"}) QTest::newRow(name) << QString::fromLatin1(name);
+  }
+  void differentWriteAfterLanded() {
+    QFETCH(QString, name);
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene scene;
+    scene.nav = &window;
+    const Next n = nextNamed(name, &scene);
+    QVERIFY2(n.open(), "the screen did not open with its record");
+    QString write = n.write;
+    if (name == "switch turned back") write += QString::number(kit::idOf(scene.rows().front()).value_or(0));
+    if (name == "another status") write = QStringLiteral("POST /v1/store/orders/%1/status").arg(qobject_cast<OrderDetailsScreen*>(scene.screen.data())->orderId());
+    QVERIFY(backend->setFaults({write + QStringLiteral(" hold")}));
+    ApiClient::setTimeouts(kClientMs);
+    QVERIFY2(n.press(), "the earlier write did not end unknown");
+    backend->endFaults();
+    QVERIFY(backend->release());
+    QVERIFY2(n.other(), "the different write did not go as it should");
+    QVERIFY2(!testutil::visibleConfirm(), "the different write was asked about");
+    QVERIFY2(n.otherHeld(), "the server does not hold the different write");
+    for (int i = 0; i < testutil::toastTexts().size(); ++i)
+      if (!testutil::toastKinds()[i])
+        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
   }
 
   void rememberedWrites_data() {

@@ -457,16 +457,17 @@ class Outcomes final {
 
   // ----- reads of the memory's own, for a target whose screen is gone or cannot show it
 
-  // Reads the rows of `collection` (by `listedBy` when given, else every page of GET of the path)
-  // and judges them; false when the read failed.
+  // The rows of `collection`: by `listedBy` when given, else every page of GET of the path.
+  static QCoro::Task<std::optional<Json>> listed(QString collection, Reread::ListRead listedBy) {
+    if (listedBy) co_return co_await listedBy();
+    auto reading = readEveryPage(collection);
+    co_return co_await reading;
+  }
+
+  // Reads the rows of `collection` and judges them; false when the read failed.
   static QCoro::Task<bool> readRows(QString collection, Reread::ListRead listedBy) {
-    std::optional<Json> rows;
-    if (listedBy) {
-      rows = co_await listedBy();
-    } else {
-      auto reading = readEveryPage(collection);
-      rows = co_await reading;
-    }
+    auto reading = listed(collection, std::move(listedBy));
+    const std::optional<Json> rows = co_await reading;
     if (rows) instance().sawRows(collection, *rows, true);
     co_return rows.has_value();
   }
@@ -535,13 +536,8 @@ class Outcomes final {
 
   // What a create's list holds just before it goes.
   static QCoro::Task<> rememberListed(EntryPtr e, QString collection, Reread::ListRead listedBy) {
-    std::optional<Json> rows;
-    if (listedBy) {
-      rows = co_await listedBy();
-    } else {
-      auto reading = readEveryPage(collection);
-      rows = co_await reading;
-    }
+    auto reading = listed(collection, std::move(listedBy));
+    const std::optional<Json> rows = co_await reading;
     e->before.clear();
     e->newest = 0;
     e->beforeKnown = rows.has_value();

@@ -118,6 +118,9 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     form->field("كلمة المرور (اختياري)")->setText(QStringLiteral("   "));
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ خطأ أثناء الحفظ"); }));
+    // A create reads the customers of its name just before it goes (what it finds is no proof).
+    QCOMPARE(int(loads().size()), 3);
+    QCOMPARE(loads()[2].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة"));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/customers").first()),
              QStringLiteral(R"({"name":" سارة ","phone":"0770","email":"","address":"","city":"بغداد","state":"","zip_code":"","country":"العراق"})"));
     QCOMPARE(sheet(), form);
@@ -126,7 +129,8 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     setAnswer(*server, "POST", "/v1/store/customers", {{"status", true}});
     form->field("كلمة المرور (اختياري)")->setText(QStringLiteral(" secret1 "));
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QVERIFY(waitUntil([&] { return loads().size() == 5 && !screen->loading(); }));
+    QCOMPARE(loads()[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة"));
     QVERIFY(body(server->requestsTo("POST", "/v1/store/customers").last()).endsWith(QStringLiteral(R"("country":"العراق","password":" secret1 "})")));
     QVERIFY(testutil::toastTexts().contains("تم الحفظ بنجاح"));
     QCOMPARE(loads().last().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سا"));  // trimmed after a save
@@ -147,33 +151,31 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QVERIFY(server->waitFor("PUT", "/v1/store/customers/33"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/customers/33").first()),
              QStringLiteral(R"({"name":"خالد الدوسري","phone":"07701234567","email":"c@example.com","address":"","city":"","state":"","zip_code":"","country":"العراق"})"));
-    QVERIFY(waitUntil([&] { return loads().size() == 2; }));
+    // The first load, the list read again before the sheet opened, and the load after the save.
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QTest::qWait(50);
+    QCOMPARE(int(loads().size()), 3);
   }
 
-  // Rows kept under the "not updated" banner may be older than the record: an edit from one reads
-  // the customer again first, and one that cannot be read is not saved over.
-  void editFromStaleRowReadsTheRecordFirst() {
+  // An edit opens on the customer as the server holds it now: the list is read again first; when
+  // that read fails no sheet opens (nothing to save over the record from an old row).
+  void editReadsTheRecordFirst() {
     open();
     server->clearScripts();
     setAnswer(*server, "GET", "/v1/store/customers", {{"message", "x"}}, 500);
-    screen->_fetchCustomers();
-    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
-    QVERIFY(testutil::hasText(screen, "خالد الدوسري"));  // kept, marked as not updated
-
-    // The record cannot be read either: the failure panel, nothing to save.
     testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
-    CustomerForm* form = sheet();
-    QVERIFY(form && !form->loaded());
-    QVERIFY(!form->saveButton()->isEnabled());
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحديث البيانات قبل التعديل"); }));
+    QCOMPARE(int(loads().size()), 2);
+    QTest::qWait(50);
+    QVERIFY(!sheet());
 
-    // The retry reads the newer record, and the save starts from it.
     Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
     server->clearScripts();
     setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array({newer})}});
     setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
-    testutil::click(testutil::findButton(form, "إعادة المحاولة"));
-    QVERIFY(waitUntil([&] { return form->loaded(); }));
+    testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
+    CustomerForm* form = waitSheet();
+    QVERIFY(form);
     QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد المحدث"));
     QCOMPARE(form->field("العنوان")->text(), QStringLiteral("الكرادة"));
     testutil::click(testutil::findButton(form, "حفظ"));

@@ -93,7 +93,7 @@ const QList<WithArguments>& screensWithArguments() {
         {"due details", [] { return new DueDetailsScreen(7, QStringLiteral("طرف")); }},
         {"due statement print", [] { return new DueStatementPrintScreen(7); }},
         {"collect due", [=] { return new CollectDueScreen(party, invoices, paymentTypes); }},
-        {"edit collection", [=] { return new EditCollectScreen(collection, paymentTypes); }},
+        {"edit collection", [=] { return new EditCollectScreen(7, collection, paymentTypes); }},
         {"customer details", [customer] { return new CustomerDetailsScreen(customer); }},
         {"wallet movements", [] { return new UserTransactionsScreen(6, QStringLiteral("مستخدم")); }, list},
         {"product poster", [product] { return new ProductPosterScreen(product); }},

@@ -3,6 +3,7 @@
 // handed to the desktop (recorded, never launched) and the chat opened on the server's conversation.
 
 #include "admin/admin_fixture.h"
+#include "core/api_client.h"
 #include "features/chat/customer_chat_screen.h"
 #include "features/customers/customer_details_screen.h"
 #include "features/customers/customer_form.h"
@@ -434,6 +435,52 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     QCOMPARE(window->widget->findChild<CustomerForm*>(), form);
     QCOMPARE(form->field("الاسم")->text(), QStringLiteral("محاولة"));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
+  }
+
+  // An update whose answer never came: the details say so and show the customer as the server
+  // holds it; details opened again read it, and the mark goes once a read shows the update.
+  void heldUpdateMarksTheDetailsUntilAReadShowsIt() {
+    Json listed = {{"data", Json::array({customerRow(36, "سارة الكبيسي", nullptr, fullAddress())})}};
+    server->onHandler("GET", "/v1/store/customers", [&listed](const RecordedRequest&) { return ScriptedAnswer::json(listed); });
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    server->onHandler("PUT", "/v1/store/customers/36", [](const RecordedRequest&) {
+      ScriptedAnswer hanging;
+      hanging.hang = true;
+      return hanging;
+    });
+    open(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
+    const auto marked = [&] {
+      auto* note = screen->findChild<QWidget*>("customerUnknownNote");
+      return note && note->isVisible();
+    };
+    QVERIFY(!marked());
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QPointer<CustomerForm> form = waitLoadedSheet();
+    QVERIFY(form);
+    form->field("الاسم")->setText(QStringLiteral("سارة محمد"));
+    form->field("المدينة")->setText(QStringLiteral("الحلة"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return form && form->outcomeUnknown() && !form->saving(); }, 10000));
+    QVERIFY(!testutil::toastTexts().contains("تم التحديث بنجاح"));
+    const int reads = server->count("GET", "/v1/store/customers");
+    testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return form.isNull(); }));
+    // Read again: the server still shows the old name, and the details say the update may land.
+    QVERIFY(waitUntil([&] { return server->count("GET", "/v1/store/customers") == reads + 1 && marked(); }));
+    QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة الكبيسي"));
+
+    // Stored after the client gave up, the address inside `shipping_address`: details opened
+    // again read the customer and the mark goes.
+    Json stored = customerRow(36, "سارة محمد", nullptr, fullAddress());
+    stored["shipping_address"]["city"] = "الحلة";
+    listed = {{"data", Json::array({stored})}};
+    window->nav->pop();
+    screen = new CustomerDetailsScreen(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
+    window->nav->pushPage(screen);
+    QVERIFY(waitUntil([&] { return screen->findChild<QLabel*>("customerName")->text() == "سارة محمد"; }));
+    QVERIFY(waitUntil([&] { return !marked(); }));
+    QCOMPARE(screen->findChild<QLabel*>("address_city")->text(), QStringLiteral("الحلة"));
   }
 
   // Opened from an older row: the sheet starts from the server's record, so an untouched field

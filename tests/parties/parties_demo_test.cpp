@@ -178,6 +178,7 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     QTest::newRow("held, then stored") << "hold" << false << false;
     QTest::newRow("cut answer, address read back") << "cut" << false << true;
     QTest::newRow("cut answer with a password") << "cut" << true << false;
+    QTest::newRow("unreadable answer, nothing stored") << "html" << false << false;
   }
   void customerEditIsSavedOnlyWhenItsValuesReadBack() {
     QFETCH(QString, fault);
@@ -216,6 +217,13 @@ class PartiesDemoBackendTest : public DemoBackendTest {
       click(form->checkButton());
       QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
       QVERIFY(toastSaid(kit::unknown::landedNotice()));
+    } else if (fault == QLatin1String("html")) {
+      // Nothing reached the server: "تحقق" finds the old values, and the form stays as sent.
+      QVERIFY(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")) != city);
+      click(form->checkButton());
+      QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+      QVERIFY(form->isVisible() && form->outcomeUnknown());
+      form->finish(false);
     } else {
       // Stored, but the password cannot be read back: "تحقق" cannot say it was saved.
       QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), city);

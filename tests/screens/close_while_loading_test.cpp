@@ -150,7 +150,7 @@ class CloseWhileLoadingTest : public QObject {
     // Let the screen ask for what it needs: every screen but those given all they show holds a
     // request by now, so none passes for want of a request out when it closes.
     static const QStringList loadsNothing{QStringLiteral("print_settings"), QStringLiteral("collect due"),
-                                          QStringLiteral("edit collection"), QStringLiteral("customer details"),
+                                          QStringLiteral("customer details"),
                                           QStringLiteral("product poster"), QStringLiteral("payment type form, edit"),
                                           QStringLiteral("web receipt page")};
     const QString tag = QString::fromUtf8(QTest::currentDataTag());

@@ -1,7 +1,9 @@
 // The reviews screen through its real widgets against a loopback server.
 
+#include "core/api_client.h"
 #include "ui/navigator.h"
 #include "features/reviews/reviews_screen.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -180,6 +182,53 @@ class ReviewsScreenTest : public QObject {
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحديث الحالة"});
     QCOMPARE(gets(), 2);
+  }
+
+  // A toggle whose answer never came, found stored later: pressed again while the card still shows
+  // the old state it means the same (it is done, nothing is sent); pressed once the list shows the
+  // new state it means the other way and goes at once, with no question.
+  void heldToggleThenTheNextIsJudgedByWhatItWants_data() {
+    QTest::addColumn<bool>("reloaded");
+    QTest::newRow("pressed again before a load shows it") << false;
+    QTest::newRow("pressed again once the list shows it") << true;
+  }
+  void heldToggleThenTheNextIsJudgedByWhatItWants() {
+    QFETCH(bool, reloaded);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    int patches = 0;
+    Json listed = reviewsAnswer();
+    server->clearScripts();
+    server->onHandler("GET", "/v1/store/reviews", [&listed](const RecordedRequest&) { return ScriptedAnswer::json(listed); });
+    server->onPrefix("PATCH", "/v1/store/reviews/", [&patches](const RecordedRequest&) {
+      ScriptedAnswer a = ScriptedAnswer::json({{"status", true}});
+      a.hang = ++patches == 1;
+      return a;
+    });
+    open();
+    switches(screen.get()).at(3)->click();
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::changeNote()); }, 10000));
+    QVERIFY(waitUntil([&] { return !screen->loading(); }));
+    QVERIFY(!switches(screen.get()).at(3)->isChecked());  // the read after it still shows it pending
+    // Stored after the client gave up.
+    listed["data"][3]["approved"] = 1;
+    testutil::clearToasts();
+    if (reloaded) {
+      testutil::click(testutil::findButton(screen.get(), "تحديث"));
+      QVERIFY(waitUntil([&] { return !screen->loading() && switches(screen.get()).at(3)->isChecked(); }));
+    }
+    const int loads = gets();
+    switches(screen.get()).at(3)->click();
+    if (reloaded) {
+      QVERIFY(waitUntil([&] { return patches == 2; }));
+      QVERIFY(!testutil::visibleConfirm());
+      QVERIFY(!testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    } else {
+      QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000));
+      QVERIFY(waitUntil([&] { return gets() > loads && !screen->loading(); }));  // the road's read
+      QTest::qWait(50);
+      QCOMPARE(patches, 1);
+      QVERIFY(switches(screen.get()).at(3)->isChecked());
+    }
   }
 
   void deleteAsksFirst() {

@@ -395,6 +395,51 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(waitUntil([&] { return server->count("GET", kDetails) == loads + 1; }));
   }
 
+  // The edit opens on the collection as the party's dues give it now. An edit whose answer never
+  // came is read back among the party's dues (the collect path takes writes only); the details
+  // mark the collection until a load of theirs shows the change.
+  void heldEditOfACollectionIsReadAmongThePartysDues() {
+    Json listed = details();
+    server->onHandler("GET", kDetails, [&listed](const RecordedRequest&) { return ok(listed); });
+    DueDetailsScreen* details = openDetails();
+    listed["data"]["collections"][2]["payDueAmount"] = 15;  // changed elsewhere since the details loaded
+    const int loads = server->count("GET", kDetails);
+    click(details->findChildren<QPushButton*>("editCollection")[1]);
+    auto* edit = window->top<EditCollectScreen>();
+    QVERIFY(edit && waitUntil([&] { return edit->loaded(); }));
+    QCOMPARE(server->count("GET", kDetails), loads + 1);
+    QCOMPARE(edit->amountField()->text(), QStringLiteral("15"));
+
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    server->onHandler("PUT", "/v1/store/dues/collect/9", [](const RecordedRequest&) {
+      ScriptedAnswer hanging;
+      hanging.hang = true;
+      return hanging;
+    });
+    edit->amountField()->setText(QStringLiteral("20"));
+    click(edit->saveButton());
+    QVERIFY(waitUntil([&] { return edit->outcomeUnknown() && !edit->saving(); }, 10000));
+    QVERIFY(!testutil::toastTexts().contains("تم تعديل التحصيل بنجاح"));
+    QCOMPARE(server->count("GET", kCollect), 0);
+    QCOMPARE(server->count("GET", kDetails), loads + 2);  // the read after no answer came
+
+    // Back in the details: the collection is marked while the server shows the old amount.
+    click(edit->findChild<QAbstractButton*>("appBarBack"));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return window->nav->top() == details && !details->loading(); }));
+    const auto marked = [&] {
+      for (QWidget* note : details->findChildren<QWidget*>("collectionUnknownNote"))
+        if (note->isVisible()) return true;
+      return false;
+    };
+    QVERIFY(waitUntil(marked));
+    // Stored after the client gave up: the next load shows every value sent, and the mark goes.
+    listed["data"]["collections"][2]["payDueAmount"] = 20;
+    listed["data"]["collections"][2]["paymentDate"] = nullptr;  // a value the server gives back, as sent
+    click(details->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(waitUntil([&] { return !details->loading() && !marked(); }));
+  }
+
   void closedWhileLoading() {
     server->defer("GET", kDetails);
     auto* screen = new DueDetailsScreen(42, QStringLiteral("x"));

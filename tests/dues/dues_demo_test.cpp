@@ -1,6 +1,7 @@
 // The collect road against the demo backend: a party found in the dues list, its details, a
 // collection against one invoice, the statement in the collect screen's place, and the lower
-// balance back in the details and in the list.
+// balance back in the details and in the list. Then a change of a collection that the server holds
+// past the client's time-out: found among the party's dues once stored.
 
 #include "core/api_client.h"
 #include "dues/dues_fixture.h"
@@ -8,6 +9,9 @@
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/dues_list_screen.h"
+#include "features/dues/edit_collect_screen.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/demo_backend_test.h"
 #include "support/fake_printer_link.h"
 #include "support/test_main.h"
@@ -72,6 +76,34 @@ class DuesDemoBackendTest : public DemoBackendTest {
     window.nav->pop();
     list->_refresh();
     QVERIFY(waitUntil([&] { return !list->loading() && texts(list, "dueBalance") == QStringList{"80000.00"}; }));
+  }
+
+  void cleanup() { backend->endFaults(); }
+
+  void heldCollectionChangeFoundAmongThePartysDues() {
+    Window window;
+    auto* details = new DueDetailsScreen(106, QStringLiteral("فاطمة الزبيدي"));
+    window.nav->pushPage(details);
+    QVERIFY(waitUntil([&] { return !details->loading() && !details->collections().empty(); }, 10000));
+    details->_openEditCollection(details->collections()[0]);
+    QPointer<EditCollectScreen> edit;
+    QVERIFY(waitUntil([&] { return (edit = window.top<EditCollectScreen>()) && edit->loaded(); }, 10000));
+    // Less than before: the server takes it whatever the invoice still owes.
+    const double before = edit->amountField()->value().value_or(0);
+    QVERIFY(before > 1000);
+    edit->amountField()->setText(QString::number(before - 1000, 'f', 0));
+    edit->notesField()->setPlainText(QStringLiteral("تعديل بعد انقطاع"));
+    QVERIFY(backend->setFaults({QStringLiteral("PUT /v1/store/dues/collect/ hold")}));
+    ApiClient::setTimeouts(1500);
+    click(edit->saveButton());
+    QVERIFY(waitUntil([&] { return edit && !edit->saving() && edit->outcomeUnknown(); }, 10000));
+    QVERIFY(!testutil::toastTexts().contains("تم تعديل التحصيل بنجاح"));
+    QVERIFY(backend->storeTheHeldWrite());
+    click(edit->checkButton());
+    QVERIFY(waitUntil([&] { return edit.isNull(); }, 8000));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    QVERIFY(waitUntil([&] { return window.nav->top() == details && !details->loading() &&
+                                   testutil::hasText(details, "ملاحظة: تعديل بعد انقطاع"); }, 8000));
   }
 };
 KESTROVA_TEST(DuesDemoBackendTest)

@@ -134,7 +134,12 @@ class CategoriesTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(server->waitFor("POST", base));
     QCOMPARE(QString::fromUtf8(server->requestsTo("POST", base).first().body),
              QStringLiteral(R"({"categoryName":"نقل","description":"","status":0})"));
-    QVERIFY(server->waitFor("GET", base, 2));  // the list reloads after a save
+    // The list is read just before the create goes, and loads again after the save.
+    QVERIFY(server->waitFor("GET", base, 3));
+    QStringList order;
+    for (const RecordedRequest& r : server->requests()) order << QString::fromLatin1(r.method);
+    QCOMPARE(order, (QStringList{"GET", "GET", "POST", "GET"}));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QTEST(testutil::toastTexts().first(), "notice");
   }
 

@@ -1,5 +1,7 @@
 // The finance roads against the demo backend: an expense saved and listed, the incomes list with
-// its currency and second page, and a wallet credit that moves the balance.
+// its currency and second page, and a wallet credit that moves the balance. Then writes the server
+// holds past the client's time-out and stores afterwards: an income dated back (a later page of
+// the list) and a wallet credit, each found by its own read once stored.
 
 #include "finance_fixture.h"
 #include "core/preferences.h"
@@ -7,7 +9,9 @@
 #include "features/finance/incomes_screen.h"
 #include "features/finance/money_form_screen.h"
 #include "features/finance/wallets_screens.h"
+#include "core/api_client.h"
 #include "support/demo_backend_test.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 
@@ -99,6 +103,61 @@ class FinanceDemoTest : public DemoBackendTest {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرصيد غير كافٍ"); }));
     QVERIFY(dialog && dialog->isVisible());
     dialog->reject();
+  }
+
+  void cleanup() { backend->endFaults(); }
+
+  // An income dated well back stands on a later page of the list (newest date first, ten a page):
+  // its create is looked for among the incomes of its own date, every page of them.
+  void heldIncomeOnALaterPageIsFound() {
+    Window w;
+    auto* screen = new IncomesScreen;
+    w.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
+    screen->_openForm();
+    QPointer<IncomeFormScreen> form = topAs<IncomeFormScreen>(w);
+    QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
+    const QString purpose = QStringLiteral("إيراد مؤرخ سابقاً");
+    form->amountField()->setText("777");
+    form->purposeInput()->setText(purpose);
+    form->dateInput()->setText("2026-11-05");
+    testutil::choose(form->categoryField()->box(), 0);
+    testutil::choose(form->paymentTypeField()->box(), 0);
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/incomes hold")}));
+    ApiClient::setTimeouts(1500);
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QVERIFY(!testutil::toastTexts().contains("تم الحفظ بنجاح"));
+    QVERIFY(backend->storeTheHeldWrite());
+    testutil::click(form->checkButton());
+    QVERIFY(testutil::waitUntil([&] { return form.isNull(); }, 8000));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    // Not on the first page the list shows.
+    QVERIFY(testutil::waitUntil([&] { return w.nav->top() == screen && !screen->loading(); }));
+    for (const Json& row : screen->rows()) QVERIFY(json::text(json::at(row, "incomeFor")) != purpose);
+  }
+
+  // A credit the server holds: the dialog holds it as sent until the user's movements show it.
+  void heldCreditFoundAmongTheMovements() {
+    Window w;
+    auto* screen = new UsersWalletsScreen;
+    w.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
+    const Json user = json::at(screen->rows()[0], "user");
+    const qint64 id = kit::idOf(user).value_or(0);
+    QPointer<WalletAmountDialog> dialog = screen->_openAmountDialog(WalletAmountDialog::Direction::Credit, user);
+    dialog->amountInput()->setText("35");
+    dialog->reasonInput()->setText(QStringLiteral("تعويض"));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/wallets/%1/credit hold").arg(id)}));
+    ApiClient::setTimeouts(1500);
+    testutil::click(dialog->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return dialog && !dialog->sending() && dialog->outcomeUnknown(); }, 10000));
+    testutil::click(dialog->cancelButton());  // "تحقق": not there yet
+    QVERIFY(testutil::waitUntil([&] { return dialog && !dialog->sending() && testutil::hasText(dialog, kit::unknown::notFoundNote()); }, 8000));
+    QVERIFY(backend->storeTheHeldWrite());
+    testutil::click(dialog->cancelButton());
+    QVERIFY(testutil::waitUntil([&] { return dialog.isNull(); }, 8000));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
   }
 };
 

@@ -136,7 +136,11 @@ class ExpensesListTest : public QObject, testutil::ScreenTest<ExpensesScreen, Wi
     testutil::choose(form->categoryField()->box(), 0);
     testutil::choose(form->paymentTypeField()->box(), 0);
     testutil::click(form->saveButton());
-    QVERIFY(loaded(2));
+    // Just before the create went, the expenses of its date were read; the list reloads after it.
+    QVERIFY(loaded(3));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(server->requestsTo("GET", kExpenses)[1].rawQuery,
+             QStringLiteral("page=1&from_date=%1&to_date=%1").arg(today));
     QCOMPARE(lastQuery(), QStringLiteral("q=%D8%A5%D9%8A%D8%AC%D8%A7%D8%B1"));
   }
 };

@@ -186,7 +186,10 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
                                         "config[token]=abc", "config[keys][live]=false", "config[keys][ids]=1",
                                         "config[keys][ids]=2", "config[hooks][0][url]=u", "image_file:logo.png"}));
     QCOMPARE(r.part("image_file")->contentType, QByteArray("image/png"));
-    QVERIFY(server->waitFor("GET", kPath, 2));
+    // The methods of that name were read just before it went; the list loads again after it.
+    QVERIFY(server->waitFor("GET", kPath, 3));
+    QCOMPARE(server->requestsTo("GET", kPath)[1].query.queryItemValue("q"), QStringLiteral("Visa"));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"تمت الإضافة بنجاح"});
   }
 
@@ -314,7 +317,10 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !form->saving(); }));
     QTEST(testutil::toastTexts().first(), "notice");
     QVERIFY(form->isVisible());
-    QCOMPARE(server->count("GET", kPath), 1);
+    // The first load and the read of the methods of that name just before the create went; no reload.
+    const auto reads = server->requestsTo("GET", kPath);
+    QCOMPARE(int(reads.size()), 2);
+    QCOMPARE(reads[1].query.queryItemValue("q"), QStringLiteral("نقد"));
   }
 };
 

@@ -7,6 +7,8 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
+#include "ui/leave_guard.h"
 #include "core/api_client.h"
 
 #include <QLineEdit>
@@ -16,6 +18,7 @@ using namespace financetest;
 
 namespace {
 const QString kWallets = QStringLiteral("/v1/store/wallets");
+const QString kMovements = QStringLiteral("/v1/store/wallets/21/transactions");
 Json wallets() {
   return {{"data", Json::array({{{"user", {{"id", 21}, {"name", "أحمد"}}}, {"balance", 1500}},
                                 {{"balance", 3}}})}};
@@ -32,10 +35,35 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     d->reasonInput()->setText(reason);
   }
 
+  // The user's movements as the server holds them, and the credits it was sent.
+  Json movements;
+  int posts = 0;
+  QPointer<WalletAmountDialog> heldDialog;
+  void store(int id, const char* type, double amount, const char* reason) {
+    movements.insert(movements.begin(), Json{{"id", id}, {"type", type}, {"amount", amount}, {"reason", reason},
+                                             {"created_at", "2026-12-14 10:00:00"}});
+  }
+  // A credit of 100 "مكافأة" whose answer never comes: the dialog holds it as sent.
+  void heldCredit() {
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    server->onHandler("POST", kWallets + "/21/credit", [this](const RecordedRequest&) {
+      ScriptedAnswer a = ScriptedAnswer::json(Json{{"status", true}});
+      a.hang = ++posts == 1;
+      return a;
+    });
+    heldDialog = dialog(WalletAmountDialog::Direction::Credit);
+    fill(heldDialog, "100", "مكافأة");
+    testutil::click(heldDialog->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return heldDialog && heldDialog->outcomeUnknown() && !heldDialog->sending(); }, 10000));
+  }
+
  private Q_SLOTS:
   void init() {
     startServer();
     setAnswer(*server, "GET", kWallets, wallets());
+    posts = 0;
+    movements = Json::array({{{"id", 100}, {"type", "credit"}, {"amount", 100}, {"reason", "مكافأة"}, {"created_at", "2026-12-01 09:00:00"}}});
+    server->onHandler("GET", kMovements, [this](const RecordedRequest&) { return ScriptedAnswer::json(Json{{"data", movements}}); });
   }
   void cleanup() { closeAll(); }
 
@@ -132,28 +160,43 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QCOMPARE(server->count("GET", kWallets), 1);  // nothing moved: no reload
   }
 
-  void networkFailureAndNoClosingWhileSending() {
+  // Escape and the window's close pressed while the request is out wait for its answer (a second
+  // press sends nothing), then ask like any way out: the amount typed is not dropped unasked.
+  void waysOutWaitForTheRequestThenAsk() {
     open();
     server->defer("POST", kWallets + "/21/credit");
     QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
-    fill(d, "10", "سبب");
+    QTest::keyClicks(d->amountInput(), "10");
+    d->reasonInput()->setText(QStringLiteral("سبب"));
     testutil::click(d->actionButton());
     QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
     QVERIFY(d->sending());
     QVERIFY(!d->actionButton()->isEnabled());
-    QVERIFY(!d->cancelButton()->isEnabled());
-    // Escape, the window's close and a second press change nothing while the request is out.
     QTest::keyClick(d, Qt::Key_Escape);
     d->close();
     testutil::click(d->actionButton());
-    QVERIFY(d && d->isVisible());
-    // The server goes away: the dialog reports it and stays.
-    server.reset();
-    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }, 8000));
-    QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل العملية"});
+    QVERIFY(testutil::waitUntil([&] { return testutil::findLabel(d, QStringLiteral("بانتظار رد الخادم على الحفظ قبل الإغلاق…")) != nullptr; }));
+    QTest::qWait(50);
+    QVERIFY(d && d->isVisible() && !testutil::visibleConfirm());
+    QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
+    // Refused: the dialog keeps what was typed, and the waiting way out asks before it goes.
+    server->release(ScriptedAnswer::json(Json{{"status", false}, {"message", "الرصيد غير كافٍ"}}));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(testutil::toastTexts().contains("الرصيد غير كافٍ"));
     QVERIFY(d && d->isVisible() && !d->sending());
-    testutil::click(d->cancelButton());
+    QCOMPARE(d->amountInput()->text(), QStringLiteral("10"));
+
+    // Done while a way out waits: the dialog closes with no question.
+    server->defer("POST", kWallets + "/21/credit");
+    testutil::click(d->actionButton());
+    QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
+    QTest::keyClick(d, Qt::Key_Escape);
+    server->release(ScriptedAnswer::json(Json{{"status", true}}));
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    QTest::qWait(50);
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::toastTexts().contains("✔ تم شحن رصيد المستخدم"));
+    QVERIFY(server->waitFor("GET", kWallets, 2));
   }
 
   // Escape and the close button ask before a typed amount goes; "إلغاء" drops it at once, and an
@@ -182,78 +225,153 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QCOMPARE(server->count("POST", kWallets + "/21/credit") + server->count("POST", kWallets + "/21/debit"), 0);
   }
 
-  // A credit whose answer never came may have moved the money: the balances are read again and,
-  // while they do not show it, the dialog holds it as sent. "تحقق" closes it and the balances load
-  // again; "إرسال مرة أخرى" reads them first: a balance moved by the amount is the credit (nothing
-  // more is sent), else it asks, and only a confirmed question sends the same credit once more.
-  void unansweredCreditGoesAgainOnlyWhenConfirmed_data() {
+  // A credit whose answer never came is proven by the user's movements: one of its kind, amount
+  // and reason absent from the read made just before it went. Until then the dialog holds it as
+  // sent: "تحقق" reads them (and closes once they show it), "إرسال مرة أخرى" reads them first and
+  // asks while it is not there, and sends nothing once it is; a way out asks before it goes.
+  void unansweredCreditIsProvenByTheMovements_data() {
     QTest::addColumn<QString>("then");
     QTest::newRow("check") << "check";
     QTest::newRow("send again") << "again";
     QTest::newRow("stored late, found before sending again") << "landed";
+    QTest::newRow("left, then a debit while it may arrive") << "leave";
   }
-  void unansweredCreditGoesAgainOnlyWhenConfirmed() {
+  void unansweredCreditIsProvenByTheMovements() {
     QFETCH(QString, then);
     open();
-    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
-    int posts = 0;
-    server->onHandler("POST", kWallets + "/21/credit", [&posts](const RecordedRequest&) {
-      ScriptedAnswer a = ScriptedAnswer::json(Json{{"status", true}});
-      a.hang = ++posts == 1;
-      return a;
-    });
-    QPointer<WalletAmountDialog> d = dialog(WalletAmountDialog::Direction::Credit);
-    fill(d, "100", "شحن");
-    testutil::click(d->actionButton());
-    QVERIFY(testutil::waitUntil([&] { return d->outcomeUnknown() && !d->sending(); }, 10000));
-    QCOMPARE(server->count("GET", kWallets), 2);  // read again when no answer came: 1500 is not moved
+    heldCredit();
+    QPointer<WalletAmountDialog> d = heldDialog;
+    QVERIFY(d);
+    // Read just before it went, and again when no answer came.
+    QCOMPARE(server->count("GET", kMovements), 2);
     QVERIFY(d->amountInput()->isReadOnly() && d->reasonInput()->isReadOnly());
     QVERIFY(testutil::hasText(d, kit::unknown::note()));
     QCOMPARE(d->actionButton()->text(), kit::unknown::sendAgain());
     QCOMPARE(d->cancelButton()->text(), kit::unknown::check());
+    // The wallet's card marks it; its balance alike is no proof.
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, kit::unknown::changeNote()); }));
     const int loads = server->count("GET", kWallets);
+
     if (then == QLatin1String("check")) {
       testutil::click(d->cancelButton());
-      QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 1; }));
-      QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
-      // The user's balance is one target: a debit from a new dialog while the credit may still
-      // arrive reads the balances first and asks; "إلغاء" sends nothing.
-      QPointer<WalletAmountDialog> debit = dialog(WalletAmountDialog::Direction::Debit);
-      fill(debit, "50", "سحب");
-      testutil::click(debit->actionButton());
+      QVERIFY(testutil::waitUntil([&] { return testutil::hasText(d, kit::unknown::notFoundNote()); }));
+      QVERIFY(d && d->isVisible() && d->outcomeUnknown());
+      store(101, "credit", 100, "مكافأة");
+      testutil::click(d->cancelButton());
+      QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    } else if (then == QLatin1String("again")) {
+      testutil::click(d->actionButton());
       QDialog* ask = testutil::waitConfirm(8000);
       QVERIFY(ask && testutil::hasText(ask, kit::unknown::actionQuestion()));
       QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-      QVERIFY(testutil::waitUntil([&] { return debit && !debit->sending(); }));
-      QCOMPARE(server->count("GET", kWallets), loads + 2);
-      QCOMPARE(server->count("POST", kWallets + "/21/debit"), 0);
-      return;
-    }
-    if (then == QLatin1String("landed")) {
-      // The server stored it after the client gave up: the next read shows 1600.
-      Json moved = wallets();
-      moved["data"][0]["balance"] = 1600;
-      setAnswer(*server, "GET", kWallets, moved);
+      QVERIFY(testutil::waitUntil([&] { return d && !d->sending(); }));
+      QCOMPARE(posts, 1);
+      QVERIFY(d->isVisible() && d->outcomeUnknown());
+      testutil::click(d->actionButton());
+      QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain(), 8000));
+      QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+      const auto sent = server->requestsTo("POST", kWallets + "/21/credit");
+      QCOMPARE(sent.size(), 2);
+      QCOMPARE(sent[1].body, sent[0].body);
+    } else if (then == QLatin1String("landed")) {
+      store(101, "credit", 100, "مكافأة");
       testutil::click(d->actionButton());
       QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
       QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
       QVERIFY(!testutil::visibleConfirm());
-      QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
-      QVERIFY(testutil::hasText(screen, "1600 د.ع"));
+      QCOMPARE(posts, 1);
+    } else {
+      QTest::keyClick(d, Qt::Key_Escape);
+      QDialog* ask = testutil::waitConfirm();
+      QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
+      QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+      QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+      QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) == loads + 1; }));
+      // The user's wallet is one target: a debit while the credit may still arrive reads the
+      // movements first and asks; "إلغاء" sends nothing.
+      QPointer<WalletAmountDialog> debit = dialog(WalletAmountDialog::Direction::Debit);
+      fill(debit, "50", "سحب");
+      testutil::click(debit->actionButton());
+      QDialog* other = testutil::waitConfirm(8000);
+      QVERIFY(other && testutil::hasText(other, kit::unknown::otherActionQuestion()));
+      QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+      QVERIFY(testutil::waitUntil([&] { return debit && !debit->sending(); }));
+      QCOMPARE(server->count("POST", kWallets + "/21/debit"), 0);
       return;
     }
-    testutil::click(d->actionButton());
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QTest::qWait(50);
-    QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
-    QVERIFY(d && d->isVisible() && d->outcomeUnknown());
-    testutil::click(d->actionButton());
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-    // Each press read the balances before its question; the credit done, they load once more.
-    QVERIFY(testutil::waitUntil([&] { return d.isNull() && server->count("GET", kWallets) == loads + 3; }));
-    const auto sent = server->requestsTo("POST", kWallets + "/21/credit");
-    QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent[1].body, sent[0].body);
+    // Done: the balances load again.
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) > loads; }));
+  }
+
+  // Once the held credit is found stored, the next write of this wallet is judged on its own: a
+  // different one goes at once (one request, no question); the same one again asks, naming what
+  // is stored.
+  void afterTheHeldCreditLandsTheNextIsJudgedOnItsOwn_data() {
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("answer");  // to the question naming what is stored; empty: none asked
+    QTest::newRow("another credit") << true << "50" << "مكافأة" << "";
+    QTest::newRow("a debit") << false << "30" << "سحب" << "";
+    QTest::newRow("the same credit, sent") << true << "100" << "مكافأة" << kit::unknown::sendNew();
+    QTest::newRow("the same credit, kept") << true << "100" << "مكافأة" << "إلغاء";
+  }
+  void afterTheHeldCreditLandsTheNextIsJudgedOnItsOwn() {
+    QFETCH(bool, credit);
+    QFETCH(QString, amount);
+    QFETCH(QString, reason);
+    QFETCH(QString, answer);
+    open();
+    heldCredit();
+    QPointer<WalletAmountDialog> d = heldDialog;
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    store(101, "credit", 100, "مكافأة");  // stored after the client gave up
+
+    const QString path = kWallets + (credit ? "/21/credit" : "/21/debit");
+    setAnswer(*server, "POST", kWallets + "/21/debit", {{"status", true}});
+    QPointer<WalletAmountDialog> next = dialog(credit ? WalletAmountDialog::Direction::Credit : WalletAmountDialog::Direction::Debit);
+    fill(next, amount, reason);
+    const int before = server->count("POST", path);
+    testutil::click(next->actionButton());
+    if (!answer.isEmpty()) {
+      QDialog* ask = testutil::waitConfirm(8000);
+      QVERIFY(ask && testutil::hasText(ask, kit::unknown::storedQuestion(false, QStringLiteral("إيداع 100.00"))));
+      QVERIFY(testutil::answerConfirm(answer));
+    }
+    if (answer == QStringLiteral("إلغاء")) {
+      QVERIFY(testutil::waitUntil([&] { return next && !next->sending(); }));
+      QTest::qWait(50);
+      QCOMPARE(server->count("POST", path), before);
+      QVERIFY(next->isVisible() && !next->outcomeUnknown());
+      return;
+    }
+    QVERIFY(testutil::waitUntil([&] { return next.isNull(); }, 8000));
+    QCOMPARE(server->count("POST", path), before + 1);
+    if (answer.isEmpty()) QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::toastTexts().contains(credit ? "✔ تم شحن رصيد المستخدم" : "✔ تم خصم رصيد المستخدم"));
+  }
+
+  // The movements screen tells what it read: a held credit marks it until a load shows it.
+  void movementsMarkAHeldCredit() {
+    open();
+    heldCredit();
+    QPointer<WalletAmountDialog> d = heldDialog;
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    auto* transactions = new UserTransactionsScreen(21, "أحمد");
+    window->nav->pushPage(transactions);
+    QVERIFY(testutil::waitUntil([&] { return !transactions->loading() && transactions->isVisible(); }));
+    QWidget* note = transactions->page()->createNote();
+    QVERIFY(testutil::waitUntil([&] { return note->isVisible(); }));
+    store(101, "credit", 100, "مكافأة");
+    testutil::click(transactions->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return note->isHidden(); }));
+    QVERIFY(!kit::unknownAt(kit::recordKey(kWallets, 21, QStringLiteral("balance"))));
+    QVERIFY(testutil::hasText(transactions, "+100"));
   }
 
   void transactionsRowsAndHeader() {

@@ -1,5 +1,6 @@
 // Dues: the list of parties with their balances, one party's due details (one with many invoices),
-// the print sheet, a collection being typed and a collection being changed, against the demo backend.
+// the print sheet, a collection being typed and a collection being changed, and the details marking
+// a change of a collection whose answer never came, against the demo backend.
 
 #include "gallery/gallery.h"
 
@@ -7,10 +8,15 @@
 #include "features/dues/due_details_screen.h"
 #include "features/dues/dues_list_screen.h"
 #include "features/dues/edit_collect_screen.h"
+#include "core/api_client.h"
+#include "support/demo_backend.h"
 #include "support/widget_helpers.h"
+#include "ui/kit/write_road.h"
+#include "ui/kit/fields.h"
 #include "ui/navigator.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +66,32 @@ void editFirstCollection(GalleryContext& g) {
   if (auto* chip = d->findChild<QPushButton*>(QStringLiteral("editCollection"))) testutil::click(chip);
   testutil::waitUntil([&] { return g.window->findChild<EditCollectScreen*>() != nullptr; }, 2000);
 }
+
+// A change of the first collection that the server holds past the client's time-out; the form is
+// left, and the details mark the collection (stored only after they read).
+void heldCollectionChange(GalleryContext& g) {
+  kit::forgetOutcomes();  // each window's shot starts as a fresh app, remembering no earlier write
+  editFirstCollection(g);
+  QPointer<EditCollectScreen> edit = g.window->findChild<EditCollectScreen*>();
+  if (!edit || !testutil::waitUntil([&] { return edit && edit->loaded(); }, 4000)) return;
+  // Less than it is (each window's shot changes it again), so the server always takes it.
+  edit->amountField()->setText(QString::number(edit->amountField()->value().value_or(1000) - 100, 'f', 0));
+  galleryBackend()->setFaults({QStringLiteral("PUT /v1/store/dues/collect/ hold")});
+  ApiClient::setTimeouts(1500);
+  testutil::click(edit->saveButton());
+  testutil::waitUntil([&] { return !edit || (edit->outcomeUnknown() && !edit->saving()); }, 10000);
+  if (edit) edit->finish(false);
+  // The details read again when the form is gone, before the held change is stored.
+  testutil::waitUntil([&] { return edit.isNull(); }, 8000);
+  testutil::waitUntil([&] {
+    DueDetailsScreen* d = details(g.window);
+    if (!detailsReady(g.window) || g.navigator->top() != d) return false;
+    for (QWidget* note : d->findChildren<QWidget*>(QStringLiteral("collectionUnknownNote")))
+      if (note->isVisible()) return true;
+    return false;
+  }, 8000);
+  galleryBackend()->endFaults();
+}
 }  // namespace
 
 static GalleryRegistrar duesShots({
@@ -84,4 +116,6 @@ static GalleryRegistrar duesShots({
      typeCollection},
     {QStringLiteral("due_edit_collection"), openDetails(100, QStringLiteral("أحمد الساعدي")), {1280, 900, 400},
      detailsReady, editFirstCollection},
+    {QStringLiteral("due_details_held_collection"), openDetails(100, QStringLiteral("أحمد الساعدي")), {1280, 400},
+     detailsReady, heldCollectionChange, true, kLaptopSizes},
 });

@@ -1,5 +1,6 @@
 // Finance: expenses and incomes with their forms, both category lists and forms, wallets with the
-// credit dialog and one wallet's movements, payment methods with the sheet.
+// credit dialog (also holding a credit whose answer never came) and one wallet's movements (also
+// marking it), payment methods with the sheet.
 
 #include "gallery/gallery.h"
 
@@ -9,10 +10,15 @@
 #include "features/finance/money_form_screen.h"
 #include "features/finance/payment_methods_screen.h"
 #include "features/finance/wallets_screens.h"
+#include "core/api_client.h"
+#include "support/demo_backend.h"
 #include "support/widget_helpers.h"
+#include "ui/kit/write_road.h"
+#include "ui/kit/list_page.h"
 #include "ui/navigator.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -41,6 +47,23 @@ GalleryShot formShot(const char* name, std::optional<qint64> id) {
             return nullptr;
           },
           {1280, 900, 400}, financeGalleryLoaded<Form>, nullptr};
+}
+
+// A credit of user 21 that the server holds past the client's time-out: the dialog holds it as
+// sent (stored only once the dialog has read the movements).
+QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
+  kit::forgetOutcomes();  // each window's shot starts as a fresh app, remembering no earlier write
+  QPointer<WalletAmountDialog> d = new WalletAmountDialog(WalletAmountDialog::Direction::Credit, 21, QStringLiteral("أحمد الشمري"), parent);
+  d->setWindowModality(Qt::WindowModal);
+  d->open();
+  d->amountInput()->setText(QStringLiteral("15000"));
+  d->reasonInput()->setText(QStringLiteral("مكافأة نهاية الشهر"));
+  galleryBackend()->setFaults({QStringLiteral("POST /v1/store/wallets/21/credit hold")});
+  ApiClient::setTimeouts(1500);
+  testutil::click(d->actionButton());
+  testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }, 10000);
+  galleryBackend()->endFaults();
+  return d;
 }
 
 bool methodsReady(QWidget* window) {
@@ -79,6 +102,29 @@ static GalleryRegistrar financeShots({
          d->reasonInput()->setText(QStringLiteral("مكافأة نهاية الشهر"));
        }
      }},
+    // The dialog itself, holding the credit as sent.
+    {QStringLiteral("finance_wallet_credit_held"),
+     [](GalleryContext& g) -> QWidget* {
+       auto* s = new UsersWalletsScreen;
+       g.navigator->replaceAll(s, false);
+       testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000);
+       return heldCredit(s);
+     },
+     {1280}, nullptr, nullptr, true, kLaptopSizes},
+    {QStringLiteral("finance_wallet_transactions_held"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new QWidget, false);
+       g.navigator->pushPage(new UserTransactionsScreen(21, QStringLiteral("أحمد الشمري")));
+       return nullptr;
+     },
+     {1280, 400}, financeGalleryLoaded<UserTransactionsScreen>,
+     [](GalleryContext& g) {
+       auto* s = g.window->findChild<UserTransactionsScreen*>();
+       if (!s) return;
+       if (QPointer<WalletAmountDialog> d = heldCredit(s)) d->discard();
+       testutil::waitUntil([&] { return s->page()->createNote()->isVisible(); }, 4000);
+     },
+     true, kLaptopSizes},
     {QStringLiteral("finance_wallet_transactions"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new QWidget, false);

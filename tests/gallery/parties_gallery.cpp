@@ -1,5 +1,5 @@
-// Store parties, the online shop's customers and one customer's details, with their sheets,
-// against the demo backend.
+// Store parties, the online shop's customers and one customer's details, with their sheets, and the
+// details marking an update whose answer never came, against the demo backend.
 
 #include "gallery/gallery.h"
 
@@ -7,10 +7,15 @@
 #include "features/customers/customer_form.h"
 #include "features/customers/customers_screen.h"
 #include "features/parties/store_parties_screen.h"
+#include "core/api_client.h"
+#include "support/demo_backend.h"
 #include "support/widget_helpers.h"
+#include "ui/kit/write_road.h"
+#include "ui/kit/fields.h"
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -75,6 +80,29 @@ void editFirstParty(GalleryContext& g) {
       if (a->text() == QStringLiteral("تعديل")) a->trigger();
   testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }, 2000);
 }
+
+// An update of the customer that the server holds past the client's time-out; the sheet is left
+// and the details say the update may still land (stored only after they read).
+void heldCustomerUpdate(GalleryContext& g) {
+  kit::forgetOutcomes();  // each window's shot starts as a fresh app, remembering no earlier write
+  auto* details = g.window->findChild<CustomerDetailsScreen*>();
+  if (!details) return;
+  testutil::click(details->findChild<QAbstractButton*>(QStringLiteral("editAction")));
+  QPointer<CustomerForm> form;
+  if (!testutil::waitUntil([&] { return (form = g.window->findChild<CustomerForm*>()) && form->loaded(); }, 4000)) return;
+  // Another city for each window's shot: the one before is stored by now.
+  form->field(QStringLiteral("المدينة"))->setText(QStringLiteral("جدة %1").arg(g.width));
+  galleryBackend()->setFaults({QStringLiteral("PUT /v1/store/customers/ hold")});
+  ApiClient::setTimeouts(1500);
+  testutil::click(form->saveButton());
+  testutil::waitUntil([&] { return !form || (form->outcomeUnknown() && !form->saving()); }, 10000);
+  if (form) form->finish(false);
+  testutil::waitUntil([&] {
+    auto* note = details->findChild<QWidget*>(QStringLiteral("customerUnknownNote"));
+    return note && note->isVisible() && ApiClient::requestsInFlight() <= 1;
+  }, 8000);
+  galleryBackend()->endFaults();
+}
 }  // namespace
 
 static GalleryRegistrar partiesShots({
@@ -119,6 +147,8 @@ static GalleryRegistrar partiesShots({
        testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
      }},
     {QStringLiteral("customer_details"), partiesGalleryOpenDetails, {1280, 900, 400}, nullptr, nullptr},
+    {QStringLiteral("customer_details_held_update"), partiesGalleryOpenDetails, {1280, 400}, nullptr, heldCustomerUpdate, true,
+     kLaptopSizes},
     {QStringLiteral("customer_update_sheet"), partiesGalleryOpenDetails, {1280, 900, 400}, nullptr,
      [](GalleryContext& g) {
        auto* s = g.window->findChild<CustomerDetailsScreen*>();

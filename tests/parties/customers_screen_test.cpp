@@ -3,6 +3,7 @@
 // handed to the desktop (recorded, never launched) and the chat opened on the server's conversation.
 
 #include "admin/admin_fixture.h"
+#include "core/api_client.h"
 #include "features/chat/customer_chat_screen.h"
 #include "features/customers/customer_details_screen.h"
 #include "features/customers/customer_form.h"
@@ -118,6 +119,9 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     form->field("كلمة المرور (اختياري)")->setText(QStringLiteral("   "));
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("⚠ خطأ أثناء الحفظ"); }));
+    // A create reads the customers of its name just before it goes (what it finds is no proof).
+    QCOMPARE(int(loads().size()), 3);
+    QCOMPARE(loads()[2].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة"));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/customers").first()),
              QStringLiteral(R"({"name":" سارة ","phone":"0770","email":"","address":"","city":"بغداد","state":"","zip_code":"","country":"العراق"})"));
     QCOMPARE(sheet(), form);
@@ -126,7 +130,8 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     setAnswer(*server, "POST", "/v1/store/customers", {{"status", true}});
     form->field("كلمة المرور (اختياري)")->setText(QStringLiteral(" secret1 "));
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QVERIFY(waitUntil([&] { return loads().size() == 5 && !screen->loading(); }));
+    QCOMPARE(loads()[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة"));
     QVERIFY(body(server->requestsTo("POST", "/v1/store/customers").last()).endsWith(QStringLiteral(R"("country":"العراق","password":" secret1 "})")));
     QVERIFY(testutil::toastTexts().contains("تم الحفظ بنجاح"));
     QCOMPARE(loads().last().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سا"));  // trimmed after a save
@@ -147,33 +152,31 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QVERIFY(server->waitFor("PUT", "/v1/store/customers/33"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/customers/33").first()),
              QStringLiteral(R"({"name":"خالد الدوسري","phone":"07701234567","email":"c@example.com","address":"","city":"","state":"","zip_code":"","country":"العراق"})"));
-    QVERIFY(waitUntil([&] { return loads().size() == 2; }));
+    // The first load, the list read again before the sheet opened, and the load after the save.
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QTest::qWait(50);
+    QCOMPARE(int(loads().size()), 3);
   }
 
-  // Rows kept under the "not updated" banner may be older than the record: an edit from one reads
-  // the customer again first, and one that cannot be read is not saved over.
-  void editFromStaleRowReadsTheRecordFirst() {
+  // An edit opens on the customer as the server holds it now: the list is read again first; when
+  // that read fails no sheet opens (nothing to save over the record from an old row).
+  void editReadsTheRecordFirst() {
     open();
     server->clearScripts();
     setAnswer(*server, "GET", "/v1/store/customers", {{"message", "x"}}, 500);
-    screen->_fetchCustomers();
-    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
-    QVERIFY(testutil::hasText(screen, "خالد الدوسري"));  // kept, marked as not updated
-
-    // The record cannot be read either: the failure panel, nothing to save.
     testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
-    CustomerForm* form = sheet();
-    QVERIFY(form && !form->loaded());
-    QVERIFY(!form->saveButton()->isEnabled());
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحديث البيانات قبل التعديل"); }));
+    QCOMPARE(int(loads().size()), 2);
+    QTest::qWait(50);
+    QVERIFY(!sheet());
 
-    // The retry reads the newer record, and the save starts from it.
     Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
     server->clearScripts();
     setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array({newer})}});
     setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
-    testutil::click(testutil::findButton(form, "إعادة المحاولة"));
-    QVERIFY(waitUntil([&] { return form->loaded(); }));
+    testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
+    CustomerForm* form = waitSheet();
+    QVERIFY(form);
     QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد المحدث"));
     QCOMPARE(form->field("العنوان")->text(), QStringLiteral("الكرادة"));
     testutil::click(testutil::findButton(form, "حفظ"));
@@ -432,6 +435,52 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     QCOMPARE(window->widget->findChild<CustomerForm*>(), form);
     QCOMPARE(form->field("الاسم")->text(), QStringLiteral("محاولة"));
     QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة محمد"));
+  }
+
+  // An update whose answer never came: the details say so and show the customer as the server
+  // holds it; details opened again read it, and the mark goes once a read shows the update.
+  void heldUpdateMarksTheDetailsUntilAReadShowsIt() {
+    Json listed = {{"data", Json::array({customerRow(36, "سارة الكبيسي", nullptr, fullAddress())})}};
+    server->onHandler("GET", "/v1/store/customers", [&listed](const RecordedRequest&) { return ScriptedAnswer::json(listed); });
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    server->onHandler("PUT", "/v1/store/customers/36", [](const RecordedRequest&) {
+      ScriptedAnswer hanging;
+      hanging.hang = true;
+      return hanging;
+    });
+    open(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
+    const auto marked = [&] {
+      auto* note = screen->findChild<QWidget*>("customerUnknownNote");
+      return note && note->isVisible();
+    };
+    QVERIFY(!marked());
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QPointer<CustomerForm> form = waitLoadedSheet();
+    QVERIFY(form);
+    form->field("الاسم")->setText(QStringLiteral("سارة محمد"));
+    form->field("المدينة")->setText(QStringLiteral("الحلة"));
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return form && form->outcomeUnknown() && !form->saving(); }, 10000));
+    QVERIFY(!testutil::toastTexts().contains("تم التحديث بنجاح"));
+    const int reads = server->count("GET", "/v1/store/customers");
+    testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return form.isNull(); }));
+    // Read again: the server still shows the old name, and the details say the update may land.
+    QVERIFY(waitUntil([&] { return server->count("GET", "/v1/store/customers") == reads + 1 && marked(); }));
+    QCOMPARE(screen->findChild<QLabel*>("customerName")->text(), QStringLiteral("سارة الكبيسي"));
+
+    // Stored after the client gave up, the address inside `shipping_address`: details opened
+    // again read the customer and the mark goes.
+    Json stored = customerRow(36, "سارة محمد", nullptr, fullAddress());
+    stored["shipping_address"]["city"] = "الحلة";
+    listed = {{"data", Json::array({stored})}};
+    window->nav->pop();
+    screen = new CustomerDetailsScreen(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
+    window->nav->pushPage(screen);
+    QVERIFY(waitUntil([&] { return screen->findChild<QLabel*>("customerName")->text() == "سارة محمد"; }));
+    QVERIFY(waitUntil([&] { return !marked(); }));
+    QCOMPARE(screen->findChild<QLabel*>("address_city")->text(), QStringLiteral("الحلة"));
   }
 
   // Opened from an older row: the sheet starts from the server's record, so an untouched field

@@ -1,8 +1,18 @@
 // The party road against the demo backend: both tabs with their balances, paging, search, and a
 // party added, edited and deleted through the sheet, each write checked by reading the list back.
+// Then writes whose answer never comes or comes cut off (the server holds the request past the
+// client's time-out, or answers half a body): an edit is saved only when every value it sent reads
+// back, a customer's address through `shipping_address`; a create is not proven by a record of the
+// same name that was there before it went.
 
 #include "core/api_client.h"
+#include "features/customers/customer_form.h"
+#include "features/customers/customers_screen.h"
 #include "features/parties/store_parties_screen.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
+#include "support/cards.h"
+#include "support/test_writes.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
@@ -19,7 +29,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QToolButton>
+#include <QCoro/QCoroTask>
 
 using testutil::click;
 using testutil::waitUntil;
@@ -43,6 +55,37 @@ bool demoTrigger(QWidget* root, const QString& card, const QString& item) {
       }
   }
   return false;
+}
+// The client gives up after this; a held write waits on the server until the test lets it go.
+constexpr int kClientMs = 1500;
+
+QCoro::Task<Json> answerOf(QString path, QueryItems query) {
+  const ApiResult r = co_await ApiClient::getClient()->get(path, query);
+  co_return r.ok() ? r.body() : Json();
+}
+// A record as the server holds it now, read past the screens (every row of the list, unpaged or
+// the first pages of a paged one).
+Json serverRow(const QString& path, qint64 id, QueryItems query = {}) {
+  const Json rows = json::at(QCoro::waitFor(answerOf(path, query)), "data");
+  for (const Json& row : rows)
+    if (kit::idOf(row) == id) return row;
+  return Json();
+}
+template <typename T>
+T* shownOne() {
+  T* found = nullptr;
+  waitUntil([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
+    return found != nullptr;
+  });
+  return found;
+}
+bool toastSaid(const QString& text) { return testutil::toastTexts().contains(text); }
+// A record stored directly, as another device would.
+QCoro::Task<bool> added(QString path, Json body) {
+  const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), kit::request("POST", path, body));
+  co_return r.ok();
 }
 }  // namespace
 
@@ -121,6 +164,140 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     click(testutil::findButton(dialog, "حذف"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تم حذف الطرف بنجاح"); }, 10000));
     QVERIFY(waitUntil([&] { return !screen->loading() && screen->rows().empty(); }, 10000));
+  }
+
+  void cleanup() { backend->endFaults(); }
+
+  // A customer's address goes flat and comes back inside `shipping_address`: an edit is saved
+  // only when the server shows every value it sent there, and a password, which no read shows,
+  // leaves it unproven.
+  void customerEditIsSavedOnlyWhenItsValuesReadBack_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("password");
+    QTest::addColumn<bool>("proven");
+    QTest::newRow("held, then stored") << "hold" << false << false;
+    QTest::newRow("cut answer, address read back") << "cut" << false << true;
+    QTest::newRow("cut answer with a password") << "cut" << true << false;
+    QTest::newRow("unreadable answer, nothing stored") << "html" << false << false;
+  }
+  void customerEditIsSavedOnlyWhenItsValuesReadBack() {
+    QFETCH(QString, fault);
+    QFETCH(bool, password);
+    QFETCH(bool, proven);
+    const QString customers = QStringLiteral("/v1/store/customers");
+    const QString city = QStringLiteral("الزبير %1").arg(QTest::currentDataTag());
+    Navigator window;
+    auto* screen = testutil::showPage(window, {1100, 860}, new CustomersScreen);
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    click(testutil::cardButton(screen, QStringLiteral("فهد المطيري"), "editButton"));
+    QPointer<CustomerForm> form = shownOne<CustomerForm>();
+    QVERIFY(form && waitUntil([&] { return form->loaded(); }, 10000));
+    form->field(QStringLiteral("المدينة"))->setText(city);
+    if (password) form->field(QStringLiteral("كلمة المرور (اختياري)"))->setText(QStringLiteral("secret12"));
+    QVERIFY(backend->setFaults({QStringLiteral("PUT /v1/store/customers/35 ") + fault}));
+    ApiClient::setTimeouts(kClientMs);
+    click(form->saveButton());
+    if (proven) {
+      // The read after the broken answer shows every value sent: saved.
+      QVERIFY(waitUntil([&] { return form.isNull(); }, 10000));
+      QVERIFY(toastSaid(QStringLiteral("تم الحفظ بنجاح")));
+      QVERIFY(waitUntil([&] { return !screen->loading() && testutil::cardButton(screen, QStringLiteral("فهد المطيري"), "editButton"); }));
+      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), city);
+      return;
+    }
+    QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QVERIFY(!toastSaid(QStringLiteral("تم الحفظ بنجاح")));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->field(QStringLiteral("المدينة"))->text(), city);
+    if (fault == QLatin1String("hold")) {
+      QVERIFY(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")) != city);
+      QVERIFY(backend->storeTheHeldWrite());
+      QVERIFY(waitUntil([&] { return json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")) == city; }, 8000));
+      // "تحقق" reads the customer: every value sent is there now.
+      click(form->checkButton());
+      QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
+      QVERIFY(toastSaid(kit::unknown::landedNotice()));
+    } else if (fault == QLatin1String("html")) {
+      // Nothing reached the server: "تحقق" finds the old values, and the form stays as sent.
+      QVERIFY(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")) != city);
+      click(form->checkButton());
+      QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+      QVERIFY(form->isVisible() && form->outcomeUnknown());
+      form->finish(false);
+    } else {
+      // Stored, but the password cannot be read back: "تحقق" cannot say it was saved.
+      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), city);
+      click(form->checkButton());
+      QVERIFY(waitUntil([&] { return form && !form->saving() && toastSaid(kit::unknown::checkFailedNote()); }, 8000));
+      QVERIFY(form->isVisible() && form->outcomeUnknown());
+      QVERIFY(!toastSaid(kit::unknown::landedNotice()));
+      form->finish(false);
+    }
+  }
+
+  // A party's e-mail and credit limit are null on the server until the edit lands: the edit stays
+  // held, never "تم التحديث بنجاح", until a read shows both.
+  void partyEditHeldUntilEveryValueReadsBack() {
+    const QString parties = QStringLiteral("/v1/store/parties");
+    Navigator window;
+    auto* screen = testutil::showPage(window, {900, 700}, new StorePartiesScreen);
+    QVERIFY(waitUntil([&] { return !screen->loading(); }, 10000));
+    screen->searchField()->setText(QStringLiteral("مرتضى الجبوري"));
+    QVERIFY(waitUntil([&] { return !screen->loading() && names(screen->rows()) == QStringList{"مرتضى الجبوري"}; }, 10000));
+    const qint64 id = kit::idOf(screen->rows()[0]).value_or(0);
+    QVERIFY(json::at(serverRow(parties, id, {{QStringLiteral("search"), QStringLiteral("مرتضى")}}), "email").is_null());
+    QVERIFY(demoTrigger(screen, "مرتضى الجبوري", "تعديل"));
+    QPointer<PartyForm> form = shownOne<PartyForm>();
+    QVERIFY(form && waitUntil([&] { return form->loaded(); }, 10000));
+    testutil::findField(form, "البريد الإلكتروني (اختياري)")->setText(QStringLiteral("murtada@example.com"));
+    testutil::findField(form, "حد الائتمان (اختياري)")->setText(QStringLiteral("400000"));
+    QVERIFY(backend->setFaults({QStringLiteral("PUT /v1/store/parties/%1 hold").arg(id)}));
+    ApiClient::setTimeouts(kClientMs);
+    click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QVERIFY(!toastSaid(QStringLiteral("تم التحديث بنجاح")));
+    // "تحقق" while it is held: not there yet, the form stays as sent.
+    click(form->checkButton());
+    QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+    QVERIFY(backend->storeTheHeldWrite());
+    const auto stored = [&] {
+      const Json row = serverRow(parties, id, {{QStringLiteral("search"), QStringLiteral("مرتضى")}});
+      return json::text(json::at(row, "email")) == QStringLiteral("murtada@example.com") &&
+             lenient::number(json::at(row, "credit_limit")) == 400000;
+    };
+    QVERIFY(waitUntil(stored, 8000));
+    click(form->checkButton());
+    QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
+    QVERIFY(toastSaid(kit::unknown::landedNotice()));
+    QVERIFY(!toastSaid(QStringLiteral("تم التحديث بنجاح")));
+  }
+
+  // A customer of the same name added elsewhere while the sheet was open is no proof of this one,
+  // which never reached the server: the sheet stays held with what was typed.
+  void sameNameAddedElsewhereIsNoProof() {
+    const QString customers = QStringLiteral("/v1/store/customers");
+    const QString name = QStringLiteral("عميل مكرر الاسم");
+    Navigator window;
+    auto* screen = testutil::showPage(window, {1100, 860}, new CustomersScreen);
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+    click(screen->findChild<QPushButton*>(QStringLiteral("addButton")));
+    QPointer<CustomerForm> form = shownOne<CustomerForm>();
+    QVERIFY(form && waitUntil([&] { return form->loaded(); }, 10000));
+    form->field(QStringLiteral("اسم العميل"))->setText(name);
+    // Another device adds a customer of that name after the list was loaded.
+    Json body = Json::object();
+    body["name"] = name.toStdString();
+    QVERIFY(QCoro::waitFor(added(customers, body)));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/customers hold")}));
+    ApiClient::setTimeouts(kClientMs);
+    click(form->saveButton());
+    QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QVERIFY(!toastSaid(QStringLiteral("تم الحفظ بنجاح")));
+    click(form->checkButton());
+    QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+    QVERIFY(form->isVisible() && form->outcomeUnknown());
+    QCOMPARE(form->field(QStringLiteral("اسم العميل"))->text(), name);
+    form->finish(false);
   }
 };
 

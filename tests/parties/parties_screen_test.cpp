@@ -270,11 +270,15 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     QCOMPARE(sheet(), form);
     QVERIFY(form->isVisible());
     QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral(" مرتضى "));
-    QCOMPARE(int(loads().size()), 1);
+    // Just before the create went, the parties of its name were read, of either kind.
+    QCOMPARE(int(loads().size()), 2);
+    QCOMPARE(item(loads()[1], "search"), QStringLiteral("مرتضى"));
+    QVERIFY(!loads()[1].query.hasQueryItem("type"));
 
     setAnswer(*server, "POST", "/v1/store/parties", {{"status", true}, {"data", partyRow(20, "مرتضى", "Wholesaler")}});
     testutil::click(testutil::findButton(form, "حفظ الطرف"));
-    QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
+    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
+    QCOMPARE(item(loads()[2], "search"), QStringLiteral("مرتضى"));
     QVERIFY(waitUntil([&] { return sheet() == nullptr; }));
     QVERIFY(testutil::toastTexts().contains("تم الإنشاء بنجاح"));
     QCOMPARE(item(loads().last(), "type"), QStringLiteral("Customer"));
@@ -303,7 +307,8 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
     QCOMPARE(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/7").first()),
              QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":1500.0,"opening_balance_type":"due","credit_limit":null})"));
-    QVERIFY(waitUntil([&] { return loads().size() == 2; }));
+    // The first load, the list read again before the sheet opened on the row, the load after the save.
+    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
     QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
 
     // From the suppliers tab the sheet offers the supplier type alone, and keeps a customer type.
@@ -311,7 +316,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
       return ScriptedAnswer::json(pageOf(Json::array({partyRow(40, "طرف مختلط", "Dealer")}), 1));
     };
     testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
-    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
     setAnswer(*server, "PUT", "/v1/store/parties/40", {{"status", true}});
     form = openSheet("طرف مختلط");
     QVERIFY(form);
@@ -338,7 +343,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
     QVERIFY(waitUntil([&] { return sheet() == nullptr; }));
     QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 1);
-    QCOMPARE(int(loads().size()), 1);
+    QCOMPARE(int(loads().size()), 2);  // the first load and the read before the sheet opened
   }
 
   void deleteAsksFirst_data() {

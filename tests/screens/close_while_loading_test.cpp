@@ -93,7 +93,7 @@ const QList<WithArguments>& screensWithArguments() {
         {"due details", [] { return new DueDetailsScreen(7, QStringLiteral("طرف")); }},
         {"due statement print", [] { return new DueStatementPrintScreen(7); }},
         {"collect due", [=] { return new CollectDueScreen(party, invoices, paymentTypes); }},
-        {"edit collection", [=] { return new EditCollectScreen(collection, paymentTypes); }},
+        {"edit collection", [=] { return new EditCollectScreen(7, collection, paymentTypes); }},
         {"customer details", [customer] { return new CustomerDetailsScreen(customer); }},
         {"wallet movements", [] { return new UserTransactionsScreen(6, QStringLiteral("مستخدم")); }, list},
         {"product poster", [product] { return new ProductPosterScreen(product); }},
@@ -150,7 +150,7 @@ class CloseWhileLoadingTest : public QObject {
     // Let the screen ask for what it needs: every screen but those given all they show holds a
     // request by now, so none passes for want of a request out when it closes.
     static const QStringList loadsNothing{QStringLiteral("print_settings"), QStringLiteral("collect due"),
-                                          QStringLiteral("edit collection"), QStringLiteral("customer details"),
+                                          QStringLiteral("customer details"),
                                           QStringLiteral("product poster"), QStringLiteral("payment type form, edit"),
                                           QStringLiteral("web receipt page")};
     const QString tag = QString::fromUtf8(QTest::currentDataTag());

@@ -107,12 +107,23 @@ CustomerDetailsScreen::CustomerDetailsScreen(Json customer, QWidget* parent)
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
   redraw();
+  // Opened on a customer whose last update has no known outcome: what the server holds is shown.
+  if (const std::optional<qint64> id = kit::idOf(m_customer); id && kit::unknownRow(collections::customers(), *id))
+    reloadCustomer();
 }
 
 void CustomerDetailsScreen::redraw() {
   while (QLayoutItem* item = m_column->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
+  }
+
+  // An update of this customer whose answer never came, until a read shows it.
+  if (const std::optional<qint64> id = kit::idOf(m_customer)) {
+    auto* note = new kit::UnknownNote;
+    note->setObjectName(QStringLiteral("customerUnknownNote"));
+    kit::showWhile(note, [id = *id] { return kit::unknownRow(collections::customers(), id); });
+    m_column->addWidget(note);
   }
 
   // 1. who
@@ -259,5 +270,31 @@ QCoro::Task<> CustomerDetailsScreen::_updateDialog() {
   if (data.is_object()) {  // without a record in the answer the screen keeps what it shows
     m_customer = data;
     redraw();
+  } else if (const std::optional<qint64> id = kit::idOf(m_customer); id && kit::unknownRow(collections::customers(), *id)) {
+    // No answer came: what the server holds now is shown, and the note stays until it shows the update.
+    co_await reloadCustomer();
   }
+}
+
+QCoro::Task<> CustomerDetailsScreen::reloadCustomer() {
+  const std::optional<qint64> id = kit::idOf(m_customer);
+  if (!id || m_reloading) co_return;
+  QPointer<CustomerDetailsScreen> alive(this);
+  m_reloading = true;
+  const QueryItems everyone{{QStringLiteral("q"), QString()}};
+  auto reading = ApiClient::getClient()->get(collections::customers(), everyone);
+  const ApiResult result = co_await reading;
+  if (!alive) co_return;
+  m_reloading = false;
+  const Json& rows = json::at(result.body(), "data");
+  if (!result.ok() || json::at(result.body(), "status") == Json(false) || !rows.is_array()) {
+    showToast(this, QStringLiteral("تعذر تحميل بيانات العميل"), false);
+    co_return;
+  }
+  kit::sawRows(collections::customers(), rows, true);
+  for (const Json& row : rows)
+    if (row.is_object() && kit::idOf(row) == id) {
+      m_customer = row;
+      redraw();
+    }
 }

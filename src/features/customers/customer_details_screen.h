@@ -1,6 +1,7 @@
 #pragma once
 // One online-shop customer: who they are, the ways to reach them (a call, a WhatsApp chat, the
-// store's own chat) and the update sheet. Shows the record it was given until an update replaces it.
+// store's own chat) and the update sheet. Shows the record it was given until an update replaces it;
+// while an update's answer never came it says so and reads the customer again.
 
 #include "core/json.h"
 
@@ -18,6 +19,9 @@ class CustomerDetailsScreen final : public QWidget {
   void _whatsapp();
   QCoro::Task<> _openChat();
   QCoro::Task<> _updateDialog();
+  // Reads the customer again (the customers come whole) and shows it; what it read settles an
+  // update whose answer never came.
+  QCoro::Task<> reloadCustomer();
 
   const Json& customer() const { return m_customer; }
   bool openingChat() const { return m_openingChat; }
@@ -27,6 +31,7 @@ class CustomerDetailsScreen final : public QWidget {
 
   Json m_customer;
   bool m_openingChat = false;  // a second press while the conversation is asked for does nothing
+  bool m_reloading = false;
   QVBoxLayout* m_column = nullptr;
   QWidget* m_content = nullptr;
 };

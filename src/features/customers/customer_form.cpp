@@ -97,6 +97,9 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
       {"name", m_name}, {"phone", m_phone}, {"email", m_email},     {"address", m_address},  {"city", m_city},
       {"state", m_state}, {"zip_code", m_zip}, {"country", m_country}, {"password", m_password}};
   for (const auto& [key, field] : named) serverField(QLatin1String(key), field);
+  // The address goes flat and comes back inside `shipping_address`.
+  for (const char* key : {"address", "city", "state", "zip_code", "country"})
+    readsBack(QLatin1String(key), QStringLiteral("shipping_address.") + QLatin1String(key));
 }
 
 LabeledField* CustomerForm::field(const QString& label) const {
@@ -116,6 +119,8 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
   const Json& rows = json::at(body, "data");
   std::optional<Json> found;
   if (result.ok() && id && json::at(body, "status") != Json(false) && rows.is_array()) {
+    // Every customer, unpaged: what it shows settles an earlier write whose answer never came.
+    kit::sawRows(collections::customers(), rows, true);
     for (const Json& row : rows)
       if (row.is_object() && kit::idOf(row) == id) found = row;
   }
@@ -157,4 +162,12 @@ std::optional<ApiRequest> CustomerForm::saveRequest() {
   const Json body = customer::body(typed, password);
   if (m_customer) return kit::recordRequest("PUT", collections::customers(), *m_customer, body);
   return kit::request("POST", collections::customers(), body);
+}
+
+kit::FormHost::SavedList CustomerForm::savedList(const ApiRequest& sent) const {
+  // The list comes whole; a new customer is looked for by the name sent (the server searches it).
+  QString q;
+  if (!m_customer && sent.json) q = json::text(json::at(*sent.json, "name")).trimmed();
+  const QueryItems query{{QStringLiteral("q"), q}};
+  return {collections::customers(), [query] { return kit::readEveryPage(collections::customers(), query); }, {}};
 }

@@ -19,8 +19,8 @@ class CustomerForm final : public kit::FormHost {
   LabeledField* field(const QString& label) const;
   // The answer of the successful save (the details take its `data`).
   const Json& answer() const { return m_answer; }
-  // The record came from a list showing rows it could not update: read it again before editing,
-  // so the save never sends an old copy over a newer record. Call before the form is shown.
+  // The record came from a screen that did not just read it: read it again before editing, so the
+  // save never sends an old copy over a newer record. Call before the form is shown.
   void loadFirst() { m_loadFirst = true; }
 
  protected:
@@ -28,6 +28,7 @@ class CustomerForm final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   void saved(const Json& answer) override { m_answer = answer; }
+  SavedList savedList(const ApiRequest& sent) const override;
 
  private:
   Use m_use;

@@ -149,10 +149,13 @@ void CustomersScreen::_openDetails(const Json& customer) {
 QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {
   QPointer<CustomersScreen> alive(this);
   const CustomerForm::Use use = customer ? CustomerForm::Use::Edit : CustomerForm::Use::Add;
-  // Rows kept under the "not updated" banner may be older than the server's record.
-  const bool stale = customer && m_page->list()->stale();
+  if (customer) {
+    // The form opens on the record as the server holds it now, not on the row loaded earlier.
+    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*customer));
+    customer = co_await reading;
+    if (!alive || !customer) co_return;
+  }
   auto* form = new CustomerForm(use, std::move(customer));
-  if (stale) form->loadFirst();
   QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
   if (saved && alive) reloadTrimmed();

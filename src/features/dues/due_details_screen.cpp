@@ -15,6 +15,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
+#include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 
 #include <QFrame>
@@ -291,7 +292,19 @@ QWidget* DueDetailsScreen::_collectionTile(const Json& collection) {
   connect(edit, &QPushButton::clicked, this, [this, record] { _openEditCollection(record); });
   side->addWidget(edit, 0, Qt::AlignLeft);
   row->addLayout(side);
-  return frame;
+  const std::optional<qint64> id = kit::idOf(collection);
+  if (!id) return frame;
+  // A change of this collection whose answer never came, until a load shows it.
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  column->addWidget(frame);
+  auto* unsure = new kit::UnknownNote;
+  unsure->setObjectName(QStringLiteral("collectionUnknownNote"));
+  kit::showWhile(unsure, [key = dues::collectionsKey(m_partyId), id = *id] { return kit::unknownRow(key, id); });
+  column->addWidget(unsure);
+  return holder;
 }
 
 void DueDetailsScreen::_openCollect() {
@@ -300,7 +313,7 @@ void DueDetailsScreen::_openCollect() {
 }
 
 void DueDetailsScreen::_openEditCollection(const Json& collection) {
-  openAndReload(new EditCollectScreen(collection, m_paymentTypes));
+  openAndReload(new EditCollectScreen(m_partyId, collection, m_paymentTypes));
 }
 
 QCoro::Task<> DueDetailsScreen::openAndReload(QWidget* screen) {

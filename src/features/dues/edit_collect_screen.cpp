@@ -34,8 +34,9 @@ std::optional<QString> textOrNone(const Json& v) {
 QLabel* caption(const QString& text) { return duesui::line(text, Palette::text, 10, 700); }
 }  // namespace
 
-EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget* parent)
+EditCollectScreen::EditCollectScreen(qint64 partyId, Json collection, Json paymentTypes, QWidget* parent)
     : FormHost(Shown::Page, editTexts(), parent),
+      m_partyId(partyId),
       m_collection(collection.is_object() ? std::move(collection) : Json::object()),
       m_paymentTypes(paymentTypes.is_array() ? std::move(paymentTypes) : Json::array()) {
   setObjectName(QStringLiteral("editCollect"));
@@ -43,9 +44,6 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
     const DayRange days = dues::collectionDays(QDate::currentDate(), initial);
     return pickDate(context, initial, days.first, days.last);
   };
-  m_paymentTypeId = textOrNone(json::at(m_collection, "payment_type_id"));
-  m_dateText = textOrNone(json::at(m_collection, "paymentDate"));
-
   auto* card = new QVBoxLayout;
   card->setSpacing(12);
   card->addWidget(duesui::line(QStringLiteral("بيانات التحصيل"), Palette::text, 13, 800));
@@ -54,7 +52,6 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   m_amount->edit()->setPlaceholderText(QStringLiteral("مثال: 25000"));
   m_amount->edit()->setAccessibleName(QStringLiteral("المبلغ المدفوع"));
   m_amount->edit()->setObjectName(QStringLiteral("amountEdit"));
-  m_amount->setNumber(json::at(m_collection, "payDueAmount"));
   card->addWidget(m_amount);
 
   card->addWidget(caption(QStringLiteral("طريقة الدفع")));
@@ -62,13 +59,7 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   m_paymentType->setObjectName(QStringLiteral("paymentTypeBox"));
   m_paymentType->setAccessibleName(QStringLiteral("طريقة الدفع"));
   m_paymentType->setMinimumHeight(40);
-  int current = -1;
-  for (const Json& type : m_paymentTypes) {
-    const QString id = json::text(json::at(type, "id"));
-    m_paymentType->addItem(json::text(json::at(type, "name")), id);
-    if (m_paymentTypeId && id == *m_paymentTypeId) current = m_paymentType->count() - 1;
-  }
-  m_paymentType->setCurrentIndex(current);  // nothing shown for an id the list does not hold
+  for (const Json& type : m_paymentTypes) m_paymentType->addItem(json::text(json::at(type, "name")), json::text(json::at(type, "id")));
   connect(m_paymentType, &QComboBox::activated, this,
           [this](int index) { m_paymentTypeId = m_paymentType->itemData(index).toString(); });
   card->addWidget(m_paymentType);
@@ -79,7 +70,6 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   m_date->edit()->setPlaceholderText(QStringLiteral("اختر تاريخ"));
   m_date->edit()->setAccessibleName(QStringLiteral("تاريخ الدفع (اختياري)"));
   m_date->edit()->setCursor(Qt::PointingHandCursor);
-  m_date->setText(m_dateText.value_or(QString()));
   m_date->edit()->installEventFilter(this);
   card->addWidget(m_date);
 
@@ -92,12 +82,46 @@ EditCollectScreen::EditCollectScreen(Json collection, Json paymentTypes, QWidget
   m_notes->setFixedHeight(84);  // three lines
   m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
                              .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
-  m_notes->setPlainText(json::text(json::at(m_collection, "notes")));
   card->addWidget(m_notes);
 
   fields()->addWidget(glassCard(card));
   serverField(QStringLiteral("payDueAmount"), m_amount);
   serverField(QStringLiteral("paymentDate"), m_date);
+  fill();
+}
+
+void EditCollectScreen::fill() {
+  m_paymentTypeId = textOrNone(json::at(m_collection, "payment_type_id"));
+  m_dateText = textOrNone(json::at(m_collection, "paymentDate"));
+  m_amount->setNumber(json::at(m_collection, "payDueAmount"));
+  m_paymentType->setCurrentIndex(m_paymentTypeId ? m_paymentType->findData(*m_paymentTypeId) : -1);  // nothing for an id not listed
+  m_date->setText(m_dateText.value_or(QString()));
+  m_notes->setPlainText(json::text(json::at(m_collection, "notes")));
+}
+
+QCoro::Task<bool> EditCollectScreen::loadRecord() {
+  // The collection as the party's dues give it now: the row the details showed may be older, and
+  // its values saved back would undo a newer change.
+  QPointer<EditCollectScreen> self(this);
+  const std::optional<qint64> id = kit::idOf(m_collection);
+  if (!id || m_partyId <= 0) co_return false;
+  auto reading = ApiClient::getClient()->get(collections::dues() + QLatin1Char('/') + QString::number(m_partyId));
+  const ApiResult result = co_await reading;
+  if (!self) co_return false;
+  const Json& rows = json::at(json::at(result.body(), "data"), "collections");
+  if (!result.ok() || !envelope::statusTrue(result.body()) || !rows.is_array()) {
+    showToast(this, QStringLiteral("تعذر تحديث البيانات قبل التعديل"), false);
+    co_return false;
+  }
+  kit::sawRows(dues::collectionsKey(m_partyId), rows, true);
+  for (const Json& row : rows)
+    if (row.is_object() && kit::idOf(row) == id) {
+      m_collection = row;
+      fill();
+      co_return true;
+    }
+  showToast(this, QStringLiteral("لم يعد هذا السجل في القائمة"), false);
+  co_return false;
 }
 
 bool EditCollectScreen::eventFilter(QObject* o, QEvent* e) {
@@ -135,4 +159,10 @@ bool EditCollectScreen::validate() {
 std::optional<ApiRequest> EditCollectScreen::saveRequest() {
   const Json body = dues::updateBody(m_amount->normalized(), *m_paymentTypeId, m_dateText, m_notes->toPlainText());
   return kit::recordRequest("PUT", collections::dueCollect(), m_collection, body);
+}
+
+kit::FormHost::SavedList EditCollectScreen::savedList(const ApiRequest&) const {
+  // Collections are written under the collect path and read among the party's dues.
+  return rowsUnder(dues::collectionsKey(m_partyId), collections::dues() + QLatin1Char('/') + QString::number(m_partyId),
+                   QStringLiteral("collections"));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Changes one recorded collection: its amount, payment type, date and notes. The invoice it was
-// recorded against stays as it is.
+// Changes one recorded collection of a party: its amount, payment type, date and notes. The invoice
+// it was recorded against stays as it is. The form opens on the collection as the party's dues give
+// it now, and an edit is proven by them.
 
 #include "core/json.h"
 #include "ui/kit/fields.h"
@@ -14,7 +15,7 @@ class QPlainTextEdit;
 class EditCollectScreen final : public kit::FormHost {
   Q_OBJECT
  public:
-  EditCollectScreen(Json collection, Json paymentTypes, QWidget* parent = nullptr);
+  EditCollectScreen(qint64 partyId, Json collection, Json paymentTypes, QWidget* parent = nullptr);
 
   void setDatePicker(DateField::Pick pick) { m_pick = std::move(pick); }
   QCoro::Task<> _pickDate();
@@ -27,11 +28,17 @@ class EditCollectScreen final : public kit::FormHost {
   const std::optional<QString>& dateText() const { return m_dateText; }
 
  protected:
+  QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  SavedList savedList(const ApiRequest& sent) const override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // Fills the fields from the collection.
+  void fill();
+
+  qint64 m_partyId;
   Json m_collection;
   Json m_paymentTypes;
   std::optional<QString> m_paymentTypeId;

@@ -85,6 +85,7 @@ const CategoryTwin& CategoryTwin::incomeCategories() {
 FinanceCategoriesScreen::FinanceCategoriesScreen(const CategoryTwin& twin, QWidget* parent) : QWidget(parent), m_twin(twin) {
   kit::ListConfig config;
   config.path = twin.path;
+  config.recordsAlone = true;
   config.query = [this] {
     const QString q = m_search->text().trimmed();
     return q.isEmpty() ? QueryItems{} : QueryItems{{QStringLiteral("q"), q}};
@@ -268,6 +269,7 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     showToast(this, m_twin.editLoadFailed, false);
     co_return false;
   }
+  kit::sawRecord(path, &data);
   m_name->setText(json::text(json::at(data, "categoryName")));
   m_description->setPlainText(json::text(json::at(data, "description")));
   m_active->setOn(m_twin.active(json::at(data, "status")));
@@ -283,4 +285,11 @@ std::optional<ApiRequest> FinanceCategoryFormScreen::saveRequest() {
   body["status"] = lenient::flagAsOneOrZero(m_active->isOn());
   if (m_id) return kit::request("PUT", m_twin.path + QLatin1Char('/') + QString::number(*m_id), body);
   return kit::request("POST", m_twin.path, body);
+}
+
+kit::FormHost::SavedList FinanceCategoryFormScreen::savedList(const ApiRequest& sent) const {
+  // The list comes whole; a category is read alone too.
+  SavedList list = FormHost::savedList(sent);
+  list.recordsAt = m_twin.path;
+  return list;
 }

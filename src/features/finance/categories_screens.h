@@ -85,6 +85,7 @@ class FinanceCategoryFormScreen : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  SavedList savedList(const ApiRequest& sent) const override;
 
  private:
   const CategoryTwin& m_twin;

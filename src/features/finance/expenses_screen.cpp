@@ -29,6 +29,7 @@ const QString kExpensesLoadFailed = QStringLiteral("فشل تحميل المصا
 ExpensesScreen::ExpensesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
   config.path = collections::expenses();
+  config.recordsAlone = true;
   config.query = [this] {
     QueryItems q;
     const auto add = [&q](const char* key, QLineEdit* input) {

@@ -40,6 +40,7 @@ QLabel* chip(const QString& label, const QString& value) {
 IncomesScreen::IncomesScreen(QWidget* parent) : QWidget(parent) {
   kit::ListConfig config;
   config.path = collections::incomes();
+  config.recordsAlone = true;
   config.paging = kit::Paging::Paginator;
   config.query = [this] {
     QueryItems q;

@@ -149,6 +149,14 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   serverField(QLatin1String(twin.categoryKey), m_category);
   serverField(QStringLiteral("payment_type_id"), m_paymentType);
   serverField(QStringLiteral("branch_id"), m_branch);
+  // An expense's amount comes back as {raw, formatted}: the raw value is what was sent.
+  readsBack(QStringLiteral("amount"), [](const Json& record) -> std::optional<Json> {
+    if (!record.is_object() || !record.contains("amount")) return std::nullopt;
+    const Json& amount = json::at(record, "amount");
+    if (!amount.is_object()) return amount;
+    if (!amount.contains("raw")) return std::nullopt;
+    return json::at(amount, "raw");
+  });
 }
 
 QLineEdit* MoneyFormScreen::purposeInput() const { return m_purpose->edit(); }
@@ -197,6 +205,7 @@ QCoro::Task<bool> MoneyFormScreen::_loadRecord() {
     showToast(this, QStringLiteral("فشل تحميل البيانات"), false);
     co_return false;
   }
+  kit::sawRecord(path, &data);
   m_amount->setText(finance::amountRawFromApi(json::at(data, "amount")));
   m_purpose->setText(json::text(json::at(data, m_twin.purposeKey)));
   m_reference->setText(json::text(json::at(data, "referenceNo")));
@@ -258,4 +267,17 @@ Json MoneyFormScreen::body() const {
 std::optional<ApiRequest> MoneyFormScreen::saveRequest() {
   if (m_id) return kit::request("PUT", m_twin.recordPath + QLatin1Char('/') + QString::number(*m_id), body());
   return kit::request("POST", m_twin.recordPath, body());
+}
+
+kit::FormHost::SavedList MoneyFormScreen::savedList(const ApiRequest& sent) const {
+  // A record is read alone. The lists are paged newest date first: a new record is looked for
+  // among those of its own date, every page of them.
+  QueryItems filters;
+  if (!m_id && sent.json) {
+    const QString day = json::text(json::at(*sent.json, m_twin.dateKey)).trimmed().left(10);
+    if (QDate::fromString(day, Qt::ISODate).isValid())
+      filters = {{QStringLiteral("from_date"), day}, {QStringLiteral("to_date"), day}};
+  }
+  const QString path = m_twin.recordPath;
+  return {path, [path, filters] { return finance::readMoneyRows(path, filters); }, path};
 }

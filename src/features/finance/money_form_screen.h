@@ -59,6 +59,7 @@ class MoneyFormScreen : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  SavedList savedList(const ApiRequest& sent) const override;
 
   QCoro::Task<> _loadDropdowns();
   QCoro::Task<bool> _loadRecord();

@@ -295,6 +295,17 @@ std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
   return request;
 }
 
+kit::FormHost::SavedList PaymentMethodForm::savedList(const ApiRequest& sent) const {
+  // The list comes whole, `q` always sent; a new method is looked for by its name (the server
+  // searches it).
+  QString q;
+  if (!m_method && sent.form)
+    for (const FormPart& part : sent.form->parts())
+      if (part.name == QLatin1String("name") && !part.isFile()) q = part.value;
+  const QueryItems query{{QStringLiteral("q"), q}};
+  return {kPaymentMethodsPath, [query] { return kit::readEveryPage(kPaymentMethodsPath, query); }, {}};
+}
+
 // ----- list ---------------------------------------------------------------------------------------
 
 PaymentMethodsScreen::PaymentMethodsScreen(QWidget* parent) : QWidget(parent) {

@@ -61,9 +61,15 @@ QLineEdit* dialogInput(const QString& hint) {
 
 // ----- amount dialog ------------------------------------------------------------------------------
 
-WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent,
-                                       kit::ListPage* page)
-    : QDialog(parent), m_direction(direction), m_userId(userId), m_page(page) {
+namespace {
+// A user's credits and debits move one balance: they are one target on the write road, whichever
+// dialog sent them.
+QString walletKey(qint64 userId) { return kit::recordKey(kWalletsPath, userId, QStringLiteral("balance")); }
+bool isCredit(const Json& movement) { return json::at(movement, "type") == Json("credit"); }
+}  // namespace
+
+WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent)
+    : QDialog(parent), m_direction(direction), m_userId(userId) {
   const bool credit = direction == Direction::Credit;
   setObjectName(QStringLiteral("walletAmountDialog"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -94,9 +100,10 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   m_cancel->setObjectName(QStringLiteral("cancelButton"));
   m_cancel->setProperty("kind", "outlined");
   m_cancel->setMinimumHeight(38);
-  // Cancel, or "تحقق" while the outcome is unknown: either way reject() closes and, for the latter,
-  // the balances load again.
-  connect(m_cancel, &QPushButton::clicked, this, &WalletAmountDialog::discard);
+  connect(m_cancel, &QPushButton::clicked, this, [this] {
+    if (m_unknown) check();
+    else discard();
+  });
   actions->addWidget(m_cancel);
   m_action = credit ? coloredButton(QStringLiteral("شحن"), QStringLiteral("add"), Palette::success)
                     : coloredButton(QStringLiteral("خصم"), QStringLiteral("remove"), Palette::danger);
@@ -109,11 +116,14 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
 
   m_edits = new UserEdits(this);
   m_edits->scan();
-  // Typed work is what the user typed and has not sent; a held request is settled by "تحقق".
-  new LeaveGuard(this, kDiscardChangesText, [this] {
+  // What leaving would drop: a request out (waited for), what the user typed, or what was sent
+  // with no answer (asked about as any unanswered save is).
+  m_guard = new LeaveGuard(this, kDiscardChangesText, [this] {
+    if (m_finished) return Held::Nothing;
     if (m_sending) return Held::Saving;
-    return m_edits->touched() && !m_unknown ? Held::Work : Held::Nothing;
+    return m_edits->touched() || m_unknown ? Held::Work : Held::Nothing;
   });
+  m_guard->setQuestion([this] { return m_unknown ? kLeaveUnknownText : kDiscardChangesText; });
 }
 
 QLineEdit* WalletAmountDialog::amountInput() const { return m_amount->edit(); }
@@ -144,6 +154,8 @@ void WalletAmountDialog::setSending(bool on) {
   m_action->setIcon(on ? QIcon() : appIcon(credit ? QStringLiteral("add") : QStringLiteral("remove"), Qt::white));
   m_spinner->setVisible(on);
   if (on) m_spinner->move(12, (m_action->height() - m_spinner->height()) / 2);
+  // A way out waiting on the request goes on.
+  m_guard->notify();
 }
 
 void WalletAmountDialog::redrawUnknown() {
@@ -153,63 +165,61 @@ void WalletAmountDialog::redrawUnknown() {
   m_action->setText(unknown ? kit::unknown::sendAgain() : m_direction == Direction::Credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
   m_amount->edit()->setReadOnly(m_sending || unknown);
   m_reason->setReadOnly(m_sending || unknown);
+  m_guard->notify();
 }
 
 void WalletAmountDialog::reject() {
-  if (m_sending) return;  // the outcome of a request under way must reach the user
+  // Escape and the window's close: the leave check of every way out.
   leaveThen(this, [this] { discard(); });
 }
 
 void WalletAmountDialog::discard() {
-  if (m_sending) return;
-  // Money may have moved: the balances are read again whichever way the dialog closes.
-  if (m_unknown) Q_EMIT moved();
+  // Money may have moved (the user chose to leave a request out, or one whose answer never came):
+  // the balances are read again whichever way the dialog closes.
+  if (m_sending || m_unknown) Q_EMIT moved();
+  m_unknown = false;  // the user let it go: nothing is held any more
   QDialog::reject();
 }
 
 void WalletAmountDialog::done(int result) {
+  m_finished = true;
   m_closing = true;
   QDialog::done(result);
   m_closing = false;
 }
 
 void WalletAmountDialog::closeEvent(QCloseEvent* e) {
-  // The close button goes the way of Escape: it waits for nothing and asks before typed work.
-  if (!m_closing && (m_sending || leaveAsking(this) || heldUnder(this) == Held::Work)) {
+  // The window's close goes the way of Escape.
+  if (!m_closing) {
     e->ignore();
-    if (!m_sending) reject();
+    reject();
     return;
   }
   QDialog::closeEvent(e);
 }
 
-namespace {
-// The balance wallet rows give for `userId` (a number, numeric text or an amount object); none
-// when the user is not listed.
-std::optional<double> listedBalance(const Json& rows, qint64 userId) {
-  for (const Json& row : rows) {
-    if (kit::idOf(json::at(json::at(row, "user"), "id")) != userId) continue;
-    return lenient::amountNumber(json::at(row, "balance"));
-  }
-  return std::nullopt;
+QString WalletAmountDialog::movementsPath() const {
+  return kWalletsPath + QLatin1Char('/') + QString::number(m_userId) + QStringLiteral("/transactions");
 }
 
-// A user's balance as the write road remembers a credit or debit whose answer never came.
-QString walletKey(qint64 userId) { return kit::recordKey(kWalletsPath, userId, QStringLiteral("balance")); }
-}  // namespace
-
-kit::Reread WalletAmountDialog::moneyMoved(double amount) const {
-  // A user's credits and debits move one balance: they are one target, whichever dialog sent them.
-  QPointer<kit::ListPage> page = m_page;
-  const std::optional<double> before = page ? listedBalance(page->list()->allRows(), m_userId) : std::nullopt;
-  const double expected = before.value_or(0.0) + (m_direction == Direction::Credit ? amount : -amount);
-  const qint64 user = m_userId;
-  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, kWalletsPath, walletKey(user), [user, before, expected](const Json& rows) {
-    const std::optional<double> now = listedBalance(rows, user);
-    if (!before || !now) return kit::Seen::Unread;
-    return std::abs(*now - expected) < 0.005 ? kit::Seen::Landed : kit::Seen::NotYet;
-  });
-  reread.shownByReloading(page);
+kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) const {
+  const bool credit = m_direction == Direction::Credit;
+  const QString wanted = reason.trimmed();
+  // A movement of this kind, amount and reason absent from the movements read just before it went.
+  auto matches = [credit, amount, wanted](const Json& row) {
+    const std::optional<double> moved = lenient::amountNumber(json::at(row, "amount"));
+    const bool same = isCredit(row) == credit && moved && std::abs(*moved - amount) < 0.005 &&
+                      json::text(json::at(row, "reason")).trimmed() == wanted;
+    return same ? kit::Seen::Landed : kit::Seen::NotYet;
+  };
+  const QString path = movementsPath();
+  const QString values = QStringLiteral("%1 %2 %3").arg(credit ? QStringLiteral("credit") : QStringLiteral("debit"),
+                                                        numtext::money2(amount), wanted);
+  kit::Reread reread = kit::Reread::createdJudged(path, values, matches);
+  reread.as(kit::Change::Action)
+      .target(walletKey(m_userId))
+      .listedBy([path] { return kit::readEveryPage(path); })
+      .describing((credit ? QStringLiteral("إيداع ") : QStringLiteral("سحب ")) + numtext::money2(amount));
   return reread;
 }
 
@@ -219,9 +229,10 @@ QCoro::Task<> WalletAmountDialog::submit() {
   QWidget* context = parentWidget() ? parentWidget() : this;
   QPointer<WalletAmountDialog> self(this);
   const bool credit = m_direction == Direction::Credit;
+  const bool resending = m_unknown && m_sent;
   std::optional<ApiRequest> request;
-  if (m_unknown && m_sent) {
-    // The held request goes again as it went; the road reads the balances and asks first.
+  if (resending) {
+    // The held request goes again as it went; the road reads the movements and asks first.
     request = m_sent;
   } else {
     if (m_amount->isEmpty() || m_reason->text().trimmed().isEmpty()) {
@@ -240,26 +251,50 @@ QCoro::Task<> WalletAmountDialog::submit() {
                       QStringLiteral("⚠️ فشل العملية"), QStringLiteral("⚠️ فشل العملية")};
   // An explicit `"status": false` is a refusal: no money moved, and the user must know it.
   texts.success = kit::Success::NotFalse;
+  kit::Reread reread = movement(m_amount->value().value_or(0.0), m_reason->text());
+  if (resending) reread.resend();
+  m_key = reread.key(*request);
   m_sent = request;
   setSending(true);
-  kit::Reread reread = moneyMoved(m_amount->value().value_or(0.0));
   QCoro::Task<kit::ActResult> acting = kit::act(context, std::move(request), texts, std::move(reread));
   const kit::ActResult result = co_await acting;
   if (!self) co_return;
+  // Done, or found among the movements (after no answer, or before sending it again): the balances
+  // load again and the dialog closes. Otherwise it stays with what was typed (held as sent when the
+  // outcome is unknown), and so it does when nothing was sent (the user said "إلغاء").
+  const bool closing = result.landed || result;
+  if (!(result.skipped && !result.landed)) m_unknown = result.unanswered && !result.landed;
+  // A way out waiting on this request must not ask about a dialog that closes now.
+  m_finished = closing;
   setSending(false);
-  // Sent nothing: the user kept it ("إلغاء"), or the balances already show it moved.
-  if (result.skipped && !result.landed) co_return;
-  m_unknown = result.unanswered && !result.landed;
   redrawUnknown();
-  // Found by the road's read (after no answer, or before sending again): the balances on screen
-  // show it already.
-  if (result.landed) {
+  if (closing) {
+    Q_EMIT moved();
     accept();
-    co_return;
   }
-  if (!result) co_return;  // the dialog stays open with what was typed (held as sent when unknown)
-  Q_EMIT moved();
-  accept();
+}
+
+QCoro::Task<> WalletAmountDialog::check() {
+  if (m_sending || !m_unknown || m_key.isEmpty()) co_return;
+  QPointer<WalletAmountDialog> self(this);
+  setSending(true);  // held while it looks
+  auto reading = kit::readTarget(m_key);
+  const kit::Seen seen = co_await reading;
+  if (!self) co_return;
+  if (seen == kit::Seen::Landed) {
+    m_unknown = false;
+    m_finished = true;
+  }
+  setSending(false);
+  if (seen == kit::Seen::Landed) {
+    showToast(parentWidget() ? parentWidget() : this, kit::unknown::landedNotice(), true);
+    Q_EMIT moved();
+    accept();
+  } else if (seen == kit::Seen::NotYet) {
+    m_unknownNote->setText(kit::unknown::notFoundNote());
+  } else {
+    showToast(this, kit::unknown::checkFailedNote(), false);
+  }
 }
 
 // ----- wallets ------------------------------------------------------------------------------------
@@ -344,7 +379,7 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
   buttons->addWidget(debit, 1);
   column->addLayout(buttons);
   if (userId) {
-    // A credit or debit of this user whose answer never came, until a load shows it.
+    // A credit or debit of this user whose answer never came, until a read of the movements shows it.
     auto* note = new kit::UnknownNote;
     note->follow({walletKey(*userId)});
     column->addWidget(note);
@@ -365,7 +400,7 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
 WalletAmountDialog* UsersWalletsScreen::_openAmountDialog(WalletAmountDialog::Direction direction, const Json& user) {
   const std::optional<qint64> id = kit::idOf(json::at(user, "id"));
   if (!id) return nullptr;
-  auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this, m_page);
+  auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this);
   connect(dialog, &WalletAmountDialog::moved, this, &UsersWalletsScreen::_fetchWallets);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
@@ -390,6 +425,9 @@ UserTransactionsScreen::UserTransactionsScreen(qint64 id, const QString& name, Q
   // A figure of the answer: hidden while a load replaces the rows and when it failed, so no count
   // stands over the failure panel.
   m_page->addFigures(_header());
+  // A credit or debit of this wallet whose answer never came, until a load shows it.
+  if (auto* note = m_page->createNote()->findChild<kit::UnknownNote*>())
+    note->label()->setText(QStringLiteral("لم يصل رد الخادم على عملية سابقة في هذه المحفظة؛ ربما تمت. يتم التحقق عند كل تحديث"));
   m_page->setBarsHiddenWhileLoading(true);
   m_page->setCard([this](const Json& row, int) { return _transactionCard(row); }, 10);
   connect(m_page->list(), &kit::RemoteList::rowsReset, this, &UserTransactionsScreen::updateHeader);

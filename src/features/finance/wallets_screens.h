@@ -17,40 +17,42 @@ class QLineEdit;
 class QPushButton;
 class UserEdits;
 class QLabel;
+class LeaveGuard;
 namespace kit { class ListPage; }
 
-// The amount dialog of a credit or a debit. While its request is out it cannot be closed (its
-// buttons are disabled and Escape or the close button are ignored), so its outcome is always
-// shown and a second press cannot move money twice. One whose answer never came stays as sent,
-// and the balances are read again (`page`): the user's balance moved by the amount is the money
-// moved. "تحقق" closes it so the balances load again; "إرسال مرة أخرى" reads them first and asks
-// when the money has not moved. Escape and the close button ask before a typed amount or reason is
-// dropped; "إلغاء" drops it.
+// The amount dialog of a credit or a debit. One press sends one request; every way out (its
+// "إلغاء", Escape, the window's close) waits while it is out and, when no answer came, for the read
+// after it, then asks before what was typed or sent goes. A credit or debit is proven by the user's
+// movements: one absent from a read made just before it went, of the same kind, amount and reason.
+// One whose answer never came stays as sent: "تحقق" reads the movements again (and closes once they
+// show it), "إرسال مرة أخرى" reads them first and asks before it sends it again.
 class WalletAmountDialog final : public QDialog {
   Q_OBJECT
  public:
   enum class Direction { Credit, Debit };
-  WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent,
-                     kit::ListPage* page = nullptr);
+  WalletAmountDialog(Direction direction, qint64 userId, const QString& userName, QWidget* parent);
 
   QLineEdit* amountInput() const;
   NumberField* amountField() const { return m_amount; }
   QLineEdit* reasonInput() const { return m_reason; }
   QPushButton* actionButton() const { return m_action; }
+  // "إلغاء", or "تحقق" while the outcome of a request is unknown.
   QPushButton* cancelButton() const { return m_cancel; }
   bool sending() const { return m_sending; }
   // A credit or debit went unanswered: the dialog holds it as sent.
   bool outcomeUnknown() const { return m_unknown; }
   QCoro::Task<> submit();
+  // "تحقق": reads the movements; closes once they show the credit or debit.
+  QCoro::Task<> check();
 
-  // Escape: asks first when the user typed something (see discard()).
+  // Escape: the leave check (waits for a request out, asks before typed or held work goes).
   void reject() override;
-  // Closes without asking: "إلغاء", or "تحقق" while the outcome is unknown.
+  // Closes at once (after the leave check, or "إلغاء" of an untouched dialog).
   void discard();
   void done(int result) override;
 
  Q_SIGNALS:
-  void moved();  // the request was done: the list reloads
+  void moved();  // money may have moved: the balances load again
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -59,9 +61,9 @@ class WalletAmountDialog final : public QDialog {
   QWidget* _infoRow(const QString& name);
   void setSending(bool on);
   void redrawUnknown();
-  // How the road reads whether the money moved: the balances again, the user's against the one
-  // shown when it was sent.
-  kit::Reread moneyMoved(double amount) const;
+  // The user's movements, the target of a credit or debit of `amount` with `reason`.
+  kit::Reread movement(double amount, const QString& reason) const;
+  QString movementsPath() const;
 
   Direction m_direction;
   qint64 m_userId;
@@ -73,10 +75,12 @@ class WalletAmountDialog final : public QDialog {
   QLabel* m_unknownNote = nullptr;
   bool m_sending = false;
   bool m_closing = false;  // done() under way: its close event is no way out to check
+  bool m_finished = false; // closed, or closing: nothing is held any more
   UserEdits* m_edits = nullptr;
-  QPointer<kit::ListPage> m_page;
+  LeaveGuard* m_guard = nullptr;
   bool m_unknown = false;
   std::optional<ApiRequest> m_sent;  // the request whose outcome is unknown
+  QString m_key;                     // its target on the write road
 };
 
 class UsersWalletsScreen final : public QWidget {

@@ -357,3 +357,11 @@ std::optional<ApiRequest> PartyForm::saveRequest() {
   if (m_party) return kit::recordRequest("PUT", kStorePartiesPath, *m_party, body);
   return kit::request("POST", kStorePartiesPath, body);
 }
+
+kit::FormHost::SavedList PartyForm::savedList(const ApiRequest& sent) const {
+  // The list is paged: a new party is looked for by its name, of either kind, on every page the
+  // search gives; an edit, on every page of both kinds.
+  QueryItems query;
+  if (!m_party && sent.json) query.append({QStringLiteral("search"), json::text(json::at(*sent.json, "name")).trimmed()});
+  return {kStorePartiesPath, [query] { return kit::readEveryPage(kStorePartiesPath, query); }, {}};
+}

@@ -81,6 +81,7 @@ Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
     return row && lenient::flag(json::at(*row, key.toStdString().c_str())) == on;
   });
   r.m_part = key;
+  r.m_wants = on;
   return r;
 }
 
@@ -119,6 +120,11 @@ Reread Reread::inRows(Change change, QString collection, QString key, RowsJudge 
   r.m_target = std::move(key);
   r.m_rows = std::move(judge);
   return r;
+}
+
+Reread& Reread::as(Change change) {
+  m_change = change;
+  return *this;
 }
 
 Reread& Reread::part(QString name) {
@@ -663,7 +669,9 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   const Change change = reread.change();
   const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || change == Change::Delete;
   if ((e->unknown || e->landedUnseen) && change != Change::Resave && !reread.m_asked) {
-    const bool same = e->last && (reread.m_same ? reread.m_same(*e->last, request) : sameWrite(reread, *e->last, request));
+    bool same = e->last && (reread.m_same ? reread.m_same(*e->last, request) : sameWrite(reread, *e->last, request));
+    // Two switches of a flag mean the same when they want the same state, whatever they send.
+    if (!reread.m_same && reread.m_wants && e->reread && e->reread->m_wants) same = *reread.m_wants == *e->reread->m_wants;
     Seen seen = Seen::Landed;
     if (e->unknown) {
       // What the screen shows may be older than the server: read it before anything is asked.
@@ -704,16 +712,23 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   }
 
   e->out = true;
+  // The screen is held from here through the answer and, when none comes, through the read after it.
+  auto hold = std::make_unique<WriteOut>(sender);
   // A create is proven later only against what a read just before it went listed.
-  if (reread.m_matches && !reread.m_anyRow) co_await rememberListed(e, reread.m_collection, reread.m_listedBy);
+  if (reread.m_matches && !reread.m_anyRow) {
+    co_await rememberListed(e, reread.m_collection, reread.m_listedBy);
+    // The sending screen went meanwhile: nothing is sent for it.
+    if (!self) {
+      e->out = false;
+      co_return Sent{notSent(), false, true};
+    }
+  }
   e->reread = reread;
   e->last = request;
   e->found = Json();
   e->landedUnseen = false;
   e->senders.clear();
   for (QWidget* w = sender; w; w = w->parentWidget()) e->senders.append(w);
-  // The screen is held through the answer and, when none comes, through the read after it.
-  auto hold = std::make_unique<WriteOut>(sender);
   e->sending = true;
   const quint64 era = outcomes.era();
   ApiResult result = co_await ApiClient::getClient()->send(WriteAccess(), std::move(request));

@@ -94,7 +94,8 @@ class Reread final {
   // list's server reads a record alone (ListConfig::recordsAlone) that read judges it too.
   static Reread row(ListPage* page, Change change, qint64 id, Landed landed);
   // A switch of a row: landed when the row's `key` reads as `on` (the flag reader). The flag is
-  // a part of the record of its own.
+  // a part of the record of its own. Two switches of it are the same when they want the same
+  // state (a flip that sends no state is the same request either way).
   static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on);
   // A delete of a row: landed when the record's own read says it is gone, or a read of every page
   // of the list no longer lists it.
@@ -116,6 +117,9 @@ class Reread final {
   // A change that shows in the rows of `collection` as a whole (a message among a conversation's).
   static Reread inRows(Change change, QString collection, QString key, RowsJudge judge);
 
+  // What the write does when it is not what the maker above says: a credit that stores a movement
+  // is proven as a create is (created()) and asked about as the action it is.
+  Reread& as(Change change);
   // A part of the record that writes of its own change (an order's status and its driver).
   Reread& part(QString name);
   // The server reads the record alone at `path` (GET gives it under `data`; 404: it is gone).
@@ -190,6 +194,7 @@ class Reread final {
   ListRead m_listedBy;
   bool m_asked = false;
   bool m_resend = false;
+  std::optional<bool> m_wants;  // the state a switch of rowFlag() wants
 };
 
 // The result of a write sent on the road.

@@ -254,8 +254,9 @@ void sawRows(const QString& collection, const Json& rows, bool complete);
 void sawRecord(const QString& path, const Json* record);
 
 // Every page of the list at `path` with `query` (rows under `data` or `data.data` unless `rows`
-// says otherwise; `pagination.last_page` or the paginator's `last_page` ends it, else the first
-// empty page); nullopt when a page failed or could not be read. At most `maxPages` pages.
+// says otherwise), as far as `pagination.last_page` or the paginator's `last_page` says, or the
+// first empty page; an answer that names no last page is the whole list. nullopt when a page
+// failed or could not be read. At most `maxPages` pages.
 QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query = {},
                                                std::function<std::optional<Json>(const Json& answer)> rows = {},
                                                int maxPages = 50);

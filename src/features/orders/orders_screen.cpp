@@ -206,6 +206,12 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
       m_model->append(rows);
       // What the rows show settles a status or driver sent without an answer.
       kit::sawRows(collections::orders(), m_model->records(), false);
+      // A row gives no driver: an order of this page marked for its driver is read alone.
+      for (const Json& row : rows)
+        if (const std::optional<qint64> id = OrderRecord::rowId(row)) {
+          const QString key = kit::recordKey(collections::orders(), *id, QStringLiteral("driver"));
+          if (kit::unknownAt(key)) kit::readTarget(key);
+        }
       m_state.page = paging.page;
       m_state.hasMore = paging.hasMore;
       m_state.message.reset();

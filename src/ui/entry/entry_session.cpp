@@ -313,9 +313,20 @@ void EntrySession::goOnEditing() {
 
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
-  auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound);
-  const kit::Seen seen = co_await looking;
-  if (!self) co_return std::nullopt;
+  *m_lastFound = Json();
+  // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
+  kit::Seen seen = kit::Seen::Unread;
+  if (!m_heldKey.isEmpty()) {
+    auto reading = kit::readTarget(m_heldKey);
+    seen = co_await reading;
+    if (!self) co_return std::nullopt;
+  }
+  if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
+    // Found by another read already (its row is not at hand), or not the memory's: looked up here.
+    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound);
+    seen = co_await looking;
+    if (!self) co_return std::nullopt;
+  }
   if (seen == kit::Seen::Unread) {
     showToast(m_screen, kit::unknown::checkFailed(), false);
     co_return std::nullopt;
@@ -383,6 +394,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
       co_return co_await looking;
     });
   }
+  const QString targetKey = lookup.key(request);
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
   const kit::Sent sent = co_await sending;
   if (!self) co_return result;
@@ -412,6 +424,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_ledger.outcomeUnknown(invoice.number);
     m_held = std::move(invoice);
     m_heldBefore = std::move(before);
+    m_heldKey = targetKey;
     result.outcome = InvoicePostResult::Outcome::Unknown;
   } else {
     // Answered: the server did not store it.

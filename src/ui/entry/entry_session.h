@@ -154,6 +154,7 @@ class EntrySession final : public QObject {
   bool m_saving = false;
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
   std::shared_ptr<ListedBefore> m_heldBefore;  // the read before it went (an invoice without a number)
+  QString m_heldKey;                           // what the write road remembers it by
   bool m_lookedUp = false;            // the server was asked and did not hold it
   QPointer<QWidget> m_note;
   QPointer<QPushButton> m_noteCheck;

@@ -4,8 +4,9 @@
 // already used, the question before the shell throws away a screen that holds unsaved work, and
 // a save whose answer never came: the invoice stays held as it went (a note over the screen says
 // so) until the server is asked for its number (found: saved; not found: send again after a
-// question, or go on editing as a new invoice). An entry the server numbers itself has nothing
-// to look for: it is sent again only after the question.
+// question, or go on editing as a new invoice). An entry the server numbers itself is looked for
+// by a search of its own values among the rows new since a read of the list just before it went
+// (InvoicePost::lookup); with nothing to search by, it is sent again only after the question.
 // What the screen holds is told to the leave check (ui/leave_guard) before any way out throws
 // it away.
 //

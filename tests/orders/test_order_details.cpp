@@ -320,17 +320,26 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(!screen->statusNote()->isVisibleTo(screen));
   }
 
-  // An unreadable success answer is an unknown outcome too: the read shows the change stored.
+  // An unreadable success answer is an unknown outcome too: the read shows the change stored, or
+  // (a body cut short by a server that did not store it) not yet: never taken as saved then.
+  void unreadableStatusAnswerReadsTheOrder_data() {
+    QTest::addColumn<bool>("stores");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("stored, a page for an answer") << true << QByteArray("<html><body>OK</body></html>");
+    QTest::newRow("not stored, cut short") << false << QByteArray(R"({"status": tr)");
+  }
   void unreadableStatusAnswerReadsTheOrder() {
+    QFETCH(bool, stores);
+    QFETCH(QByteArray, answer);
     QString held = QStringLiteral("shipped");
     m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
       Json order = sampleOrder();
       order["status"] = held.toStdString();
       return ScriptedAnswer::json(envelopeOf(order));
     });
-    m_server->onHandler("POST", kStatus, [&held](const RecordedRequest& r) {
-      held = json::text(json::at(r.json(), "status"));
-      return ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html");
+    m_server->onHandler("POST", kStatus, [&held, stores, answer](const RecordedRequest& r) {
+      if (stores) held = json::text(json::at(r.json(), "status"));
+      return ScriptedAnswer::raw(answer, 200, stores ? "text/html" : "application/json");
     });
     OrderDetailsScreen* screen = open();
     QVERIFY(screen);
@@ -339,6 +348,14 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(dialog);
     dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(4);
     testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    if (!stores) {
+      QVERIFY(testutil::waitUntil([&] { return screen->statusNote()->isVisibleTo(screen) && !screen->loading(); }));
+      QVERIFY(m_server->count("GET", kOrder) >= 2);
+      QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم الشحن"));
+      QVERIFY(!testutil::toastTexts().contains(QStringLiteral("تم تحديث حالة الطلب ✔️")));
+      QCOMPARE(m_server->count("POST", kStatus), 1);
+      return;
+    }
     QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم تحديث حالة الطلب ✔️"});
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));

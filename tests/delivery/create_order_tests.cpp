@@ -2,6 +2,8 @@
 #include "support/product_answers.h"
 #include "delivery_test_util.h"
 #include "features/orders/create_order_screen.h"
+#include "features/orders/orders_screen.h"
+#include "support/demo_backend_test.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/entry/product_grid.h"
@@ -15,6 +17,7 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+#include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -197,6 +200,7 @@ class CreateOrderTest : public QObject {
       return ScriptedAnswer::json(Json{{"status", true}, {"data", Json{{"stocks", Json::array()}}}});
     });
     server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 77.0}});
+    server->onJson("GET", "/v1/store/orders", Json{{"status", true}, {"data", Json::array()}});
     Window w(1300, 900);
     auto* screen = w.open(new CreateOrderScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));
@@ -233,6 +237,17 @@ class CreateOrderTest : public QObject {
     QTest::keyClicks(screen->feeField(), QStringLiteral("5"));
     testutil::click(screen->saveButton());
     QVERIFY(server->waitFor("POST", kSubmit, 1));
+    // Just before it went, the store's orders of its customer were read: an order the server may
+    // store without answering is found later only among those new since.
+    const QList<RecordedRequest>& all = server->requests();
+    const auto at = [&](const QString& path) {
+      for (int i = 0; i < all.size(); ++i)
+        if (all[i].path.endsWith(path)) return i;
+      return -1;
+    };
+    QVERIFY(at("/v1/store/orders") >= 0 && at("/v1/store/orders") < at(kSubmit));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/orders").size(), 1);
+    QCOMPARE(server->requestsTo("GET", "/v1/store/orders").first().query.queryItemValue("search"), QStringLiteral("0771"));
     QCOMPARE(server->requestsTo("POST", kSubmit).at(0).body,
              QByteArray(R"({"customer_id":11,"payment_method_id":1,"shipping_company_id":4,"driver_id":8,)"
                         R"("address":" حي الجامعة ","city":"","province":"","country":"العراق","notes":"","shipping_cost":5.0,)"
@@ -514,5 +529,101 @@ class CreateOrderTest : public QObject {
   }
 };
 
+// An order entered against the demo backend, whose answer never came and which the server stored
+// late: the store's orders are read just before it goes, and it is found among those new since
+// then by its customer, lines and total.
+class CreateOrderDemoTest : public DemoBackendTest {
+  Q_OBJECT
+
+  // How many orders the server lists under `search` (every page).
+  static int ordersOf(const QString& search) {
+    auto read = [](QString s) -> QCoro::Task<int> {
+      QueryItems query;
+      query.append({QStringLiteral("search"), s});
+      auto reading = kit::readEveryPage(QStringLiteral("/v1/store/orders"), query);
+      const std::optional<Json> rows = co_await reading;
+      co_return rows ? int(rows->size()) : -1;
+    };
+    return QCoro::waitFor(read(search));
+  }
+  // One unit of the first product without batches, in the cart.
+  static bool addOne(CreateOrderScreen* screen) {
+    const CreateOrderState& s = screen->state();
+    for (int row = 0; row < int(s.shown.size()); ++row) {
+      const SaleProductRow& p = s.config.products[size_t(s.shown[size_t(row)])];
+      if (!p.id || *p.id % 3 != 0 || p.stock < 5) continue;
+      screen->productPlus(row);
+      return s.cart.size() == 1;
+    }
+    return false;
+  }
+  // The success dialog's order number, the dialog closed; empty when none showed.
+  static QString closeSuccess() {
+    QDialog* done = openDialog(QStringLiteral("orderSuccessDialog"));
+    if (!done) return {};
+    QLabel* number = testutil::findLabel(done, QStringLiteral("رقم الطلب: "));
+    const QString text = number ? number->text().mid(QStringLiteral("رقم الطلب: ").size()) : QString();
+    testutil::click(testutil::findButton(done, QStringLiteral("إغلاق")));
+    return text;
+  }
+
+ private Q_SLOTS:
+  void cleanup() { backend->endFaults(); }
+
+  // Held past the time-out, the order marks the orders list; stored late, the entry's check finds
+  // it (no second order goes) and the list's load clears the mark. The same order again asks,
+  // naming the stored one, and "إرسال" stores a second.
+  void heldOrderFoundOnceStored() {
+    Window w(1300, 900);
+    auto* screen = w.open(new CreateOrderScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }, 10000));
+    const QString phone = screen->state().config.customers.value(0).phone;
+    QVERIFY(!phone.isEmpty() && screen->state().customerId == screen->state().config.customers.value(0).id);
+    const int before = ordersOf(phone);
+    QVERIFY(before >= 0);
+    QVERIFY(addOne(screen));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/admincheckout/submit hold")}));
+    ApiClient::setTimeouts(1500);
+    testutil::click(screen->saveButton());
+    EntrySession* session = entrySessionOf(screen);
+    QVERIFY(testutil::waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
+
+    auto* list = new OrdersScreen;
+    w.nav->pushPage(list);
+    QVERIFY(testutil::waitUntil([&] { return !list->loading(); }, 10000));
+    QWidget* mark = list->findChild<QWidget*>(QStringLiteral("ordersUnknownNote"));
+    QVERIFY(mark && mark->isVisibleTo(list));
+    w.nav->pop();
+
+    QVERIFY2(backend->storeTheHeldWrite(), "the order did not reach the server once before the client gave up");
+    QVERIFY(testutil::waitUntil([&] { return ordersOf(phone) == before + 1; }));
+    testutil::click(testutil::findButton(screen, kit::unknown::check()));
+    const QString found = closeSuccess();
+    QVERIFY(!found.isEmpty());
+    QVERIFY(!session->outcomeUnknown());
+    QCOMPARE(ordersOf(phone), before + 1);
+
+    list = new OrdersScreen;
+    w.nav->pushPage(list);
+    QVERIFY(testutil::waitUntil([&] { return !list->loading(); }, 10000));
+    mark = list->findChild<QWidget*>(QStringLiteral("ordersUnknownNote"));
+    QVERIFY(mark && !mark->isVisibleTo(list));
+    w.nav->pop();
+
+    // The same order: the company picked again fills its fee again.
+    QVERIFY(testutil::waitUntil([&] { return screen->saveButton()->isEnabled(); }));
+    testutil::choose(screen->companyBox(), screen->companyBox()->currentIndex());
+    QVERIFY(addOne(screen));
+    testutil::click(screen->saveButton());
+    QWidget* ask = testutil::waitConfirm(10000);
+    QVERIFY(ask && testutil::hasText(ask, QStringLiteral("الطلب ORD-") + found));
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
+    const QString second = closeSuccess();
+    QVERIFY(!second.isEmpty() && second != found);
+    QCOMPARE(ordersOf(phone), before + 2);
+  }
+};
+
 KESTROVA_TEST(CreateOrderTest)
+KESTROVA_TEST(CreateOrderDemoTest)
 #include "create_order_tests.moc"

@@ -4,6 +4,7 @@
 
 #include "delivery_test_util.h"
 #include "core/api_client.h"
+#include "features/drivers/driver_details_screen.h"
 #include "features/drivers/drivers_screen.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/unknown_outcome.h"
@@ -94,6 +95,37 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     screen->reload();
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
     QVERIFY(lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
+  }
+
+  // A driver's details show the driver as the list had it: while the verify switch sent from the
+  // list is held, they say so; opened once it is stored, the memory's read finds it and they don't.
+  void driverDetailsMarkAHeldSwitch() {
+    Window w(700);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
+    auto* page = screen->findChild<kit::ListPage*>();
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/drivers/2/toggle-verify hold")}));
+    ApiClient::setTimeouts(kClientMs);
+    click(buttonOfDriver(screen, QStringLiteral("صادق عبد الله"), QStringLiteral("verifyButton")));
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 2) && !screen->loading(); }));
+    const Json driver = *rowWithId(screen->rows(), 2);
+    const auto open = [&]() -> DriverDetailsScreen* {
+      auto* details = new DriverDetailsScreen(driver);
+      w.nav->pushPage(details);
+      return waitUntil([&] { return !details->loading(); }) && testutil::answersHandled() ? details : nullptr;
+    };
+    DriverDetailsScreen* details = open();
+    QVERIFY(details);
+    auto* note = details->findChild<QWidget*>(QStringLiteral("driverUnknownNote"));
+    QVERIFY(note && note->isVisibleTo(details));
+    w.nav->pop();
+
+    QVERIFY2(backend->storeTheHeldWrite(), "the switch did not reach the server once before the client gave up");
+    details = open();
+    QVERIFY(details);
+    note = details->findChild<QWidget*>(QStringLiteral("driverUnknownNote"));
+    QVERIFY(waitUntil([&] { return !note->isVisibleTo(details); }));
+    QVERIFY(!kit::rowUnknown(page, 2));
   }
 
   // A delete stored late: the row stays marked; the natural second delete finds it gone.

@@ -56,20 +56,14 @@ struct Typing {
   std::optional<QString> mark;
 };
 
-// An invoice as the server gives it back alone: the lines sent (the price under `priceKey`) and its total.
-Json storedInvoice(qint64 id, const char* number, const Json& sent, const char* priceKey, double total) {
-  Json items = Json::array();
-  for (const Json& line : json::at(sent, "items"))
-    items.push_back(Json{{"name", "صنف"}, {"qty", json::at(line, "qty")}, {priceKey, json::at(line, "price")}});
-  return Json{{"status", true}, {"data", {{"id", id}, {"invoiceNumber", number}, {"totalAmount", total}, {"items", items}}}};
-}
-
 // One entry as the save tests drive it. Hooks that check something return early on a failed
 // check; the test looks at QTest::currentTestFailed() after them.
 struct Rig {
   virtual ~Rig() = default;
   QString path;          // where the save goes
+  QString listPath;      // where a lookup searches (by default `path`)
   QString number;        // what a lookup searches for; none: there is nothing to look up
+  bool readsBefore = false;  // without a number of its own: the list is read just before each save goes
   QString timeoutToast;  // the notice of a save that got no answer
 
   virtual TestServer& server() = 0;
@@ -96,8 +90,8 @@ struct Rig {
   virtual bool release() = 0;
 
   // Scripts the server for the press after an unknown outcome: the lookup finds the saved one
-  // (`sent` as stored) when `stored`, and a save sent again succeeds.
-  virtual void answerLater(bool stored, const Json& sent) = 0;
+  // when `stored`, and a save sent again succeeds.
+  virtual void answerLater(bool stored) = 0;
   virtual bool savedShown() = 0;
   virtual void afterSaved(bool stored) = 0;
   // After a declined question, on going on editing: what was typed can be edited again.
@@ -154,18 +148,21 @@ struct SaleRig final : Rig {
     f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));
     return waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; });
   }
-  void answerLater(bool stored, const Json& sent) override {
+  void answerLater(bool stored) override {
     f.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 9}}}}));  // too late
-    const Json row = {{"id", 19}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
+    const Json row = {{"id", 9}, {"invoiceNumber", "INV-0042"}, {"totalAmount", 10}};
     f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
-    f.server.onJson("GET", path + "/19", storedInvoice(19, "INV-0042", sent, "price", 10));
+    // The sale alone: its lines and total are the ones sent.
+    Json sale = row;
+    sale["items"] = Json::array({Json{{"name", "عصير برتقال"}, {"qty", 1}, {"price", 10}, {"total", 10}}});
+    testutil::setAnswer(f.server, "GET", path + "/9", Json{{"status", true}, {"data", sale}});
     f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
   }
   bool savedShown() override { return waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }); }
   void afterSaved(bool stored) override {
-    // The stored sale is the one printed (read alone once to prove it, once more to print it).
-    if (stored) QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/19"), 2);
-    else QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/10"), 1);
+    // The details of the stored sale are the ones offered (read once more by the lookup that found it).
+    QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/9"), stored ? 2 : 0);
+    QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/10"), stored ? 0 : 1);
   }
   bool editable() override { return field("المبلغ المستلم")->isEnabled(); }
 };
@@ -227,12 +224,14 @@ struct PurchaseRig final : Rig {
     f.server.release(ScriptedAnswer::json(saved));
     return waitUntil([&] { return s->resultDialog() && !s->state().saving; });
   }
-  void answerLater(bool stored, const Json& sent) override {
+  void answerLater(bool stored) override {
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/pos/purchases/config", testutil::envelopeOf(purchasefixture::config()));
     const Json row = {{"id", 5}, {"invoiceNumber", "PUR-0042"}, {"totalAmount", "100.00"}, {"dueAmount", "60.00"}};
     f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
-    f.server.onJson("GET", path + "/5", storedInvoice(5, "PUR-0042", sent, "purchase_price", 100));
+    Json purchase = row;
+    purchase["items"] = Json::array({Json{{"name", "عصير برتقال"}, {"qty", 1}, {"price", 120}, {"purchase_price", 100}}});
+    f.server.onJson("GET", path + "/5", Json{{"status", true}, {"data", purchase}});
     f.server.onJson("POST", path, saved);
   }
   bool savedShown() override { return waitUntil([&] { return s->resultDialog() && s->resultDialog()->isVisible(); }); }
@@ -291,12 +290,14 @@ struct InstalmentRig final : Rig {
     f.server.release(ScriptedAnswer::json(Json{{"status", true}}));
     return waitUntil([&] { return !s->state().saving && s->state().cart.isEmpty(); });
   }
-  void answerLater(bool stored, const Json& sent) override {
+  void answerLater(bool stored) override {
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/installments/config", testutil::envelopeOf(instalfixture::config("INS-0008")));
-    const Json row = {{"id", 3}, {"invoiceNumber", "INS-0007"}};
+    const Json row = {{"id", 3}, {"invoiceNumber", "INS-0007"}, {"totalAmount", 15}};
     f.server.onJson("GET", path, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
-    f.server.onJson("GET", path + "/3", storedInvoice(3, "INS-0007", sent, "price", 15));
+    Json invoice = row;
+    invoice["items"] = Json::array({Json{{"name", "مكواة"}, {"qty", 1}, {"price", 15}, {"total", 15}}});
+    f.server.onJson("GET", path + "/3", Json{{"status", true}, {"data", invoice}});
     f.server.onJson("POST", path, Json{{"status", true}});
   }
   bool savedShown() override { return waitUntil([] { return toastShown(QStringLiteral("تم إنشاء فاتورة التقسيط ✅")); }); }
@@ -307,7 +308,8 @@ struct InstalmentRig final : Rig {
   bool editable() override { return s->downPaymentField()->isEnabled(); }
 };
 
-// The delivery order: it has no number of its own to look for.
+// The delivery order: it has no number of its own; it is looked for by its customer's phone among
+// the store's orders new since the read just before it went.
 struct OrderRig final : Rig {
   std::unique_ptr<TestServer> served = testutil::freshServer();
   delivery_test::Window w{1300, 900};
@@ -329,6 +331,9 @@ struct OrderRig final : Rig {
   }
   OrderRig() {
     path = QStringLiteral("/v1/store/admincheckout/submit");
+    listPath = QStringLiteral("/v1/store/orders");
+    number = QStringLiteral("0771");
+    readsBefore = true;
     timeoutToast = QStringLiteral("خطأ أثناء إنشاء الطلب: timeout");
   }
   ~OrderRig() override { CreateOrderScreen::setOrderPrinter({}); }
@@ -336,6 +341,7 @@ struct OrderRig final : Rig {
   QWidget* screen() override { return s; }
   bool open() override {
     served->onJson("GET", "/v1/store/admincheckout", config());
+    served->onJson("GET", listPath, Json{{"status", true}, {"data", Json::array()}});
     served->on("POST", path, hanging());
     s = w.open(new CreateOrderScreen);
     if (!waitUntil([&] { return !s->state().loading; })) return false;
@@ -365,12 +371,31 @@ struct OrderRig final : Rig {
     served->release(ScriptedAnswer::json(Json{{"status", true}, {"order_id", 77}}));
     return closeDone();
   }
-  void answerLater(bool, const Json&) override {
+  void answerLater(bool stored) override {
     served->clearScripts();
     served->onJson("GET", "/v1/store/admincheckout", config());
-    served->onJson("POST", path, Json{{"status", true}, {"order_id", 78}});
+    // Stored as it went: the customer, the lines and the total sent.
+    const Json sent = served->requestsTo("POST", path).first().json();
+    double total = lenient::number(json::at(sent, "shipping_cost"));
+    Json items = Json::array();
+    for (const Json& line : json::at(sent, "items")) {
+      const double qty = lenient::number(json::at(line, "qty")), price = lenient::number(json::at(line, "price"));
+      total += qty * price;
+      items.push_back(Json{{"product", "عصير برتقال"}, {"qty", qty}, {"price", price}, {"total", qty * price}});
+    }
+    const Json row = {{"id", 78}, {"order_number", "ORD-78"}, {"total", total}, {"customer", "مريم"}, {"phone", "0771"}, {"status", "pending"}};
+    served->onJson("GET", listPath, Json{{"status", true}, {"data", stored ? Json::array({row}) : Json::array()}});
+    Json order = {{"id", 78}, {"order_number", "ORD-78"}, {"total", total}, {"customer_name", "مريم"}, {"customer_phone", "0771"}};
+    order["items"] = items;
+    served->onJson("GET", listPath + "/78", Json{{"status", true}, {"data", order}});
+    served->onJson("POST", path, Json{{"status", true}, {"order_id", 79}});
   }
-  bool savedShown() override { return closeDone(); }
+  bool savedShown() override {
+    // The dialog names the order: the one found, or the one sent again.
+    QDialog* done = delivery_test::openDialog(QStringLiteral("orderSuccessDialog"));
+    return done && waitUntil([&] { return testutil::hasText(done, QStringLiteral("رقم الطلب: ") + (shownStored ? "78" : "79")); }) && closeDone();
+  }
+  bool shownStored = false;
   void afterSaved(bool) override {}
   bool editable() override { return s->saveButton()->isEnabled() && s->feeField()->isEnabled(); }
 };
@@ -453,6 +478,7 @@ class EntrySavesTest : public QObject {
     QTest::newRow("instalment stored: not sent again") << "instalment" << true << false;
     QTest::newRow("instalment not stored, declined: still held") << "instalment" << false << false;
     QTest::newRow("instalment not stored, confirmed: sent again") << "instalment" << false << true;
+    QTest::newRow("order stored: not sent again") << "order" << true << false;
     QTest::newRow("order declined: still held") << "order" << false << false;
     QTest::newRow("order confirmed: sent again") << "order" << false << true;
   }
@@ -479,11 +505,13 @@ class EntrySavesTest : public QObject {
     // Nothing to look up: the note offers sending again and going on editing at once.
     if (rig->number.isEmpty()) QVERIFY(testutil::findButton(rig->screen(), kit::unknown::goOnEditing()));
 
-    rig->answerLater(stored, sent);
+    const QString list = rig->listPath.isEmpty() ? rig->path : rig->listPath;
     if (!rig->number.isEmpty()) {
-      // The road looked it up once already, when the answer did not come.
-      QCOMPARE(server.count("GET", rig->path), 1);
+      // The road looked it up once already, when the answer did not come (after the read just
+      // before it went, for one without a number).
+      QVERIFY(waitUntil([&] { return server.count("GET", list) == (rig->readsBefore ? 2 : 1); }));
     }
+    rig->answerLater(stored);
     rig->save();
     if (!stored) {
       QWidget* ask = testutil::shownConfirm();
@@ -506,10 +534,12 @@ class EntrySavesTest : public QObject {
       QVERIFY(waitUntil([&] { return rig->editable(); }));
       return;
     }
+    if (auto* order = dynamic_cast<OrderRig*>(rig.get())) order->shownStored = stored;
     QVERIFY(rig->savedShown());
     if (!rig->number.isEmpty()) {
-      const auto checks = server.requestsTo("GET", rig->path);
-      QCOMPARE(checks.size(), 2);
+      // Once more on the press; one without a number sent again reads the list just before.
+      const auto checks = server.requestsTo("GET", list);
+      QCOMPARE(checks.size(), 2 + (rig->readsBefore ? (stored ? 1 : 2) : 0));
       for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), rig->number);
     }
     QCOMPARE(server.count("POST", rig->path), stored ? 1 : 2);

@@ -35,6 +35,26 @@ int paymentsOnServer(qint64 id) {
   return int(json::at(readNow(QStringLiteral("/v1/store/installments/") + QString::number(id)), "payments").size());
 }
 
+// An invoice with an instalment still open (at least `least` left to pay), and that instalment;
+// a zero id when the demo data has none.
+std::pair<qint64, Json> openInstalment(double least = 0.01) {
+  const Json invoices = readNow(QStringLiteral("/v1/store/installments/invoices"));
+  for (const Json& row : invoices.is_array() ? invoices : Json::array()) {
+    const qint64 id = lenient::integerOrZero(json::at(row, "id"));
+    const Json invoice = readNow(QStringLiteral("/v1/store/installments/invoices/") + QString::number(id));
+    for (const Json& inst : json::at(invoice, "installments"))
+      if (!lenient::flag(json::at(inst, "is_paid")) && lenient::number(json::at(inst, "remaining")) >= least) return {id, inst};
+  }
+  return {0, Json()};
+}
+
+// Whether a mark of a held payment shows on the invoice.
+bool paymentMarked(QWidget* invoice) {
+  for (QWidget* mark : invoice->findChildren<QWidget*>(QStringLiteral("installmentUnknownPayment")))
+    if (mark->isVisibleTo(invoice)) return true;
+  return false;
+}
+
 // Faults, held writes and the short client time-out end with the test, passed or not.
 struct FaultsEnd {
   DemoBackend* backend;
@@ -50,21 +70,7 @@ class InstalmentDemoTest : public DemoBackendTest {
   // instalment first, finds the payment and sends nothing more; the invoice shows it paid, and the
   // server holds one payment.
   void latePaymentIsStoredOnce() {
-    // An invoice with an instalment still open.
-    const Json invoices = readNow(QStringLiteral("/v1/store/installments/invoices"));
-    QVERIFY(invoices.is_array());
-    qint64 invoiceId = 0;
-    Json open;
-    for (const Json& row : invoices) {
-      const qint64 id = lenient::integerOrZero(json::at(row, "id"));
-      const Json invoice = readNow(QStringLiteral("/v1/store/installments/invoices/") + QString::number(id));
-      for (const Json& inst : json::at(invoice, "installments"))
-        if (!lenient::flag(json::at(inst, "is_paid")) && lenient::number(json::at(inst, "remaining")) > 0) open = inst;
-      if (!open.is_null()) {
-        invoiceId = id;
-        break;
-      }
-    }
+    const auto [invoiceId, open] = openInstalment();
     QVERIFY2(invoiceId > 0, "the demo data has no open instalment");
     const qint64 instId = lenient::integerOrZero(json::at(open, "id"));
     const int before = paymentsOnServer(instId);
@@ -110,6 +116,71 @@ class InstalmentDemoTest : public DemoBackendTest {
     QCOMPARE(paymentsOnServer(instId), before + 1);
   }
 
+  // A payment held past the time-out marks its instalment on the invoice behind, until the
+  // invoice's own load finds it stored. The next payment is then judged on its own: the same
+  // amount and note again asks, naming the stored one, and goes on "إرسال" (two alike are normal);
+  // another amount goes at once. The server holds what the user chose, and nothing twice.
+  void heldPaymentMarksTheInvoiceUntilFound_data() {
+    QTest::addColumn<QString>("nextAmount");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("the same payment again: asked") << "1" << true;
+    QTest::newRow("another amount: at once") << "2" << false;
+  }
+  void heldPaymentMarksTheInvoiceUntilFound() {
+    QFETCH(QString, nextAmount);
+    QFETCH(bool, asked);
+    const auto [invoiceId, open] = openInstalment(5);
+    QVERIFY2(invoiceId > 0, "the demo data has no open instalment");
+    const qint64 instId = lenient::integerOrZero(json::at(open, "id"));
+    const int before = paymentsOnServer(instId);
+    Navigator window;
+    window.resize(1000, 900);
+    window.QWidget::show();
+    auto* details = new InstallmentInvoiceDetailsScreen(invoiceId);
+    window.replaceAll(details);
+    QVERIFY(waitUntil([&] { return !details->loading(); }));
+    QVERIFY(!paymentMarked(details));
+    const auto pay = [&](const QString& amount) -> InstallmentDetailsScreen* {
+      details->openInstallment(open);
+      InstallmentDetailsScreen* one = nullptr;
+      if (!waitUntil([&] { return (one = qobject_cast<InstallmentDetailsScreen*>(window.top())) && !one->loading(); })) return nullptr;
+      one->payButton()->click();
+      if (!waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); })) return nullptr;
+      one->amountField()->setText(amount);
+      one->noteField()->setPlainText(QStringLiteral("دفعة تجربة"));
+      testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+      return one;
+    };
+
+    FaultsEnd restore{backend.get()};
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay hold")}));
+    ApiClient::setTimeouts(1500);
+    InstallmentDetailsScreen* one = pay(QStringLiteral("1"));
+    QVERIFY(one);
+    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }));
+    window.pop();
+    // Back on the invoice, read again: the instalment is marked, since its row cannot show the payment.
+    QVERIFY(waitUntil([&] { return window.top() == details && !details->loading() && paymentMarked(details); }));
+
+    QVERIFY2(backend->storeTheHeldWrite(), "the payment did not reach the server once before the client gave up");
+    QVERIFY(waitUntil([&] { return paymentsOnServer(instId) == before + 1; }));
+    details->_load();
+    QVERIFY(waitUntil([&] { return !details->loading() && !paymentMarked(details); }));
+    QVERIFY(testutil::toastTexts().filter(QStringLiteral("تم الدفع")).isEmpty());
+
+    testutil::clearToasts();
+    one = pay(nextAmount);
+    QVERIFY(one);
+    if (asked) {
+      QWidget* ask = testutil::waitConfirm(10000);
+      QVERIFY(ask && testutil::hasText(ask, kit::unknown::storedQuestion(false, QStringLiteral("دفعة 1.00"))));
+      QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
+    }
+    QVERIFY(waitUntil([&] { return window.top() == details; }, 10000));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("تم الدفع ✅")));
+    if (!asked) QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(paymentsOnServer(instId), before + 2);
+  }
 
   void roadAgainstDemoBackend() {
     Navigator window;

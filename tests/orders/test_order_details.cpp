@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 #include "ui/navigator.h"
 #include "ui/kit/write_road.h"
+#include "features/drivers/driver_details_screen.h"
 #include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/order_print_screen.h"
@@ -194,8 +195,15 @@ class OrderDetailsTest final : public QObject {
 
   // A status change whose answer never came is no failure: the order is read again and shows the
   // status the server holds, a note says the outcome is unknown, the next change asks first, and
-  // the status stored late shows at the next read.
+  // the status stored late shows at the next read. Once it shows, the next change is judged on its
+  // own: the same status again is done (nothing goes), another goes at once, unasked.
+  void unansweredStatusChange_data() {
+    QTest::addColumn<int>("next");
+    QTest::newRow("the same status again: done") << 3;
+    QTest::newRow("another status: at once") << 4;
+  }
   void unansweredStatusChange() {
+    QFETCH(int, next);
     QString held = QStringLiteral("shipped");
     m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
       Json order = sampleOrder();
@@ -240,11 +248,8 @@ class OrderDetailsTest final : public QObject {
     QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم التسليم"));
     QCOMPARE(m_server->count("POST", kStatus), 1);
     QVERIFY(!testutil::toastKinds().contains(false));
-  }
 
-  // An unreadable success answer is an unknown outcome too: the read shows the change stored.
-  void unreadableStatusAnswerReadsTheOrder() {
-    QString held = QStringLiteral("shipped");
+    m_server->clearScripts();
     m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
       Json order = sampleOrder();
       order["status"] = held.toStdString();
@@ -252,7 +257,91 @@ class OrderDetailsTest final : public QObject {
     });
     m_server->onHandler("POST", kStatus, [&held](const RecordedRequest& r) {
       held = json::text(json::at(r.json(), "status"));
-      return ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html");
+      return ScriptedAnswer::json(json::parse(R"({"status": true})"));
+    });
+    testutil::clearToasts();
+    pick(next);
+    if (next == 3) {
+      QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
+      QCOMPARE(m_server->count("POST", kStatus), 1);
+    } else {
+      QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(QStringLiteral("تم تحديث حالة الطلب ✔️")); }));
+      QCOMPARE(m_server->count("POST", kStatus), 2);
+      QCOMPARE(m_server->requestsTo("POST", kStatus)[1].body, QByteArray(R"({"status":"canceled"})"));
+      QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->findChild<QLabel*>("statusPill")->text() == QStringLiteral("ملغي"); }));
+    }
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(!testutil::toastKinds().contains(false));
+  }
+
+  // A status whose answer never came marks the order among its driver's orders too, whose rows
+  // cannot show it (their statuses are of another vocabulary): the memory reads the order alone on
+  // each load of them, and the mark goes once it shows the status.
+  void unansweredStatusMarksTheDriversOrder() {
+    QString held = QStringLiteral("shipped");
+    m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["status"] = held.toStdString();
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->onJson("GET", "/v1/store/drivers/1/orders", envelopeOf(json::parse(R"([
+      {"id": 1042, "order_number": "ORD-1042", "total": 100, "created_at": "2026-12-10 14:22", "status": "assigned"},
+      {"id": 1051, "order_number": "ORD-1051", "total": 80, "created_at": "2026-12-12 09:05", "status": "delivered"}])")));
+    m_server->defer("POST", kStatus);
+    ApiClient::setTimeouts(1000);
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(3);  // delivered
+    testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    QVERIFY(testutil::waitUntil([&] { return screen->statusNote()->isVisibleTo(screen) && !screen->loading(); }, 10000));
+
+    const auto marks = [](QWidget* driver) {
+      QStringList marked;
+      for (QWidget* card : driver->findChildren<QWidget*>(QStringLiteral("driverOrder")))
+        for (QLabel* mark : card->findChildren<QLabel*>(QStringLiteral("driverOrderUnknown")))
+          if (mark->isVisibleTo(driver)) marked << testutil::labelsContaining(card, QStringLiteral("طلب رقم: ")).value(0)->text();
+      return marked;
+    };
+    const Json driver = json::parse(R"({"id": 1, "name": "علي حسين", "phone": "07701234567"})");
+    int reads = m_server->count("GET", kOrder);
+    auto* details = new DriverDetailsScreen(driver);
+    m_nav->pushPage(details);
+    QVERIFY(testutil::waitUntil([&] { return !details->loading() && m_server->count("GET", kOrder) == reads + 1; }));
+    QVERIFY(testutil::answersHandled());
+    QCOMPARE(marks(details), QStringList{QStringLiteral("طلب رقم: ORD-1042")});
+
+    held = QStringLiteral("delivered");
+    m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true})")));
+    reads = m_server->count("GET", kOrder);
+    details->_fetchDriverOrders();
+    QVERIFY(testutil::waitUntil([&] { return !details->loading() && marks(details).isEmpty(); }));
+    QCOMPARE(m_server->count("GET", kOrder), reads + 1);
+    QVERIFY(!screen->statusNote()->isVisibleTo(screen));
+  }
+
+  // An unreadable success answer is an unknown outcome too: the read shows the change stored, or
+  // (a body cut short by a server that did not store it) not yet: never taken as saved then.
+  void unreadableStatusAnswerReadsTheOrder_data() {
+    QTest::addColumn<bool>("stores");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("stored, a page for an answer") << true << QByteArray("<html><body>OK</body></html>");
+    QTest::newRow("not stored, cut short") << false << QByteArray(R"({"status": tr)");
+  }
+  void unreadableStatusAnswerReadsTheOrder() {
+    QFETCH(bool, stores);
+    QFETCH(QByteArray, answer);
+    QString held = QStringLiteral("shipped");
+    m_server->onHandler("GET", kOrder, [&held](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["status"] = held.toStdString();
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->onHandler("POST", kStatus, [&held, stores, answer](const RecordedRequest& r) {
+      if (stores) held = json::text(json::at(r.json(), "status"));
+      return ScriptedAnswer::raw(answer, 200, stores ? "text/html" : "application/json");
     });
     OrderDetailsScreen* screen = open();
     QVERIFY(screen);
@@ -261,6 +350,14 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(dialog);
     dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(4);
     testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
+    if (!stores) {
+      QVERIFY(testutil::waitUntil([&] { return screen->statusNote()->isVisibleTo(screen) && !screen->loading(); }));
+      QVERIFY(m_server->count("GET", kOrder) >= 2);
+      QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم الشحن"));
+      QVERIFY(!testutil::toastTexts().contains(QStringLiteral("تم تحديث حالة الطلب ✔️")));
+      QCOMPARE(m_server->count("POST", kStatus), 1);
+      return;
+    }
     QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم تحديث حالة الطلب ✔️"});
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));

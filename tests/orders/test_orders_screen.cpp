@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
+#include "features/orders/assign_driver_screen.h"
 #include "features/orders/order_details_screen.h"
 #include "features/orders/orders_list_model.h"
 #include "features/orders/orders_screen.h"
@@ -389,6 +390,57 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(testutil::waitUntil([&] { return m_server->count("GET", kList) > loads + 1 && !screen->loading(); }));
     QVERIFY(!screen->model()->unsure(0));
     QCOMPARE(m_server->count("POST", "/v1/store/orders/1042/status"), 1);
+  }
+
+  // An assignment whose answer never came marks the order's row. A row gives no driver: each load
+  // of the list has the memory read that order alone, once per load while it is marked, and the
+  // mark goes once the order shows the driver.
+  void unansweredAssignmentMarksItsRowUntilTheOrderShowsIt() {
+    auto stored = std::make_shared<bool>(false);
+    m_server->onJson("GET", kList, pageAnswer(1042, 2, 1, 1));
+    m_server->onHandler("GET", "/v1/store/orders/1042", [stored](const RecordedRequest&) {
+      Json order = sampleOrder();
+      order["driver"] = *stored ? json::parse(R"({"id": 2, "name": "مصطفى", "phone": "0780"})") : Json(nullptr);
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    m_server->onJson("GET", "/v1/store/drivers", envelopeOf(json::parse(R"([{"id": 2, "name": "مصطفى", "phone": "0780"}])")));
+    m_server->defer("POST", "/v1/store/orders/1042/assign-driver");
+    ApiClient::setTimeouts(1000);
+    OrdersScreen* screen = open();
+    QVERIFY(screen && screen->model()->rowCount() >= 2);
+    auto* page = new AssignDriverScreen(1042);
+    m_nav->pushPage(page);
+    QVERIFY(testutil::waitUntil([&] { return page->assignButtons().size() == 1; }));
+    testutil::click(page->assignButtons()[0]);
+    QVERIFY(testutil::waitUntil([] { return testutil::findButton(QApplication::activeModalWidget(), QStringLiteral("تأكيد")); }));
+    testutil::click(testutil::findButton(QApplication::activeModalWidget(), QStringLiteral("تأكيد")));
+    QVERIFY(testutil::waitUntil([&] { return page->unknownNote()->isVisibleTo(page) && !page->assigning(); }, 10000));
+    m_nav->pop();
+    QVERIFY(screen->model()->unsure(0));
+    QVERIFY(!screen->model()->unsure(1));
+
+    const auto refresh = [&] {
+      const int loads = m_server->count("GET", kList);
+      testutil::click(screen->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+      return testutil::waitUntil([&] { return m_server->count("GET", kList) > loads && !screen->loading(); });
+    };
+    int reads = m_server->count("GET", "/v1/store/orders/1042");
+    QVERIFY(refresh());
+    QVERIFY(m_server->waitFor("GET", "/v1/store/orders/1042", reads + 1));
+    QVERIFY(testutil::answersHandled());
+    QVERIFY(screen->model()->unsure(0));
+
+    *stored = true;
+    m_server->release(ScriptedAnswer::json(json::parse(R"({"status": true, "data": {"order_id": 1042}})")));
+    reads = m_server->count("GET", "/v1/store/orders/1042");
+    QVERIFY(refresh());
+    QVERIFY(testutil::waitUntil([&] { return !screen->model()->unsure(0); }));
+    QCOMPARE(m_server->count("GET", "/v1/store/orders/1042"), reads + 1);
+    // Unmarked, the order is not read on the next load.
+    QVERIFY(refresh());
+    QVERIFY(testutil::answersHandled(*m_server));
+    QCOMPARE(m_server->count("GET", "/v1/store/orders/1042"), reads + 1);
+    QCOMPARE(m_server->count("POST", "/v1/store/orders/1042/assign-driver"), 1);
   }
 
   void tappingACardOpensTheDetails() {

@@ -1,11 +1,15 @@
 // The road of one counter sale against the demo backend: the app and the backend agree on
-// every key of the configuration, the batches, the saved sale and its record.
+// every key of the configuration, the batches, the saved sale and its record; and a sale whose
+// answer never came, left at the counter, against the next sales.
 
 #include "core/api_client.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/pos/pos_sale_screen.h"
+#include "features/pos/pos_sales_index_screen.h"
+#include "ui/entry/entry_session.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/demo_backend_test.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/fake_printer_link.h"
@@ -14,11 +18,55 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QCoro/QCoroTask>
 #include <QLineEdit>
 
 using testutil::click;
 using testutil::findButton;
 using testutil::waitUntil;
+
+namespace {
+// How many sales the server holds under `number`.
+int salesNumbered(const QString& number) {
+  auto read = [](QString n) -> QCoro::Task<int> {
+    QueryItems query;
+    query.append({QStringLiteral("search"), n});
+    const ApiResult r = co_await ApiClient::getClient()->get(QStringLiteral("/v1/store/pos/sales"), query);
+    int count = 0;
+    if (!r.ok()) co_return -1;
+    for (const Json& row : json::at(r.body(), "data")) count += json::text(json::at(row, "invoiceNumber")) == n;
+    co_return count;
+  };
+  return QCoro::waitFor(read(number));
+}
+
+// A counter pushed over the window's first page, loaded; nullptr when it does not load in time.
+PosSaleScreen* openCounter(Navigator& window) {
+  auto* counter = new PosSaleScreen;
+  window.pushPage(counter);
+  return waitUntil([&] { return !counter->state().loading && counter->state().invoiceNo; }, 10000) ? counter : nullptr;
+}
+
+// One unit of a product without batches (the `nth` such with stock), paid in full.
+bool sellOne(Navigator& window, PosSaleScreen* counter, int nth) {
+  const PosSaleState& s = counter->state();
+  for (int row = 0; row < int(s.shown.size()); ++row) {
+    const SaleProductRow p = s.shownProduct(row);
+    if (!p.id || *p.id % 3 != 0 || p.stock < 5 || nth-- > 0) continue;
+    counter->_changeQtyForProductCard(row, +1);
+    if (!waitUntil([&] { return s.cart.lineCount() == 1; })) return false;
+    click(findButton(&window, "دفع كامل المبلغ"));
+    return true;
+  }
+  return false;
+}
+
+// Faults, held writes and the short client time-out end with the test, passed or not.
+struct FaultsEnd {
+  DemoBackend* backend;
+  ~FaultsEnd() { backend->endFaults(); }
+};
+}  // namespace
 
 class PosDemoBackendTest : public DemoBackendTest {
   Q_OBJECT
@@ -80,6 +128,95 @@ class PosDemoBackendTest : public DemoBackendTest {
     QVERIFY(testutil::hasText(details, "الإجمالي النهائي: " + numtext::money2(total)));
     QVERIFY(testutil::hasText(details, "الباقي: 0.00"));
     FakeBarcodeScanner::uninstall();
+  }
+
+  // A sale held past the client's time-out, its counter left with "تجاهل"; the server stores it
+  // late. The next customer buys the same: the save asks, naming the stored sale and its date, and
+  // "إرسال" stores the new sale (two alike in a row are normal).
+  void sameSaleAfterAHeldOneLandsIsAsked() {
+    Navigator window;
+    testutil::showPage(window, {1280, 820}, new QWidget);
+    FaultsEnd restore{backend.get()};
+    PosSaleScreen* first = openCounter(window);
+    QVERIFY(first);
+    QVERIFY(sellOne(window, first, 0));
+    const QString held = *first->state().invoiceNo;
+    const QString day = first->state().dateText;
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
+    ApiClient::setTimeouts(1500);
+    click(findButton(&window, "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    Navigator::leaveScreen(first);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return window.top() != first; }));
+    QVERIFY2(backend->storeTheHeldWrite(), "the sale did not reach the server once before the client gave up");
+    QVERIFY(waitUntil([&] { return salesNumbered(held) == 1; }));
+
+    PosSaleScreen* second = openCounter(window);
+    QVERIFY(second);
+    const QString next = *second->state().invoiceNo;
+    QVERIFY(next != held);
+    QVERIFY(sellOne(window, second, 0));
+    testutil::clearToasts();
+    click(findButton(&window, "حفظ الفاتورة"));
+    QWidget* ask = testutil::waitConfirm(10000);
+    QVERIFY(ask && testutil::hasText(ask, QStringLiteral("الفاتورة %1، بتاريخ %2").arg(held, day)));
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
+    QVERIFY(waitUntil([&] { return second->resultDialog() && second->resultDialog()->isVisible(); }, 10000));
+    QCOMPARE(salesNumbered(held), 1);
+    QCOMPARE(salesNumbered(next), 1);
+  }
+
+  // The configuration hands out the number of a held sale again while that sale is not stored:
+  // the next sale goes under the next free number, and says so. The sales list marks the held
+  // sale until a load of it finds the sale stored. The server never holds two sales of one number.
+  void heldNumberHandedOutAgainGoesUnderTheNext() {
+    Navigator window;
+    testutil::showPage(window, {1280, 820}, new QWidget);
+    FaultsEnd restore{backend.get()};
+    PosSaleScreen* first = openCounter(window);
+    QVERIFY(first);
+    QVERIFY(sellOne(window, first, 0));
+    const QString held = *first->state().invoiceNo;
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
+    ApiClient::setTimeouts(1500);
+    click(findButton(&window, "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    Navigator::leaveScreen(first);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return window.top() != first; }));
+
+    // Another customer, other goods: the server has not stored the first and hands out its number.
+    PosSaleScreen* second = openCounter(window);
+    QVERIFY(second);
+    QCOMPARE(*second->state().invoiceNo, held);
+    QVERIFY(sellOne(window, second, 1));
+    QVERIFY(backend->setFaults({}));
+    ApiClient::setTimeouts(0);
+    testutil::clearToasts();
+    click(findButton(&window, "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return second->resultDialog() && second->resultDialog()->isVisible(); }, 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    const QString next = held.left(held.size() - 5) + QString::number(held.right(5).toInt() + 1).rightJustified(5, QLatin1Char('0'));
+    QVERIFY2(testutil::toastTexts().contains(QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(held, next)),
+             qPrintable(testutil::toastTexts().join(" | ")));
+    QCOMPARE(salesNumbered(next), 1);
+    QCOMPARE(salesNumbered(held), 0);
+
+    // The sales list marks the held sale; once it is stored, the list's load finds it.
+    auto* list = new PosSalesIndexScreen;
+    window.pushPage(list);
+    QVERIFY(waitUntil([&] { return !list->loading(); }, 10000));
+    QWidget* mark = list->findChild<QWidget*>(QStringLiteral("pos_sales_unknown_note"));
+    QVERIFY(mark && mark->isVisibleTo(list));
+    int released = 0;
+    QVERIFY(backend->release(&released));
+    QCOMPARE(released, 1);
+    QVERIFY(waitUntil([&] { return salesNumbered(held) == 1; }));
+    list->_loadSales(true);
+    QVERIFY(waitUntil([&] { return !list->loading() && !mark->isVisibleTo(list); }, 10000));
+    QCOMPARE(salesNumbered(held), 1);
+    QCOMPARE(salesNumbered(next), 1);
   }
 };
 

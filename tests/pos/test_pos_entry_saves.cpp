@@ -120,8 +120,8 @@ class PosEntrySavesTest : public QObject {
   }
 
   // After going on editing, the edited cart never goes under the number that went unanswered
-  // without the question: that request may still arrive.
-  void editedAfterUnansweredAsksUnderTheSameNumber() {
+  // (that request may still arrive): it takes the next free number, says so, and asks nothing.
+  void editedAfterUnansweredGoesUnderTheNextFreeNumber() {
     Fixture f;
     QVERIFY(possaves::unansweredSale(f));
     f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", true}, {"data", Json::array()}});
@@ -133,16 +133,13 @@ class PosEntrySavesTest : public QObject {
     possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "20");
     f.saleAnswer = ScriptedAnswer::json(Json{{"status", true}, {"data", {{"sale_id", 10}}}});
     click(findButton(f.root(), "حفظ الفاتورة"));
-    QVERIFY(testutil::shownConfirm());
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QVERIFY(waitUntil([&] { return !f.screen->state().saving; }));
-    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
-    // A fresh number goes without a question.
-    QVERIFY(possaves::loadNextNumber(f));
-    click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(possaves::toastShown(QStringLiteral("الرقم INV-0042 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم INV-0043")));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 2);
-    QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json()["invoiceNumber"], Json("INV-0043"));
+    const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json();
+    QCOMPARE(body["invoiceNumber"], Json("INV-0043"));
+    QCOMPARE(body["receive_amount"], Json(20.0));
   }
 
   void uncheckableSaleStaysHeld() {

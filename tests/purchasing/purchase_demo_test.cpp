@@ -82,9 +82,10 @@ class PurchaseDemoTest : public DemoBackendTest {
     FakeBarcodeScanner::uninstall();
   }
 
-  // A purchase whose save went unanswered, left: a new entry of the same cart (with a number of its
-  // own) looks the first one up and asks before it goes; once the first is stored, its save finds
-  // it and sends nothing. The server holds the purchase once.
+  // A purchase whose save went unanswered, left: a new entry of the same cart looks the first one
+  // up and asks before it goes. Once the first is stored, the same cart again is asked about,
+  // naming the stored invoice, and "إرسال" stores a new one: the first number the server handed
+  // out again (the first was not stored when the entry loaded) is held, so it goes under the next.
   void sameCartInANewEntryIsAskedFirst() {
     FakeBarcodeScanner::install();
     struct Done {
@@ -150,11 +151,19 @@ class PurchaseDemoTest : public DemoBackendTest {
 
     QVERIFY(backend->release());
     QVERIFY(waitUntil([&] { return purchasesNumbered(held) == 1; }, 8000));
-    // Saved again once the first is stored: found, nothing goes, the entry starts over.
+    // Saved again once the first is stored: the question names it, "إرسال" stores the new one.
+    QCOMPARE(second->state().invoiceNo.value_or(QString()), held);
+    QVERIFY(backend->setFaults({}));
     second->saveButton()->click();
+    ask = testutil::waitConfirm(10000);
+    QVERIFY(ask && testutil::hasText(ask, QStringLiteral("الفاتورة ") + held));
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
     QVERIFY(waitUntil([&] { return second->resultDialog() && second->resultDialog()->isVisible(); }, 10000));
     QVERIFY(second->state().cart.isEmpty());
+    const QString next = held.left(held.size() - 5) + QString::number(held.right(5).toInt() + 1).rightJustified(5, QLatin1Char('0'));
+    QVERIFY(testutil::toastTexts().contains(QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(held, next)));
     QCOMPARE(purchasesNumbered(held), 1);
+    QCOMPARE(purchasesNumbered(next), 1);
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
       if (!testutil::toastKinds()[i])
         QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل")) || testutil::toastTexts()[i].contains(QStringLiteral("timeout")),

@@ -4,6 +4,7 @@
 #include "core/collections.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
 #include "ui/tap_frame.h"
@@ -81,6 +82,19 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   }
   hl->addLayout(names, 1);
   col->addWidget(glassCard(hl));
+  // The driver shows as the list had it: an edit or a verification of it whose answer never came
+  // (from the drivers screen) is marked here until a read shows it; the memory reads it at once.
+  if (const std::optional<qint64> driverId = kit::idOf(json::at(m_driver, "id"))) {
+    auto* unsure = new kit::UnknownNote(
+        body, QStringLiteral("لم يصل رد الخادم على آخر تغيير لهذا السائق، وربما وصل إليه؛ قد يختلف ما يحمله الخادم عما تعرضه الصفحة"));
+    unsure->setObjectName(QStringLiteral("driverUnknownNote"));
+    const QStringList keys{kit::recordKey(collections::drivers(), *driverId),
+                           kit::recordKey(collections::drivers(), *driverId, QStringLiteral("is_verified"))};
+    unsure->follow(keys);
+    col->addWidget(unsure);
+    for (const QString& key : keys)
+      if (kit::unknownAt(key)) kit::readTarget(key);
+  }
 
   // Information card.
   auto* il = new QVBoxLayout;
@@ -220,6 +234,27 @@ QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders() {
   m_ordersFailed = !ok;
   m_loading = false;
   renderOrders();
+  if (ok) tellOrders();
+}
+
+void DriverDetailsScreen::tellOrders() {
+  // The orders listed here are assigned to this driver: that settles an assignment whose answer
+  // never came. Their status is of another vocabulary and proves nothing; an order marked for its
+  // status (or another driver) is read alone by the memory.
+  const std::optional<qint64> driverId = kit::idOf(json::at(m_driver, "id"));
+  Json assigned = Json::array();
+  for (const Json& row : m_orders) {
+    const std::optional<qint64> id = kit::idOf(json::at(row, "id"));
+    if (!id || !driverId) continue;
+    assigned.push_back(Json{{"id", *id},
+                            {"driver", Json{{"id", *driverId}, {"name", json::at(m_driver, "name")}, {"phone", json::at(m_driver, "phone")}}}});
+  }
+  kit::sawRows(collections::orders(), assigned, false);
+  for (const Json& row : assigned)
+    for (const QString& part : {QStringLiteral("status"), QStringLiteral("driver")}) {
+      const QString key = kit::recordKey(collections::orders(), kit::idOf(json::at(row, "id")).value_or(0), part);
+      if (kit::unknownAt(key)) kit::readTarget(key);
+    }
 }
 
 void DriverDetailsScreen::renderOrders() {
@@ -268,6 +303,16 @@ QWidget* DriverDetailsScreen::orderCard(const Json& row) {
   v->addWidget(total);
   v->addWidget(created);
   h->addLayout(v, 1);
+  const std::optional<qint64> rowId = kit::idOf(json::at(row, "id"));
+  if (rowId) {
+    // A status or a driver of this order whose answer never came, from any screen.
+    auto* unsure = rightLabel(QStringLiteral("لم يصل رد الخادم على آخر تغيير لهذا الطلب؛ ربما تم"));
+    unsure->setObjectName(QStringLiteral("driverOrderUnknown"));
+    unsure->setWordWrap(true);
+    unsure->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(css(Palette::warning)));
+    v->addWidget(unsure);
+    kit::showWhile(unsure, [id = *rowId] { return kit::unknownRow(collections::orders(), id); });
+  }
   const QString status = json::text(json::at(row, "status"));
   const QColor c = _statusColor(status);
   auto* chip = plainLabel(_statusLabel(status));

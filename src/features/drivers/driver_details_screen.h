@@ -33,6 +33,8 @@ class DriverDetailsScreen final : public QWidget {
 
  private:
   void renderOrders();
+  // Tells the memory of writes what the orders read shows.
+  void tellOrders();
   // Opens the link when the launcher can; says so when the phone holds no number to dial.
   void launch(const std::optional<QUrl>& url);
   QWidget* orderCard(const Json& row);

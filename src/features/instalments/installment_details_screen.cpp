@@ -330,9 +330,9 @@ int paymentsLike(const Json& record, double amount, const QString& note) {
 }
 }  // namespace
 
-QString InstallmentDetailsScreen::paymentKey() const {
-  return kit::recordKey(collections::installments(), m_id, kPaymentPart);
-}
+QString InstallmentDetailsScreen::paymentKeyOf(qint64 id) { return kit::recordKey(collections::installments(), id, kPaymentPart); }
+
+QString InstallmentDetailsScreen::paymentKey() const { return paymentKeyOf(m_id); }
 
 void InstallmentDetailsScreen::takeHeldPayment() {
   m_unknown = kit::unknownAt(paymentKey());
@@ -351,17 +351,18 @@ void InstallmentDetailsScreen::takeHeldPayment() {
 
 kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& note) {
   QPointer<InstallmentDetailsScreen> self(this);
-  // A new payment of that amount and note in the record's list is the payment; a record that lists
-  // no payments shows it by what has been paid. Judged by whichever read of the instalment comes.
+  // A new payment of that amount and note in the instalment's list of payments is the payment. A
+  // read that lists no payments (an invoice's row of the instalment), or a record that listed none
+  // when it went, cannot show that very payment: what has been paid since may be another's.
   const int before = paymentsLike(m_record, amount, note);
-  const double paidBefore = lenient::number(json::at(m_record, "paid_amount"));
-  kit::Reread reread = kit::Reread::record(kit::Change::Action, collections::installments(), m_id,
-                                           [amount, note, before, paidBefore](const Json* record) {
-    if (!record) return false;
+  kit::Reread reread = kit::Reread::recordJudged(kit::Change::Action, collections::installments(), m_id,
+                                                 [amount, note, before](const Json* record) {
+    if (!record || before < 0) return kit::Seen::Unread;
     const int now = paymentsLike(*record, amount, note);
-    if (now < 0 || before < 0) return lenient::number(json::at(*record, "paid_amount")) >= paidBefore + amount - 0.005;
-    return now > before;
+    if (now < 0) return kit::Seen::Unread;
+    return now > before ? kit::Seen::Landed : kit::Seen::NotYet;
   });
+  reread.describing(QStringLiteral("دفعة ") + numtext::money2(amount));
   reread.part(kPaymentPart).readAlone(instalmentPath(m_id)).shownBy([self]() -> QCoro::Task<kit::Seen> {
     if (!self) co_return kit::Seen::Unread;
     QCoro::Task<> loading = self->_load();
@@ -401,7 +402,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   m_paying = true;
   redrawSheetBusy();
   kit::Reread reread = paymentRead(lenient::number(json::at(sentBody, "amount")), json::text(json::at(sentBody, "note")).trimmed());
-  // "إرسال مرة أخرى" of the held payment: found stored, it is done.
+  // The held payment sent again by the user's own retry: found stored, it is done.
   if (held) reread.resend();
   QCoro::Task<kit::Sent> sending = kit::send(this, *m_sent, std::move(reread));
   const kit::Sent sent = co_await sending;

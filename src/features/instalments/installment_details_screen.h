@@ -44,6 +44,8 @@ class InstallmentDetailsScreen final : public QWidget {
   NumberField* amountNumber() const { return m_amount; }
   QPlainTextEdit* noteField() const { return m_note; }
   BottomSheet* paySheet() const { return m_sheet; }
+  // The target of a payment on instalment `id` on the write road.
+  static QString paymentKeyOf(qint64 id);
   // "today" for the overdue rule (tests fix it).
   void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 

@@ -7,6 +7,7 @@
 #include "features/instalments/installment_records.h"
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -45,6 +46,28 @@ QCoro::Task<> InstallmentInvoiceDetailsScreen::openInstallment(const Json& row) 
   if (!self || !result.toBool()) co_return;
   Navigator::setResult(this, true);  // a payment changed the invoice: its list reloads on the way back
   _load();
+}
+
+namespace {
+// The target of a payment on the instalment of `row` (see InstallmentDetailsScreen); empty
+// without a readable id.
+QString paymentKey(const Json& row) {
+  const qint64 id = instalrec::rowId(json::at(row, "id"));
+  return id > 0 ? InstallmentDetailsScreen::paymentKeyOf(id) : QString();
+}
+}  // namespace
+
+void InstallmentInvoiceDetailsScreen::loaded() {
+  // What this read shows settles what it can: the invoice (an entry whose answer never came) and
+  // its instalments. A row cannot show a payment itself: the memory reads a marked instalment alone.
+  kit::sawRows(collections::installmentInvoices(), Json::array({m_record}), false);
+  const Json& rows = json::at(m_record, "installments");
+  if (!rows.is_array()) return;
+  kit::sawRows(collections::installments(), rows, false);
+  for (const Json& row : rows) {
+    const QString key = paymentKey(row);
+    if (!key.isEmpty() && kit::unknownAt(key)) kit::readTarget(key);
+  }
 }
 
 void InstallmentInvoiceDetailsScreen::redraw() {
@@ -127,6 +150,13 @@ void InstallmentInvoiceDetailsScreen::redraw() {
                                QStringLiteral(" • المدفوع: ") + instalrec::money(json::at(row, "paid_amount")) +
                                QStringLiteral(" • المتبقي: ") + instalrec::money(json::at(row, "remaining")),
                            Palette::muted, 12, 600));
+      // A payment of this instalment whose answer never came, from any screen: marked until a read
+      // of the instalment shows it.
+      const QString paying = paymentKey(row);
+      QLabel* unsure = line(QStringLiteral("لم يصل رد الخادم على دفعة لهذا القسط؛ ربما تمت. يتم التحقق عند كل تحديث"), Palette::warning, 12, 700);
+      unsure->setObjectName(QStringLiteral("installmentUnknownPayment"));
+      text->addWidget(unsure);
+      kit::showWhile(unsure, [paying] { return !paying.isEmpty() && kit::unknownAt(paying); });
       instalui::endWithChevron(box);
       plan->addWidget(box);
       ++planned;

@@ -18,6 +18,7 @@ class InstallmentInvoiceDetailsScreen final : public InstalmentRecordPage {
  protected:
   QString loadPath() const override;
   void redraw() override;
+  void loaded() override;
 
  private:
   qint64 m_id;

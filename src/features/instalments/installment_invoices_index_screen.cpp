@@ -33,6 +33,8 @@ InstallmentInvoicesIndexScreen::InstallmentInvoicesIndexScreen(QWidget* parent) 
   setObjectName(QStringLiteral("InstallmentInvoicesIndexScreen"));
   kit::ListConfig config;
   config.path = collections::installmentInvoices();
+  // The server reads one invoice alone under the list.
+  config.recordsAlone = true;
   config.query = [this] {
     QueryItems q;
     if (m_paymentFilter) q.append({QStringLiteral("payment_type"), *m_paymentFilter});

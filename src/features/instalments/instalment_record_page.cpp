@@ -32,4 +32,5 @@ QCoro::Task<> InstalmentRecordPage::_load() {
   if (instalui::showLoadFailure(this, m_body, failure)) co_return;
   redraw();
   m_body->showContent();
+  loaded();
 }

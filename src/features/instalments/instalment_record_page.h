@@ -28,6 +28,8 @@ class InstalmentRecordPage : public QWidget {
   virtual QString loadFailure(const ApiResult& r) const;
   // Lays m_record out in m_column.
   virtual void redraw() = 0;
+  // After a load that brought the record and drew it.
+  virtual void loaded() {}
 
   Json m_record = Json::object();
   QVBoxLayout* m_column = nullptr;

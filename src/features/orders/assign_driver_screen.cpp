@@ -344,8 +344,11 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   body["driver_id"] = json::at(driver, "id");
   // The order's driver, wherever the order is read next (its details screen, once this page is gone).
   const QString recordPath = collections::orders() + QLatin1Char('/') + QString::number(m_orderId);
-  kit::Reread reread = kit::Reread::record(kit::Change::Edit, collections::orders(), m_orderId,
-                                           [driver](const Json* order) { return order && hasDriver(*order, driver); });
+  // A list row gives no driver: only the order read alone shows the assignment.
+  kit::Reread reread = kit::Reread::recordJudged(kit::Change::Edit, collections::orders(), m_orderId, [driver](const Json* order) {
+    if (!order || !order->is_object() || !order->contains("driver")) return kit::Seen::Unread;
+    return hasDriver(*order, driver) ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
   reread.part(QStringLiteral("driver"))
       .readAlone(recordPath)
       .shownBy([self, driver] { return readAssignment(self, driver); })

@@ -1,6 +1,7 @@
 #include "features/orders/create_order_screen.h"
 
 #include "ui/entry/entry_kit.h"
+#include "core/collections.h"
 #include "features/shared/barcode_scan_screen.h"
 #include "features/orders/order_silent_printer.h"
 #include "services/print_failure.h"
@@ -48,6 +49,32 @@ class StickyDialog final : public QDialog {
 };
 
 QLabel* cardTitle(const QString& t) { return entryui::line(t, Palette::text, 15, 800, false); }
+
+// The list an order shows in once stored; one order is read alone under it.
+const QString kOrdersList = collections::orders();
+
+// Whether an order as listed or read alone is of this customer: its phone and its name where both
+// show them; nullopt when it shows neither.
+std::optional<bool> orderOfCustomer(const Json& order, const QString& name, const QString& phone) {
+  const auto either = [&](const char* first, const char* second) {
+    const Json& value = json::at(order, first);
+    return json::text(value.is_null() ? json::at(order, second) : value).trimmed();
+  };
+  const QString shownPhone = either("phone", "customer_phone");
+  const QString shownName = either("customer", "customer_name");
+  std::optional<bool> same;
+  if (!phone.isEmpty() && !shownPhone.isEmpty()) same = shownPhone == phone;
+  if (same != false && !name.isEmpty() && !shownName.isEmpty()) same = shownName == name;
+  return same;
+}
+
+// An order found stored, in the user's words.
+QString describeOrder(const Json& row) {
+  QString text = QStringLiteral("الطلب ") + json::text(json::at(row, "order_number")).trimmed();
+  const QString customer = json::text(json::at(row, "customer")).trimmed();
+  if (!customer.isEmpty()) text += QStringLiteral(" للعميل ") + customer;
+  return text;
+}
 
 void fillPriceTypes(QComboBox* c) {
   c->addItem(QStringLiteral("سعر البيع"), QStringLiteral("sale"));
@@ -386,18 +413,32 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
 QCoro::Task<> CreateOrderScreen::_saveOrder() {
   if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<CreateOrderScreen> self(this);
-  // An order carries no number of its own: after an unanswered save it is held, and goes again
-  // only after the question.
-  auto sending = m_session->save({kCheckoutPath + QStringLiteral("/submit"), m_state.storeOrderRequest(), {}, {}});
+  // An order carries no number of its own: it is found in the store's orders by its customer (a
+  // search the list offers), among those new since a read just before it went, by its lines and
+  // total. After an unanswered save it is held until that read finds it or the user goes on.
+  InvoicePost post{kCheckoutPath + QStringLiteral("/submit"), m_state.storeOrderRequest(), {}, kOrdersList};
+  post.totalKey = QStringLiteral("total");
+  post.total = m_state.total();
+  post.describe = describeOrder;
+  for (const LookupItem& c : m_state.config.customers) {
+    if (c.id != m_state.customerId) continue;
+    const QString name = c.name.trimmed(), phone = c.phone.trimmed();
+    if (!phone.isEmpty() || !name.isEmpty()) post.lookup = {{QStringLiteral("search"), phone.isEmpty() ? name : phone}};
+    post.sameParty = [name, phone](const Json& order) { return orderOfCustomer(order, name, phone); };
+  }
+  auto sending = m_session->save(std::move(post));
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
   m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError& e) { return QStringLiteral("خطأ أثناء إنشاء الطلب: ") + e.detail; });
   // A success answer stores the order, whether or not its `order_id` can be read: without one the
   // order is shown as saved with no number, never as a failure that invites sending it again.
-  const Json& orderIdValue = r.answer ? json::at(r.answer->body(), "order_id") : Json();
+  // An order found stored after an unanswered save is the same order: its list row carries its id.
+  const Json& orderIdValue = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
+                             : r.answer                                     ? json::at(r.answer->body(), "order_id")
+                                                                            : Json();
   std::optional<qint64> orderId = lenient::integerOrNone(orderIdValue);
   if (orderId && *orderId <= 0) orderId.reset();
-  if (r.outcome == InvoicePostResult::Outcome::Saved) {
+  if (r.ok()) {
     m_state._resetAfterSuccess();
     m_bind->fill();
     m_bind->sync();

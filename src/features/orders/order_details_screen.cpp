@@ -341,8 +341,10 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   QPointer<OrderDetailsScreen> self(this);
   Json body = Json::object();
   body["status"] = status.toStdString();
-  kit::Reread reread = kit::Reread::record(kit::Change::Edit, kOrdersCollection, m_orderId, [status](const Json* order) {
-    return order && holdsStatus(*order, status);
+  // A read that does not give the order's status (or no longer lists the order) cannot show it.
+  kit::Reread reread = kit::Reread::recordJudged(kit::Change::Edit, kOrdersCollection, m_orderId, [status](const Json* order) {
+    if (!order || !json::has(*order, "status")) return kit::Seen::Unread;
+    return holdsStatus(*order, status) ? kit::Seen::Landed : kit::Seen::NotYet;
   });
   reread.part(QStringLiteral("status")).readAlone(orderPath(m_orderId)).shownBy([self, status] { return readStatus(self, status); });
   const kit::Sent sent = co_await kit::send(

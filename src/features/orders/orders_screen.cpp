@@ -10,6 +10,7 @@
 #include "features/orders/order_record.h"
 #include "features/orders/orders_list_model.h"
 #include "features/shell/shell_registry.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 
 #include <QComboBox>
@@ -105,6 +106,17 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_filterSpacer = new QWidget;
   m_filterSpacer->setFixedHeight(4);
   root->addWidget(m_filterSpacer);
+  // An order entered with no answer back: marked until a load of the list (or the memory's own
+  // read of a row it lists) finds it stored.
+  auto* held = new QWidget;
+  auto* heldRow = new QVBoxLayout(held);
+  heldRow->setContentsMargins(14, 0, 14, 6);
+  auto* heldNote = new kit::UnknownNote(held, kit::unknown::createNote());
+  heldNote->setObjectName(QStringLiteral("ordersUnknownNote"));
+  heldNote->show();
+  heldRow->addWidget(heldNote);
+  kit::showWhile(held, [] { return kit::unknownCreateIn(collections::orders()); });
+  root->addWidget(held);
 
   // Body: spinner, list, error state.
   m_body = pagedrows::bodyWithSpinner();
@@ -206,6 +218,12 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
       m_model->append(rows);
       // What the rows show settles a status or driver sent without an answer.
       kit::sawRows(collections::orders(), m_model->records(), false);
+      // A row gives no driver: an order of this page marked for its driver is read alone.
+      for (const Json& row : rows)
+        if (const std::optional<qint64> id = OrderRecord::rowId(row)) {
+          const QString key = kit::recordKey(collections::orders(), *id, QStringLiteral("driver"));
+          if (kit::unknownAt(key)) kit::readTarget(key);
+        }
       m_state.page = paging.page;
       m_state.hasMore = paging.hasMore;
       m_state.message.reset();

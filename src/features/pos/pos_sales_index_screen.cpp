@@ -4,6 +4,8 @@
 #include "ui/painted_parts.h"
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -209,6 +211,17 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   connect(m_searchPause, &QTimer::timeout, this, [this] { _loadSales(true); });
 
   root->addWidget(_headerBar());
+  // A sale whose answer never came, from any counter: marked until a load of this list (or the
+  // memory's own read of a row it lists) shows it stored.
+  auto* held = new QWidget;
+  auto* heldRow = new QVBoxLayout(held);
+  heldRow->setContentsMargins(16, 10, 16, 0);
+  auto* heldNote = new kit::UnknownNote(held, kit::unknown::createNote());
+  heldNote->setObjectName(QStringLiteral("pos_sales_unknown_note"));
+  heldRow->addWidget(heldNote);
+  heldNote->show();
+  kit::showWhile(held, [] { return kit::unknownCreateIn(collections::posSales()); });
+  root->addWidget(held);
 
   m_body = pagedrows::bodyWithSpinner();
 
@@ -420,6 +433,8 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
         const qint64 cur = current.value_or(asked);
         const qint64 lst = last.value_or(1);
         if (data.is_array()) m_model->append(data);
+        // A sale whose answer never came is settled by what this page lists.
+        if (data.is_array()) kit::sawRows(collections::posSales(), data, false);
         m_lastPage = static_cast<int>(lst);
         m_state.page = static_cast<int>(cur + 1);
         m_state.hasMore = cur + 1 <= lst;

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "ui/page_parts.h"
 #include "ui/ui_components.h"
 #include "features/purchasing/purchase_record.h"
@@ -58,6 +59,8 @@ QCoro::Task<> PosPurchaseDetailsScreen::_loadDetails() {
   if (r.ok() && envelope::statusTrue(r.body())) {
     const Json& data = json::at(r.body(), "data");
     m_record = data.is_null() ? Json::object() : data;
+    // A purchase whose answer never came is settled by this one when it is it (number, lines, total).
+    if (m_record->is_object()) kit::sawRows(collections::posPurchases(), Json::array({*m_record}), false);
   } else if (r.ok()) {
     m_failure = envelope::messageOr(r.body(), kNotFound);
     showToast(this, m_failure, false);

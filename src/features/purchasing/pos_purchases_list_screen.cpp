@@ -39,6 +39,8 @@ PosPurchasesListScreen::PosPurchasesListScreen(QWidget* parent) : QWidget(parent
   setObjectName(QStringLiteral("PosPurchasesListScreen"));
   kit::ListConfig config;
   config.path = collections::posPurchases();
+  // The server reads one invoice alone under the list.
+  config.recordsAlone = true;
   config.query = [this] { return m_filters.query(); };
   config.paging = kit::Paging::Envelope;
   // Every change of the search text reloads at once; an overtaken answer is dropped by the list.

@@ -18,26 +18,45 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+// What a read of the list showed just before an invoice without a number went: only a row absent
+// from it (and newer than all of it) can be that invoice.
+struct EntrySession::ListedBefore {
+  QSet<qint64> ids;
+  qint64 newest = 0;
+  bool known = false;
+};
+
 namespace {
 
-// What proves a stored invoice is the one sent: its number, its lines and its total.
+using ListedBefore = EntrySession::ListedBefore;
+
+// What proves a stored invoice is the one sent: its number (or, without one, a row new since the
+// read before it went, of its party), its lines and its total.
 struct InvoiceProof {
   QString listPath;
   QString detailsPath;
   QString number;
   QString priceKey;
+  QString totalKey;
   Json lines;  // the `items` sent
   std::optional<double> total;
+  QueryItems lookup;  // how the list is searched for it
+  std::function<std::optional<bool>(const Json&)> sameParty;
+  std::shared_ptr<const ListedBefore> before;  // without a number: what the list held before
 };
 
-InvoiceProof proofOf(const InvoicePost& invoice, const QString& number) {
+InvoiceProof proofOf(const InvoicePost& invoice, const QString& number, std::shared_ptr<const ListedBefore> before = {}) {
   InvoiceProof p;
   p.listPath = invoice.listPath;
   p.detailsPath = invoice.detailsPath.isEmpty() ? invoice.listPath : invoice.detailsPath;
   p.number = number.trimmed();
   p.priceKey = invoice.linePriceKey;
+  p.totalKey = invoice.totalKey;
   p.lines = invoice.body.is_object() ? json::at(invoice.body, "items") : Json();
   p.total = invoice.total;
+  p.lookup = p.number.isEmpty() ? invoice.lookup : QueryItems{{QStringLiteral("search"), p.number}};
+  p.sameParty = invoice.sameParty;
+  p.before = std::move(before);
   return p;
 }
 
@@ -71,28 +90,43 @@ bool sameLines(const Json& stored, const InvoiceProof& p) {
   return a == b;
 }
 
-bool sameTotal(const Json& record, const std::optional<double>& total) {
-  if (!total) return true;
-  const Json& stored = json::at(record, "totalAmount");
+bool sameTotal(const Json& record, const InvoiceProof& p) {
+  if (!p.total) return true;
+  const Json& stored = json::at(record, p.totalKey.toStdString().c_str());
   if (stored.is_null()) return false;
-  return std::abs(lenient::amountNumber(stored) - *total) < 0.0051;
+  return std::abs(lenient::amountNumber(stored) - *p.total) < 0.0051;
 }
 
-// A listed row as proof of the invoice: not it (another number, another total), or a candidate
-// whose lines only its details show.
+// Whether a record's party is the invoice's: nullopt when it does not show it.
+std::optional<bool> partyOf(const Json& record, const InvoiceProof& p) {
+  if (!p.sameParty) return true;
+  return p.sameParty(record);
+}
+
+// A listed row as proof of the invoice: not it (another number, party or total, or a row the list
+// held before it went), or a candidate whose lines only its details show.
 kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
-  if (p.number.isEmpty() || json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) return kit::Seen::NotYet;
-  if (!json::at(row, "totalAmount").is_null() && !sameTotal(row, p.total)) return kit::Seen::NotYet;
-  if (sameLines(json::at(row, "items"), p)) return kit::Seen::Landed;
+  if (p.number.isEmpty()) {
+    if (!p.before || !p.before->known) return kit::Seen::Unread;
+    const std::optional<qint64> id = kit::idOf(row);
+    if (!id) return kit::Seen::Unread;
+    if (p.before->ids.contains(*id) || *id <= p.before->newest) return kit::Seen::NotYet;
+  } else if (json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) {
+    return kit::Seen::NotYet;
+  }
+  const std::optional<bool> party = partyOf(row, p);
+  if (party == false) return kit::Seen::NotYet;
+  if (!json::at(row, p.totalKey.toStdString().c_str()).is_null() && !sameTotal(row, p)) return kit::Seen::NotYet;
+  if (party && sameTotal(row, p) && sameLines(json::at(row, "items"), p)) return kit::Seen::Landed;
   return kit::Seen::Unread;
 }
 
-// Looks the invoice up in its list by its number, then reads each row of that number alone for its
-// lines; `found` gets the row that proves it. Needs no screen: the memory may run it after the
-// entry that sent the invoice is gone.
+// Looks the invoice up in its list (by its number, or by its lookup among the rows new since the
+// read before it went), then reads each candidate alone for its lines; `found` gets the row that
+// proves it. Needs no screen: the memory may run it after the entry that sent the invoice is gone.
 QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found) {
-  if (p.number.isEmpty()) co_return kit::Seen::Unread;
-  auto listing = kit::readEveryPage(p.listPath, {{QStringLiteral("search"), p.number}});
+  if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
+  auto listing = kit::readEveryPage(p.listPath, p.lookup);
   const std::optional<Json> rows = co_await listing;
   if (!rows) co_return kit::Seen::Unread;
   bool unread = false;
@@ -115,16 +149,24 @@ QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found
       unread = true;
       continue;
     }
-    if (sameLines(json::at(record, "items"), p) && sameTotal(record, p.total)) {
-      *found = row;
-      co_return kit::Seen::Landed;
+    const std::optional<bool> party = partyOf(record, p);
+    if (party == false || !sameLines(json::at(record, "items"), p) || !sameTotal(record, p)) continue;
+    if (!party) {
+      unread = true;
+      continue;
     }
+    *found = row;
+    co_return kit::Seen::Landed;
   }
   co_return unread ? kit::Seen::Unread : kit::Seen::NotYet;
 }
 
-// Whether a stored invoice can be looked up: the entry has a list to search and a number.
-bool invoiceLookable(const InvoicePost& invoice) { return !invoice.listPath.isEmpty() && !invoice.number.trimmed().isEmpty(); }
+// Whether a stored invoice can be looked up: the entry has a list to search, and a number or a
+// lookup of its own values.
+bool invoiceLookable(const InvoicePost& invoice) {
+  return !invoice.listPath.isEmpty() && (!invoice.number.trimmed().isEmpty() || !invoice.lookup.isEmpty());
+}
+bool numbered(const InvoicePost& invoice) { return !invoice.number.trimmed().isEmpty(); }
 
 // An invoice found stored, in the user's words: its number and when it was made.
 QString describeInvoice(const Json& row) {
@@ -142,21 +184,43 @@ QString describeInvoice(const Json& row) {
 }
 
 // What the write road remembers an invoice by: the list it shows in and its values without its
-// number and date. A stored row with the invoice's number, lines and total is it.
-kit::Reread invoiceTarget(const InvoicePost& invoice) {
+// number and date. A stored row with the invoice's number (or, without one, a row new since the
+// read before it went), lines and total is it. `found` gets the row the road's reads find;
+// `before`, what the read before an invoice without a number listed.
+kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<ListedBefore> before) {
   Json values = invoice.body;
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
   const bool lookable = invoiceLookable(invoice);
-  const InvoiceProof proof = proofOf(invoice, invoice.number);
+  const InvoiceProof proof = proofOf(invoice, invoice.number, before);
   kit::Reread target = kit::Reread::createdJudged(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
                                                   [proof](const Json& row) { return judgeRow(row, proof); });
-  target.anyRow().asking(lookable ? kit::unknown::notFoundQuestion() : kit::unknown::resendQuestion()).describedBy(describeInvoice);
-  if (lookable) {
-    auto found = std::make_shared<Json>();
-    target.foundIn(found).readBy([proof, found] { return lookUpInvoice(proof, found); });
+  target.asking(lookable ? kit::unknown::notFoundQuestion() : kit::unknown::resendQuestion())
+      .describedBy(invoice.describe ? invoice.describe : std::function<QString(const Json&)>(describeInvoice));
+  if (!lookable) {
+    target.anyRow().readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
+    return target;
+  }
+  target.foundIn(found).readBy([proof, found] { return lookUpInvoice(proof, found); });
+  if (numbered(invoice)) {
+    // Its number names it: no need to know what the list held before.
+    target.anyRow();
   } else {
-    target.readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
+    // The road reads the list just before the invoice goes; what it lists is no proof.
+    target.listedBy([path = invoice.listPath, query = invoice.lookup, before]() -> QCoro::Task<std::optional<Json>> {
+      auto reading = kit::readEveryPage(path, query);
+      std::optional<Json> rows = co_await reading;
+      before->ids.clear();
+      before->newest = 0;
+      before->known = rows.has_value();
+      if (rows)
+        for (const Json& row : *rows)
+          if (const std::optional<qint64> id = kit::idOf(row)) {
+            before->ids.insert(*id);
+            before->newest = std::max(before->newest, *id);
+          }
+      co_return rows;
+    });
   }
   return target;
 }
@@ -249,9 +313,20 @@ void EntrySession::goOnEditing() {
 
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
-  auto looking = lookUpInvoice(proofOf(invoice, invoice.number), m_lastFound);
-  const kit::Seen seen = co_await looking;
-  if (!self) co_return std::nullopt;
+  *m_lastFound = Json();
+  // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
+  kit::Seen seen = kit::Seen::Unread;
+  if (!m_heldKey.isEmpty()) {
+    auto reading = kit::readTarget(m_heldKey);
+    seen = co_await reading;
+    if (!self) co_return std::nullopt;
+  }
+  if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
+    // Found by another read already (its row is not at hand), or not the memory's: looked up here.
+    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound);
+    seen = co_await looking;
+    if (!self) co_return std::nullopt;
+  }
   if (seen == kit::Seen::Unread) {
     showToast(m_screen, kit::unknown::checkFailed(), false);
     co_return std::nullopt;
@@ -299,16 +374,17 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   // entry is the same target: the road looks that one up first (under the number it went with)
   // and asks before this one goes.
   ApiRequest request = kit::request("POST", invoice.path, invoice.body);
-  kit::Reread lookup = invoiceTarget(invoice);
+  *m_lastFound = Json();
+  auto before = std::make_shared<ListedBefore>();
+  kit::Reread lookup = invoiceTarget(invoice, m_lastFound, before);
   lookup.in(m_screen);
   if (asked) lookup.askedAlready().resend();
-  *m_lastFound = Json();
-  if (invoiceLookable(invoice)) {
+  if (invoiceLookable(invoice) && numbered(invoice)) {
     const QString key = lookup.key(request);
     std::shared_ptr<Json> found = m_lastFound;
-    lookup.foundIn(found);
     // The invoice the memory holds for this target when the read runs: the earlier one before this
-    // goes, this one after it.
+    // goes, this one after it. (One without a number is read by the memory itself, against the
+    // read before it went.)
     lookup.shownBy([key, invoice, found]() -> QCoro::Task<kit::Seen> {
       const std::optional<ApiRequest> held = kit::heldWrite(key);
       const QString number = held && held->json ? json::text(json::at(*held->json, "invoiceNumber")).trimmed() : invoice.number;
@@ -318,6 +394,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
       co_return co_await looking;
     });
   }
+  const QString targetKey = lookup.key(request);
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
   const kit::Sent sent = co_await sending;
   if (!self) co_return result;
@@ -346,6 +423,8 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     // the client counts it as sent, so a connect time-out is no proof either).
     m_ledger.outcomeUnknown(invoice.number);
     m_held = std::move(invoice);
+    m_heldBefore = std::move(before);
+    m_heldKey = targetKey;
     result.outcome = InvoicePostResult::Outcome::Unknown;
   } else {
     // Answered: the server did not store it.

@@ -4,8 +4,9 @@
 // already used, the question before the shell throws away a screen that holds unsaved work, and
 // a save whose answer never came: the invoice stays held as it went (a note over the screen says
 // so) until the server is asked for its number (found: saved; not found: send again after a
-// question, or go on editing as a new invoice). An entry the server numbers itself has nothing
-// to look for: it is sent again only after the question.
+// question, or go on editing as a new invoice). An entry the server numbers itself is looked for
+// by a search of its own values among the rows new since a read of the list just before it went
+// (InvoicePost::lookup); with nothing to search by, it is sent again only after the question.
 // What the screen holds is told to the leave check (ui/leave_guard) before any way out throws
 // it away.
 //
@@ -44,6 +45,17 @@ struct InvoicePost {
   QString detailsPath;
   QString linePriceKey = QStringLiteral("price");
   std::optional<double> total;
+  // Where a stored one's row and record carry its total.
+  QString totalKey = QStringLiteral("totalAmount");
+  // An entry the server numbers itself is found by a search of `listPath` by its own values (the
+  // customer's phone): the list is read so just before it goes, and only a row absent from that
+  // read whose party, lines and total match is it. Empty: nothing can find it.
+  QueryItems lookup;
+  // Whether a listed row or the record read alone is of this invoice's party (nullopt: it does
+  // not show it); unset, any party is.
+  std::function<std::optional<bool>(const Json& rowOrRecord)> sameParty;
+  // What a stored one is, in the user's words, from its row (by default its number and date).
+  std::function<QString(const Json& row)> describe;
 };
 struct InvoicePostResult {
   enum class Outcome {
@@ -124,6 +136,10 @@ class EntrySession final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
+ public:
+  // What a read of the list showed just before an invoice without a number went.
+  struct ListedBefore;
+
  private:
   QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
   // `asked`: the user was asked already, after a look that did not find the held invoice.
@@ -138,6 +154,8 @@ class EntrySession final : public QObject {
   std::shared_ptr<Json> m_lastFound = std::make_shared<Json>();
   bool m_saving = false;
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
+  std::shared_ptr<ListedBefore> m_heldBefore;  // the read before it went (an invoice without a number)
+  QString m_heldKey;                           // what the write road remembers it by
   bool m_lookedUp = false;            // the server was asked and did not hold it
   QPointer<QWidget> m_note;
   QPointer<QPushButton> m_noteCheck;

@@ -1,6 +1,7 @@
 'use strict';
 // The store's order entry: its configuration (customers with shipping addresses, payment
-// methods, shipping companies, drivers, catalogue) and the order submission.
+// methods, shipping companies, drivers, catalogue) and the order submission, which adds the order
+// to the store's orders (routes/orders.js).
 
 module.exports = (router, ctx) => {
   const addresses = [
@@ -13,7 +14,6 @@ module.exports = (router, ctx) => {
     { id: 2, name: 'زين كاش' },
     { id: 3, name: 'تحويل بنكي' },
   ];
-  const orders = [];
   let nextOrderId = 2001;
 
   const catalogue = () => ctx.db.pos || { customers: [], products: [], categories: [], brands: [] };
@@ -52,17 +52,37 @@ module.exports = (router, ctx) => {
     }
     const subtotal = items.reduce((s, it) => s + it.qty * it.price, 0);
     const shipping = isNum(b.shipping_cost) ? b.shipping_cost : 0;
+    const customer = customers().find((c) => c.id === b.customer_id);
+    const company = b.shipping_company_id == null ? null : (ctx.db.shippingCompanies || []).find((c) => c.id === b.shipping_company_id);
+    const driver = b.driver_id == null ? null : (ctx.db.drivers || []).find((d) => d.id === b.driver_id);
+    const payment = paymentMethods.find((p) => p.id === b.payment_method_id);
+    // The order joins the store's orders, newest first, as the list and the details read them.
+    const orders = ctx.db.orders || (ctx.db.orders = []);
+    const id = Math.max(nextOrderId, ...orders.map((o) => o.id + 1));
+    nextOrderId = id + 1;
     const order = {
-      id: nextOrderId++,
-      customer_id: b.customer_id, payment_method_id: b.payment_method_id,
-      shipping_company_id: b.shipping_company_id ?? null, driver_id: b.driver_id ?? null,
-      address: String(b.address ?? ''), city: String(b.city ?? ''), province: String(b.province ?? ''),
-      country: String(b.country ?? ''), notes: String(b.notes ?? ''),
-      shipping_cost: shipping, subtotal, total: subtotal + shipping, items, status: 'pending',
-      created_at: new Date().toISOString().slice(0, 16).replace('T', ' '),
+      id,
+      order_number: `ORD-${id}`,
+      status: 'pending',
+      total: subtotal + shipping,
+      subtotal,
+      customer_name: customer.name,
+      customer_phone: customer.phone || null,
+      shipping_address: { address: String(b.address ?? ''), city: String(b.city ?? ''), province: String(b.province ?? ''),
+        country: String(b.country ?? '') },
+      shipping: company ? { company: company.name, cost: shipping } : null,
+      shipping_cost: shipping,
+      payment_method: payment.name,
+      driver: driver ? { id: driver.id, name: driver.name, phone: driver.phone } : null,
+      notes: String(b.notes ?? '') || null,
+      created_at: new Date().toISOString(),
+      items: items.map((it, k) => {
+        const product = catalogue().products.find((p) => p.id === it.product_id);
+        return { id: id * 10 + k, product_id: it.product_id, product: product.productName, qty: it.qty, price: it.price,
+          total: it.qty * it.price, photo: product.photo || '' };
+      }),
     };
-    orders.push(order);
-    ctx.db.checkoutOrders = orders;
+    orders.unshift(order);
     ctx.ok(res, null, { message: 'تم إنشاء الطلب بنجاح', order_id: order.id });
   });
 };

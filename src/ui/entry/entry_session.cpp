@@ -392,7 +392,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
       if (held && held->json) judged.body = *held->json;
       auto looking = lookUpInvoice(proofOf(judged, number), found);
       co_return co_await looking;
-    });
+    }, true);
   }
   const QString targetKey = lookup.key(request);
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));

@@ -664,12 +664,12 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
         else if (!part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
       }
     Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
-    return r.listedBy(list.read).shownBy(shown).in(this);
+    return r.listedBy(list.read).shownBy(shown, true).in(this);
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {
     Reread r = Reread::recordJudged(Change::Edit, collection, *id, editLanded(request));
     if (!list.recordsAt.isEmpty()) r.readAlone(list.recordsAt + QLatin1Char('/') + QString::number(*id));
-    return r.listedBy(list.read).shownBy(shown).in(this);
+    return r.listedBy(list.read).shownBy(shown, true).in(this);
   }
   // A save to a path of its own (a setting): nothing lists it; it is asked about until it is known.
   return Reread(Change::Edit, []() -> QCoro::Task<Seen> { co_return Seen::Unread; }).in(this);

@@ -137,14 +137,16 @@ Reread& Reread::readAlone(QString path) {
   return *this;
 }
 
-Reread& Reread::shownBy(Read read) {
+Reread& Reread::shownBy(Read read, bool judges) {
   m_shownBy = std::move(read);
+  m_shownJudges = judges;
   return *this;
 }
 
 Reread& Reread::shownByReloading(ListPage* page) {
   QPointer<ListPage> p(page);
   m_shownBy = [p]() { return reloadAndWait(p); };
+  m_shownJudges = false;
   return *this;
 }
 
@@ -532,7 +534,9 @@ class Outcomes final {
       }
       // Its read failed: not tried again at once.
       if (seen == Seen::Unread) co_return Seen::Unread;
-      if (e->lastSeen == Seen::NotYet) co_return Seen::NotYet;
+      // A read that judges the target itself said it is not there; a page load that went through
+      // only says so when the memory judged its rows.
+      if (caller.m_shownJudges || e->lastSeen == Seen::NotYet) co_return Seen::NotYet;
       // It went through but could not show the target (a page that does not hold the row).
     }
     const Seen seen = co_await serverRead(e);

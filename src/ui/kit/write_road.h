@@ -125,7 +125,9 @@ class Reread final {
   // The server reads the record alone at `path` (GET gives it under `data`; 404: it is gone).
   Reread& readAlone(QString path);
   // The screen's own read, which shows what it reads (and tells the memory): used while it answers.
-  Reread& shownBy(Read read);
+  // Its NotYet says the read went through; the memory reads for itself when the read could not
+  // show the target. `judges`: the read judges the target itself, and its NotYet is final.
+  Reread& shownBy(Read read, bool judges = false);
   // The screen's own read is a load of `page` (which tells the memory what it lists).
   Reread& shownByReloading(ListPage* page);
   // A note of the screen's own that shows while the outcome is unknown.
@@ -172,6 +174,7 @@ class Reread final {
   Change m_change;
   Read m_read;        // a read of its own (the constructor's)
   Read m_shownBy;     // the screen's read
+  bool m_shownJudges = false;  // it judges the target itself (else NotYet only says it went through)
   Judge m_judge;
   RowsJudge m_rows;
   RowMatch m_matches;  // a create's row

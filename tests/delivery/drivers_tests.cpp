@@ -54,7 +54,10 @@ DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
   else
     testutil::click(screen->addButton());
   BottomSheet* sheet = openSheet(&w.widget);
-  return sheet ? sheet->findChild<DriverForm*>() : nullptr;
+  DriverForm* form = sheet ? sheet->findChild<DriverForm*>() : nullptr;
+  // Its fields show once its record is in place (an edit opens on a fresh read of the list).
+  if (form) testutil::waitUntil([&] { return form->loaded(); });
+  return form;
 }
 }  // namespace
 
@@ -211,8 +214,10 @@ class DriversTest : public QObject {
     QVERIFY(r.part("photo")->data.startsWith("\xFF\xD8"));
 
     QVERIFY(noSheet(&w.widget));
-    QVERIFY(server->waitFor("GET", kList, 3));
-    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QStringLiteral("علي"));
+    // The create's read of every driver just before it went, then the searched list's reload.
+    QVERIFY(server->waitFor("GET", kList, 4));
+    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QString());
+    QCOMPARE(server->requestsTo("GET", kList).at(3).query.queryItemValue("q"), QStringLiteral("علي"));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تمت إضافة السائق ✅")});
   }
 
@@ -271,7 +276,7 @@ class DriversTest : public QObject {
     QVERIFY(BottomSheet::of(form)->isVisible());
     QCOMPARE(form->vehicleField()->text(), QStringLiteral("كربلاء 1"));
     QVERIFY(form->cancelButton()->isEnabled());
-    QCOMPARE(server->count("GET", kList), 1);
+    QCOMPARE(server->count("GET", kList), 2);  // the read the edit opened on, no reload
   }
 
   // A picture that is gone by the time the save reads it fails the save here; nothing is sent.

@@ -305,7 +305,9 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/racks").first()),
              QStringLiteral(R"({"warehouse_id":4,"name":"رف جديد","status":1})"));
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الرف"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
+    // The create's read of every rack just before it went, then the narrowed list's reload.
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 3; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").at(1).rawQuery, QString());
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().rawQuery, QStringLiteral("warehouse_id=4"));
   }
 

@@ -178,9 +178,10 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches").first()),
              QStringLiteral(R"({"name":" فرع الخبر ","phone":"","email":"","address":"","branchOpeningBalance":"500","status":0})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    // The create's read of the list just before it went, then the list's one reload.
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));
     QTest::qWait(50);
-    QCOMPARE(loads(), 2);
+    QCOMPARE(loads(), 3);
   }
 
   void editLoadsFromListAndPuts() {
@@ -339,7 +340,7 @@ class StaffUsersTest : public QObject, testutil::ScreenTest<StaffUsersScreen, Wi
     QVERIFY(server->waitFor("POST", "/v1/store/staff-users"));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/staff-users").first()),
              QStringLiteral(R"({"name":"ليلى","email":"l@x.test","branch_id":2,"visibility":0,"password":"s3cret99"})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));  // the create's list read, then the reload
     QVERIFY(testutil::toastTexts().contains("تم الحفظ"));
   }
 

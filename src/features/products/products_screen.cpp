@@ -85,6 +85,9 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   };
   config.success = kit::Success::NotFalse;
   config.paging = kit::Paging::Paginator;
+  // The server reads one product alone (its details): a flag or a delete is judged by that read,
+  // whichever page of the list the product stands on.
+  config.recordsAlone = true;
   config.search = kit::Search::OnSubmit;
   config.searchKey = QStringLiteral("q");
   config.onFailure = kit::Show::Notice;

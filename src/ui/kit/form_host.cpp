@@ -707,7 +707,8 @@ QCoro::Task<> FormHost::save() {
       if (!self) co_return;
       m_saving = false;
       redraw();
-      if (landedSince(collection, *id, m_loadedAt)) {
+      // The same edit as the one that landed is done already: the road says so and sends nothing.
+      if (landedSince(collection, *id, m_loadedAt) && !landedAs(reread.key(*request), *request)) {
         auto asking = askResend(this, unknown::olderFormQuestion(), QStringLiteral("حفظ على أي حال"));
         const bool anyway = co_await asking;
         if (!self || !anyway) co_return;

@@ -34,7 +34,7 @@
 using testutil::HeldCheck;
 using testutil::waitUntil;
 
-namespace {
+namespace catalogue_proof {
 
 QCoro::Task<Json> answerOf(QString path) {
   auto reading = ApiClient::getClient()->get(path);
@@ -160,7 +160,8 @@ Case productUnit(qint64 product, bool withPicture) {
           [unitNow, wanted] { return *wanted && unitNow() == *wanted; }};
 }
 
-}  // namespace
+}  // namespace catalogue_proof
+
 
 class CatalogueProofTest : public DemoBackendTest {
   Q_OBJECT
@@ -189,12 +190,12 @@ class CatalogueProofTest : public DemoBackendTest {
     QFETCH(QString, answer);
     QFETCH(bool, proven);
     const QString to = QStringLiteral("اسم جديد ") + QString::fromLatin1(QTest::currentDataTag()).left(12);
-    const Case c = name == "category rename"    ? categoryRename(to, false)
-                   : name == "category picture" ? categoryRename(to, true)
-                   : name == "brand rename"     ? brandRename(to)
-                   : name == "unit rename"      ? unitRename(to)
-                   : name == "product unit"     ? productUnit(3, false)
-                                                : productUnit(4, true);
+    const catalogue_proof::Case c = name == "category rename"    ? catalogue_proof::categoryRename(to, false)
+                   : name == "category picture" ? catalogue_proof::categoryRename(to, true)
+                   : name == "brand rename"     ? catalogue_proof::brandRename(to)
+                   : name == "unit rename"      ? catalogue_proof::unitRename(to)
+                   : name == "product unit"     ? catalogue_proof::productUnit(3, false)
+                                                : catalogue_proof::productUnit(4, true);
     Navigator window;
     window.setLayoutDirection(Qt::RightToLeft);
     kit::FormHost* form = c.open(window, dir);
@@ -216,12 +217,12 @@ class CatalogueProofTest : public DemoBackendTest {
     auto* screen = testutil::showPage(window, {1000, 820}, new UnitsScreen);
     QVERIFY(waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
     const auto edit = [&](const QString& to) -> UnitDialog* {
-      screen->_openUnitDialog(serverRecord(QStringLiteral("/v1/store/units"), 5));
-      auto* dialog = shownForm<UnitDialog>();
+      screen->_openUnitDialog(catalogue_proof::serverRecord(QStringLiteral("/v1/store/units"), 5));
+      auto* dialog = catalogue_proof::shownForm<UnitDialog>();
       if (dialog) dialog->nameCtrl()->setText(to);
       return dialog;
     };
-    const auto unitName = [] { return json::text(json::at(serverRecord(QStringLiteral("/v1/store/units"), 5), "name")); };
+    const auto unitName = [] { return json::text(json::at(catalogue_proof::serverRecord(QStringLiteral("/v1/store/units"), 5), "name")); };
 
     // Held, then stored after the form was left: the list's next load finds it.
     QPointer<UnitDialog> dialog = edit(QStringLiteral("لتر كامل"));
@@ -263,7 +264,7 @@ class CatalogueProofTest : public DemoBackendTest {
     // A new unit held, then stored; the same values again ask, naming it, and "إلغاء" sends nothing.
     const auto add = [&](const QString& named) -> UnitDialog* {
       screen->_openUnitDialog();
-      auto* d = shownForm<UnitDialog>();
+      auto* d = catalogue_proof::shownForm<UnitDialog>();
       if (d) d->nameCtrl()->setText(named);
       return d;
     };
@@ -279,7 +280,7 @@ class CatalogueProofTest : public DemoBackendTest {
     // Its "تحقق" finds it and closes.
     testutil::click(dialog->checkButton());
     QVERIFY(waitUntil([&] { return !dialog; }));
-    QVERIFY(waitUntil([&] { return !screen->loading() && idNamed(screen->rows(), QStringLiteral("صندوق كبير")); }));
+    QVERIFY(waitUntil([&] { return !screen->loading() && catalogue_proof::idNamed(screen->rows(), QStringLiteral("صندوق كبير")); }));
     dialog = add(QStringLiteral("صندوق كبير"));
     QVERIFY(dialog);
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/units 500")}));
@@ -290,7 +291,7 @@ class CatalogueProofTest : public DemoBackendTest {
     QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
     QVERIFY(waitUntil([&] { return dialog && !dialog->saving(); }));
     int named = 0;
-    const Json units = rowsAt(QStringLiteral("/v1/store/units"));
+    const Json units = catalogue_proof::rowsAt(QStringLiteral("/v1/store/units"));
     for (const Json& row : units)
       named += json::text(json::at(row, "name")) == QStringLiteral("صندوق كبير");
     QCOMPARE(named, 1);

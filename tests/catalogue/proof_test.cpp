@@ -175,9 +175,12 @@ class CatalogueProofTest : public DemoBackendTest {
 
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("answer");  // "hold": stored after the client gave up; "cut": its answer cut
+    // "hold": stored after the client gave up; "cut": stored, its answer cut in half; "html": not
+    // stored, answered by a page that is no JSON.
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("proven");
     QTest::newRow("category rename, held") << "category rename" << "hold" << true;
+    QTest::newRow("category rename, not stored") << "category rename" << "html" << false;
     QTest::newRow("category with a picture, held") << "category picture" << "hold" << false;
     QTest::newRow("category with a picture, cut") << "category picture" << "cut" << false;
     QTest::newRow("brand rename, cut") << "brand rename" << "cut" << true;
@@ -189,7 +192,7 @@ class CatalogueProofTest : public DemoBackendTest {
     QFETCH(QString, name);
     QFETCH(QString, answer);
     QFETCH(bool, proven);
-    const QString to = QStringLiteral("اسم جديد ") + QString::fromLatin1(QTest::currentDataTag()).left(12);
+    const QString to = QStringLiteral("اسم جديد ") + QString::fromLatin1(QTest::currentDataTag());
     const catalogue_proof::Case c = name == "category rename"    ? catalogue_proof::categoryRename(to, false)
                    : name == "category picture" ? catalogue_proof::categoryRename(to, true)
                    : name == "brand rename"     ? catalogue_proof::brandRename(to)
@@ -202,10 +205,11 @@ class CatalogueProofTest : public DemoBackendTest {
     QVERIFY(form);
     const HeldCheck seen = answer == "hold"
                                ? testutil::saveHeldThenCheck(*backend, form, c.fault + QStringLiteral(" hold"), c.done)
-                               : testutil::saveAnsweredWith(*backend, form, c.fault + QStringLiteral(" cut"), c.done);
+                               : testutil::saveAnsweredWith(*backend, form, c.fault + QLatin1Char(' ') + answer, c.done);
     QCOMPARE(seen, proven ? HeldCheck::Proven : HeldCheck::Unproven);
-    // The server stored it either way: only what the read could show decides.
-    QVERIFY(waitUntil([&] { return c.stored(); }));
+    // Stored or not, as the fault does; when stored, only what the read could show decides.
+    if (answer == "html") QVERIFY(!c.stored());
+    else QVERIFY(waitUntil([&] { return c.stored(); }));
   }
 
   // A unit's rename held and stored; the list's next load finds it. Another name then goes at once

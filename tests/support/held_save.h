@@ -24,8 +24,9 @@ HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QSt
                             int clientMs = 1500);
 
 // The form's outcome once the demo backend answered its save with `fault` ("METHOD /path cut": the
-// write is stored and its answer cut in half): Proven when the road's read right after showed it
-// (the form closed, `done` shown), Unproven when the form stays held as sent.
+// write is stored and its answer cut in half; "html": nothing is stored and the answer is a page):
+// Proven when the road's read right after showed it (the form closed, `done` shown), Unproven when
+// the form stays held as sent.
 HeldCheck saveAnsweredWith(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done);
 
 }  // namespace testutil

@@ -9,6 +9,7 @@
 #include "features/brands/brands_screen.h"
 #include "features/categories/categories_screen.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/products_screen.h"
 #include "features/units/units_screen.h"
 #include "support/demo_backend_test.h"
 #include "support/fake_image_picker.h"
@@ -210,6 +211,35 @@ class CatalogueProofTest : public DemoBackendTest {
     // Stored or not, as the fault does; when stored, only what the read could show decides.
     if (answer == "html") QVERIFY(!c.stored());
     else QVERIFY(waitUntil([&] { return c.stored(); }));
+  }
+
+  // A product's edit held and left: the products list marks its row, and since no row shows what
+  // was sent (its unit), each load of the list reads that product alone; once stored, the mark goes.
+  void heldProductEditMarksItsRowUntilTheProductIsRead() {
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* list = testutil::showPage(window, {1000, 820}, new ProductsScreen);
+    kit::ListPage* page = list->page();
+    QVERIFY(waitUntil([&] { return !list->list()->loading() && !list->list()->rows().empty(); }, 10000));
+    const qint64 id = kit::idOf(list->list()->rows().front()).value_or(0);
+    QPointer<ProductFormScreen> form = new ProductFormScreen(id);
+    window.pushPage(form);
+    QVERIFY(waitUntil([&] { return form && form->loaded(); }, 10000));
+    form->alertField()->setText(QStringLiteral("37"));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/products/%1 hold").arg(id)}));
+    ApiClient::setTimeouts(1500);
+    testutil::click(form->saveButton());
+    QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 15000));
+    testutil::click(form->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return window.top() == list && !list->list()->loading() && kit::rowUnknown(page, id); }));
+
+    QVERIFY(backend->storeTheHeldWrite());
+    ApiClient::setTimeouts(0);
+    QCOMPARE(json::text(json::at(catalogue_proof::serverRecord(QStringLiteral("/v1/store/products"), id, true), "alert_qty")),
+             QStringLiteral("37"));
+    list->_fetchProducts();
+    QVERIFY(waitUntil([&] { return !list->list()->loading() && !kit::rowUnknown(page, id); }, 10000));
   }
 
   // A unit's rename held and stored; the list's next load finds it. Another name then goes at once

@@ -132,10 +132,14 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
 
     setAnswer(*server, "POST", "/v1/store/payment-types", {{"status", true}, {"message", "تمت الإضافة"}});
     form->findChild<QCheckBox*>("activeSwitch")->setChecked(false);
+    const int before = loads();
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
     QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types").last()), QStringLiteral(R"({"name":"تحويل","status":0})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    // The create's read of the list just before it went, then the list's one reload.
+    QVERIFY(testutil::waitUntil([&] { return loads() == before + 2; }));
+    QTest::qWait(50);
+    QCOMPARE(loads(), before + 2);
     QVERIFY(testutil::toastTexts().contains("تمت الإضافة"));
   }
 
@@ -152,7 +156,7 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     testutil::click(form->findChild<QAbstractButton*>("appBarBack"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
     QTest::qWait(50);
-    QCOMPARE(loads(), 1);
+    QCOMPARE(loads(), 2);  // the read the edit opened on; leaving reloads nothing
 
     QVERIFY(trigger(screen, "بطاقة", "تعديل"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() != screen; }));
@@ -163,7 +167,7 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/payment-types/8"));
     QCOMPARE(paymentVatBody(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 4; }));  // the edit's read, then the reload
   }
 };
 

@@ -82,7 +82,8 @@ class ClassificationTest : public QObject {
   }
   ClassificationSheet* sheet() {
     ClassificationSheet* s = nullptr;
-    testutil::waitUntil([&] { return (s = screen->findChild<ClassificationSheet*>()) && s->isVisible(); });
+    // Shown, and its record loaded (an edit opens on a fresh read of the list first).
+    testutil::waitUntil([&] { return (s = screen->findChild<ClassificationSheet*>()) && s->isVisible() && s->loaded(); });
     return s;
   }
   QString picture(const QString& name) {
@@ -331,14 +332,15 @@ class ClassificationTest : public QObject {
     testutil::click(s->saveButton());
     QVERIFY(server->waitFor("POST", "/v1/store/categories/1"));
     QCOMPARE(s->saveButton()->text(), QString("جارٍ الحفظ..."));
-    QVERIFY(!s->saveButton()->isEnabled() && !s->cancelButton()->isEnabled());
+    // "إلغاء" stays: it waits for the save rather than leaving before it is answered.
+    QVERIFY(!s->saveButton()->isEnabled() && s->cancelButton()->isEnabled());
     server->release(ScriptedAnswer::json({{"message", "invalid"}}, 422));
     QVERIFY(testutil::waitUntil([&] { return !s->saving(); }));
     QVERIFY(s->isVisible());
     QCOMPARE(s->nameField()->text(), QString("مشروبات ساخنة"));
     QVERIFY(s->saveButton()->isEnabled());
     QCOMPARE(testutil::toastTexts(), QStringList{"invalid"});
-    QCOMPARE(server->count("GET", "/v1/store/categories"), 1);
+    QCOMPARE(server->count("GET", "/v1/store/categories"), 2);  // the read before the edit opened, no reload
   }
 
   void deleteOnlyAfterConfirmation() {

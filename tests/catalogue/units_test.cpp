@@ -65,7 +65,12 @@ class UnitsTest : public QObject {
     return nullptr;
   }
   QString state(const QString& name) { return row(name)->findChild<QLabel*>("unitState")->text(); }
-  UnitDialog* dialog() { return topLevel<UnitDialog>("unitDialog"); }
+  // Shown, and its record loaded (an edit opens on a fresh read of the list first).
+  UnitDialog* dialog() {
+    UnitDialog* d = topLevel<UnitDialog>("unitDialog");
+    if (d) testutil::waitUntil([&] { return d->loaded(); });
+    return d;
+  }
 
  private Q_SLOTS:
   void init() {
@@ -157,13 +162,14 @@ class UnitsTest : public QObject {
     server->defer("PUT", "/v1/store/units/7");
     testutil::click(d->saveButton());
     QVERIFY(server->waitFor("PUT", "/v1/store/units/7"));
-    QVERIFY(!d->saveButton()->isEnabled() && !d->cancelButton()->isEnabled() && !d->statusSwitch()->isEnabled());
+    // "إلغاء" stays: it waits for the save rather than leaving before it is answered.
+    QVERIFY(!d->saveButton()->isEnabled() && d->cancelButton()->isEnabled() && !d->statusSwitch()->isEnabled());
     server->release(ScriptedAnswer::raw("down", 503));
     QVERIFY(testutil::waitUntil([&] { return !d->saving(); }));
     QVERIFY(d->isVisible());
     QCOMPARE(d->nameCtrl()->text(), QString("كيلو"));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠ حدث خطأ أثناء الحفظ"});
-    QCOMPARE(server->count("GET", "/v1/store/units"), 1);
+    QCOMPARE(server->count("GET", "/v1/store/units"), 2);  // the read before the dialog opened, no reload
 
     server->clearScripts();  // ends the deferral
     server->onJson("GET", "/v1/store/units", unitsAnswer());
@@ -171,14 +177,14 @@ class UnitsTest : public QObject {
     testutil::click(d->saveButton());
     QVERIFY(server->waitFor("PUT", "/v1/store/units/7", 2));
     QCOMPARE(server->requestsTo("PUT", "/v1/store/units/7").last().body, QByteArray(R"({"unitName":"كيلو","status":1})"));
-    QVERIFY(loaded(2));
+    QVERIFY(loaded(3));
     QCOMPARE(testutil::toastTexts().last(), QString("✔ تم التحديث"));
 
-    // Cancel closes with nothing sent and no reload.
+    // Cancel closes with nothing sent and no reload (the one read is the one before it opened).
     testutil::click(testutil::findButton(row("قطعة"), "تعديل"));
     testutil::click(dialog()->cancelButton());
     QTest::qWait(20);
-    QCOMPARE(server->count("GET", "/v1/store/units"), 2);
+    QCOMPARE(server->count("GET", "/v1/store/units"), 4);
   }
 
   void deleteAsksWithItsOwnButtons() {

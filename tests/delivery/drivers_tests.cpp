@@ -7,6 +7,9 @@
 #include "ui/kit/fields.h"
 #include "support/fake_image_picker.h"
 #include "support/fake_url_launcher.h"
+#include "features/shipping/shipping_companies_screen.h"
+#include "support/demo_backend_test.h"
+#include "support/held_save.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 
@@ -54,7 +57,10 @@ DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
   else
     testutil::click(screen->addButton());
   BottomSheet* sheet = openSheet(&w.widget);
-  return sheet ? sheet->findChild<DriverForm*>() : nullptr;
+  DriverForm* form = sheet ? sheet->findChild<DriverForm*>() : nullptr;
+  // Its fields show once its record is in place (an edit opens on a fresh read of the list).
+  if (form) testutil::waitUntil([&] { return form->loaded(); });
+  return form;
 }
 }  // namespace
 
@@ -211,8 +217,10 @@ class DriversTest : public QObject {
     QVERIFY(r.part("photo")->data.startsWith("\xFF\xD8"));
 
     QVERIFY(noSheet(&w.widget));
-    QVERIFY(server->waitFor("GET", kList, 3));
-    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QStringLiteral("علي"));
+    // The create's read of every driver just before it went, then the searched list's reload.
+    QVERIFY(server->waitFor("GET", kList, 4));
+    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QString());
+    QCOMPARE(server->requestsTo("GET", kList).at(3).query.queryItemValue("q"), QStringLiteral("علي"));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تمت إضافة السائق ✅")});
   }
 
@@ -271,7 +279,7 @@ class DriversTest : public QObject {
     QVERIFY(BottomSheet::of(form)->isVisible());
     QCOMPARE(form->vehicleField()->text(), QStringLiteral("كربلاء 1"));
     QVERIFY(form->cancelButton()->isEnabled());
-    QCOMPARE(server->count("GET", kList), 1);
+    QCOMPARE(server->count("GET", kList), 2);  // the read the edit opened on, no reload
   }
 
   // A picture that is gone by the time the save reads it fails the save here; nothing is sent.
@@ -502,5 +510,76 @@ class DriversTest : public QObject {
   }
 };
 
+// The driver and shipping company saves against the demo backend when no answer comes: done only
+// when the list shows every value sent. A driver's password and photo come back in no read, so a
+// save that sent either stays held; a company's cost comes back as a number however it was written.
+class DeliveryProofTest : public DemoBackendTest {
+  Q_OBJECT
+  template <typename Form>
+  static Form* openedForm(Window& w) {
+    BottomSheet* sheet = openSheet(&w.widget);
+    Form* form = sheet ? sheet->findChild<Form*>() : nullptr;
+    if (form) testutil::waitUntil([&] { return form->loaded(); });
+    return form;
+  }
+
+ private Q_SLOTS:
+  void cleanup() { backend->endFaults(); }
+
+  void unansweredSaveIsDoneOnlyWhenAReadShowsIt_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("password");  // drivers only
+    QTest::addColumn<bool>("proven");
+    QTest::newRow("driver vehicle, held") << "POST /v1/store/drivers/2 hold" << QString() << true;
+    QTest::newRow("driver password, held") << "POST /v1/store/drivers/2 hold" << "pass1234" << false;
+    QTest::newRow("driver password, cut") << "POST /v1/store/drivers/2 cut" << "pass5678" << false;
+    QTest::newRow("company cost, held") << "PUT /v1/store/shipping-companies/2 hold" << QString() << true;
+    QTest::newRow("company cost, cut") << "PUT /v1/store/shipping-companies/2 cut" << QString() << true;
+  }
+  void unansweredSaveIsDoneOnlyWhenAReadShowsIt() {
+    QFETCH(QString, fault);
+    QFETCH(QString, password);
+    QFETCH(bool, proven);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    Window w(1000);
+    kit::FormHost* form = nullptr;
+    QString done;
+    if (fault.contains(QStringLiteral("drivers"))) {
+      auto* screen = w.open(new DriversScreen);
+      QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000));
+      QVERIFY(testutil::waitUntil([&] { return screen->findChildren<QToolButton*>(QStringLiteral("editButton")).size() > 1; }));
+      testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("editButton")).at(1));
+      auto* driver = openedForm<DriverForm>(w);
+      QVERIFY(driver);
+      driver->vehicleField()->setText(QStringLiteral("البصرة ") + QString::number(tag.size()) + tag.left(6));
+      driver->passwordField()->setText(password);
+      form = driver;
+      done = QStringLiteral("تم تعديل السائق ✅");
+    } else {
+      auto* screen = w.open(new ShippingCompaniesScreen);
+      QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }, 10000));
+      // The second company's edit button.
+      QList<QAbstractButton*> edits;
+      QVERIFY(testutil::waitUntil([&] {
+        edits.clear();
+        for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
+          if (b->isVisible() && (b->toolTip() == QStringLiteral("تعديل") || b->text() == QStringLiteral("تعديل"))) edits.append(b);
+        return edits.size() > 1;
+      }));
+      testutil::click(edits.at(1));
+      auto* company = openedForm<ShippingCompanyForm>(w);
+      QVERIFY(company);
+      // Sent as 4250.0; the list gives back 4250.
+      company->costField()->setText(tag.endsWith(QStringLiteral("cut")) ? QStringLiteral("4250") : QStringLiteral("3750"));
+      form = company;
+      done = QStringLiteral("✔ تم تعديل الشركة");
+    }
+    const testutil::HeldCheck seen = fault.endsWith(QStringLiteral("hold")) ? testutil::saveHeldThenCheck(*backend, form, fault, done)
+                                                                            : testutil::saveAnsweredWith(*backend, form, fault, done);
+    QCOMPARE(seen, proven ? testutil::HeldCheck::Proven : testutil::HeldCheck::Unproven);
+  }
+};
+
 KESTROVA_TEST(DriversTest)
+KESTROVA_TEST(DeliveryProofTest)
 #include "drivers_tests.moc"

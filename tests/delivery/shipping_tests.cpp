@@ -21,7 +21,10 @@ ShippingCompanyForm* openShippingForm(Window& w, ShippingCompaniesScreen** scree
   if (!testutil::waitUntil([&] { return !screen->loading(); })) return nullptr;
   testutil::click(opener.isEmpty() ? screen->addButton() : testutil::findButton(screen, opener));
   BottomSheet* sheet = openSheet(&w.widget);
-  return sheet ? sheet->findChild<ShippingCompanyForm*>() : nullptr;
+  ShippingCompanyForm* form = sheet ? sheet->findChild<ShippingCompanyForm*>() : nullptr;
+  // Its fields show once its record is in place (an edit opens on a fresh read of the list).
+  if (form) testutil::waitUntil([&] { return form->loaded(); });
+  return form;
 }
 Json twoRows() {
   return Json{{"status", true},
@@ -210,7 +213,7 @@ class ShippingTest : public QObject {
     QVERIFY(sheet->isVisible());
     QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
     QVERIFY(form->saveButton()->isEnabled());
-    QCOMPARE(server->count("GET", kShippingList), 1);
+    QCOMPARE(server->count("GET", kShippingList), 2);  // the read the edit opened on, no reload
   }
 
   void deleteAsksThenReloadsOnlyOnSuccess() {
@@ -274,7 +277,7 @@ class ShippingTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", kShippingList), 1);
+    QCOMPARE(server->count("GET", kShippingList), 2);  // the read the edit opened on, no reload
   }
 };
 

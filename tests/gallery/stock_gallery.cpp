@@ -8,7 +8,11 @@
 #include "features/stock/stock_details_screen.h"
 #include "features/stock/stock_screen.h"
 #include "features/stock/warehouses_screen.h"
+#include "core/api_client.h"
+#include "features/stock/stock_records.h"
 #include "support/demo_backend.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/write_road.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
 #include "ui/navigator.h"
@@ -88,9 +92,39 @@ void pressHeldSave(GalleryContext& g) {
   if (auto* form = g.window->findChild<Form*>()) testutil::click(form->saveButton());
 }
 
+// A batch added to the first product while the demo backend holds it past the client's time-out,
+// the form left as sent: the list read again and marks the product until a load reads its batches.
+void heldBatchAdd(GalleryContext& g) {
+  auto* list = g.window->findChild<StockScreen*>();
+  DemoBackend* backend = galleryBackend();
+  if (!list || !backend || list->rows().empty()) return;
+  const Json product = list->rows().front();
+  const qint64 id = lenient::integerOrZero(json::at(product, "id"));
+  backend->setFaults({QStringLiteral("POST /v1/store/stocks/add-batch hold")});
+  ApiClient::setTimeouts(1500);
+  list->openAddBatch(product);
+  AddStockBatchScreen* form = nullptr;
+  testutil::waitUntil([&] { return (form = g.window->findChild<AddStockBatchScreen*>()) && form->loaded(); }, 8000);
+  if (form) {
+    fillBatch(g);
+    // A batch of its own each time: the same values again would be asked about as already stored.
+    static int shot = 0;
+    testutil::findField(form, QStringLiteral("رقم الدفعة"))->setText(QStringLiteral("B-2026-1%1").arg(++shot, 2, 10, QLatin1Char('0')));
+    testutil::click(form->saveButton());
+    QPointer<AddStockBatchScreen> held(form);
+    testutil::waitUntil([held] { return held && held->outcomeUnknown() && !held->saving(); }, 8000);
+    if (held) held->finish(false);
+  }
+  testutil::waitUntil([list, id] { return !list->loading() && kit::unknownCreateIn(stock::batchesKey(id)); }, 8000);
+  testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }, 8000);
+  backend->endFaults();
+}
+
 }  // namespace
 
 static GalleryRegistrar stockShots({
+    {QStringLiteral("stock_list_batch_unknown"), pushed<StockScreen>([] { return new StockScreen; }), {1280, 400},
+     loadedWithRows<StockScreen>, heldBatchAdd, true, kLaptopSizes},
     {QStringLiteral("stock_list"), pushed<StockScreen>([] { return new StockScreen; }), {1280, 900, 400},
      loadedWithRows<StockScreen>},
     {QStringLiteral("stock_list_low"), pushed<StockScreen>([] { return new StockScreen; }), {900, 400},

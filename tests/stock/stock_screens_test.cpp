@@ -13,6 +13,8 @@
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/unknown_outcome.h"
+#include "core/api_client.h"
 #include "ui/toggle_switch.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 
 using namespace stocktest;
 
@@ -305,7 +308,9 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/racks").first()),
              QStringLiteral(R"({"warehouse_id":4,"name":"رف جديد","status":1})"));
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الرف"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 2; }));
+    // The create's read of every rack just before it went, then the narrowed list's reload.
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 3; }));
+    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").at(1).rawQuery, QString());
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().rawQuery, QStringLiteral("warehouse_id=4"));
   }
 
@@ -426,6 +431,37 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     // Rack 7 is not among the racks loaded, and still goes.
     QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/shelves/3").first()),
              QStringLiteral(R"({"warehouse_id":4,"name":"رف داخلي","status":1,"rack_ids":[7,9]})"));
+  }
+
+  // A shelf's rack links read back with its other values: an edit whose answer never came is found
+  // only once the list shows the links it sent, not by its name and status alone.
+  void unansweredShelfEditIsFoundByItsRackLinks() {
+    auto* screen = open(new ShelvesScreen);
+    QVERIFY(triggerCardItem(screen, "رف داخلي", "تعديل"));
+    auto* form = pushedForm<ShelfFormScreen>(screen);
+    QVERIFY(form && form->loaded());
+    QPointer<ShelfFormScreen> held(form);
+    form->rackBox(9)->setChecked(true);
+    ApiClient::setTimeouts(1500);
+    server->defer("PUT", "/v1/store/shelves/3");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::waitUntil([&] { return held && !held->saving() && held->outcomeUnknown(); }, 10000));
+    ApiClient::setTimeouts(20000);
+    const auto listed = [&](const char* links) {
+      setAnswer(*server, "GET", "/v1/store/shelves",
+                ok(json::parse(QStringLiteral(R"([{"id":3,"name":"رف داخلي","warehouse_id":4,"status":1,"rack_ids":%1}])")
+                                   .arg(QLatin1String(links)).toUtf8())));
+    };
+    // The name and the status are as sent; the links are not yet.
+    listed("[5,7]");
+    testutil::click(held->checkButton());
+    QVERIFY(testutil::waitUntil([&] { return !held->saving() && held->findChild<QLabel*>("unknownOutcomeNote")->text() == kit::unknown::notFoundNote(); }));
+    QVERIFY(held->isVisible());
+    listed("[\"7\",5,9]");
+    testutil::click(held->checkButton());
+    QVERIFY(testutil::waitUntil([&] { return !held || !held->isVisible(); }));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    server->releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }
 
   // A lookup that failed (a 500, an unreadable list) is no empty store: the form says so with a

@@ -13,6 +13,7 @@
 #include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/unknown_outcome.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -178,9 +179,10 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/branches").first()),
              QStringLiteral(R"({"name":" فرع الخبر ","phone":"","email":"","address":"","branchOpeningBalance":"500","status":0})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    // The create's read of the list just before it went, then the list's one reload.
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));
     QTest::qWait(50);
-    QCOMPARE(loads(), 2);
+    QCOMPARE(loads(), 3);
   }
 
   void editLoadsFromListAndPuts() {
@@ -339,7 +341,7 @@ class StaffUsersTest : public QObject, testutil::ScreenTest<StaffUsersScreen, Wi
     QVERIFY(server->waitFor("POST", "/v1/store/staff-users"));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/staff-users").first()),
              QStringLiteral(R"({"name":"ليلى","email":"l@x.test","branch_id":2,"visibility":0,"password":"s3cret99"})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));  // the create's list read, then the reload
     QVERIFY(testutil::toastTexts().contains("تم الحفظ"));
   }
 
@@ -402,6 +404,30 @@ class StaffUsersTest : public QObject, testutil::ScreenTest<StaffUsersScreen, Wi
       testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
       QVERIFY(testutil::waitUntil([&] { return !closing || !closing->isVisible(); }));
     }
+  }
+
+  // A row that gives the user's branch only as its `branch` object still shows every value an edit
+  // sent: an edit whose answer never came is found there, and the sheet closes.
+  void unansweredEditIsFoundThroughTheBranchObject() {
+    open();
+    QVERIFY(trigger(screen, "أحمد", "تعديل"));
+    auto* form = openForm<StaffUserForm>();
+    QVERIFY(form);
+    QPointer<StaffUserForm> held(form);
+    testutil::findField(form, "اسم الموظف")->setText(QStringLiteral("أحمد علي"));
+    ApiClient::setTimeouts(1500);
+    server->defer("PUT", "/v1/store/staff-users/5");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    QVERIFY(testutil::waitUntil([&] { return held && !held->saving() && held->outcomeUnknown(); }, 10000));
+    ApiClient::setTimeouts(20000);
+    // The server stored it after all.
+    Json stored = users;
+    stored[0]["name"] = "أحمد علي";
+    setAnswer(*server, "GET", "/v1/store/staff-users", ok(stored));
+    testutil::click(held->checkButton());
+    QVERIFY(testutil::waitUntil([&] { return !held || !held->isVisible(); }));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    server->releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }
 
   void deleteConfirmsWithTitle() {

@@ -176,7 +176,7 @@ class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsSc
     QCOMPARE(contentPartLines(server->requestsTo("POST", "/v1/store/ads").first()),
              (QStringList{"title= عرض الصيف ", "description=  سطر ", "link=", "position=bottom", "status=1",
                           "image file ad.jpg image/jpeg"}));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));  // the create's list read, then the reload
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الإعلان"));
 
     // A missing status opens switched on; "side" opens as "top".
@@ -189,7 +189,8 @@ class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsSc
     QVERIFY(server->waitFor("PUT", "/v1/store/ads/3"));
     const RecordedRequest put = server->requestsTo("PUT", "/v1/store/ads/3").first();
     QCOMPARE(contentPartLines(put), (QStringList{"title=جديد", "description=", "link=https://x.test", "position=top", "status=1"}));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
+    // The read the edit opened on, then the reload after the save.
+    QVERIFY(testutil::waitUntil([&] { return loads() == 5 && !screen->loading(); }));
   }
 
   // A picked picture not yet saved is work, as typing is; a file that is not a picture is refused
@@ -283,7 +284,8 @@ class StorePagesTest : public QObject, testutil::ScreenTest<StorePagesScreen, Wi
     QVERIFY(server->waitFor("POST", "/v1/store/pages"));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/pages").first()),
              QStringLiteral(R"({"title":"Return Policy!","slug":"return-policy-x","content":" <h3>Return</h3><ul><li>7 days</li></ul>\n","is_active":0,"show_in_product":0})"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/pages") == 2; }));
+    // The create's list read, then the reload.
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/pages") == 3; }));
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الصفحة"));
   }
 

@@ -6,6 +6,7 @@
 #include "platform/image_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -449,8 +450,11 @@ QCoro::Task<> ProductFormScreen::_loadDropdowns() {
 
 QCoro::Task<bool> ProductFormScreen::_loadProduct() {
   QPointer<ProductFormScreen> self(this);
-  const ApiResult result = co_await ApiClient::getClient()->get(collections::products() + QLatin1Char('/') + numtext::integer(*m_id));
+  const QString path = collections::products() + QLatin1Char('/') + numtext::integer(*m_id);
+  const ApiResult result = co_await ApiClient::getClient()->get(path);
   if (!self) co_return false;
+  // What the server holds settles an earlier save of this product whose answer never came.
+  if (!result.ok() && result.error().hasAnswer() && result.error().status == 404) kit::sawRecord(path, nullptr);
   if (!result.ok()) {
     showToast(this, QStringLiteral("خطأ في تحميل المنتج"), false);
     co_return false;
@@ -460,6 +464,7 @@ QCoro::Task<bool> ProductFormScreen::_loadProduct() {
     showToast(this, QStringLiteral("تعذر تحميل المنتج"), false);
     co_return false;
   }
+  kit::sawRecord(path, &json::at(result.body(), "data"));
   fill(ProductDetail::from(json::at(result.body(), "data")));
   co_return true;
 }
@@ -588,10 +593,32 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   w.isFeatured = m_flags[2]->isChecked();
   for (StockRowCard* row : m_rows) w.stocks.append(row->values());
   w.pictures = m_pictures;
+  // A batch's purchase price may come back as `productPurchasePrice` when `exclusive_price` is absent.
+  for (int i = 0; i < m_rows.size(); ++i)
+    readsBack(QStringLiteral("stocks[%1][exclusive_price]").arg(i), [i](const Json& record) -> std::optional<Json> {
+      const Json& batch = json::at(json::at(record, "stocks"), std::size_t(i));
+      if (!batch.is_object()) return std::nullopt;
+      for (const char* key : {"exclusive_price", "productPurchasePrice"})
+        if (!json::at(batch, key).is_null()) return json::at(batch, key);
+      return std::nullopt;
+    });
   ApiRequest request;
   request.method = "POST";
   // An edit is a plain POST to the product's path, with no method override.
   request.path = m_id ? collections::products() + QLatin1Char('/') + numtext::integer(*m_id) : collections::products();
   request.form = w.body();
   return request;
+}
+
+kit::FormHost::SavedList ProductFormScreen::savedList(const ApiRequest& sent) const {
+  // The catalogue is paged and may be large: the rows that could be this product are those the
+  // server finds by its name. An edit is proven by the product's own read, which shows every value
+  // the save sends (its unit, its batches' prices), not by a row of the list.
+  QString name;
+  if (sent.form)
+    for (const FormPart& part : sent.form->parts())
+      if (!part.isFile() && part.name == QLatin1String("productName")) name = part.value.trimmed();
+  const QueryItems byName{{QStringLiteral("q"), name}};
+  return {collections::products(), [byName]() { return kit::readEveryPage(collections::products(), byName); },
+          collections::products()};
 }

@@ -90,6 +90,7 @@ class ProductFormScreen final : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  SavedList savedList(const ApiRequest& sent) const override;
 
  private:
   QCoro::Task<> _loadDropdowns();

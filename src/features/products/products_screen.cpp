@@ -14,11 +14,13 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -85,6 +87,9 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   };
   config.success = kit::Success::NotFalse;
   config.paging = kit::Paging::Paginator;
+  // The server reads one product alone (its details): a flag or a delete is judged by that read,
+  // whichever page of the list the product stands on.
+  config.recordsAlone = true;
   config.search = kit::Search::OnSubmit;
   config.searchKey = QStringLiteral("q");
   config.onFailure = kit::Show::Notice;
@@ -98,6 +103,9 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   m_page->setDelegate(new kit::RowDelegate(
       kRowHeight, [this](QPainter* p, const QRect& r, const Json& row, bool hovered) { paintRow(p, r, row, hovered); },
       [this](const Json& row, int, const QPoint& at, const QRect& r) { clickRow(row, at, r); }));
+  // After the page has judged the rows it loaded.
+  connect(list(), &kit::RemoteList::rowsReset, this, [this] { readMarkedProducts(0, int(list()->allRows().size())); });
+  connect(list(), &kit::RemoteList::rowsAppended, this, [this](int first, int count) { readMarkedProducts(first, count); });
   QPushButton* add = m_page->setAdd(QString(), [this] { _openForm(); });
   add->setToolTip(QStringLiteral("إضافة منتج"));
   add->setAccessibleName(QStringLiteral("إضافة منتج"));
@@ -170,6 +178,15 @@ void ProductsScreen::setScope(const QString& scope) {
 }
 
 void ProductsScreen::_fetchProducts() { m_page->reload(); }
+
+void ProductsScreen::readMarkedProducts(int first, int count) {
+  const Json& rows = list()->allRows();
+  for (int i = std::max(first, 0); i < first + count && i < int(rows.size()); ++i) {
+    const std::optional<qint64> id = kit::idOf(rows[std::size_t(i)]);
+    const QString key = id ? kit::recordKey(collections::products(), *id) : QString();
+    if (id && kit::unknownAt(key)) kit::readTarget(key);
+  }
+}
 
 // ----- rows --------------------------------------------------------------------------------------
 

@@ -55,6 +55,9 @@ class ProductsScreen final : public QWidget {
   void showMenu(const Json& row, const QPoint& globalPos);
   const QImage* picture(const QString& url);
   QCoro::Task<> fetchPicture(QString url);
+  // An edit whose answer never came shows in no row of the list (a row has no unit, no batches):
+  // each of the rows `first`.. `first + count` so marked has its product read alone.
+  void readMarkedProducts(int first, int count);
 
   kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;

@@ -331,6 +331,8 @@ ClassificationSheet::ClassificationSheet(const ClassificationKind& kind, std::op
   m_status->setChecked(sheetFlag(rec, "status", true));
   fields()->addWidget(m_status);
   serverField(m_kind.nameField, m_name);
+  // The name goes under a key of its own and comes back in the list as `name`.
+  readsBack(m_kind.nameField, QStringLiteral("name"));
 }
 
 QLineEdit* ClassificationSheet::nameField() const { return m_name->edit(); }

@@ -222,14 +222,32 @@ kit::FormHost::SavedList AddStockBatchScreen::savedList(const ApiRequest&) const
 }
 
 std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(const ApiRequest& sent) const {
-  // A batch of the warehouse and quantity sent, with the batch number sent when one was typed.
+  // A batch that gives back what was sent as the batch rows show it: its warehouse (by id, else by
+  // the name the form offered), its quantity and purchase price, and the batch number and dates
+  // when they were typed (the server names a batch left without a number). Prices of sale are the
+  // product's, changed or not by the server's own rule: they prove nothing of the batch.
   const Json batch = sent.json ? json::at(*sent.json, "stock") : Json();
   const std::optional<qint64> warehouse = kit::idOf(json::at(batch, "warehouse_id"));
+  QString warehouseName;
+  for (const LookupItem& item : m_warehouses)
+    if (warehouse && item.id == warehouse) warehouseName = item.name.trimmed();
   const double quantity = lenient::number(json::at(batch, "productStock"));
-  const QString number = json::text(json::at(batch, "batch_no")).trimmed();
-  return [warehouse, quantity, number](const Json& row) {
-    if (!number.isEmpty() && json::text(json::at(row, "batch_no")).trimmed() != number) return false;
-    if (warehouse && kit::idOf(json::at(row, "warehouse_id")) != warehouse) return false;
+  const double purchase = lenient::number(json::at(batch, "exclusive_price"));
+  QList<QPair<const char*, QString>> typed;
+  for (const char* key : {"batch_no", "mfg_date", "expire_date"}) {
+    const QString value = json::text(json::at(batch, key)).trimmed();
+    if (!value.isEmpty()) typed.append({key, value});
+  }
+  return [warehouse, warehouseName, quantity, purchase, typed](const Json& row) {
+    for (const auto& [key, value] : typed)
+      if (json::text(json::at(row, key)).trimmed() != value) return false;
+    if (!json::at(row, "warehouse_id").is_null()) {
+      if (kit::idOf(json::at(row, "warehouse_id")) != warehouse) return false;
+    } else if (json::text(json::at(row, "warehouse")).trimmed() != warehouseName) {
+      return false;
+    }
+    const Json& bought = json::at(row, "productPurchasePrice");
+    if (!bought.is_null() && std::abs(lenient::number(bought) - purchase) > 0.005) return false;
     return std::abs(lenient::number(json::at(row, "productStock")) - quantity) < 1e-9;
   };
 }

@@ -77,13 +77,15 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
 }
 
 void StockDetailsScreen::redraw() {
-  stockui::redrawDetails(m_body, m_scroll, m_loading, m_failure, QStringLiteral("stockDetailsContent"), [this] {
+  QPointer<kit::UnknownNote> unsure;
+  stockui::redrawDetails(m_body, m_scroll, m_loading, m_failure, QStringLiteral("stockDetailsContent"), [this, &unsure] {
     // A batch added to this product without an answer, until a load shows it.
-    auto* unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على إضافة مخزون لهذا المنتج؛ ربما تمت الإضافة. يتم التحقق عند كل تحديث"));
+    unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على إضافة مخزون لهذا المنتج؛ ربما تمت الإضافة. يتم التحقق عند كل تحديث"));
     unsure->setObjectName(QStringLiteral("batchUnknownNote"));
-    kit::showWhile(unsure, [key = stock::batchesKey(m_productId)] { return kit::unknownCreateIn(key); });
     return QList<QWidget*>{_headerCard(), unsure, _figures(), _infoCard(), _batchesCard()};
   });
+  // Only once it stands in the page: shown before, it would be a window of its own.
+  if (unsure) kit::showWhile(unsure, [key = stock::batchesKey(m_productId)] { return kit::unknownCreateIn(key); });
 }
 
 QWidget* StockDetailsScreen::_headerCard() {

@@ -10,6 +10,7 @@
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +28,18 @@ using namespace stockui;
 
 namespace {
 KESTROVA_REGISTER_SCREEN("stock", [] { return new StockScreen; });
+
+// One product's batches as the server holds them, told to the memory of unknown outcomes. It needs
+// no screen: it may end after the list is gone.
+QCoro::Task<> readBatches(qint64 productId) {
+  auto reading = ApiClient::getClient()->get(collections::stocks() + QLatin1Char('/') + QString::number(productId));
+  const ApiResult r = co_await reading;
+  if (!r.ok() || !envelope::statusTrue(r.body())) co_return;
+  const Json& data = json::at(r.body(), "data");
+  const Json& stocks = json::at(data, "stocks");
+  if (!data.is_object() || (!stocks.is_null() && !stocks.is_array())) co_return;
+  kit::sawRows(stock::batchesKey(productId), stocks.is_array() ? stocks : Json::array(), true);
+}
 }  // namespace
 
 StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
@@ -55,6 +69,7 @@ StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
   connect(m_page->list(), &kit::RemoteList::answered, this, &StockScreen::applyAnswer);
   connect(m_page->list(), &kit::RemoteList::rowsReset, this, [this] {
     m_count->setText(QStringLiteral("عدد العناصر: ") + QString::number(m_page->list()->count()));
+    readMarkedBatches();
   });
   // The count is a figure of the answer too: none while loading or after a failed load.
   connect(m_page->list(), &kit::RemoteList::stateChanged, this, [this](kit::RemoteList::State state) {
@@ -66,6 +81,12 @@ StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
 bool StockScreen::loading() const { return m_page->list()->loading(); }
 const Json& StockScreen::rows() const { return m_page->list()->rows(); }
 void StockScreen::_loadStock() { m_page->reload(); }
+
+void StockScreen::readMarkedBatches() {
+  for (const Json& row : m_page->list()->allRows())
+    if (const std::optional<qint64> id = stock::toInt(json::at(row, "id")); id && kit::unknownCreateIn(stock::batchesKey(*id)))
+      readBatches(*id);
+}
 
 void StockScreen::applyAnswer(const Json& answer) {
   // A refusal shows the failure panel, and the figures hide with it.
@@ -191,6 +212,13 @@ QWidget* StockScreen::_stockItem(const Json& row) {
   if (low) flow->addWidget(pill(QStringLiteral("Low Stock"), QStringLiteral("warning"), Palette::danger, QStringLiteral("lowPill")));
   texts->addWidget(pills);
   line->addLayout(texts, 1);
+  if (const std::optional<qint64> id = stock::toInt(json::at(row, "id"))) {
+    // A batch added to this product without an answer, until a read of its batches shows it.
+    auto* unsure = new kit::UnknownNote(tap, QStringLiteral("لم يصل رد الخادم على إضافة مخزون لهذا المنتج؛ ربما تمت الإضافة. يتم التحقق عند كل تحديث"));
+    unsure->setObjectName(QStringLiteral("batchUnknownNote"));
+    texts->addWidget(unsure);
+    kit::showWhile(unsure, [key = stock::batchesKey(*id)] { return kit::unknownCreateIn(key); });
+  }
   auto* chevron = new QLabel;
   chevron->setPixmap(appIconPixmap(QStringLiteral("chevron_left"), 22, Palette::muted));
   line->addWidget(chevron, 0, Qt::AlignVCenter);

@@ -37,6 +37,9 @@ class StockScreen final : public QWidget {
   QWidget* _stockItem(const Json& row);
   void applyAnswer(const Json& answer);
   void showFigures();
+  // Reads the batches of each listed product whose batch add went unanswered, so that the memory
+  // judges it (the rows here show totals, not batches).
+  void readMarkedBatches();
 
   kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;

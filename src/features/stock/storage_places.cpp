@@ -8,6 +8,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -80,6 +81,8 @@ QCoro::Task<Collection> loadCollection(QString path) {
   const Json& data = json::at(r.body(), "data");
   if (data.is_null()) c.rows = Json::array();
   else if (data.is_array()) c.rows = data;
+  // The whole collection, with no search or filter: what it lists settles earlier writes to it.
+  if (c.accepted && c.rows) kit::sawRows(path, *c.rows, true);
   co_return c;
 }
 

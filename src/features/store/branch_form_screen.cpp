@@ -1,6 +1,7 @@
 #include "features/store/branch_form_screen.h"
 
 #include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/theme.h"
@@ -98,6 +99,8 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
     showToast(this, QStringLiteral("فشل تحميل بيانات الفرع"), false);
     co_return false;
   }
+  // The whole list: what it holds settles earlier writes to the branches.
+  if (data.is_array()) kit::sawRows(collections::branches(), data, true);
   // Only an id sent as a number matches; a branch that is not in the list cannot be edited here,
   // since saving the empty form would blank the server's record.
   const Json* found = nullptr;

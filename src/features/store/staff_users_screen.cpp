@@ -214,6 +214,15 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
   serverField(QStringLiteral("name"), m_name);
   serverField(QStringLiteral("email"), m_email);
   serverField(QStringLiteral("password"), m_password);
+  // The branch goes as `branch_id`; a row gives it back as its `branch` object, else `branch_id`,
+  // and says "none" with either key null. A row with neither shows nothing of it.
+  readsBack(QStringLiteral("branch_id"), [](const Json& row) -> std::optional<Json> {
+    const Json& branch = json::at(row, "branch");
+    if (branch.is_object()) return json::at(branch, "id");
+    if (json::has(row, "branch_id")) return json::at(row, "branch_id");
+    if (row.is_object() && (row.contains("branch") || row.contains("branch_id"))) return Json(nullptr);
+    return std::nullopt;
+  });
 }
 
 void StaffUserForm::rebuildBranches() {

@@ -83,6 +83,8 @@ VatFormScreen::VatFormScreen(std::optional<Json> record, QWidget* parent)
   renderType();
   serverField(QStringLiteral("name"), m_name);
   serverField(QStringLiteral("rate"), m_rate);
+  // A group's members go as `vat_ids` and come back as the ids of its `sub_vat`.
+  readsBack(QStringLiteral("vat_ids"), QStringLiteral("sub_vat[].id"));
 }
 
 QCoro::Task<bool> VatFormScreen::loadRecord() {

@@ -227,19 +227,14 @@ UnitDialog::UnitDialog(std::optional<Json> unit)
   m_status->setChecked(m_unit ? unitActive(*m_unit) : false);
   tileRow->addWidget(m_status);
   fields()->addWidget(tile);
+  // The name goes as `unitName` and comes back in the list as `name`.
+  readsBack(QStringLiteral("unitName"), QStringLiteral("name"));
 }
 
 bool UnitDialog::validate() {
   if (!m_nameCtrl->text().trimmed().isEmpty()) return true;
   showToast(parentWidget() ? parentWidget() : this, QStringLiteral("❗ الاسم مطلوب"), false);
   return false;
-}
-
-std::function<bool(const Json& row)> UnitDialog::savedRecordMatcher(const ApiRequest& sent) const {
-  // The list gives the name back under another key than the one sent.
-  const QString name = sent.json ? json::text(json::at(*sent.json, "unitName")).trimmed() : QString();
-  const bool active = sent.json && lenient::flag(json::at(*sent.json, "status"));
-  return [name, active](const Json& row) { return !name.isEmpty() && unitName(row).trimmed() == name && unitActive(row) == active; };
 }
 
 std::optional<ApiRequest> UnitDialog::saveRequest() {

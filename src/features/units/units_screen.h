@@ -47,8 +47,6 @@ class UnitDialog final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
-  // The list gives the sent `unitName` back as `name`.
-  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
 
  private:
   std::optional<Json> m_unit;

@@ -453,6 +453,21 @@ std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiReque
   };
 }
 
+namespace {
+// How a row found stored by a create is named in the question before the same create goes again:
+// the first text sent that is no number, as the row gives it back (a name, a title).
+std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& values, const Readers& readers) {
+  return [values, readers](const Json& row) {
+    for (const SentValue& v : values) {
+      const QString text = !v.file && v.value.is_string() ? plainText(v.value) : QString();
+      if (text.isEmpty() || numtext::parseUserNumber(text)) continue;
+      if (const std::optional<Json> held = readBack(readers, row, v.key); held && !held->is_null()) return plainText(*held);
+    }
+    return QString();
+  };
+}
+}  // namespace
+
 Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
   const QList<SentValue> values = sentValues(sent);
   const Readers readers = m_readers;
@@ -664,6 +679,7 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
         else if (!part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
       }
     Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
+    r.describedBy(savedRowName(sentValues(request), m_readers));
     return r.listedBy(list.read).shownBy(shown, true).in(this);
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {
@@ -707,7 +723,8 @@ QCoro::Task<> FormHost::save() {
       if (!self) co_return;
       m_saving = false;
       redraw();
-      if (landedSince(collection, *id, m_loadedAt)) {
+      // The same edit as the one that landed is done already: the road says so and sends nothing.
+      if (landedSince(collection, *id, m_loadedAt) && !landedAs(reread.key(*request), *request)) {
         auto asking = askResend(this, unknown::olderFormQuestion(), QStringLiteral("حفظ على أي حال"));
         const bool anyway = co_await asking;
         if (!self || !anyway) co_return;

@@ -316,6 +316,12 @@ bool sameRequest(const ApiRequest& a, const ApiRequest& b) {
   return true;
 }
 
+// Whether `now` means what `earlier` meant (see Reread::sameWhen).
+bool sameWrite(const Reread& reread, const ApiRequest& earlier, const ApiRequest& now) {
+  if (reread.change() == Change::Create) return true;
+  return sameRequest(earlier, now);
+}
+
 }  // namespace
 
 class Outcomes final {
@@ -589,6 +595,12 @@ class Outcomes final {
     return false;
   }
 
+  bool landedAs(const QString& key, const ApiRequest& request) const {
+    const EntryPtr e = find(key);
+    if (!e || !e->landedUnseen || !e->last || !e->reread) return false;
+    return e->reread->m_same ? e->reread->m_same(*e->last, request) : sameWrite(*e->reread, *e->last, request);
+  }
+
   std::optional<ApiRequest> heldWrite(const QString& key) const {
     for (const EntryPtr& e : m_entries)
       if (e->unknown && e->key == key) return e->last;
@@ -653,16 +665,6 @@ QWidget* Outcomes::screenOf(QWidget* sender, const Reread& reread) {
     if (qobject_cast<Navigator*>(w->parentWidget())) return w;
   return sender ? sender->window() : nullptr;
 }
-
-namespace {
-
-// Whether `now` means what `earlier` meant (see Reread::sameWhen).
-bool sameWrite(const Reread& reread, const ApiRequest& earlier, const ApiRequest& now) {
-  if (reread.change() == Change::Create) return true;
-  return sameRequest(earlier, now);
-}
-
-}  // namespace
 
 QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread reread) {
   QPointer<QWidget> self(sender);
@@ -793,6 +795,7 @@ bool unknownAt(const QString& key) { return Outcomes::instance().unknownAt(key);
 bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instance().unknownRow(collection, id); }
 bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
+bool landedAs(const QString& key, const ApiRequest& request) { return Outcomes::instance().landedAs(key, request); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }

@@ -239,6 +239,9 @@ bool unknownCreateIn(const QString& collection);
 // Whether any write that shows in the rows of `collection` has one (a message among a
 // conversation's, a create).
 bool unknownIn(const QString& collection);
+// Whether the write of `key` was found landed by a read the user was not shown and `request` is
+// that same write again (a form saving what already landed: it is done, nothing to ask).
+bool landedAs(const QString& key, const ApiRequest& request);
 // The write of `key` as it went, while its outcome is unknown (a screen opened again offers to
 // check it or to send it again).
 std::optional<ApiRequest> heldWrite(const QString& key);

@@ -1,0 +1,66 @@
+#include "support/held_save.h"
+
+#include "core/api_client.h"
+#include "support/widget_helpers.h"
+#include "ui/kit/form_host.h"
+#include "ui/kit/unknown_outcome.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QtTest>
+
+namespace testutil {
+
+namespace {
+// Ends the faults (and what they hold) however the steps end.
+struct Ending {
+  DemoBackend& backend;
+  ~Ending() { backend.endFaults(); }
+};
+
+bool doneShown(const QString& done) { return !done.isEmpty() && toastTexts().contains(done); }
+}  // namespace
+
+HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done,
+                            int clientMs) {
+  QPointer<kit::FormHost> held(form);
+  const Ending ending{backend};
+  if (!held || !held->loaded() || !backend.setFaults({fault})) return HeldCheck::Failed;
+  ApiClient::setTimeouts(clientMs);
+  clearToasts();
+  click(held->saveButton());
+  // No answer in time: the road reads again before the server stored it, and the form stays as sent.
+  if (!waitUntil([&] { return held && !held->saving() && held->outcomeUnknown(); }, 15000)) {
+    qWarning() << "the save was not held as sent";
+    return HeldCheck::Failed;
+  }
+  if (doneShown(done)) return HeldCheck::Failed;
+  if (!backend.storeTheHeldWrite()) {
+    qWarning() << "the write did not reach the server once";
+    return HeldCheck::Failed;
+  }
+  ApiClient::setTimeouts(0);
+  click(held->checkButton());
+  const bool decided = waitUntil([&] {
+    return !held || !held->isVisible() || toastTexts().contains(kit::unknown::checkFailedNote()) ||
+           (!held->saving() && held->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text() == kit::unknown::notFoundNote());
+  }, 15000);
+  if (!decided || doneShown(done)) return HeldCheck::Failed;
+  if (!held || !held->isVisible())
+    return toastTexts().contains(kit::unknown::landedNotice()) ? HeldCheck::Proven : HeldCheck::Failed;
+  return held->outcomeUnknown() ? HeldCheck::Unproven : HeldCheck::Failed;
+}
+
+HeldCheck saveAnsweredWith(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done) {
+  QPointer<kit::FormHost> sent(form);
+  const Ending ending{backend};
+  if (!sent || !sent->loaded() || !backend.setFaults({fault})) return HeldCheck::Failed;
+  clearToasts();
+  click(sent->saveButton());
+  if (!waitUntil([&] { return !sent || !sent->isVisible() || (!sent->saving() && sent->outcomeUnknown()); }, 15000))
+    return HeldCheck::Failed;
+  if (!sent || !sent->isVisible()) return doneShown(done) ? HeldCheck::Proven : HeldCheck::Failed;
+  return doneShown(done) ? HeldCheck::Failed : HeldCheck::Unproven;
+}
+
+}  // namespace testutil

@@ -115,8 +115,9 @@ class FormHost : public QWidget {
   // The field the server means by `key` (a key of the save's body): when a save is refused with
   // `errors` for that key, its first message goes under the field and the form shows the field.
   void serverField(const QString& key, QWidget* field);
-  // Whether sending the save twice may store two records. By default a POST that does not stand
-  // for an edit of a record it names (see kit::mayCreate); edits by id repeat harmlessly.
+  // Whether sending the save twice may store two records (it is then proven as a create). By
+  // default a POST that does not stand for an edit of a record it names (see kit::mayCreate); an
+  // edit by id is proven by its values read back and asked about like any other write.
   virtual bool saveMayCreate(const ApiRequest& request) const;
   // "تحقق" after a save whose answer never came: shows what would show the record. By default a
   // form that closes (pushed, sheet, dialog) closes with true, so its opener loads its list again;

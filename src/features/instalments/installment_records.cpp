@@ -5,7 +5,7 @@
 
 namespace instalrec {
 
-qint64 rowId(const Json& value) { return lenient::integerFromText(value).value_or(0); }
+qint64 rowId(const Json& value) { return lenient::idFromText(value).value_or(0); }
 
 qint64 count(const Json& value) { return lenient::integerOrZero(value); }
 

@@ -436,8 +436,7 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   const Json& orderIdValue = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
                              : r.answer                                     ? json::at(r.answer->body(), "order_id")
                                                                             : Json();
-  std::optional<qint64> orderId = lenient::integerOrNone(orderIdValue);
-  if (orderId && *orderId <= 0) orderId.reset();
+  std::optional<qint64> orderId = lenient::idOrNone(orderIdValue);
   if (r.ok()) {
     m_state._resetAfterSuccess();
     m_bind->fill();

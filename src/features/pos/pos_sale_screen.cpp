@@ -568,7 +568,7 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   // A sale found stored after an unanswered save is the same sale: its list row carries its id.
   const Json& id = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
                                                                     : json::at(json::at(r.answer->body(), "data"), "sale_id");
-  const std::optional<qint64> saleId = lenient::integerOrNone(id);
+  const std::optional<qint64> saleId = lenient::idOrNone(id);
   const QString number = r.number.isEmpty() ? m_state.invoiceNo.value_or(QString()).trimmed() : r.number;
   // The question of a printer that may still be printing is asked on the counter, mid-save.
   SilentPrint print = SilentPrint::Failed;

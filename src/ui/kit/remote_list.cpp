@@ -216,10 +216,10 @@ Json RemoteList::withoutLoaded(Json rows) const {
   // A row is the same record when its id is; rows without one are compared whole.
   QSet<qint64> ids;
   for (const Json& row : m_rows)
-    if (const std::optional<qint64> id = lenient::integerOrNone(json::at(row, "id"))) ids.insert(*id);
+    if (const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"))) ids.insert(*id);
   Json fresh = Json::array();
   for (Json& row : rows) {
-    const std::optional<qint64> id = lenient::integerOrNone(json::at(row, "id"));
+    const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"));
     const bool loaded = id ? ids.contains(*id) : std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end();
     if (!loaded) fresh.push_back(std::move(row));
   }

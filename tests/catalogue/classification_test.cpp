@@ -288,7 +288,8 @@ class ClassificationTest : public QObject {
     const RecordedRequest r = server->requestsTo("POST", "/v1/store/brands/5").first();
     QCOMPARE(r.rawQuery, QString("_method=PUT"));
     QCOMPARE(partNames(r), (QStringList{"brandName=الريف", "description=", "status=0", "icon=@شعار الريف.png"}));
-    QVERIFY(loaded(2));
+    // Loaded when the screen opened, read again before the edit opened, and once more after it.
+    QVERIFY(loaded(3));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم التحديث بنجاح"});
   }
 

@@ -15,6 +15,7 @@
 #include "support/fake_image_picker.h"
 #include "support/held_save.h"
 #include "support/page_window.h"
+#include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
@@ -37,17 +38,10 @@ using testutil::waitUntil;
 
 namespace catalogue_proof {
 
-QCoro::Task<Json> answerOf(QString path) {
-  auto reading = ApiClient::getClient()->get(path);
-  const ApiResult r = co_await reading;
-  Json out;
-  if (r.ok()) out = r.body();
-  co_return out;
-}
-Json rowsAt(const QString& path) { return json::at(QCoro::waitFor(answerOf(path)), "data"); }
+Json rowsAt(const QString& path) { return testutil::serverData(path); }
 // The server's record `id` of the list at `path` (or its record read alone, with `alone`).
 Json serverRecord(const QString& path, qint64 id, bool alone = false) {
-  const Json data = json::at(QCoro::waitFor(answerOf(alone ? path + QLatin1Char('/') + QString::number(id) : path)), "data");
+  const Json data = testutil::serverData(alone ? path + QLatin1Char('/') + QString::number(id) : path);
   if (alone) return data;
   for (const Json& row : data)
     if (kit::idOf(row) == id) return row;

@@ -79,6 +79,18 @@ class PersonForm final : public kit::FormHost {
   QLineEdit* m_city = nullptr;
 };
 
+// A list page of `config` filling `window`, shown and loading, its rows as name labels.
+kit::ListPage* shownList(const kit::ListConfig& config, QWidget* window) {
+  window->resize(600, 500);
+  auto* column = new QVBoxLayout(window);
+  auto* page = new kit::ListPage(config, window);
+  column->addWidget(page);
+  page->setCard([](const Json& row, int) { return new QLabel(json::text(json::at(row, "name"))); });
+  window->show();
+  page->reload();
+  return page;
+}
+
 Json person(const char* name, const Json& address) { return Json{{"id", 5}, {"name", name}, {"address", address}}; }
 
 }  // namespace
@@ -257,13 +269,7 @@ class MemoryJudgementTest : public QObject {
     config.paging = kit::Paging::Envelope;
     config.recordsAlone = true;
     QWidget window;
-    window.resize(600, 500);
-    auto* column = new QVBoxLayout(&window);
-    auto* page = new kit::ListPage(config, &window);
-    column->addWidget(page);
-    page->setCard([](const Json& row, int) { return new QLabel(json::text(json::at(row, "name"))); });
-    window.show();
-    page->reload();
+    kit::ListPage* page = shownList(config, &window);
     QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
     page->list()->loadMore();
     QVERIFY(waitUntil([&] { return page->list()->count() == 11; }));
@@ -302,12 +308,7 @@ class MemoryJudgementTest : public QObject {
     kit::ListConfig config;
     config.path = path;
     QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* page = new kit::ListPage(config, &window);
-    column->addWidget(page);
-    page->setCard([](const Json& row, int) { return new QLabel(json::text(json::at(row, "name"))); });
-    window.show();
-    page->reload();
+    kit::ListPage* page = shownList(config, &window);
     QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
     // Added elsewhere after the list's load, with the values this create will send.
     rows.push_back(Json{{"id", 2}, {"name", "جديد"}});

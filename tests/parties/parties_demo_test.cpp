@@ -18,6 +18,7 @@
 #include "ui/navigator.h"
 #include "support/demo_backend_test.h"
 #include "support/page_window.h"
+#include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -59,28 +60,15 @@ bool demoTrigger(QWidget* root, const QString& card, const QString& item) {
 // The client gives up after this; a held write waits on the server until the test lets it go.
 constexpr int kClientMs = 1500;
 
-QCoro::Task<Json> answerOf(QString path, QueryItems query) {
-  const ApiResult r = co_await ApiClient::getClient()->get(path, query);
-  co_return r.ok() ? r.body() : Json();
-}
 // A record as the server holds it now, read past the screens (every row of the list, unpaged or
 // the first pages of a paged one).
 Json serverRow(const QString& path, qint64 id, QueryItems query = {}) {
-  const Json rows = json::at(QCoro::waitFor(answerOf(path, query)), "data");
+  const Json rows = testutil::serverData(path, query);
   for (const Json& row : rows)
     if (kit::idOf(row) == id) return row;
   return Json();
 }
-template <typename T>
-T* shownOne() {
-  T* found = nullptr;
-  waitUntil([&] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
-    return found != nullptr;
-  });
-  return found;
-}
+using testutil::shownOne;
 bool toastSaid(const QString& text) { return testutil::toastTexts().contains(text); }
 // A record stored directly, as another device would.
 QCoro::Task<bool> added(QString path, Json body) {

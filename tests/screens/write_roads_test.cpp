@@ -33,6 +33,7 @@
 #include "features/units/units_screen.h"
 #include "support/demo_backend_test.h"
 #include "support/page_window.h"
+#include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
@@ -70,18 +71,8 @@ constexpr int kClientMs = 1500;
 
 // ----- the server as it is, read past the screens
 
-QCoro::Task<Json> answerOf(QString path) {
-  const ApiResult r = co_await ApiClient::getClient()->get(path);
-  co_return r.ok() ? r.body() : Json();
-}
-Json dataAt(const QString& path) { return json::at(QCoro::waitFor(answerOf(path)), "data"); }
-// The rows of a collection: `data` as a list, or the list under `data.data`.
-Json rowsAt(const QString& path) {
-  const Json data = dataAt(path);
-  if (data.is_array()) return data;
-  const Json& inner = json::at(data, "data");
-  return inner.is_array() ? inner : Json::array();
-}
+Json dataAt(const QString& path) { return testutil::serverData(path); }
+Json rowsAt(const QString& path) { return testutil::serverRows(path); }
 int countNamed(const Json& rows, const char* key, const QString& text) {
   int n = 0;
   for (const Json& row : rows)
@@ -96,16 +87,7 @@ const Json* rowWithId(const Json& rows, qint64 id) {
 
 // ----- driving the screens
 
-template <typename T>
-T* shownOne() {
-  T* found = nullptr;
-  waitUntil([&] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
-    return found != nullptr;
-  });
-  return found;
-}
+using testutil::shownOne;
 
 QDialog* dialogNamed(const QString& name) {
   QDialog* found = nullptr;

@@ -8,6 +8,7 @@
 #include "features/stock/stock_screen.h"
 #include "support/demo_backend_test.h"
 #include "support/page_window.h"
+#include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "core/collections.h"
@@ -25,16 +26,9 @@
 using testutil::waitUntil;
 
 namespace stock_held {
-QCoro::Task<Json> answerOf(QString path) {
-  auto reading = ApiClient::getClient()->get(path);
-  const ApiResult r = co_await reading;
-  Json out;
-  if (r.ok()) out = r.body();
-  co_return out;
-}
 // How many batches of the product the server holds under `number`.
 int batchesNumbered(qint64 product, const QString& number) {
-  const Json answer = QCoro::waitFor(answerOf(collections::stocks() + QLatin1Char('/') + QString::number(product)));
+  const Json answer = testutil::serverAnswer(collections::stocks() + QLatin1Char('/') + QString::number(product));
   int n = 0;
   for (const Json& batch : json::at(json::at(answer, "data"), "stocks")) n += json::text(json::at(batch, "batch_no")) == number;
   return n;

@@ -27,6 +27,18 @@ void resetApp(TestServer* server = nullptr);
 std::unique_ptr<TestServer> freshServer();
 // Processes events until `pred` holds or the time runs out.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
+
+// The shown widget of type T (the last one found), once one shows; nullptr when none does.
+template <typename T>
+T* shownOne(int timeoutMs = kWaitMs) {
+  T* found = nullptr;
+  waitUntil([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
+    return found != nullptr;
+  }, timeoutMs);
+  return found;
+}
 // Every request of the app answered and its answer handled (none may be held by the server).
 bool answersHandled(int timeoutMs = kWaitMs);
 // The same once `server` holds nothing back either, and with what the answers posted run: after

@@ -1,0 +1,28 @@
+#include "support/server_reads.h"
+
+#include <QCoro/QCoroTask>
+
+namespace testutil {
+
+namespace {
+QCoro::Task<Json> answerOf(QString path, QueryItems query) {
+  auto reading = ApiClient::getClient()->get(path, query);
+  const ApiResult r = co_await reading;
+  Json out;
+  if (r.ok()) out = r.body();
+  co_return out;
+}
+}  // namespace
+
+Json serverAnswer(const QString& path, const QueryItems& query) { return QCoro::waitFor(answerOf(path, query)); }
+
+Json serverData(const QString& path, const QueryItems& query) { return json::at(serverAnswer(path, query), "data"); }
+
+Json serverRows(const QString& path, const QueryItems& query) {
+  const Json data = serverData(path, query);
+  if (data.is_array()) return data;
+  const Json& inner = json::at(data, "data");
+  return inner.is_array() ? inner : Json::array();
+}
+
+}  // namespace testutil

@@ -250,6 +250,42 @@ class MemoryJudgementTest : public QObject {
     QCOMPARE(server->count("PUT", QStringLiteral("/v1/test/people/5")), 1);
   }
 
+  // A form that loaded a record before an earlier edit of it landed holds older values: its save
+  // reads the record first and, finding the earlier edit landed since, asks before it sends them
+  // back over it. "إلغاء" sends nothing.
+  void olderFormAsksBeforeSavingOverALandedEdit() {
+    const QString list = QStringLiteral("/v1/test/people");
+    server->on("PUT", list + QStringLiteral("/5"), held());
+    server->onJson("GET", list, testutil::ok(Json::array({person("سالم", Json{{"city", "بغداد"}})})));
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    auto* first = new PersonForm;
+    QCoro::connect(kit::openForm(&window, first), &window, [](bool) {});
+    QVERIFY(waitUntil([&] { return first->loaded() && first->isVisible(); }));
+    first->name()->setText(QStringLiteral("سالم الجديد"));
+    first->city()->setText(QStringLiteral("البصرة"));
+    testutil::click(first->saveButton());
+    QVERIFY(waitUntil([&] { return first->outcomeUnknown() && !first->saving(); }, 10000));
+    first->finish(false);
+
+    // A second form, opened while the first edit's outcome is unknown: it shows the old values.
+    auto* second = new PersonForm;
+    QPointer<PersonForm> alive(second);
+    QCoro::connect(kit::openForm(&window, second), &window, [](bool) {});
+    QVERIFY(waitUntil([&] { return second->loaded() && second->isVisible(); }));
+    // The first edit lands; the user changes one other field of the older values.
+    testutil::setAnswer(*server, "GET", list, testutil::ok(Json::array({person("سالم الجديد", Json{{"city", "البصرة"}})})));
+    second->city()->setText(QStringLiteral("الموصل"));
+    testutil::click(second->saveButton());
+    QDialog* ask = testutil::waitConfirm(8000);
+    QVERIFY(ask && testutil::hasText(ask, kit::unknown::olderFormQuestion()));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return alive && !alive->saving(); }));
+    QCOMPARE(server->count("PUT", list + QStringLiteral("/5")), 1);
+    second->finish(false);
+  }
+
   // A delete held past the time-out, of a row on the second page of a list: a read of the first
   // page does not prove it; the record's own read answering 404 does.
   void deleteProvenByTheRecordItself() {

@@ -718,8 +718,8 @@ QCoro::Task<> FormHost::save() {
       // loaded: its values would go back over it. Read first, then ask.
       m_saving = true;
       redraw();
-      auto settling = settle(this, *request, reread);
-      co_await settling;
+      auto reading = readTarget(reread.key(*request));
+      co_await reading;
       if (!self) co_return;
       m_saving = false;
       redraw();

@@ -566,7 +566,6 @@ class Outcomes final {
   }
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
-  static QCoro::Task<Seen> settle(QWidget* sender, ApiRequest request, Reread reread);
   static QWidget* screenOf(QWidget* sender, const Reread& reread);
 
   // ----- questions of the screens
@@ -764,16 +763,6 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   co_return Sent{std::move(result), true, false, landed};
 }
 
-QCoro::Task<Seen> Outcomes::settle(QWidget* sender, ApiRequest request, Reread reread) {
-  Outcomes& outcomes = Outcomes::instance();
-  const EntryPtr e = outcomes.find(reread.key(request));
-  if (!e || !e->unknown || e->out || e->ownedOnly) co_return e && e->out ? Seen::Unread : Seen::Landed;
-  e->out = true;
-  const Seen seen = co_await readAgain(e, reread, QPointer<QWidget>(sender));
-  e->out = false;
-  co_return seen;
-}
-
 QCoro::Task<Seen> readTarget(QString key) {
   const Outcomes::EntryPtr e = Outcomes::instance().find(key);
   if (!e || !e->unknown) co_return Seen::Landed;
@@ -785,10 +774,6 @@ QCoro::Task<Seen> readTarget(QString key) {
 
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {
   return Outcomes::send(sender, std::move(request), std::move(reread));
-}
-
-QCoro::Task<Seen> settle(QWidget* sender, ApiRequest request, Reread reread) {
-  return Outcomes::settle(sender, std::move(request), std::move(reread));
 }
 
 bool unknownAt(const QString& key) { return Outcomes::instance().unknownAt(key); }

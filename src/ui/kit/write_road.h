@@ -217,13 +217,11 @@ struct Sent {
 // Sends a write on the road (see the top of this file); shows no notice of its own but the
 // unknown-outcome one. act() (record_actions.h) builds the notice rules on it.
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
-// Reads the target of `request` now when an earlier write to it has an unknown outcome (a form
-// about to save over a record checks whether an earlier edit landed since it loaded). Landed
-// when nothing is unknown there.
-QCoro::Task<Seen> settle(QWidget* sender, ApiRequest request, Reread reread);
 
 // Reads the target `key` the way the memory reads it for itself (its record alone where the server
-// reads it, else its list or its own read) and judges it: Landed when nothing is unknown there.
+// reads it, else its list or its own read) and judges it: Landed when nothing is unknown there. A
+// form about to save over a record reads it so first: an earlier edit of it may have landed since
+// the form loaded.
 QCoro::Task<Seen> readTarget(QString key);
 
 // ----- the memory of unknown outcomes

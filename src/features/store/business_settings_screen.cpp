@@ -57,25 +57,6 @@ QLabel* addErrorLine(QWidget* holder) {
   return line;
 }
 
-// Shows (or clears, with an empty text) the reason under a part of the form.
-void showFieldMessage(QWidget* field, const QString& message) {
-  if (auto* labeled = qobject_cast<LabeledField*>(field)) {
-    QLineEdit* edit = labeled->edit();
-    edit->setProperty("invalid", !message.isEmpty());
-    edit->style()->unpolish(edit);
-    edit->style()->polish(edit);
-  }
-  if (auto* line = field->findChild<QLabel*>(QStringLiteral("fieldError"))) {
-    line->setText(message);
-    line->setVisible(!message.isEmpty());
-  }
-}
-
-QString firstMessage(const Json& messages) {
-  const Json& first = messages.is_array() ? json::at(messages, 0) : messages;
-  return first.is_null() ? QString() : json::text(first).trimmed();
-}
-
 QComboBox* businessSettingsDropDown(const QString& name) {
   auto* box = new QComboBox;
   box->setObjectName(name);
@@ -459,7 +440,7 @@ void BusinessSettingsScreen::markServerErrors(const Json& answer) {
   QWidget* first = nullptr;
   // The server's order decides which part is first.
   for (auto it = errors.begin(); it != errors.end(); ++it) {
-    const QString message = firstMessage(it.value());
+    const QString message = firstFieldMessage(it.value());
     if (message.isEmpty()) continue;
     for (const auto& [key, field] : std::as_const(m_serverFields)) {
       if (key != QString::fromStdString(it.key())) continue;

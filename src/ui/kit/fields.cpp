@@ -292,3 +292,21 @@ QCoro::Task<> PictureField::pick() {
   showError(m_error, {});
   Q_EMIT changed(m_file);
 }
+
+void showFieldMessage(QWidget* field, const QString& message) {
+  if (auto* labeled = qobject_cast<LabeledField*>(field)) {
+    QLineEdit* edit = labeled->edit();
+    edit->setProperty("invalid", !message.isEmpty());
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+  }
+  if (auto* line = field->findChild<QLabel*>(QStringLiteral("fieldError"))) {
+    line->setText(message);
+    line->setVisible(!message.isEmpty());
+  }
+}
+
+QString firstFieldMessage(const Json& messages) {
+  const Json& first = messages.is_array() ? json::at(messages, 0) : messages;
+  return first.is_null() ? QString() : json::text(first).trimmed();
+}

@@ -18,6 +18,12 @@ class PictureDisc;
 
 // The validation line under a field.
 // A one-line text field. `icon` (optional) sits at the start of the input.
+// Shows (or clears, with an empty text) a reason under a field of the kit: its "fieldError" line,
+// and the red border of a text field.
+void showFieldMessage(QWidget* field, const QString& message);
+// The first message of an `errors` entry of a refused save (a list of texts, or one text).
+QString firstFieldMessage(const Json& messages);
+
 class LabeledField : public QWidget {
   Q_OBJECT
  public:

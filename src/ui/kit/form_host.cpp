@@ -595,25 +595,6 @@ void FormHost::leave() {
 void FormHost::serverField(const QString& key, QWidget* field) { m_serverFields.append({key, field}); }
 
 namespace {
-// The validation line of a kit field (every kit field has one, named "fieldError").
-void showFieldMessage(QWidget* field, const QString& message) {
-  if (auto* labeled = qobject_cast<LabeledField*>(field)) {
-    QLineEdit* edit = labeled->edit();
-    edit->setProperty("invalid", !message.isEmpty());
-    edit->style()->unpolish(edit);
-    edit->style()->polish(edit);
-  }
-  if (auto* line = field->findChild<QLabel*>(QStringLiteral("fieldError"))) {
-    line->setText(message);
-    line->setVisible(!message.isEmpty());
-  }
-}
-
-QString firstMessage(const Json& messages) {
-  const Json& first = messages.is_array() ? json::at(messages, 0) : messages;
-  return first.is_null() ? QString() : json::text(first).trimmed();
-}
-
 // Brings `w` into view in every scroll area around it (a page's, a sheet's).
 void bringIntoView(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
@@ -636,7 +617,7 @@ QWidget* FormHost::markServerErrors(const Json& answer) {
   // The server's order decides which field is first.
   for (auto it = errors.begin(); it != errors.end(); ++it) {
     const QString key = QString::fromStdString(it.key());
-    const QString message = firstMessage(it.value());
+    const QString message = firstFieldMessage(it.value());
     if (message.isEmpty()) continue;
     for (const auto& [fieldKey, field] : m_serverFields) {
       if (fieldKey != key || !field) continue;

@@ -236,13 +236,13 @@ class MemoryJudgementTest : public QObject {
     testutil::setAnswer(*server, "GET", QStringLiteral("/v1/test/people"), testutil::ok(Json::array({record})));
     const int reads = server->count("GET", QStringLiteral("/v1/test/people"));
     testutil::click(form->checkButton());
-    QVERIFY(waitUntil([&] { return server->count("GET", QStringLiteral("/v1/test/people")) > reads && (closed || !form->saving()); }, 8000));
+    QVERIFY(waitUntil([&] { return server->count("GET", QStringLiteral("/v1/test/people")) > reads && (closed || (alive && !alive->saving())); }, 8000));
     if (saved) {
       QVERIFY(waitUntil([&] { return closed; }));
       QVERIFY(closedSaved);
       QVERIFY(!kit::unknownRow(QStringLiteral("/v1/test/people"), 5));
     } else {
-      QVERIFY(alive && !closed && form->outcomeUnknown());
+      QVERIFY(alive && !closed && alive->outcomeUnknown());
       QVERIFY(kit::unknownRow(QStringLiteral("/v1/test/people"), 5));
       QVERIFY(!testutil::toastKinds().contains(true));
       form->finish(false);

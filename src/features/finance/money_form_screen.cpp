@@ -272,12 +272,12 @@ std::optional<ApiRequest> MoneyFormScreen::saveRequest() {
 kit::FormHost::SavedList MoneyFormScreen::savedList(const ApiRequest& sent) const {
   // A record is read alone. The lists are paged newest date first: a new record is looked for
   // among those of its own date, every page of them.
-  QueryItems filters;
+  QueryItems filters{{QStringLiteral("page"), QStringLiteral("1")}};
   if (!m_id && sent.json) {
     const QString day = json::text(json::at(*sent.json, m_twin.dateKey)).trimmed().left(10);
     if (QDate::fromString(day, Qt::ISODate).isValid())
-      filters = {{QStringLiteral("from_date"), day}, {QStringLiteral("to_date"), day}};
+      filters += {{QStringLiteral("from_date"), day}, {QStringLiteral("to_date"), day}};
   }
   const QString path = m_twin.recordPath;
-  return {path, [path, filters] { return finance::readMoneyRows(path, filters); }, path};
+  return {path, [path, filters] { return kit::readEveryPage(path, filters); }, path};
 }

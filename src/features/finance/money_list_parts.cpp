@@ -16,29 +16,6 @@
 
 namespace finance {
 
-QCoro::Task<std::optional<Json>> readMoneyRows(QString path, QueryItems filters) {
-  Json all = Json::array();
-  for (int page = 1; page <= 50; ++page) {
-    QueryItems query{{QStringLiteral("page"), QString::number(page)}};
-    query.append(filters);
-    auto reading = ApiClient::getClient()->get(path, query);
-    const ApiResult got = co_await reading;
-    if (!got.ok() || !envelope::statusTrue(got.body())) co_return std::nullopt;
-    const Json& data = json::at(got.body(), "data");
-    if (data.is_array()) {
-      for (const Json& row : data) all.push_back(row);
-      co_return all;  // not paged
-    }
-    const Json& rows = json::at(data, "data");
-    if (!data.is_object() || !rows.is_array()) co_return std::nullopt;
-    if (rows.empty()) co_return all;
-    for (const Json& row : rows) all.push_back(row);
-    const std::optional<qint64> last = lenient::integerFromText(json::at(data, "last_page"));
-    if (last && page >= *last) co_return all;
-  }
-  co_return std::nullopt;  // more pages than a read of the app's own walks
-}
-
 QCoro::Task<std::optional<FinanceDropdowns>> loadDropdowns(QWidget* owner, QString path) {
   QPointer<QWidget> self(owner);
   QCoro::Task<ApiResult> request = ApiClient::getClient()->get(path);

@@ -21,10 +21,6 @@ namespace kit { class ListPage; }
 
 namespace finance {
 
-// Every row of the money list at `path` that `filters` give: the pages in turn until one comes back
-// empty (or the paginator's `last_page`); an unpaged answer (`data` a list) is every row at once.
-// nullopt when a page failed or could not be read. Needs no screen.
-QCoro::Task<std::optional<Json>> readMoneyRows(QString path, QueryItems filters);
 
 // GET `path` (the expense or income lookups): a failed request shows "فشل تحميل القوائم" on
 // `owner`, a refusal nothing; either gives nullopt, as does an owner closed meanwhile.

@@ -18,17 +18,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-// What a read of the list showed just before an invoice without a number went: only a row absent
-// from it (and newer than all of it) can be that invoice.
-struct EntrySession::ListedBefore {
-  QSet<qint64> ids;
-  qint64 newest = 0;
-  bool known = false;
-};
-
 namespace {
-
-using ListedBefore = EntrySession::ListedBefore;
 
 // What proves a stored invoice is the one sent: its number (or, without one, a row new since the
 // read before it went, of its party), its lines and its total.
@@ -42,10 +32,10 @@ struct InvoiceProof {
   std::optional<double> total;
   QueryItems lookup;  // how the list is searched for it
   std::function<std::optional<bool>(const Json&)> sameParty;
-  std::shared_ptr<const ListedBefore> before;  // without a number: what the list held before
+  std::shared_ptr<const kit::ListedIds> before;  // without a number: what the list held before
 };
 
-InvoiceProof proofOf(const InvoicePost& invoice, const QString& number, std::shared_ptr<const ListedBefore> before = {}) {
+InvoiceProof proofOf(const InvoicePost& invoice, const QString& number, std::shared_ptr<const kit::ListedIds> before = {}) {
   InvoiceProof p;
   p.listPath = invoice.listPath;
   p.detailsPath = invoice.detailsPath.isEmpty() ? invoice.listPath : invoice.detailsPath;
@@ -110,7 +100,7 @@ kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
     if (!p.before || !p.before->known) return kit::Seen::Unread;
     const std::optional<qint64> id = kit::idOf(row);
     if (!id) return kit::Seen::Unread;
-    if (p.before->ids.contains(*id) || *id <= p.before->newest) return kit::Seen::NotYet;
+    if (!p.before->addedSince(*id)) return kit::Seen::NotYet;
   } else if (json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) {
     return kit::Seen::NotYet;
   }
@@ -187,7 +177,7 @@ QString describeInvoice(const Json& row) {
 // number and date. A stored row with the invoice's number (or, without one, a row new since the
 // read before it went), lines and total is it. `found` gets the row the road's reads find;
 // `before`, what the read before an invoice without a number listed.
-kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<ListedBefore> before) {
+kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<kit::ListedIds> before) {
   Json values = invoice.body;
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
@@ -210,15 +200,7 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
     target.listedBy([path = invoice.listPath, query = invoice.lookup, before]() -> QCoro::Task<std::optional<Json>> {
       auto reading = kit::readEveryPage(path, query);
       std::optional<Json> rows = co_await reading;
-      before->ids.clear();
-      before->newest = 0;
-      before->known = rows.has_value();
-      if (rows)
-        for (const Json& row : *rows)
-          if (const std::optional<qint64> id = kit::idOf(row)) {
-            before->ids.insert(*id);
-            before->newest = std::max(before->newest, *id);
-          }
+      *before = kit::ListedIds::of(rows);
       co_return rows;
     });
   }
@@ -375,7 +357,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   // and asks before this one goes.
   ApiRequest request = kit::request("POST", invoice.path, invoice.body);
   *m_lastFound = Json();
-  auto before = std::make_shared<ListedBefore>();
+  auto before = std::make_shared<kit::ListedIds>();
   kit::Reread lookup = invoiceTarget(invoice, m_lastFound, before);
   lookup.in(m_screen);
   if (asked) lookup.askedAlready().resend();

@@ -24,6 +24,9 @@
 #include <functional>
 #include <memory>
 
+namespace kit {
+struct ListedIds;
+}
 class QPushButton;
 class QWidget;
 
@@ -57,6 +60,7 @@ struct InvoicePost {
   // What a stored one is, in the user's words, from its row (by default its number and date).
   std::function<QString(const Json& row)> describe;
 };
+
 struct InvoicePostResult {
   enum class Outcome {
     Saved,     // the server answered with success
@@ -136,10 +140,6 @@ class EntrySession final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
- public:
-  // What a read of the list showed just before an invoice without a number went.
-  struct ListedBefore;
-
  private:
   QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
   // `asked`: the user was asked already, after a look that did not find the held invoice.
@@ -154,7 +154,7 @@ class EntrySession final : public QObject {
   std::shared_ptr<Json> m_lastFound = std::make_shared<Json>();
   bool m_saving = false;
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
-  std::shared_ptr<ListedBefore> m_heldBefore;  // the read before it went (an invoice without a number)
+  std::shared_ptr<kit::ListedIds> m_heldBefore;  // the read before it went (an invoice without a number)
   QString m_heldKey;                           // what the write road remembers it by
   bool m_lookedUp = false;            // the server was asked and did not hold it
   QPointer<QWidget> m_note;

@@ -342,7 +342,7 @@ std::optional<Json> along(const Json& record, const QStringList& path, int from 
     bool ok = false;
     const int index = step.toInt(&ok);
     if (!ok || index < 0 || std::size_t(index) >= record.size()) return std::nullopt;
-    return along(record[std::size_t(index)], path, from + 1);
+    return along(json::at(record, std::size_t(index)), path, from + 1);
   }
   if (!record.is_object()) return std::nullopt;
   const std::string key = step.toStdString();

@@ -229,6 +229,18 @@ QString Reread::key(const ApiRequest& request) const {
   return QString::fromLatin1(request.method.trimmed().toUpper()) + QLatin1Char(' ') + request.path;
 }
 
+ListedIds ListedIds::of(const std::optional<Json>& rows) {
+  ListedIds listed;
+  listed.known = rows.has_value();
+  if (!rows) return listed;
+  for (const Json& row : *rows)
+    if (const std::optional<qint64> id = idOf(row)) {
+      listed.ids.insert(*id);
+      listed.newest = std::max(listed.newest, *id);
+    }
+  return listed;
+}
+
 // ----- reading every page ------------------------------------------------------------------------
 
 namespace {
@@ -252,8 +264,14 @@ QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query,
   Json all = Json::array();
   for (int page = 1; page <= maxPages; ++page) {
     QueryItems asked = query;
-    // The first page goes as any read of the list does, without a page number.
-    if (page > 1) asked.append({QStringLiteral("page"), QString::number(page)});
+    // A query that carries `page` has it numbered on every page; else the first page goes without.
+    bool numbered = false;
+    for (auto& [key, value] : asked)
+      if (key == QLatin1String("page")) {
+        value = QString::number(page);
+        numbered = true;
+      }
+    if (!numbered && page > 1) asked.append({QStringLiteral("page"), QString::number(page)});
     auto reading = ApiClient::getClient()->get(path, asked);
     const ApiResult got = co_await reading;
     if (!readable(got)) co_return std::nullopt;
@@ -265,8 +283,12 @@ QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query,
     }
     if (!these || !these->is_array()) co_return std::nullopt;
     for (const Json& row : *these) all.push_back(row);
+    if (these->empty()) co_return all;
+    // A paginator (rows under `data.data`) that names no last page goes on to its first empty page;
+    // any other answer without one is the whole list.
     const std::optional<qint64> last = lastPageNamed(got.body());
-    if (!last || page >= *last || these->empty()) co_return all;
+    const bool paginator = json::at(json::at(got.body(), "data"), "data").is_array();
+    if (last ? page >= *last : !paginator) co_return all;
   }
   // More pages than a read of the app's own should walk: nothing is known of the rest.
   co_return std::nullopt;
@@ -347,9 +369,7 @@ class Outcomes final {
     QPointer<QWidget> owner;
     bool ownedOnly = false;
     // A create: what a read just before it went listed.
-    QSet<qint64> before;
-    qint64 newest = 0;
-    bool beforeKnown = false;
+    ListedIds before;
     // The sending widget and those that held it when it went.
     QList<QPointer<QWidget>> senders;
   };
@@ -406,12 +426,12 @@ class Outcomes final {
     if (r.m_matches) {
       // Only a row absent from the read before the write proves it: an older one with the same
       // values is another record.
-      if (!r.m_anyRow && !e.beforeKnown) return Seen::Unread;
+      if (!r.m_anyRow && !e.before.known) return Seen::Unread;
       bool maybe = false;
       for (const Json& row : rows) {
         if (!r.m_anyRow) {
           const std::optional<qint64> id = idOf(row);
-          if (!id || e.before.contains(*id) || *id <= e.newest) continue;
+          if (!id || !e.before.addedSince(*id)) continue;
         }
         const Seen seen = r.m_matches(row);
         if (seen == Seen::Landed) {
@@ -554,15 +574,7 @@ class Outcomes final {
   static QCoro::Task<> rememberListed(EntryPtr e, QString collection, Reread::ListRead listedBy) {
     auto reading = listed(collection, std::move(listedBy));
     const std::optional<Json> rows = co_await reading;
-    e->before.clear();
-    e->newest = 0;
-    e->beforeKnown = rows.has_value();
-    if (!rows) co_return;
-    for (const Json& row : *rows)
-      if (const std::optional<qint64> id = idOf(row)) {
-        e->before.insert(*id);
-        e->newest = std::max(e->newest, *id);
-      }
+    e->before = ListedIds::of(rows);
   }
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
@@ -594,10 +606,19 @@ class Outcomes final {
     return false;
   }
 
+  // Whether `now`, sent with `reread`, means what the entry's last write meant: the caller's rule
+  // (Reread::sameWhen), the same wanted state for two switches of a flag (whatever they send), the
+  // same target for a create, else the same request.
+  static bool sameAsLast(const Entry& e, const Reread& reread, const ApiRequest& now) {
+    if (!e.last) return false;
+    if (reread.m_same) return reread.m_same(*e.last, now);
+    if (reread.m_wants && e.reread && e.reread->m_wants) return *reread.m_wants == *e.reread->m_wants;
+    return sameWrite(reread, *e.last, now);
+  }
+
   bool landedAs(const QString& key, const ApiRequest& request) const {
     const EntryPtr e = find(key);
-    if (!e || !e->landedUnseen || !e->last || !e->reread) return false;
-    return e->reread->m_same ? e->reread->m_same(*e->last, request) : sameWrite(*e->reread, *e->last, request);
+    return e && e->landedUnseen && e->reread && sameAsLast(*e, *e->reread, request);
   }
 
   std::optional<ApiRequest> heldWrite(const QString& key) const {
@@ -674,9 +695,7 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   const Change change = reread.change();
   const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || change == Change::Delete;
   if ((e->unknown || e->landedUnseen) && change != Change::Resave && !reread.m_asked) {
-    bool same = e->last && (reread.m_same ? reread.m_same(*e->last, request) : sameWrite(reread, *e->last, request));
-    // Two switches of a flag mean the same when they want the same state, whatever they send.
-    if (!reread.m_same && reread.m_wants && e->reread && e->reread->m_wants) same = *reread.m_wants == *e->reread->m_wants;
+    const bool same = sameAsLast(*e, reread, request);
     Seen seen = Seen::Landed;
     if (e->unknown) {
       // What the screen shows may be older than the server: read it before anything is asked.

@@ -33,6 +33,7 @@
 #include <QFrame>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -257,10 +258,22 @@ bool landedSince(const QString& collection, qint64 id, quint64 serial);
 void sawRows(const QString& collection, const Json& rows, bool complete);
 void sawRecord(const QString& path, const Json* record);
 
+// The ids a read of a list held: a row absent from them, and newer than all of them, was added
+// after the read (what proves a create).
+struct ListedIds {
+  QSet<qint64> ids;
+  qint64 newest = 0;
+  bool known = false;  // the read went through
+  static ListedIds of(const std::optional<Json>& rows);
+  bool addedSince(qint64 id) const { return known && !ids.contains(id) && id > newest; }
+};
+
 // Every page of the list at `path` with `query` (rows under `data` or `data.data` unless `rows`
 // says otherwise), as far as `pagination.last_page` or the paginator's `last_page` says, or the
-// first empty page; an answer that names no last page is the whole list. nullopt when a page
-// failed or could not be read. At most `maxPages` pages.
+// first empty page; a paginator that names no last page goes on to its first empty page, any
+// other answer without one is the whole list. A `page` in `query` is numbered on every page (the
+// first included); without one the first page goes unnumbered, as a plain read of the list does.
+// nullopt when a page failed or could not be read. At most `maxPages` pages.
 QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query = {},
                                                std::function<std::optional<Json>(const Json& answer)> rows = {},
                                                int maxPages = 50);

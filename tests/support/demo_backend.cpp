@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 #include <QCoro/QCoroTask>
 
 DemoBackend::~DemoBackend() {
@@ -159,6 +160,25 @@ void DemoBackend::endFaults() {
   ApiClient::setTimeouts(0);
   setFaults({});
   release();
+}
+
+int DemoBackend::writesTo(const QString& methodAndPrefix) {
+  QUrl url = baseUrl();
+  url.setPath(QStringLiteral("/__demo/writes"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("method"), methodAndPrefix.section(QLatin1Char(' '), 0, 0));
+  query.addQueryItem(QStringLiteral("prefix"), methodAndPrefix.section(QLatin1Char(' '), 1));
+  url.setQuery(query);
+  QNetworkAccessManager manager;
+  QNetworkReply* reply = manager.get(QNetworkRequest(url));
+  QElapsedTimer t;
+  t.start();
+  while (!reply->isFinished() && t.elapsed() < kAnswerMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  int count = -1;
+  if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+    count = int(lenient::integerOrZero(json::at(json::parse(reply->readAll()), "count")));
+  reply->deleteLater();
+  return count;
 }
 
 bool DemoBackend::release(int* released) {

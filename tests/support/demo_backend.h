@@ -32,6 +32,9 @@ class DemoBackend final {
   bool storeTheHeldWrite();
   // After a test of held writes, passed or not: no fault, nothing held, the client's own time-out.
   void endFaults();
+  // How many writes ("METHOD /path-prefix") reached the API since the backend started; -1 when the
+  // backend did not answer.
+  int writesTo(const QString& methodAndPrefix);
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

@@ -199,7 +199,25 @@ function buildApp(ctx, routesDir, faults) {
     res.json({ status: true, released: going.length });
   });
 
+  // How many writes (any method but GET) reached the API at a path, for tests that count what a
+  // screen sent: GET /__demo/writes?method=POST&prefix=/v1/store/orders/ answers the count since
+  // the backend started.
+  const writes = [];
+  app.get('/__demo/writes', (req, res) => {
+    const method = String(req.query.method || '').toUpperCase();
+    const prefix = String(req.query.prefix || '');
+    const count = writes.filter((w) => (!method || w.method === method) && w.path.startsWith(prefix)).length;
+    res.json({ status: true, count });
+  });
+
   const router = express.Router();
+  router.use((req, _res, next) => {
+    if (req.method !== 'GET') {
+      writes.push({ method: req.method, path: req.path });
+      if (writes.length > 10000) writes.splice(0, writes.length - 10000);
+    }
+    next();
+  });
   router.use(express.json({ limit: '5mb' }));
   router.use(express.urlencoded({ extended: true, limit: '5mb' }));
   router.use(multer({ storage: multer.memoryStorage(), limits: { fileSize: 10 * 1024 * 1024 } }).any());

@@ -367,7 +367,10 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
     renderPicture();
   };
   if (sent.skipped) {
-    // A save of this profile is still out.
+    // Nothing went. What it sends is the profile already (a read made now shows it; the road said
+    // so): what was typed is saved. Otherwise "إلغاء" to a question, or a read before it failed:
+    // what was typed and picked stays.
+    if (sent.landed && found->is_object()) saved(*found);
   } else if (sent.unknown) {
     if (sent.landed) {
       saved(*found);
@@ -410,7 +413,7 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
 
   const ApiResult& result = sent.result;
   if (sent.skipped) {
-    // Still out, or the user chose not to send it again.
+    // The user chose not to send it again after an unanswered change: what was typed stays.
   } else if (sent.unknown) {
     showToast(this, kit::unknown::changeNote(), false);
   } else if (!result.ok()) {

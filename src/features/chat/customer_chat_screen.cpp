@@ -270,7 +270,7 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
   // in it now, a refused one is gone, and an unanswered one stays marked until the history shows it.
   for (auto it = m_local.begin(); it != m_local.end();) {
     const bool settled = it->delivery == ChatBubble::Delivery::Sent || it->delivery == ChatBubble::Delivery::Failed ||
-                         (it->delivery == ChatBubble::Delivery::Unknown && ownWithText(it->text) > it->heldBefore);
+                         (it->delivery == ChatBubble::Delivery::Unknown && *it->heldBefore >= 0 && ownWithText(it->text) > *it->heldBefore);
     if (settled) {
       it = m_local.erase(it);
       continue;
@@ -315,24 +315,16 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   Local entry;
   entry.serial = ++m_serial;
   entry.text = text;
-  entry.heldBefore = ownWithText(text);
   // The text of a message whose answer never came, sent again, is a resend of that message: the
   // road reads the history first and asks before it goes.
   int resent = 0;
-  for (const Local& l : m_local) {
-    if (l.delivery != ChatBubble::Delivery::Unknown || l.text != text) continue;
-    resent = l.serial;
-    entry.target = l.target;
-  }
-  // A message is a target by its conversation and text, so that the same text sent again later
-  // (from this screen or a new one) is asked about while an earlier one may still arrive. The same
-  // text sent twice at once is two messages.
-  bool twin = false;
-  for (const Local& l : m_local) twin = twin || (l.text == text && l.delivery == ChatBubble::Delivery::Sending);
-  if (entry.target.isEmpty()) {
-    entry.target = QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
-    if (twin) entry.target += QStringLiteral(" #%1").arg(entry.serial);
-  }
+  for (const Local& l : m_local)
+    if (l.delivery == ChatBubble::Delivery::Unknown && l.text == text) resent = l.serial;
+  // A message is a target by its conversation and text, so that the same text sent again (from
+  // this screen or a new one) is asked about while an earlier one may still arrive. Two of the same
+  // text sent at once are two messages: the second waits for the first's answer, and each is
+  // proven against its own read of the history made just before it went.
+  entry.target = QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
   Json message = Json::object();
   message["sender_id"] = m_ownUserId;
   message["body"] = text.toStdString();
@@ -344,15 +336,27 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   entry.bubble->setDelivery(ChatBubble::Delivery::Sending);
   const QPointer<ChatBubble> bubble = entry.bubble;
   const int serial = entry.serial;
-  const int heldBefore = entry.heldBefore;
-  // A message is a target by its conversation and its text: it landed once the history holds more
-  // of the user's own messages with that text than it did when it went, whoever reads it.
+  const std::shared_ptr<int> before = entry.heldBefore;
+  // It landed once the history holds more of the user's own messages with that text than the read
+  // made just before it went, whoever reads it.
   const qint64 own = m_ownUserId;
-  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), entry.target, [text, heldBefore, own](const Json& rows) {
+  const auto ownWith = [own, text](const Json& rows) {
     int n = 0;
     for (const Json& m : rows)
       if (chat::isOwnMessage(m, own) && json::text(json::at(m, "body")).trimmed() == text) ++n;
-    return n > heldBefore ? kit::Seen::Landed : kit::Seen::NotYet;
+    return n;
+  };
+  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), entry.target, [ownWith, before](const Json& rows) {
+    if (*before < 0) return kit::Seen::Unread;
+    return ownWith(rows) > *before ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
+  reread.readFirst([messages = path("messages"), ownWith, before]() -> QCoro::Task<bool> {
+    auto reading = ApiClient::getClient()->get(messages);
+    const ApiResult r = co_await reading;
+    const Json& data = json::at(r.body(), "data");
+    if (!r.ok() || !envelope::statusTrue(r.body()) || !(data.is_array() || data.is_null())) co_return false;
+    *before = data.is_array() ? ownWith(data) : 0;
+    co_return true;
   });
   reread.shownBy([self] { return readHistory(self); }).describing(QStringLiteral("الرسالة «%1»").arg(text));
   m_local.append(std::move(entry));
@@ -364,7 +368,8 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   if (!self) co_return;
   if (sent.skipped) {
     // Nothing went: the user said "إلغاء" to a question (the same text may still arrive, or is
-    // stored already) and has the text back.
+    // stored already), or the read of the history before it failed (the road said so): the user
+    // has the text back.
     dropLocal(serial);
     if (!sent.landed) restoreUnsent(text);
     co_return;

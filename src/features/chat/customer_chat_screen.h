@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class ErrorPanel;
 class QPlainTextEdit;
@@ -69,7 +70,8 @@ class CustomerChatScreen final : public QWidget {
   struct Local {
     int serial = 0;
     QString text;
-    int heldBefore = 0;     // own messages with the same text the server held when it went
+    // Own messages with the same text the server held just before it went (-1 until read).
+    std::shared_ptr<int> heldBefore = std::make_shared<int>(-1);
     QString target;         // its write target: a resend of an unanswered message takes that one's
     Json message;           // as shown
     ChatBubble::Delivery delivery = ChatBubble::Delivery::Sending;

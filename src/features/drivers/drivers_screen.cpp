@@ -213,6 +213,9 @@ QWidget* DriversScreen::actionButtons(const Json& row, bool tile) {
     l->addWidget(b);
   }
   connect(verify, &QToolButton::clicked, this, [this, row] { _toggleVerify(row); });
+  // Busy while its verification is on its way: a press meanwhile would flip it back.
+  if (const std::optional<qint64> id = kit::idOf(row))
+    kit::holdWhileWriting(verify, kit::recordKey(collections::drivers(), *id), QStringLiteral("is_verified"));
   connect(edit, &QToolButton::clicked, this, [this, row] { _openDriverForm(row); });
   connect(del, &QToolButton::clicked, this, [this, id = json::at(row, "id")] { _deleteDriver(id); });
   return w;
@@ -293,6 +296,7 @@ QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
       kit::act(this, kit::recordRequest("POST", collections::drivers(), driver, std::nullopt, QStringLiteral("/toggle-verify")),
                actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")), std::move(flipped));
   const kit::ActResult result = co_await sent;
+  // Nothing went ("إلغاء", or this very press out already) or a read has shown the list already.
   if (result && !result.landed && self) reload();
 }
 

@@ -426,6 +426,7 @@ QWidget* PaymentMethodsScreen::_methodCard(const Json& row) {
     toggle->setChecked(!checked);  // the server's state shows after the reload
     _toggle(id);
   });
+  kit::holdWhileWriting(toggle, m_page, row, QStringLiteral("is_active"));
   end->addWidget(toggle, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(2);

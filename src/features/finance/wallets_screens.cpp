@@ -261,7 +261,8 @@ QCoro::Task<> WalletAmountDialog::submit() {
   if (!self) co_return;
   // Done, or found among the movements (after no answer, or before sending it again): the balances
   // load again and the dialog closes. Otherwise it stays with what was typed (held as sent when the
-  // outcome is unknown), and so it does when nothing was sent (the user said "إلغاء").
+  // outcome is unknown), and so it does when nothing was sent (the user said "إلغاء", or the
+  // read of the movements before it failed and the road said so).
   const bool closing = result.landed || result;
   if (!(result.skipped && !result.landed)) m_unknown = result.unanswered && !result.landed;
   // A way out waiting on this request must not ask about a dialog that closes now.
@@ -278,7 +279,8 @@ QCoro::Task<> WalletAmountDialog::check() {
   if (m_sending || !m_unknown || m_key.isEmpty()) co_return;
   QPointer<WalletAmountDialog> self(this);
   setSending(true);  // held while it looks
-  auto reading = kit::readTarget(m_key);
+  // This dialog's own movement: another held for the same wallet has a proof of its own.
+  auto reading = kit::readTarget(m_key, m_sent);
   const kit::Seen seen = co_await reading;
   if (!self) co_return;
   if (seen == kit::Seen::Landed) {

@@ -81,6 +81,9 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_payButton->setObjectName(QStringLiteral("installment_pay"));
   m_payButton->setFixedHeight(50);
   connect(m_payButton, &QPushButton::clicked, this, [this] { _openPaySheet(); });
+  // While a payment of this instalment is on its way (and read after no answer came) the button
+  // shows it and takes no press.
+  kit::holdWhileWriting(m_payButton, kit::recordKey(collections::installments(), m_id), kPaymentPart);
   // Beside the pay button while a payment's outcome is unknown: the button opens it as it went.
   m_unknownNote = line(kit::unknown::note(), Palette::warning, 13, 800);
   m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
@@ -106,8 +109,12 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
 QCoro::Task<> InstallmentDetailsScreen::_load() {
   QPointer<InstallmentDetailsScreen> self(this);
   m_loading = true;
-  m_body->showLoading();
-  m_bottom->hide();
+  // Read while a payment is out (the read after no answer came): the instalment stays in view, its
+  // pay button showing that the payment is on its way.
+  if (!(m_paying && m_loadedOk)) {
+    m_body->showLoading();
+    m_bottom->hide();
+  }
   QString message;
   const QString path = instalmentPath(m_id);
   auto request = ApiClient::getClient()->get(path);
@@ -351,16 +358,25 @@ void InstallmentDetailsScreen::takeHeldPayment() {
 
 kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& note) {
   QPointer<InstallmentDetailsScreen> self(this);
-  // A new payment of that amount and note in the instalment's list of payments is the payment. A
-  // read that lists no payments (an invoice's row of the instalment), or a record that listed none
-  // when it went, cannot show that very payment: what has been paid since may be another's.
-  const int before = paymentsLike(m_record, amount, note);
+  // A new payment of that amount and note in the instalment's list of payments is the payment,
+  // counted against a read of the instalment made just before this payment went (each payment its
+  // own). A read that lists no payments (an invoice's row of the instalment) cannot show it.
+  auto before = std::make_shared<int>(-1);
+  const qint64 id = m_id;
   kit::Reread reread = kit::Reread::recordJudged(kit::Change::Action, collections::installments(), m_id,
                                                  [amount, note, before](const Json* record) {
-    if (!record || before < 0) return kit::Seen::Unread;
+    if (!record || *before < 0) return kit::Seen::Unread;
     const int now = paymentsLike(*record, amount, note);
     if (now < 0) return kit::Seen::Unread;
-    return now > before ? kit::Seen::Landed : kit::Seen::NotYet;
+    return now > *before ? kit::Seen::Landed : kit::Seen::NotYet;
+  });
+  reread.readFirst([id, amount, note, before]() -> QCoro::Task<bool> {
+    auto reading = ApiClient::getClient()->get(instalmentPath(id));
+    const ApiResult r = co_await reading;
+    const Json& data = json::at(r.body(), "data");
+    if (!r.ok() || !envelope::statusTrue(r.body()) || !data.is_object()) co_return false;
+    *before = paymentsLike(data, amount, note);
+    co_return *before >= 0;
   });
   reread.describing(QStringLiteral("دفعة ") + numtext::money2(amount));
   reread.part(kPaymentPart).readAlone(instalmentPath(m_id)).shownBy([self]() -> QCoro::Task<kit::Seen> {
@@ -415,7 +431,9 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     finishPaid();
     co_return;
   }
-  if (sent.skipped) co_return;  // "إلغاء": nothing went
+  // Nothing went: "إلغاء" (what was typed stays), or the read just before it failed (the road
+  // said so).
+  if (sent.skipped) co_return;
   if (sent.unknown) {
     m_unknown = true;
     m_unknownNote->show();

@@ -359,7 +359,13 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   if (!self) co_return;
   const ApiResult& r = sent.result;
   if (sent.skipped) {
-    // Nothing went: a "إلغاء" to the question, or an assignment still out.
+    // Nothing went. This driver is the order's already (a read made now shows it; the road said
+    // so): the order is read again by whoever opened this page. Otherwise "إلغاء" to a question,
+    // or the same assignment pressed while it is out.
+    if (sent.why == kit::NotSent::Done && Navigator::isPushed(this)) {
+      Navigator::closeScreen(this, QVariant(true));
+      co_return;
+    }
   } else if (sent.unknown && !sent.landed) {
     // The server may hold the new driver: no failure is shown. The note says so, with the driver
     // the order held at the read, until a read shows the assignment.

@@ -274,6 +274,8 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   redraw();
   // A change whose answer never came is settled by what this read shows, whichever screen sent it.
   if (m_order) kit::sawRecord(orderPath(m_orderId), &*m_order);
+  // What the page shows now: a status found landed after this is newer than the page.
+  if (m_order) m_shownAt = kit::landedSerial();
 }
 
 bool OrderDetailsScreen::holdsStatus(const Json& order, const QString& key) {
@@ -320,6 +322,12 @@ QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* conte
 QCoro::Task<> OrderDetailsScreen::_changeStatus() {
   if (!m_order) co_return;
   QPointer<OrderDetailsScreen> self(this);
+  // A status whose answer never came may have landed since the page read the order: the dialog
+  // opens on the status the server holds now.
+  if (kit::unknownAt(kit::recordKey(kOrdersCollection, m_orderId, QStringLiteral("status")))) {
+    co_await _loadOrder();
+    if (!self || !m_order) co_return;
+  }
   const Json& status = json::at(*m_order, "status");
   std::optional<QString> current;
   if (!status.is_null()) current = OrderRecord::valueText(status);
@@ -347,10 +355,19 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
     return holdsStatus(*order, status) ? kit::Seen::Landed : kit::Seen::NotYet;
   });
   reread.part(QStringLiteral("status")).readAlone(orderPath(m_orderId)).shownBy([self, status] { return readStatus(self, status); });
+  // Chosen on what the page showed: a status that landed since stops it, and the page shows the
+  // server's status for the user to choose again.
+  reread.shownAt(m_shownAt);
   const kit::Sent sent = co_await kit::send(
       this, kit::request("POST", orderPath(m_orderId) + QStringLiteral("/status"), body),
       std::move(reread));
-  if (!self || sent.skipped) co_return;
+  if (!self) co_return;
+  if (sent.skipped) {
+    // The road said why where there is something to say (done already, changed under the page);
+    // "إلغاء" and the same status pressed again while it is out say nothing more.
+    if (sent.why == kit::NotSent::Done) Navigator::setResult(this, true);
+    co_return;
+  }
   if (sent.unknown) {
     // The server may hold the new status: no failure is shown. The road read the order again
     // (the page shows the status the server holds) and the note stays until a read shows it.
@@ -523,8 +540,13 @@ QWidget* OrderDetailsScreen::_actions() {
   h->setSpacing(10);
   auto* status = button(QStringLiteral("swap_horiz"), QStringLiteral("تغيير الحالة"), false);
   auto* driver = button(QStringLiteral("local_shipping"), QStringLiteral("تعيين سائق"), true);
+  status->setObjectName(QStringLiteral("changeStatusButton"));
+  driver->setObjectName(QStringLiteral("assignDriverButton"));
   connect(status, &QPushButton::clicked, this, [this] { _changeStatus(); });
   connect(driver, &QPushButton::clicked, this, [this] { _assignDriver(); });
+  // Busy while a status or a driver of this order is on its way, from this page or another.
+  kit::holdWhileWriting(status, kit::recordKey(kOrdersCollection, m_orderId), QStringLiteral("status"));
+  kit::holdWhileWriting(driver, kit::recordKey(kOrdersCollection, m_orderId), QStringLiteral("driver"));
   h->addWidget(status, 1);
   h->addWidget(driver, 1);
   return row;

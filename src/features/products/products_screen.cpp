@@ -106,6 +106,10 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
   // After the page has judged the rows it loaded.
   connect(list(), &kit::RemoteList::rowsReset, this, [this] { readMarkedProducts(0, int(list()->allRows().size())); });
   connect(list(), &kit::RemoteList::rowsAppended, this, [this](int first, int count) { readMarkedProducts(first, count); });
+  // A flag on its way shows so on its badge.
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::writingChanged, this, [this] {
+    if (QListView* view = m_page->view()) view->viewport()->update();
+  });
   QPushButton* add = m_page->setAdd(QString(), [this] { _openForm(); });
   add->setToolTip(QStringLiteral("إضافة منتج"));
   add->setAccessibleName(QStringLiteral("إضافة منتج"));
@@ -254,6 +258,8 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   p->setFont(badgeFont);
   for (int i = 0; i < 3; ++i) {
     if (g.badges[i].left() < g.name.left()) break;  // no room on a very narrow row
+    // A flag on its way (this one, or an edit that sends it) is faded and takes no press.
+    p->setOpacity(flagWriting(row, kBadges[i].key) ? 0.4 : 1.0);
     const bool on = ProductRow::flag(row, kBadges[i].key);
     const QColor colour = on ? kBadges[i].colour : Palette::muted;
     p->setPen(QPen(on ? Palette::tint(colour, 0.45) : Palette::border, 1));
@@ -263,6 +269,7 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
     p->setPen(colour);
     drawBidiText(p, g.badges[i], Qt::AlignCenter, QString::fromUtf8(kBadges[i].label));
   }
+  p->setOpacity(1.0);
   p->drawPixmap(g.menu.center() - QPoint(11, 11), appIconPixmap(QStringLiteral("more_vert"), 22, Palette::muted));
 
   // A row whose last change went unanswered says so beside its badges until a read settles it.
@@ -282,11 +289,16 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   }
 }
 
+bool ProductsScreen::flagWriting(const Json& row, const char* flag) const {
+  const std::optional<qint64> id = kit::idOf(row);
+  return id && kit::writing(kit::recordKey(collections::products(), *id), QString::fromLatin1(flag));
+}
+
 void ProductsScreen::clickRow(const Json& row, const QPoint& inRow, const QRect& rect) {
   const RowGeometry g = rowGeometry(QRect(QPoint(0, 0), rect.size()));
   for (int i = 0; i < 3; ++i) {
     if (g.badges[i].contains(inRow)) {
-      _toggleStatus(row, QString::fromLatin1(kBadges[i].key));
+      if (!flagWriting(row, kBadges[i].key)) _toggleStatus(row, QString::fromLatin1(kBadges[i].key));
       return;
     }
   }

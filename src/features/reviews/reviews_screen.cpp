@@ -214,6 +214,8 @@ QWidget* ReviewsScreen::card(const Json& review) {
     toggle->setChecked(approved);
     _toggle(id, approved);
   });
+  if (const std::optional<qint64> reviewed = reviewId(review))
+    kit::holdWhileWriting(toggle, kit::recordKey(m_page->list()->config().path, *reviewed), QStringLiteral("approved"));
   bottom->addWidget(panel, 1);
   auto* remove = new QToolButton;
   remove->setObjectName(QStringLiteral("reviewDelete"));

@@ -252,6 +252,8 @@ QWidget* ClassificationScreen::makeCard(const Json& record) {
   connect(edit, &QToolButton::clicked, this, [this, record] { _openDialog(record); });
   connect(remove, &QToolButton::clicked, this, [this, id] { _delete(id); });
   connect(card, &ClassificationCard::tapped, this, [this, id, active] { _toggleStatus(id, active); });
+  // The card is the status switch: busy while a status or an edit of its status is on its way.
+  kit::holdWhileWriting(card, m_page, record, QStringLiteral("status"));
   return card;
 }
 

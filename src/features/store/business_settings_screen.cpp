@@ -532,7 +532,10 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     showPictures();
   };
   if (sent.skipped) {
-    // Another save of this form is still out.
+    // Nothing went: the same values are on the server already (a read made now shows them; the
+    // road said so), or "إلغاء" to a question, or a read before it failed. What was typed stays,
+    // except that values found saved are no longer unsaved work.
+    if (sent.landed && *found) stored((*found)->business, (*found)->settings);
   } else if (sent.unknown) {
     if (sent.landed && *found) {
       showToast(this, QStringLiteral("تم الحفظ"), true);

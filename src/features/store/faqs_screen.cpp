@@ -150,6 +150,7 @@ QWidget* FaqsScreen::_faqCard(const Json& faq) {
     toggle->setChecked(!on);  // shows the server's state after the reload
     _toggle(record);
   });
+  kit::holdWhileWriting(toggle, m_page, record, QStringLiteral("status"));
   layout->addWidget(toggle, 0, Qt::AlignTop);
   QList<kit::MenuEntry> entries;
   entries.append({QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information, [this, record] { _openForm(record); }});

@@ -190,6 +190,7 @@ QWidget* UnitsScreen::makeRow(const Json& unit, int index) {
   h->addWidget(edit);
   h->addWidget(remove);
   connect(toggle, &QToolButton::clicked, this, [this, unit, active] { _toggleStatus(unit, active); });
+  kit::holdWhileWriting(toggle, m_page, unit, QStringLiteral("status"));
   connect(edit, &QToolButton::clicked, this, [this, unit] { _openUnitDialog(unit); });
   connect(remove, &QToolButton::clicked, this, [this, unit] { _deleteUnit(unit); });
   return holder;

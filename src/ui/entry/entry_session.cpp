@@ -299,9 +299,11 @@ QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& 
   // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
   kit::Seen seen = kit::Seen::Unread;
   if (!m_heldKey.isEmpty()) {
-    auto reading = kit::readTarget(m_heldKey);
+    // This invoice's own write: another of the same cart held too has a proof of its own.
+    auto reading = kit::readTarget(m_heldKey, m_heldRequest);
     seen = co_await reading;
     if (!self) co_return std::nullopt;
+    if (m_heldFound) *m_lastFound = *m_heldFound;
   }
   if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
     // Found by another read already (its row is not at hand), or not the memory's: looked up here.
@@ -356,27 +358,16 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   // entry is the same target: the road looks that one up first (under the number it went with)
   // and asks before this one goes.
   ApiRequest request = kit::request("POST", invoice.path, invoice.body);
-  *m_lastFound = Json();
+  // Each invoice is remembered on its own, with its own proof: an earlier one of the same cart
+  // whose outcome is unknown stays remembered (and its number held) whatever this one does. The
+  // road reads each earlier one by its own proof before this one goes.
+  auto found = std::make_shared<Json>();
   auto before = std::make_shared<kit::ListedIds>();
-  kit::Reread lookup = invoiceTarget(invoice, m_lastFound, before);
+  kit::Reread lookup = invoiceTarget(invoice, found, before);
   lookup.in(m_screen);
   if (asked) lookup.askedAlready().resend();
-  if (invoiceLookable(invoice) && numbered(invoice)) {
-    const QString key = lookup.key(request);
-    std::shared_ptr<Json> found = m_lastFound;
-    // The invoice the memory holds for this target when the read runs: the earlier one before this
-    // goes, this one after it. (One without a number is read by the memory itself, against the
-    // read before it went.)
-    lookup.shownBy([key, invoice, found]() -> QCoro::Task<kit::Seen> {
-      const std::optional<ApiRequest> held = kit::heldWrite(key);
-      const QString number = held && held->json ? json::text(json::at(*held->json, "invoiceNumber")).trimmed() : invoice.number;
-      InvoicePost judged = invoice;
-      if (held && held->json) judged.body = *held->json;
-      auto looking = lookUpInvoice(proofOf(judged, number), found);
-      co_return co_await looking;
-    }, true);
-  }
   const QString targetKey = lookup.key(request);
+  const ApiRequest sentRequest = request;
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
   const kit::Sent sent = co_await sending;
   if (!self) co_return result;
@@ -388,10 +379,12 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_ledger.outcomeChecked(true);
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;
-    result.found = *m_lastFound;
+    result.found = *found;
+    *m_lastFound = *found;
     co_return result;
   } else if (sent.skipped) {
-    // Nothing went: the user kept it after the question about an earlier save of this cart.
+    // Nothing went: the user kept it after the question about an earlier save of this cart, or a
+    // read before it failed (the road said so).
     result.outcome = InvoicePostResult::Outcome::Stopped;
     co_return result;
   } else if (r.ok()) {
@@ -407,6 +400,8 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_held = std::move(invoice);
     m_heldBefore = std::move(before);
     m_heldKey = targetKey;
+    m_heldRequest = sentRequest;
+    m_heldFound = found;
     result.outcome = InvoicePostResult::Outcome::Unknown;
   } else {
     // Answered: the server did not store it.

@@ -156,6 +156,8 @@ class EntrySession final : public QObject {
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
   std::shared_ptr<kit::ListedIds> m_heldBefore;  // the read before it went (an invoice without a number)
   QString m_heldKey;                           // what the write road remembers it by
+  std::optional<ApiRequest> m_heldRequest;     // the held invoice's request, as it went
+  std::shared_ptr<Json> m_heldFound;           // where its own proof leaves the row it finds
   bool m_lookedUp = false;            // the server was asked and did not hold it
   QPointer<QWidget> m_note;
   QPointer<QPushButton> m_noteCheck;

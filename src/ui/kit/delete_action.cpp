@@ -18,6 +18,7 @@ QCoro::Task<ActResult> confirmDelete(QWidget* owner, ListPage* page, QString bas
   if (!yes || !alive) {
     ActResult no;
     no.skipped = true;
+    no.why = NotSent::Cancelled;
     co_return no;
   }
   std::optional<ApiRequest> request = recordRequest("DELETE", base, record);

@@ -524,7 +524,7 @@ QCoro::Task<Seen> FormHost::findSaved() {
   if (!m_sent || m_key.isEmpty()) co_return Seen::Unread;
   // The memory reads the target as it knows it (the record alone where the server reads it, else
   // its list) and judges it.
-  auto reading = readTarget(m_key);
+  auto reading = readTarget(m_key, m_sent);
   co_return co_await reading;
 }
 
@@ -692,27 +692,11 @@ QCoro::Task<> FormHost::save() {
   const bool creates = saveMayCreate(*request);
   Reread reread = saveTarget(*request, creates);
   if (resending) reread.resend();
-  if (!creates && !resending) {
-    if (const std::optional<qint64> id = savedRecordId(*request)) {
-      const QString collection = saveCollection(*request);
-      // An earlier edit of this record whose answer never came may have landed since the form
-      // loaded: its values would go back over it. Read first, then ask.
-      m_saving = true;
-      redraw();
-      auto reading = readTarget(reread.key(*request));
-      co_await reading;
-      if (!self) co_return;
-      m_saving = false;
-      redraw();
-      // The same edit as the one that landed is done already: the road says so and sends nothing.
-      if (landedSince(collection, *id, m_loadedAt) && !landedAs(reread.key(*request), *request)) {
-        auto asking = askResend(this, unknown::olderFormQuestion(), QStringLiteral("حفظ على أي حال"));
-        const bool anyway = co_await asking;
-        if (!self || !anyway) co_return;
-        m_loadedAt = landedSerial();
-      }
-    }
-  }
+  // An earlier write to this record whose answer never came (an edit, a switch of a field it
+  // sends) may have landed since the form loaded: the road reads first, and its values would go
+  // back over it, so the user is asked. The same edit as one that landed is done already.
+  if (!creates && !resending && savedRecordId(*request))
+    reread.shownAt(m_loadedAt, unknown::olderFormQuestion(), QStringLiteral("حفظ على أي حال"));
   m_sent = request;
   m_key = reread.key(*request);
   // Disabling the fields while saving moves the focus and with it the scroll position.
@@ -727,16 +711,21 @@ QCoro::Task<> FormHost::save() {
   if (!self) co_return;
   m_saving = false;
   if (result.landed) {
-    // The held save was found stored: nothing went again.
+    // The held save was found stored, or the same edit is on the server already: nothing went.
     m_unknown = false;
     finish(true);
     co_return;
   }
   if (result.skipped) {
+    // Nothing went ("إلغاء" to a question, or a read before it failed): everything typed stays,
+    // held as it went when its outcome is unknown.
+    if (!m_unknown) m_sent.reset();
     redraw();
     m_guard->notify();
     co_return;
   }
+  // The user chose these values knowing what the server held: no later save asks of it again.
+  m_loadedAt = landedSerial();
   m_unknown = !result.ok && result.unanswered;
   if (!m_unknown) m_sent.reset();
   else m_unknownNote->setText(unknown::note());

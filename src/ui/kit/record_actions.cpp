@@ -53,10 +53,13 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   }
   const Sent sent = co_await send(owner, std::move(*req), std::move(reread));
   if (!self) co_return ActResult{};
-  ActResult skipped;
-  skipped.skipped = true;
-  skipped.landed = sent.landed;
-  if (sent.skipped) co_return skipped;
+  if (sent.skipped) {
+    ActResult skipped;
+    skipped.skipped = true;
+    skipped.why = sent.why;
+    skipped.landed = sent.landed;
+    co_return skipped;
+  }
   const ApiResult& result = sent.result;
   if (sent.unknown) {
     if (sent.landed) {

@@ -58,8 +58,9 @@ struct ActResult {
   // No readable answer came (time-out, connection lost after sending): the server may have done
   // it all the same. A request that never left is no such case.
   bool unanswered = false;
-  // The road sent nothing (see Sent::skipped).
+  // The road sent nothing; `why` says why (see NotSent).
   bool skipped = false;
+  NotSent why = NotSent::No;
   // A read found the change on the server though its answer never came (see Sent::landed);
   // `ok` is true then unless nothing was sent.
   bool landed = false;
@@ -79,7 +80,8 @@ QString failedWriteText(const ApiResult& result, const QString& fixed);
 // answer that never came reads again through `reread`) and shows the notice on `owner`'s window.
 // Resolves ok only on success and only while `owner` lives, so `if (co_await act(...)) reload();`
 // never touches a closed screen. A nullopt request (no readable id) shows `failed` and sends
-// nothing; so does a write the road did not send (see Sent::skipped).
+// nothing. A write the road did not send resolves skipped with the road's reason; the road showed
+// whatever notice that reason has.
 QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts, Reread reread);
 
 // The delete question: the shared confirmation dialog with the screen's texts. A dismissed dialog

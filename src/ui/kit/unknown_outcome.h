@@ -68,6 +68,16 @@ inline QString createNote() {
 }
 inline QString landedNotice() { return QStringLiteral("وصل التغيير السابق إلى الخادم"); }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
+// A write to a record while another to it is out, where it does not wait for it.
+inline QString busyNotice() { return QStringLiteral("جارٍ حفظ تغيير سابق لهذا السجل؛ انتظر رد الخادم ثم حاول مرة أخرى"); }
+// What a busy control says of itself.
+inline QString savingNow() { return QStringLiteral("جارٍ الحفظ…"); }
+// The server changed the record since the screen read it: the screen shows its values now.
+inline QString staleNotice() {
+  return QStringLiteral("تغيّر هذا السجل على الخادم منذ عرضه، فلم يُرسل شيء. تظهر الآن القيم الحالية؛ اختر مرة أخرى");
+}
+// The read that goes before a write failed twice: nothing was sent.
+inline QString readFirstFailed() { return QStringLiteral("تعذر الاتصال بالخادم قبل الإرسال، فلم يُرسل شيء. حاول مرة أخرى"); }
 }  // namespace unknown
 
 // Whether sending `request` twice may store two records: a POST, unless it edits a record it

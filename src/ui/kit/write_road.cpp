@@ -9,8 +9,12 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
+#include <QCoro/QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QSet>
 #include <QTimer>
@@ -215,6 +219,23 @@ Reread& Reread::sameWhen(std::function<bool(const ApiRequest& earlier, const Api
   return *this;
 }
 
+Reread& Reread::readFirst(ReadFirst read) {
+  m_readFirst = std::move(read);
+  return *this;
+}
+
+Reread& Reread::shownAt(quint64 serial, QString question, QString confirm) {
+  m_shownAt = serial;
+  m_staleQuestion = std::move(question);
+  m_staleConfirm = std::move(confirm);
+  return *this;
+}
+
+Reread& Reread::refusedWhileOut() {
+  m_refused = true;
+  return *this;
+}
+
 QString recordKey(const QString& collection, qint64 id, const QString& part) {
   QString key = collection + QLatin1Char('/') + QString::number(id);
   if (!part.isEmpty()) key += QLatin1Char('#') + part;
@@ -227,6 +248,13 @@ QString Reread::key(const ApiRequest& request) const {
   if (m_id && !m_collection.isEmpty()) return recordKey(m_collection, *m_id, m_part);
   if (!m_alone.isEmpty()) return m_part.isEmpty() ? m_alone : m_alone + QLatin1Char('#') + m_part;
   return QString::fromLatin1(request.method.trimmed().toUpper()) + QLatin1Char(' ') + request.path;
+}
+
+QString Reread::record(const ApiRequest& request) const {
+  if (!m_target.isEmpty() || m_matches) return key(request);
+  if (m_id && !m_collection.isEmpty()) return recordKey(m_collection, *m_id);
+  if (!m_alone.isEmpty()) return m_alone;
+  return key(request);
 }
 
 ListedIds ListedIds::of(const std::optional<Json>& rows) {
@@ -338,10 +366,10 @@ bool sameRequest(const ApiRequest& a, const ApiRequest& b) {
   return true;
 }
 
-// Whether `now` means what `earlier` meant (see Reread::sameWhen).
-bool sameWrite(const Reread& reread, const ApiRequest& earlier, const ApiRequest& now) {
-  if (reread.change() == Change::Create) return true;
-  return sameRequest(earlier, now);
+// Whether a write changes a state that the same write again leaves as it is (a switch, an edit, a
+// delete): pressed twice it is one press, and found on the server it is done.
+bool repeatable(Change change) {
+  return change == Change::Edit || change == Change::Switch || change == Change::Delete || change == Change::Resave;
 }
 
 }  // namespace
@@ -350,21 +378,32 @@ class Outcomes final {
  public:
   struct Entry {
     QString key;
-    std::optional<Reread> reread;  // of the write that went last
-    std::optional<ApiRequest> last;  // that write, as it went
-    bool out = false;      // a write to it is out or being asked about: a second press sends nothing
+    // The record the write sets and what of it (empty: all of it): two writes meet when they set
+    // the same fields of one record.
+    QString record;
+    QSet<QString> fields;
+    quint64 serial = 0;  // writes in the order they came to the road
+    std::optional<Reread> reread;    // of this write
+    std::optional<ApiRequest> last;  // this write, as it goes
+    bool out = false;      // on the road: waiting, asked about, on the wire, or read after it
     bool sending = false;  // its request is on the wire: no read judges it meanwhile
     bool unknown = false;
     // Found landed by a read the user was not shown (a list's load, a read of the memory's own):
     // the next write to it is judged against it, and the user told.
     bool landedUnseen = false;
+    // A read now judges it though its outcome is known (whether the same write again is done).
+    bool probing = false;
+    // A read of it went through and could not show it (a password, a file): once the user has
+    // answered a question about it, it is settled.
+    bool shownNothing = false;
     Json found;  // the row that proved a create
     // A read listed a row that may be it but cannot show enough (an invoice's lines): the memory
     // reads it for itself, once per such read.
     bool candidate = false;
     bool checking = false;
-    // What the last read that could judge it said (Unread: none could).
+    // What the last read that could judge it said, and when (in reads counted by the memory).
     Seen lastSeen = Seen::Unread;
+    quint64 judgedAt = 0;
     // Not remembered beyond the screen that sent it (a write whose effect nothing reads).
     QPointer<QWidget> owner;
     bool ownedOnly = false;
@@ -380,29 +419,64 @@ class Outcomes final {
     return *one;
   }
 
-  EntryPtr entry(const QString& key, QWidget* owner, bool ownedOnly) {
+  // What of the record a write sets: the part it names, else the keys its body sends; empty when
+  // it is the whole record (a delete, a create, a write that names no field).
+  static QSet<QString> fieldsOf(const Reread& r, const ApiRequest& request) {
+    if (!r.m_part.isEmpty()) return {r.m_part};
+    if (r.m_change == Change::Create || r.m_change == Change::Delete || r.m_matches || !r.m_target.isEmpty()) return {};
+    QSet<QString> fields;
+    if (request.json && request.json->is_object())
+      for (auto it = request.json->begin(); it != request.json->end(); ++it)
+        if (it.key().rfind('_', 0) != 0) fields.insert(QString::fromStdString(it.key()));
+    if (request.form)
+      for (const FormPart& part : request.form->parts()) {
+        const QString name = part.name.section(QLatin1Char('['), 0, 0);
+        if (!name.startsWith(QLatin1Char('_'))) fields.insert(name);
+      }
+    return fields;
+  }
+
+  static bool overlaps(const Entry& a, const Entry& b) {
+    return a.record == b.record && (a.fields.isEmpty() || b.fields.isEmpty() || a.fields.intersects(b.fields));
+  }
+
+  // A write comes to the road: remembered on its own from now on, out until it ends.
+  EntryPtr add(const Reread& reread, const ApiRequest& request, QWidget* owner) {
     prune();
-    const QString full = ownedOnly ? QStringLiteral("screen %1 ").arg(quintptr(owner), 0, 16) + key : key;
-    for (const EntryPtr& e : m_entries)
-      if (e->key == full) return e;
     auto e = std::make_shared<Entry>();
-    e->key = full;
+    e->ownedOnly = !reread.m_remembered;
+    const QString screen = e->ownedOnly ? QStringLiteral("screen %1 ").arg(quintptr(owner), 0, 16) : QString();
+    e->key = screen + reread.key(request);
+    e->record = screen + reread.record(request);
+    e->fields = fieldsOf(reread, request);
+    e->serial = ++m_serial;
+    e->reread = reread;
+    e->last = request;
     e->owner = owner;
-    e->ownedOnly = ownedOnly;
+    e->out = true;
     m_entries.push_back(e);
+    Q_EMIT OutcomeEvents::instance().writingChanged();
     return e;
   }
 
-  EntryPtr find(const QString& key) const {
-    for (const EntryPtr& e : m_entries)
-      if (e->key == key) return e;
-    return nullptr;
+  // The writes that came before `e` and set what it sets, and of which `which` holds.
+  QList<EntryPtr> earlier(const EntryPtr& e, const std::function<bool(const Entry&)>& which) const {
+    QList<EntryPtr> out;
+    for (const EntryPtr& other : m_entries)
+      if (other != e && other->serial < e->serial && overlaps(*other, *e) && which(*other)) out.append(other);
+    return out;
   }
 
   void setUnknown(const EntryPtr& e, bool unknown) {
     const bool was = e->unknown;
     e->unknown = unknown;
-    if (e->reread && e->reread->m_note) e->reread->m_note->setVisible(unknown);
+    // A note of the screen's own shows while any write it notes is unknown.
+    if (e->reread && e->reread->m_note) {
+      bool shown = false;
+      for (const EntryPtr& other : m_entries)
+        shown = shown || (other->unknown && other->reread && other->reread->m_note == e->reread->m_note);
+      e->reread->m_note->setVisible(shown || unknown);
+    }
     if (was != unknown) Q_EMIT OutcomeEvents::instance().changed();
   }
 
@@ -414,9 +488,35 @@ class Outcomes final {
     ++m_landedSerial;
     if (e->reread && e->reread->m_id && !e->reread->m_collection.isEmpty())
       m_landedRecords.insert(recordKey(e->reread->m_collection, *e->reread->m_id), m_landedSerial);
+    m_landings.append({e->record, e->fields, m_landedSerial});
+    while (m_landings.size() > 256) m_landings.removeFirst();
     Q_EMIT OutcomeEvents::instance().foundLanded();
     setUnknown(e, false);
   }
+
+  // An unknown outcome that no longer needs a read: the same write went and was answered, or the
+  // user answered a question about a write no read can show.
+  void settle(const EntryPtr& e) { setUnknown(e, false); }
+
+  // Whether a write to what `e` sets was found landed after `serial`.
+  bool landedAfter(const Entry& e, quint64 serial) const {
+    for (const Landing& l : m_landings)
+      if (l.serial > serial && l.record == e.record && (l.fields.isEmpty() || e.fields.isEmpty() || l.fields.intersects(e.fields)))
+        return true;
+    return false;
+  }
+
+  // What a read said of `e`: remembered when it could tell; a landing clears the mark.
+  void judged(const EntryPtr& e, Seen seen, const std::shared_ptr<Json>& foundIn = {}) {
+    if (seen == Seen::Unread) return;
+    e->lastSeen = seen;
+    e->judgedAt = m_readSerial;
+    if (seen != Seen::Landed) return;
+    if (foundIn && !foundIn->is_null()) e->found = *foundIn;
+    foundLanded(e);
+  }
+
+  bool judgedBy(const Entry& e) const { return e.unknown || e.probing; }
 
   // ----- what reads showed
 
@@ -456,14 +556,14 @@ class Outcomes final {
 
   void sawRows(const QString& collection, const Json& rows, bool complete) {
     if (!rows.is_array()) return;
+    ++m_readSerial;
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
-      if (!e->unknown || e->sending || !e->reread || e->reread->m_collection != collection) continue;
+      if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_collection != collection) continue;
       e->candidate = false;
       const Seen seen = judgeRows(*e, rows, complete);
-      if (seen != Seen::Unread) e->lastSeen = seen;
-      if (seen == Seen::Landed) foundLanded(e);
-      if (seen == Seen::Unread && e->candidate && !e->checking) checkCandidate(e);
+      judged(e, seen);
+      if (seen == Seen::Unread && e->candidate && !e->checking && e->unknown) checkCandidate(e);
     }
   }
 
@@ -480,12 +580,11 @@ class Outcomes final {
   }
 
   void sawRecord(const QString& path, const Json* record) {
+    ++m_readSerial;
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
-      if (!e->unknown || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_judge) continue;
-      const Seen seen = e->reread->m_judge(record);
-      if (seen != Seen::Unread) e->lastSeen = seen;
-      if (seen == Seen::Landed) foundLanded(e);
+      if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_judge) continue;
+      judged(e, e->reread->m_judge(record));
     }
   }
 
@@ -521,53 +620,88 @@ class Outcomes final {
     co_return false;
   }
 
+  // Reads what `e` wrote the way the memory reads it for itself and judges it.
   static QCoro::Task<Seen> serverRead(EntryPtr e) {
     if (!e->reread) co_return Seen::Unread;
+    Outcomes& o = instance();
     const Reread r = *e->reread;
+    const quint64 start = ++o.m_readSerial;
     if (r.m_read) {
       const Seen seen = co_await r.m_read();
-      if (!e->unknown) co_return Seen::Landed;
-      if (seen == Seen::Landed) {
-        if (r.m_foundIn && !r.m_foundIn->is_null()) e->found = *r.m_foundIn;
-        instance().foundLanded(e);
-      }
-      co_return seen;
+      if (!o.judgedBy(*e)) co_return Seen::Landed;
+      o.judged(e, seen, r.m_foundIn);
+      co_return e->judgedAt >= start ? e->lastSeen : Seen::Unread;
     }
-    e->lastSeen = Seen::Unread;
-    if (!r.m_alone.isEmpty()) co_await readRecord(r.m_alone);
+    bool through = false;
+    if (!r.m_alone.isEmpty()) through = co_await readRecord(r.m_alone);
     // The record alone shows more than its row: the list is read only when it could not tell.
-    if (e->unknown && e->lastSeen == Seen::Unread && !r.m_collection.isEmpty()) co_await readRows(r.m_collection, r.m_listedBy);
-    if (!e->unknown) co_return Seen::Landed;
-    co_return e->lastSeen;
+    if (o.judgedBy(*e) && e->judgedAt < start && !r.m_collection.isEmpty()) {
+      auto reading = readRows(r.m_collection, r.m_listedBy);
+      through = co_await reading || through;
+    }
+    if (!o.judgedBy(*e)) co_return Seen::Landed;
+    if (e->judgedAt >= start) co_return e->lastSeen;
+    // Read, and it cannot show this edit (a password, a file): nothing ever will.
+    if (through && r.m_change == Change::Edit) e->shownNothing = true;
+    co_return Seen::Unread;
   }
 
-  // The read after a write whose answer never came, or before one that follows it: the screen's
-  // own read while it answers (it shows what it reads), then the memory's when that could not tell.
+  // The widget that shows what the caller's own read reads.
+  static QPointer<QWidget> showerOf(const Reread& caller, QWidget* sender) {
+    if (caller.m_page) return QPointer<QWidget>(caller.m_page.data());
+    if (caller.m_screen) return caller.m_screen;
+    return sender;
+  }
+
+  // The read after a write whose answer never came: the screen's own read while it answers (it
+  // shows what it reads), then the memory's when that could not tell.
   static QCoro::Task<Seen> readAgain(EntryPtr e, Reread caller, QPointer<QWidget> sender) {
-    QPointer<QWidget> shower = caller.m_page ? QPointer<QWidget>(caller.m_page.data())
-                                             : caller.m_screen ? caller.m_screen : sender;
-    const quint64 era = instance().era();
-    e->lastSeen = Seen::Unread;
+    Outcomes& o = instance();
+    const QPointer<QWidget> shower = showerOf(caller, sender);
+    const quint64 era = o.era();
+    const quint64 start = ++o.m_readSerial;
     if (caller.m_shownBy && shower) {
       const Seen seen = co_await caller.m_shownBy();
       // Signed out meanwhile: nothing more is read for a session that is over.
-      if (era != instance().era()) co_return Seen::Unread;
+      if (era != o.era()) co_return Seen::Unread;
       if (!e->unknown) co_return Seen::Landed;
       if (seen == Seen::Landed) {
-        if (caller.m_foundIn && !caller.m_foundIn->is_null()) e->found = *caller.m_foundIn;
-        instance().foundLanded(e);
+        o.judged(e, Seen::Landed, caller.m_foundIn);
         co_return Seen::Landed;
       }
       // Its read failed: not tried again at once.
       if (seen == Seen::Unread) co_return Seen::Unread;
       // A read that judges the target itself said it is not there; a page load that went through
       // only says so when the memory judged its rows.
-      if (caller.m_shownJudges || e->lastSeen == Seen::NotYet) co_return Seen::NotYet;
+      if (caller.m_shownJudges) {
+        o.judged(e, seen);
+        co_return seen;
+      }
+      if (e->judgedAt >= start) co_return e->lastSeen;
       // It went through but could not show the target (a page that does not hold the row).
     }
     const Seen seen = co_await serverRead(e);
-    if (era != instance().era()) co_return Seen::Unread;
+    if (era != o.era()) co_return Seen::Unread;
     co_return seen;
+  }
+
+  // The read before a write that follows others: the screen's own read first while it answers (it
+  // shows what it reads and tells the memory), then the memory's own read of each write in
+  // `entries` that it could not judge. `screenRead` is set when the screen's own read ran.
+  static QCoro::Task<> readNow(QList<EntryPtr> entries, Reread caller, QPointer<QWidget> sender, bool* screenRead) {
+    Outcomes& o = instance();
+    const quint64 era = o.era();
+    const quint64 start = ++o.m_readSerial;
+    const QPointer<QWidget> shower = showerOf(caller, sender);
+    if (caller.m_shownBy && !caller.m_shownJudges && shower) {
+      co_await caller.m_shownBy();
+      *screenRead = true;
+    }
+    for (const EntryPtr& e : entries) {
+      if (era != o.era()) co_return;
+      if (!o.judgedBy(*e) || e->sending || e->judgedAt >= start) continue;
+      co_await serverRead(e);
+    }
   }
 
   // What a create's list holds just before it goes.
@@ -579,12 +713,20 @@ class Outcomes final {
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
   static QWidget* screenOf(QWidget* sender, const Reread& reread);
+  static QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write);
 
   // ----- questions of the screens
 
   bool unknownAt(const QString& key) const {
     for (const EntryPtr& e : m_entries)
       if (e->unknown && !e->ownedOnly && e->key == key) return true;
+    return false;
+  }
+
+  bool writing(const QString& record, const QString& part) const {
+    for (const EntryPtr& e : m_entries)
+      if (e->out && !e->ownedOnly && e->record == record && (part.isEmpty() || e->fields.isEmpty() || e->fields.contains(part)))
+        return true;
     return false;
   }
 
@@ -606,25 +748,29 @@ class Outcomes final {
     return false;
   }
 
-  // Whether `now`, sent with `reread`, means what the entry's last write meant: the caller's rule
+  // Whether `now`, sent with `reread`, means what the entry's write meant: the caller's rule
   // (Reread::sameWhen), the same wanted state for two switches of a flag (whatever they send), the
   // same target for a create, else the same request.
   static bool sameAsLast(const Entry& e, const Reread& reread, const ApiRequest& now) {
     if (!e.last) return false;
     if (reread.m_same) return reread.m_same(*e.last, now);
     if (reread.m_wants && e.reread && e.reread->m_wants) return *reread.m_wants == *e.reread->m_wants;
-    return sameWrite(reread, *e.last, now);
+    if (reread.change() == Change::Create) return e.key == reread.key(now);
+    return sameRequest(*e.last, now);
   }
 
   bool landedAs(const QString& key, const ApiRequest& request) const {
-    const EntryPtr e = find(key);
-    return e && e->landedUnseen && e->reread && sameAsLast(*e, *e->reread, request);
+    for (const EntryPtr& e : m_entries)
+      if (e->key == key && e->landedUnseen && e->reread && sameAsLast(*e, *e->reread, request)) return true;
+    return false;
   }
 
+  // The latest write of `key` whose outcome is unknown, as it went.
   std::optional<ApiRequest> heldWrite(const QString& key) const {
+    std::optional<ApiRequest> held;
     for (const EntryPtr& e : m_entries)
-      if (e->unknown && e->key == key) return e->last;
-    return std::nullopt;
+      if (e->unknown && e->key == key) held = e->last;
+    return held;
   }
 
   QStringList heldValues(const QString& collection, const char* key) const {
@@ -633,7 +779,7 @@ class Outcomes final {
       if (!e->unknown || !e->reread || !e->reread->m_matches || e->reread->m_collection != collection) continue;
       if (!e->last || !e->last->json) continue;
       const QString value = json::text(json::at(*e->last->json, key)).trimmed();
-      if (!value.isEmpty()) out.append(value);
+      if (!value.isEmpty() && !out.contains(value)) out.append(value);
     }
     return out;
   }
@@ -652,16 +798,56 @@ class Outcomes final {
     return false;
   }
 
+  // The writes of `key` (a record's key without a part: every part of it) whose outcome is
+  // unknown; with `write`, only those that went as that request.
+  QList<EntryPtr> unknownOf(const QString& key, const std::optional<ApiRequest>& write) const {
+    QList<EntryPtr> out;
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && (e->key == key || (!e->ownedOnly && e->record == key)) && (!write || (e->last && sameRequest(*e->last, *write))))
+        out.append(e);
+    return out;
+  }
+
+  // A write answered as done: what it meant is on the server now. An earlier write of the same
+  // meaning whose outcome was unknown can change nothing more, and what reads found of earlier
+  // writes has been overtaken.
+  void answered(const EntryPtr& e) {
+    for (const EntryPtr& other : earlier(e, [](const Entry&) { return true; })) {
+      other->landedUnseen = false;
+      if (other->unknown && other->reread && repeatable(other->reread->change()) && e->reread && e->last &&
+          sameAsLast(*other, *e->reread, *e->last))
+        settle(other);
+    }
+  }
+
   // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
   void forget() {
     ++m_era;
     m_entries.clear();
     m_landedRecords.clear();
+    m_landings.clear();
     Q_EMIT OutcomeEvents::instance().changed();
+    Q_EMIT OutcomeEvents::instance().writingChanged();
   }
   quint64 era() const { return m_era; }
 
+  // Ends a write's time on the road however it ends.
+  struct Ending {
+    EntryPtr e;
+    ~Ending() {
+      e->out = false;
+      e->probing = false;
+      e->sending = false;
+      Q_EMIT OutcomeEvents::instance().writingChanged();
+    }
+  };
+
  private:
+  struct Landing {
+    QString record;
+    QSet<QString> fields;
+    quint64 serial = 0;
+  };
   void prune() {
     m_entries.remove_if([](const EntryPtr& e) {
       if (e->out) return false;
@@ -671,7 +857,10 @@ class Outcomes final {
   }
   std::list<EntryPtr> m_entries;
   QHash<QString, quint64> m_landedRecords;
+  QList<Landing> m_landings;
   quint64 m_landedSerial = 0;
+  quint64 m_serial = 0;
+  quint64 m_readSerial = 0;
   quint64 m_era = 0;
 };
 
@@ -686,109 +875,208 @@ QWidget* Outcomes::screenOf(QWidget* sender, const Reread& reread) {
   return sender ? sender->window() : nullptr;
 }
 
+namespace {
+Sent notSentFor(NotSent why, bool landed = false) {
+  Sent s{notSent(), false, true, landed};
+  s.why = why;
+  return s;
+}
+
+template <typename List, typename Pred>
+bool anyOf(const List& list, Pred pred) {
+  return std::any_of(list.cbegin(), list.cend(), pred);
+}
+}  // namespace
+
 QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread reread) {
   QPointer<QWidget> self(sender);
   Outcomes& outcomes = Outcomes::instance();
-  const EntryPtr e = outcomes.entry(reread.key(request), screenOf(sender, reread), !reread.m_remembered);
-  // One press, one request: a write to the same target still out (or being asked about) holds it.
-  if (e->out) co_return Sent{notSent(), false, true};
+  const quint64 era = outcomes.era();
   const Change change = reread.change();
   const bool isDelete = request.method.trimmed().toUpper() == "DELETE" || change == Change::Delete;
-  if ((e->unknown || e->landedUnseen) && change != Change::Resave && !reread.m_asked) {
-    const bool same = sameAsLast(*e, reread, request);
-    Seen seen = Seen::Landed;
-    if (e->unknown) {
-      // What the screen shows may be older than the server: read it before anything is asked.
-      e->out = true;
-      seen = co_await readAgain(e, reread, self);
-      e->out = false;
-      if (!self) co_return Sent{notSent(), false, true};
+  const EntryPtr mine = outcomes.add(reread, request, screenOf(sender, reread));
+  const Ending ending{mine};
+  // The screen is held from here (a wait, a read, a question) through the answer and, when none
+  // comes, through the read after it.
+  auto hold = std::make_unique<WriteOut>(sender);
+  const auto same = [&](const EntryPtr& e) { return sameAsLast(*e, reread, request); };
+
+  // One press, one write: the same write out already is that press; a different one waits for it.
+  for (;;) {
+    const QList<EntryPtr> out = outcomes.earlier(mine, [](const Entry& e) { return e.out; });
+    if (out.isEmpty()) break;
+    if (repeatable(change) && anyOf(out, same)) co_return notSentFor(NotSent::Pressed);
+    if (reread.m_refused) {
+      showToast(sender, unknown::busyNotice(), false);
+      co_return notSentFor(NotSent::Busy);
     }
-    if (seen == Seen::Landed) {
-      // The user learns it now; the next write is judged on its own.
-      e->landedUnseen = false;
-      if (reread.m_resend || (same && change != Change::Create && change != Change::Action)) {
-        // The held write itself, or the same switch, delete or edit: it is there, nothing goes.
-        showToast(sender, isDelete ? unknown::goneNotice() : unknown::landedNotice(), true);
-        co_return Sent{notSent(), false, true, true};
+    // Through a relay: the signal comes often, and more than once before this resumes.
+    auto changed = signalOrGone(&OutcomeEvents::instance(), &OutcomeEvents::writingChanged);
+    co_await changed;
+    if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+  }
+
+  bool screenRead = false;
+  if (change != Change::Resave && !reread.m_asked) {
+    const QList<EntryPtr> unknownBefore = outcomes.earlier(mine, [](const Entry& e) { return e.unknown; });
+    const QList<EntryPtr> unseenBefore = outcomes.earlier(mine, [](const Entry& e) { return e.landedUnseen; });
+    // The same switch, edit or delete as one found landed by a read the user was not shown is done
+    // only when a read made now shows it: the record may have changed since.
+    const bool probe = repeatable(change) && anyOf(unseenBefore, same);
+    bool shownNow = false;
+    QList<EntryPtr> landed = unseenBefore;
+    QList<EntryPtr> landedNow;
+    if (!unknownBefore.isEmpty() || probe) {
+      // What the screen shows may be older than the server: read it before anything is asked.
+      QList<EntryPtr> reading = unknownBefore;
+      if (probe) {
+        mine->probing = true;
+        reading.append(mine);
       }
-      if (same) {
-        // The same create or payment again: at a counter two alike are normal, so it goes on "إرسال".
+      const quint64 start = outcomes.m_readSerial + 1;
+      auto readingNow = readNow(reading, reread, self, &screenRead);
+      co_await readingNow;
+      mine->probing = false;
+      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+      shownNow = probe && mine->judgedAt >= start && mine->lastSeen == Seen::Landed;
+      for (const EntryPtr& e : unknownBefore)
+        if (!e->unknown && e->lastSeen == Seen::Landed) landedNow.append(e);
+      landed += landedNow;
+    }
+    QList<EntryPtr> pending;
+    for (const EntryPtr& e : unknownBefore)
+      if (e->unknown) pending.append(e);
+    // The user learns now what the reads found.
+    for (const EntryPtr& e : landed) e->landedUnseen = false;
+
+    const bool sameShownNow = shownNow || anyOf(landedNow, same);
+    // The held write itself, found stored; or the same switch, delete or edit, shown by a read made now.
+    const bool held = reread.m_resend && (repeatable(change) ? sameShownNow : anyOf(landed, same));
+    if (held || (pending.isEmpty() && repeatable(change) && sameShownNow)) {
+      showToast(sender, isDelete ? unknown::goneNotice() : unknown::landedNotice(), true);
+      co_return notSentFor(NotSent::Done, true);
+    }
+    if (!pending.isEmpty()) {
+      const bool samePending = anyOf(pending, same);
+      QString question = reread.m_question;
+      if (question.isEmpty() && samePending)
+        for (const EntryPtr& e : pending)
+          if (same(e) && e->reread && !e->reread->m_question.isEmpty()) question = e->reread->m_question;
+      if (question.isEmpty()) question = unknownQuestion(change, samePending);
+      auto asking = askResend(sender, question);
+      const bool again = co_await asking;
+      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+      if (!again) co_return notSentFor(NotSent::Cancelled);
+      // Answered once: an earlier edit that no read can show asks no more.
+      for (const EntryPtr& e : pending)
+        if (e->unknown && e->shownNothing && e->reread && e->reread->change() == Change::Edit) outcomes.settle(e);
+    } else if (!repeatable(change)) {
+      // The same create, payment or message again after the earlier was found stored: at a counter
+      // two alike are normal, so it goes on "إرسال".
+      for (const EntryPtr& e : landed) {
+        if (!same(e)) continue;
         const std::function<QString(const Json&)> describe =
             reread.m_describe ? reread.m_describe : e->reread ? e->reread->m_describe : nullptr;
         QString what = describe && !e->found.is_null() ? describe(e->found) : QString();
         if (what.isEmpty() && e->reread) what = e->reread->m_what;
-        e->out = true;
-        const bool again = co_await askResend(sender, unknown::storedQuestion(change == Change::Create, what), unknown::sendNew());
-        e->out = false;
-        if (!again || !self) co_return Sent{notSent(), false, true};
+        auto asking = askResend(sender, unknown::storedQuestion(change == Change::Create, what), unknown::sendNew());
+        const bool again = co_await asking;
+        if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+        if (!again) co_return notSentFor(NotSent::Cancelled);
+        break;
       }
-      // Another write: it goes at once.
-    } else {
-      QString question = reread.m_question;
-      if (question.isEmpty() && same && e->reread) question = e->reread->m_question;
-      if (question.isEmpty()) question = unknownQuestion(change, same);
-      e->out = true;
-      const bool again = co_await askResend(sender, question);
-      e->out = false;
-      if (!again || !self) co_return Sent{notSent(), false, true};
     }
   }
 
-  e->out = true;
-  // The screen is held from here through the answer and, when none comes, through the read after it.
-  auto hold = std::make_unique<WriteOut>(sender);
-  // A create is proven later only against what a read just before it went listed.
-  if (reread.m_matches && !reread.m_anyRow) {
-    co_await rememberListed(e, reread.m_collection, reread.m_listedBy);
-    // The sending screen went meanwhile: nothing is sent for it.
-    if (!self) {
-      e->out = false;
-      co_return Sent{notSent(), false, true};
+  // The server changed under the screen since it read what it shows: it shows the server's values
+  // and nothing goes until the user chooses again, or the user is asked.
+  if (reread.m_shownAt && outcomes.landedAfter(*mine, *reread.m_shownAt)) {
+    if (reread.m_staleQuestion.isEmpty()) {
+      if (!screenRead && reread.m_shownBy && showerOf(reread, sender)) {
+        auto reading = reread.m_shownBy();
+        co_await reading;
+      }
+      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+      showToast(sender, unknown::staleNotice(), false);
+      co_return notSentFor(NotSent::Stale);
+    }
+    auto asking = askResend(sender, reread.m_staleQuestion,
+                            reread.m_staleConfirm.isEmpty() ? unknown::sendNew() : reread.m_staleConfirm);
+    const bool anyway = co_await asking;
+    if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+    if (!anyway) co_return notSentFor(NotSent::Cancelled);
+  }
+
+  // What proves it is judged against a read of its own, made just before it goes.
+  if (reread.m_readFirst) {
+    bool read = co_await reread.m_readFirst();
+    if (!read && self && era == outcomes.era()) read = co_await reread.m_readFirst();
+    if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+    if (!read) {
+      showToast(sender, unknown::readFirstFailed(), false);
+      co_return notSentFor(NotSent::Unread);
     }
   }
-  e->reread = reread;
-  e->last = request;
-  e->found = Json();
-  e->landedUnseen = false;
-  e->senders.clear();
-  for (QWidget* w = sender; w; w = w->parentWidget()) e->senders.append(w);
-  e->sending = true;
-  const quint64 era = outcomes.era();
+  if (reread.m_matches && !reread.m_anyRow) {
+    // A create is proven later only against what a read just before it went listed.
+    co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
+    if (self && era == outcomes.era() && !mine->before.known) co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
+    if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+    if (!mine->before.known) {
+      showToast(sender, unknown::readFirstFailed(), false);
+      co_return notSentFor(NotSent::Unread);
+    }
+  }
+
+  for (QWidget* w = sender; w; w = w->parentWidget()) mine->senders.append(w);
+  mine->sending = true;
   ApiResult result = co_await ApiClient::getClient()->send(WriteAccess(), std::move(request));
-  e->sending = false;
+  mine->sending = false;
   const bool unknown = !result.ok() && result.error().outcomeUnknown();
   // Signed out meanwhile: what this write did belongs to a session that is over.
   if (era != outcomes.era()) co_return Sent{std::move(result), unknown, false};
   if (!unknown) {
-    e->out = false;
-    outcomes.setUnknown(e, false);
+    outcomes.setUnknown(mine, false);
+    if (readable(result)) outcomes.answered(mine);
     // A delete of a record that is gone already: the list shows what the server holds.
     if (self && isDelete && !result.ok() && result.error().hasAnswer() && result.error().status == 404 && reread.m_shownBy)
       co_await reread.m_shownBy();
     co_return Sent{std::move(result), false, false};
   }
-  // A press meanwhile reads again and asks: the way out alone waits for this read.
-  e->out = false;
-  outcomes.setUnknown(e, true);
-  const Seen seen = co_await readAgain(e, reread, self);
+  // Out until its read has answered: a press meanwhile waits for it, then reads again and asks.
+  outcomes.setUnknown(mine, true);
+  const Seen seen = co_await readAgain(mine, reread, self);
   if (era != outcomes.era()) co_return Sent{std::move(result), true, false};
   const bool landed = seen == Seen::Landed;
   // Found by the read right after it: the sending screen says so.
-  if (landed) e->landedUnseen = false;
+  if (landed) mine->landedUnseen = false;
   // A way out waiting on this write goes on now; it asks when the outcome stays unknown.
   hold->endedUnknown(!landed);
   hold.reset();
   co_return Sent{std::move(result), true, false, landed};
 }
 
-QCoro::Task<Seen> readTarget(QString key) {
-  const Outcomes::EntryPtr e = Outcomes::instance().find(key);
-  if (!e || !e->unknown) co_return Seen::Landed;
-  if (e->sending) co_return Seen::Unread;
-  const quint64 era = Outcomes::instance().era();
-  const Seen seen = co_await Outcomes::serverRead(e);
-  co_return era == Outcomes::instance().era() ? seen : Seen::Unread;
+QCoro::Task<Seen> Outcomes::readTarget(QString key, std::optional<ApiRequest> write) {
+  Outcomes& o = instance();
+  const QList<EntryPtr> there = o.unknownOf(key, write);
+  if (there.isEmpty()) co_return Seen::Landed;
+  if (anyOf(there, [](const EntryPtr& e) { return e->sending; })) co_return Seen::Unread;
+  const quint64 era = o.era();
+  const quint64 start = o.m_readSerial + 1;
+  for (const EntryPtr& e : there)
+    if (e->unknown && e->judgedAt < start) co_await serverRead(e);
+  if (era != o.era()) co_return Seen::Unread;
+  bool notYet = false;
+  for (const EntryPtr& e : there) {
+    if (!e->unknown) continue;
+    if (e->judgedAt < start || e->lastSeen != Seen::NotYet) co_return Seen::Unread;
+    notYet = true;
+  }
+  co_return notYet ? Seen::NotYet : Seen::Landed;
+}
+
+QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write) {
+  return Outcomes::readTarget(std::move(key), std::move(write));
 }
 
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {
@@ -796,6 +1084,7 @@ QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {
 }
 
 bool unknownAt(const QString& key) { return Outcomes::instance().unknownAt(key); }
+bool writing(const QString& record, const QString& part) { return Outcomes::instance().writing(record, part); }
 bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instance().unknownRow(collection, id); }
 bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
@@ -840,6 +1129,99 @@ UnknownNote::UnknownNote(QWidget* parent, QString text) : QFrame(parent) {
                              .arg(Palette::text.name()));
   row->addWidget(m_label, 1);
   hide();
+}
+
+namespace {
+
+// Covers a control while a write to its record is out: it takes the presses meant for it and shows
+// a spinner over it. The control itself is left as the screen sets it.
+class BusyCover final : public QWidget {
+ public:
+  explicit BusyCover(QWidget* control) : QWidget(control) {
+    setObjectName(QStringLiteral("writingCover"));
+    setToolTip(unknown::savingNow());
+    setCursor(Qt::BusyCursor);
+    m_spinner = new Spinner(this, 16, 2, Palette::primary);
+    hide();
+  }
+  void place() {
+    QWidget* control = parentWidget();
+    setGeometry(control->rect());
+    const QSize s = m_spinner->size();
+    // A wide button keeps its text readable: the spinner sits at its start.
+    const bool wide = control->width() > 3 * control->height();
+    const int x = !wide ? (width() - s.width()) / 2
+                        : control->layoutDirection() == Qt::RightToLeft ? width() - s.width() - 12 : 12;
+    m_spinner->move(x, (height() - s.height()) / 2);
+    raise();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  Spinner* m_spinner = nullptr;
+};
+
+class WritingHold final : public QObject {
+ public:
+  WritingHold(QWidget* control, QString record, QString part)
+      : QObject(control), m_control(control), m_record(std::move(record)), m_part(std::move(part)) {
+    setObjectName(QStringLiteral("writingHold"));
+    m_cover = new BusyCover(control);
+    control->installEventFilter(this);
+    connect(&OutcomeEvents::instance(), &OutcomeEvents::writingChanged, this, [this] { redraw(); });
+    redraw();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != m_control) return false;
+    switch (e->type()) {
+      case QEvent::Resize:
+        if (m_cover->isVisible()) m_cover->place();
+        return false;
+      // A key that would press the control does nothing while its record is being written.
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+        return m_cover->isVisible();
+      default: return false;
+    }
+  }
+
+ private:
+  void redraw() {
+    const bool busy = writing(m_record, m_part);
+    if (busy) m_cover->place();
+    m_cover->setVisible(busy);
+  }
+  QWidget* m_control;
+  QString m_record;
+  QString m_part;
+  BusyCover* m_cover;
+};
+
+}  // namespace
+
+void holdWhileWriting(QWidget* control, QString record, QString part) {
+  if (!control || record.isEmpty()) return;
+  new WritingHold(control, std::move(record), std::move(part));
+}
+
+void holdWhileWriting(QWidget* control, const ListPage* page, const Json& row, QString part) {
+  const std::optional<qint64> id = idOf(row);
+  if (!page || !id) return;
+  holdWhileWriting(control, recordKey(page->list()->config().path, *id), std::move(part));
 }
 
 void UnknownNote::follow(QStringList keys) {

@@ -3,26 +3,40 @@
 // payment, a message). It owns what happens around the request, so that no screen can forget it:
 //
 // - While the write is out it holds the screen it was sent from: every way out waits for the
-//   answer, and when none comes, for the read after it (see WriteOut in ui/leave_guard.h). A
-//   second press on the same target meanwhile sends nothing.
+//   answer, and when none comes, for the read after it (see WriteOut in ui/leave_guard.h). The
+//   controls bound to its record (holdWhileWriting) show that they are busy and take no press.
+// - No press is lost. The same write pressed again while it is out is that one press (nothing more
+//   goes); a different write to the same record (any part of it that sets the same fields) waits
+//   for the earlier one's answer, and its read when none came, and is then judged like any next
+//   write; a write that must not wait (refusedWhileOut) is refused, and the road says so itself.
+//   Why a write was not sent is told apart (NotSent): the user's "إلغاء", done already, the same
+//   press, a save of the record under way, the server changed under the screen, a read failed.
 // - When no answer comes (a time-out, a connection lost after sending, a success answer that
 //   cannot be read) the outcome is unknown. The app remembers it by what the write changes on the
 //   server (the target: a record, a part of one, a create in a list, a setting), not by the
-//   screen: the memory lives as long as the app. The road reads again at once (the screen's own
-//   read while it is shown, else a read of its own), and the target stays marked until a read
-//   shows that very write: every screen that lists or shows the target tells the memory what it
-//   read (sawRows, sawRecord), marks it meanwhile (a row's note, a record's note) and clears it
-//   when its read shows the change.
+//   screen: the memory lives as long as the app. Every write is remembered on its own: a later
+//   write to the same target never takes the place of an earlier one whose outcome is unknown. The
+//   road reads again at once (the screen's own read while it is shown, else a read of its own), and
+//   the target stays marked until a read shows that very write: every screen that lists or shows
+//   the target tells the memory what it read (sawRows, sawRecord), marks it meanwhile (a row's
+//   note, a record's note) and clears it when its read shows the change.
 // - Proof is that very write read back: an edit, every value it sent read back equal (a value the
 //   read cannot show proves nothing); a create, a record absent from a read made just before it
-//   went that matches what was sent; a delete, the record itself gone (its own read, or a read of
-//   every page), never one page of its list.
-// - The next write to a marked target, from any screen, reads first. Once the earlier write is
-//   found landed, the next one is judged on its own: a different write goes at once; the same
-//   switch, delete or edit again says it is done and sends nothing; the same create, payment or
-//   message asks, naming what is stored, and goes on "إرسال". While the earlier outcome is still
-//   unknown the user is asked a question that fits the new write (a second record, a switch that
-//   may undo or be undone, an earlier write that may land after this one). "إلغاء" sends nothing.
+//   went that matches what was sent; a payment or a message, one more than a read made just before
+//   it went (readFirst); a delete, the record itself gone (its own read, or a read of every page),
+//   never one page of its list.
+// - A record is one target whatever part of it a write sets: the next write to it, from any screen,
+//   sees every earlier write whose outcome is unknown and that sets the same fields (an edit that
+//   carries a flag and the flag's switch; an order's status and its driver do not meet), reads
+//   first and asks a question that fits the new write (a second record, a switch that may undo or
+//   be undone, an earlier write that may land after this one). "إلغاء" sends nothing. Once the
+//   earlier write is found landed the next one is judged on its own: a different write goes at
+//   once; the same create, payment or message asks, naming what is stored, and goes on "إرسال";
+//   the same switch, delete or edit is done already only when a read made now shows it (else it
+//   goes). An earlier write that no read can show (a password, a file) is settled once the user
+//   has answered its question.
+// - A screen sends only what the user chose: a write that says when its screen read what it shows
+//   (shownAt) is stopped, or asked about, when a write to the same fields was found landed since.
 // - A delete answered 404 (the record is gone already) reads the list again.
 
 #include "core/api_client.h"
@@ -66,6 +80,19 @@ enum class Seen {
   Landed,  // the change is there
   NotYet,  // it is not there (the write may still arrive)
   Unread,  // the read failed or could not tell: nothing is known
+};
+
+// Why the road sent nothing.
+enum class NotSent {
+  No,         // it went
+  Cancelled,  // the user said "إلغاء" to the road's question (or the screen's it asked for)
+  Done,       // a read made now shows what it meant on the server already (the road said so)
+  Pressed,    // the same write is out already: this press is that one
+  Busy,       // a save of the record is out and this write does not wait (the road said so)
+  Stale,      // the server changed under the screen since it read what it shows (the road said
+              // so, and read again where the screen gave its read): the user chooses again
+  Unread,     // the read that must go before it failed twice (the road said so)
+  Gone,       // the sending screen went meanwhile, or the session ended
 };
 
 // The target of a write and how a read shows that its change landed. Every write gives one; a
@@ -165,10 +192,27 @@ class Reread final {
   // Whether two writes to this target mean the same (default: the same request; a create: the
   // same target, since its key holds its values).
   Reread& sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same);
+  // A read the road makes just before this write goes (after any wait and question), which the
+  // write's proof is judged against (the payments or messages there were then); false when it
+  // failed. Each write makes its own. A read that fails is made once more; failing again, nothing
+  // goes (NotSent::Unread). It must not need the screen.
+  using ReadFirst = std::function<QCoro::Task<bool>()>;
+  Reread& readFirst(ReadFirst read);
+  // What the screen shows was read when landedSerial() was `serial` (taken after the read told the
+  // memory what it showed). A write to the same fields of the record found landed since means the
+  // screen shows older values than the server's: with no `question` the write is stopped
+  // (NotSent::Stale, the screen's own read runs again, a notice says so); with one the user is
+  // asked and the write goes on `confirm`.
+  Reread& shownAt(quint64 serial, QString question = {}, QString confirm = {});
+  // While another write to the record is out this one is refused with a notice instead of waiting.
+  Reread& refusedWhileOut();
 
   Change change() const { return m_change; }
   // The key the memory keeps the target by (for a write of `request`).
   QString key(const ApiRequest& request) const;
+  // The record a write of `request` sets (a record's key, a setting's path; else the target's key):
+  // writes to one record see each other when they set the same fields.
+  QString record(const ApiRequest& request) const;
 
  private:
   friend class Outcomes;
@@ -199,6 +243,11 @@ class Reread final {
   bool m_asked = false;
   bool m_resend = false;
   std::optional<bool> m_wants;  // the state a switch of rowFlag() wants
+  ReadFirst m_readFirst;
+  std::optional<quint64> m_shownAt;
+  QString m_staleQuestion;
+  QString m_staleConfirm;
+  bool m_refused = false;
 };
 
 // The result of a write sent on the road.
@@ -206,13 +255,13 @@ struct Sent {
   ApiResult result;
   // The write went out and no readable answer came.
   bool unknown = false;
-  // It was not sent: a write to the same target was still out, the user said "إلغاء" to a
-  // question, or what it meant is on the server already.
+  // It was not sent; `why` says why.
   bool skipped = false;
   // What the write meant is on the server: it was found by a read (the one right after a write
-  // whose answer never came, or the one before a write that followed such a write: the held write
-  // sent again, or the same switch, delete or edit, which then was not sent).
+  // whose answer never came, or one made before this write: the held write sent again, or the
+  // same switch, delete or edit, which then was not sent).
   bool landed = false;
+  NotSent why = NotSent::No;
 };
 
 // Sends a write on the road (see the top of this file); shows no notice of its own but the
@@ -220,10 +269,10 @@ struct Sent {
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
 
 // Reads the target `key` the way the memory reads it for itself (its record alone where the server
-// reads it, else its list or its own read) and judges it: Landed when nothing is unknown there. A
-// form about to save over a record reads it so first: an earlier edit of it may have landed since
-// the form loaded.
-QCoro::Task<Seen> readTarget(QString key);
+// reads it, else its list or its own read) and judges every write there whose outcome is unknown:
+// Landed when none is left unknown. A record's key (no part) reads every part of the record.
+// `write`: only the writes that went as that request (a screen's check of its own held write).
+QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write = std::nullopt);
 
 // ----- the memory of unknown outcomes
 
@@ -231,6 +280,16 @@ QCoro::Task<Seen> readTarget(QString key);
 QString recordKey(const QString& collection, qint64 id, const QString& part = {});
 // Whether the target `key` has an unknown outcome.
 bool unknownAt(const QString& key);
+// Whether a write to the record `record` (recordKey() without a part, or a setting's path) is out:
+// any part of it, or, with `part`, one that sets that part (a whole edit sets every part).
+bool writing(const QString& record, const QString& part = {});
+// Binds a control that writes the record (a status button, a pay button, a switch): while a write
+// to it is out (writing()) a cover with a spinner lies over the control and takes its presses; the
+// control itself stays as the screen sets it.
+void holdWhileWriting(QWidget* control, QString record, QString part = {});
+// The same for a control of a row of `page` (a card's switch): the row's record (no readable id:
+// nothing is bound).
+void holdWhileWriting(QWidget* control, const ListPage* page, const Json& row, QString part = {});
 // Whether any part of the record `id` of `collection` has one.
 bool unknownRow(const QString& collection, qint64 id);
 // Whether a create in `collection` has one.
@@ -241,8 +300,8 @@ bool unknownIn(const QString& collection);
 // Whether the write of `key` was found landed by a read the user was not shown and `request` is
 // that same write again (a form saving what already landed: it is done, nothing to ask).
 bool landedAs(const QString& key, const ApiRequest& request);
-// The write of `key` as it went, while its outcome is unknown (a screen opened again offers to
-// check it or to send it again).
+// The latest write of `key` as it went, while its outcome is unknown (a screen opened again offers
+// to check it or to send it again).
 std::optional<ApiRequest> heldWrite(const QString& key);
 // The values of the JSON key `key` in the bodies of the creates in `collection` whose outcome is
 // unknown (the invoice numbers held by invoices that may still be stored).
@@ -294,6 +353,8 @@ class OutcomeEvents final : public QObject {
   void changed();
   // A read found a write landed (before `changed`): screens that show its target read again.
   void foundLanded();
+  // A write went out or ended, or began or stopped waiting (see writing()).
+  void writingChanged();
 };
 
 // The note of a record whose last change has an unknown outcome; hidden until the road shows it.

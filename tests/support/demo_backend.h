@@ -3,7 +3,9 @@
 // the gallery, and stops it with the object.
 
 #include <QProcess>
+#include <QStringList>
 #include <QUrl>
+#include <optional>
 
 class DemoBackend final {
  public:
@@ -32,6 +34,10 @@ class DemoBackend final {
   bool storeTheHeldWrite();
   // After a test of held writes, passed or not: no fault, nothing held, the client's own time-out.
   void endFaults();
+  // The API requests the backend took since the last clearRequests(), in order, each as
+  // "METHOD /path?key=value&..." (the query in the order sent); nullopt when it did not answer.
+  std::optional<QStringList> requests();
+  bool clearRequests();
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

@@ -172,7 +172,8 @@ std::optional<QStringList> DemoBackend::requests() {
   QByteArray answer;
   if (!sendSwitch(baseUrl(), QStringLiteral("/__demo/requests"), "GET", {}, &answer)) return std::nullopt;
   QStringList out;
-  for (const Json& r : json::at(json::parse(answer), "requests")) {
+  const Json parsed = json::parse(answer);
+  for (const Json& r : json::at(parsed, "requests")) {
     QString line = json::text(json::at(r, "method")) + QLatin1Char(' ') + json::text(json::at(r, "path"));
     QStringList query;
     const Json& q = json::at(r, "query");

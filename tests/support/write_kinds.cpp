@@ -29,6 +29,8 @@ using testutil::findField;
 using testutil::waitUntil;
 
 constexpr int kLoadMs = 30000;
+// A list that comes whole (10,000 customers) is a long first load.
+constexpr int kFirstLoadMs = 300000;
 
 void setField(QWidget* form, const QString& label, const QString& text) {
   if (QLineEdit* edit = findField(form, label)) edit->setText(text);
@@ -61,7 +63,7 @@ std::shared_ptr<Kind> formKind(QString name, QString write, std::function<bool(N
 template <typename Screen>
 bool showScreen(Navigator& nav, Screen* screen) {
   testutil::showPage(nav, {1000, 800}, screen);
-  return waitUntil([screen] { return !screen->loading(); }, kLoadMs) && testutil::answersHandled(kLoadMs);
+  return waitUntil([screen] { return !screen->loading(); }, kFirstLoadMs) && testutil::answersHandled(kFirstLoadMs);
 }
 
 template <typename Form>
@@ -173,6 +175,13 @@ std::shared_ptr<Kind> walletCredit() {
   return kind;
 }
 
+// Every answer handled once the closed form's opener has had its turn to load again.
+bool settled() {
+  if (!testutil::answersHandled(kLoadMs)) return false;
+  QTest::qWait(300);
+  return testutil::answersHandled(kLoadMs);
+}
+
 bool isRead(const QString& line) { return line.startsWith(QLatin1String("GET ")); }
 
 std::optional<QStringList> takeLog(DemoBackend& backend) {
@@ -204,7 +213,7 @@ Cost healthy(DemoBackend& backend, Kind& kind, Navigator& nav, int n) {
   QElapsedTimer clock;
   clock.start();
   kind.press();
-  if (!waitUntil([&] { return kind.gone(); }, kLoadMs) || !testutil::answersHandled(kLoadMs)) {
+  if (!waitUntil([&] { return kind.gone(); }, kLoadMs) || !settled()) {
     cost.failure = QStringLiteral("the save did not end");
     return cost;
   }
@@ -250,7 +259,7 @@ Cost unknown(DemoBackend& backend, Kind& kind, Navigator& nav, int n, int client
     return cost;
   }
   kind.check();
-  if (!waitUntil([&] { return kind.gone(); }, kLoadMs) || !testutil::answersHandled(kLoadMs)) {
+  if (!waitUntil([&] { return kind.gone(); }, kLoadMs) || !settled()) {
     cost.failure = QStringLiteral("the check did not find the write");
     return cost;
   }

@@ -83,7 +83,7 @@ QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query, P
   auto walking = walkPages(std::move(path), std::move(query), std::move(rows), maxPages);
   PagesRead read = co_await walking;
   if (!read.complete()) co_return std::nullopt;
-  co_return std::move(read.rows);
+  co_return std::optional<Json>(std::move(read.rows));
 }
 
 QCoro::Task<std::optional<Json>> readSearch(QString path, QueryItems query, PageRows rows) {

@@ -9,6 +9,7 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -211,6 +212,15 @@ class RemoteList final : public QObject {
     quint64 writes;
   };
   std::optional<FirstOut> m_firstOut;
+  // The first page the rows shown came from: its query, the writes sent when it was asked, when it
+  // came. A reload within kFreshMs of it with nothing written since reads nothing new.
+  struct Fresh {
+    QueryItems query;
+    quint64 writes;
+    QElapsedTimer at;
+  };
+  std::optional<Fresh> m_fresh;
+  static constexpr qint64 kFreshMs = 1000;
   QTimer m_pause;
 };
 

@@ -101,6 +101,11 @@ void RemoteList::setState(State s) {
   Q_EMIT stateChanged(s);
 }
 
+void RemoteList::reloadFresh() {
+  m_fresh.reset();
+  reload();
+}
+
 void RemoteList::reload() {
   m_pause.stop();
   // The first page of the same query is on its way and no write went since it was asked: its

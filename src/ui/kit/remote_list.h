@@ -141,8 +141,13 @@ class RemoteList final : public QObject {
   const QString& searchTerm() const { return m_term; }
   quint64 generation() const { return m_generation; }
 
-  // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken.
+  // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken,
+  // but the same query is not asked twice: not while its first page is out, nor a moment after it
+  // came with no write sent since.
   void reload();
+  // The same, read from the server whatever was read a moment ago (the user's refresh, a record
+  // about to be edited).
+  void reloadFresh();
   // The next page, when there is one and none is being asked for.
   void loadMore();
   // The search box changed; what follows depends on the search mode.

@@ -141,7 +141,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   m_bar->addRefreshAction();
   connect(m_bar, &AppBar::refreshRequested, this, [this] {
     Q_EMIT refreshRequested();
-    m_list->reloadFresh();
+    m_list->reload();
   });
   outer->addWidget(m_bar);
 
@@ -600,7 +600,7 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
     // The list again, down to where the row stood: a row loaded a moment ago may be older than
     // the server's record, and a form filled from it would save the old values back over newer ones.
     const int rowsBefore = int(m_list->allRows().size());
-    m_list->reloadFresh();
+    m_list->reload();
     for (;;) {
       QCoro::Task<bool> ending = signalOrGone(m_list, &RemoteList::finished);  // named: GCC 12 mishandles await temporaries
       const bool ended = co_await ending;
@@ -759,7 +759,7 @@ bool ListPage::eventFilter(QObject* o, QEvent* e) {
 void ListPage::startPull() {
   m_pullArmed = false;
   setPulling(true);
-  m_list->reloadFresh();
+  m_list->reload();
 }
 
 void ListPage::setPulling(bool on) {

@@ -101,11 +101,6 @@ void RemoteList::setState(State s) {
   Q_EMIT stateChanged(s);
 }
 
-void RemoteList::reloadFresh() {
-  m_fresh.reset();
-  reload();
-}
-
 void RemoteList::reload() {
   m_pause.stop();
   // The first page of the same query is on its way and no write went since it was asked: its
@@ -114,16 +109,6 @@ void RemoteList::reload() {
   if (m_firstOut && m_firstOut->generation == m_generation && m_firstOut->query == filters() &&
       m_firstOut->writes == ApiClient::writesSent())
     return;
-  // The same when the rows shown were read a moment ago, with no write sent since they were asked
-  // (a mark cleared by a read, then the form that read it closing): they are what a read now gives.
-  if (m_fresh && (m_state == State::Rows || m_state == State::Empty) && !m_stale && m_fresh->query == filters() &&
-      m_fresh->writes == ApiClient::writesSent() && m_fresh->at.isValid() && m_fresh->at.elapsed() < kFreshMs) {
-    QTimer::singleShot(0, this, [self = QPointer<RemoteList>(this)] {
-      if (self) Q_EMIT self->finished();
-    });
-    return;
-  }
-  m_fresh.reset();
   ++m_generation;
   // The pages counted so far stay with the rows until the first page's answer replaces both.
   m_moreFailed = false;
@@ -174,7 +159,6 @@ void RemoteList::submitSearch() {
 }
 
 void RemoteList::setRow(int index, const Json& row) {
-  m_fresh.reset();
   if (index < 0 || index >= int(m_rows.size())) return;
   m_rows[std::size_t(index)] = row;
   applyLocalFilter();
@@ -182,7 +166,6 @@ void RemoteList::setRow(int index, const Json& row) {
 }
 
 int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
-  m_fresh.reset();
   Json kept = Json::array();
   int removed = 0;
   for (Json& row : m_rows) {
@@ -209,7 +192,6 @@ int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
 }
 
 void RemoteList::setRows(Json rows) {
-  m_fresh.reset();
   ++m_generation;
   // No page of this list's own is loaded: only a reload starts the paging again.
   const bool wasLoadingMore = m_paged.loadingMore;
@@ -266,7 +248,6 @@ void RemoteList::applyLocalFilter() {
 }
 
 void RemoteList::clearRows() {
-  m_fresh.reset();
   if (m_rows.empty()) return;
   m_rows = Json::array();
   applyLocalFilter();
@@ -274,7 +255,6 @@ void RemoteList::clearRows() {
 }
 
 void RemoteList::fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked) {
-  m_fresh.reset();
   if (more) {
     // The page number stays where it was, so the next try asks for the same page again.
     m_paged.loadingMore = false;
@@ -306,8 +286,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesSent()};
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
   if (!self) co_return;
-  std::optional<FirstOut> out;
-  if (!more && m_firstOut && m_firstOut->generation == generation) out = std::exchange(m_firstOut, std::nullopt);
+  if (!more && m_firstOut && m_firstOut->generation == generation) m_firstOut.reset();
   if (generation != m_generation) co_return;  // overtaken
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
   if (more && ticket != m_moreTicket) co_return;       // asked again after a delete
@@ -377,10 +356,6 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     m_overlap = false;
     m_rows = std::move(*rows);
     m_rowsQuery = asked;
-    if (out) {
-      m_fresh = Fresh{asked, out->writes, {}};
-      m_fresh->at.start();
-    }
     applyLocalFilter();
     Q_EMIT rowsReset();
     setState(this->rows().empty() ? State::Empty : State::Rows);

@@ -9,7 +9,6 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -142,12 +141,9 @@ class RemoteList final : public QObject {
   quint64 generation() const { return m_generation; }
 
   // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken,
-  // but the same query is not asked twice: not while its first page is out, nor a moment after it
-  // came with no write sent since.
+  // but the first page of the same query already on its way, with no write sent since, is not
+  // asked twice.
   void reload();
-  // The same, read from the server whatever was read a moment ago (the user's refresh, a record
-  // about to be edited).
-  void reloadFresh();
   // The next page, when there is one and none is being asked for.
   void loadMore();
   // The search box changed; what follows depends on the search mode.
@@ -217,15 +213,6 @@ class RemoteList final : public QObject {
     quint64 writes;
   };
   std::optional<FirstOut> m_firstOut;
-  // The first page the rows shown came from: its query, the writes sent when it was asked, when it
-  // came. A reload within kFreshMs of it with nothing written since reads nothing new.
-  struct Fresh {
-    QueryItems query;
-    quint64 writes;
-    QElapsedTimer at;
-  };
-  std::optional<Fresh> m_fresh;
-  static constexpr qint64 kFreshMs = 1000;
   QTimer m_pause;
 };
 

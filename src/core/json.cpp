@@ -504,12 +504,17 @@ Json PagedList::applyEnvelope(const Json& answer, int askedPage, LastPageDefault
 }
 
 Json PagedList::applyPaginator(const Json& answer, int askedPage) {
-  const Json& rows = json::at(json::at(answer, "data"), "data");
+  const Json& paginator = json::at(answer, "data");
+  const Json& rows = json::at(paginator, "data");
   if (!rows.is_array() || rows.empty()) {
     hasMore = false;
     return Json::array();
   }
-  hasMore = true;
+  // A paginator that says where it ends is not asked past it: its last page, or no next page.
+  if (const std::optional<qint64> last = lenient::integerFromText(json::at(paginator, "last_page")))
+    hasMore = askedPage < *last;
+  else
+    hasMore = !(paginator.contains("next_page_url") && json::at(paginator, "next_page_url").is_null());
   page = askedPage < INT_MAX ? askedPage + 1 : askedPage;
   return rows;
 }

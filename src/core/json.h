@@ -91,7 +91,8 @@ struct PagedList {
   // `askedPage` is the page the answer is for. On failure nothing changes and no rows are
   // returned, so the same page can be asked for again.
   Json applyEnvelope(const Json& answer, int askedPage, LastPageDefault def, bool lenientText, bool* ok = nullptr);
-  // A paginator answer: rows under data.data, more while the page was not empty.
+  // A paginator answer: rows under data.data, more while the page was not empty and the paginator
+  // does not say it was the last (`last_page` reached, `next_page_url` null).
   Json applyPaginator(const Json& answer, int askedPage);
 };
 

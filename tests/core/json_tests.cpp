@@ -442,6 +442,15 @@ class JsonReadersTest : public QObject {
     list = PagedList{};
     QCOMPARE(list.page, 1);
     QVERIFY(list.hasMore);
+    // A paginator that names its end is not asked past it.
+    for (const char* last : {R"({"data":{"data":[{"id":1}],"last_page":3}})", R"({"data":{"data":[{"id":1}],"next_page_url":null}})"}) {
+      PagedList l;
+      l.applyPaginator(val(last), 3);
+      QVERIFY2(!l.hasMore, last);
+      l = PagedList{};
+      l.applyPaginator(val(R"({"data":{"data":[{"id":1}],"last_page":3,"next_page_url":"x"}})"), 2);
+      QVERIFY(l.hasMore);
+    }
     // Wrong shapes end the list rather than fail.
     for (const char* bad : {R"({"data":[{"id":1}]})", R"({"data":{"data":{"id":1}}})", "null", "<x>"}) {
       PagedList l;

@@ -9,6 +9,7 @@
 #include "ui/entry/product_grid.h"
 #include "features/orders/create_order_state.h"
 #include "support/test_main.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/fields.h"
 #include "core/preferences.h"
 #include "support/fake_barcode_scanner.h"

@@ -187,3 +187,22 @@ bool DemoBackend::release(int* released) {
   if (released) *released = int(lenient::integerOrZero(json::at(json::parse(answer), "released")));
   return true;
 }
+
+std::optional<QStringList> DemoBackend::requests() {
+  QByteArray answer;
+  if (!sendSwitch(baseUrl(), QStringLiteral("/__demo/requests"), "GET", {}, &answer)) return std::nullopt;
+  QStringList out;
+  const Json parsed = json::parse(answer);
+  for (const Json& r : json::at(parsed, "requests")) {
+    QString line = json::text(json::at(r, "method")) + QLatin1Char(' ') + json::text(json::at(r, "path"));
+    QStringList query;
+    const Json& q = json::at(r, "query");
+    if (q.is_object())
+      for (auto it = q.begin(); it != q.end(); ++it) query.append(QString::fromStdString(it.key()) + QLatin1Char('=') + json::text(it.value()));
+    if (!query.isEmpty()) line += QLatin1Char('?') + query.join(QLatin1Char('&'));
+    out.append(line);
+  }
+  return out;
+}
+
+bool DemoBackend::clearRequests() { return sendSwitch(baseUrl(), QStringLiteral("/__demo/requests"), "DELETE", {}); }

@@ -3,7 +3,9 @@
 // the gallery, and stops it with the object.
 
 #include <QProcess>
+#include <QStringList>
 #include <QUrl>
+#include <optional>
 
 class DemoBackend final {
  public:
@@ -35,6 +37,10 @@ class DemoBackend final {
   // How many writes ("METHOD /path-prefix") reached the API since the backend started; -1 when the
   // backend did not answer.
   int writesTo(const QString& methodAndPrefix);
+  // The API requests the backend took since the last clearRequests(), in order, each as
+  // "METHOD /path?key=value&..." (the query in the order sent); nullopt when it did not answer.
+  std::optional<QStringList> requests();
+  bool clearRequests();
   // What a test says when start() fails.
   static constexpr const char* kNotStarted = "the demo backend did not start (npm ci in tools/demo-server?)";
   static QString sourceDir();

@@ -69,7 +69,7 @@ function faultMiddleware(faults, held) {
 }
 
 function parseArgs(argv) {
-  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false, faults: [] };
+  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false, seedLarge: false, faults: [] };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -80,6 +80,7 @@ function parseArgs(argv) {
     if (a === '--port') opts.port = Number(value());
     else if (a === '--token-ttl') opts.tokenTtl = Number(value());
     else if (a === '--verbose') opts.verbose = true;
+    else if (a === '--seed-large') opts.seedLarge = true;
     else if (a === '--fault') opts.faults.push(parseFault(value()));
     else throw new Error(`unknown argument ${a}`);
   }
@@ -176,7 +177,19 @@ function createContext(opts, baseUrl, publicDir) {
 function buildApp(ctx, routesDir, faults) {
   const app = express();
   const held = [];
+  const requests = [];
   app.disable('x-powered-by');
+  // Every API request as it came (method, path, query), for counting what a client asks: read by
+  // GET /__demo/requests, emptied by DELETE /__demo/requests.
+  app.use('/api', (req, _res, next) => {
+    requests.push({ method: req.method, path: req.path, query: req.query });
+    next();
+  });
+  app.get('/__demo/requests', (_req, res) => res.json({ status: true, requests }));
+  app.delete('/__demo/requests', (_req, res) => {
+    requests.splice(0, requests.length);
+    res.json({ status: true });
+  });
   app.use('/static', express.static(ctx.publicDir, { fallthrough: true }));
 
   // The fault switch at run time: PUT /__demo/faults with a JSON list of fault texts (as --fault
@@ -261,7 +274,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--seed-large] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold"]...`);
     process.exit(2);
   }
 
@@ -278,6 +291,8 @@ function main() {
     const ctx = createContext(opts, `http://127.0.0.1:${port}`, publicDir);
     ctx.db = seed(ctx);
     const app = buildApp(ctx, path.join(__dirname, 'routes'), opts.faults);
+    // A store grown large, once every area has seeded its own rows.
+    if (opts.seedLarge) require('./large_seed')(ctx.db);
     if (opts.verbose) httpServer.on('request', (req) => console.error('demo-server:', req.method, req.url));
     httpServer.on('request', app);
 

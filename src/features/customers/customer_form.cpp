@@ -2,6 +2,7 @@
 
 #include "features/customers/customer_record.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -165,9 +166,7 @@ std::optional<ApiRequest> CustomerForm::saveRequest() {
 }
 
 kit::FormHost::SavedList CustomerForm::savedList(const ApiRequest& sent) const {
-  // The list comes whole; a new customer is looked for by the name sent (the server searches it).
-  QString q;
-  if (!m_customer && sent.json) q = json::text(json::at(*sent.json, "name")).trimmed();
-  const QueryItems query{{QStringLiteral("q"), q}};
-  return {collections::customers(), [query] { return kit::readEveryPage(collections::customers(), query); }, {}};
+  // The list comes whole and may be large: a saved customer is looked for by the name sent (the
+  // server searches it), a new one and an edited one alike.
+  return searched(collections::customers(), {{QStringLiteral("q"), kit::sentText(sent, QStringLiteral("name"))}});
 }

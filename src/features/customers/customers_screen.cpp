@@ -68,6 +68,8 @@ CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
   config.path = collections::customers();
   // `q` always goes, as typed; the list itself does no searching.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_q}}; };
+  // A write to a customer is proven by a search by its name, not the whole list.
+  config.searchFor = [](const Json& row) { return QueryItems{{QStringLiteral("q"), json::text(json::at(row, "name")).trimmed()}}; };
   kit::keepRowsOnRefusal(config);
   config.onFailure = kit::Show::Notice;
   config.texts = {QStringLiteral("الزبائن"), QStringLiteral("لا يوجد عملاء"), QStringLiteral("⚠ فشل تحميل العملاء"),

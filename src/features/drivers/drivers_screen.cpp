@@ -380,6 +380,8 @@ DriverForm::DriverForm(std::optional<Json> driver)
   fields()->addWidget(arrangement);
   showPhoto();
   serverField(QStringLiteral("name"), m_name);
+  // The list searches it by its name: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
   serverField(QStringLiteral("phone"), m_phone);
   serverField(QStringLiteral("vehicle_number"), m_vehicle);
   serverField(QStringLiteral("license_number"), m_license);

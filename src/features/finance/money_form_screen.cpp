@@ -4,6 +4,7 @@
 #include "platform/date_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/page_parts.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -270,14 +271,19 @@ std::optional<ApiRequest> MoneyFormScreen::saveRequest() {
 }
 
 kit::FormHost::SavedList MoneyFormScreen::savedList(const ApiRequest& sent) const {
-  // A record is read alone. The lists are paged newest date first: a new record is looked for
-  // among those of its own date, every page of them.
+  // A record is read alone. The lists may be long: a new record is looked for among those the
+  // list's own filters give for the values it sent (its date, its purpose as the search term and,
+  // where the list filters by them, its category and branch).
   QueryItems filters{{QStringLiteral("page"), QStringLiteral("1")}};
-  if (!m_id && sent.json) {
-    const QString day = json::text(json::at(*sent.json, m_twin.dateKey)).trimmed().left(10);
-    if (QDate::fromString(day, Qt::ISODate).isValid())
-      filters += {{QStringLiteral("from_date"), day}, {QStringLiteral("to_date"), day}};
+  const QString day = kit::sentText(sent, QString::fromLatin1(m_twin.dateKey)).left(10);
+  if (QDate::fromString(day, Qt::ISODate).isValid())
+    filters += {{QStringLiteral("from_date"), day}, {QStringLiteral("to_date"), day}};
+  if (const QString purpose = kit::sentText(sent, QString::fromLatin1(m_twin.purposeKey)); !purpose.isEmpty())
+    filters.append({QStringLiteral("q"), purpose});
+  if (&m_twin == &MoneyTwin::income()) {
+    for (const auto& [key, sentKey] : {std::pair{"category_id", m_twin.categoryKey}, std::pair{"branch_id", "branch_id"}})
+      if (const QString id = kit::sentText(sent, QString::fromLatin1(sentKey)); !id.isEmpty())
+        filters.append({QString::fromLatin1(key), id});
   }
-  const QString path = m_twin.recordPath;
-  return {path, [path, filters] { return kit::readEveryPage(path, filters); }, path};
+  return searched(m_twin.recordPath, std::move(filters), m_twin.recordPath);
 }

@@ -9,6 +9,7 @@
 #include "ui/bidi_text.h"
 #include "ui/icons.h"
 #include "ui/kit/delete_action.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -296,14 +297,9 @@ std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
 }
 
 kit::FormHost::SavedList PaymentMethodForm::savedList(const ApiRequest& sent) const {
-  // The list comes whole, `q` always sent; a new method is looked for by its name (the server
-  // searches it).
-  QString q;
-  if (!m_method && sent.form)
-    for (const FormPart& part : sent.form->parts())
-      if (part.name == QLatin1String("name") && !part.isFile()) q = part.value;
-  const QueryItems query{{QStringLiteral("q"), q}};
-  return {kPaymentMethodsPath, [query] { return kit::readEveryPage(kPaymentMethodsPath, query); }, {}};
+  // The list comes whole, `q` always sent; a saved method, new or edited, is looked for by its
+  // name (the server searches it).
+  return searched(kPaymentMethodsPath, {{QStringLiteral("q"), kit::sentText(sent, QStringLiteral("name"))}});
 }
 
 // ----- list ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/remote_list.h"
@@ -205,7 +206,7 @@ QString WalletAmountDialog::movementsPath() const {
 kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) const {
   const bool credit = m_direction == Direction::Credit;
   const QString wanted = reason.trimmed();
-  // A movement of this kind, amount and reason absent from the movements read just before it went.
+  // A movement of this kind, amount and reason, newer than every movement read just before it went.
   auto matches = [credit, amount, wanted](const Json& row) {
     const std::optional<double> moved = lenient::amountNumber(json::at(row, "amount"));
     const bool same = isCredit(row) == credit && moved && std::abs(*moved - amount) < 0.005 &&
@@ -218,7 +219,9 @@ kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) c
   kit::Reread reread = kit::Reread::createdJudged(path, values, matches);
   reread.as(kit::Change::Action)
       .target(walletKey(m_userId))
-      .listedBy([path] { return kit::readEveryPage(path); })
+      // A history that only grows: its newest rows are all a movement needs (a list the server
+      // gives whole is read whole), never every page.
+      .listedBy([path] { return kit::readNewestPage(path); })
       .describing((credit ? QStringLiteral("إيداع ") : QStringLiteral("سحب ")) + numtext::money2(amount));
   return reread;
 }

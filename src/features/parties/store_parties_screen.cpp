@@ -5,6 +5,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/delete_action.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -101,6 +102,8 @@ StorePartiesScreen::StorePartiesScreen(QWidget* parent) : QWidget(parent), m_kin
   config.paging = kit::Paging::LastPage;
   config.search = kit::Search::EveryKey;
   config.searchKey = QStringLiteral("search");
+  // A write to a party is proven by a search by its name, not a walk over every page.
+  config.searchFor = [](const Json& row) { return QueryItems{{QStringLiteral("search"), json::text(json::at(row, "name")).trimmed()}}; };
   config.onRefusal = kit::Show::Notice;
   config.onFailure = kit::Show::Notice;
   config.onMoreFailure = kit::Show::Notice;
@@ -359,9 +362,7 @@ std::optional<ApiRequest> PartyForm::saveRequest() {
 }
 
 kit::FormHost::SavedList PartyForm::savedList(const ApiRequest& sent) const {
-  // The list is paged: a new party is looked for by its name, of either kind, on every page the
-  // search gives; an edit, on every page of both kinds.
-  QueryItems query;
-  if (!m_party && sent.json) query.append({QStringLiteral("search"), json::text(json::at(*sent.json, "name")).trimmed()});
-  return {kStorePartiesPath, [query] { return kit::readEveryPage(kStorePartiesPath, query); }, {}};
+  // The list is paged and may be long: a saved party, new or edited, is looked for by its name, of
+  // either kind, on the pages that search gives.
+  return searched(kStorePartiesPath, {{QStringLiteral("search"), kit::sentText(sent, QStringLiteral("name"))}});
 }

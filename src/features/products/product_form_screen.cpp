@@ -6,6 +6,7 @@
 #include "platform/image_picker.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
@@ -614,11 +615,6 @@ kit::FormHost::SavedList ProductFormScreen::savedList(const ApiRequest& sent) co
   // The catalogue is paged and may be large: the rows that could be this product are those the
   // server finds by its name. An edit is proven by the product's own read, which shows every value
   // the save sends (its unit, its batches' prices), not by a row of the list.
-  QString name;
-  if (sent.form)
-    for (const FormPart& part : sent.form->parts())
-      if (!part.isFile() && part.name == QLatin1String("productName")) name = part.value.trimmed();
-  const QueryItems byName{{QStringLiteral("q"), name}};
-  return {collections::products(), [byName]() { return kit::readEveryPage(collections::products(), byName); },
-          collections::products()};
+  return searched(collections::products(), {{QStringLiteral("q"), kit::sentText(sent, QStringLiteral("productName"))}},
+                  collections::products());
 }

@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/kit/delete_action.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
@@ -178,15 +179,20 @@ bool ShippingCompanyForm::validate() {
   return m_days->validate() && ok;
 }
 
-kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest&) const {
-  // The list may answer as a bare array as well as under `data`: read it as the screen does.
-  return {kShippingCompaniesPath, []() -> QCoro::Task<std::optional<Json>> {
-            const QueryItems everyone{{QStringLiteral("q"), QString()}};
-            auto reading = ApiClient::getClient()->get(kShippingCompaniesPath, everyone);
-            const ApiResult result = co_await reading;
-            if (!result.ok()) co_return std::nullopt;
-            co_return shipping::rowsFromAnswer(result.response().body);
-          }};
+namespace {
+// The companies the server finds by `name`, read as the screen reads them (a bare array as well as
+// rows under `data`).
+QCoro::Task<std::optional<Json>> companiesNamed(QString name) {
+  auto reading = ApiClient::getClient()->get(kShippingCompaniesPath, {{QStringLiteral("q"), name}});
+  const ApiResult result = co_await reading;
+  if (!result.ok()) co_return std::nullopt;
+  co_return shipping::rowsFromAnswer(result.response().body);
+}
+}  // namespace
+
+kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest& sent) const {
+  // The list comes whole: a saved company is looked for by the name sent (the server searches it).
+  return {kShippingCompaniesPath, [name = kit::sentText(sent, QStringLiteral("name"))] { return companiesNamed(name); }};
 }
 
 std::function<bool(const Json& row)> ShippingCompanyForm::savedRecordMatcher(const ApiRequest& sent) const {

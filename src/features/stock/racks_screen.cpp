@@ -79,6 +79,8 @@ RackFormScreen::RackFormScreen(std::optional<qint64> id, std::optional<qint64> w
   fields()->addWidget(glassCard(m_fields.column));
   serverField(QStringLiteral("warehouse_id"), m_fields.warehouse);
   serverField(QStringLiteral("name"), m_fields.name);
+  // The list searches it by its name: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
 }
 
 QCoro::Task<bool> RackFormScreen::loadRecord() {

@@ -97,6 +97,8 @@ ShelfFormScreen::ShelfFormScreen(std::optional<qint64> id, std::optional<qint64>
   fields()->addWidget(glassCard(m_fields.column));
   serverField(QStringLiteral("warehouse_id"), m_fields.warehouse);
   serverField(QStringLiteral("name"), m_fields.name);
+  // The list searches it by its name: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
 
   auto* racks = new QVBoxLayout;
   racks->setSpacing(10);

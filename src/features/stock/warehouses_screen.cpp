@@ -132,6 +132,8 @@ WarehouseFormScreen::WarehouseFormScreen(std::optional<qint64> id, QWidget* pare
   fields()->addWidget(glassCard(col));
   serverField(QStringLiteral("branch_id"), m_branch);
   serverField(QStringLiteral("name"), m_name);
+  // The list searches it by its name: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
   serverField(QStringLiteral("phone"), m_phone);
   serverField(QStringLiteral("email"), m_email);
   serverField(QStringLiteral("address"), m_address);

@@ -216,6 +216,8 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   m_positionBox->setCurrentIndex(int(kPositions.indexOf(m_position)));
   showPicture();
   serverField(QStringLiteral("title"), m_title);
+  // The list searches it by its title: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("title"));
   serverField(QStringLiteral("link"), m_link);
   m_closedWatch = connect(this, &FormHost::closed, this, [this] { m_closed = true; });
 }

@@ -252,6 +252,8 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
   connect(m_answer, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_answer->toPlainText()); });
   setMinimumWidth(360);
   serverField(QStringLiteral("question"), m_question);
+  // The list searches it by its question: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("question"));
 }
 
 bool FaqForm::validate() { return m_question->validate(); }

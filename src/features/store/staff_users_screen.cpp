@@ -212,6 +212,8 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
   rebuildBranches();
   if (m_screen) connect(m_screen, &StaffUsersScreen::branchesChanged, this, &StaffUserForm::rebuildBranches);
   serverField(QStringLiteral("name"), m_name);
+  // The list searches it by its name: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
   serverField(QStringLiteral("email"), m_email);
   serverField(QStringLiteral("password"), m_password);
   // The branch goes as `branch_id`; a row gives it back as its `branch` object, else `branch_id`,

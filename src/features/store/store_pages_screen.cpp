@@ -158,6 +158,8 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   connect(m_slug->edit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_slugFollows = text.trimmed().isEmpty(); });
   connect(m_content, &QPlainTextEdit::textChanged, this, [this] { m_preview->setContent(m_content->toPlainText()); });
   serverField(QStringLiteral("title"), m_title);
+  // The list searches it by its title: a saved record is looked for there, not in the whole list.
+  searchedBy(QStringLiteral("q"), QStringLiteral("title"));
   serverField(QStringLiteral("slug"), m_slug);
 }
 

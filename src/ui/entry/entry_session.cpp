@@ -1,6 +1,7 @@
 #include "ui/entry/entry_session.h"
 
 #include "ui/kit/record_actions.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/result_relay.h"
@@ -116,7 +117,8 @@ kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
 // proves it. Needs no screen: the memory may run it after the entry that sent the invoice is gone.
 QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found) {
   if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
-  auto listing = kit::readEveryPage(p.listPath, p.lookup);
+  // An invoice without a number shows on the newest page of its search, or not yet.
+  auto listing = p.number.isEmpty() ? kit::readNewestPage(p.listPath, p.lookup) : kit::readSearch(p.listPath, p.lookup);
   const std::optional<Json> rows = co_await listing;
   if (!rows) co_return kit::Seen::Unread;
   bool unread = false;
@@ -196,9 +198,10 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
     // Its number names it: no need to know what the list held before.
     target.anyRow();
   } else {
-    // The road reads the list just before the invoice goes; what it lists is no proof.
+    // The road reads the newest page of its search just before the invoice goes (the list shows
+    // its newest first); what it lists is no proof, and a row newer than all of it is new.
     target.listedBy([path = invoice.listPath, query = invoice.lookup, before]() -> QCoro::Task<std::optional<Json>> {
-      auto reading = kit::readEveryPage(path, query);
+      auto reading = kit::readNewestPage(path, query);
       std::optional<Json> rows = co_await reading;
       *before = kit::ListedIds::of(rows);
       co_return rows;

@@ -1,5 +1,7 @@
 #include "ui/kit/form_host.h"
 
+#include "ui/kit/proof_reads.h"
+
 #include "ui/result_relay.h"
 
 #include "ui/icons.h"
@@ -506,7 +508,22 @@ std::optional<qint64> FormHost::savedRecordId(const ApiRequest& sent) const {
 
 FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
   const QString collection = saveCollection(sent);
+  if (!m_searchKey.isEmpty()) {
+    QueryItems query{{m_searchKey, sentText(sent, m_searchSent)}};
+    query += m_searchAlso;
+    return searched(collection, std::move(query));
+  }
   return {collection, [collection]() { return readEveryPage(collection); }, {}};
+}
+
+void FormHost::searchedBy(QString queryKey, QString sentKey, QueryItems also) {
+  m_searchKey = std::move(queryKey);
+  m_searchSent = std::move(sentKey);
+  m_searchAlso = std::move(also);
+}
+
+FormHost::SavedList FormHost::searched(QString collection, QueryItems query, QString recordsAt) {
+  return {collection, [collection, query]() { return readSearch(collection, query); }, std::move(recordsAt)};
 }
 
 FormHost::SavedList FormHost::rowsUnder(QString collection, QString path, QString key) {

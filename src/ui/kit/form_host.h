@@ -129,10 +129,10 @@ class FormHost : public QWidget {
   // from a read just before it went; an edit by editLanded).
   QCoro::Task<Seen> findSaved();
   // The list a save's record belongs to: the key the app knows it by (a list screen's path) and
-  // how its rows are read: every row that could be the record (every page, or a search by the
-  // save's own values). By default the path of a create, or the path before the id of an edit,
-  // every page of it read by GET with rows under `data` or `data.data`. The read must not need the
-  // form: the app may run it after the form is gone.
+  // how its rows are read: every row that could be the record, by one small read (a search by the
+  // save's own values, see searchedBy(); a list the server gives whole is read whole). By default
+  // the path of a create, or the path before the id of an edit, read by GET with rows under `data`
+  // or `data.data`. The read must not need the form: the app may run it after the form is gone.
   struct SavedList {
     QString collection;
     Reread::ListRead read;
@@ -141,6 +141,12 @@ class FormHost : public QWidget {
     QString recordsAt;
   };
   virtual SavedList savedList(const ApiRequest& sent) const;
+  // The list's server search that finds a saved record by a value the save sends (the query key
+  // `queryKey` holding what was sent under `sentKey`): the default savedList reads that search,
+  // with `also` beside it, instead of the whole list.
+  void searchedBy(QString queryKey, QString sentKey, QueryItems also = {});
+  // A SavedList read by such a search.
+  static SavedList searched(QString collection, QueryItems query, QString recordsAt = {});
   // A list the app knows as `collection` whose rows a read of `path` gives under `data.<key>` (a
   // record's part: a party's collections, a product's batches).
   static SavedList rowsUnder(QString collection, QString path, QString key);
@@ -196,6 +202,9 @@ class FormHost : public QWidget {
   QString m_key;                     // its target on the write road
   quint64 m_loadedAt = 0;            // the memory's landed count when the record was loaded
   QHash<QString, FieldRead> m_readers;
+  QString m_searchKey;   // see searchedBy()
+  QString m_searchSent;
+  QueryItems m_searchAlso;
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;
   AppBar* m_bar = nullptr;

@@ -2,10 +2,12 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 
 #include <climits>
+#include <utility>
 
 namespace kit {
 
@@ -101,6 +103,12 @@ void RemoteList::setState(State s) {
 
 void RemoteList::reload() {
   m_pause.stop();
+  // The first page of the same query is on its way and no write went since it was asked: its
+  // answer is what this load would read, so it is not asked twice (a confirmation that both
+  // clears a mark and closes a form reloads the list from two places at once).
+  if (m_firstOut && m_firstOut->generation == m_generation && m_firstOut->query == filters() &&
+      m_firstOut->writes == ApiClient::writesSent())
+    return;
   ++m_generation;
   // The pages counted so far stay with the rows until the first page's answer replaces both.
   m_moreFailed = false;
@@ -275,8 +283,11 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   QPointer<RemoteList> self(this);
   const QueryItems asked = filters();
   const quint64 ticket = m_moreTicket;
+  if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesSent()};
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
-  if (!self || generation != m_generation) co_return;  // overtaken, or the list is gone
+  if (!self) co_return;
+  if (!more && m_firstOut && m_firstOut->generation == generation) m_firstOut.reset();
+  if (generation != m_generation) co_return;  // overtaken
   if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
   if (more && ticket != m_moreTicket) co_return;       // asked again after a delete
 

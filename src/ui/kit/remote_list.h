@@ -76,6 +76,9 @@ struct ListConfig {
   // The server reads one record of the list alone at <path>/<id> (under `data`; 404 once it is
   // gone): an edit form opens on that read, and writes to a row are proven by it.
   bool recordsAlone = false;
+  // The query of a search of the server that lists `row` by its own values (its name): the read
+  // that proves a write to the row where the server reads no record alone. Unset: every page.
+  std::function<QueryItems(const Json& row)> searchFor;
   // Filters of the moment; the list puts `page` and the search term before them.
   std::function<QueryItems()> query;
   Success success = Success::StatusTrue;
@@ -137,7 +140,9 @@ class RemoteList final : public QObject {
   const QString& searchTerm() const { return m_term; }
   quint64 generation() const { return m_generation; }
 
-  // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken.
+  // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken,
+  // but the first page of the same query already on its way, with no write sent since, is not
+  // asked twice.
   void reload();
   // The next page, when there is one and none is being asked for.
   void loadMore();
@@ -201,6 +206,13 @@ class RemoteList final : public QObject {
   QueryItems m_rowsQuery;  // the query (without the page) that the rows answer
   QString m_term;
   quint64 m_generation = 0;
+  // The first page on its way: its generation, query and the writes sent when it was asked.
+  struct FirstOut {
+    quint64 generation;
+    QueryItems query;
+    quint64 writes;
+  };
+  std::optional<FirstOut> m_firstOut;
   QTimer m_pause;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/kit/write_road.h"
 
 #include "ui/kit/list_page.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/leave_guard.h"
@@ -74,8 +75,16 @@ Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
   r.shownByReloading(page);
   if (config) {
     if (config->recordsAlone) r.m_alone = config->path + QLatin1Char('/') + QString::number(id);
-    // The memory reads the list as the page does, every page of it, without the page's filters.
-    r.m_listedBy = [path = config->path, rows = config->rows]() { return readEveryPage(path, {}, rows); };
+    // A search by the row's own values where the list offers one, else every page of the list,
+    // without the page's filters.
+    std::optional<QueryItems> search;
+    if (config->searchFor)
+      for (const Json& row : page->list()->allRows())
+        if (idOf(row) == id) search = config->searchFor(row);
+    if (search)
+      r.m_listedBy = [path = config->path, rows = config->rows, query = *search]() { return readSearch(path, query, rows); };
+    else
+      r.m_listedBy = [path = config->path, rows = config->rows]() { return readEveryPage(path, {}, rows); };
   }
   return r;
 }
@@ -269,7 +278,7 @@ ListedIds ListedIds::of(const std::optional<Json>& rows) {
   return listed;
 }
 
-// ----- reading every page ------------------------------------------------------------------------
+// ----- answers ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -278,49 +287,7 @@ bool readable(const ApiResult& r) {
   return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
 }
 
-// The last page a list answer names (`pagination.last_page`, or a paginator's under `data`).
-std::optional<qint64> lastPageNamed(const Json& answer) {
-  for (const Json* paging : {&json::at(answer, "pagination"), &json::at(answer, "data")})
-    if (const std::optional<qint64> last = lenient::integerFromText(json::at(*paging, "last_page"))) return last;
-  return std::nullopt;
-}
-
 }  // namespace
-
-QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query,
-                                               std::function<std::optional<Json>(const Json& answer)> rows, int maxPages) {
-  Json all = Json::array();
-  for (int page = 1; page <= maxPages; ++page) {
-    QueryItems asked = query;
-    // A query that carries `page` has it numbered on every page; else the first page goes without.
-    bool numbered = false;
-    for (auto& [key, value] : asked)
-      if (key == QLatin1String("page")) {
-        value = QString::number(page);
-        numbered = true;
-      }
-    if (!numbered && page > 1) asked.append({QStringLiteral("page"), QString::number(page)});
-    auto reading = ApiClient::getClient()->get(path, asked);
-    const ApiResult got = co_await reading;
-    if (!readable(got)) co_return std::nullopt;
-    std::optional<Json> these;
-    if (rows) {
-      these = rows(got.body());
-    } else if (const Json* listed = envelope::listRows(got.body())) {
-      these = *listed;
-    }
-    if (!these || !these->is_array()) co_return std::nullopt;
-    for (const Json& row : *these) all.push_back(row);
-    if (these->empty()) co_return all;
-    // A paginator (rows under `data.data`) that names no last page goes on to its first empty page;
-    // any other answer without one is the whole list.
-    const std::optional<qint64> last = lastPageNamed(got.body());
-    const bool paginator = json::at(json::at(got.body(), "data"), "data").is_array();
-    if (last ? page >= *last : !paginator) co_return all;
-  }
-  // More pages than a read of the app's own should walk: nothing is known of the rest.
-  co_return std::nullopt;
-}
 
 // ----- the memory --------------------------------------------------------------------------------
 
@@ -554,14 +521,16 @@ class Outcomes final {
     return Seen::Unread;
   }
 
-  void sawRows(const QString& collection, const Json& rows, bool complete) {
+  // `completeFor`: the rows are all that could be that entry's (a search by its own values), though
+  // not the whole list for the others.
+  void sawRows(const QString& collection, const Json& rows, bool complete, const Entry* completeFor = nullptr) {
     if (!rows.is_array()) return;
     ++m_readSerial;
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
       if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_collection != collection) continue;
       e->candidate = false;
-      const Seen seen = judgeRows(*e, rows, complete);
+      const Seen seen = judgeRows(*e, rows, complete || e.get() == completeFor);
       judged(e, seen);
       if (seen == Seen::Unread && e->candidate && !e->checking && e->unknown) checkCandidate(e);
     }
@@ -597,11 +566,12 @@ class Outcomes final {
     co_return co_await reading;
   }
 
-  // Reads the rows of `collection` and judges them; false when the read failed.
-  static QCoro::Task<bool> readRows(QString collection, Reread::ListRead listedBy) {
+  // Reads the rows of `collection` that could be `e`'s and judges them; false when the read failed.
+  static QCoro::Task<bool> readRows(EntryPtr e, QString collection, Reread::ListRead listedBy) {
+    const bool whole = !listedBy;
     auto reading = listed(collection, std::move(listedBy));
     const std::optional<Json> rows = co_await reading;
-    if (rows) instance().sawRows(collection, *rows, true);
+    if (rows) instance().sawRows(collection, *rows, whole, e.get());
     co_return rows.has_value();
   }
 
@@ -636,7 +606,7 @@ class Outcomes final {
     if (!r.m_alone.isEmpty()) through = co_await readRecord(r.m_alone);
     // The record alone shows more than its row: the list is read only when it could not tell.
     if (o.judgedBy(*e) && e->judgedAt < start && !r.m_collection.isEmpty()) {
-      auto reading = readRows(r.m_collection, r.m_listedBy);
+      auto reading = readRows(e, r.m_collection, r.m_listedBy);
       through = co_await reading || through;
     }
     if (!o.judgedBy(*e)) co_return Seen::Landed;

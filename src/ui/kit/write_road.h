@@ -125,8 +125,8 @@ class Reread final {
   // a part of the record of its own. Two switches of it are the same when they want the same
   // state (a flip that sends no state is the same request either way).
   static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on);
-  // A delete of a row: landed when the record's own read says it is gone, or a read of every page
-  // of the list no longer lists it.
+  // A delete of a row: landed when the record's own read says it is gone, or a search by the row's
+  // own values (ListConfig::searchFor), else a read of the list to its end, no longer lists it.
   static Reread rowGone(ListPage* page, qint64 id);
 
   // The record `id` of the list at `collection`, wherever a screen lists it or reads it alone
@@ -170,9 +170,10 @@ class Reread final {
   Reread& asking(QString question);
   // A read of its own, which must not need the screen (see the constructor).
   Reread& readBy(Read read);
-  // How the rows of the collection are read when the app reads them itself (by default every page
-  // of GET of the collection's path, rows under `data` or `data.data`); nullopt when the read
-  // failed. It must not need the screen.
+  // How the rows of the collection that could be the target's are read when the app reads them
+  // itself: one small read (see proof_reads.h; by default the list read to its end, rows under
+  // `data` or `data.data`); nullopt when the read failed or could not tell. It must not need the
+  // screen.
   using ListRead = std::function<QCoro::Task<std::optional<Json>>()>;
   Reread& listedBy(ListRead read);
   // A create whose values name one record (an invoice number): a listed row that matches proves
@@ -326,16 +327,6 @@ struct ListedIds {
   static ListedIds of(const std::optional<Json>& rows);
   bool addedSince(qint64 id) const { return known && !ids.contains(id) && id > newest; }
 };
-
-// Every page of the list at `path` with `query` (rows under `data` or `data.data` unless `rows`
-// says otherwise), as far as `pagination.last_page` or the paginator's `last_page` says, or the
-// first empty page; a paginator that names no last page goes on to its first empty page, any
-// other answer without one is the whole list. A `page` in `query` is numbered on every page (the
-// first included); without one the first page goes unnumbered, as a plain read of the list does.
-// nullopt when a page failed or could not be read. At most `maxPages` pages.
-QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query = {},
-                                               std::function<std::optional<Json>(const Json& answer)> rows = {},
-                                               int maxPages = 50);
 
 // Whether the page's row `id` has an unknown outcome (any part of it).
 bool rowUnknown(const ListPage* page, qint64 id);

@@ -217,6 +217,8 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   showPicture();
   serverField(QStringLiteral("title"), m_title);
   serverField(QStringLiteral("link"), m_link);
+  // A picked picture is stored under a new address.
+  if (m_ad) readsPicture(QStringLiteral("image"), QStringLiteral("image"), json::text(json::at(*m_ad, "image")));
   m_closedWatch = connect(this, &FormHost::closed, this, [this] { m_closed = true; });
 }
 

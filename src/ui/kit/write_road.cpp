@@ -660,6 +660,13 @@ class Outcomes final {
     Q_EMIT OutcomeEvents::instance().changed();
   }
   quint64 era() const { return m_era; }
+  // The entries of `collection` whose outcome is unknown and that no request of theirs is out for.
+  QList<EntryPtr> unknownEntriesIn(const QString& collection) const {
+    QList<EntryPtr> out;
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && !e->sending && !e->ownedOnly && e->reread && e->reread->m_collection == collection) out.append(e);
+    return out;
+  }
 
  private:
   void prune() {
@@ -789,6 +796,15 @@ QCoro::Task<Seen> readTarget(QString key) {
   const quint64 era = Outcomes::instance().era();
   const Seen seen = co_await Outcomes::serverRead(e);
   co_return era == Outcomes::instance().era() ? seen : Seen::Unread;
+}
+
+QCoro::Task<> readUnknownIn(QString collection) {
+  const QList<Outcomes::EntryPtr> held = Outcomes::instance().unknownEntriesIn(collection);
+  const quint64 era = Outcomes::instance().era();
+  for (const Outcomes::EntryPtr& e : held) {
+    if (era != Outcomes::instance().era()) co_return;
+    if (e->unknown && !e->sending) co_await Outcomes::serverRead(e);
+  }
 }
 
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {

@@ -224,6 +224,9 @@ QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
 // form about to save over a record reads it so first: an earlier edit of it may have landed since
 // the form loaded.
 QCoro::Task<Seen> readTarget(QString key);
+// Reads every target in `collection` whose outcome is unknown the way the memory reads it for
+// itself (a list whose load shows one page of many looks where the memory knows to look).
+QCoro::Task<> readUnknownIn(QString collection);
 
 // ----- the memory of unknown outcomes
 

@@ -214,20 +214,36 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
   co_return true;
 }
 
-QCoro::Task<> waitForSaves(QWidget* root) {
+QCoro::Task<bool> waitForSaves(QWidget* root) {
   QPointer<QWidget> alive(root);
-  while (alive && heldUnder(alive) == Held::Saving) {
-    // A guard's save ends with its `changed`, a write of the road with the notifier's.
-    QList<QPointer<LeaveGuard>> saving;
-    for (const QPointer<LeaveGuard>& g : guardsUnder(alive))
-      if (g && g->held() == Held::Saving) saving.append(g);
-    if (!saving.isEmpty()) {
-      auto changed = resultOrGone(saving.first().data(), &LeaveGuard::changed);
-      co_await changed;
-    } else {
-      auto changed = qCoro(WritesNotifier::instance(), &WritesNotifier::changed);
-      co_await changed;
+  WaitNotice notice(root);
+  for (;;) {
+    // As long as a way out waits, then the same question.
+    QDeadlineTimer limit(leaveWaitLimitMs());
+    while (alive && heldUnder(alive) == Held::Saving && !limit.hasExpired()) {
+      notice.show();
+      // A guard's save ends with its `changed`, a write of the road with the notifier's.
+      QPointer<LeaveGuard> saving;
+      for (const QPointer<LeaveGuard>& g : guardsUnder(alive))
+        if (g && g->held() == Held::Saving) {
+          saving = g;
+          break;
+        }
+      if (saving) {
+        auto changed = changedGoneOrAfter(saving.data(), &LeaveGuard::changed, int(limit.remainingTime()));
+        co_await changed;
+      } else {
+        auto changed = changedGoneOrAfter(WritesNotifier::instance(), &WritesNotifier::changed, int(limit.remainingTime()));
+        co_await changed;
+      }
     }
+    if (!alive) co_return false;
+    if (heldUnder(alive) != Held::Saving) co_return true;
+    // Waited as long as a way out does: the user decides whether to go on without the answer.
+    auto asking = showConfirmDialog(alive, QStringLiteral("تأكيد العملية"), kLeaveUnknownText, QStringLiteral("مغادرة"));
+    const std::optional<bool> leave = co_await asking;
+    if (!alive) co_return false;
+    if (leave.value_or(false)) co_return true;
   }
 }
 

@@ -68,9 +68,11 @@ Held heldUnder(const QWidget* root);
 // Whether the user may leave `root`: every guard under it waits for its save, then asks when work
 // remains. True at once when nothing is held; false when the user chose to stay.
 QCoro::Task<bool> mayLeave(QWidget* root);
-// Waits while a save or a write under `root` is out; asks nothing (the screen is not left, only
-// settled before it is built again).
-QCoro::Task<> waitForSaves(QWidget* root);
+// Waits while a save or a write under `root` is out (the screen is not left, only settled before it
+// is built again), as long as a way out waits; then asks as a way out does: "مغادرة" goes on without
+// the answer, "إلغاء" waits as long again. True once nothing is out or the user went on; false
+// when `root` went meanwhile.
+QCoro::Task<bool> waitForSaves(QWidget* root);
 // A way out of `root`: asks mayLeave(root) and calls `go` when the user may leave and `root` is
 // still there. One ask at a time per root: a second press while one is open does nothing.
 void leaveThen(QWidget* root, std::function<void()> go);

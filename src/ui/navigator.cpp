@@ -2,6 +2,7 @@
 
 #include "ui/leave_guard.h"
 #include "ui/result_relay.h"
+#include "ui/ui_components.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -215,21 +216,31 @@ void Navigator::resizeEvent(QResizeEvent*) {
     if (e->page) e->page->setGeometry(rect());
 }
 
-void Navigator::keyPressEvent(QKeyEvent* e) {
+bool Navigator::escape(QKeyEvent* e) {
   const auto mods = e->modifiers() & ~Qt::KeypadModifier;
   QWidget* page = top();
-  if (e->key() != Qt::Key_Escape || mods != Qt::NoModifier || depth() <= 1 || !page) {
-    QWidget::keyPressEvent(e);
-    return;
-  }
+  if (e->key() != Qt::Key_Escape || mods != Qt::NoModifier || depth() <= 1 || !page) return false;
   e->accept();
+  // A sheet open over the page is what Escape leaves first.
+  if (m_window) {
+    const QList<BottomSheet*> sheets = BottomSheet::openOver(m_window);
+    if (!sheets.isEmpty()) {
+      sheets.first()->dismiss();
+      return true;
+    }
+  }
   // The page's own back button knows what leaving means for it (and is off while it must stay).
   for (auto* back : page->findChildren<QAbstractButton*>(QStringLiteral("appBarBack"))) {
     if (!back->isVisibleTo(page)) continue;
     if (back->isEnabled()) back->click();
-    return;
+    return true;
   }
   leaveScreen(page);
+  return true;
+}
+
+void Navigator::keyPressEvent(QKeyEvent* e) {
+  if (!escape(e)) QWidget::keyPressEvent(e);
 }
 
 void Navigator::showEvent(QShowEvent* e) {
@@ -241,6 +252,9 @@ void Navigator::showEvent(QShowEvent* e) {
 }
 
 bool Navigator::eventFilter(QObject* o, QEvent* e) {
+  // A key the window itself receives has no focused widget to start from (a page's fields turned
+  // off while it saves take the focus with them): Escape still leaves the top page.
+  if (o == m_window && o != this && e->type() == QEvent::KeyPress && escape(static_cast<QKeyEvent*>(e))) return true;
   if (o != m_window || e->type() != QEvent::Close || m_windowMayClose) return QWidget::eventFilter(o, e);
   if (heldUnder(m_window) == Held::Nothing) return QWidget::eventFilter(o, e);
   // Something would be lost: the window stays until the check lets it go.

@@ -68,6 +68,9 @@ class Navigator final : public QWidget {
 
  private:
   struct Entry;
+  // Escape on a pushed page: leaves the sheet open over it, else the page (as its back button
+  // does). False for any other key, and when there is no page to leave.
+  bool escape(QKeyEvent* e);
   void show(QWidget* page, bool fade);
   void finish(QWidget* page, const QVariant& result);
   void forget();

@@ -83,10 +83,9 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     open();
     for (const QString name : {"دولار", "درهم", "دينار", "يورو"}) QCOMPARE(::marked(cardOf(name)), name == marked);
     testutil::click(testutil::findButton(screen, "حفظ"));
-    // The current currency is sent again even when it is inactive; nothing is sent without one.
-    if (!marked.isEmpty()) QVERIFY(server->waitFor("POST", "/v1/store/currencies/switch"));
-    else QTest::qWait(30);
-    QCOMPARE(server->count("POST", "/v1/store/currencies/switch"), marked.isEmpty() ? 0 : 1);
+    // The mark a load puts on the server's currency is no choice of the user's: nothing is sent.
+    QTest::qWait(30);
+    QCOMPARE(server->count("POST", "/v1/store/currencies/switch"), 0);
   }
 
   void onlyActiveCardsTakeATapAndChipsFollowFlags() {

@@ -1,8 +1,8 @@
 // The catalogue's saves against the demo backend when no answer comes (held past the client's
 // time-out, or answered with a body cut in half): a save counts as done only when a read shows
 // every value it sent. A renamed category, brand or unit comes back under `name`; a product's unit
-// and its batches' prices only in the product's own read; a picture in no read at all, so a save
-// that sent one stays held. Then, once a held write is found stored, the next write is judged on
+// and its batches' prices only in the product's own read. A picture proves itself where the read
+// shows its address (a new one); else a value changed with it, read back, proves the save. Then, once a held write is found stored, the next write is judged on
 // its own: another value goes at once, the same edit again is done, the same create is asked.
 
 #include "core/api_client.h"
@@ -88,7 +88,7 @@ Case categoryRename(const QString& to, bool withPicture) {
             screen->_openDialog(serverRecord(QStringLiteral("/v1/store/categories"), 3));
             auto* sheet = shownForm<ClassificationSheet>();
             if (!sheet) return nullptr;
-            sheet->nameField()->setText(to);
+            if (!to.isEmpty()) sheet->nameField()->setText(to);
             if (withPicture) {
               FakeImagePicker::install()->results = {pictureFile(dir)};
               sheet->_pickImage();
@@ -96,7 +96,10 @@ Case categoryRename(const QString& to, bool withPicture) {
             }
             return sheet;
           },
-          [to] { return json::text(json::at(serverRecord(QStringLiteral("/v1/store/categories"), 3), "name")) == to; }};
+          [to, icon = json::text(json::at(serverRecord(QStringLiteral("/v1/store/categories"), 3), "icon"))] {
+            const Json now = serverRecord(QStringLiteral("/v1/store/categories"), 3);
+            return to.isEmpty() ? json::text(json::at(now, "icon")) != icon : json::text(json::at(now, "name")) == to;
+          }};
 }
 
 Case brandRename(const QString& to) {
@@ -176,12 +179,13 @@ class CatalogueProofTest : public DemoBackendTest {
     QTest::addColumn<bool>("proven");
     QTest::newRow("category rename, held") << "category rename" << "hold" << true;
     QTest::newRow("category rename, not stored") << "category rename" << "html" << false;
-    QTest::newRow("category with a picture, held") << "category picture" << "hold" << false;
-    QTest::newRow("category with a picture, cut") << "category picture" << "cut" << false;
+    QTest::newRow("category with a picture, held") << "category picture" << "hold" << true;
+    QTest::newRow("category with a picture, cut") << "category picture" << "cut" << true;
+    QTest::newRow("category picture alone, held") << "picture alone" << "hold" << true;
     QTest::newRow("brand rename, cut") << "brand rename" << "cut" << true;
     QTest::newRow("unit rename, held") << "unit rename" << "hold" << true;
     QTest::newRow("product unit, held") << "product unit" << "hold" << true;
-    QTest::newRow("product with a picture, held") << "product picture" << "hold" << false;
+    QTest::newRow("product with a picture, held") << "product picture" << "hold" << true;
   }
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt() {
     QFETCH(QString, name);
@@ -190,6 +194,7 @@ class CatalogueProofTest : public DemoBackendTest {
     const QString to = QStringLiteral("اسم جديد ") + QString::fromLatin1(QTest::currentDataTag());
     const catalogue_proof::Case c = name == "category rename"    ? catalogue_proof::categoryRename(to, false)
                    : name == "category picture" ? catalogue_proof::categoryRename(to, true)
+                   : name == "picture alone"    ? catalogue_proof::categoryRename(QString(), true)
                    : name == "brand rename"     ? catalogue_proof::brandRename(to)
                    : name == "unit rename"      ? catalogue_proof::unitRename(to)
                    : name == "product unit"     ? catalogue_proof::productUnit(3, false)

@@ -1,5 +1,7 @@
 #include "delivery_test_util.h"
 #include "support/test_writes.h"
+#include "ui/kit/write_road.h"
+#include <QCoro/QCoroTask>
 #include "core/api_client.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
@@ -493,6 +495,55 @@ class DriversTest : public QObject {
     QVERIFY(!drivers::isSentDriver(row, sent));
   }
 
+  // The details show the driver as the list had it. While an edit of the driver has no answer they
+  // read the driver at once, and again when the memory finds the edit landed by another read: the
+  // phone, the vehicle and the contact bar are then the server's, and the note goes.
+  void detailsReadTheDriverOnceAnEditLands() {
+    server->onJson("GET", kList + "/3/orders", Json{{"data", Json::array()}});
+    Json stored = driversAnswer();
+    server->onHandler("GET", kList, [&stored](const RecordedRequest&) { return ScriptedAnswer::json(stored); });
+    ScriptedAnswer held;
+    held.hang = true;
+    server->on("POST", kList + "/3", held);
+    ApiClient::setTimeouts(1000);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    Window w(900);
+    const Json listed = json::at(driversAnswer(), "data")[0];
+    auto* sender = w.open(new QWidget);
+    bool answered = false;
+    QCoro::connect(kit::send(sender, kit::request("POST", kList + "/3", Json{{"phone", "07709998877"}}),
+                             kit::Reread::record(kit::Change::Edit, kList, 3,
+                                                 [](const Json* row) { return row && json::text(json::at(*row, "phone")) == "07709998877"; })),
+                   sender, [&answered](const kit::Sent&) { answered = true; });
+    QVERIFY(testutil::waitUntil([&] { return answered; }, 10000));
+    QVERIFY(kit::unknownRow(kList, 3));
+
+    const int reads = server->count("GET", kList);
+    auto* screen = new DriverDetailsScreen(listed);
+    w.nav->pushPage(screen);
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kList) == reads + 1 && !screen->loading(); }));
+    QWidget* note = screen->findChild<QWidget*>(QStringLiteral("driverUnknownNote"));
+    QVERIFY(testutil::waitUntil([&] { return note->isVisible(); }));
+    QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("detailsPhone"))->text(), QStringLiteral("07701234567"));
+
+    // The edit lands (with a new vehicle from the same save); another read finds it.
+    stored["data"][0]["phone"] = "07709998877";
+    stored["data"][0]["vehicle_number"] = "البصرة 777";
+    bool checked = false;
+    QCoro::connect(kit::readTarget(kit::recordKey(kList, 3)), &w.widget, [&checked](kit::Seen) { checked = true; });
+    QVERIFY(testutil::waitUntil([&] { return checked && server->count("GET", kList) == reads + 3; }));
+    QVERIFY(testutil::waitUntil([&] {
+      auto* phone = screen->findChild<QLabel*>(QStringLiteral("detailsPhone"));
+      return phone && phone->text() == QStringLiteral("07709998877") && testutil::hasText(screen, QStringLiteral("البصرة 777"));
+    }));
+    QVERIFY(note->isHidden());
+    QVERIFY(screen->contactBar());
+    QCOMPARE(screen->driver(), json::at(stored, "data")[0]);
+    kit::forgetOutcomes();
+  }
+
   void detailsWithoutPhoneNameOrNumbers() {
     server->onJson("GET", kList + "/9/orders", Json::object(), 500);
     Window w(900);
@@ -511,8 +562,9 @@ class DriversTest : public QObject {
 };
 
 // The driver and shipping company saves against the demo backend when no answer comes: done only
-// when the list shows every value sent. A driver's password and photo come back in no read, so a
-// save that sent either stays held; a company's cost comes back as a number however it was written.
+// when the list shows every value sent. A driver's password comes back in no read: a save that set
+// only a password stays held, one that changed the vehicle with it is proven by the vehicle; a
+// company's cost comes back as a number however it was written.
 class DeliveryProofTest : public DemoBackendTest {
   Q_OBJECT
   template <typename Form>
@@ -529,16 +581,19 @@ class DeliveryProofTest : public DemoBackendTest {
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("password");  // drivers only
+    QTest::addColumn<bool>("vehicle");      // drivers only: the vehicle number changed too
     QTest::addColumn<bool>("proven");
-    QTest::newRow("driver vehicle, held") << "POST /v1/store/drivers/2 hold" << QString() << true;
-    QTest::newRow("driver password, held") << "POST /v1/store/drivers/2 hold" << "pass1234" << false;
-    QTest::newRow("driver password, cut") << "POST /v1/store/drivers/2 cut" << "pass5678" << false;
-    QTest::newRow("company cost, held") << "PUT /v1/store/shipping-companies/2 hold" << QString() << true;
-    QTest::newRow("company cost, cut") << "PUT /v1/store/shipping-companies/2 cut" << QString() << true;
+    QTest::newRow("driver vehicle, held") << "POST /v1/store/drivers/2 hold" << QString() << true << true;
+    QTest::newRow("driver vehicle and password, held") << "POST /v1/store/drivers/2 hold" << "pass1234" << true << true;
+    QTest::newRow("driver vehicle and password, cut") << "POST /v1/store/drivers/2 cut" << "pass5678" << true << true;
+    QTest::newRow("driver password alone, held") << "POST /v1/store/drivers/2 hold" << "pass4321" << false << false;
+    QTest::newRow("company cost, held") << "PUT /v1/store/shipping-companies/2 hold" << QString() << false << true;
+    QTest::newRow("company cost, cut") << "PUT /v1/store/shipping-companies/2 cut" << QString() << false << true;
   }
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt() {
     QFETCH(QString, fault);
     QFETCH(QString, password);
+    QFETCH(bool, vehicle);
     QFETCH(bool, proven);
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     Window w(1000);
@@ -551,7 +606,7 @@ class DeliveryProofTest : public DemoBackendTest {
       testutil::click(screen->findChildren<QToolButton*>(QStringLiteral("editButton")).at(1));
       auto* driver = openedForm<DriverForm>(w);
       QVERIFY(driver);
-      driver->vehicleField()->setText(QStringLiteral("البصرة ") + QString::number(tag.size()) + tag.left(6));
+      if (vehicle) driver->vehicleField()->setText(QStringLiteral("البصرة ") + QString::number(tag.size()) + tag.left(6));
       driver->passwordField()->setText(password);
       form = driver;
       done = QStringLiteral("تم تعديل السائق ✅");

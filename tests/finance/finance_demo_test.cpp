@@ -14,6 +14,8 @@
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
+#include "ui/navigator.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -134,6 +136,41 @@ class FinanceDemoTest : public DemoBackendTest {
     QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
     // Not on the first page the list shows.
     QVERIFY(testutil::waitUntil([&] { return w.nav->top() == screen && !screen->loading(); }));
+    for (const Json& row : screen->rows()) QVERIFY(json::text(json::at(row, "incomeFor")) != purpose);
+  }
+
+  // The same income left held by its form: the list's note stays over a first page that cannot show
+  // it. Once it is stored, the list's refresh has the memory look among the incomes of its date,
+  // and the note goes without the user scrolling to where the income stands.
+  void heldIncomeLeftIsFoundByTheListsRefresh() {
+    Window w;
+    auto* screen = new IncomesScreen;
+    w.nav->replaceAll(screen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
+    screen->_openForm();
+    QPointer<IncomeFormScreen> form = topAs<IncomeFormScreen>(w);
+    QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
+    const QString purpose = QStringLiteral("إيراد متروك مؤرخ سابقاً");
+    form->amountField()->setText("778");
+    form->purposeInput()->setText(purpose);
+    form->dateInput()->setText("2026-11-04");
+    testutil::choose(form->categoryField()->box(), 0);
+    testutil::choose(form->paymentTypeField()->box(), 0);
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/incomes hold")}));
+    ApiClient::setTimeouts(1500);
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    Navigator::leaveScreen(form);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(testutil::waitUntil([&] { return form.isNull() && w.nav->top() == screen && !screen->loading(); }));
+    QWidget* note = screen->findChild<QWidget*>(QStringLiteral("createUnknownNote"));
+    QVERIFY(note && testutil::waitUntil([&] { return note->isVisible(); }));
+
+    QVERIFY(backend->storeTheHeldWrite());
+    screen->_loadIncomes();
+    QVERIFY(testutil::waitUntil([&] { return !kit::unknownCreateIn(QStringLiteral("/v1/store/incomes")); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && note->isHidden(); }));
+    // Found where it stands, not on the first page the list shows.
     for (const Json& row : screen->rows()) QVERIFY(json::text(json::at(row, "incomeFor")) != purpose);
   }
 

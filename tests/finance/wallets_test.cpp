@@ -374,6 +374,35 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QVERIFY(testutil::hasText(transactions, "+100"));
   }
 
+  // The balances show the server's once the memory finds a held credit among the movements, by a
+  // read of another screen: the list reads again on its own, and the card's note goes.
+  void balancesReadAgainOnceAHeldCreditIsFound() {
+    open();
+    heldCredit();
+    QPointer<WalletAmountDialog> d = heldDialog;
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) == 2 && !screen->loading(); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, kit::unknown::changeNote()); }));
+    QVERIFY(testutil::hasText(screen, QStringLiteral("1500 د.ع")));
+
+    // The credit lands; the movements screen's load shows it.
+    store(101, "credit", 100, "مكافأة");
+    Json landed = wallets();
+    landed["data"][0]["balance"] = 1600;
+    setAnswer(*server, "GET", kWallets, landed);
+    auto* transactions = new UserTransactionsScreen(21, "أحمد");
+    window->nav->pushPage(transactions);
+    QVERIFY(testutil::waitUntil([&] { return !kit::unknownAt(kit::recordKey(kWallets, 21, QStringLiteral("balance"))); }));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) == 3 && !screen->loading(); }));
+    window->nav->pop();
+    QVERIFY(testutil::waitUntil([&] { return screen->isVisible() && testutil::hasText(screen, QStringLiteral("1600 د.ع")); }));
+    QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
+    QTest::qWait(50);
+    QCOMPARE(server->count("GET", kWallets), 3);
+  }
+
   void transactionsRowsAndHeader() {
     setAnswer(*server, "GET", kWallets + "/21/transactions",
               {{"data", Json::array({{{"type", "credit"}, {"amount", 500}, {"reason", "شحن"}, {"created_at", "2026-12-01 10:00:00"}},

@@ -10,6 +10,7 @@
 #include "features/orders/order_record.h"
 #include "features/orders/orders_list_model.h"
 #include "features/orders/orders_screen.h"
+#include "features/shared/pos_details_screen.h"
 #include "features/shell/store_shell_erp.h"
 #include "features/stock/warehouses_screen.h"
 #include "features/store/faqs_screen.h"
@@ -146,6 +147,32 @@ static GalleryRegistrar unknownOutcomeShots({
                  [details] { return details && details->statusNote()->isVisibleTo(details) && !details->loading(); });
      },
      true, kLaptopSizes},
+    // A sale's details while a counter sale holding its number has no answer: the note over the page.
+    {QStringLiteral("unknown_sale_details"),
+     [](GalleryContext& g) -> QWidget* {
+       g.navigator->replaceAll(new PosDetailsScreen(2), false);
+       return nullptr;
+     },
+     {1280, 900, 400},
+     [](QWidget* window) {
+       auto* details = window->findChild<PosDetailsScreen*>();
+       return details && !details->loading() && details->data();
+     },
+     [](GalleryContext& g) {
+       QPointer<PosDetailsScreen> details(g.navigator->findChild<PosDetailsScreen*>());
+       if (!details || !details->data()) return;
+       const QString sales = QStringLiteral("/v1/store/pos/sales");
+       const std::string number = json::text(json::at(*details->data(), "invoiceNumber")).toStdString();
+       heldWhile(sales,
+                 [details, sales, number] {
+                   if (!details) return;
+                   // A stand-in for the counter's sale: no read ever proves it.
+                   kit::send(details, kit::request("POST", sales, Json{{"invoiceNumber", number}}),
+                             kit::Reread::createdJudged(sales, QStringLiteral("gallery"), [](const Json&) { return kit::Seen::NotYet; })
+                                 .anyRow());
+                 },
+                 [details] { return details && details->findChild<QWidget*>(QStringLiteral("saleUnknownNote"))->isVisible(); });
+     }},
     {QStringLiteral("unknown_branch_chip"),
      [](GalleryContext& g) -> QWidget* {
        g.navigator->replaceAll(new StoreShellERP(0), false);

@@ -190,7 +190,44 @@ class OrderDetailsTest final : public QObject {
     QCOMPARE(m_server->requestsTo("POST", kStatus).first().json(), json::parse(R"({"status": "assigned"})"));
     QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{toast});
-    QCOMPARE(m_server->count("GET", kOrder), 1);
+    // The page's load and the read the dialog opened on; nothing after a refusal.
+    QCOMPARE(m_server->count("GET", kOrder), 2);
+  }
+
+  // The status dialog opens on a read made as it opens: a status stored since the page's last read
+  // (a held change that landed late, another till) is what the page and the dialog show. A read
+  // that fails opens no dialog.
+  void statusDialogOpensOnAFreshRead() {
+    QString held = QStringLiteral("shipped");
+    int status = 200;
+    m_server->onHandler("GET", kOrder, [&](const RecordedRequest&) {
+      if (status != 200) return ScriptedAnswer::raw(R"({"message": "down"})", status, "application/json");
+      Json order = sampleOrder();
+      order["status"] = held.toStdString();
+      return ScriptedAnswer::json(envelopeOf(order));
+    });
+    OrderDetailsScreen* screen = open();
+    QVERIFY(screen);
+    QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم الشحن"));
+    held = QStringLiteral("delivered");
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QDialog* dialog = openDialog("orderStatusDialog");
+    QVERIFY(dialog);
+    QCOMPARE(m_server->count("GET", kOrder), 2);
+    QCOMPARE(dialog->findChild<QComboBox*>("statusBox")->currentText(), QStringLiteral("تم التسليم"));
+    QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم التسليم"));
+    testutil::click(testutil::findButton(dialog, QStringLiteral("إلغاء")));
+
+    status = 500;
+    testutil::clearToasts();
+    testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
+    QVERIFY(m_server->waitFor("GET", kOrder, 3));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QVERIFY(!testutil::toastKinds().contains(true));
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      QVERIFY(!(w->objectName() == QLatin1String("orderStatusDialog") && w->isVisible()));
+    QCOMPARE(m_server->count("POST", kStatus), 0);
   }
 
   // A status change whose answer never came is no failure: the order is read again and shows the

@@ -5,7 +5,11 @@
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
+#include "core/api_client.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -110,6 +114,55 @@ class PosDetailsTest : public QObject {
                           "المستودع: الرئيسي", "Exp: 2025-01-01", "المجموع: 25.00", "الإجمالي النهائي: 25.00",
                           "📝 ملاحظة: "})
       QVERIFY2(hasText(p.screen, QString::fromUtf8(t)), t);
+  }
+
+  // A counter sale whose answer never came holds this sale's number: the page marks it, and tells
+  // the memory what each of its reads shows, so the mark goes once a read shows the sale sent.
+  void heldSaleMarkedUntilAReadShowsIt() {
+    Json differs = sale(Json::object());
+    differs["totalAmount"] = 30;
+    Page p(ok(differs));
+    QVERIFY(p.settled());
+    auto* note = p.screen->findChild<QWidget*>(QStringLiteral("saleUnknownNote"));
+    QVERIFY(note && note->isHidden());
+
+    const QString sales = QStringLiteral("/v1/store/pos/sales");
+    ScriptedAnswer held;
+    held.hang = true;
+    p.server.on("POST", sales, held);
+    p.server.onJson("GET", sales, Json{{"status", true}, {"data", Json::array()}});
+    ApiClient::setTimeouts(1000);
+    struct Restore {
+      ~Restore() {
+        ApiClient::setTimeouts(0);
+        kit::forgetOutcomes();
+      }
+    } restore;
+    // What the counter sent; a stand-in for the entry's own proof: the number and the total.
+    const auto sent = [](const Json& row) {
+      return json::text(json::at(row, "invoiceNumber")) == QStringLiteral("INV-7") && lenient::number(json::at(row, "totalAmount")) == 25
+                 ? kit::Seen::Landed
+                 : kit::Seen::NotYet;
+    };
+    bool answered = false;
+    QCoro::connect(kit::send(&p.window, kit::request("POST", sales, Json{{"invoiceNumber", "INV-7"}, {"totalAmount", 25}}),
+                             kit::Reread::createdJudged(sales, QStringLiteral("INV-7"), sent).anyRow()),
+                   &p.window, [&answered](const kit::Sent&) { answered = true; });
+    QVERIFY(waitUntil([&] { return answered; }, 10000));
+    QVERIFY(kit::unknownCreateIn(sales));
+    QVERIFY(waitUntil([&] { return note->isVisible(); }));
+
+    // A read of another total is not that sale: still marked.
+    testutil::click(p.screen->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+    QVERIFY(waitUntil([&] { return p.server.count("GET", "/v1/store/pos/sales/5") == 2 && !p.screen->loading(); }));
+    QVERIFY(note->isVisible());
+    QVERIFY(kit::unknownCreateIn(sales));
+
+    p.answer = ok(sale(Json::object()));
+    testutil::click(p.screen->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+    QVERIFY(waitUntil([&] { return p.server.count("GET", "/v1/store/pos/sales/5") == 3 && !p.screen->loading(); }));
+    QVERIFY(waitUntil([&] { return note->isHidden(); }));
+    QVERIFY(!kit::unknownCreateIn(sales));
   }
 
   void loadFailures_data() {

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -265,6 +266,92 @@ class LeaveTests : public QObject {
     QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return closed && f.shell->contentKey() == QStringLiteral("sale_report"); }));
     QVERIFY(BottomSheet::openOver(f.nav.window()).isEmpty());
+  }
+
+  // Escape on a pushed page while its save is out, in a window that holds its page stack as the
+  // app's does: the form's fields turn off and the focus leaves them, so the key may reach the
+  // window itself. It waits like the back arrow (the page stays and says why), then asks once the
+  // save is refused and the typed work remains.
+  void escapeDuringASaveWaitsThenAsks() {
+    TestServer server;
+    resetApp(&server);
+    ApiClient::setBaseUrl(server.apiUrl());
+    testutil::PageWindow window({900, 700});
+    window.nav->replaceAll(new QWidget);
+    auto* form = new ThingForm;
+    window.nav->pushPage(form);
+    QVERIFY(waitUntil([&] { return form->loaded(); }));
+    window.widget->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.widget.get()));
+    QLineEdit* field = form->findChild<QLineEdit*>();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("w12"));
+    server.defer("POST", kThingsPath);
+    click(form->saveButton());
+    QVERIFY(waitUntil([&] { return server.deferredCount() == 1; }));
+    QVERIFY(form->saving());
+    // Where Qt sends the key: the focused widget, else the window.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] {
+      auto* waiting = window.widget->findChild<QLabel*>(QStringLiteral("leaveWaitNotice"));
+      return waiting && waiting->isVisible();
+    }));
+    QCOMPARE(window.nav->depth(), 2);
+    QVERIFY(!visibleConfirm());
+    server.release(ScriptedAnswer::json(Json{{"status", false}, {"message", "مرفوض"}}));
+    QDialog* ask = waitConfirm();
+    QVERIFY(ask && hasText(ask, kDiscardChangesText));
+    QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
+    QVERIFY(waitUntil([&] { return window.nav->depth() == 1; }));
+  }
+
+  // A branch switch over a screen whose save does not end waits as long as a way out does, then
+  // asks; "مغادرة" switches, and the panel is built again without waiting on that save again.
+  void branchSwitchAsksAfterTheBound() {
+    cleanup();
+    ShellRegistry::registerScreen(QStringLiteral("orders"), [] { return build(QStringLiteral("entry")); });
+    Fixture f;
+    click(f.tile(QStringLiteral("entry_orders")));
+    QPointer<QWidget> shown = f.shell->contentWidget();
+    QVERIFY(shown && entrySessionOf(shown)->begin());
+    ApiClient::setTimeouts(500);  // a way out waits three of them, and no less than 3 s
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", 2}}}});
+    QElapsedTimer waited;
+    waited.start();
+    f.shell->switchBranch(2);
+    QDialog* ask = waitConfirm(10000);
+    QVERIFY(ask && hasText(ask, kLeaveUnknownText));
+    QVERIFY(waited.elapsed() >= 2900);
+    QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 0);
+    QVERIFY(answerConfirm(QStringLiteral("مغادرة")));
+    QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/profile/switch") == 1 && !shown && f.shell->contentWidget(); }, 10000));
+    QVERIFY(!visibleConfirm());
+  }
+
+  // Waiting for the saves of a screen about to be built again ends too: after as long as a way out
+  // waits it asks; "إلغاء" waits as long again, "مغادرة" goes on without the answer.
+  void waitForSavesAsksAfterTheBound() {
+    std::unique_ptr<QWidget> screen(entryScreen());
+    screen->resize(600, 400);
+    screen->show();
+    QVERIFY(entrySessionOf(screen.get())->begin());
+    ApiClient::setTimeouts(500);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    bool done = false, goOn = false;
+    QCoro::connect(waitForSaves(screen.get()), screen.get(), [&](bool r) {
+      done = true;
+      goOn = r;
+    });
+    QVERIFY(answerConfirm(QStringLiteral("إلغاء"), 10000));
+    QVERIFY(!done);
+    QVERIFY(answerConfirm(QStringLiteral("مغادرة"), 10000));
+    QVERIFY(waitUntil([&] { return done; }));
+    QVERIFY(goOn);
   }
 
   // Values a form fills in itself are no work; a drop-down picked by hand is.

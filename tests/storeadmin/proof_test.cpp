@@ -1,7 +1,7 @@
 // The store-administration saves against the demo backend when no answer comes: a save counts as
 // done only when a read shows every value it sent. A staff user's branch comes back as its `branch`
 // object, a VAT group's members as the ids of its `sub_vat`; a password comes back in no read, so a
-// save that set one stays held.
+// save that set only a password stays held, and one that changed a name with it is proven by the name.
 
 #include "storeadmin_fixture.h"
 
@@ -95,6 +95,7 @@ class StoreAdminProofTest : public DemoBackendTest {
     QTest::newRow("staff password, cut") << 1 << "cut" << false;
     QTest::newRow("vat group members, held") << 2 << "hold" << true;
     QTest::newRow("branch rename, cut") << 3 << "cut" << true;
+    QTest::newRow("staff rename and password, held") << 4 << "hold" << true;
   }
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt() {
     QFETCH(int, form);
@@ -102,7 +103,8 @@ class StoreAdminProofTest : public DemoBackendTest {
     QFETCH(bool, proven);
     const QString mona = QStringLiteral("منى القحطاني");
     const QList<store_proof::Case> cases = {store_proof::staff(1, QStringLiteral("أحمد الشمري"), QStringLiteral("أحمد عبدالله الشمري"), QString()),
-                               store_proof::staff(2, mona, mona, QStringLiteral("newpass99")), store_proof::vatGroup(), store_proof::branchRename()};
+                               store_proof::staff(2, mona, mona, QStringLiteral("newpass99")), store_proof::vatGroup(), store_proof::branchRename(),
+                               store_proof::staff(2, mona, QStringLiteral("منى سعد القحطاني"), QStringLiteral("newpass77"))};
     const store_proof::Case& c = cases.at(form);
     Window window;
     kit::FormHost* shown = c.open(window);

@@ -45,10 +45,6 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#DriverDetailsScreen { background: %1; }").arg(css(Palette::page)));
   const QString name = json::text(json::at(m_driver, "name"));
-  const QString phone = json::text(json::at(m_driver, "phone"));
-  const QString photo = json::text(json::at(m_driver, "photo"));
-  const QString vehicle = json::text(json::at(m_driver, "vehicle_number"));
-  const QString license = json::text(json::at(m_driver, "license_number"));
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -64,45 +60,32 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(12);
 
-  // Header card.
-  auto* hl = new QHBoxLayout;
-  hl->setSpacing(14);
-  hl->addWidget(driverAvatar(photo, 34), 0, Qt::AlignVCenter);
-  auto* names = new QVBoxLayout;
-  names->setSpacing(4);
-  auto* nameLabel = plainLabel(name);
-  nameLabel->setObjectName(QStringLiteral("detailsName"));
-  nameLabel->setFont(TextStyle::font(18, 800));
-  names->addWidget(nameLabel);
-  if (!phone.isEmpty()) {
-    auto* p = rightLabel(phone);
-    p->setObjectName(QStringLiteral("detailsPhone"));
-    p->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
-    names->addWidget(p);
-  }
-  hl->addLayout(names, 1);
-  col->addWidget(glassCard(hl));
+  // The header and information cards, built again whenever the driver is read.
+  m_driverCards = new QWidget(body);
+  auto* cards = new QVBoxLayout(m_driverCards);
+  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setSpacing(12);
+  col->addWidget(m_driverCards);
   // The driver shows as the list had it: an edit or a verification of it whose answer never came
-  // (from the drivers screen) is marked here until a read shows it; the memory reads it at once.
+  // (from the drivers screen) is marked here until a read shows it. The screen then reads the
+  // driver itself, at once and whenever the memory settles such a write, so it shows what the
+  // server holds.
   if (const std::optional<qint64> driverId = kit::idOf(json::at(m_driver, "id"))) {
     auto* unsure = new kit::UnknownNote(
         body, QStringLiteral("لم يصل رد الخادم على آخر تغيير لهذا السائق، وربما وصل إليه؛ قد يختلف ما يحمله الخادم عما تعرضه الصفحة"));
     unsure->setObjectName(QStringLiteral("driverUnknownNote"));
-    const QStringList keys{kit::recordKey(collections::drivers(), *driverId),
-                           kit::recordKey(collections::drivers(), *driverId, QStringLiteral("is_verified"))};
-    unsure->follow(keys);
+    unsure->follow({kit::recordKey(collections::drivers(), *driverId),
+                    kit::recordKey(collections::drivers(), *driverId, QStringLiteral("is_verified"))});
     col->addWidget(unsure);
-    for (const QString& key : keys)
-      if (kit::unknownAt(key)) kit::readTarget(key);
+    m_driverMarked = kit::unknownRow(collections::drivers(), *driverId);
+    connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this, id = *driverId] {
+      const bool marked = kit::unknownRow(collections::drivers(), id);
+      const bool settled = m_driverMarked && !marked;
+      m_driverMarked = marked;
+      // Settled by this screen's own read: what it read is shown already.
+      if (settled && !m_readingDriver) _readDriver();
+    });
   }
-
-  // Information card.
-  auto* il = new QVBoxLayout;
-  il->setSpacing(10);
-  il->addWidget(driverDetailsHeading(QStringLiteral("معلومات السائق")));
-  il->addWidget(_infoRow(QStringLiteral("local_shipping"), QStringLiteral("رقم المركبة"), vehicle.isEmpty() ? QStringLiteral("غير محدد") : vehicle));
-  il->addWidget(_infoRow(QStringLiteral("credit_card"), QStringLiteral("رقم الرخصة"), license.isEmpty() ? QStringLiteral("غير مدخل") : license));
-  col->addWidget(glassCard(il));
 
   col->addWidget(driverDetailsHeading(QStringLiteral("طلبات السائق")));
   m_ordersState = new QStackedWidget(body);
@@ -130,20 +113,90 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
   scroll->setWidget(body);
   root->addWidget(scroll, 1);
 
-  if (!phone.isEmpty()) {
-    m_contactBar = new QFrame(this);
-    m_contactBar->setObjectName(QStringLiteral("contactBar"));
-    m_contactBar->setStyleSheet(QStringLiteral("QFrame#contactBar { background: white; border-top: 1px solid %1; }").arg(css(Palette::border)));
-    auto* bl = new QHBoxLayout(m_contactBar);
-    bl->setContentsMargins(12, 10, 12, 10);
-    bl->setSpacing(10);
-    bl->addWidget(_actionBtn(QColor(0x16A34A), QStringLiteral("phone"), QStringLiteral("اتصال"), [this, phone] { callPhone(phone); }), 1);
-    bl->addWidget(_actionBtn(QColor(0x4CAF50), QStringLiteral("chat"), QStringLiteral("واتساب"), [this, phone] { callWhatsApp(phone); }), 1);
-    bl->addWidget(_actionBtn(Palette::primary, QStringLiteral("email"), QStringLiteral("مراسلة"), [this, phone] { chatWhatsApp(phone); }), 1);
-    root->addWidget(m_contactBar);
-  }
+  // The contact bar, there only while the driver has a phone; its buttons dial the phone shown.
+  m_contactBar = new QFrame(this);
+  m_contactBar->setObjectName(QStringLiteral("contactBar"));
+  m_contactBar->setStyleSheet(QStringLiteral("QFrame#contactBar { background: white; border-top: 1px solid %1; }").arg(css(Palette::border)));
+  auto* bl = new QHBoxLayout(m_contactBar);
+  bl->setContentsMargins(12, 10, 12, 10);
+  bl->setSpacing(10);
+  bl->addWidget(_actionBtn(QColor(0x16A34A), QStringLiteral("phone"), QStringLiteral("اتصال"), [this] { callPhone(phone()); }), 1);
+  bl->addWidget(_actionBtn(QColor(0x4CAF50), QStringLiteral("chat"), QStringLiteral("واتساب"), [this] { callWhatsApp(phone()); }), 1);
+  bl->addWidget(_actionBtn(Palette::primary, QStringLiteral("email"), QStringLiteral("مراسلة"), [this] { chatWhatsApp(phone()); }), 1);
+  root->addWidget(m_contactBar);
+  showDriver();
+  if (m_driverMarked) _readDriver();
   renderOrders();
   _fetchDriverOrders();
+}
+
+QString DriverDetailsScreen::phone() const { return json::text(json::at(m_driver, "phone")); }
+
+QWidget* DriverDetailsScreen::contactBar() const { return m_contactBar && !m_contactBar->isHidden() ? m_contactBar : nullptr; }
+
+void DriverDetailsScreen::showDriver() {
+  const QString name = json::text(json::at(m_driver, "name"));
+  const QString phone = this->phone();
+  const QString photo = json::text(json::at(m_driver, "photo"));
+  const QString vehicle = json::text(json::at(m_driver, "vehicle_number"));
+  const QString license = json::text(json::at(m_driver, "license_number"));
+  m_bar->setTitle(name.isEmpty() ? QStringLiteral("تفاصيل السائق") : name);
+  QLayout* cards = m_driverCards->layout();
+  while (QLayoutItem* item = cards->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+
+  // Header card.
+  auto* hl = new QHBoxLayout;
+  hl->setSpacing(14);
+  hl->addWidget(driverAvatar(photo, 34), 0, Qt::AlignVCenter);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  auto* nameLabel = plainLabel(name);
+  nameLabel->setObjectName(QStringLiteral("detailsName"));
+  nameLabel->setFont(TextStyle::font(18, 800));
+  names->addWidget(nameLabel);
+  if (!phone.isEmpty()) {
+    auto* p = rightLabel(phone);
+    p->setObjectName(QStringLiteral("detailsPhone"));
+    p->setStyleSheet(QStringLiteral("color: %1;").arg(css(Palette::muted)));
+    names->addWidget(p);
+  }
+  hl->addLayout(names, 1);
+  cards->addWidget(glassCard(hl));
+
+  // Information card.
+  auto* il = new QVBoxLayout;
+  il->setSpacing(10);
+  il->addWidget(driverDetailsHeading(QStringLiteral("معلومات السائق")));
+  il->addWidget(_infoRow(QStringLiteral("local_shipping"), QStringLiteral("رقم المركبة"), vehicle.isEmpty() ? QStringLiteral("غير محدد") : vehicle));
+  il->addWidget(_infoRow(QStringLiteral("credit_card"), QStringLiteral("رقم الرخصة"), license.isEmpty() ? QStringLiteral("غير مدخل") : license));
+  cards->addWidget(glassCard(il));
+  m_contactBar->setVisible(!phone.isEmpty());
+}
+
+QCoro::Task<> DriverDetailsScreen::_readDriver() {
+  const std::optional<qint64> id = kit::idOf(json::at(m_driver, "id"));
+  if (!id || m_readingDriver) co_return;
+  QPointer<DriverDetailsScreen> self(this);
+  m_readingDriver = true;
+  // The server reads no driver alone: the list holds it.
+  auto reading = kit::readEveryPage(collections::drivers());
+  const std::optional<Json> rows = co_await reading;
+  if (!self) co_return;
+  if (rows) {
+    // What the read shows settles the driver's writes whose answer never came.
+    kit::sawRows(collections::drivers(), *rows, true);
+    for (const Json& row : *rows)
+      if (row.is_object() && kit::idOf(row) == id) {
+        m_driver = row;
+        showDriver();
+        break;
+      }
+  }
+  m_readingDriver = false;
+  m_driverMarked = kit::unknownRow(collections::drivers(), *id);
 }
 
 QString DriverDetailsScreen::_statusLabel(const QString& status) { return drivers::deliveryStatusLabel(status); }

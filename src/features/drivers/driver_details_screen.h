@@ -1,6 +1,6 @@
 #pragma once
-// One driver as the list had it, the store orders assigned to that driver, and three ways to
-// reach the driver by phone.
+// One driver as the list had it (read again once a write to the driver whose answer never came is
+// settled), the store orders assigned to that driver, and three ways to reach the driver by phone.
 
 #include "core/json.h"
 
@@ -29,10 +29,16 @@ class DriverDetailsScreen final : public QWidget {
   bool loading() const { return m_loading; }
   const Json& orders() const { return m_orders; }
   const Json& driver() const { return m_driver; }
-  QWidget* contactBar() const { return m_contactBar; }
+  // The contact bar, or nullptr while the driver has no phone.
+  QWidget* contactBar() const;
 
  private:
   void renderOrders();
+  // Builds the header and information cards from the driver as last read.
+  void showDriver();
+  // Reads the driver from the server and shows it.
+  QCoro::Task<> _readDriver();
+  QString phone() const;
   // Tells the memory of writes what the orders read shows.
   void tellOrders();
   // Opens the link when the launcher can; says so when the phone holds no number to dial.
@@ -45,7 +51,10 @@ class DriverDetailsScreen final : public QWidget {
   Json m_orders = Json::array();
   bool m_loading = true;
   bool m_ordersFailed = false;
+  bool m_driverMarked = false;   // a write to the driver had an unknown outcome at the last look
+  bool m_readingDriver = false;
   AppBar* m_bar;
+  QWidget* m_driverCards = nullptr;
   QStackedWidget* m_ordersState;
   QVBoxLayout* m_orderList;
   QWidget* m_contactBar = nullptr;

@@ -386,6 +386,8 @@ DriverForm::DriverForm(std::optional<Json> driver)
   serverField(QStringLiteral("vehicle_number"), m_vehicle);
   serverField(QStringLiteral("license_number"), m_license);
   serverField(QStringLiteral("password"), m_password);
+  // A picked photo is stored under a new address.
+  if (m_driver) readsPicture(QStringLiteral("photo"), QStringLiteral("photo"), json::text(json::at(*m_driver, "photo")));
   // A flag of its own: the form's close may come while the base class is being destroyed.
   connect(this, &FormHost::closed, this, [closed = m_closed] { *closed = true; });
 }

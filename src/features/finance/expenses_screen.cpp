@@ -53,6 +53,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent) : QWidget(parent) {
   m_page->addBar(_filtersBar());
   m_page->setCard([this](const Json& row, int) { return _expenseCard(row); });
   m_page->setAdd(QStringLiteral("إضافة مصروف"), [this] { _openForm(); });
+  finance::lookWhereHeld(m_page);
   _loadExpenses();
 }
 

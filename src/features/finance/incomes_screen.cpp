@@ -72,6 +72,7 @@ IncomesScreen::IncomesScreen(QWidget* parent) : QWidget(parent) {
   m_page->setEndDistance(150);
   m_page->setCard([this](const Json& row, int) { return _incomeCard(row); });
   m_page->setAdd(QStringLiteral("إضافة إيراد"), [this] { _openForm(); });
+  finance::lookWhereHeld(m_page);
   _init();
 }
 

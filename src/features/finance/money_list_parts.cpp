@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -12,7 +13,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace finance {
 
@@ -27,6 +30,29 @@ QCoro::Task<std::optional<FinanceDropdowns>> loadDropdowns(QWidget* owner, QStri
   }
   if (!envelope::statusTrue(result.response().body)) co_return std::nullopt;
   co_return FinanceDropdowns::from(envelope::payloadObject(result.response().body));
+}
+
+namespace {
+QCoro::Task<> readHeld(QString path, std::shared_ptr<bool> looking) {
+  auto reading = kit::readUnknownIn(path);
+  co_await reading;
+  *looking = false;
+}
+}  // namespace
+
+void lookWhereHeld(kit::ListPage* page) {
+  QPointer<kit::ListPage> alive(page);
+  auto looking = std::make_shared<bool>(false);
+  QObject::connect(page->list(), &kit::RemoteList::rowsReset, page, [alive, looking] {
+    if (!alive || *looking) return;
+    // After the page has told the memory what it lists: only what that left unknown is read.
+    QTimer::singleShot(0, alive, [alive, looking] {
+      const QString path = alive->list()->config().path;
+      if (*looking || !kit::unknownIn(path)) return;
+      *looking = true;
+      readHeld(path, looking);
+    });
+  });
 }
 
 SearchAndDates searchAndDates(const QString& searchHint, std::function<void()> submit, std::function<void()> pickFrom,

@@ -42,6 +42,11 @@ QPushButton* clearFiltersButton(QWidget* owner, std::function<void()> clear);
 QHBoxLayout* amountRow(QWidget* owner, const QString& amount, const QColor& color, std::function<void()> edit,
                        std::function<void()> remove);
 
+// A first page shows few of the records: each load of `page` that leaves a write of its list with
+// an unknown outcome also has the memory read where that write would show (the record's own date),
+// so its note goes without the user scrolling to it.
+void lookWhereHeld(kit::ListPage* page);
+
 // Asks `question`, deletes <base>/<id> with `texts`' notices and, once the server took it, takes
 // the row out of `page` in place (a further page still out stays valid and is appended as usual).
 QCoro::Task<> deleteRow(QWidget* owner, kit::ListPage* page, QString base, Json id, QString question,

@@ -183,6 +183,8 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
   serverField(QStringLiteral("name"), m_name);
   serverField(QStringLiteral("fee_percent"), m_percent);
   serverField(QStringLiteral("fee_fixed"), m_fixed);
+  // A picked picture is stored under a new address.
+  if (m_method) readsPicture(QStringLiteral("image_file"), QStringLiteral("image"), json::text(json::at(*m_method, "image")));
 }
 
 QLineEdit* PaymentMethodForm::percentInput() const { return m_percent->edit(); }

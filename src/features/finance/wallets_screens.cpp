@@ -22,7 +22,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -339,12 +341,40 @@ UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
   });
   m_page->addBar(m_search);
   m_page->setCard([this](const Json& row, int) { return _walletCard(row); });
+  // A credit or debit shows on its wallet's card, not as a row of this list: the list follows the
+  // wallets it shows marked, and reads again once one of them is settled (found among the
+  // movements, by whatever read), so the balance is the server's.
+  connect(m_page->list(), &kit::RemoteList::rowsReset, this, [this] { m_marked = markedWallets(); });
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
+    const QSet<qint64> now = markedWallets();
+    const bool settled = std::any_of(m_marked.cbegin(), m_marked.cend(), [&now](qint64 id) { return !now.contains(id); });
+    m_marked = now;
+    if (settled) reloadSoon();
+  });
   _fetchWallets();
 }
 
 bool UsersWalletsScreen::loading() const { return m_page->list()->loading(); }
 const Json& UsersWalletsScreen::rows() const { return m_page->list()->rows(); }
 void UsersWalletsScreen::_fetchWallets() { m_page->reload(); }
+
+QSet<qint64> UsersWalletsScreen::markedWallets() const {
+  QSet<qint64> marked;
+  for (const Json& row : m_page->list()->rows())
+    if (const std::optional<qint64> id = kit::idOf(json::at(json::at(row, "user"), "id")); id && kit::unknownAt(walletKey(*id)))
+      marked.insert(*id);
+  return marked;
+}
+
+void UsersWalletsScreen::reloadSoon() {
+  // The dialog that sent the credit may ask for the balances in the same turn: one load serves both.
+  if (m_reloadQueued) return;
+  m_reloadQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    m_reloadQueued = false;
+    _fetchWallets();
+  });
+}
 
 QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
   const Json& user = json::at(row, "user");
@@ -406,7 +436,7 @@ WalletAmountDialog* UsersWalletsScreen::_openAmountDialog(WalletAmountDialog::Di
   const std::optional<qint64> id = kit::idOf(json::at(user, "id"));
   if (!id) return nullptr;
   auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this);
-  connect(dialog, &WalletAmountDialog::moved, this, &UsersWalletsScreen::_fetchWallets);
+  connect(dialog, &WalletAmountDialog::moved, this, &UsersWalletsScreen::reloadSoon);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
   return dialog;

@@ -320,14 +320,12 @@ QCoro::Task<std::optional<QString>> OrderDetailsScreen::askStatus(QWidget* conte
 }
 
 QCoro::Task<> OrderDetailsScreen::_changeStatus() {
-  if (!m_order) co_return;
+  if (!m_order || m_loading) co_return;
   QPointer<OrderDetailsScreen> self(this);
-  // A status whose answer never came may have landed since the page read the order: the dialog
-  // opens on the status the server holds now.
-  if (kit::unknownAt(kit::recordKey(kOrdersCollection, m_orderId, QStringLiteral("status")))) {
-    co_await _loadOrder();
-    if (!self || !m_order) co_return;
-  }
+  // The dialog opens on the status the server holds now: the page's last read may be older than a
+  // status that landed since (an earlier one whose answer never came). A failed read opens nothing.
+  co_await _loadOrder();
+  if (!self || !m_order) co_return;
   const Json& status = json::at(*m_order, "status");
   std::optional<QString> current;
   if (!status.is_null()) current = OrderRecord::valueText(status);

@@ -307,6 +307,7 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
     auto* field = new DropDownField(label);
     field->setObjectName(key);
     m_choices.insert(key, field);
+    serverField(key, field);
     return field;
   };
   info->addWidget(choice(QStringLiteral("category_id"), QStringLiteral("التصنيف")));
@@ -594,6 +595,11 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   w.isFeatured = m_flags[2]->isChecked();
   for (StockRowCard* row : m_rows) w.stocks.append(row->values());
   w.pictures = m_pictures;
+  // A batch's quantity and prices are amounts, whatever text form the server gives them back in.
+  for (int i = 0; i < m_rows.size(); ++i)
+    for (const char* key : {"productStock", "exclusive_price", "inclusive_price", "profit_percent", "productSalePrice",
+                            "productWholeSalePrice", "productDealerPrice"})
+      sendsAs(QStringLiteral("stocks[%1][%2]").arg(i).arg(QLatin1String(key)), ValueKind::Amount);
   // A batch's purchase price may come back as `productPurchasePrice` when `exclusive_price` is absent.
   for (int i = 0; i < m_rows.size(); ++i)
     readsBack(QStringLiteral("stocks[%1][exclusive_price]").arg(i), [i](const Json& record) -> std::optional<Json> {

@@ -335,6 +335,8 @@ ClassificationSheet::ClassificationSheet(const ClassificationKind& kind, std::op
   serverField(m_kind.nameField, m_name);
   // The name goes under a key of its own and comes back in the list as `name`.
   readsBack(m_kind.nameField, QStringLiteral("name"));
+  // A picked icon is stored under a new address.
+  if (m_record) readsPicture(QStringLiteral("icon"), QStringLiteral("icon"), textOf(rec, "icon"));
 }
 
 QLineEdit* ClassificationSheet::nameField() const { return m_name->edit(); }

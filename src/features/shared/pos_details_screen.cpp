@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/collections.h"
 #include "core/log_redaction.h"
+#include "ui/kit/write_road.h"
 #include "ui/load_stack.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
@@ -64,6 +65,18 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
     if (Navigator* nav = Navigator::of(this)) nav->pushPage(new PosPrintScreen(m_saleId));
   });
   root->addWidget(m_bar);
+  // A counter sale whose answer never came may be this one (it holds the same number): marked
+  // until a read of it (this screen's, or any other) shows it is the sale sent.
+  auto* held = m_heldNote = new QWidget;
+  held->setObjectName(QStringLiteral("saleUnknownNote"));
+  auto* heldRow = new QVBoxLayout(held);
+  heldRow->setContentsMargins(14, 10, 14, 0);
+  auto* note = new kit::UnknownNote(
+      held, QStringLiteral("لم يصل رد الخادم على حفظ فاتورة بهذا الرقم؛ يتم التحقق من أنها هي عند كل تحديث"));
+  note->show();
+  heldRow->addWidget(note);
+  root->addWidget(held);
+  kit::showWhile(held, [this] { return saleHeld(); });
   m_scroll = pageScroll();
   m_body = new LoadStack(m_scroll);
   connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
@@ -114,6 +127,19 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   }
   m_loading = false;
   redraw();
+  if (m_data && !failed && m_failure.isEmpty()) {
+    // What this read shows settles a sale whose answer never came: the sale read alone shows its
+    // number, lines and total.
+    kit::sawRecord(collections::posSales() + QLatin1Char('/') + QString::number(m_saleId), &*m_data);
+    kit::sawRows(collections::posSales(), Json::array({*m_data}), false);
+  }
+  // The note follows the sale now shown, also when no outcome changed.
+  m_heldNote->setVisible(saleHeld());
+}
+
+bool PosDetailsScreen::saleHeld() const {
+  const QString number = m_data ? json::text(json::at(*m_data, "invoiceNumber")).trimmed() : QString();
+  return !number.isEmpty() && kit::heldValues(collections::posSales(), "invoiceNumber").contains(number);
 }
 
 QWidget* PosDetailsScreen::_buildContent() {

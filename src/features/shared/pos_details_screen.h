@@ -24,6 +24,8 @@ class PosDetailsScreen final : public QWidget {
 
  private:
   void redraw();
+  // Whether a counter sale whose answer never came holds the number of the sale shown.
+  bool saleHeld() const;
   QWidget* _buildContent();
   QWidget* _headerCard();
   QWidget* _customerCard();
@@ -41,4 +43,5 @@ class PosDetailsScreen final : public QWidget {
   AppBar* m_bar;
   LoadStack* m_body;
   QScrollArea* m_scroll;
+  QWidget* m_heldNote = nullptr;
 };

@@ -477,6 +477,9 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   // The panel is built afresh for the new branch: what it holds is settled before the switch goes.
   auto leaving = mayLeavePanel();
   if (!co_await leaving || !self) co_return;
+  // The leave check waited as long as a way out does and the user chose to go on without a save's
+  // answer: the panel is not held for it again once the switch is through.
+  const bool letGo = heldUnder(m_content->screen()) == Held::Saving;
   Json body = Json::object();
   body["branch_id"] = branchId ? Json(*branchId) : Json(nullptr);
   // While the switch is out the panel takes no input.
@@ -513,10 +516,13 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   }
   if (data) applyProfile(*data, true);
   refresh();
-  // A save that went out before the switch is answered before its screen is built again.
-  auto settling = waitForSaves(m_content->screen());
-  co_await settling;
-  if (!self) co_return;
+  // A save that went out before the switch is answered before its screen is built again, as long
+  // as a way out would wait for it; then the user is asked.
+  if (!letGo) {
+    auto settling = waitForSaves(m_content->screen());
+    co_await settling;
+    if (!self) co_return;
+  }
   if (busy) delete busy;
   // What the panel shows was read for the branch left behind.
   m_content->reload();

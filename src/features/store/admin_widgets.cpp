@@ -6,6 +6,8 @@
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/result_relay.h"
 
 #include "ui/elided_label.h"
 #include "ui/icon_text_row.h"
@@ -195,10 +197,41 @@ void ChoicePage::markChoice(const QVariant& key) {
 
 QString ChoicePage::choiceKey() const { return m_page->list()->config().path + QStringLiteral("#current"); }
 
+void ChoicePage::showCurrent(const QVariant& current) {
+  m_current = current;
+  m_chosen = QVariant();
+}
+
+void ChoicePage::choose(const QVariant& key) {
+  m_chosen = key;
+  markChoice(key);
+}
+
 QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool(const Json* data)> landed) {
-  if (m_saving) co_return;
+  if (m_saving || !m_chosen.isValid()) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
+  const QVariant choice = m_chosen;
+  const QVariant shownThen = m_current;
+  if (kit::unknownAt(choiceKey())) {
+    // An earlier choice whose answer never came may have landed since the page showed the
+    // server's entry: read first. A changed entry is shown, and nothing goes until the user
+    // chooses again.
+    kit::RemoteList* list = m_page->list();
+    auto ended = signalOrGone(list, &kit::RemoteList::finished);
+    m_page->reload();
+    const bool came = co_await ended;
+    if (!self) co_return;
+    const bool read = came && list->state() != kit::RemoteList::State::Failed && !list->stale();
+    if (read && m_current != shownThen) {
+      setSaving(false);
+      showToast(this, kit::unknown::serverChangedNotice(), false);
+      co_return;
+    }
+    // The server holds what the page showed: the choice stands.
+    m_chosen = choice;
+    markChoice(choice);
+  }
   std::optional<ApiRequest> req = std::move(request);
   // The choice is an edit of one setting: after one whose answer never came, another is asked
   // about, since the earlier may land after it.

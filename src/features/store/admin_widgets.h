@@ -104,6 +104,10 @@ namespace admin {
 // The frame of a choose-one page: the kit's list page (app bar with refresh, spinner, empty text,
 // pull-to-refresh) over choice cards, and a bottom bar with "حفظ" that runs `_save`. A save that
 // the server accepts reloads the list, and the page stays busy until that reload has ended.
+// Only what the user chose is sent: every load marks the server's current entry and forgets the
+// choice, "حفظ" with nothing chosen sends nothing, and a choice made while the server's current
+// entry differed from the one now read (an earlier choice that landed late) is not sent: the page
+// shows the server's choice and waits for the user to choose again.
 class ChoicePage : public QWidget {
   Q_OBJECT
  public:
@@ -119,6 +123,12 @@ class ChoicePage : public QWidget {
   ChoiceCard* choiceCard(bool tappable, const QVariant& key, bool selected, QLayout* body);
   // Fills the mark of the card whose key is `key` and empties the others.
   void markChoice(const QVariant& key);
+  // A load read `current` as the server's entry (invalid: none): the user's choice is forgotten.
+  void showCurrent(const QVariant& current);
+  // The user tapped the card of `key`: it is the choice, and marked.
+  void choose(const QVariant& key);
+  // What the user chose since the last load; invalid when nothing.
+  const QVariant& chosen() const { return m_chosen; }
   // Sends the choice on the write road. The choice is one setting of the store, read with the
   // list (its `data`, which the screen hands to kit::sawRecord on every load): `landed` says
   // whether that data shows the server holding what was sent.
@@ -134,6 +144,8 @@ class ChoicePage : public QWidget {
   QWidget* m_unknownNote = nullptr;
   bool m_saving = false;
   bool m_reloadAfterSave = false;
+  QVariant m_current;  // the server's entry as the last load read it
+  QVariant m_chosen;
 };
 
 }  // namespace admin

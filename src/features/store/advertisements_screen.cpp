@@ -219,6 +219,8 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   // The list searches it by its title: a saved record is looked for there, not in the whole list.
   searchedBy(QStringLiteral("q"), QStringLiteral("title"));
   serverField(QStringLiteral("link"), m_link);
+  // A picked picture is stored under a new address.
+  if (m_ad) readsPicture(QStringLiteral("image"), QStringLiteral("image"), json::text(json::at(*m_ad, "image")));
   m_closedWatch = connect(this, &FormHost::closed, this, [this] { m_closed = true; });
 }
 

@@ -66,6 +66,7 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
   m_current = current;
   m_selectedId = currentCurrencyId(data);
   m_serverId = m_selectedId;
+  showCurrent(m_serverId ? QVariant(*m_serverId) : QVariant());
   kit::sawRecord(collections::currencies(), &data);
   return true;
 }
@@ -107,15 +108,17 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   connect(card, &admin::ChoiceCard::clicked, this, [this, id, key] {
     if (!id) return;
     m_selectedId = id;
-    markChoice(key);
+    choose(key);
   });
   return card;
 }
 
 QCoro::Task<> CurrenciesScreen::_save() {
-  if (!m_selectedId || saving()) co_return;
+  // Only a currency the user picked goes; the mark a load put on the server's is no choice.
+  if (!chosen().isValid() || saving()) co_return;
+  const qint64 chosenId = chosen().toLongLong();
   Json body = Json::object();
-  body["currency_id"] = *m_selectedId;
+  body["currency_id"] = chosenId;
   ApiRequest request = kit::request("POST", collections::currencies() + QStringLiteral("/switch"), body);
   kit::ActTexts texts;
   texts.done = QStringLiteral("تم تغيير العملة");
@@ -123,7 +126,7 @@ QCoro::Task<> CurrenciesScreen::_save() {
   texts.refused = QStringLiteral("فشل تغيير العملة");
   texts.refusal = kit::Refusal::Fixed;
   texts.failed = QStringLiteral("خطأ أثناء تغيير العملة");
-  const qint64 chosen = *m_selectedId;
-  auto task = sendChoice(std::move(request), std::move(texts), [chosen](const Json* data) { return data && currentCurrencyId(*data) == chosen; });
+  auto task = sendChoice(std::move(request), std::move(texts),
+                         [chosenId](const Json* data) { return data && currentCurrencyId(*data) == chosenId; });
   co_await task;
 }

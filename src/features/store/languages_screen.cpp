@@ -77,6 +77,7 @@ bool LanguagesScreen::takeCurrent(const Json& answer) {
   const QString current = currentLanguage(data);
   m_currentCode = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
   m_chosenCode = m_currentCode;
+  showCurrent(m_currentCode ? QVariant(*m_currentCode) : QVariant());
   kit::sawRecord(kLanguagesPath, &data);
   return true;
 }
@@ -106,22 +107,23 @@ QWidget* LanguagesScreen::_langCard(const Json& language) {
   card->setObjectName(QStringLiteral("languageCard"));
   connect(card, &admin::ChoiceCard::clicked, this, [this, code] {
     m_chosenCode = code;
-    markChoice(code);
+    choose(code);
   });
   return card;
 }
 
 QCoro::Task<> LanguagesScreen::_save() {
-  if (!m_chosenCode || m_chosenCode->trimmed().isEmpty() || saving()) co_return;
+  // Only a language the user picked goes; the mark a load put on the server's is no choice.
+  const QString code = chosen().toString();
+  if (code.trimmed().isEmpty() || saving()) co_return;
   Json body = Json::object();
-  body["lang"] = m_chosenCode->toStdString();
+  body["lang"] = code.toStdString();
   ApiRequest request = kit::request("POST", kLanguagesPath, body);
   kit::ActTexts texts;
   texts.done = QStringLiteral("تم تحديث اللغة");
   texts.doneFromMessage = true;
   texts.refused = QStringLiteral("فشل تحديث اللغة");
   texts.failed = QStringLiteral("خطأ أثناء تحديث اللغة");
-  const QString chosen = *m_chosenCode;
-  auto task = sendChoice(std::move(request), std::move(texts), [chosen](const Json* data) { return data && currentLanguage(*data) == chosen; });
+  auto task = sendChoice(std::move(request), std::move(texts), [code](const Json* data) { return data && currentLanguage(*data) == code; });
   co_await task;
 }

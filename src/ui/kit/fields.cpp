@@ -80,7 +80,11 @@ void LabeledField::setNumeric(bool decimal) {
   m_edit->setInputMethodHints(decimal ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
 }
 
-void LabeledField::setPassword() { m_edit->setEchoMode(QLineEdit::Password); }
+void LabeledField::setPassword() {
+  m_edit->setEchoMode(QLineEdit::Password);
+  // What it holds is a secret however it is shown: no read of a record gives it back.
+  m_edit->setProperty("secret", true);
+}
 
 void LabeledField::setPhone() { m_edit->setInputMethodHints(Qt::ImhDialableCharactersOnly); }
 

@@ -18,9 +18,13 @@
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStackedWidget>
@@ -272,11 +276,15 @@ QCoro::Task<> FormHost::findAndClose() {
 namespace {
 
 // One value a save sent: text, a list of texts (a key ending in "[]", or repeated), or any JSON a
-// body carries; a picture sent as a file, which no read gives back.
+// body carries; a picture sent as a file, which no read gives back. `kind` is what the value is
+// (none: read as the record holds it); `changed`, whether the user changed its input since the
+// record loaded (none: the form cannot tell).
 struct SentValue {
   std::string key;
   Json value;
   bool file = false;
+  std::optional<FormHost::ValueKind> kind;
+  std::optional<bool> changed;
 };
 
 // The values a save sent, by key: a JSON body's keys, a form's text parts and files. Keys that only
@@ -285,20 +293,20 @@ QList<SentValue> sentValues(const ApiRequest& request) {
   QList<SentValue> out;
   if (request.json && request.json->is_object()) {
     for (auto it = request.json->begin(); it != request.json->end(); ++it)
-      if (it.key().rfind('_', 0) != 0) out.append({it.key(), it.value(), false});
+      if (it.key().rfind('_', 0) != 0) out.append({it.key(), it.value(), false, {}, {}});
   }
   if (request.form) {
     for (const FormPart& part : request.form->parts()) {
       if (part.name.startsWith(QLatin1Char('_'))) continue;
       const std::string key = part.name.toStdString();
       if (part.isFile()) {
-        out.append({key, Json(part.fileName.toStdString()), true});
+        out.append({key, Json(part.fileName.toStdString()), true, {}, {}});
         continue;
       }
       auto same = std::find_if(out.begin(), out.end(), [&](const SentValue& v) { return v.key == key && !v.file; });
       const Json text(part.value.toStdString());
       if (same == out.end()) {
-        out.append({key, part.name.endsWith(QStringLiteral("[]")) ? Json::array({text}) : text, false});
+        out.append({key, part.name.endsWith(QStringLiteral("[]")) ? Json::array({text}) : text, false, {}, {}});
       } else if (same->value.is_array()) {
         same->value.push_back(text);
       } else {
@@ -352,31 +360,74 @@ std::optional<Json> along(const Json& record, const QStringList& path, int from 
   return along(json::at(record, key.c_str()), path, from + 1);
 }
 
-// A value as text for comparing: trimmed; null is empty; a flag sent as 1 or 0 matches true/false.
+// A value as text for comparing: trimmed; null is empty.
 QString plainText(const Json& v) { return v.is_null() ? QString() : json::text(v).trimmed(); }
 
-// Whether a value a record gives back is the one sent: the same text, the same number written
-// another way (5000 and 5000.0, or rounded to cents by the server), null for an empty text, a flag
-// for 1 or 0, the same list in any order, the same object key by key.
-Seen sameValue(const Json& held, const Json& sent) {
+bool emptyValue(const Json& v) { return v.is_null() || ((v.is_string() || v.is_number()) && plainText(v).isEmpty()); }
+
+// A value as an amount: a number, numeric text, or an amount object's `raw`.
+std::optional<double> amountOf(const Json& v) {
+  if (v.is_number()) return lenient::number(v);
+  if (v.is_object() && json::has(v, "raw")) return amountOf(json::at(v, "raw"));
+  if (v.is_string()) return numtext::parseUserNumber(plainText(v));
+  return std::nullopt;
+}
+
+bool sameCents(double a, double b) { return std::abs(a - b) < 0.0051; }
+
+using Kind = std::optional<FormHost::ValueKind>;
+
+// What a value is read as when nothing declared it: as the record or the body holds it.
+FormHost::ValueKind kindByType(const Json& held, const Json& sent) {
+  return held.is_number() || sent.is_number() ? FormHost::ValueKind::Amount : FormHost::ValueKind::Text;
+}
+
+Seen sameScalar(const Json& held, const Json& sent, Kind kind) {
+  if (held.is_array() || (held.is_object() && !json::has(held, "raw"))) return Seen::NotYet;
+  // A flag is a flag whatever else the field is said to be: 1 or "1" is on, as true is.
+  if (held.is_boolean() || sent.is_boolean()) {
+    const Json sentFlag = sent.is_boolean() ? sent : Json(plainText(sent).toStdString());
+    return lenient::flag(held) == lenient::flag(sentFlag) ? Seen::Landed : Seen::NotYet;
+  }
+  if (kind.value_or(kindByType(held, sent)) == FormHost::ValueKind::Amount) {
+    // Sent empty: what the server stores for an empty optional amount.
+    if (emptyValue(sent)) return emptyValue(held) || amountOf(held) == 0.0 ? Seen::Landed : Seen::NotYet;
+    const std::optional<double> x = amountOf(held);
+    const std::optional<double> y = amountOf(sent);
+    if (x && y) return sameCents(*x, *y) ? Seen::Landed : Seen::NotYet;
+    return plainText(held) == plainText(sent) ? Seen::Landed : Seen::NotYet;
+  }
+  if (held.is_object()) return Seen::NotYet;
+  return plainText(held) == plainText(sent) ? Seen::Landed : Seen::NotYet;
+}
+
+// Whether a value a record gives back is the one sent, by what the value is (`kind`): the same
+// trimmed text, the same amount to the cent, the server's empty for an optional value sent empty,
+// a flag for 1 or 0, the same list in any order, the same object key by key.
+Seen sameValue(const Json& held, const Json& sent, Kind kind) {
   if (sent.is_array()) {
-    if (!held.is_array()) return held.is_null() && sent.empty() ? Seen::Landed : Seen::NotYet;
+    if (!held.is_array()) return emptyValue(held) && sent.empty() ? Seen::Landed : Seen::NotYet;
     if (held.size() != sent.size()) return Seen::NotYet;
+    const auto allNumbers = [](const Json& list) {
+      return !list.empty() && std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_number(); });
+    };
+    const bool amounts = kind ? *kind == FormHost::ValueKind::Amount : allNumbers(held) || allNumbers(sent);
+    if (amounts) {
+      std::vector<double> x, y;
+      for (const Json& v : held) if (auto n = amountOf(v)) x.push_back(*n); else return Seen::NotYet;
+      for (const Json& v : sent) if (auto n = amountOf(v)) y.push_back(*n); else return Seen::NotYet;
+      std::sort(x.begin(), x.end());
+      std::sort(y.begin(), y.end());
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!sameCents(x[i], y[i])) return Seen::NotYet;
+      return Seen::Landed;
+    }
     QStringList a, b;
     for (const Json& v : held) a.append(plainText(v));
     for (const Json& v : sent) b.append(plainText(v));
     a.sort();
     b.sort();
-    if (a == b) return Seen::Landed;
-    // Numbers written another way: compared one by one in order once sorted as numbers.
-    std::vector<double> x, y;
-    for (const QString& t : a) if (auto n = numtext::parseUserNumber(t)) x.push_back(*n); else return Seen::NotYet;
-    for (const QString& t : b) if (auto n = numtext::parseUserNumber(t)) y.push_back(*n); else return Seen::NotYet;
-    std::sort(x.begin(), x.end());
-    std::sort(y.begin(), y.end());
-    for (std::size_t i = 0; i < x.size(); ++i)
-      if (std::abs(x[i] - y[i]) > 0.0051) return Seen::NotYet;
-    return Seen::Landed;
+    return a == b ? Seen::Landed : Seen::NotYet;
   }
   if (sent.is_object()) {
     if (!held.is_object()) return Seen::NotYet;
@@ -386,20 +437,13 @@ Seen sameValue(const Json& held, const Json& sent) {
         worst = Seen::Unread;
         continue;
       }
-      const Seen one = sameValue(json::at(held, it.key().c_str()), it.value());
+      const Seen one = sameValue(json::at(held, it.key().c_str()), it.value(), std::nullopt);
       if (one == Seen::NotYet) return Seen::NotYet;
       if (one == Seen::Unread) worst = Seen::Unread;
     }
     return worst;
   }
-  if (held.is_boolean()) return lenient::flag(held) == lenient::flag(Json(plainText(sent).toStdString())) ? Seen::Landed : Seen::NotYet;
-  if (held.is_array() || held.is_object()) return Seen::NotYet;
-  const QString a = plainText(held);
-  const QString b = plainText(sent);
-  if (a == b) return Seen::Landed;
-  const std::optional<double> x = numtext::parseUserNumber(a);
-  const std::optional<double> y = numtext::parseUserNumber(b);
-  return x && y && std::abs(*x - *y) < 0.0051 ? Seen::Landed : Seen::NotYet;
+  return sameScalar(held, sent, kind);
 }
 
 using FieldRead = std::function<std::optional<Json>(const Json& record)>;
@@ -436,20 +480,70 @@ FormHost::FieldRead FormHost::readAt(const QString& recordPath) {
 void FormHost::readsBack(const QString& sentKey, FieldRead read) { m_readers.insert(sentKey, std::move(read)); }
 void FormHost::readsBack(const QString& sentKey, const QString& recordPath) { readsBack(sentKey, readAt(recordPath)); }
 
+void FormHost::sendsAs(const QString& sentKey, ValueKind kind) { m_kinds.insert(sentKey, kind); }
+
+void FormHost::readsPicture(const QString& sentKey, const QString& recordPath, const QString& loaded) {
+  m_pictures.insert(sentKey, {readAt(recordPath), loaded.trimmed()});
+}
+
+namespace {
+// What an input holds, as text: a field's text, a choice, a tick; a widget of several, each of its
+// inputs. Empty for a widget that holds none of these.
+QString inputText(const QWidget* w) {
+  if (const auto* labeled = qobject_cast<const LabeledField*>(w)) return labeled->text();
+  if (const auto* drop = qobject_cast<const DropDownField*>(w)) return drop->currentId() ? QString::number(*drop->currentId()) : QString();
+  if (const auto* date = qobject_cast<const DateField*>(w)) return date->text();
+  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return line->text();
+  if (const auto* box = qobject_cast<const QComboBox*>(w)) return box->currentData().toString() + QLatin1Char('#') + QString::number(box->currentIndex());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->isCheckable() && button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return plain->toPlainText();
+  if (const auto* rich = qobject_cast<const QTextEdit*>(w)) return rich->toPlainText();
+  QStringList parts;
+  for (const QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) parts.append(inputText(child));
+  return parts.join(QChar(0x1F));
+}
+}  // namespace
+
+std::optional<FormHost::ValueKind> FormHost::kindOf(const QString& key) const {
+  if (const auto it = m_kinds.constFind(key); it != m_kinds.cend()) return *it;
+  for (const auto& [fieldKey, field] : m_serverFields) {
+    if (fieldKey != key || !field) continue;
+    if (qobject_cast<NumberField*>(field)) return ValueKind::Amount;
+    if (const auto* labeled = qobject_cast<LabeledField*>(field))
+      return labeled->edit()->property("secret").toBool() ? ValueKind::Secret : ValueKind::Text;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> FormHost::changedSinceLoad(const QString& key) const {
+  const auto loaded = m_loadedInputs.constFind(key);
+  if (loaded == m_loadedInputs.cend()) return std::nullopt;
+  for (const auto& [fieldKey, field] : m_serverFields)
+    if (fieldKey == key && field) return inputText(field) != *loaded;
+  return std::nullopt;
+}
+
+void FormHost::rememberLoadedInputs() {
+  m_loadedInputs.clear();
+  for (const auto& [key, field] : m_serverFields)
+    if (field && !m_loadedInputs.contains(key)) m_loadedInputs.insert(key, inputText(field));
+}
+
 std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiRequest& sent) const {
-  const QList<SentValue> values = sentValues(sent);
+  QList<SentValue> values = sentValues(sent);
+  for (SentValue& v : values) v.kind = kindOf(QString::fromStdString(v.key));
   const Readers readers = m_readers;
   return [values, readers](const Json& row) {
     // Every value the row gives back must be the one sent, and one of them must be a text that
     // is no number: a status or an amount alike is no proof that this is the record.
     bool named = false;
     for (const SentValue& v : values) {
-      if (v.file) continue;
+      if (v.file || v.kind == ValueKind::Secret) continue;
       const std::optional<Json> held = readBack(readers, row, v.key);
       if (!held) continue;
-      if (sameValue(*held, v.value) != Seen::Landed) return false;
-      const QString text = v.value.is_string() ? plainText(v.value) : QString();
-      if (!text.isEmpty() && !numtext::parseUserNumber(text)) named = true;
+      if (sameValue(*held, v.value, v.kind) != Seen::Landed) return false;
+      const QString text = v.value.is_string() && v.kind != ValueKind::Amount ? plainText(v.value) : QString();
+      if (!text.isEmpty() && (v.kind == ValueKind::Text || !numtext::parseUserNumber(text))) named = true;
     }
     return named;
   };
@@ -471,22 +565,45 @@ std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& val
 }  // namespace
 
 Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
-  const QList<SentValue> values = sentValues(sent);
+  QList<SentValue> values = sentValues(sent);
+  for (SentValue& v : values) {
+    const QString key = QString::fromStdString(v.key);
+    v.kind = kindOf(key);
+    v.changed = changedSinceLoad(key);
+  }
   const Readers readers = m_readers;
-  return [values, readers](const Json* record) {
+  const QHash<QString, Picture> pictures = m_pictures;
+  return [values, readers, pictures](const Json* record) {
     if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
-    // One value that differs settles it; one the record does not show leaves it unread.
+    // One value that differs settles it; one the record does not show leaves it unread. A password
+    // or a picture no read shows is proven by a value the user changed with it, read back.
     Seen worst = Seen::Landed;
+    bool unshown = false;
+    bool proven = false;
     for (const SentValue& v : values) {
       if (v.file) {
-        worst = Seen::Unread;
+        const auto picture = pictures.constFind(QString::fromStdString(v.key));
+        const std::optional<Json> address = picture != pictures.cend() ? picture->address(*record) : std::nullopt;
+        if (!address) {
+          unshown = true;
+        } else if (plainText(*address) == picture->loaded) {
+          return Seen::NotYet;  // still the picture the form opened with
+        } else {
+          proven = true;
+        }
+        continue;
+      }
+      if (v.kind == ValueKind::Secret) {
+        unshown = true;
         continue;
       }
       const std::optional<Json> held = readBack(readers, *record, v.key);
-      const Seen one = held ? sameValue(*held, v.value) : Seen::Unread;
+      const Seen one = held ? sameValue(*held, v.value, v.kind) : Seen::Unread;
       if (one == Seen::NotYet) return Seen::NotYet;
       if (one == Seen::Unread) worst = Seen::Unread;
+      else if (v.changed == true) proven = true;
     }
+    if (worst == Seen::Landed && unshown && !proven) return Seen::Unread;
     return worst;
   };
 }
@@ -564,7 +681,10 @@ QCoro::Task<> FormHost::startLoad() {
   const bool ok = co_await loadRecord();
   if (!self) co_return;
   m_loaded = ok;
-  if (ok) m_loadedAt = loading;
+  if (ok) {
+    m_loadedAt = loading;
+    rememberLoadedInputs();
+  }
   m_stack->setCurrentIndex(ok ? FormPage : ErrorPage);
   redraw();
 }

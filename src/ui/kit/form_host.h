@@ -10,7 +10,11 @@
 // What proves a save landed is that very write read back (see write_road.h): an edit, every value
 // it sent read back equal from the record, through readsBack() where the server gives a value back
 // under another key or inside another object; a create, a row absent from a read of the list made
-// just before the save went that matches what was sent.
+// just before the save went that matches what was sent. Values are compared by what they are
+// (sendsAs()): a text as trimmed text (a phone number is text), an amount as a number to the cent,
+// an optional value sent empty as the server's empty, a list in any order. A password or a picture
+// proves nothing by itself: an edit that sends one is landed once a value the user changed reads
+// back, or the record shows a picture address other than the one the form opened with.
 //
 //   class UnitForm final : public kit::FormHost {
 //    public:
@@ -98,6 +102,13 @@ class FormHost : public QWidget {
   // Whether the user has changed any input of the form.
   bool touched() const { return m_edits->touched(); }
 
+  // What a value the save sends is, which decides how a read of the record shows it back.
+  enum class ValueKind {
+    Text,    // trimmed text; digits too (a phone number "0501234567" is not "501234567")
+    Amount,  // a number to the cent; sent empty, it is what the server stores for empty (null, "", 0)
+    Secret,  // a password: no read gives it back
+  };
+
  Q_SIGNALS:
   void closed(bool saved);
 
@@ -166,6 +177,15 @@ class FormHost : public QWidget {
   // ("shipping_address.city", "racks[].id").
   void readsBack(const QString& sentKey, const QString& recordPath);
   static FieldRead readAt(const QString& recordPath);
+  // Declares what the value sent under `sentKey` is. A field given to serverField() says it itself
+  // (a NumberField is an amount, a password field a secret, any other text field a text), and a
+  // JSON number in the body is an amount; a value declared nowhere is read as the record holds it
+  // (a number as a number, a flag as a flag, anything else as text).
+  void sendsAs(const QString& sentKey, ValueKind kind);
+  // A picture the save sends as the file `sentKey`: the record shows its address at `recordPath`
+  // (as readsBack() reads a path), and `loaded` is the address the form opened with. A read showing
+  // another address shows the new picture stored; one still showing `loaded`, that it is not yet.
+  void readsPicture(const QString& sentKey, const QString& recordPath, const QString& loaded);
   // The path of a create, the path before the id of an edit.
   QString saveCollection(const ApiRequest& sent) const;
   // The record an edit names (its path's last segment, else the body's `id`).
@@ -183,6 +203,12 @@ class FormHost : public QWidget {
   void clearServerErrors();
   // The form's own close and Escape: closes without saving once the leave check lets it go.
   void leave();
+  // What the value sent under `key` is: declared (sendsAs), else said by its field; none when neither.
+  std::optional<ValueKind> kindOf(const QString& key) const;
+  // Whether the input given to serverField() for `key` differs from what the record loaded into
+  // it; none when the form gave no input for it.
+  std::optional<bool> changedSinceLoad(const QString& key) const;
+  void rememberLoadedInputs();
   // "تحقق" of a form that closes: closes when the record is found, else stays held and says why.
   QCoro::Task<> findAndClose();
  protected:
@@ -205,6 +231,15 @@ class FormHost : public QWidget {
   QString m_searchKey;   // see searchedBy()
   QString m_searchSent;
   QueryItems m_searchAlso;
+  QHash<QString, ValueKind> m_kinds;
+  struct Picture {
+    FieldRead address;
+    QString loaded;
+  };
+  QHash<QString, Picture> m_pictures;
+  // The inputs given to serverField() as the record loaded them: a value sent from one the user
+  // left as it was proves nothing about an edit of a password or a picture.
+  QHash<QString, QString> m_loadedInputs;
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;
   AppBar* m_bar = nullptr;

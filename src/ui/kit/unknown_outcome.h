@@ -67,6 +67,11 @@ inline QString createNote() {
   return QStringLiteral("لم يصل رد الخادم على حفظ سجل جديد في هذه القائمة؛ ربما تم حفظه. يتم التحقق عند كل تحديث");
 }
 inline QString landedNotice() { return QStringLiteral("وصل التغيير السابق إلى الخادم"); }
+// The read before a choice showed the server holding another entry than the screen showed when the
+// user chose: nothing was sent, and the screen now shows the server's.
+inline QString serverChangedNotice() {
+  return QStringLiteral("تغيّر ما على الخادم منذ عرضه، فلم يُرسل شيء. تظهر الآن القيمة المسجلة على الخادم؛ اختر مرة أخرى");
+}
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
 // A write to a record while another to it is out, where it does not wait for it.
 inline QString busyNotice() { return QStringLiteral("جارٍ حفظ تغيير سابق لهذا السجل؛ انتظر رد الخادم ثم حاول مرة أخرى"); }

@@ -800,6 +800,13 @@ class Outcomes final {
     Q_EMIT OutcomeEvents::instance().writingChanged();
   }
   quint64 era() const { return m_era; }
+  // The entries of `collection` whose outcome is unknown and that no request of theirs is out for.
+  QList<EntryPtr> unknownEntriesIn(const QString& collection) const {
+    QList<EntryPtr> out;
+    for (const EntryPtr& e : m_entries)
+      if (e->unknown && !e->sending && !e->ownedOnly && e->reread && e->reread->m_collection == collection) out.append(e);
+    return out;
+  }
 
   // Ends a write's time on the road however it ends.
   struct Ending {
@@ -1047,6 +1054,15 @@ QCoro::Task<Seen> Outcomes::readTarget(QString key, std::optional<ApiRequest> wr
 
 QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write) {
   return Outcomes::readTarget(std::move(key), std::move(write));
+}
+
+QCoro::Task<> readUnknownIn(QString collection) {
+  const QList<Outcomes::EntryPtr> held = Outcomes::instance().unknownEntriesIn(collection);
+  const quint64 era = Outcomes::instance().era();
+  for (const Outcomes::EntryPtr& e : held) {
+    if (era != Outcomes::instance().era()) co_return;
+    if (e->unknown && !e->sending) co_await Outcomes::serverRead(e);
+  }
 }
 
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread) {

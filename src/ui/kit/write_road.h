@@ -274,6 +274,9 @@ QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
 // Landed when none is left unknown. A record's key (no part) reads every part of the record.
 // `write`: only the writes that went as that request (a screen's check of its own held write).
 QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write = std::nullopt);
+// Reads every target in `collection` whose outcome is unknown the way the memory reads it for
+// itself (a list whose load shows one page of many looks where the memory knows to look).
+QCoro::Task<> readUnknownIn(QString collection);
 
 // ----- the memory of unknown outcomes
 

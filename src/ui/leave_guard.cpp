@@ -159,6 +159,8 @@ class WaitNotice final {
     m_label->show();
     m_label->raise();
   }
+  // The wait is over: a question that follows stands alone.
+  void hide() { delete m_label.data(); }
 
  private:
   QPointer<QWidget> m_root;
@@ -200,6 +202,7 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
     if (g->held() != Held::Work) continue;
     QWidget* screen = g->screen();
     asked = true;
+    notice.hide();
     auto asking = showConfirmDialog(screen, QStringLiteral("تأكيد العملية"), g->question(), QStringLiteral("تجاهل"));
     const std::optional<bool> discard = co_await asking;
     if (!discard.value_or(false)) co_return false;
@@ -207,6 +210,7 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
   // The way out waited on a write that ended without an answer, or waited as long as it should and
   // the write is still out: the user learns it may still arrive before the screen goes.
   if (alive && (gaveUp || (!asked && endedUnknownUnder(alive, since)))) {
+    notice.hide();
     auto asking = showConfirmDialog(alive, QStringLiteral("تأكيد العملية"), kLeaveUnknownText, QStringLiteral("مغادرة"));
     const std::optional<bool> leave = co_await asking;
     if (!leave.value_or(false)) co_return false;

@@ -502,7 +502,27 @@ void BottomSheet::place() {
   if (!parentWidget() || m_placing) return;
   m_placing = true;
   if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
-  const int w = std::min(width(), 720);
+  // Widgets that stay live are left out of the backdrop; the panel centres over what remains (the
+  // whole window when too little would).
+  QRegion backdrop(rect());
+  int from = 0, until = width();
+  for (QWidget* live : parentWidget()->findChildren<QWidget*>()) {
+    if (!live->property(kStaysLive).toBool()) continue;
+    live->installEventFilter(this);  // followed as it moves, resizes, shows or hides
+    if (!live->isVisibleTo(parentWidget())) continue;
+    const QRect r(live->mapTo(parentWidget(), QPoint(0, 0)), live->size());
+    backdrop -= r;
+    if (r.center().x() >= width() / 2) until = std::min(until, r.left());
+    else from = std::max(from, r.right() + 1);
+  }
+  if (until - from < 360) {
+    from = 0;
+    until = width();
+    backdrop = QRegion(rect());
+  }
+  if (backdrop == QRegion(rect())) clearMask();
+  else setMask(backdrop);
+  const int w = std::min(until - from, 720);
   const int maxH = int(height() * 0.85);
   if (m_panel->maximumHeight() != maxH) m_panel->setMaximumHeight(maxH);
   if (m_panel->minimumWidth() != w || m_panel->maximumWidth() != w) m_panel->setFixedWidth(w);
@@ -511,7 +531,7 @@ void BottomSheet::place() {
   const int wanted = column && column->hasHeightForWidth() ? column->totalHeightForWidth(w) : m_panel->sizeHint().height();
   const int h = std::min(std::max(wanted, 160), maxH);
   // Anchored at the bottom: a sheet that grows moves its top, and its save row stays put.
-  const QRect to((width() - w) / 2, height() - h, w, h);
+  const QRect to(from + (until - from - w) / 2, height() - h, w, h);
   if (m_panel->geometry() != to) m_panel->setGeometry(to);
   m_placing = false;
 }
@@ -558,6 +578,10 @@ void BottomSheet::keyPressEvent(QKeyEvent* e) {
 bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
   if (o == parentWidget() && e->type() == QEvent::Resize) place();
   if (o == m_panel && e->type() == QEvent::LayoutRequest && isVisible()) place();
+  if (o != parentWidget() && o != m_panel && !m_done) {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) place();
+  }
   return false;
 }
 

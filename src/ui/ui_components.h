@@ -112,6 +112,10 @@ class BottomSheet final : public QWidget {
   // Set to true on a content that scrolls its own body and keeps its actions below it: the sheet
   // gives it its room as it is, so those actions stay in view, instead of scrolling it whole.
   static constexpr const char* kScrollsItself = "sheetScrollsItself";
+  // Set to true on a widget of the window that stays live beside open sheets (the shell's
+  // sidebar): the backdrop neither covers nor dims it, a press there reaches it, and the panel
+  // stands over the rest of the window. What it opens passes the sheets' leave check first.
+  static constexpr const char* kStaysLive = "staysLiveBesideSheets";
   BottomSheet(QWidget* context, QWidget* content, const QString& title = {});
   // Shows the sheet and resolves with the value given to close(), or an invalid QVariant when dismissed.
   QCoro::Task<QVariant> exec();

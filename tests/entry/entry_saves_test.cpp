@@ -65,6 +65,8 @@ struct Rig {
   QString number;        // what a lookup searches for; none: there is nothing to look up
   bool readsBefore = false;  // without a number of its own: the list is read just before each save goes
   QString timeoutToast;  // the notice of a save that got no answer
+  // The question of a press on a held save that the lookup did not find.
+  QString notFound = kit::unknown::notFoundQuestion();
 
   virtual TestServer& server() = 0;
   virtual QWidget* screen() = 0;
@@ -96,6 +98,8 @@ struct Rig {
   virtual void afterSaved(bool stored) = 0;
   // After a declined question, on going on editing: what was typed can be edited again.
   virtual bool editable() = 0;
+  // How the screen shows the invoice number `n`.
+  virtual QString numberShown(const QString& n) { return n; }
 };
 
 // The counter sale.
@@ -306,6 +310,7 @@ struct InstalmentRig final : Rig {
     QVERIFY(waitUntil([&] { return s->state().invoiceNo == QStringLiteral("INS-0008"); }));
   }
   bool editable() override { return s->downPaymentField()->isEnabled(); }
+  QString numberShown(const QString& n) override { return QStringLiteral("رقم الفاتورة: ") + n; }
 };
 
 // The delivery order: it has no number of its own; it is looked for by its customer's phone among
@@ -335,6 +340,7 @@ struct OrderRig final : Rig {
     number = QStringLiteral("0771");
     readsBefore = true;
     timeoutToast = QStringLiteral("خطأ أثناء إنشاء الطلب: timeout");
+    notFound = QStringLiteral("لم يتم العثور على الطلب على الخادم، لكن الإرسال السابق قد يصل إليه لاحقاً فيُسجَّل الطلب مرتين. هل تريد الإرسال مرة أخرى؟");
   }
   ~OrderRig() override { CreateOrderScreen::setOrderPrinter({}); }
   TestServer& server() override { return *served; }
@@ -516,7 +522,7 @@ class EntrySavesTest : public QObject {
     if (!stored) {
       QWidget* ask = testutil::shownConfirm();
       QVERIFY(ask);
-      if (!rig->number.isEmpty()) QVERIFY(testutil::hasText(ask, kit::unknown::notFoundQuestion()));
+      if (!rig->number.isEmpty()) QVERIFY(testutil::hasText(ask, rig->notFound));
       QCOMPARE(server.count("POST", rig->path), 1);
       QVERIFY(testutil::answerConfirm(confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
     }
@@ -547,6 +553,46 @@ class EntrySavesTest : public QObject {
     QCOMPARE(rig->lines(), 0);
     QVERIFY(!session->outcomeUnknown());
     rig->afterSaved(stored);
+  }
+
+  // After going on editing, the number that went unanswered is never sent again: the invoice goes
+  // under the next free one, and the number box shows that one from then on (also while the invoice
+  // is held after its own answer never came), never the one on hold.
+  void nextFreeNumberShowsInTheNumberBox_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("sale") << "sale" << "INV-0043";
+    QTest::newRow("purchase") << "purchase" << "PUR-0043";
+    QTest::newRow("instalment") << "instalment" << "INS-0008";
+  }
+  void nextFreeNumberShowsInTheNumberBox() {
+    QFETCH(QString, entry);
+    QFETCH(QString, next);
+    std::unique_ptr<Rig> rig = rigFor(entry);
+    TestServer& server = rig->server();
+    ApiClient::setTimeouts(2000);
+    QVERIFY(rig->open());
+    QVERIFY(testutil::hasText(rig->screen(), rig->numberShown(rig->number)));
+    rig->save();
+    EntrySession* session = entrySessionOf(rig->screen());
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
+    rig->answerLater(false);
+    rig->save();
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QAbstractButton* goOn = nullptr;
+    QVERIFY(waitUntil([&] { return !session->saving() && (goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing())); }));
+    testutil::click(goOn);
+
+    server.onHandler("POST", rig->path, [](const RecordedRequest&) { return hanging(); });
+    rig->save();
+    // The same cart as the one that may still arrive: asked first.
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    QVERIFY(waitUntil([&] { return server.count("POST", rig->path) == 2; }));
+    QCOMPARE(json::text(json::at(server.requestsTo("POST", rig->path)[1].json(), "invoiceNumber")), next);
+    QVERIFY(testutil::hasText(rig->screen(), rig->numberShown(next)));
+    QVERIFY(!testutil::hasText(rig->screen(), rig->numberShown(rig->number)));
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
+    QVERIFY(testutil::hasText(rig->screen(), rig->numberShown(next)));
   }
 };
 

@@ -181,6 +181,8 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
     // Refused: the dialog keeps what was typed, and the waiting way out asks before it goes.
     server->release(ScriptedAnswer::json(Json{{"status", false}, {"message", "الرصيد غير كافٍ"}}));
+    QVERIFY(testutil::waitConfirm());
+    QVERIFY(!testutil::findLabel(d, QStringLiteral("بانتظار رد الخادم على الحفظ قبل الإغلاق…")));
     QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
     QVERIFY(testutil::toastTexts().contains("الرصيد غير كافٍ"));
     QVERIFY(d && d->isVisible() && !d->sending());

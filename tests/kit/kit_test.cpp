@@ -1154,6 +1154,8 @@ class KitFormTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return screen.findChild<QLabel*>(QStringLiteral("leaveWaitNotice")); }));
     QDialog* ask = testutil::waitConfirm(10000);
     QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
+    // The wait is over once the question shows: its notice is not left under it.
+    QVERIFY(!screen.findChild<QLabel*>(QStringLiteral("leaveWaitNotice")));
     QVERIFY(!left);
     QVERIFY(testutil::answerConfirm(QStringLiteral("مغادرة")));
     QVERIFY(testutil::waitUntil([&] { return left; }));

@@ -699,13 +699,15 @@ bool savedUnknownAndLeft(const std::shared_ptr<QPointer<Form>>& form, const std:
 }
 
 // The same create again once the first is stored: the save finds it and asks, naming what is
-// stored ("إرسال" would store a second one); "إلغاء" sends nothing and the form stays.
+// stored (`what`, when given: "إرسال" would store a second one); "إلغاء" sends nothing and the
+// form stays.
 template <class Form>
-bool askedWhatIsStored(const QPointer<Form>& f) {
+bool askedWhatIsStored(const QPointer<Form>& f, const QString& what = {}) {
   if (!f) return false;
   click(f->saveButton());
   QDialog* ask = testutil::waitConfirm(8000);
-  if (!ask || !testutil::hasText(ask, QStringLiteral("وصل الحفظ السابق إلى الخادم"))) {
+  const QString question = what.isEmpty() ? QStringLiteral("وصل الحفظ السابق إلى الخادم") : kit::unknown::storedQuestion(true, what);
+  if (!ask || !testutil::hasText(ask, question)) {
     qWarning() << "expected the question naming what is stored" << (ask ? "another one came" : "none came");
     if (ask) testutil::answerConfirm(QStringLiteral("إلغاء"));
     return false;
@@ -719,14 +721,15 @@ bool askedWhatIsStored(const QPointer<Form>& f) {
 // The retries come from a new form with the same values: while the first is held the save asks
 // and "إلغاء" keeps the form; once it is stored the save finds it and asks whether to store another.
 template <class Form>
-void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std::function<bool()>& openForm) {
+void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std::function<bool()>& openForm,
+                const std::shared_ptr<QString>& stored = std::make_shared<QString>()) {
   r.retryHeld = [form, openForm] {
     if (!openForm()) return false;
     QPointer<Form> f = *form;
     click(f->saveButton());
     return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
   };
-  r.retryStored = [form] { return askedWhatIsStored(QPointer<Form>(*form)); };
+  r.retryStored = [form, stored] { return askedWhatIsStored(QPointer<Form>(*form), *stored); };
 }
 
 Road warehouseCreate(Scene* s) {
@@ -861,7 +864,9 @@ Road collectDues(Scene* s) {
     return n;
   };
   auto before = std::make_shared<int>(0);
-  const auto openForm = [s, form, details] {
+  // The stored one as the question names it: its amount, invoice and date.
+  auto stored = std::make_shared<QString>();
+  const auto openForm = [s, form, details, stored] {
     if (!waitUntil([details] { return details() && !details()->loading(); }, 10000)) return false;
     click(details()->findChild<QPushButton*>(QStringLiteral("collectButton")));
     QPointer<CollectDueScreen> f;
@@ -869,6 +874,8 @@ Road collectDues(Scene* s) {
     f->ticks().first()->click();
     if (f->amountFields().isEmpty()) return false;
     testutil::typeText(f->amountFields().first(), QStringLiteral("7"));
+    *stored = QStringLiteral("تحصيل 7.00 للفاتورة %1، بتاريخ %2")
+                  .arg(json::text(json::at(f->selection().first().invoice, "invoiceNumber")), f->dateText());
     *form = f;
     return true;
   };
@@ -883,7 +890,7 @@ Road collectDues(Scene* s) {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new DueDetailsScreen(party, QStringLiteral("طرف")));
     return true;
   };
-  inNewForms(r, form, openForm);
+  inNewForms(r, form, openForm, stored);
   r.press = [form, openForm, details, unsure] {
     return savedUnknownAndLeft(form, openForm) &&
            waitUntil([details, unsure] { return details() && !details()->loading() && unsure(); }, 8000);
@@ -904,12 +911,15 @@ Road addBatch(Scene* s) {
       n += json::text(json::at(b, "batch_no")) == number;
     return n;
   };
-  const auto openForm = [s, form, product, number] {
+  // The stored one as the question names it: its number, warehouse and quantity.
+  auto stored = std::make_shared<QString>();
+  const auto openForm = [s, form, product, number, stored] {
     auto* f = new AddStockBatchScreen(product);
     s->nav->pushPage(f);
     QPointer<AddStockBatchScreen> alive(f);
     if (!waitUntil([alive] { return alive && alive->loaded(); }, 10000)) return false;
     testutil::choose(f->warehouseField()->box(), 1);
+    *stored = QStringLiteral("الدفعة %1 في %2، الكمية 5").arg(number, f->warehouseField()->box()->currentText());
     testutil::typeText(testutil::findField(f, QStringLiteral("رقم الدفعة")), number);
     testutil::typeText(testutil::findField(f, QStringLiteral("الكمية")), QStringLiteral("5"));
     testutil::typeText(testutil::findField(f, QStringLiteral("سعر الشراء")), QStringLiteral("1000"));
@@ -922,7 +932,7 @@ Road addBatch(Scene* s) {
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new QWidget);
     return true;
   };
-  inNewForms(r, form, openForm);
+  inNewForms(r, form, openForm, stored);
   r.press = [form, openForm] { return savedUnknownAndLeft(form, openForm) && kit::unknownCreateIn(stock::batchesKey(2)); };
   r.held = [batchesAt] { return batchesAt(); };
   r.shows = [] { return !kit::unknownCreateIn(stock::batchesKey(2)); };

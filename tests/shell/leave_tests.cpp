@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace testutil;
@@ -236,17 +237,45 @@ class LeaveTests : public QObject {
     }
   }
 
-  // A sheet over the shell: Tab goes round its own controls, never to the sidebar behind it, and
-  // a screen change first passes the sheet's leave check and closes it, so no sheet stays open
-  // over another screen.
+  // A sheet over the shell: Tab goes round its own controls, never to the sidebar behind it. The
+  // sidebar beside it stays live: a pick there, clicked where the user sees it, first passes the
+  // sheet's leave check and closes it, then is carried out, so no sheet stays open over another
+  // screen and no pick is lost.
   void sheetsGoWithTheirScreen() {
     cleanup();
     Fixture f;
     click(f.tile(QStringLiteral("entry_orders")));
-    auto* form = new ThingForm(kit::FormHost::Shown::Sheet);
+    const auto openSheet = [&](bool* closed) {
+      auto* form = new ThingForm(kit::FormHost::Shown::Sheet);
+      QCoro::connect(kit::openForm(f.shell->contentWidget(), form), &f.nav, [closed](bool) { *closed = true; });
+      return waitUntil([&] { return form->loaded() && form->isVisible(); }) ? form : nullptr;
+    };
+    // As the pointer hits it, its section open and the tile scrolled into view: whatever stands
+    // over the tile takes the click.
+    const auto pick = [&](const QString& entry) {
+      for (const ShellSection& section : f.shell->sections())
+        for (const ShellItem& item : section.items)
+          if (item.key == entry && !f.shell->isSectionOpen(section.key)) f.shell->toggleSection(section.key);
+      QAbstractButton* t = f.tile(QStringLiteral("entry_") + entry);
+      QVERIFY(waitUntil([t] { return t->isVisible(); }));
+      for (QWidget* p = t->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(t);
+      QWidget* window = f.nav.window();
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, t->mapTo(window, t->rect().center()));
+    };
+
+    // Nothing typed: the pick goes at once, the sheet with it.
     bool closed = false;
-    QCoro::connect(kit::openForm(f.shell->contentWidget(), form), &f.nav, [&](bool) { closed = true; });
-    QVERIFY(waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    QVERIFY(openSheet(&closed));
+    pick(QStringLiteral("sale_report"));
+    QVERIFY(waitUntil([&] { return closed && f.shell->contentKey() == QStringLiteral("sale_report"); }));
+    QVERIFY(!visibleConfirm());
+    click(f.tile(QStringLiteral("entry_orders")));
+    QVERIFY(waitUntil([&] { return f.shell->contentKey() == QStringLiteral("orders"); }));
+
+    closed = false;
+    ThingForm* form = openSheet(&closed);
+    QVERIFY(form);
     QLineEdit* field = form->findChild<QLineEdit*>();
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ab"));
@@ -255,14 +284,14 @@ class LeaveTests : public QObject {
       QVERIFY(BottomSheet::of(QApplication::focusWidget()));
     }
 
-    click(f.tile(QStringLiteral("entry_sale_report")));
+    pick(QStringLiteral("sale_report"));
     QVERIFY(answerConfirm(QStringLiteral("إلغاء")));  // stays, with what was typed
     QVERIFY(answersHandled());
     QVERIFY(!closed && form->isVisible());
     QCOMPARE(f.shell->contentKey(), QStringLiteral("orders"));
     QCOMPARE(field->text(), QStringLiteral("ab"));
 
-    click(f.tile(QStringLiteral("entry_sale_report")));
+    pick(QStringLiteral("sale_report"));
     QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return closed && f.shell->contentKey() == QStringLiteral("sale_report"); }));
     QVERIFY(BottomSheet::openOver(f.nav.window()).isEmpty());

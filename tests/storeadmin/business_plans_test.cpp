@@ -4,6 +4,7 @@
 
 #include "storeadmin_fixture.h"
 
+#include "core/api_client.h"
 #include "features/store/business_settings_screen.h"
 #include "features/store/plans_screen.h"
 #include "support/fake_image_picker.h"
@@ -12,6 +13,7 @@
 #include "ui/leave_guard.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -152,6 +154,31 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 2 && !screen->saving(); }));
     QCOMPARE(server->requestsTo("POST", "/v1/store/business").last().part("vat_no")->data, QByteArray("3101"));
     for (QLabel* line : screen->findChildren<QLabel*>("fieldError")) QVERIFY(!line->isVisibleTo(screen));
+  }
+
+  // Typed work is asked about as unsaved; once a save of it went unanswered, leaving says that
+  // the save may still reach the server, as the forms say.
+  void leavingAfterUnansweredSaveSaysItMayLand() {
+    open();
+    QTest::keyClicks(testutil::findField(screen, "العنوان"), "x");
+    bool left = false;
+    leaveThen(screen, [&] { left = true; });
+    QDialog* ask = testutil::waitConfirm();
+    QVERIFY(ask && testutil::hasText(ask, kDiscardChangesText));
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+
+    ScriptedAnswer hang;
+    hang.hang = true;
+    server->onHandler("POST", "/v1/store/business", [hang](const RecordedRequest&) { return hang; });
+    ApiClient::setTimeouts(1500);
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 1 && !screen->saving(); }, 10000));
+    leaveThen(screen, [&] { left = true; });
+    ask = testutil::waitConfirm();
+    QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
+    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(!left);
+    ApiClient::setTimeouts(0);
   }
 
   // The refresh over typed edits: "تجاهل" loads the server's record, and what it replaced is no

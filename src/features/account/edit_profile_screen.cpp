@@ -77,6 +77,12 @@ EditProfileScreen::EditProfileScreen(QWidget* parent) : QWidget(parent) {
     const bool passwordTyped = !m_currentPassword->text().isEmpty() || !m_newPassword->text().isEmpty();
     return m_edits->touched() || m_pickedPicture || passwordTyped ? Held::Work : Held::Nothing;
   });
+  // After a save or a password change whose answer never came, what leaving drops may be on the
+  // server already.
+  m_guard->setQuestion([this] {
+    const bool unknown = kit::unknownAt(collections::profile() + QStringLiteral("#details")) || !m_passwordNote->isHidden();
+    return unknown ? kLeaveUnknownText : kDiscardChangesText;
+  });
   _loadProfile();
 }
 

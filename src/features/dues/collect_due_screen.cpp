@@ -300,3 +300,35 @@ void CollectDueScreen::saved(const Json&) {
   if (Navigator* nav = Navigator::of(this); nav && id && nav->top() == this)
     nav->replaceNamed(QStringLiteral("/due-statement"), QVariant::fromValue(*id));
 }
+
+namespace {
+// A collection as the user knows it: its amount, the invoice it was taken on and its date
+// ("تحصيل 7.00 للفاتورة INV-12، بتاريخ 2025-03-01").
+QString collectionInWords(double amount, const QStringList& invoices, const QString& date) {
+  QString text = QStringLiteral("تحصيل ") + numtext::money2(amount);
+  if (invoices.size() == 1) text += QStringLiteral(" للفاتورة ") + invoices.first();
+  else if (!invoices.isEmpty()) text += QStringLiteral(" للفواتير ") + invoices.join(QStringLiteral("، "));
+  if (!date.trimmed().isEmpty()) text += QStringLiteral("، بتاريخ ") + date.trimmed();
+  return text;
+}
+}  // namespace
+
+kit::Reread CollectDueScreen::saveTarget(const ApiRequest& request, bool creates) {
+  kit::Reread target = FormHost::saveTarget(request, creates);
+  if (!creates) return target;
+  // The collection found stored as its row shows it; what was sent when no row is at hand.
+  target.describedBy([](const Json& row) {
+    const QString invoice = json::text(json::at(row, "invoiceNumber")).trimmed();
+    return collectionInWords(lenient::number(json::at(row, "payDueAmount")), invoice.isEmpty() ? QStringList() : QStringList{invoice},
+                             json::text(json::at(row, "paymentDate")));
+  });
+  double total = 0;
+  QStringList invoices;
+  const Json body = request.json ? *request.json : Json();
+  for (const Json& line : json::at(body, "invoices")) {
+    total += lenient::number(json::at(line, "amount"));
+    invoices.append(json::text(json::at(line, "invoiceNumber")).trimmed());
+  }
+  target.describing(collectionInWords(total, invoices, json::text(json::at(body, "paymentDate"))));
+  return target;
+}

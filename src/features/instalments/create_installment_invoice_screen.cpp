@@ -82,6 +82,10 @@ CreateInstallmentInvoiceScreen::CreateInstallmentInvoiceScreen(QWidget* parent) 
     redrawSaving();
   });
   connect(m_session, &EntrySession::checkRequested, this, [this] { _submit(); });
+  connect(m_session, &EntrySession::numberTaken, this, [this](const QString& number) {
+    m_state.invoiceNo = number;
+    m_invoiceLabel->setText(QStringLiteral("رقم الفاتورة: ") + number);
+  });
   m_bind = new EntryBinder(this);
   buildUi();
   _loadConfig();

@@ -420,6 +420,8 @@ QCoro::Task<> CreateOrderScreen::_saveOrder() {
   post.totalKey = QStringLiteral("total");
   post.total = m_state.total();
   post.describe = describeOrder;
+  post.notFoundQuestion = QStringLiteral("لم يتم العثور على الطلب على الخادم، لكن الإرسال السابق قد يصل إليه لاحقاً فيُسجَّل الطلب مرتين. هل تريد الإرسال مرة أخرى؟");
+  post.checkFailedText = QStringLiteral("تعذر التحقق من حفظ الطلب السابق، حاول مرة أخرى");
   for (const LookupItem& c : m_state.config.customers) {
     if (c.id != m_state.customerId) continue;
     const QString name = c.name.trimmed(), phone = c.phone.trimmed();

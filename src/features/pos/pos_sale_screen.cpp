@@ -38,6 +38,10 @@ PosSaleScreen::PosSaleScreen(QWidget* parent) : QWidget(parent) {
     redrawSaving();
   });
   connect(m_session, &EntrySession::checkRequested, this, [this] { _saveSale(); });
+  connect(m_session, &EntrySession::numberTaken, this, [this](const QString& number) {
+    m_state.invoiceNo = number;
+    m_head.show(m_state.dateText, number);
+  });
   // A desk scanner types its codes wherever the keyboard is, the batch sheet included: each burst
   // is a scan, never a press of the focused button.
   auto* typedScans = new KeyboardScanWatch(this);

@@ -44,6 +44,10 @@ PosPurchaseCreateScreen::PosPurchaseCreateScreen(QWidget* parent) : QWidget(pare
     redrawSaving();
   });
   connect(m_session, &EntrySession::checkRequested, this, [this] { _savePurchase(); });
+  connect(m_session, &EntrySession::numberTaken, this, [this](const QString& number) {
+    m_state.invoiceNo = number;
+    m_head.show(m_state.invoiceDate, number);
+  });
   m_bind = new EntryBinder(this);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -458,7 +462,7 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
     if (!self) co_return;
     // A way out waiting on this save takes the screen away: the result goes in a notice, not a dialog.
     if (leaveWaiting(this) || !isVisible())
-      showToast(this, savedInvoiceText(number), true);
+      showToast(this, savedInvoiceText(r.number.isEmpty() ? number : r.number), true);
     else
       openResultDialog(total, due);
   }

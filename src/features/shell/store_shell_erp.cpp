@@ -94,6 +94,8 @@ StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) 
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   m_sidebar = new ShellSidebar(this, ShellSidebar::Form::Fixed);
+  // A pick in the sidebar under an open sheet goes through: the sheet's leave check, then the pick.
+  m_sidebar->setProperty(BottomSheet::kStaysLive, true);
   row->addWidget(m_sidebar);
 
   auto* column = new QWidget;

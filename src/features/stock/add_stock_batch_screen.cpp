@@ -34,6 +34,16 @@ kit::FormTexts addStockBatchFormTexts() {
   return t;
 }
 
+// A batch as the user knows it: its number (the server's own when none was typed), warehouse and
+// quantity ("الدفعة B-7 في المستودع الرئيسي، الكمية 5").
+QString batchInWords(const QString& number, const QString& warehouse, double quantity) {
+  QString text = number.trimmed().isEmpty() ? QStringLiteral("دفعة") : QStringLiteral("الدفعة ") + number.trimmed();
+  if (!warehouse.trimmed().isEmpty()) text += QStringLiteral(" في ") + warehouse.trimmed();
+  const QString amount = quantity == std::floor(quantity) && std::abs(quantity) < 1e15 ? numtext::integer(qint64(quantity))
+                                                                                        : numtext::decimal(quantity);
+  return text + QStringLiteral("، الكمية ") + amount;
+}
+
 // Side by side on a wide form, one under the other on a narrow one.
 QHBoxLayout* addStockBatchPair() {
   auto* row = new QHBoxLayout;
@@ -254,4 +264,22 @@ std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(con
 
 std::optional<ApiRequest> AddStockBatchScreen::saveRequest() {
   return kit::request("POST", collections::stocks() + QStringLiteral("/add-batch"), stock::addBatchBody(input()));
+}
+
+kit::Reread AddStockBatchScreen::saveTarget(const ApiRequest& request, bool creates) {
+  kit::Reread target = FormHost::saveTarget(request, creates);
+  if (!creates) return target;
+  const Json batch = request.json ? json::at(*request.json, "stock") : Json();
+  const std::optional<qint64> warehouse = kit::idOf(json::at(batch, "warehouse_id"));
+  QString warehouseName;
+  for (const LookupItem& item : m_warehouses)
+    if (warehouse && item.id == warehouse) warehouseName = item.name.trimmed();
+  // The batch found stored as its row shows it; what was sent when no row is at hand.
+  target.describedBy([warehouseName](const Json& row) {
+    const QString shown = json::text(json::at(row, "warehouse")).trimmed();
+    return batchInWords(json::text(json::at(row, "batch_no")), shown.isEmpty() ? warehouseName : shown,
+                        lenient::number(json::at(row, "productStock")));
+  });
+  target.describing(batchInWords(json::text(json::at(batch, "batch_no")), warehouseName, lenient::number(json::at(batch, "productStock"))));
+  return target;
 }

@@ -77,6 +77,8 @@ BusinessSettingsScreen::BusinessSettingsScreen(QWidget* parent) : QWidget(parent
     if (m_saving) return Held::Saving;
     return m_edits->touched() || m_logoFile || m_invoiceLogoFile ? Held::Work : Held::Nothing;
   });
+  // After a save whose answer never came, what leaving drops may be on the server already.
+  m_guard->setQuestion([] { return kit::unknownAt(kBusinessSettingsPath) ? kLeaveUnknownText : kDiscardChangesText; });
   _boot();
 }
 

@@ -160,6 +160,10 @@ bool invoiceLookable(const InvoicePost& invoice) {
 }
 bool numbered(const InvoicePost& invoice) { return !invoice.number.trimmed().isEmpty(); }
 
+QString notFoundQuestionOf(const InvoicePost& invoice) {
+  return invoice.notFoundQuestion.isEmpty() ? kit::unknown::notFoundQuestion() : invoice.notFoundQuestion;
+}
+
 // An invoice found stored, in the user's words: its number and when it was made.
 QString describeInvoice(const Json& row) {
   QString text = QStringLiteral("الفاتورة ") + json::text(json::at(row, "invoiceNumber")).trimmed();
@@ -187,7 +191,7 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
   const InvoiceProof proof = proofOf(invoice, invoice.number, before);
   kit::Reread target = kit::Reread::createdJudged(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
                                                   [proof](const Json& row) { return judgeRow(row, proof); });
-  target.asking(lookable ? kit::unknown::notFoundQuestion() : kit::unknown::resendQuestion())
+  target.asking(lookable ? notFoundQuestionOf(invoice) : kit::unknown::resendQuestion())
       .describedBy(invoice.describe ? invoice.describe : std::function<QString(const Json&)>(describeInvoice));
   if (!lookable) {
     target.anyRow().readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
@@ -315,7 +319,7 @@ QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& 
     if (!self) co_return std::nullopt;
   }
   if (seen == kit::Seen::Unread) {
-    showToast(m_screen, kit::unknown::checkFailed(), false);
+    showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
     co_return std::nullopt;
   }
   co_return seen == kit::Seen::Landed;
@@ -343,7 +347,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
     }
     m_lookedUp = true;
     redrawNote();
-    question = kit::unknown::notFoundQuestion();
+    question = notFoundQuestionOf(held);
   }
   auto asking = kit::askResend(m_screen, question);
   const bool again = co_await asking;
@@ -443,6 +447,7 @@ QCoro::Task<InvoicePostResult> EntrySession::save(InvoicePost invoice) {
       showToast(m_screen, QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(number, next), true);
       invoice.number = next;
       if (invoice.body.is_object()) invoice.body["invoiceNumber"] = next.toStdString();
+      Q_EMIT numberTaken(next);
     }
   }
   auto sending = send(std::move(invoice));

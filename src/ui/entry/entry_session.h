@@ -59,6 +59,10 @@ struct InvoicePost {
   std::function<std::optional<bool>(const Json& rowOrRecord)> sameParty;
   // What a stored one is, in the user's words, from its row (by default its number and date).
   std::function<QString(const Json& row)> describe;
+  // The question before a held one the lookup did not find goes again, and the notice when the
+  // lookup failed; empty: they speak of an invoice (an order speaks of the order).
+  QString notFoundQuestion;
+  QString checkFailedText;
 };
 
 struct InvoicePostResult {
@@ -136,6 +140,9 @@ class EntrySession final : public QObject {
   void savingChanged(bool held);
   // The note's check (or send again): the screen runs its save, which reaches save().
   void checkRequested();
+  // The number on screen is held by an earlier invoice: this one goes under `number`, which the
+  // screen shows from now on.
+  void numberTaken(const QString& number);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -2,8 +2,11 @@
 
 #include "ui/painted_parts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
+#include <QTextLayout>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -249,7 +252,58 @@ void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QStrin
     flags |= Qt::AlignAbsolute;
   }
   const QString shown = bidiLine(text);
-  painter->drawText(rect, flags | Qt::TextForceRightToLeft, shown);
+  drawRightToLeftText(painter, rect, flags, shown);
   painted::text(painter, rect, flags | Qt::TextForceRightToLeft, shown);
   painter->restore();
+}
+
+void drawRightToLeftText(QPainter* painter, const QRectF& rect, int flags, const QString& shown) {
+  flags |= Qt::TextForceRightToLeft;
+  constexpr int kOwnWays = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextHideMnemonic |
+                           Qt::TextIncludeTrailingSpaces | Qt::TextJustificationForced;
+  if (!(flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) || (flags & kOwnWays) || shown.contains(QLatin1Char('\t'))) {
+    painter->drawText(rect, flags, shown);
+    return;
+  }
+  // Laid out as drawText() lays it out (the lines break where a label measured them), but each
+  // line placed by its own advance: drawText() moves a right-aligned line that ends in a space
+  // further left by that space, and its first letters go over the edge.
+  if (!(flags & Qt::AlignAbsolute) && (flags & (Qt::AlignLeft | Qt::AlignRight)))
+    flags ^= Qt::AlignLeft | Qt::AlignRight;
+  QString text = shown;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, painter->font(), painter->device());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setWrapMode(flags & Qt::TextWrapAnywhere ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+  layout.setTextOption(option);
+  const qreal leading = QFontMetricsF(painter->font(), painter->device()).leading();
+  qreal height = -leading;  // leading between lines only
+  qreal width = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(rect.width());
+    height = std::ceil(height + leading);  // lines on whole pixels
+    line.setPosition(QPointF(0, height));
+    height += line.ascent() + line.descent();
+    width = std::max(width, line.horizontalAdvance());
+  }
+  layout.endLayout();
+  qreal top = rect.top();
+  if (flags & Qt::AlignBottom) top += rect.height() - height;
+  else if (flags & Qt::AlignVCenter) top += (rect.height() - height) / 2;
+  const bool clip = !(flags & Qt::TextDontClip) && (width > rect.width() || height > rect.height());
+  if (clip) {
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+  }
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    qreal left = rect.left();
+    if (flags & Qt::AlignRight) left += rect.width() - line.horizontalAdvance();
+    else if (flags & Qt::AlignHCenter) left += (rect.width() - line.horizontalAdvance()) / 2;
+    line.draw(painter, QPointF(left, top));
+  }
+  if (clip) painter->restore();
 }

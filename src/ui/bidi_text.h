@@ -32,3 +32,7 @@ QString rightToLeftLine(const QString& text);
 // `flags`: Qt::AlignLeft / Qt::AlignRight are the start and the end of the line, as for a
 // label, unless Qt::AlignAbsolute is given; wrapping and the other text flags as drawText().
 void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QString& text);
+
+// painter->drawText(rect, flags, shown) on a right-to-left line, `shown` as it is (bidiLine()
+// applied already); a wrapped text's lines each end at the side they are aligned to.
+void drawRightToLeftText(QPainter* painter, const QRectF& rect, int flags, const QString& shown);

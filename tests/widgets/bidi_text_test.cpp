@@ -4,6 +4,7 @@
 #include "services/receipt_renderer.h"
 #include "ui/bidi_text.h"
 #include "ui/elided_label.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "support/test_main.h"
@@ -87,12 +88,14 @@ QList<double> inkCentres(const QString& text, const QString& shown, const QStrin
 class TextRecorder final : public QPaintDevice {
  public:
   struct Piece {
-    QPointF at;
+    QPointF at;  // start of the baseline
+    qreal width = 0;
     QString text;
     bool rightToLeft = false;
   };
 
   QPaintEngine* paintEngine() const override { return &m_engine; }
+  const QList<Piece>& pieces() const { return m_pieces; }
 
   // The characters left to right as they stand on the page, a line of text per line; the
   // characters of a right-to-left piece mirrored as it draws them ("(" shows as ")"), direction
@@ -154,7 +157,7 @@ class TextRecorder final : public QPaintDevice {
       if (state.state() & DirtyTransform) m_transform = state.transform();
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
-      m_pieces->append({m_transform.map(p), item.text(), bool(item.renderFlags() & QTextItem::RightToLeft)});
+      m_pieces->append({m_transform.map(p), item.width(), item.text(), bool(item.renderFlags() & QTextItem::RightToLeft)});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -349,6 +352,47 @@ class BidiTextTest : public QObject {
     const QString printed = plainlySeen(want, receiptFont, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
                                         ReceiptDocument::kLineWidth);
     QVERIFY2(onReceipt.seen() == printed, qPrintable(QStringLiteral("receipt shows\n%1\nnot\n%2\n%3").arg(onReceipt.seen(), printed, why)));
+  }
+
+  // A question that wraps (a code, a quoted message) keeps every letter inside its label, each
+  // line ending at the right edge, the lines reading on from one to the next: at every width.
+  void wrappedLinesStayInTheirLabel_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stored order") << kit::unknown::storedQuestion(true, QStringLiteral("الطلب ORD-2002"));
+    QTest::newRow("stored message") << kit::unknown::storedQuestion(false, QStringLiteral("الرسالة «dup text»"));
+    QTest::newRow("note with a phone") << QStringLiteral("اتصل بالزبون على +964 770 123 4567 قبل التوصيل (الطابق 2) واترك الطلب عند الباب");
+  }
+  void wrappedLinesStayInTheirLabel() {
+    QFETCH(QString, text);
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    QLabel* label = plainLabel(text, &page);
+    label->setFont(TextStyle::font(14.5, 500));
+    label->setWordWrap(true);
+    label->ensurePolished();
+    const QFontMetricsF metrics(label->font());
+    for (int width = 180; width <= 520; width += 9) {
+      const int height = label->heightForWidth(width);
+      label->setGeometry(0, 0, width, height);
+      page.resize(width, height);
+      TextRecorder drawn;
+      {
+        QPainter p(&drawn);
+        label->render(&p);
+      }
+      const QString at = QStringLiteral("at %1 px: ").arg(width);
+      QMap<int, qreal> lineEnds;  // baseline -> rightmost ink
+      for (const TextRecorder::Piece& piece : drawn.pieces()) {
+        QVERIFY2(piece.at.x() >= -0.5 && piece.at.x() + piece.width <= width + 0.5,
+                 qPrintable(at + QStringLiteral("\"%1\" runs from %2 to %3").arg(piece.text).arg(piece.at.x()).arg(piece.at.x() + piece.width)));
+        QVERIFY2(piece.at.y() - metrics.ascent() >= -0.5 && piece.at.y() + metrics.descent() <= height + 0.5,
+                 qPrintable(at + QStringLiteral("\"%1\" is cut at the top or the bottom").arg(piece.text)));
+        qreal& end = lineEnds[qRound(piece.at.y())];
+        end = std::max(end, piece.at.x() + piece.width);
+      }
+      for (qreal end : lineEnds) QVERIFY2(end >= width - 0.5, qPrintable(at + QStringLiteral("a line ends at %1").arg(end)));
+      QCOMPARE(drawn.seen(), plainlySeen(bidiLine(text), label->font(), Qt::RightToLeft, width));
+    }
   }
 
   void textWithoutLeftToRightRunsIsLeftAlone() {

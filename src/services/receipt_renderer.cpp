@@ -131,18 +131,43 @@ QList<double> ReceiptRenderer::lineTops(const ReceiptDocument& doc, double* endC
   return tops;
 }
 
+namespace {
+// Every line of a document laid out once, with the top it is drawn at.
+struct LaidOut {
+  std::vector<std::unique_ptr<QTextLayout>> lines;
+  QList<double> tops;
+  double end = 0;
+};
+
+LaidOut layOut(const ReceiptDocument& doc) {
+  LaidOut out;
+  out.lines.reserve(doc.lines().size());
+  double cursor = ReceiptDocument::kTop + (doc.logo().isNull() ? 0 : kLogoAdvance);
+  for (const ReceiptLine& line : doc.lines()) {
+    out.lines.push_back(layoutLine(line, doc.style().fontFamily));
+    out.tops.append(cursor);
+    cursor += heightOf(*out.lines.back()) + line.gap;
+  }
+  out.end = cursor;
+  return out;
+}
+
+void paintLaidOut(QPainter* painter, const ReceiptDocument& doc, const LaidOut& laid) {
+  if (!doc.logo().isNull()) {
+    const QImage& logo = doc.logo();
+    const double h = kLogoWidth * double(logo.height()) / std::max(1, logo.width());
+    painter->drawImage(QRectF(kLogoX, kLogoY, kLogoWidth, h), logo);
+  }
+  painter->setPen(QColor(0xFF000000u));
+  for (size_t i = 0; i < laid.lines.size(); ++i)
+    laid.lines[i]->draw(painter, QPointF(ReceiptDocument::kLeftMargin, laid.tops[int(i)]));
+}
+}  // namespace
+
 QImage ReceiptRenderer::render(const ReceiptDocument& doc) {
   ensureFonts();
-  std::vector<std::unique_ptr<QTextLayout>> layouts;
-  layouts.reserve(doc.lines().size());
-  double cursor = ReceiptDocument::kTop + (doc.logo().isNull() ? 0 : kLogoAdvance);
-  QList<double> tops;
-  for (const ReceiptLine& line : doc.lines()) {
-    layouts.push_back(layoutLine(line, doc.style().fontFamily));
-    tops.append(cursor);
-    cursor += heightOf(*layouts.back()) + line.gap;
-  }
-  const int height = static_cast<int>(std::floor(cursor + 40));
+  const LaidOut laid = layOut(doc);
+  const int height = static_cast<int>(std::floor(laid.end + 40));
   // Premultiplied: the raster engine paints it directly, where straight ARGB costs a conversion of
   // every span drawn. The page is opaque, so its pixels are the same either way.
   QImage image(ReceiptDocument::kPageWidth, height, QImage::Format_ARGB32_Premultiplied);
@@ -153,17 +178,14 @@ QImage ReceiptRenderer::render(const ReceiptDocument& doc) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!doc.logo().isNull()) {
-    const QImage& logo = doc.logo();
-    const double h = kLogoWidth * double(logo.height()) / std::max(1, logo.width());
-    painter.drawImage(QRectF(kLogoX, kLogoY, kLogoWidth, h), logo);
-  }
-  painter.setPen(QColor(0xFF000000u));
-  for (size_t i = 0; i < layouts.size(); ++i) {
-    layouts[i]->draw(&painter, QPointF(ReceiptDocument::kLeftMargin, tops[int(i)]));
-  }
+  paintLaidOut(&painter, doc, laid);
   painter.end();
   return image;
+}
+
+void ReceiptRenderer::paint(QPainter* painter, const ReceiptDocument& doc) {
+  ensureFonts();
+  paintLaidOut(painter, doc, layOut(doc));
 }
 
 QByteArray ReceiptRenderer::renderPng(const ReceiptDocument& doc) { return encodePng(render(doc)); }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <optional>
 
+class QPainter;
+
 enum class ReceiptAlign { Right, Center, Left };
 
 // "center" centres, "left" aligns left, every other key (and none) aligns right.
@@ -96,6 +98,8 @@ class ReceiptRenderer final {
   // Paints the document; the image is 580 px wide and (cursor + 40) px high, fraction dropped,
   // white all over. Registers the bundled fonts on first use.
   static QImage render(const ReceiptDocument& doc);
+  // The logo and the lines as render() places them, on a page the caller gives.
+  static void paint(QPainter* painter, const ReceiptDocument& doc);
   static QByteArray renderPng(const ReceiptDocument& doc);
   // 8-bit RGBA PNG at a fast compression level; throws PrintFailure when encoding fails.
   static QByteArray encodePng(const QImage& image);

@@ -2,8 +2,12 @@
 
 #include "ui/painted_parts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
+#include <QTextLayout>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -12,23 +16,42 @@ constexpr char16_t kRli = 0x2067;
 constexpr char16_t kFsi = 0x2068;
 constexpr char16_t kPdi = 0x2069;
 
-// What a character does for the rule.
+// What a character does for the rule. Only what the plain bidirectional algorithm gets wrong is
+// isolated: Western digits after Arabic become Arabic numbers, so their signs ("+964", "50%",
+// "2026-12-15") fall away from them and spaced groups ("0770 123 4567") come out in reverse; a
+// sign before a Latin code ("#INV-12") goes to the wrong side. Arabic-Indic digits, brackets around
+// Arabic words and signs between plain numbers ("2×6") already read right and are left alone.
 enum class Role {
-  Core,   // starts and ends a run: Latin letters, Western and Arabic-Indic digits
-  Sign,   // belongs to a run it touches or sits inside: + - # % $ . , : / ( ) _ @ " and the like
-  Space,  // belongs to a run only between two of its cores
-  Break,  // ends a run: Arabic letters, bullets, dashes, tabs, line ends, isolates
+  Core,     // starts and ends a run: Latin letters and Western digits
+  Sign,     // belongs to a run it touches or sits inside: + - # % $ . , : / _ @ " and the like
+  Bracket,  // belongs to a run only together with its pair
+  Space,    // belongs to a run only between two of its cores
+  Mark,     // other signs (× • = |): inside a run only after a Latin letter, where the plain
+            // algorithm keeps them in the Latin text anyway
+  Break,    // ends a run: Arabic letters and digits, tabs, line ends, isolates
 };
 
-// Neutral signs that belong to codes, paths and names rather than to the sentence around them.
+// Neutral signs that belong to codes, paths and addresses rather than to the sentence around them.
 bool isCodeSign(char32_t c) {
   switch (c) {
-    case u'#': case u'(': case u')': case u'[': case u']': case u'{': case u'}': case u'&':
-    case u'@': case u'_': case u'\\': case u'"': case u'\'': case u'*': case u'~': case u'=':
-    case u'<': case u'>': case u'|': case u'^':
+    case u'&': case u'@': case u'_': case u'\\': case u'"': case u'\'':
       return true;
     default:
       return false;
+  }
+}
+
+bool isOpening(char32_t c) { return c == u'(' || c == u'[' || c == u'{'; }
+bool isClosing(char32_t c) { return c == u')' || c == u']' || c == u'}'; }
+char32_t pairOf(char32_t c) {
+  switch (c) {
+    case u'(': return u')';
+    case u'[': return u']';
+    case u'{': return u'}';
+    case u')': return u'(';
+    case u']': return u'[';
+    case u'}': return u'{';
+    default: return 0;
   }
 }
 
@@ -36,7 +59,6 @@ Role roleOf(char32_t c) {
   switch (QChar::direction(c)) {
     case QChar::DirL:
     case QChar::DirEN:
-    case QChar::DirAN:
       return Role::Core;
     case QChar::DirES:
     case QChar::DirET:
@@ -45,20 +67,23 @@ Role roleOf(char32_t c) {
       return Role::Sign;
     case QChar::DirCS:
       return c == 0x060C ? Role::Break : Role::Sign;  // the Arabic comma belongs to the sentence
+    case QChar::DirAN:
+      // The Arabic decimal and thousands separators inside a Western number ("12٫5").
+      return c == 0x066B || c == 0x066C ? Role::Sign : Role::Break;
     case QChar::DirWS:
       return Role::Space;
     case QChar::DirON:
-      return isCodeSign(c) ? Role::Sign : Role::Break;
+      if (isOpening(c) || isClosing(c)) return Role::Bracket;
+      return isCodeSign(c) ? Role::Sign : Role::Mark;
     default:
       return Role::Break;
   }
 }
 
+bool isLatinCore(char32_t c) { return QChar::direction(c) == QChar::DirL; }
+
 // Punctuation of the sentence, not of the value it touches ("Stripe:", "4,500.").
 bool isSentenceMark(char32_t c) { return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'!' || c == u'?'; }
-
-bool isClosing(char32_t c) { return c == u')' || c == u']' || c == u'}'; }
-bool isOpening(char32_t c) { return c == u'(' || c == u'[' || c == u'{'; }
 
 // The code points of `text` with the index each starts at.
 struct Point {
@@ -81,6 +106,115 @@ QList<Point> codePoints(const QString& text) {
   return out;
 }
 
+bool opensIsolate(char32_t c) { return c == kLri || c == kRli || c == kFsi; }
+
+// One left-to-right run: [start, end) in code points.
+struct Run {
+  qsizetype start = 0;
+  qsizetype end = 0;
+};
+
+class RunFinder {
+ public:
+  explicit RunFinder(const QList<Point>& points) : m_points(points), m_n(points.size()) {}
+
+  // The next run at or after `from`, or none.
+  std::optional<Run> next(qsizetype from) const {
+    const qsizetype core = nextCore(from);
+    if (core >= m_n) return std::nullopt;
+    // Signs written against it lead the run ("+964", "#12", "\"key").
+    qsizetype start = core;
+    while (start > from && (role(start - 1) == Role::Sign || role(start - 1) == Role::Bracket)) --start;
+    // It goes on over signs, spaces and brackets as long as another letter or digit follows. Until
+    // a Latin letter, digits keep only digits across a space ("0770 123 4567"): a word after them
+    // reads as the next word of the sentence, as the plain algorithm has it.
+    qsizetype last = core;
+    bool latin = false;
+    bool spaced = false;
+    for (qsizetype j = core; j < m_n; ++j) {
+      const Role r = role(j);
+      if (r == Role::Break || (r == Role::Mark && !latin)) break;
+      if (r == Role::Space) spaced = true;
+      if (r != Role::Core) continue;
+      const bool letter = isLatinCore(m_points[j].c);
+      if (spaced && letter && !latin) break;
+      last = j;
+      latin = latin || letter;
+      spaced = false;
+    }
+    return fitted(start, core, last);
+  }
+
+ private:
+  Role role(qsizetype i) const { return roleOf(m_points[i].c); }
+
+  qsizetype nextCore(qsizetype from) const {
+    qsizetype c = from;
+    while (c < m_n && role(c) != Role::Core) {
+      if (opensIsolate(m_points[c].c)) {
+        // A run isolated already is stepped over whole.
+        for (int depth = 0; c < m_n; ++c) {
+          if (opensIsolate(m_points[c].c)) ++depth;
+          if (m_points[c].c == kPdi && --depth == 0) break;
+        }
+      }
+      ++c;
+    }
+    return c;
+  }
+
+  // Signs written against the end of [.., last] trail it ("60+", "50%", "\"}"), up to `limit`.
+  qsizetype trailed(qsizetype last, qsizetype limit) const {
+    qsizetype end = last + 1;
+    while (end < limit && (role(end) == Role::Sign || role(end) == Role::Bracket)) ++end;
+    return end;
+  }
+
+  // The run trimmed to what belongs to it: no sentence mark at either end ("Stripe:", "4,500.")
+  // and a bracket only together with its pair; the run stops before a bracket without one.
+  Run fitted(qsizetype start, qsizetype core, qsizetype last) const {
+    qsizetype end = trailed(last, m_n);
+    for (;;) {
+      while (start < core && isSentenceMark(m_points[start].c)) ++start;
+      qsizetype kept = last + 1;
+      for (qsizetype k = last + 1; k < end; ++k)
+        if (!isSentenceMark(m_points[k].c)) kept = k + 1;
+      end = kept;
+      const qsizetype lone = loneBracket(start, end);
+      if (lone < 0) return {start, end};
+      if (lone < core) {
+        start = lone + 1;
+      } else if (lone > last) {
+        end = lone;
+      } else {
+        for (qsizetype k = core; k < lone; ++k)
+          if (role(k) == Role::Core) last = k;
+        end = trailed(last, lone);
+      }
+    }
+  }
+
+  // The first bracket in [start, end) without its pair there, or -1.
+  qsizetype loneBracket(qsizetype start, qsizetype end) const {
+    QList<qsizetype> open;
+    for (qsizetype k = start; k < end; ++k) {
+      const char32_t c = m_points[k].c;
+      if (role(k) != Role::Bracket) continue;
+      if (isOpening(c)) {
+        open.append(k);
+      } else if (!open.isEmpty() && m_points[open.back()].c == pairOf(c)) {
+        open.removeLast();
+      } else {
+        return open.isEmpty() ? k : open.front();
+      }
+    }
+    return open.isEmpty() ? -1 : open.front();
+  }
+
+  const QList<Point>& m_points;
+  const qsizetype m_n;
+};
+
 }  // namespace
 
 QString isolateText(const QString& text) { return QChar(kLri) + text + QChar(kPdi); }
@@ -88,61 +222,18 @@ QString isolateText(const QString& text) { return QChar(kLri) + text + QChar(kPd
 QString bidiLine(const QString& text) {
   const QList<Point> points = codePoints(text);
   const qsizetype n = points.size();
-  bool anyCore = false;
-  for (const Point& p : points) anyCore = anyCore || roleOf(p.c) == Role::Core;
-  if (!anyCore) return text;
   const auto indexOf = [&](qsizetype point) { return point < n ? points[point].at : text.size(); };
-  const auto roleAt = [&](qsizetype point) { return roleOf(points[point].c); };
-
+  const RunFinder runs(points);
   QString out;
-  out.reserve(text.size() + 8);
   qsizetype i = 0;  // first code point not yet copied
-  while (i < n) {
-    // The next letter or digit, stepping over runs isolated already.
-    qsizetype c = i;
-    while (c < n && roleAt(c) != Role::Core) {
-      const char32_t ch = points[c].c;
-      if (ch == kLri || ch == kRli || ch == kFsi) {
-        for (int depth = 0; c < n; ++c) {
-          if (points[c].c == kLri || points[c].c == kRli || points[c].c == kFsi) ++depth;
-          if (points[c].c == kPdi && --depth == 0) break;
-        }
-      }
-      ++c;
-    }
-    if (c >= n) break;
-    // Signs written against it lead the run ("+964", "#12", "{\"key"), sentence marks aside.
-    qsizetype start = c;
-    while (start > i && roleAt(start - 1) == Role::Sign) --start;
-    while (start < c && isSentenceMark(points[start].c)) ++start;
-    // The run goes on over signs and spaces as long as another letter or digit follows.
-    qsizetype lastCore = c;
-    for (qsizetype j = c + 1; j < n && roleAt(j) != Role::Break; ++j)
-      if (roleAt(j) == Role::Core) lastCore = j;
-    // Signs written against its end trail it ("60+", "50%", "\"}"), but for sentence marks and
-    // brackets it did not open.
-    qsizetype end = lastCore + 1;
-    while (end < n && roleAt(end) == Role::Sign) ++end;
-    int open = 0;
-    for (qsizetype k = start; k <= lastCore; ++k) {
-      if (isOpening(points[k].c)) ++open;
-      if (isClosing(points[k].c) && open > 0) --open;
-    }
-    qsizetype kept = lastCore + 1;
-    for (qsizetype k = lastCore + 1; k < end; ++k) {
-      const char32_t ch = points[k].c;
-      if (isOpening(ch)) ++open;
-      const bool unmatched = isClosing(ch) && open-- <= 0;
-      if (!isSentenceMark(ch) && !unmatched) kept = k + 1;
-      if (unmatched) break;
-    }
-    end = kept;
-    out += QStringView(text).mid(indexOf(i), indexOf(start) - indexOf(i));
+  while (const std::optional<Run> run = runs.next(i)) {
+    out += QStringView(text).mid(indexOf(i), indexOf(run->start) - indexOf(i));
     out += QChar(kLri);
-    out += QStringView(text).mid(indexOf(start), indexOf(end) - indexOf(start));
+    out += QStringView(text).mid(indexOf(run->start), indexOf(run->end) - indexOf(run->start));
     out += QChar(kPdi);
-    i = end;
+    i = run->end;
   }
+  if (i == 0) return text;
   out += QStringView(text).mid(indexOf(i));
   return out;
 }
@@ -161,7 +252,58 @@ void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QStrin
     flags |= Qt::AlignAbsolute;
   }
   const QString shown = bidiLine(text);
-  painter->drawText(rect, flags | Qt::TextForceRightToLeft, shown);
+  drawRightToLeftText(painter, rect, flags, shown);
   painted::text(painter, rect, flags | Qt::TextForceRightToLeft, shown);
   painter->restore();
+}
+
+void drawRightToLeftText(QPainter* painter, const QRectF& rect, int flags, const QString& shown) {
+  flags |= Qt::TextForceRightToLeft;
+  constexpr int kOwnWays = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextHideMnemonic |
+                           Qt::TextIncludeTrailingSpaces | Qt::TextJustificationForced;
+  if (!(flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) || (flags & kOwnWays) || shown.contains(QLatin1Char('\t'))) {
+    painter->drawText(rect, flags, shown);
+    return;
+  }
+  // Laid out as drawText() lays it out (the lines break where a label measured them), but each
+  // line placed by its own advance: drawText() moves a right-aligned line that ends in a space
+  // further left by that space, and its first letters go over the edge.
+  if (!(flags & Qt::AlignAbsolute) && (flags & (Qt::AlignLeft | Qt::AlignRight)))
+    flags ^= Qt::AlignLeft | Qt::AlignRight;
+  QString text = shown;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, painter->font(), painter->device());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setWrapMode(flags & Qt::TextWrapAnywhere ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+  layout.setTextOption(option);
+  const qreal leading = QFontMetricsF(painter->font(), painter->device()).leading();
+  qreal height = -leading;  // leading between lines only
+  qreal width = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(rect.width());
+    height = std::ceil(height + leading);  // lines on whole pixels
+    line.setPosition(QPointF(0, height));
+    height += line.ascent() + line.descent();
+    width = std::max(width, line.horizontalAdvance());
+  }
+  layout.endLayout();
+  qreal top = rect.top();
+  if (flags & Qt::AlignBottom) top += rect.height() - height;
+  else if (flags & Qt::AlignVCenter) top += (rect.height() - height) / 2;
+  const bool clip = !(flags & Qt::TextDontClip) && (width > rect.width() || height > rect.height());
+  if (clip) {
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+  }
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    qreal left = rect.left();
+    if (flags & Qt::AlignRight) left += rect.width() - line.horizontalAdvance();
+    else if (flags & Qt::AlignHCenter) left += (rect.width() - line.horizontalAdvance()) / 2;
+    line.draw(painter, QPointF(left, top));
+  }
+  if (clip) painter->restore();
 }

@@ -15,10 +15,13 @@ class QRectF;
 // `text` as a left-to-right island: "2026-12-14" keeps its order after Arabic words and bullets.
 QString isolateText(const QString& text);
 
-// `text` with every left-to-right run isolated (LRI … PDI): Latin words, digits and the signs
-// that belong to them ("+964 770 123 4567", "#INV-12", "4,500.00", "60+", "50%", "C:\a_b.png").
-// Arabic words, bullets and spaces between runs stay outside, so the runs keep the line's order.
-// Runs already isolated are left as they are. Text without a left-to-right run comes back as is.
+// `text` with every left-to-right run isolated (LRI … PDI): Latin words, Western digits and the
+// signs that belong to them ("+964 770 123 4567", "#INV-12", "4,500.00", "60+", "50%",
+// "C:\a_b.png"); a bracket only together with its pair ("+964 (770) 123"). Arabic words and
+// Arabic-Indic digits, brackets around Arabic words, bullets and signs between plain numbers
+// ("2×6") stay outside: the plain right-to-left reading has them right ("عصير 250 مل (6 حبات)"
+// reads as typed). Runs already isolated are left as they are. Text without a left-to-right run
+// comes back as is.
 QString bidiLine(const QString& text);
 
 // bidiLine() of `text` as one right-to-left island, for a place that runs left to right (a hint
@@ -29,3 +32,7 @@ QString rightToLeftLine(const QString& text);
 // `flags`: Qt::AlignLeft / Qt::AlignRight are the start and the end of the line, as for a
 // label, unless Qt::AlignAbsolute is given; wrapping and the other text flags as drawText().
 void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QString& text);
+
+// painter->drawText(rect, flags, shown) on a right-to-left line, `shown` as it is (bidiLine()
+// applied already); a wrapped text's lines each end at the side they are aligned to.
+void drawRightToLeftText(QPainter* painter, const QRectF& rect, int flags, const QString& shown);

@@ -155,7 +155,16 @@ class AppStyle final : public QProxyStyle {
         flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(side);
       }
     }
-    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, bidiLine(text), role);
+    const bool etched = !enabled && (proxy()->styleHint(SH_DitherDisabledText) || proxy()->styleHint(SH_EtchDisabledText));
+    if (!(flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) || etched) {
+      QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, bidiLine(text), role);
+      return;
+    }
+    // Wrapped lines as drawRightToLeftText() places them, in the colour the base style would use.
+    const QPen pen = painter->pen();
+    if (role != QPalette::NoRole) painter->setPen(QPen(pal.brush(role), pen.widthF()));
+    drawRightToLeftText(painter, rect, flags, bidiLine(text));
+    painter->setPen(pen);
   }
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

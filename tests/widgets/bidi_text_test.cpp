@@ -1,8 +1,10 @@
-// Mixed-direction text, measured where its ink lands: each piece of a line is painted in a colour
-// of its own and the pieces must stand left to right in the order the reader expects.
+// Mixed-direction text as a reader sees it: where the ink of each piece lands, and the order of
+// the characters as a painter is told to draw them, through a label and through a receipt.
 
+#include "services/receipt_renderer.h"
 #include "ui/bidi_text.h"
 #include "ui/elided_label.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "support/test_main.h"
@@ -10,7 +12,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QPaintEngine>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +84,135 @@ QList<double> inkCentres(const QString& text, const QString& shown, const QStrin
   return centres;
 }
 
+// A page that keeps the text drawn on it: each piece with where it starts and which way it runs.
+class TextRecorder final : public QPaintDevice {
+ public:
+  struct Piece {
+    QPointF at;  // start of the baseline
+    qreal width = 0;
+    QString text;
+    bool rightToLeft = false;
+  };
+
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+  const QList<Piece>& pieces() const { return m_pieces; }
+
+  // The characters left to right as they stand on the page, a line of text per line; the
+  // characters of a right-to-left piece mirrored as it draws them ("(" shows as ")"), direction
+  // marks left out.
+  QString seen() const {
+    QList<Piece> pieces = m_pieces;
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+      return std::abs(a.at.y() - b.at.y()) > 1 ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+    });
+    QString out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (i > 0 && std::abs(pieces[i].at.y() - pieces[i - 1].at.y()) > 1) out += QLatin1Char('\n');
+      QList<char32_t> shown;
+      for (char32_t c : pieces[i].text.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Format) continue;
+        if (pieces[i].rightToLeft)
+          shown.prepend(QChar::mirroredChar(c));
+        else
+          shown.append(c);
+      }
+      out += QString::fromUcs4(shown.constData(), shown.size());
+    }
+    return out;
+  }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+      case PdmHeight:
+        return 4000;
+      case PdmWidthMM:
+      case PdmHeightMM:
+        return 1058;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return INT_MAX;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;  // as an image
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  class Engine final : public QPaintEngine {
+   public:
+    explicit Engine(QList<Piece>* pieces) : QPaintEngine(AllFeatures), m_pieces(pieces) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+      if (state.state() & DirtyTransform) m_transform = state.transform();
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+      m_pieces->append({m_transform.map(p), item.width(), item.text(), bool(item.renderFlags() & QTextItem::RightToLeft)});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    Type type() const override { return User; }
+
+   private:
+    QList<Piece>* m_pieces;
+    QTransform m_transform;
+  };
+
+  QList<Piece> m_pieces;
+  mutable Engine m_engine{&m_pieces};
+};
+
+// `marked` with ⟪ ⟫ made into the isolates they stand for.
+QString isolatedAt(const QString& marked) {
+  QString out = marked;
+  out.replace(QChar(0x27EA), QChar(0x2066));
+  out.replace(QChar(0x27EB), QChar(0x2069));
+  return out;
+}
+
+// What the plain bidirectional algorithm shows of `text` on one line of the direction given.
+QString plainlySeen(const QString& text, const QFont& font, Qt::LayoutDirection direction, double width = 3000) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  TextRecorder page;
+  QPainter p(&page);
+  layout.draw(&p, QPointF());
+  p.end();
+  return page.seen();
+}
+
+QString shownMarks(QString text) {
+  text.replace(QChar(0x2066), QChar(0x27EA));
+  text.replace(QChar(0x2069), QChar(0x27EB));
+  return text;
+}
+
 QImage painted(QWidget* w) {
   QImage image(w->size(), QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -139,6 +272,127 @@ class BidiTextTest : public QObject {
       QVERIFY2(x[k] < x[k + 1], qPrintable(QStringLiteral("\"%1\" (x %2) is not left of \"%3\" (x %4) in %5")
                                                .arg(leftToRight[k]).arg(x[k]).arg(leftToRight[k + 1]).arg(x[k + 1])
                                                .arg(bidiLine(text))));
+  }
+
+  // Product names, notes, questions and codes read as they were typed. `marked` is the text with
+  // ⟪ ⟫ around what must read left to right where the plain algorithm would break it; without
+  // marks the plain right-to-left reading is the right one and nothing may change it.
+  void readsAsTyped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marked");
+    const auto row = [](const char* name, const char* text, const char* marked = nullptr) {
+      QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(marked ? marked : text);
+    };
+    // Plain reading right.
+    row("pack size in brackets", "عصير برتقال 250 مل (6 حبات)");
+    row("pack of Arabic-Indic and Western digits", "مشروب غازي ٢٥٠ مل (عبوة 2×6) ٣ قطع");
+    row("note with a code in brackets", "دفعة رقم 1 (ج2) ٣٤٥");
+    row("times between plain numbers", "عبوة 6×250 مل");
+    row("bracketed size ending in Latin", "كابل USB-C (2 م)");
+    row("Latin name with a pack", "عصير Pack 2×6 (زجاج)");
+    row("Latin model in brackets", "هاتف Galaxy A15 (128GB) أسود");
+    row("brand inside Arabic", "شاي Ahmad Tea 500 غ");
+    row("decimal after Arabic", "السعر 12.5 ألف");
+    row("Arabic decimal separator", "وزن 12٫5 كغ");
+    row("amount and currency", "4,500.00 د.ع");
+    row("code in brackets", "الطلب (INV-12)");
+    row("Arabic-Indic phone", "الهاتف: ٠٧٧٠ ١٢٣ ٤٥٦٧");
+    row("stored order question", "وصل الحفظ السابق إلى الخادم (الطلب ORD-2002). الحفظ مرة أخرى يسجّل سجلاً جديداً بالقيم نفسها. هل تريد المتابعة؟");
+    row("stored message question", "وصلت العملية السابقة إلى الخادم (الرسالة «dup text»). الإرسال مرة أخرى يسجّل عملية جديدة مثلها. هل تريد المتابعة؟");
+    row("digits then a Latin word", "توصيل قبل 5 PM (اتصل أولاً)");
+    row("Latin words and a bullet", "Stripe • PayPal • بطاقة");
+    row("collection line", "• تحصيل: 500 | متبقي: 200");
+    // Plain reading wrong.
+    row("phone after a label", "الهاتف: +964 770 123 4567", "الهاتف: ⟪+964 770 123 4567⟫");
+    row("phone in brackets", "السائق: أحمد (0770 123 4567)", "السائق: أحمد (⟪0770 123 4567⟫)");
+    row("phone ending a sentence", "تم الإرسال إلى +964 770 123 4567.", "تم الإرسال إلى ⟪+964 770 123 4567⟫.");
+    row("invoice number with its sign", "فاتورة #INV-00012", "فاتورة ⟪#INV-00012⟫");
+    row("percent", "خصم 50% على الطلب", "خصم ⟪50%⟫ على الطلب");
+    row("date", "التاريخ: 2026-12-15", "التاريخ: ⟪2026-12-15⟫");
+    row("date and time", "2026-12-15 10:30 بتوقيت بغداد", "⟪2026-12-15 10:30⟫ بتوقيت بغداد");
+    row("signed amount", "الرصيد: -1500", "الرصيد: ⟪-1500⟫");
+    row("saved path", "تم حفظ الملصق في /tmp/kestrova/poster_12.png", "تم حفظ الملصق في ⟪/tmp/kestrova/poster_12.png⟫");
+    row("code starting with digits", "رمز 12-A للرف", "رمز ⟪12-A⟫ للرف");
+    row("phone alone", "+964 770 123 4567", "⟪+964 770 123 4567⟫");
+  }
+  void readsAsTyped() {
+    QFETCH(QString, text);
+    QFETCH(QString, marked);
+    const QString want = isolatedAt(marked);
+    const QString why = QStringLiteral("drawn from %1").arg(shownMarks(bidiLine(text)));
+
+    // A label: always a right-to-left line.
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    QLabel* label = plainLabel(text, &page);
+    label->setFont(TextStyle::font(15, 500));
+    label->setGeometry(0, 0, 1400, 40);
+    page.resize(1400, 40);
+    label->ensurePolished();
+    const QString expected = plainlySeen(want, label->font(), Qt::RightToLeft);
+    if (marked != text)
+      QVERIFY2(plainlySeen(text, label->font(), Qt::RightToLeft) != expected, "the plain reading was right already");
+    TextRecorder onLabel;
+    {
+      QPainter p(&onLabel);
+      label->render(&p);
+    }
+    QVERIFY2(onLabel.seen() == expected, qPrintable(QStringLiteral("label shows\n%1\nnot\n%2\n%3").arg(onLabel.seen(), expected, why)));
+
+    // A receipt line: the direction of its first letter.
+    ReceiptDocument doc(ReceiptStyle::silentSale());
+    doc.add(text, false, 22);
+    TextRecorder onReceipt;
+    {
+      QPainter p(&onReceipt);
+      ReceiptRenderer::paint(&p, doc);
+    }
+    QFont receiptFont(QStringLiteral("Tajawal"));
+    receiptFont.setPixelSize(22);
+    const QString printed = plainlySeen(want, receiptFont, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                        ReceiptDocument::kLineWidth);
+    QVERIFY2(onReceipt.seen() == printed, qPrintable(QStringLiteral("receipt shows\n%1\nnot\n%2\n%3").arg(onReceipt.seen(), printed, why)));
+  }
+
+  // A question that wraps (a code, a quoted message) keeps every letter inside its label, each
+  // line ending at the right edge, the lines reading on from one to the next: at every width.
+  void wrappedLinesStayInTheirLabel_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stored order") << kit::unknown::storedQuestion(true, QStringLiteral("الطلب ORD-2002"));
+    QTest::newRow("stored message") << kit::unknown::storedQuestion(false, QStringLiteral("الرسالة «dup text»"));
+    QTest::newRow("note with a phone") << QStringLiteral("اتصل بالزبون على +964 770 123 4567 قبل التوصيل (الطابق 2) واترك الطلب عند الباب");
+  }
+  void wrappedLinesStayInTheirLabel() {
+    QFETCH(QString, text);
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    QLabel* label = plainLabel(text, &page);
+    label->setFont(TextStyle::font(14.5, 500));
+    label->setWordWrap(true);
+    label->ensurePolished();
+    const QFontMetricsF metrics(label->font());
+    for (int width = 180; width <= 520; width += 9) {
+      const int height = label->heightForWidth(width);
+      label->setGeometry(0, 0, width, height);
+      page.resize(width, height);
+      TextRecorder drawn;
+      {
+        QPainter p(&drawn);
+        label->render(&p);
+      }
+      const QString at = QStringLiteral("at %1 px: ").arg(width);
+      QMap<int, qreal> lineEnds;  // baseline -> rightmost ink
+      for (const TextRecorder::Piece& piece : drawn.pieces()) {
+        QVERIFY2(piece.at.x() >= -0.5 && piece.at.x() + piece.width <= width + 0.5,
+                 qPrintable(at + QStringLiteral("\"%1\" runs from %2 to %3").arg(piece.text).arg(piece.at.x()).arg(piece.at.x() + piece.width)));
+        QVERIFY2(piece.at.y() - metrics.ascent() >= -0.5 && piece.at.y() + metrics.descent() <= height + 0.5,
+                 qPrintable(at + QStringLiteral("\"%1\" is cut at the top or the bottom").arg(piece.text)));
+        qreal& end = lineEnds[qRound(piece.at.y())];
+        end = std::max(end, piece.at.x() + piece.width);
+      }
+      for (qreal end : lineEnds) QVERIFY2(end >= width - 0.5, qPrintable(at + QStringLiteral("a line ends at %1").arg(end)));
+      QCOMPARE(drawn.seen(), plainlySeen(bidiLine(text), label->font(), Qt::RightToLeft, width));
+    }
   }
 
   void textWithoutLeftToRightRunsIsLeftAlone() {

@@ -31,12 +31,11 @@ const QString kDrivers = QStringLiteral("/v1/store/drivers");
 
 QDialog* openDialog(const QString& name) {
   QDialog* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 Json drivers() {
@@ -57,11 +56,10 @@ class OrderDetailsTest final : public QObject {
   AssignDriverScreen* openAssign(OrderDetailsScreen* screen) {
     testutil::click(testutil::findButton(screen, QStringLiteral("تعيين سائق")));
     AssignDriverScreen* page = nullptr;
-    testutil::waitUntil([&] {
+    return testutil::waitUntil([&] {
       page = qobject_cast<AssignDriverScreen*>(m_nav->top());
       return page && !page->loading();
-    });
-    return page;
+    }) ? page : nullptr;
   }
 
  private Q_SLOTS:

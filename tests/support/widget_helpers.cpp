@@ -59,6 +59,14 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
+void pauseUntil(const std::function<bool()>& pred, int timeoutMs) { (void)waitUntil(pred, timeoutMs); }
+
+void pause(int ms) { (void)waitUntil([] { return false; }, ms); }
+
+bool held(bool result, const char* what, std::source_location where) {
+  return QTest::qVerify(result, what, "did not happen in time", where.file_name(), int(where.line()));
+}
+
 bool answersHandled(int timeoutMs) {
   return waitUntil([] { return ApiClient::requestsInFlight() == 0; }, timeoutMs);
 }
@@ -106,7 +114,7 @@ QDialog* visibleConfirm() {
 
 QDialog* waitConfirm(int timeoutMs) {
   QDialog* found = nullptr;
-  waitUntil([&] { return (found = visibleConfirm()) != nullptr; }, timeoutMs);
+  pauseUntil([&] { return (found = visibleConfirm()) != nullptr; }, timeoutMs);
   return found;
 }
 
@@ -179,7 +187,7 @@ void choose(QComboBox* box, int index) {
   const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
   view->setCurrentIndex(entry);
   QTest::keyClick(view, Qt::Key_Return);
-  waitUntil([view] { return !view->isVisible(); }, 2000);
+  QVERIFY(waitUntil([view] { return !view->isVisible(); }));
   QCoreApplication::processEvents();
 }
 
@@ -294,7 +302,7 @@ QStringList sidewaysScrollBars(QWidget* root) {
 
 QWidget* shownConfirm(int timeoutMs) {
   QWidget* shown = nullptr;
-  waitUntil(
+  pauseUntil(
       [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
           if (w->isVisible() && w->objectName() == QLatin1String("confirmDialog")) shown = w;
@@ -312,8 +320,7 @@ bool answerConfirm(const QString& button, int timeoutMs) {
   click(b);
   // The dialog is deleted once its answer has reached whoever asked: then the answer is in effect.
   if (!waitUntil([&] { return !gone || !gone->isVisible(); })) return false;
-  waitUntil([&] { return !gone; });
-  return true;
+  return waitUntil([&] { return !gone; });
 }
 
 }  // namespace testutil

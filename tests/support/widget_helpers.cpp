@@ -26,8 +26,13 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 namespace testutil {
+
+namespace {
+constexpr int kTickMs = 5;
+}  // namespace
 
 void resetApp(TestServer* server) {
   static QTemporaryDir dir;
@@ -49,12 +54,16 @@ std::unique_ptr<TestServer> freshServer() {
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   QElapsedTimer t;
   t.start();
+  // The loop sleeps until an event comes, and a short tick wakes it for what changes without one
+  // (a worker thread's state): a wait costs next to no processor time, which the programs running
+  // beside it on a two-core machine need.
+  QTimer tick;
+  tick.start(kTickMs);
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // As the application's own loop (and QTest::qWait) would, run deleteLater()s too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(1);
   }
   return true;
 }

@@ -209,6 +209,15 @@ int main(int argc, char** argv) {
   Preferences::instance().useFileForTests(prefsDir.filePath(QStringLiteral("prefs.ini")));
   ApiClient::setBaseUrl(backend.apiUrl());
 
+  // One sign-in serves every shot: each starts from the same signed-in preferences (a sign-in costs
+  // the backend a password hash). A shot that left another token behind makes the next one sign in
+  // afresh.
+  struct Session {
+    QString token, business, user;
+  } session;
+  const QString tokenKey = QStringLiteral("token"), businessKey = QStringLiteral("business_id"),
+                userKey = QStringLiteral("user_id");
+
   // KESTROVA_GALLERY_TIMING set: where each shot spent its time.
   const bool timing = qEnvironmentVariableIsSet("KESTROVA_GALLERY_TIMING");
   int written = 0;
@@ -232,9 +241,19 @@ int main(int argc, char** argv) {
       // no shot's shortened time-out carries over.
       kit::forgetOutcomes();
       ApiClient::setTimeouts(0);
-      if (shot.signedIn && !backend.signIn()) {
-        out << "gallery: sign-in to the demo backend failed\n";
-        return 1;
+      if (shot.signedIn && session.token.isEmpty()) {
+        if (!backend.signIn()) {
+          out << "gallery: sign-in to the demo backend failed\n";
+          return 1;
+        }
+        Preferences& prefs = Preferences::instance();
+        session = {prefs.text(tokenKey), prefs.text(businessKey), prefs.text(userKey)};
+      } else if (shot.signedIn) {
+        Preferences& prefs = Preferences::instance();
+        prefs.setText(tokenKey, session.token);
+        if (!session.business.isEmpty()) prefs.setText(businessKey, session.business);
+        if (!session.user.isEmpty()) prefs.setText(userKey, session.user);
+        ApiClient::getClient(true);
       }
       auto* window = new QWidget;
       window->setLayoutDirection(Qt::RightToLeft);
@@ -307,6 +326,7 @@ int main(int argc, char** argv) {
       delete window;
       clearToastHistory();
       settle(10);
+      if (shot.signedIn && Preferences::instance().text(tokenKey) != session.token) session = {};
       if (timing)
         out << "gallery: timing " << name << " setup " << setupMs << " ms, ready " << readyMs << " ms, quiet "
             << takenMs - readyMs << " ms, checks " << checkedMs - takenMs << " ms, png " << writtenMs - checkedMs

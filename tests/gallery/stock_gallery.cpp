@@ -98,7 +98,14 @@ void heldBatchAdd(GalleryContext& g) {
   auto* list = g.window->findChild<StockScreen*>();
   DemoBackend* backend = galleryBackend();
   if (!list || !backend || list->rows().empty()) return;
-  const Json product = list->rows().front();
+  // A product that holds several batches already: the counter's shots share this backend and tap
+  // products of one batch, which must not come to ask for a batch.
+  Json product = list->rows().front();
+  for (const Json& row : list->rows())
+    if (lenient::integerOrZero(json::at(row, "id")) % 3 == 2) {
+      product = row;
+      break;
+    }
   const qint64 id = lenient::integerOrZero(json::at(product, "id"));
   backend->setFaults({QStringLiteral("POST /v1/store/stocks/add-batch hold")});
   ApiClient::setTimeouts(1500);

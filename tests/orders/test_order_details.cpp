@@ -286,9 +286,10 @@ class OrderDetailsTest final : public QObject {
       {"id": 1042, "order_number": "ORD-1042", "total": 100, "created_at": "2026-12-10 14:22", "status": "assigned"},
       {"id": 1051, "order_number": "ORD-1051", "total": 80, "created_at": "2026-12-12 09:05", "status": "delivered"}])")));
     m_server->defer("POST", kStatus);
-    ApiClient::setTimeouts(1000);
     OrderDetailsScreen* screen = open();
     QVERIFY(screen);
+    // Short for the status that is held, not for the load: a loaded machine may take a second.
+    ApiClient::setTimeouts(1000);
     testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
     QDialog* dialog = openDialog("orderStatusDialog");
     QVERIFY(dialog);

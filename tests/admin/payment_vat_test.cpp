@@ -180,9 +180,9 @@ class VatsTest : public QObject, testutil::ScreenTest<VatsScreen, Window> {
   VatFormScreen* openForm(const QString& card = {}) {
     if (card.isEmpty()) testutil::click(screen->findChild<QAbstractButton*>("addButton"));
     else trigger(screen, card, "تعديل");
-    testutil::waitUntil([&] { return window->nav->top() != screen; });
+    if (!testutil::held(testutil::waitUntil([&] { return window->nav->top() != screen; }))) return nullptr;
     auto* form = qobject_cast<VatFormScreen*>(window->nav->top());
-    if (form) testutil::waitUntil([&] { return !form->loading(); });
+    if (form && !testutil::held(testutil::waitUntil([&] { return !form->loading(); }))) return nullptr;
     return form;
   }
   QCheckBox* tick(QWidget* form, const QString& name) {

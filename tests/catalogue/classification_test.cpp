@@ -83,8 +83,9 @@ class ClassificationTest : public QObject {
   ClassificationSheet* sheet() {
     ClassificationSheet* s = nullptr;
     // Shown, and its record loaded (an edit opens on a fresh read of the list first).
-    testutil::waitUntil([&] { return (s = screen->findChild<ClassificationSheet*>()) && s->isVisible() && s->loaded(); });
-    return s;
+    return testutil::waitUntil([&] { return (s = screen->findChild<ClassificationSheet*>()) && s->isVisible() && s->loaded(); })
+               ? s
+               : nullptr;
   }
   QString picture(const QString& name) {
     const QString path = dir.filePath(name);

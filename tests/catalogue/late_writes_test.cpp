@@ -64,12 +64,12 @@ W* controlNear(QWidget* root, const QString& text, const char* object) {
 
 bool triggerMenu(const QString& text) {
   QMenu* menu = nullptr;
-  waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
-    return menu != nullptr;
-  });
-  if (!menu) return false;
+  if (!waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+        return menu != nullptr;
+      }))
+    return false;
   QAction* hit = nullptr;
   for (QAction* a : menu->actions())
     if (a->text() == text) hit = a;

@@ -105,11 +105,12 @@ class ProductFormTest : public QObject {
   QCalendarWidget* openPicker(DateField* field) {
     testutil::click(field->button());
     QDialog* dialog = nullptr;
-    testutil::waitUntil([&] {
-      dialog = nav->findChild<QDialog*>(QStringLiteral("date_picker_dialog"));
-      return dialog && dialog->isVisible();
-    });
-    return dialog ? dialog->findChild<QCalendarWidget*>() : nullptr;
+    if (!testutil::waitUntil([&] {
+          dialog = nav->findChild<QDialog*>(QStringLiteral("date_picker_dialog"));
+          return dialog && dialog->isVisible();
+        }))
+      return nullptr;
+    return dialog->findChild<QCalendarWidget*>();
   }
   void closePicker(QCalendarWidget* calendar, std::optional<QDate> pick) {
     auto* dialog = qobject_cast<QDialog*>(calendar->window());

@@ -46,12 +46,11 @@ ScriptedAnswer pages(const RecordedRequest& r) {
 
 QMenu* openMenu() {
   QMenu* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) found = m;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 // Picks an entry of the row menu that is open, and closes the menu as a click would.

@@ -56,12 +56,11 @@ std::optional<qint64> idNamed(const Json& rows, const QString& name) {
 template <typename T>
 T* shownForm() {
   T* found = nullptr;
-  waitUntil([&] {
+  return waitUntil([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && t->loaded()) found = t;
     return found != nullptr;
-  }, 10000);
-  return found;
+  }) ? found : nullptr;
 }
 
 QString pictureFile(const QTemporaryDir& dir) {
@@ -92,7 +91,7 @@ Case categoryRename(const QString& to, bool withPicture) {
             if (withPicture) {
               FakeImagePicker::install()->results = {pictureFile(dir)};
               sheet->_pickImage();
-              waitUntil([&] { return sheet->leaveState() == Held::Work; });
+              if (!waitUntil([&] { return sheet->leaveState() == Held::Work; })) return nullptr;
             }
             return sheet;
           },
@@ -151,7 +150,7 @@ Case productUnit(qint64 product, bool withPicture) {
             if (withPicture) {
               FakeImagePicker::install()->multiResults = {{pictureFile(dir)}};
               form->_pickImages();
-              waitUntil([&] { return !form->pictures().isEmpty(); });
+              if (!waitUntil([&] { return !form->pictures().isEmpty(); })) return nullptr;
             }
             return *wanted ? form : nullptr;
           },

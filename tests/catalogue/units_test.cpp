@@ -31,12 +31,11 @@ Json unitsAnswer() {
 template <typename T>
 T* topLevel(const QString& name) {
   T* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == name && w->isVisible()) found = qobject_cast<T*>(w);
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 }  // namespace
@@ -68,8 +67,7 @@ class UnitsTest : public QObject {
   // Shown, and its record loaded (an edit opens on a fresh read of the list first).
   UnitDialog* dialog() {
     UnitDialog* d = topLevel<UnitDialog>("unitDialog");
-    if (d) testutil::waitUntil([&] { return d->loaded(); });
-    return d;
+    return d && testutil::waitUntil([&] { return d->loaded(); }) ? d : nullptr;
   }
 
  private Q_SLOTS:

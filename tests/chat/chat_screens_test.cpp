@@ -61,7 +61,7 @@ QList<ClickableTile*> tiles(QWidget* root) {
 
 // Once the rows are laid out (a tile has no height before).
 void clickTile(ClickableTile* tile) {
-  waitUntil([&] { return tile->height() > 0; });
+  QVERIFY(waitUntil([&] { return tile->height() > 0; }));
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
 }
 

@@ -35,12 +35,11 @@ QList<QToolButton*> deletes(QWidget* root) { return root->findChildren<QToolButt
 
 QDialog* openDialog() {
   QDialog* found = nullptr;
-  waitUntil([&] {
+  return waitUntil([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) found = d;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 }  // namespace

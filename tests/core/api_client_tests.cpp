@@ -23,7 +23,7 @@ ApiResult run(QCoro::Task<ApiResult> task) {
   std::optional<ApiResult> out;
   auto wrapper = [](QCoro::Task<ApiResult> t, std::optional<ApiResult>* o) -> QCoro::Task<> { o->emplace(co_await std::move(t)); };
   wrapper(std::move(task), &out);
-  testutil::waitUntil([&] { return out.has_value(); }, 30000);
+  testutil::held(testutil::waitUntil([&] { return out.has_value(); }, 30000), "the request's end");
   return out.value_or(ApiResult(ApiError{ApiError::Kind::Network, 0, nullptr, QStringLiteral("test timed out")}));
 }
 
@@ -454,7 +454,7 @@ class ApiClientTest : public QObject {
     wrap(client->get("/v1/b"), &b);
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/a") == 1 && server->count("GET", "/v1/b") == 1 &&
                                              server->deferredCount() == 1; }));
-    testutil::waitUntil([] { return false; }, 100);  // let the second 401 reach the gate
+    testutil::pause(100);  // let the second 401 reach the gate
     server->release(ScriptedAnswer::json(Json{{"token", "new"}}));
     QVERIFY(testutil::waitUntil([&] { return a && b; }));
     QVERIFY(a->ok());

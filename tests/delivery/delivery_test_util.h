@@ -40,12 +40,11 @@ struct Window {
 
 inline BottomSheet* openSheet(QWidget* window) {
   BottomSheet* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (BottomSheet* s : window->findChildren<BottomSheet*>())
       if (s->isVisible()) found = s;
     return found != nullptr;
-  }, 3000);
-  return found;
+  }, 3000) ? found : nullptr;
 }
 
 inline bool noSheet(QWidget* window) {
@@ -58,12 +57,11 @@ inline bool noSheet(QWidget* window) {
 
 inline QDialog* openDialog(const QString& objectName) {
   QDialog* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == objectName) found = d;
     return found != nullptr;
-  }, 3000);
-  return found;
+  }, 3000) ? found : nullptr;
 }
 
 

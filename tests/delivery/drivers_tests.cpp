@@ -61,8 +61,7 @@ DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
   BottomSheet* sheet = openSheet(&w.widget);
   DriverForm* form = sheet ? sheet->findChild<DriverForm*>() : nullptr;
   // Its fields show once its record is in place (an edit opens on a fresh read of the list).
-  if (form) testutil::waitUntil([&] { return form->loaded(); });
-  return form;
+  return form && testutil::waitUntil([&] { return form->loaded(); }) ? form : nullptr;
 }
 }  // namespace
 
@@ -571,8 +570,7 @@ class DeliveryProofTest : public DemoBackendTest {
   static Form* openedForm(Window& w) {
     BottomSheet* sheet = openSheet(&w.widget);
     Form* form = sheet ? sheet->findChild<Form*>() : nullptr;
-    if (form) testutil::waitUntil([&] { return form->loaded(); });
-    return form;
+    return form && testutil::waitUntil([&] { return form->loaded(); }) ? form : nullptr;
   }
 
  private Q_SLOTS:

@@ -23,8 +23,7 @@ ShippingCompanyForm* openShippingForm(Window& w, ShippingCompaniesScreen** scree
   BottomSheet* sheet = openSheet(&w.widget);
   ShippingCompanyForm* form = sheet ? sheet->findChild<ShippingCompanyForm*>() : nullptr;
   // Its fields show once its record is in place (an edit opens on a fresh read of the list).
-  if (form) testutil::waitUntil([&] { return form->loaded(); });
-  return form;
+  return form && testutil::waitUntil([&] { return form->loaded(); }) ? form : nullptr;
 }
 Json twoRows() {
   return Json{{"status", true},

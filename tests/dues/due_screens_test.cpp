@@ -43,7 +43,7 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
   DueDetailsScreen* openDetails() {
     auto* screen = new DueDetailsScreen(42, QStringLiteral("أحمد الساعدي"));
     window->nav->pushPage(screen);
-    waitUntil([&] { return !screen->loading(); });
+    testutil::held(waitUntil([&] { return !screen->loading(); }));
     return screen;
   }
   bool toastSeen(const QString& text) {

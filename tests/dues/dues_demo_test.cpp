@@ -47,7 +47,7 @@ class DuesDemoBackendTest : public DemoBackendTest {
     // until the details open.
     for (int tries = 0; tries < 3 && !window.top<DueDetailsScreen>(); ++tries) {
       QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
-      waitUntil([&] { return window.top<DueDetailsScreen>() != nullptr; }, 1500);
+      testutil::pauseUntil([&] { return window.top<DueDetailsScreen>() != nullptr; }, 1500);
     }
     DueDetailsScreen* details = nullptr;
     QVERIFY(waitUntil([&] { return (details = window.top<DueDetailsScreen>()) && !details->loading(); }));

@@ -55,7 +55,7 @@ class DuesListTest : public QObject, testutil::ScreenTest<DuesListScreen, Window
   QString lastQuery() const { return loads().last().rawQuery; }
   void scrollToEnd() {
     QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
-    waitUntil([&] { return bar->maximum() > 0; });
+    QVERIFY(waitUntil([&] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
   }
 
@@ -88,7 +88,7 @@ class DuesListTest : public QObject, testutil::ScreenTest<DuesListScreen, Window
     // The finger scroller may hold a quick press back on a loaded machine: tap again until it opens.
     for (int tries = 0; tries < 3 && !window->top<DueDetailsScreen>(); ++tries) {
       QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
-      waitUntil([&] { return window->top<DueDetailsScreen>() != nullptr; }, 1500);
+      testutil::pauseUntil([&] { return window->top<DueDetailsScreen>() != nullptr; }, 1500);
     }
     QVERIFY(window->top<DueDetailsScreen>() != nullptr);
     QVERIFY(testutil::hasText(window->nav->top(), "تفاصيل أحمد"));

@@ -28,7 +28,7 @@ class CategoriesTest : public QObject, testutil::WindowTest<Window> {
     window = std::make_unique<Window>();
     auto* screen = new Screen;
     window->nav->replaceAll(screen);
-    testutil::waitUntil([&] { return !screen->loading(); });
+    testutil::held(testutil::waitUntil([&] { return !screen->loading(); }));
     return screen;
   }
 

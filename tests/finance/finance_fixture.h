@@ -45,8 +45,7 @@ inline bool answerConfirm(bool yes) {
 template <typename T>
 T* topAs(Window& w) {
   T* page = nullptr;
-  testutil::waitUntil([&] { return (page = qobject_cast<T*>(w.nav->top())) != nullptr; });
-  return page;
+  return testutil::waitUntil([&] { return (page = qobject_cast<T*>(w.nav->top())) != nullptr; }) ? page : nullptr;
 }
 
 }  // namespace financetest

@@ -35,7 +35,7 @@ class MoneyFormsTest : public QObject, testutil::WindowTest<Window> {
     auto* form = new Form(id);
     window->nav->replaceAll(new QWidget);
     window->nav->pushPage(form);
-    testutil::waitUntil([&] { return !form->loading() || form->template findChild<ErrorPanel*>()->isVisible(); });
+    testutil::held(testutil::waitUntil([&] { return !form->loading() || form->template findChild<ErrorPanel*>()->isVisible(); }));
     return form;
   }
   void save(kit::FormHost* form) { testutil::click(form->saveButton()); }

@@ -43,8 +43,9 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
   PaymentMethodForm* openForm(std::optional<Json> method) {
     screen->_openForm(std::move(method));
     PaymentMethodForm* form = nullptr;
-    testutil::waitUntil([&] { return (form = window->widget->findChild<PaymentMethodForm*>()) && form->loaded(); });
-    return form;
+    return testutil::waitUntil([&] { return (form = window->widget->findChild<PaymentMethodForm*>()) && form->loaded(); })
+               ? form
+               : nullptr;
   }
 
  private Q_SLOTS:

@@ -67,10 +67,11 @@ static GalleryRegistrar chatShots({
        ApiClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
        screen->messageField()->setPlainText(QStringLiteral("OK, order #1042 ships today"));
        testutil::click(screen->findChild<QPushButton*>(QStringLiteral("chatSend")));
-       testutil::waitUntil([&] {
-         return !screen->bubbles().isEmpty() && screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed &&
-                scrolledToEnd(screen);
-       });
+       galleryStep(testutil::waitUntil([&] {
+                     return !screen->bubbles().isEmpty() &&
+                            screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed && scrolledToEnd(screen);
+                   }),
+                   "the message fails");
        ApiClient::setBaseUrl(api);
      }},
     {QStringLiteral("chat_resent"),
@@ -89,14 +90,17 @@ static GalleryRegistrar chatShots({
        screen->messageField()->setPlainText(QStringLiteral("تم، يُشحن الطلب #1042 اليوم"));
        auto* send = screen->findChild<QPushButton*>(QStringLiteral("chatSend"));
        testutil::click(send);
-       testutil::waitUntil([&] {
-         return !screen->bubbles().isEmpty() && screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed;
-       });
+       galleryStep(testutil::waitUntil([&] {
+                     return !screen->bubbles().isEmpty() &&
+                            screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed;
+                   }),
+                   "the message fails");
        ApiClient::setBaseUrl(api);
        testutil::click(send);
-       testutil::waitUntil([&] {
-         return screen->bubbles().last()->delivery() == ChatBubble::Delivery::Sent && scrolledToEnd(screen);
-       });
+       galleryStep(testutil::waitUntil([&] {
+                     return screen->bubbles().last()->delivery() == ChatBubble::Delivery::Sent && scrolledToEnd(screen);
+                   }),
+                   "the message is sent again");
      }},
     {QStringLiteral("chat_unanswered"),
      [](GalleryContext& g) {
@@ -111,6 +115,6 @@ static GalleryRegistrar chatShots({
        const qint64 own = Preferences::instance().integer(QStringLiteral("user_id"));
        screen->onMessage(Json{{"id", 9001}, {"sender_id", own}, {"body", "تم، سنرسل الطلب اليوم"}});
        screen->bubbles().last()->setDelivery(ChatBubble::Delivery::Unknown);
-       testutil::waitUntil([&] { return scrolledToEnd(screen); });
+       galleryStep(testutil::waitUntil([&] { return scrolledToEnd(screen); }), "the conversation scrolls down");
      }},
 });

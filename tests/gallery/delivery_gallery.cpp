@@ -30,8 +30,9 @@ void heldShippingSave(GalleryContext& g) {
   if (!s) return;
   s->addButton()->click();
   ShippingCompanyForm* form = nullptr;
-  testutil::waitUntil([&] { return (form = g.window->findChild<ShippingCompanyForm*>()) && form->loaded(); }, 2000);
-  if (!form) return;
+  if (!galleryStep(testutil::waitUntil([&] { return (form = g.window->findChild<ShippingCompanyForm*>()) && form->loaded(); }),
+                   "the company's form loads"))
+    return;
   form->nameField()->setText(QStringLiteral("النقل السريع"));
   form->cityField()->setText(QStringLiteral("البصرة"));
   form->costField()->setText(QStringLiteral("5000"));
@@ -40,13 +41,14 @@ void heldShippingSave(GalleryContext& g) {
   if (!backend || !backend->setFaults({QStringLiteral("POST /v1/store/shipping-companies html")})) return;
   testutil::click(form->saveButton());
   QPointer<ShippingCompanyForm> alive(form);
-  testutil::waitUntil([&] { return !alive || (alive->outcomeUnknown() && !alive->saving()); }, 4000);
+  galleryStep(testutil::waitUntil([&] { return !alive || (alive->outcomeUnknown() && !alive->saving()); }), "the create is held");
   backend->setFaults({});
   // The held form as it stays, once the notice that came with it has gone.
-  testutil::waitUntil([&] {
-    auto* notice = g.window->findChild<QWidget*>(QStringLiteral("toastHost"));
-    return !notice || !notice->isVisible();
-  }, 4000);
+  galleryStep(testutil::waitUntil([&] {
+                auto* notice = g.window->findChild<QWidget*>(QStringLiteral("toastHost"));
+                return !notice || !notice->isVisible();
+              }),
+              "the notice goes");
 }
 
 bool orderEntryLoaded(QWidget* window) {

@@ -51,8 +51,10 @@ void typeCollection(GalleryContext& g) {
   if (!d || !d->collectButton()) return;
   testutil::click(d->collectButton());
   CollectDueScreen* c = nullptr;
-  testutil::waitUntil([&] { return (c = g.window->findChild<CollectDueScreen*>()) && c->loaded(); }, 2000);
-  if (!c || c->ticks().size() < 2) return;
+  if (!galleryStep(testutil::waitUntil([&] { return (c = g.window->findChild<CollectDueScreen*>()) && c->loaded(); }),
+                   "the collection form loads") ||
+      !galleryStep(c->ticks().size() >= 2, "two invoices to tick"))
+    return;
   testutil::click(c->ticks()[0]);
   testutil::click(c->ticks()[1]);
   c->amountFields()[0]->setText(QStringLiteral("10000"));
@@ -64,7 +66,7 @@ void editFirstCollection(GalleryContext& g) {
   DueDetailsScreen* d = details(g.window);
   if (!d) return;
   if (auto* chip = d->findChild<QPushButton*>(QStringLiteral("editCollection"))) testutil::click(chip);
-  testutil::waitUntil([&] { return g.window->findChild<EditCollectScreen*>() != nullptr; }, 2000);
+  galleryStep(testutil::waitUntil([&] { return g.window->findChild<EditCollectScreen*>() != nullptr; }), "the collection's form opens");
 }
 
 // A change of the first collection that the server holds past the client's time-out; the form is
@@ -73,23 +75,23 @@ void heldCollectionChange(GalleryContext& g) {
   kit::forgetOutcomes();  // each window's shot starts as a fresh app, remembering no earlier write
   editFirstCollection(g);
   QPointer<EditCollectScreen> edit = g.window->findChild<EditCollectScreen*>();
-  if (!edit || !testutil::waitUntil([&] { return edit && edit->loaded(); }, 4000)) return;
+  if (!galleryStep(edit && testutil::waitUntil([&] { return edit && edit->loaded(); }), "the collection's form loads")) return;
   // Less than it is (each window's shot changes it again), so the server always takes it.
   edit->amountField()->setText(QString::number(edit->amountField()->value().value_or(1000) - 100, 'f', 0));
   galleryBackend()->setFaults({QStringLiteral("PUT /v1/store/dues/collect/ hold")});
   ApiClient::setTimeouts(1500);
   testutil::click(edit->saveButton());
-  testutil::waitUntil([&] { return !edit || (edit->outcomeUnknown() && !edit->saving()); }, 10000);
+  galleryStep(testutil::waitUntil([&] { return !edit || (edit->outcomeUnknown() && !edit->saving()); }), "the change is held");
   if (edit) edit->finish(false);
   // The details read again when the form is gone, before the held change is stored.
-  testutil::waitUntil([&] { return edit.isNull(); }, 8000);
-  testutil::waitUntil([&] {
+  galleryStep(testutil::waitUntil([&] { return edit.isNull(); }), "the form closes");
+  galleryStep(testutil::waitUntil([&] {
     DueDetailsScreen* d = details(g.window);
     if (!detailsReady(g.window) || g.navigator->top() != d) return false;
     for (QWidget* note : d->findChildren<QWidget*>(QStringLiteral("collectionUnknownNote")))
       if (note->isVisible()) return true;
     return false;
-  }, 8000);
+  }), "the details mark the collection");
   galleryBackend()->endFaults();
 }
 }  // namespace
@@ -110,7 +112,11 @@ static GalleryRegistrar duesShots({
     {QStringLiteral("due_print_sheet"), openDetails(100, QStringLiteral("أحمد الساعدي")), {1280, 400}, detailsReady,
      [](GalleryContext& g) {
        if (DueDetailsScreen* d = details(g.window)) d->_openPrintPanel();
-       testutil::waitUntil([] { return false; }, 400);
+       galleryStep(testutil::waitUntil([&] {
+                     auto* panel = g.window->findChild<QWidget*>(QStringLiteral("printPanel"));
+                     return panel && panel->isVisible();
+                   }),
+                   "the print panel opens");
      }},
     {QStringLiteral("due_collect"), openDetails(106, QStringLiteral("سجاد الربيعي")), {1280, 900, 400}, detailsReady,
      typeCollection},

@@ -58,7 +58,7 @@ void failReportLoad(GalleryContext& g, bool newFilters) {
   } else {
     f->loadData();
   }
-  testutil::waitUntil([f] { return !f->list()->loading(); }, 4000);
+  galleryStep(testutil::waitUntil([f] { return !f->list()->loading(); }), "the failed load ends");
   ApiClient::setBaseUrl(live);
 }
 

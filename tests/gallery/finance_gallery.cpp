@@ -61,7 +61,7 @@ QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
   galleryBackend()->setFaults({QStringLiteral("POST /v1/store/wallets/21/credit hold")});
   ApiClient::setTimeouts(1500);
   testutil::click(d->actionButton());
-  testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }, 10000);
+  galleryStep(testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }), "the credit is held");
   galleryBackend()->endFaults();
   return d;
 }
@@ -107,7 +107,7 @@ static GalleryRegistrar financeShots({
      [](GalleryContext& g) -> QWidget* {
        auto* s = new UsersWalletsScreen;
        g.navigator->replaceAll(s, false);
-       testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000);
+       galleryStep(testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }), "the wallets load");
        return heldCredit(s);
      },
      {1280}, nullptr, nullptr, true, kLaptopSizes},
@@ -122,7 +122,7 @@ static GalleryRegistrar financeShots({
        auto* s = g.window->findChild<UserTransactionsScreen*>();
        if (!s) return;
        if (QPointer<WalletAmountDialog> d = heldCredit(s)) d->discard();
-       testutil::waitUntil([&] { return s->page()->createNote()->isVisible(); }, 4000);
+       galleryStep(testutil::waitUntil([&] { return s->page()->createNote()->isVisible(); }), "the movements say a credit may arrive");
      },
      true, kLaptopSizes},
     {QStringLiteral("finance_wallet_transactions"),
@@ -148,6 +148,6 @@ static GalleryRegistrar financeShots({
        auto* s = g.window->findChild<PaymentMethodsScreen*>();
        if (!s) return;
        s->_openForm(s->rows()[2]);
-       testutil::waitUntil([&] { return g.window->findChild<PaymentMethodForm*>() != nullptr; }, 2000);
+       galleryStep(testutil::waitUntil([&] { return g.window->findChild<PaymentMethodForm*>() != nullptr; }), "the method's form opens");
      }},
 });

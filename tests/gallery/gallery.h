@@ -55,6 +55,11 @@ inline const QList<QSize> kLaptopSizes = {{1366, 768}, {1024, 768}};
 class DemoBackend;
 DemoBackend* galleryBackend();
 
+// A step of a shot that must happen for its picture to show what the shot is named after (a sheet
+// opened, a save held, a page loaded): one that did not fails the run, naming the shot and `what`.
+// Gives `happened` back, so the shot can stop there.
+bool galleryStep(bool happened, const char* what);
+
 struct GalleryRegistrar {
   explicit GalleryRegistrar(QList<GalleryShot> shots);
 };

@@ -148,6 +148,25 @@ DemoBackend*& backendSlot() {
 
 DemoBackend* galleryBackend() { return backendSlot(); }
 
+namespace {
+QString& currentShot() {
+  static QString name;
+  return name;
+}
+int& missedSteps() {
+  static int n = 0;
+  return n;
+}
+}  // namespace
+
+bool galleryStep(bool happened, const char* what) {
+  if (!happened) {
+    ++missedSteps();
+    QTextStream(stdout) << "gallery: step missed in " << currentShot() << ": " << what << "\n";
+  }
+  return happened;
+}
+
 int main(int argc, char** argv) {
   qputenv("KESTROVA_NO_KEYCHAIN", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -190,7 +209,16 @@ int main(int argc, char** argv) {
   Preferences::instance().useFileForTests(prefsDir.filePath(QStringLiteral("prefs.ini")));
   ApiClient::setBaseUrl(backend.apiUrl());
 
-  // KESTROVA_GALLERY_TIMING set: how long each shot waited.
+  // One sign-in serves every shot: each starts from the same signed-in preferences (a sign-in costs
+  // the backend a password hash). A shot that left another token behind makes the next one sign in
+  // afresh.
+  struct Session {
+    QString token, business, user;
+  } session;
+  const QString tokenKey = QStringLiteral("token"), businessKey = QStringLiteral("business_id"),
+                userKey = QStringLiteral("user_id");
+
+  // KESTROVA_GALLERY_TIMING set: where each shot spent its time.
   const bool timing = qEnvironmentVariableIsSet("KESTROVA_GALLERY_TIMING");
   int written = 0;
   int layoutFaults = 0;
@@ -206,12 +234,26 @@ int main(int argc, char** argv) {
     for (int i = 0; i < windows.size(); ++i) {
       const int width = windows[i].width();
       const bool sized = i >= shot.widths.size();
+      QElapsedTimer shotClock;
+      shotClock.start();
       Preferences::instance().clear();
-      // Each shot is a session of its own: nothing a shot left unanswered marks the next one.
+      // Each shot is a session of its own: nothing a shot left unanswered marks the next one, and
+      // no shot's shortened time-out carries over.
       kit::forgetOutcomes();
-      if (shot.signedIn && !backend.signIn()) {
-        out << "gallery: sign-in to the demo backend failed\n";
-        return 1;
+      ApiClient::setTimeouts(0);
+      if (shot.signedIn && session.token.isEmpty()) {
+        if (!backend.signIn()) {
+          out << "gallery: sign-in to the demo backend failed\n";
+          return 1;
+        }
+        Preferences& prefs = Preferences::instance();
+        session = {prefs.text(tokenKey), prefs.text(businessKey), prefs.text(userKey)};
+      } else if (shot.signedIn) {
+        Preferences& prefs = Preferences::instance();
+        prefs.setText(tokenKey, session.token);
+        if (!session.business.isEmpty()) prefs.setText(businessKey, session.business);
+        if (!session.user.isEmpty()) prefs.setText(userKey, session.user);
+        ApiClient::getClient(true);
       }
       auto* window = new QWidget;
       window->setLayoutDirection(Qt::RightToLeft);
@@ -227,10 +269,12 @@ int main(int argc, char** argv) {
       g.navigator = nav;
       window->resize(g.width, g.height);
       window->show();
-      QWidget* target = shot.build(g);
       const QString name = QStringLiteral("%1-%2").arg(shot.name).arg(width);
+      currentShot() = name;
+      QWidget* target = shot.build(g);
       QList<QPointer<QWidget>> roots{window};
       if (target && target->window() != window) roots << target->window();
+      const qint64 setupMs = shotClock.elapsed();
       QElapsedTimer t;
       t.start();
       if (shot.ready) {
@@ -247,7 +291,7 @@ int main(int argc, char** argv) {
         quiet = waitQuiet(roots, kStableMs, kQuietCapMs) && quiet;
       }
       if (!quiet) out << "gallery: " << name << " was still moving when taken\n";
-      if (timing) out << "gallery: timing " << name << " ready " << readyMs << " ms, total " << t.elapsed() << " ms\n";
+      const qint64 takenMs = t.elapsed();
       const QString path = sized ? QStringLiteral("%1/%2-%3x%4.png").arg(outDir, shot.name).arg(width).arg(g.height)
                                  : QStringLiteral("%1/%2-%3.png").arg(outDir, shot.name).arg(width);
       // What the picture shows is also checked: text that does not fit, widgets reaching out of
@@ -273,17 +317,28 @@ int main(int argc, char** argv) {
       for (const QString& fault : faults)
         out << "gallery: layout fault in " << QFileInfo(path).completeBaseName() << ": " << fault << "\n";
       layoutFaults += int(faults.size());
+      const qint64 checkedMs = t.elapsed();
       if (testutil::grabToPng(target ? target : window, path)) {
         ++written;
         out << "gallery: " << path << "\n";
       }
-      out.flush();
+      const qint64 writtenMs = t.elapsed();
       delete window;
       clearToastHistory();
       settle(10);
+      if (shot.signedIn && Preferences::instance().text(tokenKey) != session.token) session = {};
+      if (timing)
+        out << "gallery: timing " << name << " setup " << setupMs << " ms, ready " << readyMs << " ms, quiet "
+            << takenMs - readyMs << " ms, checks " << checkedMs - takenMs << " ms, png " << writtenMs - checkedMs
+            << " ms, all " << shotClock.elapsed() << " ms\n";
+      out.flush();
     }
   }
   out << "gallery: " << written << " pictures\n";
+  if (missedSteps() > 0) {
+    out << "gallery: " << missedSteps() << " steps missed\n";
+    return 1;
+  }
   if (layoutFaults > 0) {
     out << "gallery: " << layoutFaults << " layout faults\n";
     return qEnvironmentVariableIsSet("KESTROVA_GALLERY_LAYOUT_REPORT") ? 0 : 1;

@@ -44,11 +44,10 @@ void fillEntry(GalleryContext& g) {
   s->countBox()->setCurrentIndex(3);
   Q_EMIT s->countBox()->activated(3);
   s->noteField()->setPlainText(QStringLiteral("يسدد أول كل شهر"));
-  // Show the cart, the totals and the schedule rather than the top of the form.
-  testutil::waitUntil([] { return false; }, 150);
+  // Show the cart, the totals and the schedule rather than the top of the form, once laid out.
+  testutil::settleLayouts();
   if (auto* scroll = s->findChild<QScrollArea*>(QStringLiteral("installment_form_scroll")))
     scroll->verticalScrollBar()->setValue(s->cartRows()->mapTo(scroll->widget(), QPoint()).y() + 120);
-  testutil::waitUntil([] { return false; }, 100);
 }
 
 QWidget* openList(GalleryContext& g) {
@@ -116,7 +115,7 @@ static GalleryRegistrar instalmentShots({
        auto* d = find<InstallmentDetailsScreen>(g.window);
        if (!d) return;
        d->_openPaySheet();
-       testutil::waitUntil([d] { return d->paySheet() && d->paySheet()->isVisible(); }, 2000);
+       galleryStep(testutil::waitUntil([d] { return d->paySheet() && d->paySheet()->isVisible(); }), "the pay sheet opens");
      }},
     {QStringLiteral("instalments_dashboard"), openDashboard, {1280, 900, 400}, instalmentsGalleryDashboardReady},
     {QStringLiteral("instalments_stats"), openStats, {1280, 900, 400}, statsReady},

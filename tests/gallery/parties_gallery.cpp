@@ -78,7 +78,7 @@ void editFirstParty(GalleryContext& g) {
   if (auto* b = s->findChild<QToolButton*>(QStringLiteral("optionsButton")))
     for (QAction* a : b->menu()->actions())
       if (a->text() == QStringLiteral("تعديل")) a->trigger();
-  testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }, 2000);
+  galleryStep(testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }), "the party's form opens");
 }
 
 // An update of the customer that the server holds past the client's time-out; the sheet is left
@@ -89,18 +89,21 @@ void heldCustomerUpdate(GalleryContext& g) {
   if (!details) return;
   testutil::click(details->findChild<QAbstractButton*>(QStringLiteral("editAction")));
   QPointer<CustomerForm> form;
-  if (!testutil::waitUntil([&] { return (form = g.window->findChild<CustomerForm*>()) && form->loaded(); }, 4000)) return;
+  if (!galleryStep(testutil::waitUntil([&] { return (form = g.window->findChild<CustomerForm*>()) && form->loaded(); }),
+                   "the customer's form loads"))
+    return;
   // Another city for each window's shot: the one before is stored by now.
   form->field(QStringLiteral("المدينة"))->setText(QStringLiteral("جدة %1").arg(g.width));
   galleryBackend()->setFaults({QStringLiteral("PUT /v1/store/customers/ hold")});
   ApiClient::setTimeouts(1500);
   testutil::click(form->saveButton());
-  testutil::waitUntil([&] { return !form || (form->outcomeUnknown() && !form->saving()); }, 10000);
+  galleryStep(testutil::waitUntil([&] { return !form || (form->outcomeUnknown() && !form->saving()); }), "the update is held");
   if (form) form->finish(false);
-  testutil::waitUntil([&] {
-    auto* note = details->findChild<QWidget*>(QStringLiteral("customerUnknownNote"));
-    return note && note->isVisible() && ApiClient::requestsInFlight() <= 1;
-  }, 8000);
+  galleryStep(testutil::waitUntil([&] {
+                auto* note = details->findChild<QWidget*>(QStringLiteral("customerUnknownNote"));
+                return note && note->isVisible() && ApiClient::requestsInFlight() <= 1;
+              }),
+              "the details mark the customer");
   galleryBackend()->endFaults();
 }
 }  // namespace
@@ -112,21 +115,21 @@ static GalleryRegistrar partiesShots({
        StorePartiesScreen* s = parties(g.window);
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("suppliersTab")));
-       testutil::waitUntil([&] { return partiesReady(g.window); }, 3000);
+       galleryStep(testutil::waitUntil([&] { return partiesReady(g.window); }), "the list loads again");
      }},
     {QStringLiteral("parties_search"), openParties, {1280, 900, 400}, partiesReady,
      [](GalleryContext& g) {
        StorePartiesScreen* s = parties(g.window);
        if (!s) return;
        s->searchField()->setText(QStringLiteral("ال"));
-       testutil::waitUntil([&] { return partiesReady(g.window); }, 3000);
+       galleryStep(testutil::waitUntil([&] { return partiesReady(g.window); }), "the list loads again");
      }},
     {QStringLiteral("parties_new_sheet"), openParties, {1280, 900, 400}, partiesReady,
      [](GalleryContext& g) {
        StorePartiesScreen* s = parties(g.window);
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("addAction")));
-       testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }, 2000);
+       galleryStep(testutil::waitUntil([&] { return g.window->findChild<PartyForm*>() != nullptr; }), "the party's form opens");
      },
      true, kLaptopSizes},
     {QStringLiteral("parties_edit_sheet"), openParties, {1280, 900, 400}, partiesReady, editFirstParty},
@@ -136,7 +139,7 @@ static GalleryRegistrar partiesShots({
        CustomersScreen* s = customers(g.window);
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("addButton")));
-       testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
+       galleryStep(testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }), "the customer's form opens");
      },
      true, kLaptopSizes},
     {QStringLiteral("customers_edit_sheet"), openCustomers, {1280, 900, 400}, customersReady,
@@ -144,7 +147,7 @@ static GalleryRegistrar partiesShots({
        CustomersScreen* s = customers(g.window);
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("editButton")));
-       testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
+       galleryStep(testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }), "the customer's form opens");
      }},
     {QStringLiteral("customer_details"), partiesGalleryOpenDetails, {1280, 900, 400}, nullptr, nullptr},
     {QStringLiteral("customer_details_held_update"), partiesGalleryOpenDetails, {1280, 400}, nullptr, heldCustomerUpdate, true,
@@ -154,6 +157,6 @@ static GalleryRegistrar partiesShots({
        auto* s = g.window->findChild<CustomerDetailsScreen*>();
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("editAction")));
-       testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }, 2000);
+       galleryStep(testutil::waitUntil([&] { return g.window->findChild<CustomerForm*>() != nullptr; }), "the customer's form opens");
      }},
 });

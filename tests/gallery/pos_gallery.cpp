@@ -38,10 +38,10 @@ void fillCart(GalleryContext& g) {
     const int row = shownRowWith(s, false, i);
     if (row >= 0) s->_changeQtyForProductCard(row, +1);
   }
-  testutil::waitUntil([s] { return s->state().cart.lineCount() >= 3; }, 3000);
+  galleryStep(testutil::waitUntil([s] { return s->state().cart.lineCount() >= 3; }), "three lines in the cart");
   const int first = shownRowWith(s, false, 0);
   if (first >= 0) s->_changeQtyForProductCard(first, +1);
-  testutil::waitUntil([s] { return s->state().cart.totalQty() >= 4; }, 3000);
+  galleryStep(testutil::waitUntil([s] { return s->state().cart.totalQty() >= 4; }), "a line of two");
   s->_setCustomerFromSelection(1);
   if (auto* d = testutil::findField(g.window, QStringLiteral("الخصم"))) d->setText(QStringLiteral("500"));
   if (auto* pay = testutil::findButton(g.window, QStringLiteral("دفع كامل المبلغ"))) pay->click();
@@ -55,7 +55,7 @@ void fillFullCart(GalleryContext& g) {
   for (int i = 0; i < 8; ++i) {
     const int row = shownRowWith(s, false, i);
     if (row >= 0) s->_changeQtyForProductCard(row, +1);
-    testutil::waitUntil([s, i] { return s->state().cart.lineCount() >= i + 1; }, 4000);
+    galleryStep(testutil::waitUntil([s, i] { return s->state().cart.lineCount() >= i + 1; }), "one more line in the cart");
   }
   fillCart(g);
 }
@@ -104,7 +104,8 @@ static GalleryRegistrar posShots({
        fillCart(g);
        PosSaleScreen* s = saleScreen(g.window);
        if (auto* save = testutil::findButton(g.window, QStringLiteral("حفظ الفاتورة"))) save->click();
-       testutil::waitUntil([s] { return s && s->resultDialog() && s->resultDialog()->isVisible(); }, 4000);
+       galleryStep(testutil::waitUntil([s] { return s && s->resultDialog() && s->resultDialog()->isVisible(); }),
+                   "the saved sale's dialog");
      }},
     {QStringLiteral("pos_details"),
      [](GalleryContext& g) {

@@ -55,7 +55,8 @@ void openLineSheet(GalleryContext& g) {
   PosPurchaseCreateScreen* s = entry(g.window);
   if (!s) return;
   s->_editItem(0);
-  testutil::waitUntil([s] { return s->lineSheet() && s->lineSheet()->isVisible(); }, 2000);
+  if (!galleryStep(testutil::waitUntil([s] { return s->lineSheet() && s->lineSheet()->isVisible(); }), "the line sheet opens"))
+    return;
   if (auto* batch = s->lineSheet()->findChild<QLineEdit*>(QStringLiteral("رقم الدفعة (Batch)"))) batch->setText("S-2027-01");
 }
 
@@ -64,7 +65,8 @@ void saveAndShowResult(GalleryContext& g) {
   PosPurchaseCreateScreen* s = entry(g.window);
   if (!s) return;
   s->_savePurchase();
-  testutil::waitUntil([s] { return s->resultDialog() && s->resultDialog()->isVisible() && !s->state().loading; }, 4000);
+  galleryStep(testutil::waitUntil([s] { return s->resultDialog() && s->resultDialog()->isVisible() && !s->state().loading; }),
+              "the saved purchase's dialog");
 }
 
 bool purchasesGalleryListReady(QWidget* window) {
@@ -87,7 +89,7 @@ static GalleryRegistrar purchaseShots({
        auto* l = g.window->findChild<PosPurchasesListScreen*>();
        if (!l) return;
        l->_openFilters();
-       testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }, 2000);
+       galleryStep(testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }), "the filter sheet opens");
      }},
     {QStringLiteral("purchase_create"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, purchasesGalleryFillCart,
      true, {{1366, 768}}},

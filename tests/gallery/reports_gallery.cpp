@@ -40,7 +40,7 @@ void filterToNothing(GalleryContext& g) {
   f->searchField()->setText(kNothing);
   f->fromField()->setText(QStringLiteral("2026-01-01"));
   f->filter();
-  testutil::waitUntil([f] { return !f->list()->loading(); }, 4000);
+  galleryStep(testutil::waitUntil([f] { return !f->list()->loading(); }), "the filtered list loads");
 }
 
 bool dueReady(QWidget* window) {
@@ -75,6 +75,6 @@ static GalleryRegistrar reportShots({
        if (!s) return;
        s->searchField()->setText(kNothing);
        s->_applySearch(kNothing);
-       testutil::waitUntil([s] { return !s->page()->list()->loading(); }, 4000);
+       galleryStep(testutil::waitUntil([s] { return !s->page()->list()->loading(); }), "the searched list loads");
      }},
 });

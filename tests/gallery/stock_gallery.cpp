@@ -98,25 +98,33 @@ void heldBatchAdd(GalleryContext& g) {
   auto* list = g.window->findChild<StockScreen*>();
   DemoBackend* backend = galleryBackend();
   if (!list || !backend || list->rows().empty()) return;
-  const Json product = list->rows().front();
+  // A product that holds several batches already: the counter's shots share this backend and tap
+  // products of one batch, which must not come to ask for a batch.
+  Json product = list->rows().front();
+  for (const Json& row : list->rows())
+    if (lenient::integerOrZero(json::at(row, "id")) % 3 == 2) {
+      product = row;
+      break;
+    }
   const qint64 id = lenient::integerOrZero(json::at(product, "id"));
   backend->setFaults({QStringLiteral("POST /v1/store/stocks/add-batch hold")});
   ApiClient::setTimeouts(1500);
   list->openAddBatch(product);
   AddStockBatchScreen* form = nullptr;
-  testutil::waitUntil([&] { return (form = g.window->findChild<AddStockBatchScreen*>()) && form->loaded(); }, 8000);
-  if (form) {
+  if (galleryStep(testutil::waitUntil([&] { return (form = g.window->findChild<AddStockBatchScreen*>()) && form->loaded(); }),
+                  "the batch form loads")) {
     fillBatch(g);
     // A batch of its own each time: the same values again would be asked about as already stored.
     static int shot = 0;
     testutil::findField(form, QStringLiteral("رقم الدفعة"))->setText(QStringLiteral("B-2026-1%1").arg(++shot, 2, 10, QLatin1Char('0')));
     testutil::click(form->saveButton());
     QPointer<AddStockBatchScreen> held(form);
-    testutil::waitUntil([held] { return held && held->outcomeUnknown() && !held->saving(); }, 8000);
+    galleryStep(testutil::waitUntil([held] { return held && held->outcomeUnknown() && !held->saving(); }), "the batch is held");
     if (held) held->finish(false);
   }
-  testutil::waitUntil([list, id] { return !list->loading() && kit::unknownCreateIn(stock::batchesKey(id)); }, 8000);
-  testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }, 8000);
+  galleryStep(testutil::waitUntil([list, id] { return !list->loading() && kit::unknownCreateIn(stock::batchesKey(id)); }),
+              "the list marks the product");
+  galleryStep(testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }), "the reads after it end");
   backend->endFaults();
 }
 
@@ -133,7 +141,7 @@ static GalleryRegistrar stockShots({
        auto* s = g.window->findChild<StockScreen*>();
        if (!s) return;
        testutil::click(s->findChild<QAbstractButton*>(QStringLiteral("lowStockChip")));
-       testutil::waitUntil([s] { return !s->loading(); }, 4000);
+       galleryStep(testutil::waitUntil([s] { return !s->loading(); }), "the low-stock list loads");
      }},
     {QStringLiteral("stock_in_shell"), stockInShell, {1280, 900}, loadedWithRows<StockScreen>},
     {QStringLiteral("stock_details"), pushed<StockDetailsScreen>([] { return new StockDetailsScreen(2); }),

@@ -44,8 +44,8 @@ void heldWhile(const QString& write, const std::function<void()>& act, const std
   backend->setFaults({write + QStringLiteral(" hold")});
   ApiClient::setTimeouts(kClientMs);
   act();
-  testutil::waitUntil(marked, 15000);
-  testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }, 8000);
+  galleryStep(testutil::waitUntil(marked), "the screen marks the write");
+  galleryStep(testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }), "the reads after it end");
   backend->endFaults();
 }
 
@@ -84,14 +84,18 @@ static GalleryRegistrar unknownOutcomeShots({
                  [g] {
                    testutil::click(g.window->findChild<QPushButton*>(QStringLiteral("addButton")));
                    kit::FormHost* form = nullptr;
-                   testutil::waitUntil([&] { return (form = g.navigator->findChild<kit::FormHost*>()) && form->loaded(); }, 8000);
-                   if (!form) return;
+                   if (!galleryStep(testutil::waitUntil([&] {
+                                      return (form = g.navigator->findChild<kit::FormHost*>()) && form->loaded();
+                                    }),
+                                    "the form loads"))
+                     return;
                    for (LabeledField* f : form->findChildren<LabeledField*>())
                      if (f->label() && f->label()->text().contains(QStringLiteral("اسم المخزن")))
                        testutil::typeText(f->edit(), QStringLiteral("مخزن الميناء"));
                    testutil::click(form->saveButton());
                    QPointer<kit::FormHost> held(form);
-                   testutil::waitUntil([held] { return held && held->outcomeUnknown() && !held->saving(); }, 8000);
+                   galleryStep(testutil::waitUntil([held] { return held && held->outcomeUnknown() && !held->saving(); }),
+                               "the save is held");
                    if (held) held->finish(false);
                  },
                  [page] { return page && !page->list()->loading() && page->createNote()->isVisibleTo(page); });
@@ -116,10 +120,14 @@ static GalleryRegistrar unknownOutcomeShots({
                    auto* details = new OrderDetailsScreen(id);
                    g.navigator->pushPage(details);
                    QPointer<OrderDetailsScreen> alive(details);
-                   testutil::waitUntil([alive] { return alive && !alive->loading() && alive->order(); }, 8000);
-                   if (!alive) return;
+                   if (!galleryStep(testutil::waitUntil([alive] { return alive && !alive->loading() && alive->order(); }),
+                                    "the order loads"))
+                     return;
                    alive->_saveStatus(QStringLiteral("cancelled"));
-                   testutil::waitUntil([alive] { return alive && alive->statusNote()->isVisibleTo(alive) && !alive->loading(); }, 8000);
+                   galleryStep(testutil::waitUntil([alive] {
+                                 return alive && alive->statusNote()->isVisibleTo(alive) && !alive->loading();
+                               }),
+                               "the order marks its status");
                    g.navigator->pop();
                    if (orders) orders->_loadOrders(true);
                  },

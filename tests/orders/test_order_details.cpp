@@ -31,12 +31,11 @@ const QString kDrivers = QStringLiteral("/v1/store/drivers");
 
 QDialog* openDialog(const QString& name) {
   QDialog* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 Json drivers() {
@@ -57,11 +56,10 @@ class OrderDetailsTest final : public QObject {
   AssignDriverScreen* openAssign(OrderDetailsScreen* screen) {
     testutil::click(testutil::findButton(screen, QStringLiteral("تعيين سائق")));
     AssignDriverScreen* page = nullptr;
-    testutil::waitUntil([&] {
+    return testutil::waitUntil([&] {
       page = qobject_cast<AssignDriverScreen*>(m_nav->top());
       return page && !page->loading();
-    });
-    return page;
+    }) ? page : nullptr;
   }
 
  private Q_SLOTS:
@@ -325,9 +323,10 @@ class OrderDetailsTest final : public QObject {
       {"id": 1042, "order_number": "ORD-1042", "total": 100, "created_at": "2026-12-10 14:22", "status": "assigned"},
       {"id": 1051, "order_number": "ORD-1051", "total": 80, "created_at": "2026-12-12 09:05", "status": "delivered"}])")));
     m_server->defer("POST", kStatus);
-    ApiClient::setTimeouts(1000);
     OrderDetailsScreen* screen = open();
     QVERIFY(screen);
+    // Short for the status that is held, not for the load: a loaded machine may take a second.
+    ApiClient::setTimeouts(1000);
     testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
     QDialog* dialog = openDialog("orderStatusDialog");
     QVERIFY(dialog);

@@ -79,12 +79,11 @@ class OrdersScreenTest final : public QObject {
   QComboBox* openFilterSheet(OrdersScreen* screen) {
     testutil::click(testutil::findButton(screen, QStringLiteral("فلترة")));
     QComboBox* box = nullptr;
-    testutil::waitUntil([&] {
+    return testutil::waitUntil([&] {
       for (QComboBox* b : m_nav->window()->findChildren<QComboBox*>("statusFilterBox"))
         if (b->isVisible()) box = b;
       return box != nullptr;
-    });
-    return box;
+    }) ? box : nullptr;
   }
   // Pages of ten rows, three pages in all, answered by the page asked for.
   void serveThreePages() {

@@ -42,8 +42,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
   CustomerForm* sheet() { return window->widget->findChild<CustomerForm*>(); }
   CustomerForm* waitSheet() {
     CustomerForm* form = nullptr;
-    waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); });
-    return form;
+    return waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); }) ? form : nullptr;
   }
 
  private Q_SLOTS:
@@ -219,8 +218,9 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     const auto openCard = [&](const QString& name) -> CustomerDetailsScreen* {
       for (QLabel* label : screen->findChildren<QLabel*>("cardName"))
         if (label->text() == name) QTest::mouseClick(label, Qt::LeftButton);
-      waitUntil([&] { return qobject_cast<CustomerDetailsScreen*>(window->nav->top()) != nullptr; });
-      return qobject_cast<CustomerDetailsScreen*>(window->nav->top());
+      CustomerDetailsScreen* details = nullptr;
+      return waitUntil([&] { return (details = qobject_cast<CustomerDetailsScreen*>(window->nav->top())) != nullptr; }) ? details
+                                                                                                                    : nullptr;
     };
     auto* details = openCard("سارة الكبيسي");
     QVERIFY(details);
@@ -275,8 +275,9 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
   }
   CustomerForm* waitLoadedSheet() {
     CustomerForm* form = nullptr;
-    waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible() && form->loaded(); });
-    return form;
+    return waitUntil([&] { return (form = window->widget->findChild<CustomerForm*>()) && form->isVisible() && form->loaded(); })
+               ? form
+               : nullptr;
   }
   void cleanup() {
     window.reset();

@@ -90,7 +90,7 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     for (int i = 0; i < 5 && screen->rows().size() < 13; ++i) {
       QScrollBar* bar = screen->page()->scrollArea()->verticalScrollBar();
       bar->setValue(bar->maximum());
-      waitUntil([&] { return !screen->loadingMore() && screen->rows().size() >= 13; }, 3000);
+      testutil::pauseUntil([&] { return !screen->loadingMore() && screen->rows().size() >= 13; }, 3000);
     }
     QCOMPARE(int(screen->rows().size()), 13);
     QVERIFY(testutil::hasText(screen, "المديونية: 85000.00"));

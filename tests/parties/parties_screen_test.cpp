@@ -57,8 +57,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     if (card.isEmpty()) testutil::click(screen->findChild<QAbstractButton*>("addAction"));
     else trigger(screen, card, "تعديل");
     PartyForm* form = nullptr;
-    waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); });
-    return form;
+    return waitUntil([&] { return (form = sheet()) && form->isVisible() && form->loaded(); }) ? form : nullptr;
   }
   void typeInto(PartyForm* form, const QString& label, const QString& text) {
     QLineEdit* edit = testutil::findField(form, label);

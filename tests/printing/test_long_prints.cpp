@@ -78,7 +78,8 @@ struct SaleScreen {
   QString print() {
     testutil::clearToasts();
     testutil::click(screen->printButton());
-    testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !screen->printing(); });
+    testutil::held(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !screen->printing(); }),
+                   "the print's notice");
     return testutil::toastTexts().value(0);
   }
 };

@@ -101,12 +101,13 @@ class PurchaseDemoTest : public DemoBackendTest {
     const auto fill = [&]() -> PosPurchaseCreateScreen* {
       click(findButton(&window, "فاتورة جديدة"));
       PosPurchaseCreateScreen* entry = nullptr;
-      waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }, 10000);
-      if (!entry || entry->state().config.products.size() < 5) return nullptr;
+      if (!waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }) ||
+          entry->state().config.products.size() < 7)
+        return nullptr;
       click(findButton(&window, "Scan Barcode"));
-      waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); });
+      if (!waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); })) return nullptr;
       FakeBarcodeScanner::last()->captureText(entry->state().config.products[6].code);
-      waitUntil([&] { return entry->state().cart.lineCount() == 1; });
+      if (!waitUntil([&] { return entry->state().cart.lineCount() == 1; })) return nullptr;
       entry->paidField()->setText(QStringLiteral("700"));
       return entry;
     };

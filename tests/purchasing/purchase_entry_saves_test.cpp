@@ -31,7 +31,7 @@ void press(QAbstractButton* b) {
 PosPurchaseCreateScreen* openLoaded(Fixture& f) {
   auto* screen = new PosPurchaseCreateScreen;
   f.window->pushPage(screen);
-  waitUntil([&] { return !screen->state().loading; });
+  testutil::held(waitUntil([&] { return !screen->state().loading; }));
   return screen;
 }
 

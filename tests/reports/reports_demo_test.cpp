@@ -96,7 +96,7 @@ class ReportsDemoTest : public DemoBackendTest {
     QNetworkAccessManager net;
     const auto fetch = [&net](const QUrl& url) {
       QNetworkReply* reply = net.get(QNetworkRequest(url));
-      waitUntil([reply] { return reply->isFinished(); });
+      testutil::held(waitUntil([reply] { return reply->isFinished(); }), "the page's answer");
       const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       reply->deleteLater();
       return status;

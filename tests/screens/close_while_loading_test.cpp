@@ -1,7 +1,9 @@
 // Every screen is closed while its first answers are still out, then the answers arrive: the
 // screens the shell opens by key, and the screens other screens push with an id or a record. A
 // screen that touches itself after the close is a use-after-free, which the sanitizer build
-// reports (the test program then aborts naming the screen it was on).
+// reports (the test program then aborts naming the screen it was on). A closed screen that acts on
+// an answer through what outlives it (a notice or a dialog in the window, a page pushed, a request
+// sent) fails the row that closed it.
 
 #include "core/api_client.h"
 #include "features/chat/customer_chat_screen.h"
@@ -40,6 +42,7 @@
 #include "support/widget_helpers.h"
 #include "ui/navigator.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <algorithm>
 #include <QTest>
@@ -159,19 +162,28 @@ class CloseWhileLoadingTest : public QObject {
     const bool asked = testutil::waitUntil([&] { return server.deferredCount() > 0; }, quiet ? 300 : 10000);
     QVERIFY2(asked || quiet, "the screen asked for nothing before it closed");
     QVERIFY2(!(asked && quiet), "a screen listed as loading nothing asked for something: take it off the list");
-    QTest::qWait(50);
-    window->replaceAll(new QWidget);
+    testutil::pause(50);  // what the screen sends right after its first request goes too
+    auto* placeholder = new QWidget;
+    window->replaceAll(placeholder);
     // The closed screen is deleted before any of its answers arrives.
     QVERIFY2(testutil::waitUntil([&] { return screen.isNull(); }, 10000), "the closed screen is still alive");
+    const qsizetype sent = server.requests().size();
+    const QStringList notices = testutil::toastTexts();
     const ScriptedAnswer answer = succeeds ? ScriptedAnswer::json(successAnswer(shape))
                                            : ScriptedAnswer::json(Json{{"status", false}, {"message", "refused"}}, 500);
     server.releaseAll(answer);
     server.holdAll(false);
-    // Answers and anything they trigger (further requests are answered "not scripted").
-    testutil::waitUntil([] { return ApiClient::requestsInFlight() == 0; }, 10000);
-    testutil::waitUntil([] { return false; }, 100);
-    server.releaseAll(answer);
-    testutil::waitUntil([] { return false; }, 100);
+    // Every answer reaches the app and is handled within this row, with whatever it sets off.
+    QVERIFY2(testutil::answersHandled(server, 10000), "the answers were not all handled");
+    // Nothing acted on them: no request, no notice, no dialog, the window still on its new page.
+    QStringList after;
+    for (const RecordedRequest& r : server.requests().mid(sent)) after << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+    QCOMPARE(after, QStringList());
+    QCOMPARE(testutil::toastTexts(), notices);
+    for (QWidget* top : QApplication::topLevelWidgets())
+      QVERIFY2(top == window.get() || !top->isVisible(), qPrintable(QStringLiteral("a window opened: %1").arg(top->metaObject()->className())));
+    QCOMPARE(window->depth(), 1);
+    QCOMPARE(window->top(), placeholder);
   }
 
  private Q_SLOTS:

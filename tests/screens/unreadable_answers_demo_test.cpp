@@ -37,19 +37,18 @@ Json fetch(const QString& path) {
     *finished = true;
   };
   run(path, &out, &done);
-  testutil::waitUntil([&] { return done; }, 10000);
+  testutil::held(testutil::waitUntil([&] { return done; }), "the read");
   return out;
 }
 
 template <typename T>
 T* shown() {
   T* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 }  // namespace
 

@@ -91,12 +91,11 @@ using testutil::shownOne;
 
 QDialog* dialogNamed(const QString& name) {
   QDialog* found = nullptr;
-  waitUntil([&] {
+  return waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 // The warned question of a write whose answer never came, answered "إلغاء".
@@ -267,8 +266,8 @@ Road createRoad(Way way, Scene* s) {
       case Way::Check: click(f->checkButton()); break;
     }
     // A way out may ask before what was sent goes with the form; the user lets it go.
-    waitUntil([f] { return !f || !f->isVisible() || testutil::visibleConfirm(); }, 8000);
-    if (f && testutil::visibleConfirm()) testutil::answerConfirm(QStringLiteral("تجاهل"));
+    testutil::pauseUntil([f] { return !f || !f->isVisible() || testutil::visibleConfirm(); }, 8000);
+    if (f && testutil::visibleConfirm() && !testutil::answerConfirm(QStringLiteral("تجاهل"))) return false;
     return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
   };
   r.held = [list, name] { return countNamed(rowsAt(list.path), list.nameKey, name); };
@@ -683,8 +682,8 @@ bool leaveBy(QWidget* page, const QString& answer) {
   auto* back = page ? page->findChild<QAbstractButton*>(QStringLiteral("appBarBack")) : nullptr;
   if (!back) return false;
   click(back);
-  waitUntil([p] { return !p || !p->isVisible() || testutil::visibleConfirm(); }, 10000);
-  if (p && testutil::visibleConfirm()) testutil::answerConfirm(answer);
+  testutil::pauseUntil([p] { return !p || !p->isVisible() || testutil::visibleConfirm(); }, 10000);
+  if (p && testutil::visibleConfirm() && !testutil::answerConfirm(answer)) return false;
   return waitUntil([p] { return !p || !p->isVisible(); }, 10000);
 }
 

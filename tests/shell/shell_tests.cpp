@@ -92,12 +92,11 @@ struct ShellFixture {
   template <typename T>
   T* waitDialog() {
     T* d = nullptr;
-    waitUntil([&] {
+    return waitUntil([&] {
       for (T* c : shell->findChildren<T*>())
         if (c->isVisible()) d = c;
       return d != nullptr;
-    });
-    return d;
+    }) ? d : nullptr;
   }
 };
 

@@ -96,8 +96,7 @@ class StockHeldBatchTest : public DemoBackendTest {
     const auto addBatch = [&](const QString& number) -> AddStockBatchScreen* {
       list->openAddBatch(product);
       AddStockBatchScreen* form = nullptr;
-      waitUntil([&] { return (form = qobject_cast<AddStockBatchScreen*>(window.top())) && form->loaded(); }, 10000);
-      if (!form) return nullptr;
+      if (!waitUntil([&] { return (form = qobject_cast<AddStockBatchScreen*>(window.top())) && form->loaded(); })) return nullptr;
       testutil::choose(form->warehouseField()->box(), 1);
       testutil::findField(form, "رقم الدفعة")->setText(number);
       testutil::findField(form, "الكمية")->setText("3");

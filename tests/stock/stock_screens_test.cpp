@@ -61,8 +61,7 @@ class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> 
   int loads() { return server->count("GET", "/v1/store/stocks"); }
   QString figure(const QString& name) { return screen->findChild<QLabel*>(name)->text(); }
   QWidget* pushed() {
-    testutil::waitUntil([&] { return window->nav->top() != screen; });
-    return window->nav->top();
+    return testutil::waitUntil([&] { return window->nav->top() != screen; }) ? window->nav->top() : nullptr;
   }
 
  private Q_SLOTS:
@@ -261,12 +260,12 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
   Screen* open(Screen* screen) {
     window = std::make_unique<Window>();
     window->nav->replaceAll(screen);
-    testutil::waitUntil([&] { return !screen->loading(); });
+    testutil::held(testutil::waitUntil([&] { return !screen->loading(); }));
     return screen;
   }
   template <typename Form>
   Form* pushedForm(QWidget* screen) {
-    testutil::waitUntil([&] { return window->nav->top() != screen; });
+    if (!testutil::held(testutil::waitUntil([&] { return window->nav->top() != screen; }))) return nullptr;
     auto* form = qobject_cast<Form*>(window->nav->top());
     // Loaded, or its load failed and the retry panel stands in for the body.
     auto settled = [form] {

@@ -45,7 +45,7 @@ std::optional<qint64> profileBranch() {
     done = true;
   };
   run();
-  testutil::waitUntil([&] { return done; });
+  testutil::held(testutil::waitUntil([&] { return done; }), "the profile read");
   return id;
 }
 
@@ -67,7 +67,7 @@ Json serverRow(const QString& path, qint64 id) {
     done = true;
   };
   run();
-  testutil::waitUntil([&] { return done; });
+  testutil::held(testutil::waitUntil([&] { return done; }), "the list read");
   return row;
 }
 bool serverFlag(const QString& path, qint64 id, const char* key) { return lenient::flag(json::at(serverRow(path, id), key)); }
@@ -102,7 +102,7 @@ template <typename Screen>
 Screen* loaded(testutil::PageWindow& window) {
   auto* screen = new Screen;
   window.nav->replaceAll(screen);
-  testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); });
+  testutil::held(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
   return screen;
 }
 }  // namespace
@@ -277,12 +277,12 @@ class StoreAdminDemoTest : public QObject {
       if (!button) return nullptr;
       testutil::click(button);
       QPointer<kit::FormHost> form;
-      testutil::waitUntil([&] {
-        for (QWidget* w : QApplication::allWidgets())
-          if (auto* f = qobject_cast<kit::FormHost*>(w); f && f->isVisible() && f->loaded()) form = f;
-        return form != nullptr;
-      });
-      if (!form) return nullptr;
+      if (!testutil::waitUntil([&] {
+            for (QWidget* w : QApplication::allWidgets())
+              if (auto* f = qobject_cast<kit::FormHost*>(w); f && f->isVisible() && f->loaded()) form = f;
+            return form != nullptr;
+          }))
+        return nullptr;
       QLineEdit* field = form->findChild<QLineEdit*>(QStringLiteral("العنوان"));
       field->selectAll();
       testutil::typeText(field, changed);

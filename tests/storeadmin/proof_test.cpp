@@ -28,7 +28,7 @@ template <typename Screen>
 Screen* shownList(Window& window) {
   auto* screen = new Screen;
   window.nav->replaceAll(screen);
-  testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }, 10000);
+  testutil::held(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
   return screen;
 }
 
@@ -59,8 +59,8 @@ Case vatGroup() {
             auto* screen = shownList<VatsScreen>(window);
             if (!trigger(screen, "ضريبة المشروبات المجمعة", "تعديل")) return nullptr;
             VatFormScreen* form = nullptr;
-            testutil::waitUntil([&] { return (form = qobject_cast<VatFormScreen*>(window.nav->top())) && form->loaded(); });
-            if (!form) return nullptr;
+            if (!testutil::waitUntil([&] { return (form = qobject_cast<VatFormScreen*>(window.nav->top())) && form->loaded(); }))
+              return nullptr;
             // A third member, ticked after the two the group has.
             for (QCheckBox* box : form->findChildren<QCheckBox*>(QStringLiteral("singleTick")))
               if (box->accessibleName() == QStringLiteral("ضريبة مخفضة") && !box->isChecked()) box->click();
@@ -73,8 +73,9 @@ Case branchRename() {
             auto* screen = shownList<BranchesScreen>(window);
             if (!trigger(screen, "فرع الدمام", "تعديل")) return nullptr;
             BranchFormScreen* form = nullptr;
-            testutil::waitUntil([&] { return (form = qobject_cast<BranchFormScreen*>(window.nav->top())) && form->loaded(); });
-            if (form) testutil::findField(form, "اسم الفرع")->setText(QStringLiteral("فرع الدمام الجديد"));
+            if (!testutil::waitUntil([&] { return (form = qobject_cast<BranchFormScreen*>(window.nav->top())) && form->loaded(); }))
+              return nullptr;
+            testutil::findField(form, "اسم الفرع")->setText(QStringLiteral("فرع الدمام الجديد"));
             return form;
           }};
 }

@@ -17,12 +17,11 @@ inline QString body(const RecordedRequest& r) { return QString::fromUtf8(r.body)
 template <typename Form>
 Form* openForm() {
   Form* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* f = qobject_cast<Form*>(w); f && f->isVisible() && f->loaded()) found = f;
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 // A small PNG on disk (a picked picture).

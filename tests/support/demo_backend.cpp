@@ -108,13 +108,7 @@ QCoro::Task<> signInTask(QString email, QString password, bool* done, bool* ok) 
 bool DemoBackend::signIn(const QString& email, const QString& password) {
   bool done = false, ok = false;
   signInTask(email, password, &done, &ok);
-  QElapsedTimer t;
-  t.start();
-  while (!done && t.elapsed() < kAnswerMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return ok;
+  return testutil::waitUntil([&] { return done; }, kAnswerMs) && ok;
 }
 
 bool DemoBackend::signInAfresh() {
@@ -136,9 +130,7 @@ bool sendSwitch(const QUrl& base, const QString& path, const QByteArray& method,
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
-  QElapsedTimer t;
-  t.start();
-  while (!reply->isFinished() && t.elapsed() < kAnswerMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  testutil::pauseUntil([reply] { return reply->isFinished(); }, kAnswerMs);  // read just below
   const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
   if (ok && answer) *answer = reply->readAll();
   reply->deleteLater();

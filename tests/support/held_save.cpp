@@ -6,6 +6,7 @@
 #include "ui/kit/unknown_outcome.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 

@@ -1,4 +1,5 @@
 #include "support/test_server.h"
+#include "support/widget_helpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -173,14 +174,7 @@ QStringList TestServer::writesFrom(qsizetype from) const {
 }
 
 bool TestServer::waitFor(const QByteArray& method, const QString& path, int n, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (count(method, path) < n) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
+  return testutil::waitUntil([&] { return count(method, path) >= n; }, timeoutMs);
 }
 
 QString TestServer::relative(const QString& path) const {

@@ -26,8 +26,13 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 namespace testutil {
+
+namespace {
+constexpr int kTickMs = 5;
+}  // namespace
 
 void resetApp(TestServer* server) {
   static QTemporaryDir dir;
@@ -49,14 +54,26 @@ std::unique_ptr<TestServer> freshServer() {
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   QElapsedTimer t;
   t.start();
+  // The loop sleeps until an event comes, and a short tick wakes it for what changes without one
+  // (a worker thread's state): a wait costs next to no processor time, which the programs running
+  // beside it on a two-core machine need.
+  QTimer tick;
+  tick.start(kTickMs);
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // As the application's own loop (and QTest::qWait) would, run deleteLater()s too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(1);
   }
   return true;
+}
+
+void pauseUntil(const std::function<bool()>& pred, int timeoutMs) { (void)waitUntil(pred, timeoutMs); }
+
+void pause(int ms) { (void)waitUntil([] { return false; }, ms); }
+
+bool held(bool result, const char* what, std::source_location where) {
+  return QTest::qVerify(result, what, "did not happen in time", where.file_name(), int(where.line()));
 }
 
 bool answersHandled(int timeoutMs) {
@@ -106,7 +123,7 @@ QDialog* visibleConfirm() {
 
 QDialog* waitConfirm(int timeoutMs) {
   QDialog* found = nullptr;
-  waitUntil([&] { return (found = visibleConfirm()) != nullptr; }, timeoutMs);
+  pauseUntil([&] { return (found = visibleConfirm()) != nullptr; }, timeoutMs);
   return found;
 }
 
@@ -179,7 +196,7 @@ void choose(QComboBox* box, int index) {
   const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
   view->setCurrentIndex(entry);
   QTest::keyClick(view, Qt::Key_Return);
-  waitUntil([view] { return !view->isVisible(); }, 2000);
+  QVERIFY(waitUntil([view] { return !view->isVisible(); }));
   QCoreApplication::processEvents();
 }
 
@@ -294,7 +311,7 @@ QStringList sidewaysScrollBars(QWidget* root) {
 
 QWidget* shownConfirm(int timeoutMs) {
   QWidget* shown = nullptr;
-  waitUntil(
+  pauseUntil(
       [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
           if (w->isVisible() && w->objectName() == QLatin1String("confirmDialog")) shown = w;
@@ -312,8 +329,7 @@ bool answerConfirm(const QString& button, int timeoutMs) {
   click(b);
   // The dialog is deleted once its answer has reached whoever asked: then the answer is in effect.
   if (!waitUntil([&] { return !gone || !gone->isVisible(); })) return false;
-  waitUntil([&] { return !gone; });
-  return true;
+  return waitUntil([&] { return !gone; });
 }
 
 }  // namespace testutil

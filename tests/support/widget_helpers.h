@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QtTest>
 #include <memory>
+#include <source_location>
 
 #include "support/wait_time.h"
 
@@ -25,14 +26,25 @@ namespace testutil {
 void resetApp(TestServer* server = nullptr);
 // A new loopback server the app talks to, with fresh settings (resetApp).
 std::unique_ptr<TestServer> freshServer();
-// Processes events until `pred` holds or the time runs out.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
+// Processes events until `pred` holds or the time runs out; false when it ran out. What follows a
+// wait relies on its condition, so its result is read: QVERIFY(waitUntil(...)), or `held` in a
+// helper that returns a value. The two ways below are for waits whose outcome is left on purpose.
+[[nodiscard]] bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
+// Processes events until `pred` holds or the time runs out, for a step whose outcome the test
+// reads by other means right after (a tap tried again, a question that may or may not come).
+void pauseUntil(const std::function<bool()>& pred, int timeoutMs);
+// Processes events for `ms`: a fixed pause, only where the test then shows that nothing followed
+// (no request went, no dialog opened, nothing touched a closed screen).
+void pause(int ms);
+// For a helper that returns a value, where QVERIFY cannot be used: a wait (or step) that did not
+// hold fails the running test at the caller's line. Gives `result` back.
+bool held(bool result, const char* what = "the wait", std::source_location where = std::source_location::current());
 
 // The shown widget of type T (the last one found), once one shows; nullptr when none does.
 template <typename T>
 T* shownOne(int timeoutMs = kWaitMs) {
   T* found = nullptr;
-  waitUntil([&] {
+  pauseUntil([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
     return found != nullptr;
@@ -40,15 +52,15 @@ T* shownOne(int timeoutMs = kWaitMs) {
   return found;
 }
 // Every request of the app answered and its answer handled (none may be held by the server).
-bool answersHandled(int timeoutMs = kWaitMs);
+[[nodiscard]] bool answersHandled(int timeoutMs = kWaitMs);
 // The same once `server` holds nothing back either, and with what the answers posted run: after
 // a screen closed with its answers held, they have reached it and whatever it did with them is done.
-bool answersHandled(const TestServer& server, int timeoutMs = kWaitMs);
+[[nodiscard]] bool answersHandled(const TestServer& server, int timeoutMs = kWaitMs);
 // Runs what is waiting to be laid out, and what that posts in turn, however slowly the machine
 // goes: geometry read next is the settled one.
 void settleLayouts();
 // Scrolls `area` to its end, again whenever its range grows (rows laid out late), until `done`.
-bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs = kWaitMs);
+[[nodiscard]] bool scrollToEndUntil(QAbstractScrollArea* area, const std::function<bool()>& done, int timeoutMs = kWaitMs);
 // First visible button / label / field under `root` whose text contains `text`.
 QAbstractButton* findButton(QWidget* root, const QString& text);
 QLabel* findLabel(QWidget* root, const QString& text);

@@ -47,12 +47,11 @@ QCoro::Task<> pickInto(Picked* out, QWidget* host, QDate initial) {
 
 QDialog* shownPicker() {
   QDialog* found = nullptr;
-  testutil::waitUntil([&] {
+  return testutil::waitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == QLatin1String("date_picker_dialog") && w->isVisible()) found = qobject_cast<QDialog*>(w);
     return found != nullptr;
-  });
-  return found;
+  }) ? found : nullptr;
 }
 
 QImage shot(QWidget* w) {

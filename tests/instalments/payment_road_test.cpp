@@ -144,6 +144,9 @@ class PaymentRoadTest : public QObject {
 
   void paySheetChecks() {
     Fixture f;
+    // The load, the read just before the payment goes (what proves it is counted against), then a
+    // load with nothing left.
+    f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(250)));
     f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(250)));
     f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(0)));
     f.server.onJson("POST", "/v1/store/installments/pay", Json{{"status", false}, {"message", "المبلغ أكبر من المتبقي"}});
@@ -177,7 +180,7 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(f.window->top(), one);
     // Nothing left: no sheet.
     one->_load();
-    QVERIFY(waitUntil([&] { return !one->loading() && f.server.count("GET", "/v1/store/installments/8") == 2; }));
+    QVERIFY(waitUntil([&] { return !one->loading() && f.server.count("GET", "/v1/store/installments/8") == 3; }));
     one->payButton()->click();
     QVERIFY(toastShown(QStringLiteral("لا يوجد مبلغ متبقي")));
     QVERIFY(!one->paySheet());

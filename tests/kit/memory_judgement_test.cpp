@@ -179,7 +179,8 @@ class MemoryJudgementTest : public QObject {
     }
     // The earlier write was read before anything was decided, never after.
     QVERIFY(server->count("GET", kSetting) >= 2);
-    QVERIFY(!kit::unknownAt(kSetting));
+    // One still unknown stays remembered: the later write's answer says nothing of it.
+    QCOMPARE(kit::unknownAt(kSetting), !landed);
   }
 
   // The same payment asked about once the first is found stored: "إلغاء" sends nothing.

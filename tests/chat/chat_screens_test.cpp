@@ -364,7 +364,8 @@ class ChatScreensTest : public QObject {
 
   // The server broadcasts a sent message back on the channel. The echo takes the place of the
   // bubble added at the send (its id and time), whether it comes before or after the send's
-  // answer; two identical texts stay two messages, each replaced by its own echo.
+  // answer; two identical texts stay two messages (the second goes once the first is answered),
+  // each replaced by its own echo.
   void ownEchoReplacesTheSentMessage_data() {
     QTest::addColumn<bool>("echoFirst");
     QTest::newRow("echo before the answer") << true;
@@ -380,29 +381,47 @@ class ChatScreensTest : public QObject {
       chat->messageField()->setPlainText("تم");
       testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
     }
-    QVERIFY(waitUntil([&] { return server->deferredCount() == 2; }));
-    const auto answerSends = [&] {
-      server->releaseAll(ScriptedAnswer::json({{"status", true}}));
-      QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 3));
-      for (ChatBubble* b : chat->bubbles().mid(0, 2)) QCOMPARE(b->delivery(), ChatBubble::Delivery::Sent);
-    };
-    if (!echoFirst) answerSends();
-    if (QTest::currentTestFailed()) return;
     const auto echo = [](int id, int sender, const char* at) {
       return Json{{"id", id}, {"sender_id", sender}, {"body", "تم"}, {"created_at", at}};
     };
-
-    chat->onMessage(echo(501, 7, "2024-05-01 09:15:00"));
-    QCOMPARE(chat->bubbles().size(), 2);
-    QCOMPARE(chat->messages().at(0).dump(),
-             std::string(R"({"id":501,"sender_id":7,"body":"تم","image":null,"created_at":"2024-05-01 09:15:00"})"));
-    QCOMPARE(chat->bubbles().at(0)->time(), QStringLiteral("09:15"));
-    QVERIFY(!chat->messages().at(1).contains("id"));  // the second still waits for its echo
-    chat->onMessage(echo(502, 7, "2024-05-01 09:16:00"));
-    QCOMPARE(chat->bubbles().size(), 2);
-    QCOMPARE(chat->messages().at(1)["id"], Json(502));
-    QCOMPARE(chat->bubbles().at(1)->time(), QStringLiteral("09:16"));
-    QVERIFY(chat->bubbles().at(1)->isOwn());
+    // The answer to the send out now; each is followed by a read mark.
+    const auto answerSend = [&](int sent) {
+      QVERIFY(waitUntil([&] { return server->deferredCount() == 1 && server->count("POST", "/v1/store/chats/11/send") == sent; }));
+      server->release(ScriptedAnswer::json({{"status", true}}));
+      QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 1 + sent));
+      QCOMPARE(chat->bubbles().at(sent - 1)->delivery(), ChatBubble::Delivery::Sent);
+    };
+    // The first echo, in place of the first bubble; the second waits for its own.
+    const auto firstEcho = [&] {
+      chat->onMessage(echo(501, 7, "2024-05-01 09:15:00"));
+      QCOMPARE(chat->bubbles().size(), 2);
+      QCOMPARE(chat->messages().at(0).dump(),
+               std::string(R"({"id":501,"sender_id":7,"body":"تم","image":null,"created_at":"2024-05-01 09:15:00"})"));
+      QCOMPARE(chat->bubbles().at(0)->time(), QStringLiteral("09:15"));
+      QVERIFY(!chat->messages().at(1).contains("id"));
+    };
+    const auto secondEcho = [&] {
+      chat->onMessage(echo(502, 7, "2024-05-01 09:16:00"));
+      QCOMPARE(chat->bubbles().size(), 2);
+      QCOMPARE(chat->messages().at(1)["id"], Json(502));
+      QCOMPARE(chat->bubbles().at(1)->time(), QStringLiteral("09:16"));
+      QVERIFY(chat->bubbles().at(1)->isOwn());
+    };
+    if (echoFirst) {
+      // Each echo before its send's answer (the second is sent once the first is answered).
+      QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+      firstEcho();
+      answerSend(1);
+      QVERIFY(waitUntil([&] { return server->count("POST", "/v1/store/chats/11/send") == 2; }));
+      secondEcho();
+      answerSend(2);
+    } else {
+      answerSend(1);
+      answerSend(2);
+      firstEcho();
+      secondEcho();
+    }
+    if (QTest::currentTestFailed()) return;
 
     // Nothing sent from here is left to replace: the same text written elsewhere, and the
     // customer's, are appended.
@@ -410,7 +429,6 @@ class ChatScreensTest : public QObject {
     chat->onMessage(echo(504, 101, "2024-05-01 09:18:00"));
     QCOMPARE(chat->bubbles().size(), 4);
     QVERIFY(chat->bubbles().at(2)->isOwn() && !chat->bubbles().at(3)->isOwn());
-    if (echoFirst) answerSends();
     QCOMPARE(chat->messages().size(), 4u);
   }
 
@@ -499,10 +517,12 @@ class ChatScreensTest : public QObject {
     ApiClient::setTimeouts(1000);
     CustomerChatScreen* chat = openChat();
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
-    if (row == "stored") history.push_back(mine);  // stored while its answer is held
     chat->messageField()->setPlainText("مرحبا");
     testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
     if (row == "stored") {
+      // Stored while its answer is held (after the read of the history made just before it went).
+      QVERIFY(server->waitFor("POST", send));
+      history.push_back(mine);
       QVERIFY(waitUntil([&] { return server->count("POST", "/v1/store/chats/11/read") == 2; }, 10000));
       QCOMPARE(chat->bubbles().size(), 2);
       QCOMPARE(chat->bubbles().at(1)->delivery(), ChatBubble::Delivery::Sent);

@@ -316,8 +316,9 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(pressAndAnswer(kit::unknown::sendAgain()));
     QVERIFY(toastSeen("مكرر"));
     QCOMPARE(server->count("POST", kCollect), 2);
-    // An answered refusal leaves no doubt: the next press goes without asking.
-    click(collect->saveButton());
+    // The refusal answers the second request only: the first, unanswered, may still arrive, so the
+    // next press asks again before it goes.
+    QVERIFY(pressAndAnswer(kit::unknown::sendAgain()));
     QVERIFY(server->waitFor("POST", kCollect, 3));
   }
 

@@ -11,6 +11,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "core/api_client.h"
 #include "ui/tap_frame.h"
 
@@ -144,6 +145,9 @@ class PaymentRoadTest : public QObject {
 
   void paySheetChecks() {
     Fixture f;
+    // The load, the read just before the payment goes (what proves it is counted against), then a
+    // load with nothing left.
+    f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(250)));
     f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(250)));
     f.server.on("GET", "/v1/store/installments/8", ScriptedAnswer::json(instalment(0)));
     f.server.onJson("POST", "/v1/store/installments/pay", Json{{"status", false}, {"message", "المبلغ أكبر من المتبقي"}});
@@ -177,7 +181,7 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(f.window->top(), one);
     // Nothing left: no sheet.
     one->_load();
-    QVERIFY(waitUntil([&] { return !one->loading() && f.server.count("GET", "/v1/store/installments/8") == 2; }));
+    QVERIFY(waitUntil([&] { return !one->loading() && f.server.count("GET", "/v1/store/installments/8") == 3; }));
     one->payButton()->click();
     QVERIFY(toastShown(QStringLiteral("لا يوجد مبلغ متبقي")));
     QVERIFY(!one->paySheet());
@@ -254,6 +258,32 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0].body, QByteArray(R"({"id":8,"amount":50.0,"note":null})"));
     QCOMPARE(sent[1].body, sent[0].body);
+  }
+
+  // A payment is counted against a read made just before it went: one of the same amount that
+  // another till made after this screen loaded is no proof of it.
+  void paymentProvenAgainstAReadJustBefore() {
+    Fixture f;
+    ApiClient::setTimeouts(2000);
+    int reads = 0;
+    f.server.onHandler("GET", "/v1/store/installments/8", [&reads](const RecordedRequest&) {
+      Json r = instalment(250);
+      if (++reads > 1) r["data"]["payments"].push_back(Json{{"amount", 50}, {"paid_at", "2025-02-21 09:00"}, {"note", nullptr}});
+      return ScriptedAnswer::json(r);
+    });
+    ScriptedAnswer hang = ScriptedAnswer::json(Json{{"status", true}});
+    hang.hang = true;
+    f.server.on("POST", "/v1/store/installments/pay", hang);
+    auto* first = new QWidget;
+    InstallmentDetailsScreen* one = pushInstalment(f, first);
+    QVERIFY(one);
+    QVERIFY(openPaySheet(one));
+    one->amountField()->setText(QStringLiteral("50"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }, 10000));
+    QVERIFY(reads >= 3);  // the load, the read just before it went, the read after no answer
+    QCOMPARE(f.window->top(), one);
+    QVERIFY(kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(8)));
   }
 
   // The pay sheet asks before typed amounts go by Escape or its close button; "إلغاء" keeps them,

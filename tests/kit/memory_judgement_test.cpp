@@ -179,7 +179,8 @@ class MemoryJudgementTest : public QObject {
     }
     // The earlier write was read before anything was decided, never after.
     QVERIFY(server->count("GET", kSetting) >= 2);
-    QVERIFY(!kit::unknownAt(kSetting));
+    // One still unknown stays remembered: the later write's answer says nothing of it.
+    QCOMPARE(kit::unknownAt(kSetting), !landed);
   }
 
   // The same payment asked about once the first is found stored: "إلغاء" sends nothing.
@@ -365,6 +366,62 @@ class MemoryJudgementTest : public QObject {
     rows.push_back(Json{{"id", 3}, {"name", "جديد"}});
     page->reload();
     QVERIFY(waitUntil([&] { return !kit::unknownCreateIn(path); }, 8000));
+  }
+
+  // The list cannot be read before a create: it is read once more, and failing again the create
+  // still goes. Nothing can prove it then (a row of its values may be another till's), so it stays
+  // unknown through every load until the user has answered the next question about it, once.
+  void createWhoseReadBeforeFailedIsSettledByTheNextAnswer() {
+    const QString path = QStringLiteral("/v1/test/names");
+    Json rows = Json::array({Json{{"id", 1}, {"name", "قديم"}}});
+    auto failing = std::make_shared<bool>(false);
+    server->onHandler("GET", path, [&rows, failing](const RecordedRequest&) {
+      return *failing ? ScriptedAnswer::json(Json{{"status", false}, {"message", "Server Error"}}, 500)
+                      : ScriptedAnswer::json(testutil::ok(rows));
+    });
+    kit::ListConfig config;
+    config.path = path;
+    QWidget window;
+    kit::ListPage* page = shownList(config, &window);
+    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
+    const int loads = server->count("GET", path);
+    *failing = true;
+    auto holding = std::make_shared<bool>(true);
+    server->onHandler("POST", path, [holding](const RecordedRequest&) {
+      return *holding ? held() : ScriptedAnswer::json(testutil::ok(Json{{"id", 3}, {"name", "جديد"}}));
+    });
+    const auto named = [](const Json& row) { return json::text(json::at(row, "name")) == QStringLiteral("جديد"); };
+    const auto create = [&] {
+      auto out = std::make_shared<Outcome>();
+      QCoro::connect(kit::send(page, kit::request("POST", path, Json{{"name", "جديد"}}),
+                               kit::Reread::created(path, QStringLiteral("جديد"), named).shownByReloading(page)),
+                     page, [out](kit::Sent s) {
+                       out->sent = std::move(s);
+                       out->done = true;
+                     });
+      return out;
+    };
+    auto first = create();
+    QVERIFY(waitUntil([&] { return server->count("POST", path) == 1; }, 8000));
+    QVERIFY(server->count("GET", path) >= loads + 2);  // the read before, and once more
+    *failing = false;
+    QVERIFY(waitUntil([&] { return first->done; }, 10000));
+    QVERIFY(first->sent.unknown && !first->sent.landed);
+    // It was stored: a load lists a row of its values, which proves nothing.
+    rows.push_back(Json{{"id", 2}, {"name", "جديد"}});
+    page->reload();
+    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows && page->list()->allRows().size() == 2; }));
+    QVERIFY(kit::unknownCreateIn(path));
+    // The same create again asks; "إرسال" settles the earlier for good, and this one goes.
+    *holding = false;
+    auto second = create();
+    QDialog* ask = testutil::waitConfirm(8000);
+    QVERIFY(ask && testutil::hasText(ask, kit::unknown::resendQuestion()));
+    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    QVERIFY(waitUntil([&] { return second->done; }, 10000));
+    QCOMPARE(server->count("POST", path), 2);
+    QVERIFY(second->sent.result.ok() && !second->sent.unknown);
+    QVERIFY(!kit::unknownCreateIn(path));
   }
 };
 

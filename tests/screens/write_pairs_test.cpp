@@ -192,6 +192,64 @@ Pair statusWhileStatusOut(Scene* s) {
   return p;
 }
 
+// The first status's answer never comes and the page reads the order as it was; the status is
+// stored after that. A status chosen on that page is chosen on old values: the read before it finds
+// the first landed, so the page shows the server's status and nothing goes until the user chooses
+// again.
+Pair statusAfterAHeldStatusLanded(Scene* s) {
+  auto id = std::make_shared<qint64>(0);
+  auto first = std::make_shared<QString>();
+  auto second = std::make_shared<QString>();
+  auto screen = [s] { return qobject_cast<OrderDetailsScreen*>(s->screen.data()); };
+  auto counted = std::make_shared<QString>();
+  Pair p;
+  p.failures << kit::unknown::staleNotice();
+  p.open = [s, id, first, second, screen, counted] {
+    const Json rows = rowsAt(QStringLiteral("/v1/store/orders"));
+    if (rows.empty()) return false;
+    *id = kit::idOf(rows.front()).value_or(0);
+    s->screen = testutil::showPage(*s->nav, {1100, 860}, new OrderDetailsScreen(*id));
+    if (!waitUntil([screen] { return !screen()->loading() && screen()->order(); }, 10000)) return false;
+    const QString now = json::text(json::at(*screen()->order(), "status"));
+    *first = now == QLatin1String("processing") ? QStringLiteral("shipped") : QStringLiteral("processing");
+    *second = now == QLatin1String("canceled") ? QStringLiteral("delivered") : QStringLiteral("canceled");
+    *counted = QStringLiteral("POST /v1/store/orders/%1/status").arg(*id);
+    return true;
+  };
+  p.run = [s, id, first, second, screen, counted] {
+    const int before = s->backend->writesTo(*counted);
+    const QString record = kit::recordKey(QStringLiteral("/v1/store/orders"), *id);
+    if (!s->backend->setFaults({*counted + QStringLiteral(" hold")})) return missed("fault");
+    ApiClient::setTimeouts(kClientMs);
+    screen()->_saveStatus(*first);
+    if (!waitUntil([&] { return s->backend->writesTo(*counted) == before + 1; }, 10000)) return missed("the first status held");
+    // No answer: the page read the order again, which does not hold it yet.
+    if (!waitUntil([&] { return !kit::writing(record, QStringLiteral("status")) && !screen()->loading() && screen()->order(); }, 10000))
+      return missed("the first status unknown");
+    if (!kit::unknownAt(kit::recordKey(QStringLiteral("/v1/store/orders"), *id, QStringLiteral("status")))) return missed("marked");
+    if (OrderDetailsScreen::holdsStatus(*screen()->order(), *first)) return missed("the page shows the old status");
+    if (!s->backend->storeTheHeldWrite()) return missed("the first status stored");
+    ApiClient::setTimeouts(0);
+    // Another status, chosen on the page as it was: nothing goes, and the page shows the server's.
+    testutil::clearToasts();
+    screen()->_saveStatus(*second);
+    if (!waitUntil([] { return toastShown(kit::unknown::staleNotice()); }, 10000)) return missed("the stale notice");
+    if (!waitUntil([&] { return !screen()->loading() && screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), *first); }))
+      return missed("the page shows the first status");
+    QTest::qWait(300);
+    if (s->backend->writesTo(*counted) != before + 1) return missed("nothing sent unchosen");
+    // Chosen again on what the page shows now: it goes.
+    screen()->_saveStatus(*second);
+    if (!waitUntil([&] { return s->backend->writesTo(*counted) == before + 2; }, 10000)) return missed("the second status went");
+    return waitUntil([&] { return !screen()->loading() && screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), *second); },
+                     10000);
+  };
+  p.held = [id, second] {
+    return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id)), "status")) == *second;
+  };
+  return p;
+}
+
 // ----- a category: its edit and its status card
 
 struct Category {
@@ -503,6 +561,7 @@ Pair invoiceResentAfterHeldNumber(Scene* s) {
 
 Pair pairNamed(const QString& name, Scene* s) {
   if (name == "status while a status is out") return statusWhileStatusOut(s);
+  if (name == "status after a held status landed") return statusAfterAHeldStatusLanded(s);
   if (name == "switch after a held edit") return switchAfterHeldEdit(s);
   if (name == "form save after a held switch") return formAfterHeldSwitch(s);
   if (name == "same switch after the form changed it") return sameSwitchAfterChange(s, true);
@@ -521,7 +580,7 @@ class WritePairsTest : public DemoBackendTest {
 
   void pairsOfWrites_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"status while a status is out", "switch after a held edit", "form save after a held switch",
+    for (const char* name : {"status while a status is out", "status after a held status landed", "switch after a held edit", "form save after a held switch",
                              "same switch after the form changed it", "same switch after another till changed it", "twin messages",
                              "invoice resent after a held number"})
       QTest::newRow(name) << QString::fromLatin1(name);

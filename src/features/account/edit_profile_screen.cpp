@@ -374,7 +374,7 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   };
   if (sent.skipped) {
     // Nothing went. What it sends is the profile already (a read made now shows it; the road said
-    // so): what was typed is saved. Otherwise "إلغاء" to a question, or a read before it failed:
+    // so): what was typed is saved. Otherwise "إلغاء" to a question:
     // what was typed and picked stays.
     if (sent.landed && found->is_object()) saved(*found);
   } else if (sent.unknown) {

@@ -368,8 +368,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   if (!self) co_return;
   if (sent.skipped) {
     // Nothing went: the user said "إلغاء" to a question (the same text may still arrive, or is
-    // stored already), or the read of the history before it failed (the road said so): the user
-    // has the text back.
+    // stored already) and has the text back.
     dropLocal(serial);
     if (!sent.landed) restoreUnsent(text);
     co_return;

@@ -266,8 +266,7 @@ QCoro::Task<> WalletAmountDialog::submit() {
   if (!self) co_return;
   // Done, or found among the movements (after no answer, or before sending it again): the balances
   // load again and the dialog closes. Otherwise it stays with what was typed (held as sent when the
-  // outcome is unknown), and so it does when nothing was sent (the user said "إلغاء", or the
-  // read of the movements before it failed and the road said so).
+  // outcome is unknown), and so it does when nothing was sent (the user said "إلغاء").
   const bool closing = result.landed || result;
   if (!(result.skipped && !result.landed)) m_unknown = result.unanswered && !result.landed;
   // A way out waiting on this request must not ask about a dialog that closes now.

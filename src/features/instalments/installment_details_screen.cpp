@@ -431,9 +431,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     finishPaid();
     co_return;
   }
-  // Nothing went: "إلغاء" (what was typed stays), or the read just before it failed (the road
-  // said so).
-  if (sent.skipped) co_return;
+  if (sent.skipped) co_return;  // "إلغاء": nothing went, and what was typed stays
   if (sent.unknown) {
     m_unknown = true;
     m_unknownNote->show();

@@ -535,7 +535,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   };
   if (sent.skipped) {
     // Nothing went: the same values are on the server already (a read made now shows them; the
-    // road said so), or "إلغاء" to a question, or a read before it failed. What was typed stays,
+    // road said so), or "إلغاء" to a question. What was typed stays,
     // except that values found saved are no longer unsaved work.
     if (sent.landed && *found) stored((*found)->business, (*found)->settings);
   } else if (sent.unknown) {

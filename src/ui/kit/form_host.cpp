@@ -854,7 +854,7 @@ QCoro::Task<> FormHost::save() {
     co_return;
   }
   if (result.skipped) {
-    // Nothing went ("إلغاء" to a question, or a read before it failed): everything typed stays,
+    // Nothing went ("إلغاء" to a question): everything typed stays,
     // held as it went when its outcome is unknown.
     if (!m_unknown) m_sent.reset();
     redraw();

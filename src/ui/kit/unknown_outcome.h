@@ -81,8 +81,6 @@ inline QString savingNow() { return QStringLiteral("جارٍ الحفظ…"); }
 inline QString staleNotice() {
   return QStringLiteral("تغيّر هذا السجل على الخادم منذ عرضه، فلم يُرسل شيء. تظهر الآن القيم الحالية؛ اختر مرة أخرى");
 }
-// The read that goes before a write failed twice: nothing was sent.
-inline QString readFirstFailed() { return QStringLiteral("تعذر الاتصال بالخادم قبل الإرسال، فلم يُرسل شيء. حاول مرة أخرى"); }
 }  // namespace unknown
 
 // Whether sending `request` twice may store two records: a POST, unless it edits a record it

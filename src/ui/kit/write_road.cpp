@@ -878,11 +878,13 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   auto hold = std::make_unique<WriteOut>(sender);
   const auto same = [&](const EntryPtr& e) { return sameAsLast(*e, reread, request); };
 
-  // One press, one write: the same write out already is that press; a different one waits for it.
+  // One press, one write: the same write on its way already is that press; a different one, or the
+  // same one pressed while the earlier is read after no answer came, waits for it.
   for (;;) {
     const QList<EntryPtr> out = outcomes.earlier(mine, [](const Entry& e) { return e.out; });
     if (out.isEmpty()) break;
-    if (repeatable(change) && anyOf(out, same)) co_return notSentFor(NotSent::Pressed);
+    if (repeatable(change) && anyOf(out, [&](const EntryPtr& e) { return !e->unknown && same(e); }))
+      co_return notSentFor(NotSent::Pressed);
     if (reread.m_refused) {
       showToast(sender, unknown::busyNotice(), false);
       co_return notSentFor(NotSent::Busy);
@@ -944,9 +946,9 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
       const bool again = co_await asking;
       if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
       if (!again) co_return notSentFor(NotSent::Cancelled);
-      // Answered once: an earlier edit that no read can show asks no more.
+      // Answered once: an earlier edit, or a create, that no read can show asks no more.
       for (const EntryPtr& e : pending)
-        if (e->unknown && e->shownNothing && e->reread && e->reread->change() == Change::Edit) outcomes.settle(e);
+        if (e->unknown && e->shownNothing) outcomes.settle(e);
     } else if (!repeatable(change)) {
       // The same create, payment or message again after the earlier was found stored: at a counter
       // two alike are normal, so it goes on "إرسال".
@@ -984,25 +986,23 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
     if (!anyway) co_return notSentFor(NotSent::Cancelled);
   }
 
-  // What proves it is judged against a read of its own, made just before it goes.
+  // What proves it is judged against a read of its own, made just before it goes (once more when
+  // it fails; failing again, as a create below).
   if (reread.m_readFirst) {
     bool read = co_await reread.m_readFirst();
     if (!read && self && era == outcomes.era()) read = co_await reread.m_readFirst();
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    if (!read) {
-      showToast(sender, unknown::readFirstFailed(), false);
-      co_return notSentFor(NotSent::Unread);
-    }
+    mine->shownNothing = !read;
   }
   if (reread.m_matches && !reread.m_anyRow) {
-    // A create is proven later only against what a read just before it went listed.
+    // A create is proven later only against what a read just before it went listed: a read that
+    // failed is made once more. Failing again, the create still goes (a list the server cannot
+    // read must not stop it); no read can prove it then, and its mark is settled by the user's
+    // answer to the next question about it.
     co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
     if (self && era == outcomes.era() && !mine->before.known) co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    if (!mine->before.known) {
-      showToast(sender, unknown::readFirstFailed(), false);
-      co_return notSentFor(NotSent::Unread);
-    }
+    mine->shownNothing = !mine->before.known;
   }
 
   for (QWidget* w = sender; w; w = w->parentWidget()) mine->senders.append(w);

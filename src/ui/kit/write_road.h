@@ -10,7 +10,7 @@
 //   for the earlier one's answer, and its read when none came, and is then judged like any next
 //   write; a write that must not wait (refusedWhileOut) is refused, and the road says so itself.
 //   Why a write was not sent is told apart (NotSent): the user's "إلغاء", done already, the same
-//   press, a save of the record under way, the server changed under the screen, a read failed.
+//   press, a save of the record under way, the server changed under the screen.
 // - When no answer comes (a time-out, a connection lost after sending, a success answer that
 //   cannot be read) the outcome is unknown. The app remembers it by what the write changes on the
 //   server (the target: a record, a part of one, a create in a list, a setting), not by the
@@ -33,8 +33,8 @@
 //   earlier write is found landed the next one is judged on its own: a different write goes at
 //   once; the same create, payment or message asks, naming what is stored, and goes on "إرسال";
 //   the same switch, delete or edit is done already only when a read made now shows it (else it
-//   goes). An earlier write that no read can show (a password, a file) is settled once the user
-//   has answered its question.
+//   goes). An earlier write that no read can show (a password, a file, a create or payment whose
+//   read before it failed) is settled once the user has answered its question.
 // - A screen sends only what the user chose: a write that says when its screen read what it shows
 //   (shownAt) is stopped, or asked about, when a write to the same fields was found landed since.
 // - A delete answered 404 (the record is gone already) reads the list again.
@@ -91,7 +91,6 @@ enum class NotSent {
   Busy,       // a save of the record is out and this write does not wait (the road said so)
   Stale,      // the server changed under the screen since it read what it shows (the road said
               // so, and read again where the screen gave its read): the user chooses again
-  Unread,     // the read that must go before it failed twice (the road said so)
   Gone,       // the sending screen went meanwhile, or the session ended
 };
 
@@ -195,8 +194,10 @@ class Reread final {
   Reread& sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same);
   // A read the road makes just before this write goes (after any wait and question), which the
   // write's proof is judged against (the payments or messages there were then); false when it
-  // failed. Each write makes its own. A read that fails is made once more; failing again, nothing
-  // goes (NotSent::Unread). It must not need the screen.
+  // failed. Each write makes its own. A read that fails is made once more; failing again, the
+  // write still goes, no read can prove it, and its mark ends with the user's answer to the next
+  // question about it (as a create's whose read of its list before it failed). It must not need
+  // the screen.
   using ReadFirst = std::function<QCoro::Task<bool>()>;
   Reread& readFirst(ReadFirst read);
   // What the screen shows was read when landedSerial() was `serial` (taken after the read told the

@@ -114,8 +114,10 @@ kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
 
 // Looks the invoice up in its list (by its number, or by its lookup among the rows new since the
 // read before it went), then reads each candidate alone for its lines; `found` gets the row that
-// proves it. Needs no screen: the memory may run it after the entry that sent the invoice is gone.
-QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found) {
+// proves it and `record` the invoice as read alone (null when its row alone proved it), so that
+// what follows need not read it again. Needs no screen: the memory may run it after the entry that
+// sent the invoice is gone.
+QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found, std::shared_ptr<Json> record) {
   if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
   // An invoice without a number shows on the newest page of its search, or not yet.
   auto listing = p.number.isEmpty() ? kit::readNewestPage(p.listPath, p.lookup) : kit::readSearch(p.listPath, p.lookup);
@@ -126,6 +128,7 @@ QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found
     const kit::Seen seen = judgeRow(row, p);
     if (seen == kit::Seen::Landed) {
       *found = row;
+      if (record) *record = Json();
       co_return kit::Seen::Landed;
     }
     if (seen == kit::Seen::NotYet) continue;
@@ -136,18 +139,19 @@ QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found
     }
     auto reading = ApiClient::getClient()->get(p.detailsPath + QLatin1Char('/') + QString::number(*id));
     const ApiResult details = co_await reading;
-    const Json& record = json::at(details.body(), "data");
-    if (!details.ok() || !envelope::statusTrue(details.body()) || !record.is_object()) {
+    const Json& stored = json::at(details.body(), "data");
+    if (!details.ok() || !envelope::statusTrue(details.body()) || !stored.is_object()) {
       unread = true;
       continue;
     }
-    const std::optional<bool> party = partyOf(record, p);
-    if (party == false || !sameLines(json::at(record, "items"), p) || !sameTotal(record, p)) continue;
+    const std::optional<bool> party = partyOf(stored, p);
+    if (party == false || !sameLines(json::at(stored, "items"), p) || !sameTotal(stored, p)) continue;
     if (!party) {
       unread = true;
       continue;
     }
     *found = row;
+    if (record) *record = stored;
     co_return kit::Seen::Landed;
   }
   co_return unread ? kit::Seen::Unread : kit::Seen::NotYet;
@@ -179,7 +183,8 @@ QString describeInvoice(const Json& row) {
 // number and date. A stored row with the invoice's number (or, without one, a row new since the
 // read before it went), lines and total is it. `found` gets the row the road's reads find;
 // `before`, what the read before an invoice without a number listed.
-kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<kit::ListedIds> before) {
+kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<Json> record,
+                          std::shared_ptr<kit::ListedIds> before) {
   Json values = invoice.body;
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
@@ -193,7 +198,7 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
     target.anyRow().readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
     return target;
   }
-  target.foundIn(found).readBy([proof, found] { return lookUpInvoice(proof, found); });
+  target.foundIn(found).readBy([proof, found, record] { return lookUpInvoice(proof, found, record); });
   if (numbered(invoice)) {
     // Its number names it: no need to know what the list held before.
     target.anyRow();
@@ -299,6 +304,7 @@ void EntrySession::goOnEditing() {
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
   *m_lastFound = Json();
+  *m_lastRecord = Json();
   // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
   kit::Seen seen = kit::Seen::Unread;
   if (!m_heldKey.isEmpty()) {
@@ -308,7 +314,7 @@ QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& 
   }
   if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
     // Found by another read already (its row is not at hand), or not the memory's: looked up here.
-    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound);
+    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound, m_lastRecord);
     seen = co_await looking;
     if (!self) co_return std::nullopt;
   }
@@ -336,6 +342,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
       m_lookedUp = false;
       result.outcome = InvoicePostResult::Outcome::Found;
       result.found = *m_lastFound;
+      result.record = *m_lastRecord;
       result.number = held.number;
       co_return result;
     }
@@ -360,22 +367,24 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   // and asks before this one goes.
   ApiRequest request = kit::request("POST", invoice.path, invoice.body);
   *m_lastFound = Json();
+  *m_lastRecord = Json();
   auto before = std::make_shared<kit::ListedIds>();
-  kit::Reread lookup = invoiceTarget(invoice, m_lastFound, before);
+  kit::Reread lookup = invoiceTarget(invoice, m_lastFound, m_lastRecord, before);
   lookup.in(m_screen);
   if (asked) lookup.askedAlready().resend();
   if (invoiceLookable(invoice) && numbered(invoice)) {
     const QString key = lookup.key(request);
     std::shared_ptr<Json> found = m_lastFound;
+    std::shared_ptr<Json> record = m_lastRecord;
     // The invoice the memory holds for this target when the read runs: the earlier one before this
     // goes, this one after it. (One without a number is read by the memory itself, against the
     // read before it went.)
-    lookup.shownBy([key, invoice, found]() -> QCoro::Task<kit::Seen> {
+    lookup.shownBy([key, invoice, found, record]() -> QCoro::Task<kit::Seen> {
       const std::optional<ApiRequest> held = kit::heldWrite(key);
       const QString number = held && held->json ? json::text(json::at(*held->json, "invoiceNumber")).trimmed() : invoice.number;
       InvoicePost judged = invoice;
       if (held && held->json) judged.body = *held->json;
-      auto looking = lookUpInvoice(proofOf(judged, number), found);
+      auto looking = lookUpInvoice(proofOf(judged, number), found, record);
       co_return co_await looking;
     }, true);
   }
@@ -392,6 +401,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;
     result.found = *m_lastFound;
+    result.record = *m_lastRecord;
     co_return result;
   } else if (sent.skipped) {
     // Nothing went: the user kept it after the question about an earlier save of this cart.

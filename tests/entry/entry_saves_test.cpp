@@ -164,8 +164,8 @@ struct SaleRig final : Rig {
   }
   bool savedShown() override { return waitUntil([&] { return f.screen->resultDialog() && f.screen->resultDialog()->isVisible(); }); }
   void afterSaved(bool stored) override {
-    // The details of the stored sale are the ones offered (read once more by the lookup that found it).
-    QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/9"), stored ? 2 : 0);
+    // The stored sale is read alone once: by the lookup that found it, whose read the print takes.
+    QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/9"), stored ? 1 : 0);
     QCOMPARE(f.server.count("GET", "/v1/store/pos/sales/10"), stored ? 0 : 1);
   }
   bool editable() override { return field("المبلغ المستلم")->isEnabled(); }

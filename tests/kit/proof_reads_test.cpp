@@ -8,9 +8,11 @@
 #include "support/demo_backend.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
+#include "support/test_writes.h"
 #include "support/widget_helpers.h"
 #include "support/write_kinds.h"
 #include "ui/kit/proof_reads.h"
+#include "ui/kit/remote_list.h"
 #include "ui/navigator.h"
 
 #include <QCoro/QCoroTask>
@@ -87,6 +89,54 @@ class ProofReadsTest : public QObject {
     QCOMPARE(every->has_value(), end == int(kit::PagesEnd::Complete));
   }
 
+  // A list asked again for the same first page while it is out is read once, unless a write went
+  // between; a paginator on its last page is not asked past it.
+  void listAskedOnce_data() {
+    QTest::addColumn<QString>("second");  // what follows the first reload while its answer is out
+    QTest::addColumn<int>("requests");
+    QTest::newRow("reloaded again") << QStringLiteral("reload") << 1;
+    QTest::newRow("emptied and reloaded") << QStringLiteral("emptied") << 1;
+    QTest::newRow("another query") << QStringLiteral("search") << 2;
+    QTest::newRow("a write between") << QStringLiteral("write") << 2;
+  }
+
+  void listAskedOnce() {
+    QFETCH(QString, second);
+    QFETCH(int, requests);
+    auto server = testutil::freshServer();
+    server->onJson("POST", kThingsPath, Json{{"status", true}});
+    kit::ListConfig config;
+    config.path = kThingsPath;
+    config.paging = kit::Paging::Paginator;
+    config.search = kit::Search::EveryKey;
+    kit::RemoteList list(config);
+    server->defer("GET", kThingsPath);
+    list.reload();
+    QVERIFY(server->waitFor("GET", kThingsPath, 1));
+    if (second == QLatin1String("reload")) {
+      list.reload();
+    } else if (second == QLatin1String("emptied")) {
+      list.reloadEmptied();
+      QVERIFY(list.rows().empty());
+    } else if (second == QLatin1String("search")) {
+      list.setSearchTerm(QStringLiteral("x"));
+    } else {
+      std::optional<bool> wrote;
+      QCoro::connect(ApiClient::getClient()->post(TestWrites::access(), kThingsPath, Json::object()), qApp, [&](ApiResult r) { wrote = r.ok(); });
+      QVERIFY(testutil::waitUntil([&] { return wrote.has_value(); }));
+      list.reload();
+    }
+    const ScriptedAnswer lastPage = ScriptedAnswer::json(thingsPage(1, R"({"current_page":1,"last_page":1})", true));
+    if (requests > 1) QVERIFY(server->waitFor("GET", kThingsPath, requests));
+    server->releaseAll(lastPage);
+    QVERIFY(testutil::waitUntil([&] { return !list.loading(); }));
+    QCOMPARE(list.rows().size(), std::size_t(2));
+    QVERIFY(!list.hasMore());
+    list.loadMore();
+    QTest::qWait(100);  // shows that nothing follows
+    QCOMPARE(server->count("GET", kThingsPath), requests);
+  }
+
   void writeCosts_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("healthy");
@@ -126,9 +176,6 @@ class ProofReadsTest : public QObject {
     } else {
       // The read before, the one after the time-out, the check's.
       QVERIFY2(cost.settleReads <= 3, log.constData());
-      // The parties screen empties its rows and loads them when the form closes, after the list
-      // page has already read them again for the mark the check cleared: read twice still.
-      QEXPECT_FAIL("party, unknown outcome", "the parties list is read again twice after the check", Continue);
       QVERIFY2(cost.screenReads <= 1, log.constData());
     }
   }

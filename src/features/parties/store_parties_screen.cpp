@@ -152,8 +152,7 @@ bool StorePartiesScreen::loadingMore() const { return m_page->list()->loadingMor
 const Json& StorePartiesScreen::rows() const { return m_page->list()->rows(); }
 
 void StorePartiesScreen::_loadParties() {
-  m_page->list()->setRows(Json::array());
-  m_page->reload();
+  m_page->list()->reloadEmptied();
 }
 
 void StorePartiesScreen::_setKind(const QString& kind) {

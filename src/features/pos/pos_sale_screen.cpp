@@ -576,7 +576,8 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   const QString number = r.number.isEmpty() ? m_state.invoiceNo.value_or(QString()).trimmed() : r.number;
   // The question of a printer that may still be printing is asked on the counter, mid-save.
   SilentPrint print = SilentPrint::Failed;
-  if (saleId) print = co_await _silentPrintSale(*saleId, this);
+  // A sale found after an unanswered save was read alone to prove it: that read is the one printed.
+  if (saleId) print = co_await _silentPrintSale(*saleId, this, r.outcome == InvoicePostResult::Outcome::Found ? r.record : Json());
   if (!self) co_return;
   co_await _resetAfterSuccess();
   if (!self) co_return;
@@ -595,14 +596,16 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
     openResultDialog(saleId.value_or(0), saleId.has_value());
 }
 
-QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn) {
+QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn, Json sale) {
   try {
     auto client = ApiClient::getClient();
-    ApiResult saleAnswer = co_await client->get(collections::posSales() + QLatin1Char('/') + QString::number(saleId));
-    if (!saleAnswer.ok()) throw std::runtime_error("sale request failed: " + saleAnswer.error().detail.toStdString());
+    if (!sale.is_object()) {
+      ApiResult saleAnswer = co_await client->get(collections::posSales() + QLatin1Char('/') + QString::number(saleId));
+      if (!saleAnswer.ok()) throw std::runtime_error("sale request failed: " + saleAnswer.error().detail.toStdString());
+      sale = json::at(saleAnswer.body(), "data");
+    }
     ApiResult storeAnswer = co_await client->get(collections::storeConfig());
     if (!storeAnswer.ok()) throw std::runtime_error("store request failed: " + storeAnswer.error().detail.toStdString());
-    const Json& sale = json::at(saleAnswer.body(), "data");
     const Json& business = json::at(storeAnswer.body(), "business");
     if (!sale.is_object()) throw std::runtime_error("sale answer without data");
     if (!business.is_object()) throw std::runtime_error("store answer without business");

@@ -114,8 +114,10 @@ kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
 
 // Looks the invoice up in its list (by its number, or by its lookup among the rows new since the
 // read before it went), then reads each candidate alone for its lines; `found` gets the row that
-// proves it. Needs no screen: the memory may run it after the entry that sent the invoice is gone.
-QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found) {
+// proves it and `record` the invoice as read alone (null when its row alone proved it), so that
+// what follows need not read it again. Needs no screen: the memory may run it after the entry that
+// sent the invoice is gone.
+QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found, std::shared_ptr<Json> record) {
   if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
   // An invoice without a number shows on the newest page of its search, or not yet.
   auto listing = p.number.isEmpty() ? kit::readNewestPage(p.listPath, p.lookup) : kit::readSearch(p.listPath, p.lookup);
@@ -126,6 +128,7 @@ QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found
     const kit::Seen seen = judgeRow(row, p);
     if (seen == kit::Seen::Landed) {
       *found = row;
+      if (record) *record = Json();
       co_return kit::Seen::Landed;
     }
     if (seen == kit::Seen::NotYet) continue;
@@ -136,18 +139,19 @@ QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found
     }
     auto reading = ApiClient::getClient()->get(p.detailsPath + QLatin1Char('/') + QString::number(*id));
     const ApiResult details = co_await reading;
-    const Json& record = json::at(details.body(), "data");
-    if (!details.ok() || !envelope::statusTrue(details.body()) || !record.is_object()) {
+    const Json& stored = json::at(details.body(), "data");
+    if (!details.ok() || !envelope::statusTrue(details.body()) || !stored.is_object()) {
       unread = true;
       continue;
     }
-    const std::optional<bool> party = partyOf(record, p);
-    if (party == false || !sameLines(json::at(record, "items"), p) || !sameTotal(record, p)) continue;
+    const std::optional<bool> party = partyOf(stored, p);
+    if (party == false || !sameLines(json::at(stored, "items"), p) || !sameTotal(stored, p)) continue;
     if (!party) {
       unread = true;
       continue;
     }
     *found = row;
+    if (record) *record = stored;
     co_return kit::Seen::Landed;
   }
   co_return unread ? kit::Seen::Unread : kit::Seen::NotYet;
@@ -183,7 +187,8 @@ QString describeInvoice(const Json& row) {
 // number and date. A stored row with the invoice's number (or, without one, a row new since the
 // read before it went), lines and total is it. `found` gets the row the road's reads find;
 // `before`, what the read before an invoice without a number listed.
-kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<kit::ListedIds> before) {
+kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<Json> record,
+                          std::shared_ptr<kit::ListedIds> before) {
   Json values = invoice.body;
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
@@ -197,7 +202,7 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
     target.anyRow().readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
     return target;
   }
-  target.foundIn(found).readBy([proof, found] { return lookUpInvoice(proof, found); });
+  target.foundIn(found).readBy([proof, found, record] { return lookUpInvoice(proof, found, record); });
   if (numbered(invoice)) {
     // Its number names it: no need to know what the list held before.
     target.anyRow();
@@ -303,6 +308,7 @@ void EntrySession::goOnEditing() {
 QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
   *m_lastFound = Json();
+  *m_lastRecord = Json();
   // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
   kit::Seen seen = kit::Seen::Unread;
   if (!m_heldKey.isEmpty()) {
@@ -311,10 +317,11 @@ QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& 
     seen = co_await reading;
     if (!self) co_return std::nullopt;
     if (m_heldFound) *m_lastFound = *m_heldFound;
+    if (m_heldRecord) *m_lastRecord = *m_heldRecord;
   }
   if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
     // Found by another read already (its row is not at hand), or not the memory's: looked up here.
-    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound);
+    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound, m_lastRecord);
     seen = co_await looking;
     if (!self) co_return std::nullopt;
   }
@@ -342,6 +349,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
       m_lookedUp = false;
       result.outcome = InvoicePostResult::Outcome::Found;
       result.found = *m_lastFound;
+      result.record = *m_lastRecord;
       result.number = held.number;
       co_return result;
     }
@@ -369,8 +377,9 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   // whose outcome is unknown stays remembered (and its number held) whatever this one does. The
   // road reads each earlier one by its own proof before this one goes.
   auto found = std::make_shared<Json>();
+  auto record = std::make_shared<Json>();
   auto before = std::make_shared<kit::ListedIds>();
-  kit::Reread lookup = invoiceTarget(invoice, found, before);
+  kit::Reread lookup = invoiceTarget(invoice, found, record, before);
   lookup.in(m_screen);
   if (asked) lookup.askedAlready().resend();
   const QString targetKey = lookup.key(request);
@@ -387,7 +396,9 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;
     result.found = *found;
+    result.record = *record;
     *m_lastFound = *found;
+    *m_lastRecord = *record;
     co_return result;
   } else if (sent.skipped) {
     // Nothing went: the user kept it after the question about an earlier save of this cart, or a
@@ -409,6 +420,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     m_heldKey = targetKey;
     m_heldRequest = sentRequest;
     m_heldFound = found;
+    m_heldRecord = record;
     result.outcome = InvoicePostResult::Outcome::Unknown;
   } else {
     // Answered: the server did not store it.

@@ -77,6 +77,9 @@ struct InvoicePostResult {
   Outcome outcome = Outcome::Stopped;
   std::optional<ApiResult> answer;
   Json found;
+  // Found: the invoice as its proof read it alone (its lines and parties), null when its list row
+  // alone proved it.
+  Json record;
   // The number the invoice went under: the one loaded, or the next free one when that one is
   // held by an earlier invoice whose outcome is unknown.
   QString number;
@@ -159,12 +162,14 @@ class EntrySession final : public QObject {
   QPointer<LeaveGuard> m_guard;
   InvoiceLedger m_ledger;
   std::shared_ptr<Json> m_lastFound = std::make_shared<Json>();
+  std::shared_ptr<Json> m_lastRecord = std::make_shared<Json>();  // the found one as read alone
   bool m_saving = false;
   std::optional<InvoicePost> m_held;  // the invoice whose outcome is unknown, as it went
   std::shared_ptr<kit::ListedIds> m_heldBefore;  // the read before it went (an invoice without a number)
   QString m_heldKey;                           // what the write road remembers it by
   std::optional<ApiRequest> m_heldRequest;     // the held invoice's request, as it went
   std::shared_ptr<Json> m_heldFound;           // where its own proof leaves the row it finds
+  std::shared_ptr<Json> m_heldRecord;          // and the invoice as it read it alone
   bool m_lookedUp = false;            // the server was asked and did not hold it
   QPointer<QWidget> m_note;
   QPointer<QPushButton> m_noteCheck;

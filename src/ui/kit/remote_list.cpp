@@ -120,6 +120,21 @@ void RemoteList::reload() {
   fetch(1, m_generation, false);
 }
 
+void RemoteList::reloadEmptied() {
+  // Emptied in place: a first page of the same query already out still answers this load.
+  const bool loadingMore = m_paged.loadingMore;  // the reload ends it and says so
+  m_paged = PagedList{};
+  m_paged.hasMore = false;
+  m_paged.loadingMore = loadingMore;
+  m_pageSize = 0;
+  m_overlap = false;
+  m_rows = Json::array();
+  m_rowsQuery = filters();
+  applyLocalFilter();
+  Q_EMIT rowsReset();
+  reload();
+}
+
 void RemoteList::loadMore() {
   if (!hasMore() || m_paged.loadingMore || m_state != State::Rows) return;
   m_paged.loadingMore = true;

@@ -144,6 +144,8 @@ class RemoteList final : public QObject {
   // but the first page of the same query already on its way, with no write sent since, is not
   // asked twice.
   void reload();
+  // A reload that empties the rows at once instead of keeping them until the first page answers.
+  void reloadEmptied();
   // The next page, when there is one and none is being asked for.
   void loadMore();
   // The search box changed; what follows depends on the search mode.

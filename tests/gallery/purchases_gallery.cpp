@@ -90,7 +90,7 @@ static GalleryRegistrar purchaseShots({
        testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }, 2000);
      }},
     {QStringLiteral("purchase_create"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, purchasesGalleryFillCart,
-     true, {{1366, 768}}},
+     true, {{1024, 768}, {1280, 800}, {1366, 768}}},
     {QStringLiteral("purchase_create_full"), purchasesGalleryOpenEntry, {1280}, purchasesGalleryEntryReady,
      purchasesGalleryFillFullCart, true, {{1280, 800}, {1366, 768}, {1024, 768}}},
     {QStringLiteral("purchase_line_sheet"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, openLineSheet},

@@ -258,6 +258,8 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
       testutil::click(d->cancelButton());
       QVERIFY(testutil::waitUntil([&] { return testutil::hasText(d, kit::unknown::notFoundNote()); }));
       QVERIFY(d && d->isVisible() && d->outcomeUnknown());
+      // The longer note gets its lines: the dialog grows, nothing is laid over the fields.
+      QCOMPARE(testutil::clippedWidgets(d), QStringList());
       store(101, "credit", 100, "مكافأة");
       testutil::click(d->cancelButton());
       QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));

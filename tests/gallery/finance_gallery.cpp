@@ -13,6 +13,7 @@
 #include "core/api_client.h"
 #include "support/demo_backend.h"
 #include "support/widget_helpers.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
@@ -66,6 +67,28 @@ QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
   return d;
 }
 
+// The same held credit once "تحقق" has read the movements and not found it yet: the dialog says
+// so under its fields. The credit is stored afterwards, as the held one of heldCredit.
+QWidget* creditNotFoundYet(GalleryContext& g) {
+  auto* s = new UsersWalletsScreen;
+  g.navigator->replaceAll(s, false);
+  testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000);
+  kit::forgetOutcomes();
+  QPointer<WalletAmountDialog> d = new WalletAmountDialog(WalletAmountDialog::Direction::Credit, 21, QStringLiteral("أحمد الشمري"), s);
+  d->setWindowModality(Qt::WindowModal);
+  d->open();
+  d->amountInput()->setText(QStringLiteral("15000"));
+  d->reasonInput()->setText(QStringLiteral("مكافأة نهاية الشهر"));
+  galleryBackend()->setFaults({QStringLiteral("POST /v1/store/wallets/21/credit hold")});
+  ApiClient::setTimeouts(1500);
+  testutil::click(d->actionButton());
+  testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }, 10000);
+  if (d) testutil::click(d->cancelButton());  // "تحقق"
+  testutil::waitUntil([&] { return !d || (!d->sending() && testutil::findLabel(d, kit::unknown::notFoundNote())); }, 10000);
+  galleryBackend()->endFaults();
+  return d;
+}
+
 bool methodsReady(QWidget* window) {
   auto* screen = window->findChild<PaymentMethodsScreen*>();
   return screen && !screen->loading() && !screen->rows().empty();
@@ -111,6 +134,7 @@ static GalleryRegistrar financeShots({
        return heldCredit(s);
      },
      {1280}, nullptr, nullptr, true, kLaptopSizes},
+    {QStringLiteral("finance_wallet_credit_not_found"), creditNotFoundYet, {1280}, nullptr, nullptr, true, kLaptopSizes},
     {QStringLiteral("finance_wallet_transactions_held"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new QWidget, false);

@@ -75,14 +75,14 @@ QWidget* openSale(GalleryContext& g) {
 }  // namespace
 
 static GalleryRegistrar posShots({
-    {QStringLiteral("pos_sale"), openSale, {1280, 900, 400}, saleReady, fillCart, true, {{1280, 800}, {1366, 768}}},
+    {QStringLiteral("pos_sale"), openSale, {1280, 900, 400}, saleReady, fillCart, true, {{1024, 768}, {1280, 800}, {1366, 768}}},
     // Beside the shell's sidebar, as a cashier meets it on a laptop.
     {QStringLiteral("pos_sale_shell"),
      [](GalleryContext& g) {
        g.navigator->replaceAll(new StoreShellERP(2), false);
        return nullptr;
      },
-     {}, saleReady, fillCart, true, {{1280, 800}, {1366, 768}}},
+     {}, saleReady, fillCart, true, {{1024, 768}, {1280, 800}, {1366, 768}}},
     {QStringLiteral("pos_sale_empty"), openSale, {1280}, saleReady},
     // Laptop screens with a full basket: every card whole, the cart and the save in reach.
     {QStringLiteral("pos_sale_full"), openSale, {}, saleReady, fillFullCart, true, {{1024, 768}, {1280, 800}, {1366, 768}}},

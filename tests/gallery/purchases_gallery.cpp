@@ -92,7 +92,7 @@ static GalleryRegistrar purchaseShots({
        galleryStep(testutil::waitUntil([l] { return l->filterSheet() && l->filterSheet()->isVisible(); }), "the filter sheet opens");
      }},
     {QStringLiteral("purchase_create"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, purchasesGalleryFillCart,
-     true, {{1366, 768}}},
+     true, {{1024, 768}, {1280, 800}, {1366, 768}}},
     {QStringLiteral("purchase_create_full"), purchasesGalleryOpenEntry, {1280}, purchasesGalleryEntryReady,
      purchasesGalleryFillFullCart, true, {{1280, 800}, {1366, 768}, {1024, 768}}},
     {QStringLiteral("purchase_line_sheet"), purchasesGalleryOpenEntry, {1280, 900, 400}, purchasesGalleryEntryReady, openLineSheet},

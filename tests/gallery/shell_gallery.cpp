@@ -3,6 +3,8 @@
 #include "ui/navigator.h"
 #include "features/auth/login_screen.h"
 #include "features/shell/store_shell_erp.h"
+#include "features/shipping/shipping_companies_screen.h"
+#include "support/widget_helpers.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -27,6 +29,18 @@ bool profileLoaded(QWidget* window) {
   return false;
 }
 
+// A form sheet open over a screen of the shell: the sidebar beside it stays as it is, live.
+void openShippingSheet(GalleryContext& g) {
+  auto* shell = g.navigator->findChild<StoreShellERP*>();
+  if (!shell) return;
+  for (const ShellSection& section : shell->sections())
+    for (const ShellItem& item : section.items)
+      if (item.key == QLatin1String("shipping")) shell->openSecondary(item, g.width);
+  ShippingCompaniesScreen* screen = nullptr;
+  testutil::waitUntil([&] { return (screen = g.window->findChild<ShippingCompaniesScreen*>()) && !screen->loading(); }, 8000);
+  if (screen) screen->addButton()->click();
+}
+
 }  // namespace
 
 static GalleryRegistrar shellShots({
@@ -41,6 +55,7 @@ static GalleryRegistrar shellShots({
      },
      false},
     {QStringLiteral("shell"), showShell, {1280, 900, 400}, profileLoaded},
+    {QStringLiteral("shell_sheet"), showShell, {1280}, profileLoaded, openShippingSheet, true, {{1024, 768}, {1366, 768}}},
     {QStringLiteral("shell_drawer"), showShell, {400}, profileLoaded,
      [](GalleryContext& g) {
        if (auto* shell = g.navigator->findChild<StoreShellERP*>()) shell->openDrawer();

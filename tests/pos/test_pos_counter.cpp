@@ -161,6 +161,41 @@ class PosCounterTest : public QObject {
     QVERIFY(testutil::hasText(f.root(), "السلة فارغة"));
   }
 
+  // The search beside the products' title only while its whole hint fits there, under it
+  // otherwise, also after the window narrows from a width where it stood beside.
+  void searchHintWhole_data() {
+    QTest::addColumn<QList<QSize>>("windows");
+    QTest::newRow("1024x768") << QList<QSize>{{1024, 768}};
+    QTest::newRow("1366x768") << QList<QSize>{{1366, 768}};
+    QTest::newRow("1920 then 1024") << QList<QSize>{{1920, 1080}, {1024, 768}};
+    QTest::newRow("1024 then 1920") << QList<QSize>{{1024, 768}, {1920, 1080}};
+  }
+  void searchHintWhole() {
+    QFETCH(QList<QSize>, windows);
+    Fixture f(windows.first().width(), windows.first().height());
+    QVERIFY(f.loaded());
+    QLineEdit* search = nullptr;
+    for (QLineEdit* e : f.screen->findChildren<QLineEdit*>())
+      if (e->placeholderText() == QStringLiteral("ابحث عن منتج بالاسم أو الكود...")) search = e;
+    QVERIFY(search);
+    for (const QSize& size : windows) {
+      f.window->resize(size);
+      QCoreApplication::processEvents();
+      // Laid out again once the width is known: waited for, as a row that breaks asks twice.
+      QStringList clipped;
+      waitUntil([&] {
+        clipped = testutil::clippedWidgets(f.root());
+        return f.window->width() == size.width() && search->isVisible() && clipped.isEmpty();
+      });
+      QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+      const QRect inWindow(search->mapTo(f.window.get(), QPoint(0, 0)), search->size());
+      QVERIFY2(f.window->rect().contains(inWindow), qPrintable(QStringLiteral("search at %1,%2 %3 px wide")
+                                                                  .arg(inWindow.x())
+                                                                  .arg(inWindow.y())
+                                                                  .arg(inWindow.width())));
+    }
+  }
+
   // Paired fields read in the order they are listed, start to end, at every arrangement.
   void rowsInReadingOrder_data() {
     QTest::addColumn<int>("width");

@@ -23,6 +23,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
@@ -210,6 +213,44 @@ QStringList doublyMirroredRows(QWidget* root) {
   return found;
 }
 
+namespace {
+// The width a line edit gives its text: its contents less its text margins, the icons of its
+// actions (search, clear) at the sides and the two pixels it keeps on either side.
+int placeholderRoom(QLineEdit* e) {
+  QStyleOptionFrame panel;
+  panel.initFrom(e);
+  panel.rect = e->rect();
+  panel.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, e) : 0;
+  panel.midLineWidth = 0;
+  panel.state |= QStyle::State_Sunken;
+  if (e->isReadOnly()) panel.state |= QStyle::State_ReadOnly;
+  QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &panel, e).marginsRemoved(e->textMargins());
+  const int icon = e->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, e);
+  const int perIcon = icon / 4 + icon + 6;
+  for (QWidget* side : e->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!side->inherits("QLineEditIconButton") || !side->isVisibleTo(e)) continue;
+    if (side->geometry().center().x() < e->width() / 2) r.setLeft(r.left() + perIcon);
+    else r.setRight(r.right() - perIcon);
+  }
+  return r.width() - 4;
+}
+// The width a drop-down gives the entry it shows: its edit field (which a styled box's label takes
+// whole) less its icon.
+int comboTextRoom(QComboBox* c) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(c);
+  opt.editable = c->isEditable();
+  opt.frame = c->hasFrame();
+  opt.currentText = c->currentText();
+  opt.currentIcon = c->itemIcon(c->currentIndex());
+  opt.iconSize = c->iconSize();
+  opt.subControls = QStyle::SC_All;
+  int room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+  if (!opt.currentIcon.isNull()) room -= opt.iconSize.width() + 4;
+  return room;
+}
+}  // namespace
+
 QStringList clippedWidgets(QWidget* root) {
   QStringList found;
   for (QWidget* w : root->findChildren<QWidget*>()) {
@@ -237,6 +278,18 @@ QStringList clippedWidgets(QWidget* root) {
       if (w->height() < w->minimumSizeHint().height())
         found << what + w->accessibleName() +
                      QStringLiteral(" squeezed (%1 < %2 px)").arg(w->height()).arg(w->minimumSizeHint().height());
+      if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->placeholderText().isEmpty()) {
+        // The hint of an empty field is cut with an ellipsis where its room ends.
+        const int room = placeholderRoom(e);
+        const int need = e->fontMetrics().horizontalAdvance(e->placeholderText());
+        if (need > room) found << what + e->placeholderText() + QStringLiteral(" hint cut (%1 < %2 px)").arg(room).arg(need);
+      }
+      if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable() && !c->currentText().isEmpty()) {
+        // A drop-down cuts the entry it shows where its box ends, with no ellipsis.
+        const int room = comboTextRoom(c);
+        const int need = c->fontMetrics().horizontalAdvance(c->currentText());
+        if (need > room) found << what + c->currentText() + QStringLiteral(" cut (%1 < %2 px)").arg(room).arg(need);
+      }
     }
     QWidget* parent = w->parentWidget();
     if (!parent || w->isWindow() || parent == root->parentWidget()) continue;

@@ -98,7 +98,8 @@ void choose(QComboBox* box, int index);
 QStringList doublyMirroredRows(QWidget* root);
 // Visible widgets under `root` that do not show what they hold: a one-line label narrower than
 // its text (neither elided nor wrapped), a button narrower than its text and icon, a field
-// squeezed below its height, a widget reaching outside its parent (scrolled contents aside, unless
+// squeezed below its height or too narrow for its whole hint, a drop-down too narrow for the
+// entry it shows, a widget reaching outside its parent (scrolled contents aside, unless
 // they are wider than a scroll area that never scrolls sideways).
 QStringList clippedWidgets(QWidget* root);
 // What self-painted widgets and delegates under `root` drew wrong (they report their texts and

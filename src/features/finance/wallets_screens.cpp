@@ -168,7 +168,16 @@ void WalletAmountDialog::redrawUnknown() {
   m_action->setText(unknown ? kit::unknown::sendAgain() : m_direction == Direction::Credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
   m_amount->edit()->setReadOnly(m_sending || unknown);
   m_reason->setReadOnly(m_sending || unknown);
+  growToFit();
   m_guard->notify();
+}
+
+void WalletAmountDialog::growToFit() {
+  QLayout* column = layout();
+  if (!column) return;
+  column->activate();
+  const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+  if (needed > height()) resize(width(), needed);
 }
 
 void WalletAmountDialog::reject() {
@@ -298,6 +307,7 @@ QCoro::Task<> WalletAmountDialog::check() {
     accept();
   } else if (seen == kit::Seen::NotYet) {
     m_unknownNote->setText(kit::unknown::notFoundNote());
+    growToFit();
   } else {
     showToast(this, kit::unknown::checkFailedNote(), false);
   }

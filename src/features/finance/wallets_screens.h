@@ -62,6 +62,8 @@ class WalletAmountDialog final : public QDialog {
   QWidget* _infoRow(const QString& name);
   void setSending(bool on);
   void redrawUnknown();
+  // A note that shows or grows gets its lines: the dialog grows instead of laying them over the fields.
+  void growToFit();
   // The user's movements, the target of a credit or debit of `amount` with `reason`.
   kit::Reread movement(double amount, const QString& reason) const;
   QString movementsPath() const;

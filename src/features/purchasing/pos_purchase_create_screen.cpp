@@ -78,15 +78,16 @@ QWidget* PosPurchaseCreateScreen::_buildHeaderCard() {
   m_head = entryui::invoiceHead(false, this, &m_state.invoiceDate, [this] { syncFieldsFromState(); });
   col->addLayout(m_head.row);
 
-  auto* second = new QHBoxLayout;
-  second->setSpacing(10);
   m_supplierBox = m_bind->lookup(entryui::choiceBox(QStringLiteral("المورد")), &m_state.supplierId,
                                  {&m_state.config.suppliers, {}, entryui::nameOrDash});
   m_paymentBox = m_bind->lookup(entryui::choiceBox(QStringLiteral("طريقة الدفع")), &m_state.paymentTypeId,
                                 {&m_state.config.paymentTypes, {}, entryui::nameOrDash});
-  second->addWidget(entryui::captioned(QStringLiteral("المورد"), m_supplierBox), 1);
-  second->addWidget(entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox), 1);
-  col->addLayout(second);
+  // A drop-down cuts a name that does not fit: the two stand one above the other on a card too
+  // narrow for both whole (see redrawAfterConfig).
+  m_supplierRow = new entryui::BreakingRow({entryui::captioned(QStringLiteral("المورد"), m_supplierBox),
+                                            entryui::captioned(QStringLiteral("طريقة الدفع"), m_paymentBox)},
+                                           0);
+  col->addWidget(m_supplierRow);
   return purchaseui::card(col);
 }
 
@@ -239,6 +240,7 @@ void PosPurchaseCreateScreen::redrawLoading() { m_page->showLoading(m_state.load
 
 void PosPurchaseCreateScreen::redrawAfterConfig() {
   m_bind->fill();
+  m_supplierRow->setBreakAt(2 * std::max(entryui::widthForEntries(m_supplierBox), entryui::widthForEntries(m_paymentBox)) + 10);
   syncFieldsFromState();
   redrawProducts();
   redrawTotals();

@@ -16,6 +16,10 @@
 #include <QWidget>
 #include <functional>
 
+namespace entryui {
+class BreakingRow;
+}
+
 class PosPurchaseCreateScreen final : public QWidget {
   Q_OBJECT
  public:
@@ -93,6 +97,7 @@ class PosPurchaseCreateScreen final : public QWidget {
   entryui::InvoiceHead m_head;
   QComboBox* m_supplierBox = nullptr;
   QComboBox* m_paymentBox = nullptr;
+  entryui::BreakingRow* m_supplierRow = nullptr;  // the supplier beside the payment type while both show whole
   EntryTiles* m_tiles = nullptr;
   QToolButton* m_scanButton = nullptr;
   QLineEdit* m_search = nullptr;

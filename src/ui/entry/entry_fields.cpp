@@ -10,6 +10,7 @@
 
 
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QFrame>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -83,6 +84,19 @@ QComboBox* choiceBox(const QString& name, int minimumChars) {
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   c->setMinimumContentsLength(minimumChars);
   return c;
+}
+
+int widthForEntries(QComboBox* box) {
+  box->ensurePolished();  // the style sheet's padding and arrow count
+  int widest = 0;
+  for (int i = 0; i < box->count(); ++i) widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = box->isEditable();
+  opt.frame = box->hasFrame();
+  opt.iconSize = box->iconSize();
+  // As the box itself asks for its entries, with a pixel either side of the text.
+  return box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest + 2, box->fontMetrics().height()), box).width();
 }
 
 QComboBox* discountTypeBox(const QString& flatText, const QString& percentText) {

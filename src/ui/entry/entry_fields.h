@@ -47,6 +47,8 @@ NumberField* amountField(const QString& name, const QString& icon = {}, const QC
 // Shows `reason` under the field ("" clears the mark).
 void markAmount(NumberField* field, const QString& reason);
 QComboBox* choiceBox(const QString& name, int minimumChars = 6);
+// The width `box` needs to show its widest entry whole (a drop-down cuts what does not fit).
+int widthForEntries(QComboBox* box);
 // The discount's kind: the entry's texts for an amount ("flat") and a percent ("percent").
 QComboBox* discountTypeBox(const QString& flatText, const QString& percentText);
 // A note of a few lines named by `name`; `lines` sizes it to that many lines, else 64 px high.

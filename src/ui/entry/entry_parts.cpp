@@ -53,6 +53,11 @@ void BreakingRow::resizeEvent(QResizeEvent* e) {
   m_row->setDirection(width() < m_breakAt ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
+void BreakingRow::setBreakAt(int breakAt) {
+  m_breakAt = breakAt;
+  m_row->setDirection(width() < m_breakAt ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
 QLabel* line(const QString& text, const QColor& color, int px, int weight, bool wrap) {
   return styledLabel(text, color, px, weight, wrap);
 }

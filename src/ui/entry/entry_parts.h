@@ -42,6 +42,8 @@ class WrapRow final : public QWidget {
 class BreakingRow final : public QWidget {
  public:
   BreakingRow(const QList<QWidget*>& parts, int breakAt, bool share = true, int spacing = 10);
+  // When what the parts show changes (the entries of a drop-down).
+  void setBreakAt(int breakAt);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

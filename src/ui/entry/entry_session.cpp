@@ -459,11 +459,15 @@ QCoro::Task<InvoicePostResult> EntrySession::save(InvoicePost invoice) {
       showToast(m_screen, QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(number, next), true);
       invoice.number = next;
       if (invoice.body.is_object()) invoice.body["invoiceNumber"] = next.toStdString();
-      Q_EMIT numberTaken(next);
     }
   }
+  const QString going = invoice.number.trimmed();
+  if (going != number) Q_EMIT numberTaken(going);
   auto sending = send(std::move(invoice));
-  co_return co_await sending;
+  InvoicePostResult sent = co_await sending;
+  // Kept after the question about an earlier save: nothing went, the loaded number stands.
+  if (self && going != number && sent.outcome == InvoicePostResult::Outcome::Stopped) Q_EMIT numberTaken(number);
+  co_return sent;
 }
 
 void EntrySession::redrawNote() {

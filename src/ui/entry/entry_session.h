@@ -144,7 +144,7 @@ class EntrySession final : public QObject {
   // The note's check (or send again): the screen runs its save, which reaches save().
   void checkRequested();
   // The number on screen is held by an earlier invoice: this one goes under `number`, which the
-  // screen shows from now on.
+  // screen shows from now on (the loaded number again when, after a question, nothing went).
   void numberTaken(const QString& number);
 
  protected:

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 ProductFilters::ProductFilters(ProductFiltersLook look, EntryBinder* bind, ProductFilterFields fields,
@@ -39,20 +41,54 @@ ProductFilters::ProductFilters(ProductFiltersLook look, EntryBinder* bind, Produ
   if (m_look.extra) m_column->addWidget(m_look.extra);
 }
 
+namespace {
+// The width a search field needs to show its hint whole: the hint, its icons and the style's frame.
+int widthForHint(QLineEdit* e) {
+  e->ensurePolished();
+  const int icon = e->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, e);
+  const int icons = int(e->actions().size()) + (e->isClearButtonEnabled() ? 1 : 0);
+  const QMargins margins = e->textMargins();
+  const int text = e->fontMetrics().horizontalAdvance(e->placeholderText()) + 4 + icons * (icon / 4 + icon + 6) +
+                   margins.left() + margins.right();
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  return e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, e->fontMetrics().height()), e).width();
+}
+}  // namespace
+
 void ProductFilters::setSearchBesideTitle(bool beside) {
-  if (beside == m_beside || !m_titleRow) return;
+  m_wantBeside = beside;
+  placeSearch();
+}
+
+int ProductFilters::besideWidth() const {
+  const int spacing = m_titleRow->spacing();
+  int w = m_look.title->minimumSizeHint().width() + spacing + widthForHint(m_look.search);
+  if (m_look.scan) w += spacing + m_look.scan->sizeHint().width();
+  return w;
+}
+
+void ProductFilters::placeSearch() {
+  if (!m_titleRow) return;
+  const bool beside = m_wantBeside && width() >= besideWidth();
+  if (beside == m_beside) return;
   m_beside = beside;
   if (beside) {
     m_column->removeWidget(m_look.search);
     m_titleRow->insertWidget(1, m_look.search, 2);
+    // Its share of the row never falls below what the hint needs; the title takes the rest.
+    m_look.search->setMinimumWidth(widthForHint(m_look.search));
   } else {
     m_titleRow->removeWidget(m_look.search);
     m_column->insertWidget(1, m_look.search);
+    m_look.search->setMinimumWidth(0);
   }
 }
 
 void ProductFilters::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  placeSearch();
   if (m_look.stackBelow > 0)
     m_filterRow->setDirection(e->size().width() < m_look.stackBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }

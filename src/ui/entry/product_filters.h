@@ -41,7 +41,8 @@ class ProductFilters final : public QWidget {
   QLineEdit* search() const { return m_look.search; }
   QComboBox* category() const { return m_category; }
   QComboBox* brand() const { return m_brand; }
-  // The search beside the title (a wide panel gives every line it saves to the products).
+  // The search beside the title (a wide panel gives every line it saves to the products) while the
+  // row leaves it room for its whole hint; under the title otherwise.
   void setSearchBesideTitle(bool beside);
 
  protected:
@@ -54,5 +55,9 @@ class ProductFilters final : public QWidget {
   QHBoxLayout* m_titleRow = nullptr;
   QVBoxLayout* m_column;
   QBoxLayout* m_filterRow;
+  void placeSearch();
+  // The width the title row needs with the search beside the title, its hint whole.
+  int besideWidth() const;
   bool m_beside = false;
+  bool m_wantBeside = false;
 };

@@ -62,7 +62,6 @@ Role roleOf(char32_t c) {
       return Role::Core;
     case QChar::DirES:
     case QChar::DirET:
-    case QChar::DirNSM:
     case QChar::DirBN:
       return Role::Sign;
     case QChar::DirCS:
@@ -146,7 +145,12 @@ class RunFinder {
   }
 
  private:
-  Role role(qsizetype i) const { return roleOf(m_points[i].c); }
+  // A combining mark goes with the letter it sits on (an Arabic vowel sign is never pulled into
+  // a run of digits after it).
+  Role role(qsizetype i) const {
+    while (i > 0 && QChar::direction(m_points[i].c) == QChar::DirNSM) --i;
+    return roleOf(m_points[i].c);
+  }
 
   qsizetype nextCore(qsizetype from) const {
     qsizetype c = from;
@@ -199,7 +203,7 @@ class RunFinder {
     QList<qsizetype> open;
     for (qsizetype k = start; k < end; ++k) {
       const char32_t c = m_points[k].c;
-      if (role(k) != Role::Bracket) continue;
+      if (roleOf(c) != Role::Bracket) continue;
       if (isOpening(c)) {
         open.append(k);
       } else if (!open.isEmpty() && m_points[open.back()].c == pairOf(c)) {

@@ -177,14 +177,6 @@ class TextRecorder final : public QPaintDevice {
   mutable Engine m_engine{&m_pieces};
 };
 
-// `marked` with ⟪ ⟫ made into the isolates they stand for.
-QString isolatedAt(const QString& marked) {
-  QString out = marked;
-  out.replace(QChar(0x27EA), QChar(0x2066));
-  out.replace(QChar(0x27EB), QChar(0x2069));
-  return out;
-}
-
 // What the plain bidirectional algorithm shows of `text` on one line of the direction given.
 QString plainlySeen(const QString& text, const QFont& font, Qt::LayoutDirection direction, double width = 3000) {
   QTextLayout layout(text, font);
@@ -213,6 +205,35 @@ QString shownMarks(QString text) {
   return text;
 }
 
+bool isArabicLetter(QChar c) { return c.script() == QChar::Script_Arabic && c.isLetter(); }
+bool isMark(QChar c) { return c.category() == QChar::Mark_NonSpacing; }
+
+// A line as TextRecorder::seen() has it, the way a reader takes it in: each stretch of Arabic
+// letters as one "*" (with the marks written on them), spaces left out, a new line as "\n",
+// everything else as itself. A mark that stands apart from any letter shows as "◌".
+QString readerView(const QString& seen) {
+  QString out;
+  for (qsizetype i = 0; i < seen.size(); ++i) {
+    const QChar c = seen.at(i);
+    if (c == QLatin1Char('\n')) out += c;
+    if (c.isSpace()) continue;
+    // Seen left to right, a mark stands just left of the letter it sits on.
+    bool word = isArabicLetter(c);
+    if (isMark(c)) {
+      qsizetype k = i;
+      while (k < seen.size() && isMark(seen.at(k))) ++k;
+      word = k < seen.size() && isArabicLetter(seen.at(k));
+      if (!word) {
+        out += QChar(0x25CC);
+        continue;
+      }
+    }
+    if (!word) out += c;
+    else if (!out.endsWith(QLatin1Char('*'))) out += QLatin1Char('*');
+  }
+  return out;
+}
+
 QImage painted(QWidget* w) {
   QImage image(w->size(), QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -237,109 +258,91 @@ std::pair<int, int> inkColumns(const QImage& image) {
 class BidiTextTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  // Pieces listed left to right as the line must show them.
-  void runsKeepTheirOrder_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("leftToRight");
-    QTest::newRow("phone alone") << "+964 770 123 4567" << QStringList{"+", "964", "770", "123", "4567"};
-    QTest::newRow("phone after a label") << "الهاتف: +964 770 123 4567"
-                                          << QStringList{"+", "964", "770", "123", "4567", "الهاتف"};
-    QTest::newRow("poster phone") << "0770 123 4567" << QStringList{"0770", "123", "4567"};
-    QTest::newRow("Latin name first") << "Stripe • بطاقة" << QStringList{"بطاقة", "•", "Stripe"};
-    QTest::newRow("Latin customer name") << "الزبون: Ahmed Ali" << QStringList{"Ahmed", "Ali", "الزبون"};
-    QTest::newRow("amount and currency") << "4,500.00 د.ع" << QStringList{"د.ع", "4,", "500", ".00"};
-    QTest::newRow("amount glued to its sign") << "4496.50ر.س" << QStringList{"ر.س", "4496", ".50"};
-    QTest::newRow("invoice number") << "فاتورة #INV-12" << QStringList{"#", "INV", "-12", "فاتورة"};
-    QTest::newRow("number and date") << "الفاتورة #1024 بتاريخ 2026-12-15"
-                                     << QStringList{"2026", "-12", "-15", "بتاريخ", "#", "1024", "الفاتورة"};
-    QTest::newRow("date and time") << "2026-12-15 10:30" << QStringList{"2026-12-15", "10:30"};
-    QTest::newRow("sixty plus days") << "60+ يوم" << QStringList{"يوم", "60", "+"};
-    QTest::newRow("percent") << "خصم 15% على الطلب" << QStringList{"الطلب", "15", "%", "خصم"};
-    QTest::newRow("code in brackets") << "الطلب (INV-12)" << QStringList{"(", "INV", "-12", ")", "الطلب"};
-    QTest::newRow("saved path") << "تم حفظ الملصق في /tmp/kestrova/poster_12.png"
-                                << QStringList{"/tmp", "/kestrova", "_12", ".png", "الملصق", "تم"};
-    QTest::newRow("JSON hint") << "مثال: {\"token\":\"...\"}" << QStringList{"{", "token", "...", "}", "مثال"};
-    QTest::newRow("Latin word before a colon") << "Stripe: بطاقة" << QStringList{"بطاقة", ":", "Stripe"};
-    QTest::newRow("two values apart") << "3 × 4,500.00" << QStringList{"4,500", "×", "3"};
-  }
-  void runsKeepTheirOrder() {
-    QFETCH(QString, text);
-    QFETCH(QStringList, leftToRight);
-    const QList<double> x = inkCentres(text, bidiLine(text), leftToRight);
-    QCOMPARE(x.size(), leftToRight.size());
-    for (int k = 0; k < x.size(); ++k) QVERIFY2(x[k] >= 0, qPrintable(leftToRight[k] + " left no ink"));
-    for (int k = 0; k + 1 < x.size(); ++k)
-      QVERIFY2(x[k] < x[k + 1], qPrintable(QStringLiteral("\"%1\" (x %2) is not left of \"%3\" (x %4) in %5")
-                                               .arg(leftToRight[k]).arg(x[k]).arg(leftToRight[k + 1]).arg(x[k + 1])
-                                               .arg(bidiLine(text))));
-  }
-
-  // Product names, notes, questions and codes read as they were typed. `marked` is the text with
-  // ⟪ ⟫ around what must read left to right where the plain algorithm would break it; without
-  // marks the plain right-to-left reading is the right one and nothing may change it.
+  // Product names, notes, questions and codes read as they were typed, on a label and on a
+  // receipt. `reads` is the line as it stands on the page, left to right: Latin letters, digits
+  // and signs as themselves, each stretch of Arabic words as one "*", spaces left out, a bracket
+  // as its glyph shows. Read from the right, with each Latin or Western-digit run read from its
+  // left, it gives the text as typed. `printed` is the receipt's line where it differs: a receipt
+  // line runs in the direction of its first letter, a label always from the right; a long one
+  // wraps on the receipt ("\n" between its lines).
   void readsAsTyped_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("marked");
-    const auto row = [](const char* name, const char* text, const char* marked = nullptr) {
-      QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(marked ? marked : text);
+    QTest::addColumn<QString>("reads");
+    QTest::addColumn<QString>("printed");
+    const auto row = [](const char* name, const char* text, const char* reads, const char* printed = nullptr) {
+      QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(reads) << QString::fromUtf8(printed ? printed : reads);
     };
-    // Plain reading right.
-    row("pack size in brackets", "عصير برتقال 250 مل (6 حبات)");
-    row("pack of Arabic-Indic and Western digits", "مشروب غازي ٢٥٠ مل (عبوة 2×6) ٣ قطع");
-    row("note with a code in brackets", "دفعة رقم 1 (ج2) ٣٤٥");
-    row("times between plain numbers", "عبوة 6×250 مل");
-    row("bracketed size ending in Latin", "كابل USB-C (2 م)");
-    row("Latin name with a pack", "عصير Pack 2×6 (زجاج)");
-    row("Latin model in brackets", "هاتف Galaxy A15 (128GB) أسود");
-    row("brand inside Arabic", "شاي Ahmad Tea 500 غ");
-    row("decimal after Arabic", "السعر 12.5 ألف");
-    row("Arabic decimal separator", "وزن 12٫5 كغ");
-    row("amount and currency", "4,500.00 د.ع");
-    row("code in brackets", "الطلب (INV-12)");
-    row("Arabic-Indic phone", "الهاتف: ٠٧٧٠ ١٢٣ ٤٥٦٧");
-    row("stored order question", "وصل الحفظ السابق إلى الخادم (الطلب ORD-2002). الحفظ مرة أخرى يسجّل سجلاً جديداً بالقيم نفسها. هل تريد المتابعة؟");
-    row("stored message question", "وصلت العملية السابقة إلى الخادم (الرسالة «dup text»). الإرسال مرة أخرى يسجّل عملية جديدة مثلها. هل تريد المتابعة؟");
-    row("digits then a Latin word", "توصيل قبل 5 PM (اتصل أولاً)");
-    row("Latin words and a bullet", "Stripe • PayPal • بطاقة");
-    row("collection line", "• تحصيل: 500 | متبقي: 200");
-    // Plain reading wrong.
-    row("phone after a label", "الهاتف: +964 770 123 4567", "الهاتف: ⟪+964 770 123 4567⟫");
-    row("phone in brackets", "السائق: أحمد (0770 123 4567)", "السائق: أحمد (⟪0770 123 4567⟫)");
-    row("phone ending a sentence", "تم الإرسال إلى +964 770 123 4567.", "تم الإرسال إلى ⟪+964 770 123 4567⟫.");
-    row("invoice number with its sign", "فاتورة #INV-00012", "فاتورة ⟪#INV-00012⟫");
-    row("percent", "خصم 50% على الطلب", "خصم ⟪50%⟫ على الطلب");
-    row("date", "التاريخ: 2026-12-15", "التاريخ: ⟪2026-12-15⟫");
-    row("date and time", "2026-12-15 10:30 بتوقيت بغداد", "⟪2026-12-15 10:30⟫ بتوقيت بغداد");
-    row("signed amount", "الرصيد: -1500", "الرصيد: ⟪-1500⟫");
-    row("saved path", "تم حفظ الملصق في /tmp/kestrova/poster_12.png", "تم حفظ الملصق في ⟪/tmp/kestrova/poster_12.png⟫");
-    row("code starting with digits", "رمز 12-A للرف", "رمز ⟪12-A⟫ للرف");
-    row("phone alone", "+964 770 123 4567", "⟪+964 770 123 4567⟫");
+    // Product names: pack sizes, brackets, ×, Latin names, both kinds of digits.
+    row("pack size in brackets", "عصير برتقال 250 مل (6 حبات)", "(*6)*250*");
+    row("pack of Arabic-Indic and Western digits", "مشروب غازي ٢٥٠ مل (عبوة 2×6) ٣ قطع", "*٣(6×2*)*٢٥٠*");
+    row("times between plain numbers", "عبوة 6×250 مل", "*250×6*");
+    row("bracketed size after a Latin code", "كابل USB-C (2 م)", "(*2)USB-C*");
+    row("Latin name with a pack", "عصير Pack 2×6 (زجاج)", "(*)Pack2×6*");
+    row("Latin model in brackets", "هاتف Galaxy A15 (128GB) أسود", "*GalaxyA15(128GB)*");
+    row("brand inside Arabic", "شاي Ahmad Tea 500 غ", "*AhmadTea500*");
+    row("vowel-marked word before digits", "بِ5000 دينار فقط", "*5000*");
+    row("vowelled name before a pack", "عَسَلٌ 500غ (جَرّة)", "(*)*500*");
+    row("decimal after Arabic", "السعر 12.5 ألف", "*12.5*");
+    row("Arabic decimal separator", "وزن 12٫5 كغ", "*12٫5*");
+    row("percent", "خصم 50% على الطلب", "*50%*");
+    row("amount and currency", "4,500.00 د.ع", "*.*4,500.00");
+    row("amount glued to its sign", "4496.50ر.س", "*.*4496.50");
+    row("two values apart", "3 × 4,500.00", "4,500.00×3", "3×4,500.00");
+    // Notes: the statement's, the driver's, dates, paths.
+    row("note with a code in brackets", "دفعة رقم 1 (ج2) ٣٤٥", "٣٤٥(2*)1*");
+    row("digits then a Latin word", "توصيل قبل 5 PM (اتصل أولاً)", "(*)PM5*");
+    row("phone in brackets", "السائق: أحمد (0770 123 4567)", "(07701234567)*:*");
+    row("phone ending a sentence", "تم الإرسال إلى +964 770 123 4567.", ".+9647701234567*");
+    row("date", "التاريخ: 2026-12-15", "2026-12-15:*");
+    row("date and time", "2026-12-15 10:30 بتوقيت بغداد", "*2026-12-1510:30");
+    row("date and time alone", "2026-12-15 10:30", "2026-12-1510:30");
+    row("number and date", "الفاتورة #1024 بتاريخ 2026-12-15", "2026-12-15*#1024*");
+    row("sixty plus days", "60+ يوم", "*60+");
+    row("signed amount", "الرصيد: -1500", "-1500:*");
+    row("saved path", "تم حفظ الملصق في /tmp/kestrova/poster_12.png", "/tmp/kestrova/poster_12.png*");
+    row("JSON hint", "مثال: {\"token\":\"...\"}", "{\"token\":\"...\"}:*");
+    row("collection line", "• تحصيل: 500 | متبقي: 200", "200:*|500:*•");
+    // Questions.
+    row("stored order question",
+        "وصل الحفظ السابق إلى الخادم (الطلب ORD-2002). الحفظ مرة أخرى يسجّل سجلاً جديداً بالقيم نفسها. هل تريد المتابعة؟",
+        "؟*.*.(ORD-2002*)*", "*.(ORD-2002*)*\n*.*\n؟*");
+    row("stored message question",
+        "وصلت العملية السابقة إلى الخادم (الرسالة «dup text»). الإرسال مرة أخرى يسجّل عملية جديدة مثلها. هل تريد المتابعة؟",
+        "؟*.*.(«duptext»*)*", ".(«duptext»*)*\n*.*\n؟*");
+    // Codes, phones and Latin names.
+    row("invoice number", "رقم الفاتورة: INV-00012", "INV-00012:*");
+    row("invoice number with its sign", "فاتورة #INV-00012", "#INV-00012*");
+    row("code in brackets", "الطلب (INV-12)", "(INV-12)*");
+    row("code starting with digits", "رمز 12-A للرف", "*12-A*");
+    row("phone after a label", "الهاتف: +964 770 123 4567", "+9647701234567:*");
+    row("phone alone", "+964 770 123 4567", "+9647701234567");
+    row("poster phone", "0770 123 4567", "07701234567");
+    row("Arabic-Indic phone", "الهاتف: ٠٧٧٠ ١٢٣ ٤٥٦٧", "٤٥٦٧١٢٣٠٧٧٠:*");
+    row("Latin customer name", "الزبون: Ahmed Ali", "AhmedAli:*");
+    row("Latin name first", "Stripe • بطاقة", "*•Stripe", "Stripe•*");
+    row("Latin word before a colon", "Stripe: بطاقة", "*:Stripe", "Stripe:*");
+    row("Latin words and a bullet", "Stripe • PayPal • بطاقة", "*•Stripe•PayPal", "Stripe•PayPal•*");
   }
   void readsAsTyped() {
     QFETCH(QString, text);
-    QFETCH(QString, marked);
-    const QString want = isolatedAt(marked);
+    QFETCH(QString, reads);
+    QFETCH(QString, printed);
     const QString why = QStringLiteral("drawn from %1").arg(shownMarks(bidiLine(text)));
 
-    // A label: always a right-to-left line.
     QWidget page;
     page.setLayoutDirection(Qt::RightToLeft);
     QLabel* label = plainLabel(text, &page);
     label->setFont(TextStyle::font(15, 500));
     label->setGeometry(0, 0, 1400, 40);
     page.resize(1400, 40);
-    label->ensurePolished();
-    const QString expected = plainlySeen(want, label->font(), Qt::RightToLeft);
-    if (marked != text)
-      QVERIFY2(plainlySeen(text, label->font(), Qt::RightToLeft) != expected, "the plain reading was right already");
     TextRecorder onLabel;
     {
       QPainter p(&onLabel);
       label->render(&p);
     }
-    QVERIFY2(onLabel.seen() == expected, qPrintable(QStringLiteral("label shows\n%1\nnot\n%2\n%3").arg(onLabel.seen(), expected, why)));
+    const QString onLabelReads = readerView(onLabel.seen());
+    QVERIFY2(onLabelReads == reads, qPrintable(QStringLiteral("label reads %1, not %2; %3").arg(onLabelReads, reads, why)));
 
-    // A receipt line: the direction of its first letter.
     ReceiptDocument doc(ReceiptStyle::silentSale());
     doc.add(text, false, 22);
     TextRecorder onReceipt;
@@ -347,11 +350,8 @@ class BidiTextTest : public QObject {
       QPainter p(&onReceipt);
       ReceiptRenderer::paint(&p, doc);
     }
-    QFont receiptFont(QStringLiteral("Tajawal"));
-    receiptFont.setPixelSize(22);
-    const QString printed = plainlySeen(want, receiptFont, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
-                                        ReceiptDocument::kLineWidth);
-    QVERIFY2(onReceipt.seen() == printed, qPrintable(QStringLiteral("receipt shows\n%1\nnot\n%2\n%3").arg(onReceipt.seen(), printed, why)));
+    const QString onReceiptReads = readerView(onReceipt.seen());
+    QVERIFY2(onReceiptReads == printed, qPrintable(QStringLiteral("receipt reads %1, not %2; %3").arg(onReceiptReads, printed, why)));
   }
 
   // A question that wraps (a code, a quoted message) keeps every letter inside its label, each

@@ -9,6 +9,7 @@
 #include "features/customers/customer_form.h"
 #include "features/customers/customers_screen.h"
 #include "features/parties/store_parties_screen.h"
+#include "support/held_save.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "support/cards.h"
@@ -158,7 +159,7 @@ class PartiesDemoBackendTest : public DemoBackendTest {
 
   // A customer's address goes flat and comes back inside `shipping_address`: an edit is saved
   // only when the server shows every value it sent there. A password, which no read shows, is
-  // proven by the city changed with it; alone, it leaves the edit unproven.
+  // proven by the city changed with it; alone, it is settled by "تحقق" once the rest reads back.
   void customerEditIsSavedOnlyWhenItsValuesReadBack_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("password");
@@ -217,13 +218,15 @@ class PartiesDemoBackendTest : public DemoBackendTest {
       QVERIFY(form->isVisible() && form->outcomeUnknown());
       form->finish(false);
     } else {
-      // Stored, but only the password changed, which no read gives back: "تحقق" cannot say it was saved.
+      // Stored, but only the password changed, which no read gives back: "تحقق" finds every other
+      // value and settles the edit, saying the password cannot be seen, never that it arrived.
       QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), cityBefore);
       click(form->checkButton());
-      QVERIFY(waitUntil([&] { return form && !form->saving() && toastSaid(kit::unknown::checkFailedNote()); }, 8000));
-      QVERIFY(form->isVisible() && form->outcomeUnknown());
+      QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
+      QVERIFY(toastSaid(testutil::unshownSettledNotice()));
       QVERIFY(!toastSaid(kit::unknown::landedNotice()));
-      form->finish(false);
+      // Settled once: the customer is no longer marked, so a later edit is not asked about it.
+      QVERIFY(waitUntil([&] { return !kit::unknownRow(customers, 35); }));
     }
   }
 

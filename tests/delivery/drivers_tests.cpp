@@ -580,19 +580,20 @@ class DeliveryProofTest : public DemoBackendTest {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("password");  // drivers only
     QTest::addColumn<bool>("vehicle");      // drivers only: the vehicle number changed too
-    QTest::addColumn<bool>("proven");
-    QTest::newRow("driver vehicle, held") << "POST /v1/store/drivers/2 hold" << QString() << true << true;
-    QTest::newRow("driver vehicle and password, held") << "POST /v1/store/drivers/2 hold" << "pass1234" << true << true;
-    QTest::newRow("driver vehicle and password, cut") << "POST /v1/store/drivers/2 cut" << "pass5678" << true << true;
-    QTest::newRow("driver password alone, held") << "POST /v1/store/drivers/2 hold" << "pass4321" << false << false;
-    QTest::newRow("company cost, held") << "PUT /v1/store/shipping-companies/2 hold" << QString() << false << true;
-    QTest::newRow("company cost, cut") << "PUT /v1/store/shipping-companies/2 cut" << QString() << false << true;
+    QTest::addColumn<testutil::HeldCheck>("expected");
+    QTest::newRow("driver vehicle, held") << "POST /v1/store/drivers/2 hold" << QString() << true << testutil::HeldCheck::Proven;
+    QTest::newRow("driver vehicle and password, held") << "POST /v1/store/drivers/2 hold" << "pass1234" << true << testutil::HeldCheck::Proven;
+    QTest::newRow("driver vehicle and password, cut") << "POST /v1/store/drivers/2 cut" << "pass5678" << true << testutil::HeldCheck::Proven;
+    // A password alone no read shows: "تحقق" settles it once the other values read back.
+    QTest::newRow("driver password alone, held") << "POST /v1/store/drivers/2 hold" << "pass4321" << false << testutil::HeldCheck::Settled;
+    QTest::newRow("company cost, held") << "PUT /v1/store/shipping-companies/2 hold" << QString() << false << testutil::HeldCheck::Proven;
+    QTest::newRow("company cost, cut") << "PUT /v1/store/shipping-companies/2 cut" << QString() << false << testutil::HeldCheck::Proven;
   }
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt() {
     QFETCH(QString, fault);
     QFETCH(QString, password);
     QFETCH(bool, vehicle);
-    QFETCH(bool, proven);
+    QFETCH(testutil::HeldCheck, expected);
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     Window w(1000);
     kit::FormHost* form = nullptr;
@@ -629,7 +630,7 @@ class DeliveryProofTest : public DemoBackendTest {
     }
     const testutil::HeldCheck seen = fault.endsWith(QStringLiteral("hold")) ? testutil::saveHeldThenCheck(*backend, form, fault, done)
                                                                             : testutil::saveAnsweredWith(*backend, form, fault, done);
-    QCOMPARE(seen, proven ? testutil::HeldCheck::Proven : testutil::HeldCheck::Unproven);
+    QCOMPARE(seen, expected);
   }
 };
 

@@ -111,6 +111,8 @@ class ProofCompareTest : public QObject {
     QTest::newRow("text read back trimmed") << QStringLiteral(" سالم الجديد ") << phone << "" << false << false << false
                                             << Json{{"name", "سالم الجديد"}} << landed;
     QTest::newRow("empty text stored as null") << same << "" << "" << false << false << false << Json{{"phone", nullptr}} << landed;
+    QTest::newRow("empty text stored as 0") << same << "" << "" << false << false << false << Json{{"phone", 0}} << landed;
+    QTest::newRow("empty text, a number stored") << same << "" << "" << false << false << false << Json{{"phone", 7}} << notYet;
     // Amounts by value, to the cent.
     QTest::newRow("amount written another way") << same << phone << "5000" << false << false << false
                                                 << Json{{"balance", "5000.00"}} << landed;

@@ -153,7 +153,8 @@ class OrderDetailsTest final : public QObject {
     testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
     QVERIFY(m_server->waitFor("POST", kStatus));
     QCOMPARE(m_server->requestsTo("POST", kStatus).first().body, QByteArray(R"({"status":"shipped"})"));
-    QVERIFY(m_server->waitFor("GET", kOrder, 2));
+    // The page's load, the read the dialog opened on, the reload after the save.
+    QVERIFY(m_server->waitFor("GET", kOrder, 3));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم تحديث حالة الطلب ✔️"});
     QCOMPARE(testutil::toastKinds(), QList<bool>{true});
   }

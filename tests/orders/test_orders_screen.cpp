@@ -369,7 +369,11 @@ class OrdersScreenTest final : public QObject {
     QPointer<OrderDetailsScreen> details = qobject_cast<OrderDetailsScreen*>(m_nav->top());
     QVERIFY(details && testutil::waitUntil([&] { return !details->loading(); }));
     testutil::click(testutil::findButton(details, QStringLiteral("تغيير الحالة")));
-    QVERIFY(testutil::waitUntil([] { return testutil::findButton(QApplication::activeModalWidget(), QStringLiteral("حفظ")); }));
+    // The dialog opens once the order is read afresh.
+    QVERIFY(testutil::waitUntil([] {
+      QWidget* modal = QApplication::activeModalWidget();
+      return modal && testutil::findButton(modal, QStringLiteral("حفظ"));
+    }));
     QWidget* dialog = QApplication::activeModalWidget();
     dialog->findChild<QComboBox*>("statusBox")->setCurrentIndex(3);  // delivered
     testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));

@@ -9,6 +9,7 @@
 #include "features/customers/customer_form.h"
 #include "features/customers/customers_screen.h"
 #include "features/parties/store_parties_screen.h"
+#include "support/held_save.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "support/cards.h"
@@ -157,20 +158,23 @@ class PartiesDemoBackendTest : public DemoBackendTest {
   void cleanup() { backend->endFaults(); }
 
   // A customer's address goes flat and comes back inside `shipping_address`: an edit is saved
-  // only when the server shows every value it sent there, and a password, which no read shows,
-  // leaves it unproven.
+  // only when the server shows every value it sent there. A password, which no read shows, is
+  // proven by the city changed with it; alone, it is settled by "تحقق" once the rest reads back.
   void customerEditIsSavedOnlyWhenItsValuesReadBack_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("password");
+    QTest::addColumn<bool>("changeCity");
     QTest::addColumn<bool>("proven");
-    QTest::newRow("held, then stored") << "hold" << false << false;
-    QTest::newRow("cut answer, address read back") << "cut" << false << true;
-    QTest::newRow("cut answer with a password") << "cut" << true << false;
-    QTest::newRow("unreadable answer, nothing stored") << "html" << false << false;
+    QTest::newRow("held, then stored") << "hold" << false << true << false;
+    QTest::newRow("cut answer, address read back") << "cut" << false << true << true;
+    QTest::newRow("cut answer with a password") << "cut" << true << true << true;
+    QTest::newRow("cut answer, the password alone") << "cut" << true << false << false;
+    QTest::newRow("unreadable answer, nothing stored") << "html" << false << true << false;
   }
   void customerEditIsSavedOnlyWhenItsValuesReadBack() {
     QFETCH(QString, fault);
     QFETCH(bool, password);
+    QFETCH(bool, changeCity);
     QFETCH(bool, proven);
     const QString customers = QStringLiteral("/v1/store/customers");
     const QString city = QStringLiteral("الزبير %1").arg(QTest::currentDataTag());
@@ -180,7 +184,8 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     click(testutil::cardButton(screen, QStringLiteral("فهد المطيري"), "editButton"));
     QPointer<CustomerForm> form = shownOne<CustomerForm>();
     QVERIFY(form && waitUntil([&] { return form->loaded(); }, 10000));
-    form->field(QStringLiteral("المدينة"))->setText(city);
+    const QString cityBefore = form->field(QStringLiteral("المدينة"))->text();
+    if (changeCity) form->field(QStringLiteral("المدينة"))->setText(city);
     if (password) form->field(QStringLiteral("كلمة المرور (اختياري)"))->setText(QStringLiteral("secret12"));
     QVERIFY(backend->setFaults({QStringLiteral("PUT /v1/store/customers/35 ") + fault}));
     ApiClient::setTimeouts(kClientMs);
@@ -190,13 +195,13 @@ class PartiesDemoBackendTest : public DemoBackendTest {
       QVERIFY(waitUntil([&] { return form.isNull(); }, 10000));
       QVERIFY(toastSaid(QStringLiteral("تم الحفظ بنجاح")));
       QVERIFY(waitUntil([&] { return !screen->loading() && testutil::cardButton(screen, QStringLiteral("فهد المطيري"), "editButton"); }));
-      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), city);
+      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), changeCity ? city : cityBefore);
       return;
     }
     QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
     QVERIFY(!toastSaid(QStringLiteral("تم الحفظ بنجاح")));
     QVERIFY(form->isVisible());
-    QCOMPARE(form->field(QStringLiteral("المدينة"))->text(), city);
+    QCOMPARE(form->field(QStringLiteral("المدينة"))->text(), changeCity ? city : cityBefore);
     if (fault == QLatin1String("hold")) {
       QVERIFY(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")) != city);
       QVERIFY(backend->storeTheHeldWrite());
@@ -213,13 +218,15 @@ class PartiesDemoBackendTest : public DemoBackendTest {
       QVERIFY(form->isVisible() && form->outcomeUnknown());
       form->finish(false);
     } else {
-      // Stored, but the password cannot be read back: "تحقق" cannot say it was saved.
-      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), city);
+      // Stored, but only the password changed, which no read gives back: "تحقق" finds every other
+      // value and settles the edit, saying the password cannot be seen, never that it arrived.
+      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), cityBefore);
       click(form->checkButton());
-      QVERIFY(waitUntil([&] { return form && !form->saving() && toastSaid(kit::unknown::checkFailedNote()); }, 8000));
-      QVERIFY(form->isVisible() && form->outcomeUnknown());
+      QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
+      QVERIFY(toastSaid(testutil::unshownSettledNotice()));
       QVERIFY(!toastSaid(kit::unknown::landedNotice()));
-      form->finish(false);
+      // Settled once: the customer is no longer marked, so a later edit is not asked about it.
+      QVERIFY(waitUntil([&] { return !kit::unknownRow(customers, 35); }));
     }
   }
 

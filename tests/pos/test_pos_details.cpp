@@ -6,6 +6,7 @@
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 #include "core/api_client.h"
+#include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 
@@ -153,13 +154,13 @@ class PosDetailsTest : public QObject {
     QVERIFY(waitUntil([&] { return note->isVisible(); }));
 
     // A read of another total is not that sale: still marked.
-    testutil::click(p.screen->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+    p.screen->loadDetails();
     QVERIFY(waitUntil([&] { return p.server.count("GET", "/v1/store/pos/sales/5") == 2 && !p.screen->loading(); }));
     QVERIFY(note->isVisible());
     QVERIFY(kit::unknownCreateIn(sales));
 
     p.answer = ok(sale(Json::object()));
-    testutil::click(p.screen->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+    p.screen->loadDetails();
     QVERIFY(waitUntil([&] { return p.server.count("GET", "/v1/store/pos/sales/5") == 3 && !p.screen->loading(); }));
     QVERIFY(waitUntil([&] { return note->isHidden(); }));
     QVERIFY(!kit::unknownCreateIn(sales));

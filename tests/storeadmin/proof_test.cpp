@@ -90,18 +90,19 @@ class StoreAdminProofTest : public DemoBackendTest {
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt_data() {
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("answer");  // "hold": stored after the client gave up; "cut": its answer cut
-    QTest::addColumn<bool>("proven");
-    QTest::newRow("staff rename, held") << 0 << "hold" << true;
-    QTest::newRow("staff password, held") << 1 << "hold" << false;
-    QTest::newRow("staff password, cut") << 1 << "cut" << false;
-    QTest::newRow("vat group members, held") << 2 << "hold" << true;
-    QTest::newRow("branch rename, cut") << 3 << "cut" << true;
-    QTest::newRow("staff rename and password, held") << 4 << "hold" << true;
+    QTest::addColumn<HeldCheck>("expected");
+    QTest::newRow("staff rename, held") << 0 << "hold" << HeldCheck::Proven;
+    // Only a password, which no read shows: the user's "تحقق" settles it once the rest reads back.
+    QTest::newRow("staff password, held") << 1 << "hold" << HeldCheck::Settled;
+    QTest::newRow("staff password, cut") << 1 << "cut" << HeldCheck::Unproven;
+    QTest::newRow("vat group members, held") << 2 << "hold" << HeldCheck::Proven;
+    QTest::newRow("branch rename, cut") << 3 << "cut" << HeldCheck::Proven;
+    QTest::newRow("staff rename and password, held") << 4 << "hold" << HeldCheck::Proven;
   }
   void unansweredSaveIsDoneOnlyWhenAReadShowsIt() {
     QFETCH(int, form);
     QFETCH(QString, answer);
-    QFETCH(bool, proven);
+    QFETCH(HeldCheck, expected);
     const QString mona = QStringLiteral("منى القحطاني");
     const QList<store_proof::Case> cases = {store_proof::staff(1, QStringLiteral("أحمد الشمري"), QStringLiteral("أحمد عبدالله الشمري"), QString()),
                                store_proof::staff(2, mona, mona, QStringLiteral("newpass99")), store_proof::vatGroup(), store_proof::branchRename(),
@@ -113,7 +114,7 @@ class StoreAdminProofTest : public DemoBackendTest {
     const HeldCheck seen = answer == "hold"
                                ? testutil::saveHeldThenCheck(*backend, shown, c.fault + QStringLiteral(" hold"), c.done)
                                : testutil::saveAnsweredWith(*backend, shown, c.fault + QStringLiteral(" cut"), c.done);
-    QCOMPARE(seen, proven ? HeldCheck::Proven : HeldCheck::Unproven);
+    QCOMPARE(seen, expected);
   }
 };
 

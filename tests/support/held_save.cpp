@@ -48,7 +48,9 @@ HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QSt
   }, 15000);
   if (!decided || doneShown(done)) return HeldCheck::Failed;
   if (!held || !held->isVisible())
-    return toastTexts().contains(kit::unknown::landedNotice()) ? HeldCheck::Proven : HeldCheck::Failed;
+    return toastTexts().contains(kit::unknown::landedNotice())          ? HeldCheck::Proven
+           : toastTexts().contains(testutil::unshownSettledNotice()) ? HeldCheck::Settled
+                                                                         : HeldCheck::Failed;
   return held->outcomeUnknown() ? HeldCheck::Unproven : HeldCheck::Failed;
 }
 

@@ -13,6 +13,7 @@ namespace testutil {
 
 enum class HeldCheck {
   Proven,    // "تحقق" found it: the form closed with the landed notice
+  Settled,   // "تحقق" found every value but a password or picture no read shows: closed, said so
   Unproven,  // stored, yet the form stays held: its read could not show it
   Failed,    // a step did not happen (nothing held, the success notice shown unproven, ...)
 };
@@ -20,6 +21,11 @@ enum class HeldCheck {
 // Saves `form` while `fault` ("METHOD /path hold") holds its write, waits for the form to say the
 // outcome is unknown (its success notice `done` must not show), stores the write, then presses
 // "تحقق". The faults are ended whatever the outcome.
+// What "تحقق" says when it settles an edit whose password or picture no read shows.
+inline QString unshownSettledNotice() {
+  return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
+}
+
 HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done,
                             int clientMs = 1500);
 

@@ -252,18 +252,45 @@ void FormHost::checkSaved() {
   startLoad();
 }
 
+namespace {
+// "تحقق" of a form is reading: an edit whose password or picture no read shows is then the user's
+// to settle; `settled` says whether the last check settled one so.
+struct Unshown {
+  bool checking = false;
+  bool settled = false;
+};
+// Said instead of the landed notice: a password or a picture is not read back, so it is not said
+// to have arrived.
+QString unshownSettledNotice() {
+  return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
+}
+std::shared_ptr<Unshown> unshownOf(const FormHost* form) {
+  static QHash<const FormHost*, std::shared_ptr<Unshown>> states;
+  auto it = states.find(form);
+  if (it == states.end()) {
+    it = states.insert(form, std::make_shared<Unshown>());
+    QObject::connect(form, &QObject::destroyed, [form] { states.remove(form); });
+  }
+  return *it;
+}
+}  // namespace
+
 QCoro::Task<> FormHost::findAndClose() {
   QPointer<FormHost> self(this);
   m_saving = true;  // the form stays held while it looks
   redraw();
+  const std::shared_ptr<Unshown> unshown = unshownOf(this);
+  unshown->checking = true;
+  unshown->settled = false;
   auto looking = findSaved();
   const Seen seen = co_await looking;
+  unshown->checking = false;
   if (!self) co_return;
   m_saving = false;
   redraw();
   m_guard->notify();
   if (seen == Seen::Landed) {
-    showToast(parentWidget() ? parentWidget() : this, unknown::landedNotice(), true);
+    showToast(parentWidget() ? parentWidget() : this, unshown->settled ? unshownSettledNotice() : unknown::landedNotice(), true);
     finish(true);
   } else if (seen == Seen::NotYet) {
     m_unknownNote->setText(unknown::notFoundNote());
@@ -398,6 +425,8 @@ Seen sameScalar(const Json& held, const Json& sent, Kind kind) {
     return plainText(held) == plainText(sent) ? Seen::Landed : Seen::NotYet;
   }
   if (held.is_object()) return Seen::NotYet;
+  // An optional text sent empty: some servers store it as 0.
+  if (emptyValue(sent) && held.is_number()) return amountOf(held) == 0.0 ? Seen::Landed : Seen::NotYet;
   return plainText(held) == plainText(sent) ? Seen::Landed : Seen::NotYet;
 }
 
@@ -573,7 +602,8 @@ Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
   }
   const Readers readers = m_readers;
   const QHash<QString, Picture> pictures = m_pictures;
-  return [values, readers, pictures](const Json* record) {
+  const std::shared_ptr<Unshown> unshownState = unshownOf(this);
+  return [values, readers, pictures, unshownState](const Json* record) {
     if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
     // One value that differs settles it; one the record does not show leaves it unread. A password
     // or a picture no read shows is proven by a value the user changed with it, read back.
@@ -603,7 +633,12 @@ Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
       if (one == Seen::Unread) worst = Seen::Unread;
       else if (v.changed == true) proven = true;
     }
-    if (worst == Seen::Landed && unshown && !proven) return Seen::Unread;
+    if (worst == Seen::Landed && unshown && !proven) {
+      // Nothing a read shows can prove it: the user's own check settles it, once, so that later
+      // edits of the record are not asked about it again and again.
+      if (!unshownState->checking) return Seen::Unread;
+      unshownState->settled = true;
+    }
     return worst;
   };
 }

@@ -72,7 +72,7 @@ QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
 QWidget* creditNotFoundYet(GalleryContext& g) {
   auto* s = new UsersWalletsScreen;
   g.navigator->replaceAll(s, false);
-  testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000);
+  galleryStep(testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000), "the wallets listed");
   kit::forgetOutcomes();
   QPointer<WalletAmountDialog> d = new WalletAmountDialog(WalletAmountDialog::Direction::Credit, 21, QStringLiteral("أحمد الشمري"), s);
   d->setWindowModality(Qt::WindowModal);
@@ -82,9 +82,10 @@ QWidget* creditNotFoundYet(GalleryContext& g) {
   galleryBackend()->setFaults({QStringLiteral("POST /v1/store/wallets/21/credit hold")});
   ApiClient::setTimeouts(1500);
   testutil::click(d->actionButton());
-  testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }, 10000);
+  galleryStep(testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }, 10000), "the credit held unanswered");
   if (d) testutil::click(d->cancelButton());  // "تحقق"
-  testutil::waitUntil([&] { return !d || (!d->sending() && testutil::findLabel(d, kit::unknown::notFoundNote())); }, 10000);
+  galleryStep(testutil::waitUntil([&] { return !d || (!d->sending() && testutil::findLabel(d, kit::unknown::notFoundNote())); }, 10000),
+              "the check found nothing yet");
   galleryBackend()->endFaults();
   return d;
 }

@@ -37,7 +37,8 @@ void openShippingSheet(GalleryContext& g) {
     for (const ShellItem& item : section.items)
       if (item.key == QLatin1String("shipping")) shell->openSecondary(item, g.width);
   ShippingCompaniesScreen* screen = nullptr;
-  testutil::waitUntil([&] { return (screen = g.window->findChild<ShippingCompaniesScreen*>()) && !screen->loading(); }, 8000);
+  galleryStep(testutil::waitUntil([&] { return (screen = g.window->findChild<ShippingCompaniesScreen*>()) && !screen->loading(); }, 8000),
+              "the shipping companies listed");
   if (screen) screen->addButton()->click();
 }
 

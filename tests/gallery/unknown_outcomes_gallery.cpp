@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kClientMs = 1500;
 // A seeded order with a driver, four lines, a shipping company and a note.
-constexpr qint64 kShownOrder = 1016;
+constexpr qint64 kHeldOrder = 1016;
 
 // Holds `write` past the client's time-out while `act` runs and until `marked` holds, then lets
 // it be stored with the screen still showing what it read before.
@@ -51,7 +51,7 @@ void heldWhile(const QString& write, const std::function<void()>& act, const std
 
 kit::ListPage* pageIn(QWidget* window) { return window->findChild<kit::ListPage*>(); }
 
-bool listReady(QWidget* window) {
+bool listPageReady(QWidget* window) {
   kit::ListPage* page = pageIn(window);
   return page && !page->list()->loading() && page->list()->count() > 0;
 }
@@ -64,7 +64,7 @@ static GalleryRegistrar unknownOutcomeShots({
        g.navigator->replaceAll(new FaqsScreen);
        return nullptr;
      },
-     {1280, 400}, listReady,
+     {1280, 400}, listPageReady,
      [](GalleryContext& g) {
        kit::ListPage* page = pageIn(g.window);
        const std::optional<qint64> id = kit::idOf(page->list()->rows().front());
@@ -77,7 +77,7 @@ static GalleryRegistrar unknownOutcomeShots({
        g.navigator->replaceAll(new WarehousesScreen);
        return nullptr;
      },
-     {1280, 400}, listReady,
+     {1280, 400}, listPageReady,
      [](GalleryContext& g) {
        kit::ListPage* page = pageIn(g.window);
        heldWhile(QStringLiteral("POST /v1/store/warehouses"),
@@ -137,7 +137,7 @@ static GalleryRegistrar unknownOutcomeShots({
     // pressed at the end of the page, still in the window of a laptop screen.
     {QStringLiteral("unknown_order_details"),
      [](GalleryContext& g) -> QWidget* {
-       g.navigator->replaceAll(new OrderDetailsScreen(kShownOrder), false);
+       g.navigator->replaceAll(new OrderDetailsScreen(kHeldOrder), false);
        return nullptr;
      },
      {1280, 400},
@@ -150,7 +150,7 @@ static GalleryRegistrar unknownOutcomeShots({
        if (!details) return;
        for (auto* area : details->findChildren<QScrollArea*>())
          if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-       heldWhile(QStringLiteral("POST /v1/store/orders/%1/status").arg(kShownOrder),
+       heldWhile(QStringLiteral("POST /v1/store/orders/%1/status").arg(kHeldOrder),
                  [details] { if (details) details->_saveStatus(QStringLiteral("cancelled")); },
                  [details] { return details && details->statusNote()->isVisibleTo(details) && !details->loading(); });
      },

@@ -63,21 +63,22 @@ void pressOn(QWidget* w, std::optional<QPoint> at = std::nullopt) {
     if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w);
   const QPoint point = w->mapTo(w->window(), at.value_or(w->rect().center()));
   QWidget* top = nullptr;
-  waitUntil([&] {
+  const bool reachable = waitUntil([&] {
     top = w->window()->childAt(point);
     return top && (top == w || w->isAncestorOf(top));
   }, 3000);
-  if (!top) return;
+  if (!reachable) return;
   QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(w->window(), point));
 }
 
 QDialog* dialogNamed(const QString& name) {
   QDialog* found = nullptr;
-  waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
-    return found != nullptr;
-  });
+  if (!waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) found = d;
+        return found != nullptr;
+      }))
+    return nullptr;
   return found;
 }
 
@@ -291,7 +292,7 @@ struct Category {
   bool closeForm(QPointer<kit::FormHost> form) const {
     if (!form) return true;
     click(form->cancelButton());
-    waitUntil([form] { return !form || !form->isVisible() || testutil::visibleConfirm(); }, 8000);
+    if (!waitUntil([form] { return !form || !form->isVisible() || testutil::visibleConfirm(); }, 8000)) return false;
     if (form && testutil::visibleConfirm()) testutil::answerConfirm(QStringLiteral("تجاهل"));
     return waitUntil([form] { return !form || !form->isVisible(); }, 8000);
   }

@@ -274,7 +274,7 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
         if (b->isVisible() && b->text() == QStringLiteral("إعادة المحاولة")) return true;
       return false;
     };
-    if (form) testutil::waitUntil(settled);
+    if (form && !testutil::waitUntil(settled)) return nullptr;
     return form;
   }
 

@@ -577,7 +577,8 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   // The question of a printer that may still be printing is asked on the counter, mid-save.
   SilentPrint print = SilentPrint::Failed;
   // A sale found after an unanswered save was read alone to prove it: that read is the one printed.
-  if (saleId) print = co_await _silentPrintSale(*saleId, this, r.outcome == InvoicePostResult::Outcome::Found ? r.record : Json());
+  const Json printed = r.outcome == InvoicePostResult::Outcome::Found ? r.record : Json();
+  if (saleId) print = co_await _silentPrintSale(*saleId, this, &printed);
   if (!self) co_return;
   co_await _resetAfterSuccess();
   if (!self) co_return;
@@ -596,7 +597,9 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
     openResultDialog(saleId.value_or(0), saleId.has_value());
 }
 
-QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn, Json sale) {
+QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn, const Json* read) {
+  // Copied before anything is awaited: the caller's value need not outlive the first wait.
+  Json sale = read ? *read : Json();
   try {
     auto client = ApiClient::getClient();
     if (!sale.is_object()) {

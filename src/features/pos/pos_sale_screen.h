@@ -34,8 +34,8 @@ class PosSaleScreen final : public QWidget {
   // Loads the saved sale and the store profile, renders the short receipt and sends it to the
   // saved printer. While an earlier job may still be printing it asks on `askOn` first; NotSent
   // when the answer was no. Never throws.
-  // `sale`: the sale as already read (null: it is read here).
-  static QCoro::Task<SilentPrint> _silentPrintSale(qint64 saleId, QPointer<QWidget> askOn, Json sale = Json());
+  // `read`: the sale as already read (null, or not an object: it is read here).
+  static QCoro::Task<SilentPrint> _silentPrintSale(qint64 saleId, QPointer<QWidget> askOn, const Json* read = nullptr);
   QCoro::Task<> _resetAfterSuccess();
   void _clearAll();
   void _changeQty(int index, double delta);

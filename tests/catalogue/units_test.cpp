@@ -142,8 +142,9 @@ class UnitsTest : public QObject {
     server->onHandler("POST", "/v1/store/units", [](const RecordedRequest&) { return ScriptedAnswer::json({{"message", "ok"}}); });
     testutil::click(d->saveButton());
     QVERIFY(server->waitFor("POST", "/v1/store/units", 2));
-    QVERIFY(loaded(2));
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 3; }));
     QCOMPARE(testutil::toastTexts().last(), QString("✔ تمت الإضافة بنجاح"));
+    QVERIFY(loaded(2));
   }
 
   void editSendsPutAndAFailureKeepsTheDialog() {

@@ -465,8 +465,9 @@ void ListPage::sawRows() {
 void ListPage::sawRowsNow() {
   // Absence proves something (a delete, a create not there) only when nothing was left out: no
   // search or filter, and every page loaded. Rows move between pages as others come and go, so a
-  // row missing from the pages loaded may well be on the next one.
-  bool complete = m_list->searchTerm().trimmed().isEmpty() && !m_list->hasMore();
+  // row missing from the pages loaded may well be on the next one; and pages whose answers never
+  // said where the list ends cannot tell.
+  bool complete = m_list->searchTerm().trimmed().isEmpty() && m_list->endReached();
   for (const auto& [key, value] : m_list->rowsQuery())
     if (!value.trimmed().isEmpty() && value != QLatin1String("all")) complete = false;
   kit::sawRows(m_list->config().path, m_list->allRows(), complete);

@@ -354,6 +354,10 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     co_return;
   }
   m_paged = paged;
+  // A paginator's end is named by an empty page, its last page or no next page; the others name it
+  // only by a readable `last_page`.
+  m_endNamed = (m_config.paging != Paging::Envelope && m_config.paging != Paging::LastPage) ||
+               lenient::integerFromText(json::at(json::at(body, "pagination"), "last_page")).has_value();
   m_failure.clear();
   m_stale = false;
   m_moreFailed = false;

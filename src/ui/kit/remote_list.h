@@ -134,6 +134,9 @@ class RemoteList final : public QObject {
   bool loading() const { return m_state == State::Loading; }
   bool loadingMore() const { return m_paged.loadingMore; }
   bool hasMore() const { return m_config.paging != Paging::None && m_paged.hasMore; }
+  // Every row is loaded and the server said so: one answer of the whole list, or pages whose
+  // answers named where the list ends.
+  bool endReached() const { return m_config.paging == Paging::None || (!m_paged.hasMore && m_endNamed); }
   // The last further page asked for failed: the end of the list offers to ask again.
   bool moreFailed() const { return m_moreFailed; }
   int nextPage() const { return m_paged.page; }
@@ -198,6 +201,7 @@ class RemoteList final : public QObject {
   // The paging of the rows shown; a first page replaces it only when its answer is taken, so a
   // failed refresh that keeps the rows keeps the pages that belong to them.
   PagedList m_paged;
+  bool m_endNamed = true;  // the last answer said where the list ends
   int m_pageSize = 0;        // rows of a full page (the first, when more followed it); 0 unknown
   bool m_overlap = false;    // the next page holds rows already loaded (rows were removed)
   bool m_moreFailed = false;

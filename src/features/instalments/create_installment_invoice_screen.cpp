@@ -448,6 +448,7 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
   const InvoicePostResult r = co_await sending;
   if (!self || !r.ok()) co_return;
   showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
+  m_session->end();
   m_state.clearForm();
   syncFields();
   redrawCart();

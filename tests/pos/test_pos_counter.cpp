@@ -183,11 +183,11 @@ class PosCounterTest : public QObject {
       QCoreApplication::processEvents();
       // Laid out again once the width is known: waited for, as a row that breaks asks twice.
       QStringList clipped;
-      waitUntil([&] {
+      const bool laidOut = waitUntil([&] {
         clipped = testutil::clippedWidgets(f.root());
         return f.window->width() == size.width() && search->isVisible() && clipped.isEmpty();
       });
-      QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+      QVERIFY2(laidOut && clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
       const QRect inWindow(search->mapTo(f.window.get(), QPoint(0, 0)), search->size());
       QVERIFY2(f.window->rect().contains(inWindow), qPrintable(QStringLiteral("search at %1,%2 %3 px wide")
                                                                   .arg(inWindow.x())

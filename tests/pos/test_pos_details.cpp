@@ -6,6 +6,7 @@
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 #include "core/api_client.h"
+#include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 

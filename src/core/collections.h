@@ -12,6 +12,8 @@
 
 namespace collections {
 
+// The order entry's configuration; an order is sent to "/submit" under it.
+inline QString adminCheckout() { return QStringLiteral("/v1/store/admincheckout"); }
 inline QString branches() { return QStringLiteral("/v1/store/branches"); }
 inline QString business() { return QStringLiteral("/v1/store/business"); }
 inline QString chats() { return QStringLiteral("/v1/store/chats"); }

@@ -444,22 +444,15 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_submit() {
     redrawSchedule();
   }
   if (!m_session->begin()) co_return;
-  const QString invoices = collections::installmentInvoices();
-  const QString number = m_state.invoiceNo.trimmed() == QLatin1String("-") ? QString() : m_state.invoiceNo;
-  InvoicePost post{invoices, InstallmentInvoiceRequest::build(m_state), number, invoices};
-  post.total = m_state.totals().total;
-  auto sending = m_session->save(std::move(post));
+  auto sending = m_session->save(InvoicePost::instalment(InstallmentInvoiceRequest::build(m_state), m_state.invoiceNo, m_state.totals().total));
   const InvoicePostResult r = co_await sending;
-  if (!self) co_return;
-  if (r.ok()) showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
-  m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError&) { return QStringLiteral("خطأ أثناء إنشاء الفاتورة"); });
+  if (!self || !r.ok()) co_return;
+  showToast(this, QStringLiteral("تم إنشاء فاتورة التقسيط ✅"));
   m_session->end();
-  if (r.ok()) {
-    m_state.clearForm();
-    syncFields();
-    redrawCart();
-    redrawTotals();
-    redrawSchedule();
-    _loadConfig();
-  }
+  m_state.clearForm();
+  syncFields();
+  redrawCart();
+  redrawTotals();
+  redrawSchedule();
+  _loadConfig();
 }

@@ -16,9 +16,6 @@ KESTROVA_REGISTER_SCREEN("create_order", [] { return new CreateOrderScreen; });
 static RouteRegistrar route("/order-create", [](const QVariant&) { return new CreateOrderScreen; });
 
 namespace {
-// The order entry's configuration; an order is sent to "/submit" under it.
-const QString kCheckoutPath = QStringLiteral("/v1/store/admincheckout");
-
 QString whole(double v) { return QString::number(v, 'f', 0); }
 
 CreateOrderScreen::OrderPrinter& printerHook() {
@@ -49,32 +46,6 @@ class StickyDialog final : public QDialog {
 };
 
 QLabel* cardTitle(const QString& t) { return entryui::line(t, Palette::text, 15, 800, false); }
-
-// The list an order shows in once stored; one order is read alone under it.
-const QString kOrdersList = collections::orders();
-
-// Whether an order as listed or read alone is of this customer: its phone and its name where both
-// show them; nullopt when it shows neither.
-std::optional<bool> orderOfCustomer(const Json& order, const QString& name, const QString& phone) {
-  const auto either = [&](const char* first, const char* second) {
-    const Json& value = json::at(order, first);
-    return json::text(value.is_null() ? json::at(order, second) : value).trimmed();
-  };
-  const QString shownPhone = either("phone", "customer_phone");
-  const QString shownName = either("customer", "customer_name");
-  std::optional<bool> same;
-  if (!phone.isEmpty() && !shownPhone.isEmpty()) same = shownPhone == phone;
-  if (same != false && !name.isEmpty() && !shownName.isEmpty()) same = shownName == name;
-  return same;
-}
-
-// An order found stored, in the user's words.
-QString describeOrder(const Json& row) {
-  QString text = QStringLiteral("الطلب ") + json::text(json::at(row, "order_number")).trimmed();
-  const QString customer = json::text(json::at(row, "customer")).trimmed();
-  if (!customer.isEmpty()) text += QStringLiteral(" للعميل ") + customer;
-  return text;
-}
 
 void fillPriceTypes(QComboBox* c) {
   c->addItem(QStringLiteral("سعر البيع"), QStringLiteral("sale"));
@@ -349,7 +320,7 @@ void CreateOrderScreen::productStep(int row, double delta) {
 
 QCoro::Task<> CreateOrderScreen::_loadConfig() {
   const QString offline = QStringLiteral("فشل الاتصال بالخادم");
-  auto loading = loadEntryConfig(this, {kCheckoutPath, CheckoutConfig::kReading, QStringLiteral("فشل تحميل بيانات الطلب"),
+  auto loading = loadEntryConfig(this, {collections::adminCheckout(), CheckoutConfig::kReading, QStringLiteral("فشل تحميل بيانات الطلب"),
                                   offline, offline, false,
                                   [this](bool on) {
                                     m_state.loading = on;
@@ -413,56 +384,26 @@ QCoro::Task<> CreateOrderScreen::_selectBatchAndAdd(int productIndex) {
 QCoro::Task<> CreateOrderScreen::_saveOrder() {
   if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<CreateOrderScreen> self(this);
-  // An order carries no number of its own: it is found in the store's orders by its customer (a
-  // search the list offers), among those new since a read just before it went, by its lines and
-  // total. After an unanswered save it is held until that read finds it or the user goes on.
-  InvoicePost post{kCheckoutPath + QStringLiteral("/submit"), m_state.storeOrderRequest(), {}, kOrdersList};
-  post.totalKey = QStringLiteral("total");
-  post.total = m_state.total();
-  post.describe = describeOrder;
-  post.notFoundQuestion = QStringLiteral("لم يتم العثور على الطلب على الخادم، لكن الإرسال السابق قد يصل إليه لاحقاً فيُسجَّل الطلب مرتين. هل تريد الإرسال مرة أخرى؟");
-  post.checkFailedText = QStringLiteral("تعذر التحقق من حفظ الطلب السابق، حاول مرة أخرى");
-  for (const LookupItem& c : m_state.config.customers) {
-    if (c.id != m_state.customerId) continue;
-    const QString name = c.name.trimmed(), phone = c.phone.trimmed();
-    if (!phone.isEmpty() || !name.isEmpty()) post.lookup = {{QStringLiteral("search"), phone.isEmpty() ? name : phone}};
-    post.sameParty = [name, phone](const Json& order) { return orderOfCustomer(order, name, phone); };
-  }
-  auto sending = m_session->save(std::move(post));
+  auto sending = m_session->save(InvoicePost::order(m_state.storeOrderRequest(), m_state.total(), m_state.config.customers, m_state.customerId));
   const InvoicePostResult r = co_await sending;
-  if (!self) co_return;
-  m_session->showFailure(r, QStringLiteral("فشل الإنشاء"), [](const ApiError& e) { return QStringLiteral("خطأ أثناء إنشاء الطلب: ") + e.detail; });
+  if (!self || !r.ok()) co_return;
   // A success answer stores the order, whether or not its `order_id` can be read: without one the
   // order is shown as saved with no number, never as a failure that invites sending it again.
-  // An order found stored after an unanswered save is the same order: its list row carries its id.
-  const Json& orderIdValue = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
-                             : r.answer                                     ? json::at(r.answer->body(), "order_id")
-                                                                            : Json();
-  std::optional<qint64> orderId = lenient::idOrNone(orderIdValue);
-  if (r.ok()) {
-    m_state._resetAfterSuccess();
-    m_bind->fill();
-    m_bind->sync();
-    m_grid->reload();
-    redraw();
+  const std::optional<qint64> orderId = r.id();
+  m_state._resetAfterSuccess();
+  m_bind->fill();
+  m_bind->sync();
+  m_grid->reload();
+  redraw();
+  if (m_session->endStored(r)) {
     // The shell may switch tabs while the dialog is open; the screen stays held until it closes.
-    // A way out already waiting on the save takes the screen away: the result goes in a notice.
-    const bool leaving = leaveWaiting(this);
-    m_session->end();
-    if (leaving) {
-      showToast(this, orderId ? QStringLiteral("✅ تم إنشاء الطلب بنجاح، رقم الطلب: ") + QString::number(*orderId)
-                              : QStringLiteral("✅ تم إنشاء الطلب بنجاح"),
-                true);
-    } else {
-      m_state.saving = true;
-      redraw();
-      co_await _showSuccessDialog(orderId);
-    }
+    m_state.saving = true;
+    redraw();
+    co_await _showSuccessDialog(orderId);
     if (!self) co_return;
     m_state.saving = false;
     redraw();
   }
-  m_session->end();
 }
 
 QCoro::Task<> CreateOrderScreen::_showSuccessDialog(std::optional<qint64> orderId) {

@@ -558,43 +558,24 @@ QCoro::Task<> PosSaleScreen::_saveSale() {
   if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<PosSaleScreen> self(this);
   if (!m_session->outcomeUnknown()) m_state.trimStoredTexts();
-  const QString sales = collections::posSales();
-  InvoicePost post{sales, SaleInvoiceRequest::build(m_state), m_state.invoiceNo.value_or(QString()), sales};
-  post.total = m_state.totals().total;
-  auto sending = m_session->save(std::move(post));
+  auto sending = m_session->save(InvoicePost::sale(SaleInvoiceRequest::build(m_state), m_state.invoiceNo, m_state.totals().total));
   const InvoicePostResult r = co_await sending;
-  if (!self) co_return;
-  if (!r.ok()) {
-    m_session->showFailure(r, QStringLiteral("فشل الحفظ"), [](const ApiError& e) { return QStringLiteral("حدث خطأ أثناء الحفظ: ") + e.detail; });
-    m_session->end();
-    co_return;
-  }
-  // A sale found stored after an unanswered save is the same sale: its list row carries its id.
-  const Json& id = r.outcome == InvoicePostResult::Outcome::Found ? json::at(r.found, "id")
-                                                                    : json::at(json::at(r.answer->body(), "data"), "sale_id");
-  const std::optional<qint64> saleId = lenient::idOrNone(id);
-  const QString number = r.number.isEmpty() ? m_state.invoiceNo.value_or(QString()).trimmed() : r.number;
+  if (!self || !r.ok()) co_return;
+  const std::optional<qint64> saleId = r.id();
   // The question of a printer that may still be printing is asked on the counter, mid-save.
   SilentPrint print = SilentPrint::Failed;
   // A sale found after an unanswered save was read alone to prove it: that read is the one printed.
-  const Json printed = r.outcome == InvoicePostResult::Outcome::Found ? r.record : Json();
-  if (saleId) print = co_await _silentPrintSale(*saleId, this, &printed);
+  if (saleId) print = co_await _silentPrintSale(*saleId, this, &r.record);
   if (!self) co_return;
   co_await _resetAfterSuccess();
   if (!self) co_return;
-  // A way out waiting on this save takes the screen away: the result goes in a notice, not a dialog.
-  const bool leaving = leaveWaiting(this) || !isVisible();
-  m_session->end();
   if (print == SilentPrint::Printed)
     showToast(this, QStringLiteral("تم الحفظ والطباعة ✅"), true);
   else if (print == SilentPrint::NotSent)
     showToast(this, QStringLiteral("تم الحفظ ✅ (أُلغيت الطباعة الصامتة)"), true);
   else
     showToast(this, QStringLiteral("تم الحفظ ✅ (تعذر الطباعة الصامتة)"), false);
-  if (leaving)
-    showToast(this, savedInvoiceText(number), true);
-  else
-    openResultDialog(saleId.value_or(0), saleId.has_value());
+  if (m_session->endStored(r)) openResultDialog(saleId.value_or(0), saleId.has_value());
 }
 
 QCoro::Task<PosSaleScreen::SilentPrint> PosSaleScreen::_silentPrintSale(qint64 saleId, QPointer<QWidget> askOn, const Json* read) {

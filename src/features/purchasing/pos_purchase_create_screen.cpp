@@ -25,17 +25,6 @@ const QMargins kColumnMargins(12, 10, 12, 16);
 
 QString qtyText(double q) { return invoicetext::wholeText(q); }
 
-// The text of a refused or failed save: the answer's message, its text body, the client's own
-// description, else a fixed text; then the status code.
-QString saveFailureText(const ApiError& e) {
-  QString text = envelope::reason(e.body, envelope::Reason::Message).value_or(QString());
-  if (text.isEmpty() && e.body.is_string()) text = json::text(e.body);
-  if (text.trimmed().isEmpty()) text = e.detail;
-  if (text.trimmed().isEmpty()) text = QStringLiteral("حدث خطأ أثناء الحفظ");
-  const QString status = e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-");
-  return text + QStringLiteral(" (HTTP: ") + status + QLatin1Char(')');
-}
-
 }  // namespace
 
 PosPurchaseCreateScreen::PosPurchaseCreateScreen(QWidget* parent) : QWidget(parent) {
@@ -445,36 +434,21 @@ QCoro::Task<> PosPurchaseCreateScreen::_savePurchase() {
   // One save at a time: a second press, Enter or click while the answer is awaited does nothing.
   if (!m_session->begin(m_state.saveBlocker())) co_return;
   QPointer<PosPurchaseCreateScreen> self(this);
-  const QString purchases = collections::posPurchases();
-  const QString number = m_state.invoiceNo.value_or(QString()).trimmed();
-  InvoicePost post{purchases, PurchaseInvoiceRequest::build(m_state), number, purchases};
-  // A stored purchase line gives the price paid back as its `purchase_price`.
-  post.linePriceKey = QStringLiteral("purchase_price");
-  post.total = m_state.totals().total;
-  auto sending = m_session->save(std::move(post));
+  auto sending = m_session->save(InvoicePost::purchase(PurchaseInvoiceRequest::build(m_state), m_state.invoiceNo, m_state.totals().total));
   const InvoicePostResult r = co_await sending;
   if (!self) co_return;
-  if (r.ok()) {
-    // A purchase found stored after an unanswered save shows the figures of its list row.
-    const bool found = r.outcome == InvoicePostResult::Outcome::Found;
-    const Json& data = found ? r.found : json::at(r.answer->body(), "data");
-    const QString total = invoicetext::fallbackText(json::at(data, found ? "totalAmount" : "total"), QStringLiteral("-"));
-    const QString due = invoicetext::fallbackText(json::at(data, found ? "dueAmount" : "due"), QStringLiteral("-"));
-    co_await _resetAfterSuccess();
-    if (!self) co_return;
-    // A way out waiting on this save takes the screen away: the result goes in a notice, not a dialog.
-    if (leaveWaiting(this) || !isVisible())
-      showToast(this, savedInvoiceText(r.number.isEmpty() ? number : r.number), true);
-    else
-      openResultDialog(total, due);
-  }
-  m_session->showFailure(r, QStringLiteral("فشل حفظ المشتريات"), [](const ApiError& e) {
+  if (r.answer && !r.answer->ok()) {
+    const ApiError& e = r.answer->error();
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR status=" << (e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-"));
     qCDebug(lcPurchaseBody).noquote() << "SAVE PURCHASE ERROR data=" << redactedForLog(e.body);
     qCWarning(lcPurchase).noquote() << "SAVE PURCHASE ERROR msg=" << e.detail;
-    return saveFailureText(e);
-  });
-  m_session->end();
+  }
+  if (!r.ok()) co_return;
+  const QString total = invoicetext::fallbackText(r.figure(InvoicePostResult::Figure::Total), QStringLiteral("-"));
+  const QString due = invoicetext::fallbackText(r.figure(InvoicePostResult::Figure::Due), QStringLiteral("-"));
+  co_await _resetAfterSuccess();
+  if (!self) co_return;
+  if (m_session->endStored(r)) openResultDialog(total, due);
 }
 
 QCoro::Task<> PosPurchaseCreateScreen::_resetAfterSuccess() {

@@ -347,11 +347,11 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
       m_ledger.outcomeChecked(true);
       m_held.reset();
       m_lookedUp = false;
-      result.outcome = InvoicePostResult::Outcome::Found;
-      result.found = *m_lastFound;
-      result.record = *m_lastRecord;
-      result.number = held.number;
-      co_return result;
+      InvoicePostResult found = InvoicePostResult::of(held);
+      found.outcome = InvoicePostResult::Outcome::Found;
+      found.found = *m_lastFound;
+      found.record = *m_lastRecord;
+      co_return found;
     }
     m_lookedUp = true;
     redrawNote();
@@ -366,8 +366,11 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
 
 QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool asked) {
   QPointer<EntrySession> self(this);
-  InvoicePostResult result;
-  result.number = invoice.number.trimmed();
+  InvoicePostResult result = InvoicePostResult::of(invoice);
+  // Its failure notices, kept apart: an unknown outcome keeps the invoice itself.
+  InvoicePost notices;
+  notices.refusedText = invoice.refusedText;
+  notices.errorText = invoice.errorText;
   // The road holds the screen while the invoice is out; after an answer that never came it looks
   // the invoice up by its number at once. The same cart whose save went unanswered on an earlier
   // entry is the same target: the road looks that one up first (under the number it went with)
@@ -429,10 +432,26 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
     result.outcome = InvoicePostResult::Outcome::Failed;
   }
   result.answer = std::move(r);
+  showFailure(notices, result);
   co_return result;
 }
 
 QCoro::Task<InvoicePostResult> EntrySession::save(InvoicePost invoice) {
+  QPointer<EntrySession> self(this);
+  auto posting = post(std::move(invoice));
+  InvoicePostResult result = co_await posting;
+  if (self && !result.ok()) end();
+  co_return result;
+}
+
+bool EntrySession::endStored(const InvoicePostResult& r) {
+  const bool going = leaveWaiting(m_screen) || !m_screen->isVisible();
+  end();
+  if (going) showToast(m_screen, r.savedNotice(), true);
+  return !going;
+}
+
+QCoro::Task<InvoicePostResult> EntrySession::post(InvoicePost invoice) {
   QPointer<EntrySession> self(this);
   if (m_held) {
     auto resolving = postHeld();
@@ -525,12 +544,12 @@ bool EntrySession::eventFilter(QObject* watched, QEvent* e) {
   return QObject::eventFilter(watched, e);
 }
 
-void EntrySession::showFailure(const InvoicePostResult& r, const QString& refusedText,
-                               const std::function<QString(const ApiError&)>& errorText) const {
+void EntrySession::showFailure(const InvoicePost& invoice, const InvoicePostResult& r) const {
   if (r.outcome == InvoicePostResult::Outcome::Refused)
-    showToast(m_screen, envelope::messageOr(r.answer->body(), refusedText), false);
-  else if ((r.outcome == InvoicePostResult::Outcome::Failed || r.outcome == InvoicePostResult::Outcome::Unknown) && r.answer && !r.answer->ok())
-    showToast(m_screen, errorText(r.answer->error()), false);
+    showToast(m_screen, envelope::messageOr(r.answer->body(), invoice.refusedText), false);
+  else if ((r.outcome == InvoicePostResult::Outcome::Failed || r.outcome == InvoicePostResult::Outcome::Unknown) && r.answer && !r.answer->ok() &&
+           invoice.errorText)
+    showToast(m_screen, invoice.errorText(r.answer->error()), false);
 }
 
 QCoro::Task<> loadEntryConfig(QWidget* screen, EntryConfigLoad load) {

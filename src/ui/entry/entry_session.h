@@ -16,6 +16,7 @@
 #include "core/entry/invoice_ledger.h"
 #include "core/json.h"
 #include "core/sale_products.h"
+#include "ui/entry/invoice_post.h"
 #include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -29,62 +30,6 @@ struct ListedIds;
 }
 class QPushButton;
 class QWidget;
-
-// One invoice to post.
-struct InvoicePost {
-  QString path;      // POST
-  Json body;
-  QString number;    // the invoice number in the body; empty when the server numbers it
-  // The list whose `search` finds a stored invoice by its number ("/v1/store/pos/sales"); empty
-  // when the entry has no number to look for.
-  QString listPath;
-  // The keys that differ between two entries of the same invoice (its number, its date): without
-  // them a body names what the user meant, so that a new entry of a cart whose save went
-  // unanswered is asked about before it goes.
-  QStringList varying{QStringLiteral("invoiceNumber"), QStringLiteral("saleDate"), QStringLiteral("purchaseDate")};
-  // A stored invoice is this one only when its number, its lines and its total are: its lines are
-  // read from <detailsPath>/<id> (by default the list's path), each with `qty` and, under
-  // `linePriceKey`, the price sent as the line's `price`; its row's `totalAmount` is `total`.
-  QString detailsPath;
-  QString linePriceKey = QStringLiteral("price");
-  std::optional<double> total;
-  // Where a stored one's row and record carry its total.
-  QString totalKey = QStringLiteral("totalAmount");
-  // An entry the server numbers itself is found by a search of `listPath` by its own values (the
-  // customer's phone): the list is read so just before it goes, and only a row absent from that
-  // read whose party, lines and total match is it. Empty: nothing can find it.
-  QueryItems lookup;
-  // Whether a listed row or the record read alone is of this invoice's party (nullopt: it does
-  // not show it); unset, any party is.
-  std::function<std::optional<bool>(const Json& rowOrRecord)> sameParty;
-  // What a stored one is, in the user's words, from its row (by default its number and date).
-  std::function<QString(const Json& row)> describe;
-  // The question before a held one the lookup did not find goes again, and the notice when the
-  // lookup failed; empty: they speak of an invoice (an order speaks of the order).
-  QString notFoundQuestion;
-  QString checkFailedText;
-};
-
-struct InvoicePostResult {
-  enum class Outcome {
-    Saved,     // the server answered with success
-    Found,     // an earlier unanswered save turned out stored: `found` is its list row
-    Refused,   // the server answered without success: `answer` holds it
-    Failed,    // the server answered with an error status: `answer`
-    Unknown,   // no answer came (time-out, connection lost): `answer` holds the error; held
-    Stopped,   // nothing sent: the session said why (a used number, a failed check, the user)
-  };
-  Outcome outcome = Outcome::Stopped;
-  std::optional<ApiResult> answer;
-  Json found;
-  // Found: the invoice as its proof read it alone (its lines and parties), null when its list row
-  // alone proved it.
-  Json record;
-  // The number the invoice went under: the one loaded, or the next free one when that one is
-  // held by an earlier invoice whose outcome is unknown.
-  QString number;
-  bool ok() const { return outcome == Outcome::Saved || outcome == Outcome::Found; }
-};
 
 class EntrySession final : public QObject {
   Q_OBJECT
@@ -131,12 +76,13 @@ class EntrySession final : public QObject {
   // under the next free number one that an earlier invoice whose outcome is unknown still holds.
   // While an earlier save is held, `invoice` is not looked at: the held one is looked up by its
   // number, lines and total (Found with its list row), and goes again only after the question.
-  // Shows its own notices for Stopped; the other outcomes are the screen's to show.
+  // A save that stored nothing ends here with its notice (the refusal's message, else the
+  // invoice's refused text; the text its errorText makes of a failure). A stored one stays begun:
+  // the screen shows its result and ends it (end() or endStored()).
   QCoro::Task<InvoicePostResult> save(InvoicePost invoice);
-  // The notice of a save that failed: the refusal's message (else `refusedText`), or the text
-  // `errorText` makes of the error.
-  void showFailure(const InvoicePostResult& r, const QString& refusedText,
-                   const std::function<QString(const ApiError&)>& errorText) const;
+  // Ends the save of a stored invoice. false when the screen is going (a way out waits on this
+  // save, or it is no longer shown): its result went in a notice, and no dialog may open.
+  bool endStored(const InvoicePostResult& r);
 
  Q_SIGNALS:
   // `held` as above; sent whenever the save or the unknown outcome changes.
@@ -154,7 +100,9 @@ class EntrySession final : public QObject {
   QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
   // `asked`: the user was asked already, after a look that did not find the held invoice.
   QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool asked = false);
+  QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
   QCoro::Task<InvoicePostResult> postHeld();
+  void showFailure(const InvoicePost& invoice, const InvoicePostResult& r) const;
   void changed();
   void redrawNote();
   void guardLeaving();

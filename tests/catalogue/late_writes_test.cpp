@@ -101,6 +101,9 @@ struct Road {
   std::function<void(QWidget* screen, qint64 id)> press;
   // The flag a switch flips; empty for a delete.
   QString flag;
+  // The press is the user's own on a control the screen holds while a write to the record is out
+  // (the read after no answer came included): it is made once the control takes presses again.
+  bool held = false;
 };
 
 Road road(const QString& name) {
@@ -128,7 +131,7 @@ Road road(const QString& name) {
     return {[] { return new ProductsScreen; },
             [](const Json& rows) { return rows.empty() ? std::nullopt : kit::idOf(rows.front()); },
             "POST /v1/store/products/%1/toggle",
-            [](QWidget* s, qint64 id) { clickProductRow(qobject_cast<ProductsScreen*>(s), id, 0); }, "is_offer"};
+            [](QWidget* s, qint64 id) { clickProductRow(qobject_cast<ProductsScreen*>(s), id, 0); }, "is_offer", true};
   if (name == "rack delete")
     return {[] { return new RacksScreen; }, [](const Json& rows) { return idNamed(rows, "name", "رف المنظفات"); },
             "DELETE /v1/store/racks/%1",
@@ -195,7 +198,9 @@ class CatalogueLateWritesTest : public DemoBackendTest {
     ApiClient::setTimeouts(kClientMs);
     r.press(screen, id);
     // No answer: the list was read again before the server stored it, and the row says so.
-    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle(); }));
+    const QString record = kit::recordKey(page->list()->config().path, id);
+    const auto pressable = [&] { return !r.held || !kit::writing(record, r.flag); };
+    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle() && pressable(); }));
     QVERIFY(!landed());
 
     // The natural retry: before the write lands it is asked about and "إلغاء" sends nothing; after

@@ -150,6 +150,9 @@ class ProductsScreenTest : public QObject {
     testutil::click(testutil::findButton(screen, "مسح"));
     QVERIFY(server->waitFor("GET", "/v1/store/products", 5));
     QCOMPARE(lastQuery(), QString("page=1"));
+    // Once that page has come, a search of blanks reads the list again (while it was still on its
+    // way, the same query would share it).
+    QVERIFY(testutil::waitUntil([&] { return !screen->list()->loading(); }));
     screen->searchField()->setText("   ");
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     QVERIFY(server->waitFor("GET", "/v1/store/products", 6));

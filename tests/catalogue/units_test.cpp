@@ -142,9 +142,11 @@ class UnitsTest : public QObject {
     server->onHandler("POST", "/v1/store/units", [](const RecordedRequest&) { return ScriptedAnswer::json({{"message", "ok"}}); });
     testutil::click(d->saveButton());
     QVERIFY(server->waitFor("POST", "/v1/store/units", 2));
+    // Read again after the save (the reads the save made before it went are counted already).
+    const int readsBefore = server->count("GET", "/v1/store/units");
+    QVERIFY(loaded(readsBefore + 1));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 3; }));
     QCOMPARE(testutil::toastTexts().last(), QString("✔ تمت الإضافة بنجاح"));
-    QVERIFY(loaded(2));
   }
 
   void editSendsPutAndAFailureKeepsTheDialog() {

@@ -15,7 +15,10 @@
 #include "realtime/socketio_peer.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
+#include "support/test_writes.h"
 #include "support/widget_helpers.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -203,13 +206,24 @@ class ChatScreensTest : public QObject {
   }
 
   // Only the latest load applies: an earlier answer that arrives after a newer load started is
-  // dropped.
+  // dropped. A load asked again while the first is out, with nothing written since, shares it; one
+  // asked after a write (a message sent in a chat while the list was loading) reads again.
   void overtakenLoadIsDropped() {
     server->onJson("GET", "/v1/store/chats", listAnswer());
+    server->onJson("POST", "/v1/store/chats/11/send", Json{{"status", true}});
     ChatListScreen* list = openList();
     QVERIFY(waitUntil([&] { return !list->loading(); }));
     server->defer("GET", "/v1/store/chats");
     list->loadConversations();
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    list->loadConversations();
+    QTest::qWait(100);  // shows that the same load is not asked twice
+    QCOMPARE(server->deferredCount(), 1);
+    std::optional<bool> wrote;
+    QCoro::connect(ApiClient::getClient()->post(TestWrites::access(), "/v1/store/chats/11/send", Json{{"message", "x"}}),
+                   qApp, [&](ApiResult r) { wrote = r.ok(); });
+    QVERIFY(waitUntil([&] { return wrote.has_value(); }));
+    QVERIFY(*wrote);
     list->loadConversations();
     QVERIFY(waitUntil([&] { return server->deferredCount() == 2; }));
     server->release(ScriptedAnswer::json({{"data", Json::array({listAnswer()["data"][0]})}}));

@@ -218,9 +218,11 @@ class DriversTest : public QObject {
     QVERIFY(r.part("photo")->data.startsWith("\xFF\xD8"));
 
     QVERIFY(noSheet(&w.widget));
-    // The create's read of every driver just before it went, then the searched list's reload.
+    // The create's read just before it went, a search by the name it sends (not the list's own
+    // search), then the searched list's reload.
     QVERIFY(server->waitFor("GET", kList, 4));
-    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItemValue("q"), QString());
+    QCOMPARE(server->requestsTo("GET", kList).at(2).query.queryItems(QUrl::FullyDecoded),
+             (QList<QPair<QString, QString>>{{QStringLiteral("q"), QStringLiteral("حيدر")}}));
     QCOMPARE(server->requestsTo("GET", kList).at(3).query.queryItemValue("q"), QStringLiteral("علي"));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تمت إضافة السائق ✅")});
   }

@@ -307,9 +307,12 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     QCOMPARE(bodyOf(server->requestsTo("POST", "/v1/store/racks").first()),
              QStringLiteral(R"({"warehouse_id":4,"name":"رف جديد","status":1})"));
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الرف"));
-    // The create's read of every rack just before it went, then the narrowed list's reload.
+    // The create's read just before it went, a search by the name it sends (the racks of every
+    // warehouse, where one of that name could stand), then the narrowed list's reload.
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/racks") == 3; }));
-    QCOMPARE(server->requestsTo("GET", "/v1/store/racks").at(1).rawQuery, QString());
+    const QUrlQuery before = server->requestsTo("GET", "/v1/store/racks").at(1).query;
+    QCOMPARE(before.queryItems(QUrl::FullyDecoded),
+             (QList<QPair<QString, QString>>{{QStringLiteral("q"), QStringLiteral("رف جديد")}}));
     QCOMPARE(server->requestsTo("GET", "/v1/store/racks").last().rawQuery, QStringLiteral("warehouse_id=4"));
   }
 

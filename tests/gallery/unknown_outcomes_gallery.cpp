@@ -171,7 +171,7 @@ static GalleryRegistrar unknownOutcomeShots({
        if (!details || !details->data()) return;
        const QString sales = QStringLiteral("/v1/store/pos/sales");
        const std::string number = json::text(json::at(*details->data(), "invoiceNumber")).toStdString();
-       heldWhile(sales,
+       heldWhile(QStringLiteral("POST ") + sales,
                  [details, sales, number] {
                    if (!details) return;
                    // A stand-in for the counter's sale: no read ever proves it.
@@ -179,7 +179,10 @@ static GalleryRegistrar unknownOutcomeShots({
                              kit::Reread::createdJudged(sales, QStringLiteral("gallery"), [](const Json&) { return kit::Seen::NotYet; })
                                  .anyRow());
                  },
-                 [details] { return details && details->findChild<QWidget*>(QStringLiteral("saleUnknownNote"))->isVisible(); });
+                 [details] {
+                   const QWidget* note = details ? details->findChild<QWidget*>(QStringLiteral("saleUnknownNote")) : nullptr;
+                   return note && note->isVisibleTo(details);
+                 });
      }},
     {QStringLiteral("unknown_branch_chip"),
      [](GalleryContext& g) -> QWidget* {

@@ -531,7 +531,8 @@ class ShellTests : public QObject {
   }
 
   // While a switch is unconfirmed the shell reads the profile itself, no screen asking, until a
-  // read settles it: the switch shows on the server, or a later switch was answered.
+  // read shows the switch on the server. A later switch that is answered does not settle it: the
+  // earlier one may still land after it and undo it, so the mark and the reads stay until it does.
   void unconfirmedSwitchIsReadUntilSettled_data() {
     QTest::addColumn<bool>("lands");
     QTest::newRow("it lands") << true;
@@ -557,7 +558,20 @@ class ShellTests : public QObject {
       QVERIFY(answerConfirm(kit::unknown::sendAgain()));
       QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/profile/switch") == 2; }));
       QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم الرجوع للوضع العام")); }));
-      QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
+      // The server holds the general mode now, and the earlier switch is still unconfirmed.
+      QCOMPARE(f.chip(), kUnsureChip);
+      QVERIFY(f.shell->branchSwitchUnknown());
+      const int after = f.server.count("GET", kProfile);
+      QVERIFY(waitUntil([&] { return f.server.count("GET", kProfile) >= after + 3; }));
+      QCOMPARE(f.chip(), kUnsureChip);
+      // The earlier switch lands after the later one: the header shows the branch the server
+      // holds, and the user is told.
+      clearToasts();
+      testutil::setAnswer(f.server, "GET", kProfile, kSwitchedProfile);
+      QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
+      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
+      QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), 3);
+      QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 2);
     }
     QVERIFY(!f.shell->branchSwitchUnknown());
     QVERIFY(waitUntil([] { return !profileReadOut(); }));

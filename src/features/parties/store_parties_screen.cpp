@@ -270,7 +270,7 @@ QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
   auto* form = new PartyForm(std::move(party), m_kind);
   QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
-  if (saved && alive) _loadParties();
+  if (saved && alive) m_page->readAgainAfterWrite();
 }
 
 // ----- sheet -------------------------------------------------------------------------------------

@@ -153,7 +153,10 @@ QCoro::Task<> StaffUsersScreen::_openUserForm(std::optional<Json> user) {
   auto* form = new StaffUserForm(this, std::move(user));
   QCoro::Task<bool> opened = kit::openForm(this, form);
   const bool saved = co_await opened;
-  if (saved && self) _fetchUsers(m_search->text().trimmed());
+  if (saved && self) {
+    m_query = m_search->text().trimmed();
+    m_page->readAgainAfterWrite();
+  }
 }
 
 // ---- the sheet ----

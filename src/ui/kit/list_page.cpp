@@ -1,5 +1,6 @@
 #include "ui/kit/list_page.h"
 
+#include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
@@ -480,6 +481,14 @@ QList<qint64> ListPage::markedRows() const {
   return marked;
 }
 
+void ListPage::readAgainAfterWrite() {
+  // A read that failed shows nothing newer: it is made again.
+  const bool failed = m_list->state() == RemoteList::State::Failed || m_list->stale();
+  if (!failed && m_readAfterWrite == ReadAfterWrite{ApiClient::writesSent(), kit::landedSerial(), m_list->generation()}) return;
+  m_list->reload();
+  m_readAfterWrite = ReadAfterWrite{ApiClient::writesSent(), kit::landedSerial(), m_list->generation()};
+}
+
 void ListPage::outcomesChanged() {
   if (m_landedElsewhere) {
     m_landedElsewhere = false;
@@ -489,7 +498,7 @@ void ListPage::outcomesChanged() {
     const bool row = std::any_of(m_marked.cbegin(), m_marked.cend(), [this](qint64 id) { return !rowUnknown(this, id); });
     if ((created || row) && !m_list->loading()) {
       m_createMarked = unknownCreateIn(m_list->config().path);
-      m_list->reload();
+      readAgainAfterWrite();
       return;
     }
   }
@@ -563,7 +572,7 @@ QCoro::Task<> ListPage::open(QWidget* page) {
   }
   QPointer<ListPage> self(this);
   const QVariant result = co_await nav->push(page);
-  if (self && result.toBool()) m_list->reload();
+  if (self && result.toBool()) readAgainAfterWrite();
 }
 
 namespace {

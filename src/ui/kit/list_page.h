@@ -86,6 +86,10 @@ class ListPage final : public QWidget {
   RemoteList* list() const { return m_list; }
   AppBar* appBar() const { return m_bar; }
   void reload() { m_list->reload(); }
+  // Reads the list again after a write (a form of this page saved, a mark cleared), unless it read
+  // again after a write already with no write sent, no landing learned and no other load since:
+  // a confirmation both clears a mark and closes the form that sent it.
+  void readAgainAfterWrite();
 
   // The body: one of the three.
   using CardBuilder = std::function<QWidget*(const Json& row, int index)>;
@@ -188,6 +192,11 @@ class ListPage final : public QWidget {
   QList<qint64> m_marked;  // the rows marked when the cards were last built
   bool m_createMarked = false;  // a create in this list had an unknown outcome at the last look
   bool m_landedElsewhere = false;  // a read not of this page found a write landed
+  struct ReadAfterWrite {
+    quint64 writes, landings, generation;
+    bool operator==(const ReadAfterWrite&) const = default;
+  };
+  std::optional<ReadAfterWrite> m_readAfterWrite;  // see readAgainAfterWrite()
   QLabel* m_empty;
   ErrorPanel* m_error;
   StaleNotice* m_staleNotice;

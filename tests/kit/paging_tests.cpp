@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -269,6 +270,50 @@ class KitPagingTest : public QObject {
     QVERIFY(kit::rowUnknown(page, 12));
     QCoreApplication::processEvents();
     QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("recordCard")).size(), 16);
+  }
+
+  // A list that comes whole in one answer (a store's thousands of customers) builds the cards of
+  // its first rows and the rest as the user scrolls towards them, without asking the server again;
+  // a new search starts from the first rows.
+  void wholeListBuildsItsCardsAsTheEndComesNear() {
+    const QString path = QStringLiteral("/v1/test/whole");
+    server->onHandler("GET", path, [](const RecordedRequest&) {
+      Json rows = Json::array();
+      for (int id = 1; id <= 500; ++id) rows.push_back({{"id", id}, {"name", "سجل " + std::to_string(id)}});
+      return ScriptedAnswer::json({{"status", true}, {"data", rows}});
+    });
+    kit::ListConfig config;
+    config.path = path;
+    config.search = kit::Search::Local;
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new kit::ListPage(std::move(config), window.get());
+    layout->addWidget(page);
+    page->setCard([](const Json& row, int) {
+      auto* card = plainLabel(json::text(json::at(row, "name")));
+      card->setObjectName(QStringLiteral("recordCard"));
+      card->setMinimumHeight(70);
+      return card;
+    });
+    window->resize(480, 420);
+    window->show();
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QCOMPARE(list->count(), 500);
+    const auto cards = [page] { return page->findChildren<QLabel*>(QStringLiteral("recordCard")).size(); };
+    QCoreApplication::processEvents();
+    const auto first = cards();
+    QVERIFY2(first >= 20 && first < 200, qPrintable(QString::number(first)));
+
+    QVERIFY(testutil::scrollToEndUntil(page->scrollArea(), [&] { return cards() == 500; }));
+    QCOMPARE(server->requestsTo("GET", path).size(), 1);
+    const QList<QLabel*> built = page->findChildren<QLabel*>(QStringLiteral("recordCard"));
+    QVERIFY(std::any_of(built.cbegin(), built.cend(), [](QLabel* l) { return l->text() == QStringLiteral("سجل 500"); }));
+
+    list->setSearchTerm(QStringLiteral("سجل"));
+    QVERIFY(testutil::waitUntil([&] { return cards() == first; }));
   }
 };
 

@@ -142,9 +142,6 @@ class ProofReadsTest : public QObject {
     QTest::addColumn<bool>("healthy");
     const QList<std::shared_ptr<writekinds::Kind>> kinds = writekinds::all();
     for (int i = 0; i < kinds.size(); ++i) {
-      // The customers list comes whole: 10,000 cards built under the sanitizer outlast a test's
-      // time. The benchmark measures it.
-      if (kinds[i]->name == QLatin1String("customer")) continue;
       QTest::newRow(qPrintable(kinds[i]->name + QStringLiteral(", healthy"))) << i << true;
       QTest::newRow(qPrintable(kinds[i]->name + QStringLiteral(", unknown outcome"))) << i << false;
     }

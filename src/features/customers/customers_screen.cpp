@@ -160,7 +160,10 @@ QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {
   auto* form = new CustomerForm(use, std::move(customer));
   QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
-  if (saved && alive) reloadTrimmed();
+  if (saved && alive) {
+    m_q = m_search->text().trimmed();
+    m_page->readAgainAfterWrite();
+  }
 }
 
 QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {

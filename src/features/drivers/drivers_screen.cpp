@@ -309,7 +309,10 @@ QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {
   }
   QCoro::Task<bool> opened = kit::openForm(this, new DriverForm(std::move(driver)));
   const bool saved = co_await opened;
-  if (saved && self) reload();
+  if (saved && self) {
+    m_query = m_search->text().trimmed();
+    m_page->readAgainAfterWrite();
+  }
 }
 
 // ----- form --------------------------------------------------------------------------------------

@@ -178,7 +178,7 @@ QCoro::Task<> FinanceCategoriesScreen::_openForm(std::optional<qint64> id) {
   else form = new ExpenseCategoryFormScreen(id);
   QCoro::Task<bool> opened = kit::openForm(this, form);
   const bool saved = co_await opened;
-  if (saved && self) _loadCategories();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {

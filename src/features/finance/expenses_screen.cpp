@@ -111,7 +111,7 @@ QCoro::Task<> ExpensesScreen::_openForm(std::optional<qint64> id) {
   QPointer<ExpensesScreen> self(this);
   QCoro::Task<bool> opened = kit::openForm(this, new ExpenseFormScreen(id));
   const bool saved = co_await opened;
-  if (saved && self) _loadExpenses();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 QCoro::Task<> ExpensesScreen::_deleteExpense(Json id) {

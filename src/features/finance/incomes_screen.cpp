@@ -206,7 +206,7 @@ QCoro::Task<> IncomesScreen::_openForm(std::optional<qint64> id) {
   QPointer<IncomesScreen> self(this);
   QCoro::Task<bool> opened = kit::openForm(this, new IncomeFormScreen(id));
   const bool saved = co_await opened;
-  if (saved && self) _loadIncomes();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {

@@ -459,7 +459,7 @@ QCoro::Task<> PaymentMethodsScreen::_openForm(std::optional<Json> method) {
   const bool saved = co_await opened;
   if (!saved || !self) co_return;
   m_term = m_search->text().trimmed();
-  _fetchPayments();
+  m_page->readAgainAfterWrite();
 }
 
 QCoro::Task<> PaymentMethodsScreen::_toggle(Json id) {

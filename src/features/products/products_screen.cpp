@@ -378,7 +378,7 @@ QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
 QCoro::Task<> ProductsScreen::_openForm(std::optional<qint64> id) {
   QPointer<ProductsScreen> self(this);
   const bool saved = co_await kit::openForm(this, new ProductFormScreen(id));
-  if (self && saved) _fetchProducts();
+  if (self && saved) m_page->readAgainAfterWrite();
 }
 
 QCoro::Task<> ProductsScreen::_openPoster(Json row) {

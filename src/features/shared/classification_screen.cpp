@@ -181,7 +181,7 @@ QCoro::Task<> ClassificationScreen::_openDialog(std::optional<Json> record) {
   }
   auto opened = kit::openForm(this, new ClassificationSheet(m_kind, std::move(record)));
   const bool saved = co_await opened;
-  if (saved && self) _fetch();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 QWidget* ClassificationScreen::makeCard(const Json& record) {

@@ -138,7 +138,10 @@ QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {
   }
   QCoro::Task<bool> opened = kit::openForm(this, new ShippingCompanyForm(std::move(company)));
   const bool saved = co_await opened;
-  if (saved && self) reload();
+  if (saved && self) {
+    m_query = m_search->text().trimmed();
+    m_page->readAgainAfterWrite();
+  }
 }
 
 // ----- form --------------------------------------------------------------------------------------

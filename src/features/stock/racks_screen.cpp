@@ -67,7 +67,7 @@ QCoro::Task<> RacksScreen::openForm(std::optional<qint64> id, std::optional<qint
   QPointer<RacksScreen> self(this);
   auto opened = kit::openForm(this, new RackFormScreen(id, warehouseId));
   const bool saved = co_await opened;
-  if (saved && self) loadRacks();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 // ----- form --------------------------------------------------------------------------------------

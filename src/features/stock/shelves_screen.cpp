@@ -82,7 +82,7 @@ QCoro::Task<> ShelvesScreen::openForm(std::optional<qint64> id, std::optional<qi
   auto* form = new ShelfFormScreen(id, warehouseId, ids);
   auto opened = kit::openForm(this, form);
   const bool saved = co_await opened;
-  if (saved && self) loadShelves();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 // ----- form --------------------------------------------------------------------------------------

@@ -98,7 +98,7 @@ QCoro::Task<> WarehousesScreen::openForm(std::optional<qint64> id) {
   QPointer<WarehousesScreen> self(this);
   auto opened = kit::openForm(this, new WarehouseFormScreen(id));
   const bool saved = co_await opened;
-  if (saved && self) loadWarehouses();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 // ----- form --------------------------------------------------------------------------------------

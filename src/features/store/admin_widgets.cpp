@@ -333,7 +333,7 @@ QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, Json record, std::f
   }
   QCoro::Task<bool> opened = kit::openForm(screen, make(record));  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
-  if (saved && alive) page->reload();
+  if (saved && alive) page->readAgainAfterWrite();
 }
 
 QWidget* statusFilter(QComboBox** box) {

@@ -131,7 +131,7 @@ QCoro::Task<> AdvertisementsScreen::_openAdForm(std::optional<Json> ad) {
   }
   QCoro::Task<bool> opened = kit::openForm(this, new AdvertisementForm(std::move(ad)));
   const bool saved = co_await opened;
-  if (saved && self) _fetchAds();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 // ---- the sheet ----

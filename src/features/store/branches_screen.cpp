@@ -169,12 +169,12 @@ QCoro::Task<> BranchesScreen::_goCreate() {
   QPointer<BranchesScreen> self(this);
   QCoro::Task<bool> opened = kit::openForm(this, new BranchFormScreen);
   const bool saved = co_await opened;
-  if (saved && self) loadBranches();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 QCoro::Task<> BranchesScreen::_goEdit(qint64 id) {
   QPointer<BranchesScreen> self(this);
   QCoro::Task<bool> opened = kit::openForm(this, new BranchFormScreen(id));
   const bool saved = co_await opened;
-  if (saved && self) loadBranches();
+  if (saved && self) m_page->readAgainAfterWrite();
 }

@@ -190,7 +190,7 @@ QCoro::Task<> FaqsScreen::_openForm(std::optional<Json> faq) {
   }
   QCoro::Task<bool> opened = kit::openForm(this, new FaqForm(std::move(faq)));
   const bool saved = co_await opened;
-  if (saved && self) _fetchFaqs();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 // ---- the dialog ----

@@ -87,7 +87,7 @@ QCoro::Task<> StorePagesScreen::_openForm(std::optional<Json> page) {
   }
   QCoro::Task<bool> opened = kit::openForm(this, new StorePageForm(std::move(page)));
   const bool saved = co_await opened;
-  if (saved && self) _fetchPages();
+  if (saved && self) m_page->readAgainAfterWrite();
 }
 
 // ---- the sheet ----

@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -219,6 +220,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
     if (m_list->config().search == Search::Local) shown.append({QStringLiteral("local"), m_list->searchTerm()});
     if (shown != m_shownQuery) {
       m_shownQuery = std::move(shown);
+      m_cardRoom = kCardStep;
       if (m_scroll) {
         QScroller::scroller(m_scroll->viewport())->stop();
         m_scroll->verticalScrollBar()->setValue(0);
@@ -430,6 +432,7 @@ void ListPage::rebuildCards() {
     delete m_grid;
     m_grid = grid;
     if (m_gridOrColumn) m_grid->setVisible(m_gridNow);
+    m_cardsBuilt = 0;
     if (!m_gridOrColumn || m_gridNow) {
       appendCards(0, m_list->count());
       return;
@@ -437,7 +440,14 @@ void ListPage::rebuildCards() {
   }
   if (!m_cards) return;
   clearCards(m_cards);
+  m_cardsBuilt = 0;
   appendCards(0, m_list->count());
+}
+
+int ListPage::cardCap() const {
+  // A list that shows a "more" button, or none that scrolls, builds every card it holds.
+  if (m_useMoreButton || !m_scroll) return std::numeric_limits<int>::max();
+  return m_cardRoom;
 }
 
 namespace {
@@ -515,9 +525,11 @@ bool ListPage::remark() {
 }
 
 void ListPage::appendCards(int first, int count) {
-  if (m_view || !m_build) return;
+  if (m_view || !m_build || first > m_cardsBuilt) return;  // rows past those without a card wait
   const Json& rows = m_list->rows();
-  for (int i = first; i < first + count && i < int(rows.size()); ++i) {
+  const int end = std::min({qint64(first) + count, qint64(rows.size()), qint64(cardCap())});
+  m_cardsBuilt = std::max(m_cardsBuilt, int(std::max<qint64>(end, first)));
+  for (int i = first; i < end; ++i) {
     QWidget* card = m_build(rows[std::size_t(i)], i);
     if (!card) continue;
     if (const std::optional<qint64> id = idOf(rows[std::size_t(i)]); id && m_marked.contains(*id)) markUnknown(card);
@@ -740,11 +752,19 @@ void ListPage::checkFill() {
 }
 
 void ListPage::nearEnd() {
+  if (!m_scroll || m_list->state() != RemoteList::State::Rows) return;
+  const QScrollBar* bar = m_scroll->verticalScrollBar();
+  if (bar->maximum() - bar->value() > m_endDistance) return;
+  // Rows already here come first: their cards are built before any further page is asked.
+  if (!m_view && m_build && m_cardsBuilt < m_list->count()) {
+    m_cardRoom = m_cardsBuilt + kCardStep;
+    appendCards(m_cardsBuilt, kCardStep);
+    return;
+  }
   // After a further page failed only its retry asks again: at the end of the rows every scroll
   // or wheel step would send the page (and show its notice) once more.
-  if (m_useMoreButton || !m_scroll || m_list->state() != RemoteList::State::Rows || m_list->moreFailed()) return;
-  const QScrollBar* bar = m_scroll->verticalScrollBar();
-  if (bar->maximum() - bar->value() <= m_endDistance) m_list->loadMore();
+  if (m_useMoreButton || m_list->moreFailed()) return;
+  m_list->loadMore();
 }
 
 bool ListPage::eventFilter(QObject* o, QEvent* e) {

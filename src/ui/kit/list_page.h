@@ -197,6 +197,12 @@ class ListPage final : public QWidget {
     bool operator==(const ReadAfterWrite&) const = default;
   };
   std::optional<ReadAfterWrite> m_readAfterWrite;  // see readAgainAfterWrite()
+  // Cards are built for the first rows only and more as the end comes near: a list that comes
+  // whole (thousands of customers) would otherwise build a widget for every row at each load.
+  static constexpr int kCardStep = 80;
+  int m_cardsBuilt = 0;  // rows [0, m_cardsBuilt) have their cards
+  int m_cardRoom = kCardStep;  // how many rows may have cards now
+  int cardCap() const;
   QLabel* m_empty;
   ErrorPanel* m_error;
   StaleNotice* m_staleNotice;

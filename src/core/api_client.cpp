@@ -143,7 +143,7 @@ class RefreshGate final : public QObject {
 QString methodText(const QByteArray& m) { return QString::fromLatin1(m); }
 
 std::atomic<int> g_requestsInFlight{0};
-std::atomic<quint64> g_writesSent{0};
+std::atomic<quint64> g_writesEnded{0};
 
 // Counts a request as out for as long as it lives (also when its coroutine is dropped midway).
 struct InFlight {
@@ -151,6 +151,15 @@ struct InFlight {
   ~InFlight() { --g_requestsInFlight; }
   InFlight(const InFlight&) = delete;
   InFlight& operator=(const InFlight&) = delete;
+};
+
+// Counts a write as ended when its request ends, answered or not: a read asked before then may
+// not show it.
+struct WriteEnds {
+  bool write;
+  ~WriteEnds() {
+    if (write) ++g_writesEnded;
+  }
 };
 
 // A part's name or file name inside its Content-Disposition: quotes and line breaks would let a
@@ -288,7 +297,7 @@ QCoro::Task<ApiResult> HttpClient::sendWithRefresh(ApiRequest request) {
 QCoro::Task<ApiResult> HttpClient::sendOnce(const ApiRequest& request) {
   auto self = shared_from_this();
   const InFlight inFlight;  // up to the decoded answer
-  if (request.method.trimmed().toUpper() != "GET") ++g_writesSent;
+  const WriteEnds writeEnds{request.method.trimmed().toUpper() != "GET"};
   const QUrl url = requestUrl(m_options.baseUrl, request.path, request.query);
   if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
     co_return ApiError{ApiError::Kind::Network, 0, nullptr, QStringLiteral("invalid URL"), true};
@@ -452,7 +461,7 @@ bool ApiClient::isAcceptableBaseUrl(const QUrl& url) {
 
 
 int ApiClient::requestsInFlight() { return g_requestsInFlight.load(); }
-quint64 ApiClient::writesSent() { return g_writesSent.load(); }
+quint64 ApiClient::writesEnded() { return g_writesEnded.load(); }
 
 std::shared_ptr<HttpClient> ApiClient::getClient(bool forceRefresh) {
   auto& cached = cachedClient();

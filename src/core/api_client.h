@@ -169,9 +169,9 @@ class ApiClient final {
   // Requests of the app still out, API calls and picture loads alike (the screen gallery waits
   // until none is left before it takes a picture).
   static int requestsInFlight();
-  // How many requests other than GET the app has sent: a read that went out before a write may be
-  // older than what the server holds.
-  static quint64 writesSent();
+  // How many requests other than GET the app has seen end (answered, failed or timed out): a read
+  // asked before a write ended may be older than what the server holds.
+  static quint64 writesEnded();
 
   // Caps on the refresh loop: one repeat per refused request.
   static constexpr int kMaxRepeats = 1;

@@ -244,6 +244,7 @@ QCoro::Task<bool> waitForSaves(QWidget* root) {
     if (!alive) co_return false;
     if (heldUnder(alive) != Held::Saving) co_return true;
     // Waited as long as a way out does: the user decides whether to go on without the answer.
+    notice.hide();
     auto asking = showConfirmDialog(alive, QStringLiteral("تأكيد العملية"), kLeaveUnknownText, QStringLiteral("مغادرة"));
     const std::optional<bool> leave = co_await asking;
     if (!alive) co_return false;

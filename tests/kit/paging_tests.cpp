@@ -79,6 +79,9 @@ class KitPagingTest : public QObject {
     config.paging = kit::Paging::Envelope;
     config.clearRowsOnRefusal = false;  // the lists that keep their rows on a failure
     config.texts = {QStringLiteral("سجلات"), QStringLiteral("لا توجد سجلات"), QStringLiteral("فشل تحميل السجلات"), {}};
+    return openPage(std::move(config));
+  }
+  kit::ListPage* openPage(kit::ListConfig config) {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -285,19 +288,7 @@ class KitPagingTest : public QObject {
     kit::ListConfig config;
     config.path = path;
     config.search = kit::Search::Local;
-    window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new kit::ListPage(std::move(config), window.get());
-    layout->addWidget(page);
-    page->setCard([](const Json& row, int) {
-      auto* card = plainLabel(json::text(json::at(row, "name")));
-      card->setObjectName(QStringLiteral("recordCard"));
-      card->setMinimumHeight(70);
-      return card;
-    });
-    window->resize(480, 420);
-    window->show();
+    kit::ListPage* page = openPage(std::move(config));
     kit::RemoteList* list = page->list();
     page->reload();
     QVERIFY(settled(list));

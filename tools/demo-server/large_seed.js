@@ -1,9 +1,9 @@
 'use strict';
 // `--seed-large`: the demo store grown to a size where a read of a whole list is costly, for
 // measuring what a write costs the client: 10,000 online-shop customers, 5,000 products, 200 staff
-// users, 1,000 parties, 300 incomes, and one customer (the order entry's first, the first wallet's
-// user) with 500 orders and 1,000 wallet movements. Added after the route modules have seeded
-// their own rows, in the shapes those rows have; nothing else changes.
+// users, 1,000 parties, 300 incomes, the order entry's first customer with 500 orders and the
+// first wallet's user with 1,000 movements. Added after the route modules have seeded their own
+// rows, in the shapes those rows have.
 
 const { day } = require('./values');
 

@@ -324,7 +324,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   // this screen or a new one) is asked about while an earlier one may still arrive. Two of the same
   // text sent at once are two messages: the second waits for the first's answer, and each is
   // proven against its own read of the history made just before it went.
-  entry.target = QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
+  const QString target = QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
   Json message = Json::object();
   message["sender_id"] = m_ownUserId;
   message["body"] = text.toStdString();
@@ -346,7 +346,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
       if (chat::isOwnMessage(m, own) && json::text(json::at(m, "body")).trimmed() == text) ++n;
     return n;
   };
-  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), entry.target, [ownWith, before](const Json& rows) {
+  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), target, [ownWith, before](const Json& rows) {
     if (*before < 0) return kit::Seen::Unread;
     return ownWith(rows) > *before ? kit::Seen::Landed : kit::Seen::NotYet;
   });

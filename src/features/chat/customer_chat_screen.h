@@ -72,7 +72,6 @@ class CustomerChatScreen final : public QWidget {
     QString text;
     // Own messages with the same text the server held just before it went (-1 until read).
     std::shared_ptr<int> heldBefore = std::make_shared<int>(-1);
-    QString target;         // its write target: a resend of an unanswered message takes that one's
     Json message;           // as shown
     ChatBubble::Delivery delivery = ChatBubble::Delivery::Sending;
     QPointer<ChatBubble> bubble;

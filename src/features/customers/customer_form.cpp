@@ -98,6 +98,9 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
       {"name", m_name}, {"phone", m_phone}, {"email", m_email},     {"address", m_address},  {"city", m_city},
       {"state", m_state}, {"zip_code", m_zip}, {"country", m_country}, {"password", m_password}};
   for (const auto& [key, field] : named) serverField(QLatin1String(key), field);
+  // The list comes whole and may be large: a saved customer is looked for by the name sent (the
+  // server searches it).
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
   // The address goes flat and comes back inside `shipping_address`.
   for (const char* key : {"address", "city", "state", "zip_code", "country"})
     readsBack(QLatin1String(key), QStringLiteral("shipping_address.") + QLatin1String(key));
@@ -165,8 +168,3 @@ std::optional<ApiRequest> CustomerForm::saveRequest() {
   return kit::request("POST", collections::customers(), body);
 }
 
-kit::FormHost::SavedList CustomerForm::savedList(const ApiRequest& sent) const {
-  // The list comes whole and may be large: a saved customer is looked for by the name sent (the
-  // server searches it), a new one and an edited one alike.
-  return searched(collections::customers(), {{QStringLiteral("q"), kit::sentText(sent, QStringLiteral("name"))}});
-}

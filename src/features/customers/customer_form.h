@@ -28,7 +28,6 @@ class CustomerForm final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   void saved(const Json& answer) override { m_answer = answer; }
-  SavedList savedList(const ApiRequest& sent) const override;
 
  private:
   Use m_use;

@@ -214,8 +214,7 @@ QWidget* DriversScreen::actionButtons(const Json& row, bool tile) {
   }
   connect(verify, &QToolButton::clicked, this, [this, row] { _toggleVerify(row); });
   // Busy while its verification is on its way: a press meanwhile would flip it back.
-  if (const std::optional<qint64> id = kit::idOf(row))
-    kit::holdWhileWriting(verify, kit::recordKey(collections::drivers(), *id), QStringLiteral("is_verified"));
+  kit::holdWhileWriting(verify, m_page, row, QStringLiteral("is_verified"));
   connect(edit, &QToolButton::clicked, this, [this, row] { _openDriverForm(row); });
   connect(del, &QToolButton::clicked, this, [this, id = json::at(row, "id")] { _deleteDriver(id); });
   return w;

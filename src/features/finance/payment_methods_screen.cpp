@@ -181,6 +181,8 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
   holder->setLayout(column);
   fields()->addWidget(holder);
   serverField(QStringLiteral("name"), m_name);
+  // The list comes whole, `q` always sent: a saved method is looked for by its name.
+  searchedBy(QStringLiteral("q"), QStringLiteral("name"));
   serverField(QStringLiteral("fee_percent"), m_percent);
   serverField(QStringLiteral("fee_fixed"), m_fixed);
   // A picked picture is stored under a new address.
@@ -296,12 +298,6 @@ std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
   }
   request.form = std::move(form);
   return request;
-}
-
-kit::FormHost::SavedList PaymentMethodForm::savedList(const ApiRequest& sent) const {
-  // The list comes whole, `q` always sent; a saved method, new or edited, is looked for by its
-  // name (the server searches it).
-  return searched(kPaymentMethodsPath, {{QStringLiteral("q"), kit::sentText(sent, QStringLiteral("name"))}});
 }
 
 // ----- list ---------------------------------------------------------------------------------------

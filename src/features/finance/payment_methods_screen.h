@@ -41,7 +41,6 @@ class PaymentMethodForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
-  SavedList savedList(const ApiRequest& sent) const override;
 
  private:
   void showPicture();

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -358,7 +357,7 @@ UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
     const QSet<qint64> now = markedWallets();
     const bool settled = std::any_of(m_marked.cbegin(), m_marked.cend(), [&now](qint64 id) { return !now.contains(id); });
     m_marked = now;
-    if (settled) reloadSoon();
+    if (settled) m_page->readAgainAfterWrite();
   });
   _fetchWallets();
 }
@@ -373,16 +372,6 @@ QSet<qint64> UsersWalletsScreen::markedWallets() const {
     if (const std::optional<qint64> id = kit::idOf(json::at(json::at(row, "user"), "id")); id && kit::unknownAt(walletKey(*id)))
       marked.insert(*id);
   return marked;
-}
-
-void UsersWalletsScreen::reloadSoon() {
-  // The dialog that sent the credit may ask for the balances in the same turn: one load serves both.
-  if (m_reloadQueued) return;
-  m_reloadQueued = true;
-  QTimer::singleShot(0, this, [this] {
-    m_reloadQueued = false;
-    _fetchWallets();
-  });
 }
 
 QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
@@ -445,7 +434,8 @@ WalletAmountDialog* UsersWalletsScreen::_openAmountDialog(WalletAmountDialog::Di
   const std::optional<qint64> id = kit::idOf(json::at(user, "id"));
   if (!id) return nullptr;
   auto* dialog = new WalletAmountDialog(direction, *id, json::textOr(json::at(user, "name"), QStringLiteral("---")), this);
-  connect(dialog, &WalletAmountDialog::moved, this, &UsersWalletsScreen::reloadSoon);
+  // The dialog that sent the credit and the mark it settles read the balances once between them.
+  connect(dialog, &WalletAmountDialog::moved, m_page, &kit::ListPage::readAgainAfterWrite);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
   return dialog;

@@ -103,13 +103,10 @@ class UsersWalletsScreen final : public QWidget {
   QWidget* _walletCard(const Json& row);
   // The users shown whose wallet has a credit or debit of unknown outcome.
   QSet<qint64> markedWallets() const;
-  // Loads the balances again on the next turn, once however many ask meanwhile.
-  void reloadSoon();
 
   kit::ListPage* m_page = nullptr;
   QLineEdit* m_search = nullptr;
   QSet<qint64> m_marked;
-  bool m_reloadQueued = false;
 };
 
 class UserTransactionsScreen final : public QWidget {

@@ -329,6 +329,8 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
                   QStringLiteral("حد الائتمان (اختياري)"), QStringLiteral("0"), start.creditLimit);
   m_limit->setRule(party::kBalanceRule);
   serverField(QStringLiteral("name"), m_name);
+  // The list is paged and may be long: a saved party, of either kind, is looked for by its name.
+  searchedBy(QStringLiteral("search"), QStringLiteral("name"));
   serverField(QStringLiteral("phone"), m_phone);
   serverField(QStringLiteral("email"), m_email);
   serverField(QStringLiteral("address"), m_address);
@@ -360,8 +362,3 @@ std::optional<ApiRequest> PartyForm::saveRequest() {
   return kit::request("POST", kStorePartiesPath, body);
 }
 
-kit::FormHost::SavedList PartyForm::savedList(const ApiRequest& sent) const {
-  // The list is paged and may be long: a saved party, new or edited, is looked for by its name, of
-  // either kind, on the pages that search gives.
-  return searched(kStorePartiesPath, {{QStringLiteral("search"), kit::sentText(sent, QStringLiteral("name"))}});
-}

@@ -60,7 +60,6 @@ class PartyForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
-  SavedList savedList(const ApiRequest& sent) const override;
 
  private:
   std::optional<Json> m_party;

@@ -661,17 +661,14 @@ std::optional<qint64> FormHost::savedRecordId(const ApiRequest& sent) const {
 FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
   const QString collection = saveCollection(sent);
   if (!m_searchKey.isEmpty()) {
-    QueryItems query{{m_searchKey, sentText(sent, m_searchSent)}};
-    query += m_searchAlso;
-    return searched(collection, std::move(query));
+    return searched(collection, {{m_searchKey, sentText(sent, m_searchSent)}});
   }
   return {collection, [collection]() { return readEveryPage(collection); }, {}};
 }
 
-void FormHost::searchedBy(QString queryKey, QString sentKey, QueryItems also) {
+void FormHost::searchedBy(QString queryKey, QString sentKey) {
   m_searchKey = std::move(queryKey);
   m_searchSent = std::move(sentKey);
-  m_searchAlso = std::move(also);
 }
 
 FormHost::SavedList FormHost::searched(QString collection, QueryItems query, QString recordsAt) {

@@ -153,9 +153,9 @@ class FormHost : public QWidget {
   };
   virtual SavedList savedList(const ApiRequest& sent) const;
   // The list's server search that finds a saved record by a value the save sends (the query key
-  // `queryKey` holding what was sent under `sentKey`): the default savedList reads that search,
-  // with `also` beside it, instead of the whole list.
-  void searchedBy(QString queryKey, QString sentKey, QueryItems also = {});
+  // `queryKey` holding what was sent under `sentKey`): the default savedList reads that search
+  // instead of the whole list.
+  void searchedBy(QString queryKey, QString sentKey);
   // A SavedList read by such a search.
   static SavedList searched(QString collection, QueryItems query, QString recordsAt = {});
   // A list the app knows as `collection` whose rows a read of `path` gives under `data.<key>` (a
@@ -230,7 +230,6 @@ class FormHost : public QWidget {
   QHash<QString, FieldRead> m_readers;
   QString m_searchKey;   // see searchedBy()
   QString m_searchSent;
-  QueryItems m_searchAlso;
   QHash<QString, ValueKind> m_kinds;
   struct Picture {
     FieldRead address;

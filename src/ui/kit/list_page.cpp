@@ -494,9 +494,9 @@ QList<qint64> ListPage::markedRows() const {
 void ListPage::readAgainAfterWrite() {
   // A read that failed shows nothing newer: it is made again.
   const bool failed = m_list->state() == RemoteList::State::Failed || m_list->stale();
-  if (!failed && m_readAfterWrite == ReadAfterWrite{ApiClient::writesSent(), kit::landedSerial(), m_list->generation()}) return;
+  if (!failed && m_readAfterWrite == ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()}) return;
   m_list->reload();
-  m_readAfterWrite = ReadAfterWrite{ApiClient::writesSent(), kit::landedSerial(), m_list->generation()};
+  m_readAfterWrite = ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()};
 }
 
 void ListPage::outcomesChanged() {
@@ -527,8 +527,8 @@ bool ListPage::remark() {
 void ListPage::appendCards(int first, int count) {
   if (m_view || !m_build || first > m_cardsBuilt) return;  // rows past those without a card wait
   const Json& rows = m_list->rows();
-  const int end = std::min({qint64(first) + count, qint64(rows.size()), qint64(cardCap())});
-  m_cardsBuilt = std::max(m_cardsBuilt, int(std::max<qint64>(end, first)));
+  const int end = int(std::min({qint64(first) + count, qint64(rows.size()), qint64(cardCap())}));
+  m_cardsBuilt = std::max(m_cardsBuilt, end);
   for (int i = first; i < end; ++i) {
     QWidget* card = m_build(rows[std::size_t(i)], i);
     if (!card) continue;

@@ -87,7 +87,7 @@ class ListPage final : public QWidget {
   AppBar* appBar() const { return m_bar; }
   void reload() { m_list->reload(); }
   // Reads the list again after a write (a form of this page saved, a mark cleared), unless it read
-  // again after a write already with no write sent, no landing learned and no other load since:
+  // again after a write already with no write ended, no landing learned and no other load since:
   // a confirmation both clears a mark and closes the form that sent it.
   void readAgainAfterWrite();
 

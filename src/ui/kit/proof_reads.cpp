@@ -2,12 +2,11 @@
 
 namespace kit {
 
-namespace {
-
-// An answer the server gave as a success (an explicit `"status": false` is none).
 bool readable(const ApiResult& r) {
   return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
 }
+
+namespace {
 
 std::optional<Json> rowsOf(const Json& answer, const PageRows& rows) {
   if (rows) return rows(answer);

@@ -16,6 +16,9 @@
 
 namespace kit {
 
+// An answer the server gave as a success (an explicit `"status": false` is none).
+bool readable(const ApiResult& r);
+
 // Where the rows of one answer are; nullopt: the answer is malformed. Unset: `data` as a list, or
 // the list under `data.data`.
 using PageRows = std::function<std::optional<Json>(const Json& answer)>;

@@ -103,11 +103,11 @@ void RemoteList::setState(State s) {
 
 void RemoteList::reload() {
   m_pause.stop();
-  // The first page of the same query is on its way and no write went since it was asked: its
+  // The first page of the same query is on its way and no write ended since it was asked: its
   // answer is what this load would read, so it is not asked twice (a confirmation that both
   // clears a mark and closes a form reloads the list from two places at once).
   if (m_firstOut && m_firstOut->generation == m_generation && m_firstOut->query == filters() &&
-      m_firstOut->writes == ApiClient::writesSent())
+      m_firstOut->writes == ApiClient::writesEnded())
     return;
   ++m_generation;
   // The pages counted so far stay with the rows until the first page's answer replaces both.
@@ -298,7 +298,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   QPointer<RemoteList> self(this);
   const QueryItems asked = filters();
   const quint64 ticket = m_moreTicket;
-  if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesSent()};
+  if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesEnded()};
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
   if (!self) co_return;
   if (!more && m_firstOut && m_firstOut->generation == generation) m_firstOut.reset();

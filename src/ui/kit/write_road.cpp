@@ -278,17 +278,6 @@ ListedIds ListedIds::of(const std::optional<Json>& rows) {
   return listed;
 }
 
-// ----- answers ---------------------------------------------------------------------------------
-
-namespace {
-
-// An answer the server gave as a success (an explicit `"status": false` is none).
-bool readable(const ApiResult& r) {
-  return r.ok() && r.body().is_object() && !(json::at(r.body(), "status").is_boolean() && !lenient::flag(json::at(r.body(), "status")));
-}
-
-}  // namespace
-
 // ----- the memory --------------------------------------------------------------------------------
 
 OutcomeEvents& OutcomeEvents::instance() {
@@ -453,8 +442,6 @@ class Outcomes final {
     e->landedUnseen = true;
     e->lastSeen = Seen::Landed;
     ++m_landedSerial;
-    if (e->reread && e->reread->m_id && !e->reread->m_collection.isEmpty())
-      m_landedRecords.insert(recordKey(e->reread->m_collection, *e->reread->m_id), m_landedSerial);
     m_landings.append({e->record, e->fields, m_landedSerial});
     while (m_landings.size() > 256) m_landings.removeFirst();
     Q_EMIT OutcomeEvents::instance().foundLanded();
@@ -754,10 +741,9 @@ class Outcomes final {
     return out;
   }
 
-  bool landedSince(const QString& collection, qint64 id, quint64 serial) const {
-    return m_landedRecords.value(recordKey(collection, id), 0) > serial;
-  }
   quint64 landedSerial() const { return m_landedSerial; }
+  // The serial the next read will be judged at: an entry judged at or after it was read since.
+  quint64 nextReadSerial() const { return m_readSerial + 1; }
 
   bool anyUnknown(const QWidget* root) const {
     for (const EntryPtr& e : m_entries) {
@@ -794,7 +780,6 @@ class Outcomes final {
   void forget() {
     ++m_era;
     m_entries.clear();
-    m_landedRecords.clear();
     m_landings.clear();
     Q_EMIT OutcomeEvents::instance().changed();
     Q_EMIT OutcomeEvents::instance().writingChanged();
@@ -833,7 +818,6 @@ class Outcomes final {
     });
   }
   std::list<EntryPtr> m_entries;
-  QHash<QString, quint64> m_landedRecords;
   QList<Landing> m_landings;
   quint64 m_landedSerial = 0;
   quint64 m_serial = 0;
@@ -1059,9 +1043,11 @@ QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write) {
 QCoro::Task<> readUnknownIn(QString collection) {
   const QList<Outcomes::EntryPtr> held = Outcomes::instance().unknownEntriesIn(collection);
   const quint64 era = Outcomes::instance().era();
+  // One read may judge several of them (the list, the record alone): each is read once.
+  const quint64 start = Outcomes::instance().nextReadSerial();
   for (const Outcomes::EntryPtr& e : held) {
     if (era != Outcomes::instance().era()) co_return;
-    if (e->unknown && !e->sending) co_await Outcomes::serverRead(e);
+    if (e->unknown && !e->sending && e->judgedAt < start) co_await Outcomes::serverRead(e);
   }
 }
 
@@ -1078,9 +1064,6 @@ bool landedAs(const QString& key, const ApiRequest& request) { return Outcomes::
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
-bool landedSince(const QString& collection, qint64 id, quint64 serial) {
-  return Outcomes::instance().landedSince(collection, id, serial);
-}
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
 void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
 

@@ -311,10 +311,8 @@ std::optional<ApiRequest> heldWrite(const QString& key);
 // The values of the JSON key `key` in the bodies of the creates in `collection` whose outcome is
 // unknown (the invoice numbers held by invoices that may still be stored).
 QStringList heldValues(const QString& collection, const char* key);
-// A count that grows whenever an unknown outcome is found landed; landedSince() tells whether a
-// write to the record `id` of `collection` (any part) was found landed after `serial`.
+// A count that grows whenever an unknown outcome is found landed.
 quint64 landedSerial();
-bool landedSince(const QString& collection, qint64 id, quint64 serial);
 
 // What a screen read: the rows of the list at `collection` (`complete` when nothing was left
 // out: every page, no search or filter) and a record read alone at `path` (nullptr when the

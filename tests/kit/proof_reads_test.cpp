@@ -98,6 +98,8 @@ class ProofReadsTest : public QObject {
     QTest::newRow("emptied and reloaded") << QStringLiteral("emptied") << 1;
     QTest::newRow("another query") << QStringLiteral("search") << 2;
     QTest::newRow("a write between") << QStringLiteral("write") << 2;
+    // Its read was asked while the write was out: it may not show the write.
+    QTest::newRow("a write out before, answered between") << QStringLiteral("write out") << 2;
   }
 
   void listAskedOnce() {
@@ -110,10 +112,24 @@ class ProofReadsTest : public QObject {
     config.paging = kit::Paging::Paginator;
     config.search = kit::Search::EveryKey;
     kit::RemoteList list(config);
+    std::optional<bool> wrote;
+    const auto write = [&] {
+      QCoro::connect(ApiClient::getClient()->post(TestWrites::access(), kThingsPath, Json::object()), qApp, [&](ApiResult r) { wrote = r.ok(); });
+    };
+    const bool writeOut = second == QLatin1String("write out");
+    if (writeOut) {
+      server->defer("POST", kThingsPath);
+      write();
+      QVERIFY(server->waitFor("POST", kThingsPath, 1));
+    }
     server->defer("GET", kThingsPath);
     list.reload();
     QVERIFY(server->waitFor("GET", kThingsPath, 1));
-    if (second == QLatin1String("reload")) {
+    if (writeOut) {
+      server->release(ScriptedAnswer::json(Json{{"status", true}}));  // the write, the oldest held
+      QVERIFY(testutil::waitUntil([&] { return wrote.has_value(); }));
+      list.reload();
+    } else if (second == QLatin1String("reload")) {
       list.reload();
     } else if (second == QLatin1String("emptied")) {
       list.reloadEmptied();
@@ -121,8 +137,7 @@ class ProofReadsTest : public QObject {
     } else if (second == QLatin1String("search")) {
       list.setSearchTerm(QStringLiteral("x"));
     } else {
-      std::optional<bool> wrote;
-      QCoro::connect(ApiClient::getClient()->post(TestWrites::access(), kThingsPath, Json::object()), qApp, [&](ApiResult r) { wrote = r.ok(); });
+      write();
       QVERIFY(testutil::waitUntil([&] { return wrote.has_value(); }));
       list.reload();
     }

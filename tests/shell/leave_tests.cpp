@@ -361,7 +361,8 @@ class LeaveTests : public QObject {
   }
 
   // Waiting for the saves of a screen about to be built again ends too: after as long as a way out
-  // waits it asks; "إلغاء" waits as long again, "مغادرة" goes on without the answer.
+  // waits it asks, the waiting notice gone from under the question; "إلغاء" waits as long again,
+  // "مغادرة" goes on without the answer.
   void waitForSavesAsksAfterTheBound() {
     std::unique_ptr<QWidget> screen(entryScreen());
     screen->resize(600, 400);
@@ -376,6 +377,9 @@ class LeaveTests : public QObject {
       done = true;
       goOn = r;
     });
+    QVERIFY(waitConfirm(10000));
+    const auto* waiting = screen->findChild<QLabel*>(QStringLiteral("leaveWaitNotice"));
+    QVERIFY(!waiting || !waiting->isVisible());
     QVERIFY(answerConfirm(QStringLiteral("إلغاء"), 10000));
     QVERIFY(!done);
     QVERIFY(answerConfirm(QStringLiteral("مغادرة"), 10000));

@@ -129,6 +129,8 @@ class ChoicePage : public QWidget {
   void choose(const QVariant& key);
   // What the user chose since the last load; invalid when nothing.
   const QVariant& chosen() const { return m_chosen; }
+  // The entry a card marks: the user's choice, else the server's.
+  const QVariant& marked() const { return m_chosen.isValid() ? m_chosen : m_current; }
   // Sends the choice on the write road. The choice is one setting of the store, read with the
   // list (its `data`, which the screen hands to kit::sawRecord on every load): `landed` says
   // whether that data shows the server holding what was sent.

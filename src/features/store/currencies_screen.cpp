@@ -64,9 +64,8 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
   const Json& current = json::at(data, "current");
   if (!(list.is_null() || list.is_array()) || !(current.is_null() || current.is_object())) return false;
   m_current = current;
-  m_selectedId = currentCurrencyId(data);
-  m_serverId = m_selectedId;
-  showCurrent(m_serverId ? QVariant(*m_serverId) : QVariant());
+  const std::optional<qint64> serverId = currentCurrencyId(data);
+  showCurrent(serverId ? QVariant(*serverId) : QVariant());
   kit::sawRecord(collections::currencies(), &data);
   return true;
 }
@@ -80,7 +79,7 @@ QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
 QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   const std::optional<qint64> id = kit::idOf(json::at(currency, "id"));
   const bool active = lenient::flag(json::at(currency, "status"));
-  const bool selected = id && m_selectedId && *id == *m_selectedId;
+  const bool selected = id && marked() == QVariant(*id);
 
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
@@ -106,9 +105,7 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
   admin::ChoiceCard* card = choiceCard(active, key, selected, column);
   card->setObjectName(QStringLiteral("currencyCard"));
   connect(card, &admin::ChoiceCard::clicked, this, [this, id, key] {
-    if (!id) return;
-    m_selectedId = id;
-    choose(key);
+    if (id) choose(key);
   });
   return card;
 }

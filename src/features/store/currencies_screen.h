@@ -14,7 +14,9 @@ class CurrenciesScreen final : public admin::ChoicePage {
   void _load();
   QCoro::Task<> _save() override;
 
-  std::optional<qint64> selectedId() const { return m_selectedId; }
+  std::optional<qint64> selectedId() const {
+    return marked().isValid() ? std::optional<qint64>(marked().toLongLong()) : std::nullopt;
+  }
   const Json& currencies() const;
 
  private:
@@ -24,6 +26,4 @@ class CurrenciesScreen final : public admin::ChoicePage {
   bool takeCurrent(const Json& answer);
 
   Json m_current;
-  std::optional<qint64> m_selectedId;
-  std::optional<qint64> m_serverId;  // the current currency as the last load read it
 };

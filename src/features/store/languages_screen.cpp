@@ -76,7 +76,6 @@ bool LanguagesScreen::takeCurrent(const Json& answer) {
   if (!(list.is_null() || list.is_array())) return false;
   const QString current = currentLanguage(data);
   m_currentCode = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
-  m_chosenCode = m_currentCode;
   showCurrent(m_currentCode ? QVariant(*m_currentCode) : QVariant());
   kit::sawRecord(kLanguagesPath, &data);
   return true;
@@ -103,12 +102,9 @@ QWidget* LanguagesScreen::_langCard(const Json& language) {
   codeLine->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   column->addWidget(codeLine);
 
-  admin::ChoiceCard* card = choiceCard(true, code, m_chosenCode && *m_chosenCode == code, column);
+  admin::ChoiceCard* card = choiceCard(true, code, marked() == QVariant(code), column);
   card->setObjectName(QStringLiteral("languageCard"));
-  connect(card, &admin::ChoiceCard::clicked, this, [this, code] {
-    m_chosenCode = code;
-    choose(code);
-  });
+  connect(card, &admin::ChoiceCard::clicked, this, [this, code] { choose(code); });
   return card;
 }
 

@@ -28,5 +28,4 @@ class LanguagesScreen final : public admin::ChoicePage {
   bool takeCurrent(const Json& answer);
 
   std::optional<QString> m_currentCode;
-  std::optional<QString> m_chosenCode;
 };

@@ -506,10 +506,16 @@ void BottomSheet::place() {
   // whole window when too little would).
   QRegion backdrop(rect());
   int from = 0, until = width();
-  for (QWidget* live : parentWidget()->findChildren<QWidget*>()) {
-    if (!live->property(kStaysLive).toBool()) continue;
-    live->installEventFilter(this);  // followed as it moves, resizes, shows or hides
-    if (!live->isVisibleTo(parentWidget())) continue;
+  if (!m_live) {
+    m_live.emplace();
+    for (QWidget* live : parentWidget()->findChildren<QWidget*>())
+      if (live->property(kStaysLive).toBool()) {
+        live->installEventFilter(this);  // followed as it moves, resizes, shows or hides
+        m_live->append(live);
+      }
+  }
+  for (QWidget* live : std::as_const(*m_live)) {
+    if (!live || !live->isVisibleTo(parentWidget())) continue;
     const QRect r(live->mapTo(parentWidget(), QPoint(0, 0)), live->size());
     backdrop -= r;
     if (r.center().x() >= width() / 2) until = std::min(until, r.left());

@@ -149,6 +149,8 @@ class BottomSheet final : public QWidget {
   void place();
   QWidget* m_panel;
   bool m_placing = false;
+  // The widgets of the window that stay live beside the sheet, found once at the first placing.
+  std::optional<QList<QPointer<QWidget>>> m_live;
   QVariant m_result;
   bool m_done = false;
   bool m_dismissible = true;

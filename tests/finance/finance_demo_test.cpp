@@ -28,6 +28,27 @@ using namespace financetest;
 class FinanceDemoTest : public DemoBackendTest {
   Q_OBJECT
 
+  // An income of `amount` for `purpose` on `date`, entered in the form that `screen` opens and
+  // saved while the server holds its create past the client's time-out: the form, once its outcome
+  // is unknown; nullptr when a step did not happen.
+  QPointer<IncomeFormScreen> heldIncomeForm(Window& w, IncomesScreen* screen, const QString& amount, const QString& purpose,
+                                            const QString& date) {
+    if (!testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); })) return nullptr;
+    screen->_openForm();
+    QPointer<IncomeFormScreen> form = topAs<IncomeFormScreen>(w);
+    if (!form || !testutil::waitUntil([&] { return form->loaded(); })) return nullptr;
+    form->amountField()->setText(amount);
+    form->purposeInput()->setText(purpose);
+    form->dateInput()->setText(date);
+    testutil::choose(form->categoryField()->box(), 0);
+    testutil::choose(form->paymentTypeField()->box(), 0);
+    if (!backend->setFaults({QStringLiteral("POST /v1/store/incomes hold")})) return nullptr;
+    ApiClient::setTimeouts(1500);
+    testutil::click(form->saveButton());
+    if (!testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000)) return nullptr;
+    return form;
+  }
+
  private Q_SLOTS:
   void expenseSavedThenListed() {
     Window w;
@@ -115,20 +136,9 @@ class FinanceDemoTest : public DemoBackendTest {
     Window w;
     auto* screen = new IncomesScreen;
     w.nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
-    screen->_openForm();
-    QPointer<IncomeFormScreen> form = topAs<IncomeFormScreen>(w);
-    QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
     const QString purpose = QStringLiteral("إيراد مؤرخ سابقاً");
-    form->amountField()->setText("777");
-    form->purposeInput()->setText(purpose);
-    form->dateInput()->setText("2026-11-05");
-    testutil::choose(form->categoryField()->box(), 0);
-    testutil::choose(form->paymentTypeField()->box(), 0);
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/incomes hold")}));
-    ApiClient::setTimeouts(1500);
-    testutil::click(form->saveButton());
-    QVERIFY(testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QPointer<IncomeFormScreen> form = heldIncomeForm(w, screen, QStringLiteral("777"), purpose, QStringLiteral("2026-11-05"));
+    QVERIFY(form);
     QVERIFY(!testutil::toastTexts().contains("تم الحفظ بنجاح"));
     QVERIFY(backend->storeTheHeldWrite());
     testutil::click(form->checkButton());
@@ -146,20 +156,9 @@ class FinanceDemoTest : public DemoBackendTest {
     Window w;
     auto* screen = new IncomesScreen;
     w.nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !screen->rows().empty(); }));
-    screen->_openForm();
-    QPointer<IncomeFormScreen> form = topAs<IncomeFormScreen>(w);
-    QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
     const QString purpose = QStringLiteral("إيراد متروك مؤرخ سابقاً");
-    form->amountField()->setText("778");
-    form->purposeInput()->setText(purpose);
-    form->dateInput()->setText("2026-11-04");
-    testutil::choose(form->categoryField()->box(), 0);
-    testutil::choose(form->paymentTypeField()->box(), 0);
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/incomes hold")}));
-    ApiClient::setTimeouts(1500);
-    testutil::click(form->saveButton());
-    QVERIFY(testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
+    QPointer<IncomeFormScreen> form = heldIncomeForm(w, screen, QStringLiteral("778"), purpose, QStringLiteral("2026-11-04"));
+    QVERIFY(form);
     Navigator::leaveScreen(form);
     QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(testutil::waitUntil([&] { return form.isNull() && w.nav->top() == screen && !screen->loading(); }));

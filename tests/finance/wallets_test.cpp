@@ -56,6 +56,14 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     testutil::click(heldDialog->actionButton());
     QVERIFY(testutil::waitUntil([&] { return heldDialog && heldDialog->outcomeUnknown() && !heldDialog->sending(); }, 10000));
   }
+  // The same held credit, left: Escape, "تجاهل" to the question, and the dialog gone.
+  [[nodiscard]] bool leaveHeldCredit() {
+    heldCredit();
+    QPointer<WalletAmountDialog> d = heldDialog;
+    if (!d) return false;
+    QTest::keyClick(d, Qt::Key_Escape);
+    return testutil::answerConfirm(QStringLiteral("تجاهل")) && testutil::waitUntil([&] { return d.isNull(); });
+  }
 
  private Q_SLOTS:
   void init() {
@@ -327,11 +335,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QFETCH(QString, reason);
     QFETCH(QString, answer);
     open();
-    heldCredit();
-    QPointer<WalletAmountDialog> d = heldDialog;
-    QTest::keyClick(d, Qt::Key_Escape);
-    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
-    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    QVERIFY(leaveHeldCredit());
     store(101, "credit", 100, "مكافأة");  // stored after the client gave up
 
     const QString path = kWallets + (credit ? "/21/credit" : "/21/debit");
@@ -361,11 +365,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
   // The movements screen tells what it read: a held credit marks it until a load shows it.
   void movementsMarkAHeldCredit() {
     open();
-    heldCredit();
-    QPointer<WalletAmountDialog> d = heldDialog;
-    QTest::keyClick(d, Qt::Key_Escape);
-    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
-    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    QVERIFY(leaveHeldCredit());
     auto* transactions = new UserTransactionsScreen(21, "أحمد");
     window->nav->pushPage(transactions);
     QVERIFY(testutil::waitUntil([&] { return !transactions->loading() && transactions->isVisible(); }));
@@ -382,11 +382,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
   // read of another screen: the list reads again on its own, and the card's note goes.
   void balancesReadAgainOnceAHeldCreditIsFound() {
     open();
-    heldCredit();
-    QPointer<WalletAmountDialog> d = heldDialog;
-    QTest::keyClick(d, Qt::Key_Escape);
-    QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
-    QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+    QVERIFY(leaveHeldCredit());
     QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) == 2 && !screen->loading(); }));
     QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, kit::unknown::changeNote()); }));
     QVERIFY(testutil::hasText(screen, QStringLiteral("1500 د.ع")));

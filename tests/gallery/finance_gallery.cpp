@@ -51,8 +51,8 @@ GalleryShot formShot(const char* name, std::optional<qint64> id) {
 }
 
 // A credit of user 21 that the server holds past the client's time-out: the dialog holds it as
-// sent (stored only once the dialog has read the movements).
-QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
+// sent. The fault is left in force for the caller's next step.
+QPointer<WalletAmountDialog> holdCredit(QWidget* parent) {
   kit::forgetOutcomes();  // each window's shot starts as a fresh app, remembering no earlier write
   QPointer<WalletAmountDialog> d = new WalletAmountDialog(WalletAmountDialog::Direction::Credit, 21, QStringLiteral("أحمد الشمري"), parent);
   d->setWindowModality(Qt::WindowModal);
@@ -63,6 +63,12 @@ QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
   ApiClient::setTimeouts(1500);
   testutil::click(d->actionButton());
   galleryStep(testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }), "the credit is held");
+  return d;
+}
+
+// The held credit, stored only once the dialog has read the movements.
+QPointer<WalletAmountDialog> heldCredit(QWidget* parent) {
+  QPointer<WalletAmountDialog> d = holdCredit(parent);
   galleryBackend()->endFaults();
   return d;
 }
@@ -73,16 +79,7 @@ QWidget* creditNotFoundYet(GalleryContext& g) {
   auto* s = new UsersWalletsScreen;
   g.navigator->replaceAll(s, false);
   galleryStep(testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000), "the wallets listed");
-  kit::forgetOutcomes();
-  QPointer<WalletAmountDialog> d = new WalletAmountDialog(WalletAmountDialog::Direction::Credit, 21, QStringLiteral("أحمد الشمري"), s);
-  d->setWindowModality(Qt::WindowModal);
-  d->open();
-  d->amountInput()->setText(QStringLiteral("15000"));
-  d->reasonInput()->setText(QStringLiteral("مكافأة نهاية الشهر"));
-  galleryBackend()->setFaults({QStringLiteral("POST /v1/store/wallets/21/credit hold")});
-  ApiClient::setTimeouts(1500);
-  testutil::click(d->actionButton());
-  galleryStep(testutil::waitUntil([&] { return !d || (d->outcomeUnknown() && !d->sending()); }, 10000), "the credit held unanswered");
+  QPointer<WalletAmountDialog> d = holdCredit(s);
   if (d) testutil::click(d->cancelButton());  // "تحقق"
   galleryStep(testutil::waitUntil([&] { return !d || (!d->sending() && testutil::findLabel(d, kit::unknown::notFoundNote())); }, 10000),
               "the check found nothing yet");

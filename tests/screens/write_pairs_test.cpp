@@ -138,58 +138,71 @@ bool dialogShown(const QString& name) {
 
 // ----- an order's status, twice
 
-Pair statusWhileStatusOut(Scene* s) {
-  auto id = std::make_shared<qint64>(0);
-  auto first = std::make_shared<QString>();
-  auto second = std::make_shared<QString>();
-  auto screen = [s] { return qobject_cast<OrderDetailsScreen*>(s->screen.data()); };
-  auto counted = std::make_shared<QString>();
-  Pair p;
-  p.open = [s, id, first, second, screen, counted] {
+// The first order on the server, shown on its page, and two statuses other than the one it holds:
+// `first` sent, then `second`, each counted as a write to `counted`.
+struct OrderStatus {
+  Scene* s;
+  std::shared_ptr<qint64> id = std::make_shared<qint64>(0);
+  std::shared_ptr<QString> first = std::make_shared<QString>();
+  std::shared_ptr<QString> second = std::make_shared<QString>();
+  std::shared_ptr<QString> counted = std::make_shared<QString>();
+
+  OrderDetailsScreen* screen() const { return qobject_cast<OrderDetailsScreen*>(s->screen.data()); }
+  bool open() const {
     const Json rows = rowsAt(QStringLiteral("/v1/store/orders"));
     if (rows.empty()) return false;
     *id = kit::idOf(rows.front()).value_or(0);
     s->screen = testutil::showPage(*s->nav, {1100, 860}, new OrderDetailsScreen(*id));
-    if (!waitUntil([screen] { return !screen()->loading() && screen()->order(); }, 10000)) return false;
+    if (!waitUntil([this] { return !screen()->loading() && screen()->order(); }, 10000)) return false;
     const QString now = json::text(json::at(*screen()->order(), "status"));
     *first = now == QLatin1String("processing") ? QStringLiteral("shipped") : QStringLiteral("processing");
     *second = now == QLatin1String("canceled") ? QStringLiteral("delivered") : QStringLiteral("canceled");
     *counted = QStringLiteral("POST /v1/store/orders/%1/status").arg(*id);
     return true;
-  };
-  p.run = [s, first, second, screen, counted] {
-    const int before = s->backend->writesTo(*counted);
-    if (!s->backend->setFaults({*counted + QStringLiteral(" hold")})) return missed("fault");
-    auto* button = screen()->findChild<QAbstractButton*>(QStringLiteral("changeStatusButton"));
+  }
+  // The page has read the order and shows `status`.
+  bool shows(const QString& status) const {
+    return !screen()->loading() && screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), status);
+  }
+  // The server holds the second status.
+  bool secondHeld() const {
+    return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id)), "status")) == *second;
+  }
+};
+
+Pair statusWhileStatusOut(Scene* s) {
+  const OrderStatus o{s};
+  Pair p;
+  p.open = [o] { return o.open(); };
+  p.run = [s, o] {
+    const int before = s->backend->writesTo(*o.counted);
+    if (!s->backend->setFaults({*o.counted + QStringLiteral(" hold")})) return missed("fault");
+    auto* button = o.screen()->findChild<QAbstractButton*>(QStringLiteral("changeStatusButton"));
     click(button);
     QDialog* dialog = dialogNamed(QStringLiteral("orderStatusDialog"));
     if (!dialog) return missed("the status dialog");
     auto* box = dialog->findChild<QComboBox*>(QStringLiteral("statusBox"));
-    box->setCurrentIndex(box->findData(*first));
+    box->setCurrentIndex(box->findData(*o.first));
     click(testutil::findButton(dialog, QStringLiteral("حفظ")));
-    if (!waitUntil([&] { return s->backend->writesTo(*counted) == before + 1; }, 10000)) return missed("the first status held");
+    if (!waitUntil([&] { return s->backend->writesTo(*o.counted) == before + 1; }, 10000)) return missed("the first status held");
     // On the wire: the status button shows it and takes no press.
-    button = screen()->findChild<QAbstractButton*>(QStringLiteral("changeStatusButton"));
+    button = o.screen()->findChild<QAbstractButton*>(QStringLiteral("changeStatusButton"));
     auto* cover = button ? button->findChild<QWidget*>(QStringLiteral("writingCover")) : nullptr;
     if (!cover || !cover->isVisible()) return missed("the status button busy");
     pressOn(button);
     QTest::qWait(300);
     if (testutil::visibleConfirm() || dialogShown(QStringLiteral("orderStatusDialog"))) return missed("no press while busy");
     // Another status arrives meanwhile (a dialog opened before): it waits for the first's answer.
-    screen()->_saveStatus(*second);
+    o.screen()->_saveStatus(*o.second);
     QTest::qWait(300);
-    if (s->backend->writesTo(*counted) != before + 1) return missed("the second status waits");
+    if (s->backend->writesTo(*o.counted) != before + 1) return missed("the second status waits");
     if (!s->backend->storeTheHeldWrite()) return missed("the first status stored");
     // Then it goes, judged like any next write, and the page shows it.
-    if (!waitUntil([&] { return !screen()->loading() && screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), *second); },
-                   10000))
-      return missed("the page shows the second status");
-    return s->backend->writesTo(*counted) == before + 2 &&
+    if (!waitUntil([&] { return o.shows(*o.second); }, 10000)) return missed("the page shows the second status");
+    return s->backend->writesTo(*o.counted) == before + 2 &&
            testutil::toastTexts().count(QStringLiteral("تم تحديث حالة الطلب ✔️")) == 2;
   };
-  p.held = [id, second] {
-    return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id)), "status")) == *second;
-  };
+  p.held = [o] { return o.secondHeld(); };
   return p;
 }
 
@@ -198,56 +211,37 @@ Pair statusWhileStatusOut(Scene* s) {
 // the first landed, so the page shows the server's status and nothing goes until the user chooses
 // again.
 Pair statusAfterAHeldStatusLanded(Scene* s) {
-  auto id = std::make_shared<qint64>(0);
-  auto first = std::make_shared<QString>();
-  auto second = std::make_shared<QString>();
-  auto screen = [s] { return qobject_cast<OrderDetailsScreen*>(s->screen.data()); };
-  auto counted = std::make_shared<QString>();
+  const OrderStatus o{s};
   Pair p;
   p.failures << kit::unknown::staleNotice();
-  p.open = [s, id, first, second, screen, counted] {
-    const Json rows = rowsAt(QStringLiteral("/v1/store/orders"));
-    if (rows.empty()) return false;
-    *id = kit::idOf(rows.front()).value_or(0);
-    s->screen = testutil::showPage(*s->nav, {1100, 860}, new OrderDetailsScreen(*id));
-    if (!waitUntil([screen] { return !screen()->loading() && screen()->order(); }, 10000)) return false;
-    const QString now = json::text(json::at(*screen()->order(), "status"));
-    *first = now == QLatin1String("processing") ? QStringLiteral("shipped") : QStringLiteral("processing");
-    *second = now == QLatin1String("canceled") ? QStringLiteral("delivered") : QStringLiteral("canceled");
-    *counted = QStringLiteral("POST /v1/store/orders/%1/status").arg(*id);
-    return true;
-  };
-  p.run = [s, id, first, second, screen, counted] {
-    const int before = s->backend->writesTo(*counted);
-    const QString record = kit::recordKey(QStringLiteral("/v1/store/orders"), *id);
-    if (!s->backend->setFaults({*counted + QStringLiteral(" hold")})) return missed("fault");
+  p.open = [o] { return o.open(); };
+  p.run = [s, o] {
+    const int before = s->backend->writesTo(*o.counted);
+    const QString record = kit::recordKey(QStringLiteral("/v1/store/orders"), *o.id);
+    if (!s->backend->setFaults({*o.counted + QStringLiteral(" hold")})) return missed("fault");
     ApiClient::setTimeouts(kClientMs);
-    screen()->_saveStatus(*first);
-    if (!waitUntil([&] { return s->backend->writesTo(*counted) == before + 1; }, 10000)) return missed("the first status held");
+    o.screen()->_saveStatus(*o.first);
+    if (!waitUntil([&] { return s->backend->writesTo(*o.counted) == before + 1; }, 10000)) return missed("the first status held");
     // No answer: the page read the order again, which does not hold it yet.
-    if (!waitUntil([&] { return !kit::writing(record, QStringLiteral("status")) && !screen()->loading() && screen()->order(); }, 10000))
+    if (!waitUntil([&] { return !kit::writing(record, QStringLiteral("status")) && !o.screen()->loading() && o.screen()->order(); }, 10000))
       return missed("the first status unknown");
-    if (!kit::unknownAt(kit::recordKey(QStringLiteral("/v1/store/orders"), *id, QStringLiteral("status")))) return missed("marked");
-    if (OrderDetailsScreen::holdsStatus(*screen()->order(), *first)) return missed("the page shows the old status");
+    if (!kit::unknownAt(kit::recordKey(QStringLiteral("/v1/store/orders"), *o.id, QStringLiteral("status")))) return missed("marked");
+    if (OrderDetailsScreen::holdsStatus(*o.screen()->order(), *o.first)) return missed("the page shows the old status");
     if (!s->backend->storeTheHeldWrite()) return missed("the first status stored");
     ApiClient::setTimeouts(0);
     // Another status, chosen on the page as it was: nothing goes, and the page shows the server's.
     testutil::clearToasts();
-    screen()->_saveStatus(*second);
+    o.screen()->_saveStatus(*o.second);
     if (!waitUntil([] { return toastShown(kit::unknown::staleNotice()); }, 10000)) return missed("the stale notice");
-    if (!waitUntil([&] { return !screen()->loading() && screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), *first); }))
-      return missed("the page shows the first status");
+    if (!waitUntil([&] { return o.shows(*o.first); })) return missed("the page shows the first status");
     QTest::qWait(300);
-    if (s->backend->writesTo(*counted) != before + 1) return missed("nothing sent unchosen");
+    if (s->backend->writesTo(*o.counted) != before + 1) return missed("nothing sent unchosen");
     // Chosen again on what the page shows now: it goes.
-    screen()->_saveStatus(*second);
-    if (!waitUntil([&] { return s->backend->writesTo(*counted) == before + 2; }, 10000)) return missed("the second status went");
-    return waitUntil([&] { return !screen()->loading() && screen()->order() && OrderDetailsScreen::holdsStatus(*screen()->order(), *second); },
-                     10000);
+    o.screen()->_saveStatus(*o.second);
+    if (!waitUntil([&] { return s->backend->writesTo(*o.counted) == before + 2; }, 10000)) return missed("the second status went");
+    return waitUntil([&] { return o.shows(*o.second); }, 10000);
   };
-  p.held = [id, second] {
-    return json::text(json::at(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id)), "status")) == *second;
-  };
+  p.held = [o] { return o.secondHeld(); };
   return p;
 }
 

@@ -6,7 +6,6 @@
 #include "core/json.h"
 #include "core/preferences.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -123,10 +122,11 @@ namespace {
 // The backend's own switches sit outside the API: plain requests, not the app's client.
 // `answer` takes the backend's answer, when one is wanted.
 bool sendSwitch(const QUrl& base, const QString& path, const QByteArray& method, const QByteArray& body,
-                QByteArray* answer = nullptr) {
+                QByteArray* answer = nullptr, const QUrlQuery& query = {}) {
   QNetworkAccessManager manager;
   QUrl url = base;
   url.setPath(path);
+  url.setQuery(query);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
@@ -155,22 +155,12 @@ void DemoBackend::endFaults() {
 }
 
 int DemoBackend::writesTo(const QString& methodAndPrefix) {
-  QUrl url = baseUrl();
-  url.setPath(QStringLiteral("/__demo/writes"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("method"), methodAndPrefix.section(QLatin1Char(' '), 0, 0));
   query.addQueryItem(QStringLiteral("prefix"), methodAndPrefix.section(QLatin1Char(' '), 1));
-  url.setQuery(query);
-  QNetworkAccessManager manager;
-  QNetworkReply* reply = manager.get(QNetworkRequest(url));
-  QElapsedTimer t;
-  t.start();
-  while (!reply->isFinished() && t.elapsed() < kAnswerMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  int count = -1;
-  if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
-    count = int(lenient::integerOrZero(json::at(json::parse(reply->readAll()), "count")));
-  reply->deleteLater();
-  return count;
+  QByteArray answer;
+  if (!sendSwitch(baseUrl(), QStringLiteral("/__demo/writes"), "GET", {}, &answer, query)) return -1;
+  return int(lenient::integerOrZero(json::at(json::parse(answer), "count")));
 }
 
 bool DemoBackend::release(int* released) {

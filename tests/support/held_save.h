@@ -18,14 +18,14 @@ enum class HeldCheck {
   Failed,    // a step did not happen (nothing held, the success notice shown unproven, ...)
 };
 
-// Saves `form` while `fault` ("METHOD /path hold") holds its write, waits for the form to say the
-// outcome is unknown (its success notice `done` must not show), stores the write, then presses
-// "تحقق". The faults are ended whatever the outcome.
 // What "تحقق" says when it settles an edit whose password or picture no read shows.
 inline QString unshownSettledNotice() {
   return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
 }
 
+// Saves `form` while `fault` ("METHOD /path hold") holds its write, waits for the form to say the
+// outcome is unknown (its success notice `done` must not show), stores the write, then presses
+// "تحقق". The faults are ended whatever the outcome.
 HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done,
                             int clientMs = 1500);
 

@@ -172,13 +172,11 @@ QWidget* FinanceCategoriesScreen::_categoryCard(const Json& row) {
 }
 
 QCoro::Task<> FinanceCategoriesScreen::_openForm(std::optional<qint64> id) {
-  QPointer<FinanceCategoriesScreen> self(this);
   kit::FormHost* form = nullptr;
   if (m_twin.income) form = new IncomeCategoryFormScreen(id);
   else form = new ExpenseCategoryFormScreen(id);
-  QCoro::Task<bool> opened = kit::openForm(this, form);
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, form);
+  co_await opened;
 }
 
 QCoro::Task<> FinanceCategoriesScreen::_deleteCategory(Json id) {

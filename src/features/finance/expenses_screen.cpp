@@ -108,10 +108,8 @@ QWidget* ExpensesScreen::_expenseCard(const Json& row) {
 }
 
 QCoro::Task<> ExpensesScreen::_openForm(std::optional<qint64> id) {
-  QPointer<ExpensesScreen> self(this);
-  QCoro::Task<bool> opened = kit::openForm(this, new ExpenseFormScreen(id));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new ExpenseFormScreen(id));
+  co_await opened;
 }
 
 QCoro::Task<> ExpensesScreen::_deleteExpense(Json id) {

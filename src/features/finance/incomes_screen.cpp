@@ -203,10 +203,8 @@ QWidget* IncomesScreen::_incomeCard(const Json& row) {
 }
 
 QCoro::Task<> IncomesScreen::_openForm(std::optional<qint64> id) {
-  QPointer<IncomesScreen> self(this);
-  QCoro::Task<bool> opened = kit::openForm(this, new IncomeFormScreen(id));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new IncomeFormScreen(id));
+  co_await opened;
 }
 
 QCoro::Task<> IncomesScreen::_deleteIncome(Json id) {

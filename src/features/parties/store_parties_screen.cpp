@@ -268,9 +268,8 @@ QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
     if (!alive || !party) co_return;
   }
   auto* form = new PartyForm(std::move(party), m_kind);
-  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
-  const bool saved = co_await opened;
-  if (saved && alive) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, form);  // named: GCC 12 mishandles await temporaries
+  co_await opened;
 }
 
 // ----- sheet -------------------------------------------------------------------------------------

@@ -376,9 +376,8 @@ QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {
 }
 
 QCoro::Task<> ProductsScreen::_openForm(std::optional<qint64> id) {
-  QPointer<ProductsScreen> self(this);
-  const bool saved = co_await kit::openForm(this, new ProductFormScreen(id));
-  if (self && saved) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new ProductFormScreen(id));  // named: GCC 12 mishandles await temporaries
+  co_await opened;
 }
 
 QCoro::Task<> ProductsScreen::_openPoster(Json row) {

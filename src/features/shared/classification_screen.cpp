@@ -179,9 +179,8 @@ QCoro::Task<> ClassificationScreen::_openDialog(std::optional<Json> record) {
     record = co_await reading;
     if (!self || !record) co_return;
   }
-  auto opened = kit::openForm(this, new ClassificationSheet(m_kind, std::move(record)));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new ClassificationSheet(m_kind, std::move(record)));
+  co_await opened;
 }
 
 QWidget* ClassificationScreen::makeCard(const Json& record) {

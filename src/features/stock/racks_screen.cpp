@@ -64,10 +64,8 @@ QCoro::Task<> RacksScreen::deleteRack(qint64 id) {
 }
 
 QCoro::Task<> RacksScreen::openForm(std::optional<qint64> id, std::optional<qint64> warehouseId) {
-  QPointer<RacksScreen> self(this);
-  auto opened = kit::openForm(this, new RackFormScreen(id, warehouseId));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new RackFormScreen(id, warehouseId));
+  co_await opened;
 }
 
 // ----- form --------------------------------------------------------------------------------------

@@ -76,13 +76,11 @@ QCoro::Task<> ShelvesScreen::deleteShelf(qint64 id) {
 }
 
 QCoro::Task<> ShelvesScreen::openForm(std::optional<qint64> id, std::optional<qint64> warehouseId, QList<qint64> rackIds) {
-  QPointer<ShelvesScreen> self(this);
   Json ids = Json::array();
   for (qint64 rack : rackIds) ids.push_back(rack);
   auto* form = new ShelfFormScreen(id, warehouseId, ids);
-  auto opened = kit::openForm(this, form);
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, form);
+  co_await opened;
 }
 
 // ----- form --------------------------------------------------------------------------------------

@@ -95,10 +95,8 @@ QCoro::Task<> WarehousesScreen::deleteWarehouse(qint64 id) {
 }
 
 QCoro::Task<> WarehousesScreen::openForm(std::optional<qint64> id) {
-  QPointer<WarehousesScreen> self(this);
-  auto opened = kit::openForm(this, new WarehouseFormScreen(id));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new WarehouseFormScreen(id));
+  co_await opened;
 }
 
 // ----- form --------------------------------------------------------------------------------------

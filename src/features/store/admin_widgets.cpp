@@ -331,9 +331,8 @@ QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, Json record, std::f
     if (!alive || !fresh) co_return;
     record = std::move(*fresh);
   }
-  QCoro::Task<bool> opened = kit::openForm(screen, make(record));  // named: GCC 12 mishandles await temporaries
-  const bool saved = co_await opened;
-  if (saved && alive) page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = page->openForm(screen, make(record));  // named: GCC 12 mishandles await temporaries
+  co_await opened;
 }
 
 QWidget* statusFilter(QComboBox** box) {

@@ -129,9 +129,8 @@ QCoro::Task<> AdvertisementsScreen::_openAdForm(std::optional<Json> ad) {
     ad = co_await reading;
     if (!self || !ad) co_return;
   }
-  QCoro::Task<bool> opened = kit::openForm(this, new AdvertisementForm(std::move(ad)));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new AdvertisementForm(std::move(ad)));
+  co_await opened;
 }
 
 // ---- the sheet ----

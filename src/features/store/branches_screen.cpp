@@ -166,15 +166,11 @@ QCoro::Task<> BranchesScreen::deleteBranch(qint64 id) {
 }
 
 QCoro::Task<> BranchesScreen::_goCreate() {
-  QPointer<BranchesScreen> self(this);
-  QCoro::Task<bool> opened = kit::openForm(this, new BranchFormScreen);
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new BranchFormScreen);
+  co_await opened;
 }
 
 QCoro::Task<> BranchesScreen::_goEdit(qint64 id) {
-  QPointer<BranchesScreen> self(this);
-  QCoro::Task<bool> opened = kit::openForm(this, new BranchFormScreen(id));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new BranchFormScreen(id));
+  co_await opened;
 }

@@ -188,9 +188,8 @@ QCoro::Task<> FaqsScreen::_openForm(std::optional<Json> faq) {
     faq = co_await reading;
     if (!self || !faq) co_return;
   }
-  QCoro::Task<bool> opened = kit::openForm(this, new FaqForm(std::move(faq)));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new FaqForm(std::move(faq)));
+  co_await opened;
 }
 
 // ---- the dialog ----

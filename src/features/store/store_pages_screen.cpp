@@ -85,9 +85,8 @@ QCoro::Task<> StorePagesScreen::_openForm(std::optional<Json> page) {
     page = co_await reading;
     if (!self || !page) co_return;
   }
-  QCoro::Task<bool> opened = kit::openForm(this, new StorePageForm(std::move(page)));
-  const bool saved = co_await opened;
-  if (saved && self) m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(this, new StorePageForm(std::move(page)));
+  co_await opened;
 }
 
 // ---- the sheet ----

@@ -1,6 +1,7 @@
 #include "ui/kit/list_page.h"
 
 #include "core/api_client.h"
+#include "ui/kit/form_host.h"
 #include "ui/icons.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
@@ -497,6 +498,14 @@ void ListPage::readAgainAfterWrite() {
   if (!failed && m_readAfterWrite == ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()}) return;
   m_list->reload();
   m_readAfterWrite = ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()};
+}
+
+QCoro::Task<bool> ListPage::openForm(QWidget* opener, FormHost* form) {
+  QPointer<ListPage> self(this);
+  QCoro::Task<bool> opened = kit::openForm(opener, form);  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await opened;
+  if (saved && self) readAgainAfterWrite();
+  co_return saved;
 }
 
 void ListPage::outcomesChanged() {

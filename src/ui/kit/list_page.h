@@ -42,6 +42,8 @@ class TileGrid;
 
 namespace kit {
 
+class FormHost;
+
 // The rows of a RemoteList as an item model (Qt::DisplayRole is the row index; views read rows
 // through row()). Appends arrive as inserted rows, so a long list repaints only what is new.
 class RowsModel final : public QAbstractListModel {
@@ -90,6 +92,9 @@ class ListPage final : public QWidget {
   // again after a write already with no write ended, no landing learned and no other load since:
   // a confirmation both clears a mark and closes the form that sent it.
   void readAgainAfterWrite();
+  // Opens `form` over `opener` (kit::openForm) and, once it saved, reads the list again
+  // (readAgainAfterWrite). Whether it saved.
+  QCoro::Task<bool> openForm(QWidget* opener, FormHost* form);
 
   // The body: one of the three.
   using CardBuilder = std::function<QWidget*(const Json& row, int index)>;

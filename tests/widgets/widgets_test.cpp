@@ -442,7 +442,7 @@ class WidgetsTest : public QObject {
   // A scanner on USB types the code and Enter faster than a person: the scan page takes it as
   // it takes a camera capture, once. Keys typed at a human pace are not a code.
   void keyboardBurstsAreCodes_data() {
-    QTest::addColumn<QString>("keys");   // characters, "\n" for Enter
+    QTest::addColumn<QString>("keys");   // characters, "\n" for Enter, "⇧" for Shift, "←" for an arrow
     QTest::addColumn<QList<int>>("gaps");  // ms before each key
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("a scan") << "6281000123\n" << QList<int>(11, 8) << QStringList{"6281000123"};
@@ -452,6 +452,13 @@ class WidgetsTest : public QObject {
     QTest::newRow("hand then scan") << "99\n777\n" << QList<int>{0, 200, 200, 500, 5, 5, 5} << QStringList{"777"};
     QTest::newRow("too short") << "12\n" << QList<int>(3, 5) << QStringList{};
     QTest::newRow("two scans") << "111\n222\n" << QList<int>{0, 5, 5, 5, 400, 5, 5, 5} << QStringList{"111", "222"};
+    // Shift goes with its key: the pause is the one between characters.
+    QTest::newRow("capitals and signs with Shift") << "⇧S⇧K7-⇧$\n" << QList<int>{0, 0, 40, 0, 40, 40, 40, 0, 40, 40}
+                                                   << QStringList{"SK7-$"};
+    // A held Shift repeats on some systems: it does not make hand typing a burst.
+    QTest::newRow("Shift held while typing by hand") << "⇧A⇧⇧⇧B⇧⇧⇧C\n" << QList<int>{0, 5, 30, 30, 30, 30, 30, 30, 30, 30, 5}
+                                                     << QStringList{};
+    QTest::newRow("an arrow inside") << "123←456\n" << QList<int>(8, 5) << QStringList{"456"};
   }
   void keyboardBurstsAreCodes() {
     QFETCH(QString, keys);
@@ -462,8 +469,13 @@ class WidgetsTest : public QObject {
     qint64 t = 1000;
     for (int i = 0; i < keys.size(); ++i) {
       t += gaps.value(i);
-      const bool enter = keys[i] == QLatin1Char('\n');
-      if (auto code = burst.feed(enter ? Qt::Key_Return : 0, enter ? QString() : QString(keys[i]), t)) read << *code;
+      int key = 0;
+      QString text(keys[i]);
+      if (keys[i] == QLatin1Char('\n')) key = Qt::Key_Return;
+      if (keys[i] == QChar(u'⇧')) key = Qt::Key_Shift;
+      if (keys[i] == QChar(u'←')) key = Qt::Key_Left;
+      if (key) text.clear();
+      if (auto code = burst.feed(key, text, t)) read << *code;
     }
     QCOMPARE(read, codes);
   }

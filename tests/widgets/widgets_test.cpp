@@ -1,5 +1,5 @@
 // The shared widgets: the date picker, the switch, icon buttons, the wheel over value controls,
-// the focus ring and Escape on pushed pages.
+// the focus ring and Escape on pushed pages; and the fonts every test draws with.
 
 #include "features/shared/barcode_scan_screen.h"
 #include "features/startup/store_manager_app.h"
@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
+#include "support/bundled_fonts.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -23,13 +24,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
@@ -507,6 +514,31 @@ class WidgetsTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return resolved == 1; }));
     QCOMPARE(result.toString(), QStringLiteral("6281000123"));
     FakeBarcodeScanner::uninstall();
+  }
+
+  // The tests draw with the bundled fonts only, whatever the machine has: every family a text can
+  // ask for (the generic ones included) draws from assets/fonts, and so does a character none of
+  // them has (a direction mark, an emoji, a Chinese letter).
+  void drawsWithTheBundledFontsOnly() {
+    if (!testutil::bundledFontsOnly()) QSKIP("KESTROVA_TEST_MACHINE_FONTS asks for the machine's fonts");
+    // A font file is known by its name table (family, style, version).
+    QList<QByteArray> bundled;
+    for (const QFileInfo& file : QDir(QStringLiteral(KESTROVA_SOURCE_DIR "/assets/fonts")).entryInfoList({QStringLiteral("*.ttf")}))
+      bundled << QRawFont(file.filePath(), 12).fontTable("name");
+    QVERIFY(bundled.size() >= 3 && !bundled.contains(QByteArray()));
+    QList<QFont> fonts{TextStyle::bodyMedium(), QFont(QStringLiteral("sans-serif")), QFont(QStringLiteral("monospace"))};
+    for (const QString& family : QFontDatabase::families()) fonts << QFont(family);
+    for (const QFont& font : fonts) {
+      QTextLayout layout(bidiLine(QStringLiteral("طلب ORD-2 ✅ 漢字 Ω ₹ ١٢")), font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      QVERIFY(!runs.isEmpty());
+      for (const QGlyphRun& run : runs)
+        QVERIFY2(bundled.contains(run.rawFont().fontTable("name")),
+                 qPrintable(font.family() + QStringLiteral(" draws with ") + run.rawFont().familyName()));
+    }
   }
 
   // Enter picks the current row of a customer picker (the first one shown, or the one the arrows

@@ -16,6 +16,7 @@
 #include "ui/ui_components.h"
 #include "support/bundled_fonts.h"
 #include "support/fake_barcode_scanner.h"
+#include "support/scanner_keys.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -506,11 +507,8 @@ class WidgetsTest : public QObject {
     auto* page = new BarcodeScanScreen;
     QCoro::Task<> pushed = run(page);
     QVERIFY(testutil::waitUntil([&] { return page->isVisible(); }));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-    QTest::keyClicks(target, QStringLiteral("6281000123"));
-    QTest::keyClick(target, Qt::Key_Return);
-    QTest::keyClicks(target, QStringLiteral("999"));  // a second scan finds the page closing: one result
-    QTest::keyClick(target, Qt::Key_Return);
+    testutil::scannerTypes(QStringLiteral("6281000123"), 5);
+    testutil::scannerTypes(QStringLiteral("999"), 5);  // a second scan finds the page closing: one result
     QVERIFY(testutil::waitUntil([&] { return resolved == 1; }));
     QCOMPARE(result.toString(), QStringLiteral("6281000123"));
     FakeBarcodeScanner::uninstall();

@@ -20,7 +20,8 @@ using ScanCapture = QList<ScannedCode>;
 Q_DECLARE_METATYPE(ScannedCode)
 
 // A desk scanner on USB types the code as keys and ends it with Enter, faster than anyone types.
-// Such a burst is read as one code; keys typed at a human pace are not.
+// Such a burst is read as one code; keys typed at a human pace are not. A capital or a sign like
+// "$" comes as Shift and a key: a modifier key alone types nothing and leaves the burst as it is.
 class KeyboardBurst {
  public:
   // Longest pause between two keys of one burst, and the shortest code taken.
@@ -28,8 +29,12 @@ class KeyboardBurst {
   static constexpr int kMinLength = 3;
   // One key (its text, or Enter) at `atMs`; the code when it ends a burst.
   std::optional<QString> feed(int key, const QString& text, qint64 atMs);
+  // Whether that key would type the first character of a burst.
+  bool starts(int key, const QString& text, qint64 atMs) const;
 
  private:
+  bool inTime(qint64 atMs) const;
+
   QString m_buffer;
   qint64 m_last = -1;
 };
@@ -54,11 +59,17 @@ class KeyboardScanWatch final : public QObject {
  private:
   void listen(bool on);
   bool covers(const QWidget* target) const;
+  void keepField(QWidget* receiver);
+  void restoreField(QWidget* receiver);
 
   QWidget* m_scope;
   KeyboardBurst m_burst;
   QElapsedTimer m_clock;
   bool m_listening = false;
+  // The text field the burst began in, as it was before the burst's first key.
+  QPointer<QWidget> m_field;
+  QString m_fieldText;
+  int m_fieldCursor = 0;
 };
 
 class BarcodeScanner : public QWidget {

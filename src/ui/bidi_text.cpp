@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <cmath>
 #include <optional>
@@ -219,6 +220,25 @@ class RunFinder {
   const qsizetype m_n;
 };
 
+// The isolate marks draw nothing, but none of the app's fonts has them: the system lends them a
+// fallback font, and a fallback taller than the app's font makes its line taller than the label
+// measured (the label measures the text without marks). They keep the font of their text.
+QList<QTextLayout::FormatRange> isolateMarksInOwnFont(const QString& text, QFont font) {
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+  QTextCharFormat own;
+  own.setFont(font);
+  QList<QTextLayout::FormatRange> ranges;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (c != kLri && c != kRli && c != kFsi && c != kPdi) continue;
+    if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i)
+      ++ranges.back().length;
+    else
+      ranges.append({int(i), 1, own});
+  }
+  return ranges;
+}
+
 }  // namespace
 
 QString isolateText(const QString& text) { return QChar(kLri) + text + QChar(kPdi); }
@@ -277,6 +297,7 @@ void drawRightToLeftText(QPainter* painter, const QRectF& rect, int flags, const
   QString text = shown;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
   QTextLayout layout(text, painter->font(), painter->device());
+  layout.setFormats(isolateMarksInOwnFont(text, painter->font()));
   QTextOption option;
   option.setTextDirection(Qt::RightToLeft);
   option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);

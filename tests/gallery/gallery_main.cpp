@@ -13,6 +13,7 @@
 #include "core/preferences.h"
 #include "ui/ui_components.h"
 #include "features/startup/store_manager_app.h"
+#include "support/bundled_fonts.h"
 #include "support/demo_backend.h"
 #include "support/widget_helpers.h"
 
@@ -169,6 +170,7 @@ bool galleryStep(bool happened, const char* what) {
 
 int main(int argc, char** argv) {
   qputenv("KESTROVA_NO_KEYCHAIN", "1");
+  testutil::useBundledFontsOnly();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("KestrovaGallery"));

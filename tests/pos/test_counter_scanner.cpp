@@ -3,6 +3,7 @@
 // button; a plain Enter on the batch sheet picks nothing the user did not go to.
 
 #include "pos_fixture.h"
+#include "support/scanner_keys.h"
 #include "support/test_main.h"
 #include "ui/entry/product_grid.h"
 #include "ui/ui_components.h"
@@ -20,11 +21,8 @@ struct Counter : posfixture::Fixture {
     window->activateWindow();
     return QTest::qWaitForWindowActive(window.get());
   }
-  // What a desk scanner sends: the code's keys and an Enter, with no pause, to whatever has focus.
-  static void burst(const QString& code) {
-    for (QChar c : code) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  }
+  // What a desk scanner sends: the code's keys and an Enter, 5 ms apart, to whatever has focus.
+  static void burst(const QString& code) { testutil::scannerTypes(code, 5); }
   QAbstractButton* batchRow(const QString& batch) { return testutil::findButton(root(), "Batch No: " + batch); }
   bool sheetOpen() { return !BottomSheet::openOver(window.get()).isEmpty(); }
   int lines() const { return int(screen->state().cart.lineCount()); }

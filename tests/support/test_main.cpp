@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "support/bundled_fonts.h"
+
 #include "ui/theme.h"
 #include "features/startup/store_manager_app.h"
 
@@ -13,6 +15,7 @@ std::vector<std::pair<const char*, testing_registry::Factory>>& testing_registry
 
 int main(int argc, char** argv) {
   qputenv("KESTROVA_NO_KEYCHAIN", "1");
+  testutil::useBundledFontsOnly();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Tests talk to loopback only. A screen that opens the realtime connection without a test peer
   // would otherwise look up the built-in server's name, a lookup that may still run at exit.

@@ -1,5 +1,5 @@
 // The shared widgets: the date picker, the switch, icon buttons, the wheel over value controls,
-// the focus ring and Escape on pushed pages.
+// the focus ring and Escape on pushed pages; and the fonts every test draws with.
 
 #include "features/shared/barcode_scan_screen.h"
 #include "features/startup/store_manager_app.h"
@@ -14,7 +14,9 @@
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
+#include "support/bundled_fonts.h"
 #include "support/fake_barcode_scanner.h"
+#include "support/scanner_keys.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -23,13 +25,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
@@ -442,7 +450,7 @@ class WidgetsTest : public QObject {
   // A scanner on USB types the code and Enter faster than a person: the scan page takes it as
   // it takes a camera capture, once. Keys typed at a human pace are not a code.
   void keyboardBurstsAreCodes_data() {
-    QTest::addColumn<QString>("keys");   // characters, "\n" for Enter
+    QTest::addColumn<QString>("keys");   // characters, "\n" for Enter, "⇧" for Shift, "←" for an arrow
     QTest::addColumn<QList<int>>("gaps");  // ms before each key
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("a scan") << "6281000123\n" << QList<int>(11, 8) << QStringList{"6281000123"};
@@ -452,6 +460,13 @@ class WidgetsTest : public QObject {
     QTest::newRow("hand then scan") << "99\n777\n" << QList<int>{0, 200, 200, 500, 5, 5, 5} << QStringList{"777"};
     QTest::newRow("too short") << "12\n" << QList<int>(3, 5) << QStringList{};
     QTest::newRow("two scans") << "111\n222\n" << QList<int>{0, 5, 5, 5, 400, 5, 5, 5} << QStringList{"111", "222"};
+    // Shift goes with its key: the pause is the one between characters.
+    QTest::newRow("capitals and signs with Shift") << "⇧S⇧K7-⇧$\n" << QList<int>{0, 0, 40, 0, 40, 40, 40, 0, 40, 40}
+                                                   << QStringList{"SK7-$"};
+    // A held Shift repeats on some systems: it does not make hand typing a burst.
+    QTest::newRow("Shift held while typing by hand") << "⇧A⇧⇧⇧B⇧⇧⇧C\n" << QList<int>{0, 5, 30, 30, 30, 30, 30, 30, 30, 30, 5}
+                                                     << QStringList{};
+    QTest::newRow("an arrow inside") << "123←456\n" << QList<int>(8, 5) << QStringList{"456"};
   }
   void keyboardBurstsAreCodes() {
     QFETCH(QString, keys);
@@ -462,8 +477,13 @@ class WidgetsTest : public QObject {
     qint64 t = 1000;
     for (int i = 0; i < keys.size(); ++i) {
       t += gaps.value(i);
-      const bool enter = keys[i] == QLatin1Char('\n');
-      if (auto code = burst.feed(enter ? Qt::Key_Return : 0, enter ? QString() : QString(keys[i]), t)) read << *code;
+      int key = 0;
+      QString text(keys[i]);
+      if (keys[i] == QLatin1Char('\n')) key = Qt::Key_Return;
+      if (keys[i] == QChar(u'⇧')) key = Qt::Key_Shift;
+      if (keys[i] == QChar(u'←')) key = Qt::Key_Left;
+      if (key) text.clear();
+      if (auto code = burst.feed(key, text, t)) read << *code;
     }
     QCOMPARE(read, codes);
   }
@@ -487,14 +507,36 @@ class WidgetsTest : public QObject {
     auto* page = new BarcodeScanScreen;
     QCoro::Task<> pushed = run(page);
     QVERIFY(testutil::waitUntil([&] { return page->isVisible(); }));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-    QTest::keyClicks(target, QStringLiteral("6281000123"));
-    QTest::keyClick(target, Qt::Key_Return);
-    QTest::keyClicks(target, QStringLiteral("999"));  // a second scan finds the page closing: one result
-    QTest::keyClick(target, Qt::Key_Return);
+    testutil::scannerTypes(QStringLiteral("6281000123"), 5);
+    testutil::scannerTypes(QStringLiteral("999"), 5);  // a second scan finds the page closing: one result
     QVERIFY(testutil::waitUntil([&] { return resolved == 1; }));
     QCOMPARE(result.toString(), QStringLiteral("6281000123"));
     FakeBarcodeScanner::uninstall();
+  }
+
+  // The tests draw with the bundled fonts only, whatever the machine has: every family a text can
+  // ask for (the generic ones included) draws from assets/fonts, and so does a character none of
+  // them has (a direction mark, an emoji, a Chinese letter).
+  void drawsWithTheBundledFontsOnly() {
+    if (!testutil::bundledFontsOnly()) QSKIP("KESTROVA_TEST_MACHINE_FONTS asks for the machine's fonts");
+    // A font file is known by its name table (family, style, version).
+    QList<QByteArray> bundled;
+    for (const QFileInfo& file : QDir(QStringLiteral(KESTROVA_SOURCE_DIR "/assets/fonts")).entryInfoList({QStringLiteral("*.ttf")}))
+      bundled << QRawFont(file.filePath(), 12).fontTable("name");
+    QVERIFY(bundled.size() >= 3 && !bundled.contains(QByteArray()));
+    QList<QFont> fonts{TextStyle::bodyMedium(), QFont(QStringLiteral("sans-serif")), QFont(QStringLiteral("monospace"))};
+    for (const QString& family : QFontDatabase::families()) fonts << QFont(family);
+    for (const QFont& font : fonts) {
+      QTextLayout layout(bidiLine(QStringLiteral("طلب ORD-2 ✅ 漢字 Ω ₹ ١٢")), font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      QVERIFY(!runs.isEmpty());
+      for (const QGlyphRun& run : runs)
+        QVERIFY2(bundled.contains(run.rawFont().fontTable("name")),
+                 qPrintable(font.family() + QStringLiteral(" draws with ") + run.rawFont().familyName()));
+    }
   }
 
   // Enter picks the current row of a customer picker (the first one shown, or the one the arrows

@@ -162,10 +162,14 @@ QStringList nameLines(const QString& name, const QFont& font, int width, int max
 void drawStartText(QPainter* p, const QRect& r, const QString& text, bool rtl) {
   const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   QTextOption opt(align);
-  opt.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  const bool rightToLeft = text.isRightToLeft();
+  opt.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   opt.setWrapMode(QTextOption::NoWrap);
   p->drawText(QRectF(r), text, opt);
-  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine, text);
+  // Measured in the direction it is drawn in: an ellipsis after Arabic sits in another run, and
+  // takes another width, in a left-to-right line.
+  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                text);
 }
 
 void drawCover(QPainter* p, const QRect& area, const QImage& img) {

@@ -375,7 +375,8 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     testutil::click(transactions->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return note->isHidden(); }));
     QVERIFY(!kit::unknownAt(kit::recordKey(kWallets, 21, QStringLiteral("balance"))));
-    QVERIFY(testutil::hasText(transactions, "+100"));
+    // The balances behind read the movements too: whichever read found it, the list loads again.
+    QVERIFY(testutil::waitUntil([&] { return !transactions->loading() && testutil::hasText(transactions, "+100"); }));
   }
 
   // The balances show the server's once the memory finds a held credit among the movements, by a

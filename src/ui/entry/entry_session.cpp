@@ -170,8 +170,8 @@ bool numbered(const InvoicePost& invoice) { return !invoice.number.trimmed().isE
 // One stored with the values of an invoice that went with no read of its list before it: it may be
 // that invoice or an earlier one alike.
 QString alikeQuestion(const QString& found) {
-  return QStringLiteral("يوجد على الخادم %1 بالقيم نفسها، ولا يمكن التأكد أنه هذا الحفظ لا حفظ سابق مثله، "
-                        "إذ تعذرت قراءة ما كان على الخادم قبل الإرسال. الإرسال مرة أخرى قد يسجّله مرتين. هل تريد الإرسال مرة أخرى؟")
+  return QStringLiteral("يوجد على الخادم %1 بالقيم نفسها، وقد يكون هو ما أُرسل أو سابقاً مثله، إذ تعذرت قراءة ما كان على "
+                        "الخادم قبل الإرسال. الإرسال مرة أخرى قد يسجّله مرتين. هل تريد الإرسال مرة أخرى؟")
       .arg(found);
 }
 

@@ -112,6 +112,16 @@ class ChatScreensTest : public QObject {
     server->on("GET", base + "messages", ScriptedAnswer::json(messages, status));
     server->onJson("POST", base + "read", {{"status", true}});
   }
+  // Conversation 11 with no history, open and marked read, and `text` sent with its answer held.
+  CustomerChatScreen* sendingInEmptyChat(const QString& text) {
+    serveChat(11, {{"status", true}, {"data", Json::array()}});
+    CustomerChatScreen* chat = openChat();
+    if (!server->waitFor("POST", "/v1/store/chats/11/read")) return nullptr;
+    server->defer("POST", "/v1/store/chats/11/send");
+    chat->messageField()->setPlainText(text);
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    return chat;
+  }
   bool closed(QPointer<QWidget> w) {
     return waitUntil([&] { return flushDeletes() && !w; });
   }
@@ -459,12 +469,8 @@ class ChatScreensTest : public QObject {
   void sentShowsAfterTheHistoryReloaded() {
     QFETCH(bool, echo);
     QFETCH(bool, answer);
-    serveChat(11, {{"status", true}, {"data", Json::array()}});
-    CustomerChatScreen* chat = openChat();
-    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
-    server->defer("POST", "/v1/store/chats/11/send");
-    chat->messageField()->setPlainText("وصلت الطلبية؟");
-    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    CustomerChatScreen* chat = sendingInEmptyChat(QStringLiteral("وصلت الطلبية؟"));
+    QVERIFY(chat);
     QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
     testutil::click(chat->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
     QVERIFY(server->waitFor("GET", "/v1/store/chats/11/messages", 2));
@@ -505,12 +511,8 @@ class ChatScreensTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, typedMeanwhile);
     QFETCH(QString, fieldAfter);
-    serveChat(11, {{"status", true}, {"data", Json::array()}});
-    CustomerChatScreen* chat = openChat();
-    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
-    server->defer("POST", "/v1/store/chats/11/send");
-    chat->messageField()->setPlainText("ثانية");
-    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    CustomerChatScreen* chat = sendingInEmptyChat(QStringLiteral("ثانية"));
+    QVERIFY(chat);
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send"));
     chat->messageField()->setPlainText(typedMeanwhile);
     server->release(ScriptedAnswer::json(answer, status));

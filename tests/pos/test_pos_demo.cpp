@@ -61,6 +61,16 @@ bool sellOne(Navigator& window, PosSaleScreen* counter, int nth) {
   return false;
 }
 
+// Saves the counter's sale while the demo backend holds it past the client's time-out; whether it
+// ended held, its outcome unknown.
+bool saveHeld(Navigator& window, PosSaleScreen* counter, DemoBackend* backend) {
+  if (!backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")})) return false;
+  ApiClient::setTimeouts(1500);
+  click(findButton(&window, "حفظ الفاتورة"));
+  EntrySession* session = entrySessionOf(counter);
+  return waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000);
+}
+
 // Faults, held writes and the short client time-out end with the test, passed or not.
 struct FaultsEnd {
   DemoBackend* backend;
@@ -142,10 +152,7 @@ class PosDemoBackendTest : public DemoBackendTest {
     QVERIFY(sellOne(window, first, 0));
     const QString held = *first->state().invoiceNo;
     const QString day = first->state().dateText;
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
-    ApiClient::setTimeouts(1500);
-    click(findButton(&window, "حفظ الفاتورة"));
-    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    QVERIFY(saveHeld(window, first, backend.get()));
     Navigator::leaveScreen(first);
     QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return window.top() != first; }));
@@ -178,11 +185,7 @@ class PosDemoBackendTest : public DemoBackendTest {
     QVERIFY(counter);
     QVERIFY(sellOne(window, counter, 0));
     const QString held = *counter->state().invoiceNo;
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
-    ApiClient::setTimeouts(1500);
-    click(findButton(&window, "حفظ الفاتورة"));
-    EntrySession* session = entrySessionOf(counter);
-    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
+    QVERIFY(saveHeld(window, counter, backend.get()));
     QVERIFY2(backend->storeTheHeldWrite(), "the sale did not reach the server once before the client gave up");
     QVERIFY(waitUntil([&] { return salesNumbered(held) == 1; }));
     ApiClient::setTimeouts(0);
@@ -214,10 +217,7 @@ class PosDemoBackendTest : public DemoBackendTest {
     QVERIFY(first);
     QVERIFY(sellOne(window, first, 0));
     const QString held = *first->state().invoiceNo;
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
-    ApiClient::setTimeouts(1500);
-    click(findButton(&window, "حفظ الفاتورة"));
-    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    QVERIFY(saveHeld(window, first, backend.get()));
     Navigator::leaveScreen(first);
     QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return window.top() != first; }));

@@ -321,33 +321,24 @@ QCoro::Task<EntrySession::Lookup> EntrySession::storedAlready(const InvoicePost&
   *m_lastFound = Json();
   *m_lastRecord = Json();
   kit::Seen seen = kit::Seen::Unread;
-  if (!numbered(invoice) && !(m_heldBefore && m_heldBefore->known)) {
-    // No read of the list before it went: no row is known to be new. Its newest rows of the same
-    // party, lines and total are looked for: none, and it is not stored; one, and it may be this
-    // invoice or an earlier one alike, which the user is told.
-    InvoiceProof alike = proofOf(invoice, {});
-    alike.anyAge = true;
-    auto looking = lookUpInvoice(alike, m_lastFound, m_lastRecord);
-    seen = co_await looking;
-    if (!self) co_return Lookup::Failed;
-    if (seen == kit::Seen::Unread) {
-      showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
-      co_return Lookup::Failed;
-    }
-    co_return seen == kit::Seen::Landed ? Lookup::Alike : Lookup::NotStored;
-  }
-  // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
-  if (!m_heldKey.isEmpty()) {
-    // This invoice's own write: another of the same cart held too has a proof of its own.
+  // No read of the list before it went: no row is known to be new. Its newest rows of the same
+  // party, lines and total are looked for: none, and it is not stored; one, and it may be this
+  // invoice or an earlier one alike, which the user is told.
+  const bool anyAge = !numbered(invoice) && !(m_heldBefore && m_heldBefore->known);
+  if (!anyAge && !m_heldKey.isEmpty()) {
+    // The memory reads the held invoice itself, so that every screen marking it learns what it
+    // finds; this invoice's own write: another of the same cart held too has a proof of its own.
     auto reading = kit::readTarget(m_heldKey, m_heldRequest);
     seen = co_await reading;
     if (!self) co_return Lookup::Failed;
     if (m_heldFound) *m_lastFound = *m_heldFound;
     if (m_heldRecord) *m_lastRecord = *m_heldRecord;
   }
-  if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
+  if (anyAge || m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
     // Found by another read already (its row is not at hand), or not the memory's: looked up here.
-    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound, m_lastRecord);
+    InvoiceProof proof = proofOf(invoice, invoice.number, m_heldBefore);
+    proof.anyAge = anyAge;
+    auto looking = lookUpInvoice(proof, m_lastFound, m_lastRecord);
     seen = co_await looking;
     if (!self) co_return Lookup::Failed;
   }
@@ -355,7 +346,8 @@ QCoro::Task<EntrySession::Lookup> EntrySession::storedAlready(const InvoicePost&
     showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
     co_return Lookup::Failed;
   }
-  co_return seen == kit::Seen::Landed ? Lookup::Stored : Lookup::NotStored;
+  if (seen != kit::Seen::Landed) co_return Lookup::NotStored;
+  co_return anyAge ? Lookup::Alike : Lookup::Stored;
 }
 
 QCoro::Task<InvoicePostResult> EntrySession::postHeld() {

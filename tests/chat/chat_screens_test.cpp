@@ -112,6 +112,16 @@ class ChatScreensTest : public QObject {
     server->on("GET", base + "messages", ScriptedAnswer::json(messages, status));
     server->onJson("POST", base + "read", {{"status", true}});
   }
+  // Conversation 11 with no history, open and marked read, and `text` sent with its answer held.
+  CustomerChatScreen* sendingInEmptyChat(const QString& text) {
+    serveChat(11, {{"status", true}, {"data", Json::array()}});
+    CustomerChatScreen* chat = openChat();
+    if (!server->waitFor("POST", "/v1/store/chats/11/read")) return nullptr;
+    server->defer("POST", "/v1/store/chats/11/send");
+    chat->messageField()->setPlainText(text);
+    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    return chat;
+  }
   bool closed(QPointer<QWidget> w) {
     return waitUntil([&] { return flushDeletes() && !w; });
   }
@@ -446,6 +456,42 @@ class ChatScreensTest : public QObject {
     QCOMPARE(chat->messages().size(), 4u);
   }
 
+  // The history read again while a message is on its way builds its bubble anew: that bubble
+  // shows the message sent once its echo arrives (before the answer, or with no answer at all) or
+  // its send is answered, and the message shows once.
+  void sentShowsAfterTheHistoryReloaded_data() {
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("echo, then the answer") << true << true;
+    QTest::newRow("echo, the answer still out") << true << false;
+    QTest::newRow("the answer alone") << false << true;
+  }
+  void sentShowsAfterTheHistoryReloaded() {
+    QFETCH(bool, echo);
+    QFETCH(bool, answer);
+    CustomerChatScreen* chat = sendingInEmptyChat(QStringLiteral("وصلت الطلبية؟"));
+    QVERIFY(chat);
+    QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
+    testutil::click(chat->findChild<QAbstractButton*>(QStringLiteral("refreshAction")));
+    QVERIFY(server->waitFor("GET", "/v1/store/chats/11/messages", 2));
+    QVERIFY(waitUntil([&] { return !chat->loading() && server->count("POST", "/v1/store/chats/11/read") == 2; }));
+    QCOMPARE(chat->bubbles().size(), 1);
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sending);
+
+    if (echo) {
+      chat->onMessage({{"id", 601}, {"sender_id", 7}, {"body", "وصلت الطلبية؟"}, {"created_at", "2024-05-01 09:20:00"}});
+      QCOMPARE(chat->bubbles().size(), 1);
+      QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sent);
+    }
+    if (answer) {
+      server->release(ScriptedAnswer::json({{"status", true}}));
+      QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read", 3));
+    }
+    QCOMPARE(chat->bubbles().size(), 1);
+    QCOMPARE(chat->bubbles().at(0)->delivery(), ChatBubble::Delivery::Sent);
+    QVERIFY(!testutil::hasText(chat, "جارٍ الإرسال…"));
+  }
+
   // A send that fails, or that the server refuses with "status": false, is never shown as sent:
   // its bubble says so and its text goes back to the field, ahead of anything typed meanwhile.
   // Sent again from there, the message shows once.
@@ -465,12 +511,8 @@ class ChatScreensTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, typedMeanwhile);
     QFETCH(QString, fieldAfter);
-    serveChat(11, {{"status", true}, {"data", Json::array()}});
-    CustomerChatScreen* chat = openChat();
-    QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
-    server->defer("POST", "/v1/store/chats/11/send");
-    chat->messageField()->setPlainText("ثانية");
-    testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    CustomerChatScreen* chat = sendingInEmptyChat(QStringLiteral("ثانية"));
+    QVERIFY(chat);
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/send"));
     chat->messageField()->setPlainText(typedMeanwhile);
     server->release(ScriptedAnswer::json(answer, status));

@@ -17,6 +17,7 @@
 #include "support/test_server.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -572,8 +573,8 @@ class CreateOrderDemoTest : public DemoBackendTest {
   void cleanup() { backend->endFaults(); }
 
   // Held past the time-out, the order marks the orders list; stored late, the entry's check finds
-  // it (no second order goes) and the list's load clears the mark. The same order again asks,
-  // naming the stored one, and "إرسال" stores a second.
+  // it (no second order goes) and the list's load clears the mark. The user was shown it created:
+  // the same order again goes at once, like any second order, and stores a second.
   void heldOrderFoundOnceStored() {
     Window w(1300, 900);
     auto* screen = w.open(new CreateOrderScreen);
@@ -616,9 +617,13 @@ class CreateOrderDemoTest : public DemoBackendTest {
     testutil::choose(screen->companyBox(), screen->companyBox()->currentIndex());
     QVERIFY(addOne(screen));
     testutil::click(screen->saveButton());
-    QWidget* ask = testutil::waitConfirm(10000);
-    QVERIFY(ask && testutil::hasText(ask, QStringLiteral("الطلب ORD-") + found));
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
+    const auto doneShown = [] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == QLatin1String("orderSuccessDialog")) return true;
+      return false;
+    };
+    QVERIFY(testutil::waitUntil([&] { return testutil::visibleConfirm() || doneShown(); }, 10000));
+    QVERIFY(!testutil::visibleConfirm());
     const QString second = closeSuccess();
     QVERIFY(!second.isEmpty() && second != found);
     QCOMPARE(ordersOf(phone), before + 2);

@@ -555,6 +555,45 @@ class EntrySavesTest : public QObject {
     rig->afterSaved(stored);
   }
 
+  // An order that went unanswered after the read of the store's orders just before it failed: no
+  // row can be told new, yet "تحقق" looks among the customer's newest orders. None alike: it is
+  // not stored, and the question warns before it goes again. One alike (it, or an earlier order of
+  // the same lines): the question names it. Either way the user may let it go and edit.
+  void orderWithoutAReadBeforeIsCheckedAndLetGo_data() {
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("none alike") << false;
+    QTest::newRow("one alike") << true;
+  }
+  void orderWithoutAReadBeforeIsCheckedAndLetGo() {
+    QFETCH(bool, alike);
+    std::unique_ptr<Rig> rig = rigFor(QStringLiteral("order"));
+    TestServer& server = rig->server();
+    ApiClient::setTimeouts(2000);
+    QVERIFY(rig->open());
+    testutil::setAnswer(server, "GET", rig->listPath, {{"message", "down"}}, 500);
+    rig->save();
+    EntrySession* session = entrySessionOf(rig->screen());
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving() && server.count("POST", rig->path) == 1; }, 10000));
+    QCOMPARE(server.count("GET", rig->listPath), 2);  // the read before, tried twice
+    QVERIFY(!testutil::findButton(rig->screen(), kit::unknown::goOnEditing()));
+
+    rig->answerLater(alike);
+    testutil::click(testutil::findButton(rig->screen(), kit::unknown::check()));
+    QWidget* ask = testutil::shownConfirm();
+    QVERIFY(ask);
+    QVERIFY(testutil::hasText(ask, alike ? QStringLiteral("الطلب ORD-78 للعميل مريم") : rig->notFound));
+    QCOMPARE(server.requestsTo("GET", rig->listPath).last().query.queryItemValue("search"), rig->number);
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(waitUntil([&] { return !session->saving(); }));
+    QCOMPARE(server.count("POST", rig->path), 1);
+    QVERIFY(session->outcomeUnknown());
+    QAbstractButton* goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing());
+    QVERIFY(goOn);
+    testutil::click(goOn);
+    QVERIFY(!session->outcomeUnknown());
+    QVERIFY(waitUntil([&] { return rig->editable(); }));
+  }
+
   // After going on editing, the number that went unanswered is never sent again: the invoice goes
   // under the next free one, and the number box shows that one from then on (also while the invoice
   // is held after its own answer never came), never the one on hold.

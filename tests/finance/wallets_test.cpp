@@ -375,7 +375,8 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     testutil::click(transactions->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::waitUntil([&] { return note->isHidden(); }));
     QVERIFY(!kit::unknownAt(kit::recordKey(kWallets, 21, QStringLiteral("balance"))));
-    QVERIFY(testutil::hasText(transactions, "+100"));
+    // The balances behind read the movements too: whichever read found it, the list loads again.
+    QVERIFY(testutil::waitUntil([&] { return !transactions->loading() && testutil::hasText(transactions, "+100"); }));
   }
 
   // The balances show the server's once the memory finds a held credit among the movements, by a
@@ -401,6 +402,26 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
     QTest::qWait(50);
     QCOMPARE(server->count("GET", kWallets), 3);
+  }
+
+  // The card's note says the credit is checked at every refresh: the balances' refresh reads the
+  // marked wallet's movements, so once the credit is stored the note goes and the balance is the
+  // server's, with no other screen opened.
+  void balancesRefreshChecksTheMarkedWallet() {
+    open();
+    QVERIFY(leaveHeldCredit());
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) == 2 && !screen->loading(); }));
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, kit::unknown::changeNote()); }));
+    store(101, "credit", 100, "مكافأة");
+    Json landed = wallets();
+    landed["data"][0]["balance"] = 1600;
+    setAnswer(*server, "GET", kWallets, landed);
+    const int movementReads = server->count("GET", kMovements);
+    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return !kit::unknownAt(kit::recordKey(kWallets, 21, QStringLiteral("balance"))); }));
+    QCOMPARE(server->count("GET", kMovements), movementReads + 1);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && testutil::hasText(screen, QStringLiteral("1600 د.ع")); }));
+    QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
   }
 
   void transactionsRowsAndHeader() {

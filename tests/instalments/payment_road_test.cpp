@@ -13,6 +13,8 @@
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "core/api_client.h"
+#include "ui/leave_guard.h"
+#include "ui/load_stack.h"
 #include "ui/tap_frame.h"
 
 #include <QAbstractButton>
@@ -258,6 +260,42 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0].body, QByteArray(R"({"id":8,"amount":50.0,"note":null})"));
     QCOMPARE(sent[1].body, sent[0].body);
+  }
+
+  // A payment whose answer never came, and the read after it failed too: the instalment stays on
+  // screen under a notice that it is not updated (no failure panel in its place), the payment is
+  // held as it went, and leaving asks first.
+  void unansweredPaymentWhoseReadFailedKeepsTheInstalment() {
+    Fixture f;
+    ApiClient::setTimeouts(2000);
+    int reads = 0;
+    // The load and the read just before the payment went are answered; every read after fails.
+    f.server.onHandler("GET", "/v1/store/installments/8", [&reads](const RecordedRequest&) {
+      return ++reads <= 2 ? ScriptedAnswer::json(instalment(250)) : ScriptedAnswer::json(Json{{"message", "down"}}, 500);
+    });
+    ScriptedAnswer hang = ScriptedAnswer::json(Json{{"status", true}});
+    hang.hang = true;
+    f.server.on("POST", "/v1/store/installments/pay", hang);
+    auto* first = new QWidget;
+    QPointer<InstallmentDetailsScreen> one = pushInstalment(f, first);
+    QVERIFY(one);
+    QVERIFY(openPaySheet(one));
+    one->amountField()->setText(QStringLiteral("50"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }, 10000));
+    QCOMPARE(reads, 3);
+    QVERIFY(testutil::hasText(one, QStringLiteral("فاتورة: INS-1")));
+    QVERIFY(testutil::hasText(one, QStringLiteral("البيانات المعروضة غير محدّثة")));
+    QVERIFY(!one->findChild<LoadStack*>()->failed());
+    QVERIFY(one->payButton()->isVisibleTo(one) && testutil::hasText(one, kit::unknown::note()));
+
+    testutil::click(one->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
+    QDialog* ask = testutil::waitConfirm();
+    QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QTest::qWait(50);
+    QCOMPARE(f.window->top(), one.data());
+    QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 1);
   }
 
   // A payment is counted against a read made just before it went: one of the same amount that

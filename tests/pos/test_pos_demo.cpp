@@ -61,6 +61,16 @@ bool sellOne(Navigator& window, PosSaleScreen* counter, int nth) {
   return false;
 }
 
+// Saves the counter's sale while the demo backend holds it past the client's time-out; whether it
+// ended held, its outcome unknown.
+bool saveHeld(Navigator& window, PosSaleScreen* counter, DemoBackend* backend) {
+  if (!backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")})) return false;
+  ApiClient::setTimeouts(1500);
+  click(findButton(&window, "حفظ الفاتورة"));
+  EntrySession* session = entrySessionOf(counter);
+  return waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000);
+}
+
 // Faults, held writes and the short client time-out end with the test, passed or not.
 struct FaultsEnd {
   DemoBackend* backend;
@@ -142,10 +152,7 @@ class PosDemoBackendTest : public DemoBackendTest {
     QVERIFY(sellOne(window, first, 0));
     const QString held = *first->state().invoiceNo;
     const QString day = first->state().dateText;
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
-    ApiClient::setTimeouts(1500);
-    click(findButton(&window, "حفظ الفاتورة"));
-    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    QVERIFY(saveHeld(window, first, backend.get()));
     Navigator::leaveScreen(first);
     QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return window.top() != first; }));
@@ -167,6 +174,38 @@ class PosDemoBackendTest : public DemoBackendTest {
     QCOMPARE(salesNumbered(next), 1);
   }
 
+  // A held sale stored late is found by the note's "تحقق" and shown as created. The next customer
+  // buys the same: that sale goes at once like any second sale, with no question about the one
+  // the user has just been shown.
+  void heldSaleShownFoundIsNoQuestionForTheNext() {
+    Navigator window;
+    testutil::showPage(window, {1280, 820}, new QWidget);
+    FaultsEnd restore{backend.get()};
+    PosSaleScreen* counter = openCounter(window);
+    QVERIFY(counter);
+    QVERIFY(sellOne(window, counter, 0));
+    const QString held = *counter->state().invoiceNo;
+    QVERIFY(saveHeld(window, counter, backend.get()));
+    QVERIFY2(backend->storeTheHeldWrite(), "the sale did not reach the server once before the client gave up");
+    QVERIFY(waitUntil([&] { return salesNumbered(held) == 1; }));
+    ApiClient::setTimeouts(0);
+
+    click(findButton(&window, kit::unknown::check()));
+    QVERIFY(waitUntil([&] { return counter->resultDialog() && counter->resultDialog()->isVisible(); }, 10000));
+    QVERIFY(waitUntil([&] { return !counter->state().loading && counter->state().invoiceNo; }, 10000));
+    const QString next = *counter->state().invoiceNo;
+    QVERIFY(next != held);
+    click(findButton(counter->resultDialog(), "إغلاق"));
+    QVERIFY(waitUntil([&] { return !counter->resultDialog() || !counter->resultDialog()->isVisible(); }));
+
+    QVERIFY(sellOne(window, counter, 0));
+    click(findButton(&window, "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return testutil::visibleConfirm() || (counter->resultDialog() && counter->resultDialog()->isVisible()); }, 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(salesNumbered(held), 1);
+    QCOMPARE(salesNumbered(next), 1);
+  }
+
   // The configuration hands out the number of a held sale again while that sale is not stored:
   // the next sale goes under the next free number, and says so. The sales list marks the held
   // sale until a load of it finds the sale stored. The server never holds two sales of one number.
@@ -178,10 +217,7 @@ class PosDemoBackendTest : public DemoBackendTest {
     QVERIFY(first);
     QVERIFY(sellOne(window, first, 0));
     const QString held = *first->state().invoiceNo;
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales hold")}));
-    ApiClient::setTimeouts(1500);
-    click(findButton(&window, "حفظ الفاتورة"));
-    QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    QVERIFY(saveHeld(window, first, backend.get()));
     Navigator::leaveScreen(first);
     QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
     QVERIFY(waitUntil([&] { return window.top() != first; }));

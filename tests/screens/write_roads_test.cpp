@@ -780,11 +780,12 @@ Road paymentAfterLeaving(Scene* s) {
     click(testutil::findButton(p->paySheet(), QStringLiteral("تأكيد")));
     if (!waitUntil([p] { return p->paying(); })) return false;
     // Back while the payment is out: the way out waits through the read after the time-out, then
-    // asks, since the payment may still arrive.
+    // asks (the screen's own question while a payment's outcome is unknown), since the payment may
+    // still arrive.
     click(p->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
     QDialog* ask = testutil::waitConfirm(10000);
     if (!ask || !testutil::hasText(ask, kLeaveUnknownText)) return false;
-    testutil::answerConfirm(QStringLiteral("مغادرة"));
+    testutil::answerConfirm(QStringLiteral("تجاهل"));
     if (!waitUntil([p] { return !p; }, 8000)) return false;
     // The invoice behind reads itself again, and the instalment opened anew holds the payment as
     // it went: what "إرسال مرة أخرى" would send.

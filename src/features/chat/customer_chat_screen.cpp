@@ -334,7 +334,6 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   m_messages.push_back(message);
   entry.bubble = appendBubble(message);
   entry.bubble->setDelivery(ChatBubble::Delivery::Sending);
-  const QPointer<ChatBubble> bubble = entry.bubble;
   const int serial = entry.serial;
   const std::shared_ptr<int> before = entry.heldBefore;
   // It landed once the history holds more of the user's own messages with that text than the read
@@ -376,8 +375,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   // This one went in place of the unanswered message it resent.
   if (resent) dropLocal(resent);
   if (!local(serial)) {
-    // Broadcast back already: the server holds it.
-    if (bubble) bubble->setDelivery(ChatBubble::Delivery::Sent);
+    // Broadcast back already: the server holds it, and its echo showed it sent.
     if (m_historyShown) co_await _markRead();
     co_return;
   }
@@ -490,10 +488,11 @@ void CustomerChatScreen::onMessage(const Json& payload) {
     for (auto it = m_local.begin(); it != m_local.end(); ++it) {
       const int index = indexOfLocal(it->serial);
       if (index < 0 || it->delivery == ChatBubble::Delivery::Failed || it->text != body) continue;
+      // Broadcast back, it is stored: sent, whether its own answer came, is still out or never
+      // comes. The bubble is the one shown now (a history read since may have built it anew).
       if (it->bubble) {
         it->bubble->setTime(message);
-        // An unanswered one broadcast back is stored.
-        if (it->delivery == ChatBubble::Delivery::Unknown) it->bubble->setDelivery(ChatBubble::Delivery::Sent);
+        it->bubble->setDelivery(ChatBubble::Delivery::Sent);
       }
       m_messages.at(size_t(index)) = message;
       m_local.erase(it);

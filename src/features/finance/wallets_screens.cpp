@@ -352,7 +352,12 @@ UsersWalletsScreen::UsersWalletsScreen(QWidget* parent) : QWidget(parent) {
   // A credit or debit shows on its wallet's card, not as a row of this list: the list follows the
   // wallets it shows marked, and reads again once one of them is settled (found among the
   // movements, by whatever read), so the balance is the server's.
-  connect(m_page->list(), &kit::RemoteList::rowsReset, this, [this] { m_marked = markedWallets(); });
+  // The balances cannot show a movement: each load (the refresh the card's note speaks of among
+  // them) has the memory read the movements of every wallet it marks.
+  connect(m_page->list(), &kit::RemoteList::rowsReset, this, [this] {
+    m_marked = markedWallets();
+    for (qint64 id : std::as_const(m_marked)) kit::readTarget(walletKey(id));
+  });
   connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
     const QSet<qint64> now = markedWallets();
     const bool settled = std::any_of(m_marked.cbegin(), m_marked.cend(), [&now](qint64 id) { return !now.contains(id); });

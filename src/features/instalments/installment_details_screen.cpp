@@ -70,6 +70,12 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   setLayoutDirection(Qt::RightToLeft);
   setObjectName(QStringLiteral("InstallmentDetailsScreen"));
   m_body = instalui::loadedPage(this, QStringLiteral("تفاصيل القسط"), &m_column, [this] { _load(); });
+  // Over an instalment kept from an earlier load after a later one failed.
+  m_stale = new StaleNotice;
+  m_stale->setContentsMargins(16, 12, 16, 0);
+  m_stale->hide();
+  connect(m_stale, &StaleNotice::retry, this, [this] { _load(); });
+  static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_stale);
 
   m_bottom = new QFrame;
   m_bottom->setObjectName(QStringLiteral("installment_pay_bar"));
@@ -101,6 +107,12 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_note->setObjectName(QStringLiteral("ملاحظة الدفع (اختياري)"));
   m_note->setPlaceholderText(QStringLiteral("ملاحظة الدفع (اختياري)"));
   m_note->setFixedHeight(60);
+
+  // A payment whose outcome is unknown may still arrive: every way out asks first, whether or not
+  // the read after its time-out answered.
+  new LeaveGuard(this, kLeaveUnknownText, [self = QPointer<InstallmentDetailsScreen>(this)] {
+    return self && self->m_unknown ? Held::Work : Held::Nothing;
+  });
 
   m_bottom->hide();
   _load();
@@ -139,8 +151,20 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
   }
   m_loading = false;
   m_loadedOk = message.isEmpty();
+  if (!message.isEmpty() && m_shown) {
+    // The instalment shown stays, with its pay button and any payment held as it went (the read
+    // after a payment's time-out among such loads): the notice says it is not updated.
+    showToast(this, message, false);
+    m_stale->setMessage(message);
+    m_stale->show();
+    m_body->showContent();
+    m_bottom->show();
+    co_return;
+  }
   // Nothing to pay against: no invented record, no pay button.
   if (instalui::showLoadFailure(this, m_body, message)) co_return;
+  m_shown = true;
+  m_stale->hide();
   // A payment that went unanswered (from this screen, or from one opened on this instalment
   // before) is settled once a read shows it; until then the sheet keeps it as it went, and shows
   // what "إرسال مرة أخرى" would send.

@@ -5,7 +5,9 @@
 // One whose answer never came is read again (the instalment loads, and a new payment of that
 // amount and note in its list is the payment) and, until a load shows it, is held as sent: the pay
 // sheet offers "تحقق" (the instalment loads again) and "إرسال مرة أخرى", which reads again and asks
-// first. The pay sheet asks before typed amounts go by Escape, the backdrop or its close button.
+// first, and every way out of the screen asks. A load that fails over an instalment shown keeps it
+// under a notice that it is not updated. The pay sheet asks before typed amounts go by Escape, the
+// backdrop or its close button.
 
 #include "core/json.h"
 #include "ui/kit/unknown_outcome.h"
@@ -24,6 +26,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class LoadStack;
+class StaleNotice;
 class QVBoxLayout;
 
 class InstallmentDetailsScreen final : public QWidget {
@@ -67,10 +70,12 @@ class InstallmentDetailsScreen final : public QWidget {
   bool m_loading = true;
   bool m_paying = false;
   bool m_loadedOk = false;  // the last load gave a record
+  bool m_shown = false;     // a load gave a record, and it shows
   bool m_unknown = false;   // the last payment got no answer and no load has shown it yet
   Json m_record = Json::object();
   std::function<QDate()> m_today;
   LoadStack* m_body;
+  StaleNotice* m_stale;
   QVBoxLayout* m_column;
   QWidget* m_bottom;
   QPushButton* m_payButton;

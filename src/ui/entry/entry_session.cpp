@@ -34,6 +34,9 @@ struct InvoiceProof {
   QueryItems lookup;  // how the list is searched for it
   std::function<std::optional<bool>(const Json&)> sameParty;
   std::shared_ptr<const kit::ListedIds> before;  // without a number: what the list held before
+  // Without a number and with no read before it went: a row of any age is taken, and what it
+  // finds is only alike (the invoice, or an earlier one of the same values).
+  bool anyAge = false;
 };
 
 InvoiceProof proofOf(const InvoicePost& invoice, const QString& number, std::shared_ptr<const kit::ListedIds> before = {}) {
@@ -97,7 +100,7 @@ std::optional<bool> partyOf(const Json& record, const InvoiceProof& p) {
 // A listed row as proof of the invoice: not it (another number, party or total, or a row the list
 // held before it went), or a candidate whose lines only its details show.
 kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
-  if (p.number.isEmpty()) {
+  if (p.number.isEmpty() && !p.anyAge) {
     if (!p.before || !p.before->known) return kit::Seen::Unread;
     const std::optional<qint64> id = kit::idOf(row);
     if (!id) return kit::Seen::Unread;
@@ -118,7 +121,7 @@ kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
 // what follows need not read it again. Needs no screen: the memory may run it after the entry that
 // sent the invoice is gone.
 QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found, std::shared_ptr<Json> record) {
-  if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
+  if (p.lookup.isEmpty() || (p.number.isEmpty() && !p.anyAge && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
   // An invoice without a number shows on the newest page of its search, or not yet.
   auto listing = p.number.isEmpty() ? kit::readNewestPage(p.listPath, p.lookup) : kit::readSearch(p.listPath, p.lookup);
   const std::optional<Json> rows = co_await listing;
@@ -163,6 +166,14 @@ bool invoiceLookable(const InvoicePost& invoice) {
   return !invoice.listPath.isEmpty() && (!invoice.number.trimmed().isEmpty() || !invoice.lookup.isEmpty());
 }
 bool numbered(const InvoicePost& invoice) { return !invoice.number.trimmed().isEmpty(); }
+
+// One stored with the values of an invoice that went with no read of its list before it: it may be
+// that invoice or an earlier one alike.
+QString alikeQuestion(const QString& found) {
+  return QStringLiteral("يوجد على الخادم %1 بالقيم نفسها، وقد يكون هو ما أُرسل أو سابقاً مثله، إذ تعذرت قراءة ما كان على "
+                        "الخادم قبل الإرسال. الإرسال مرة أخرى قد يسجّله مرتين. هل تريد الإرسال مرة أخرى؟")
+      .arg(found);
+}
 
 QString notFoundQuestionOf(const InvoicePost& invoice) {
   return invoice.notFoundQuestion.isEmpty() ? kit::unknown::notFoundQuestion() : invoice.notFoundQuestion;
@@ -305,31 +316,38 @@ void EntrySession::goOnEditing() {
   changed();
 }
 
-QCoro::Task<std::optional<bool>> EntrySession::storedAlready(const InvoicePost& invoice) {
+QCoro::Task<EntrySession::Lookup> EntrySession::storedAlready(const InvoicePost& invoice) {
   QPointer<EntrySession> self(this);
   *m_lastFound = Json();
   *m_lastRecord = Json();
-  // The memory reads the held invoice itself, so that every screen marking it learns what it finds.
   kit::Seen seen = kit::Seen::Unread;
-  if (!m_heldKey.isEmpty()) {
-    // This invoice's own write: another of the same cart held too has a proof of its own.
+  // No read of the list before it went: no row is known to be new. Its newest rows of the same
+  // party, lines and total are looked for: none, and it is not stored; one, and it may be this
+  // invoice or an earlier one alike, which the user is told.
+  const bool anyAge = !numbered(invoice) && !(m_heldBefore && m_heldBefore->known);
+  if (!anyAge && !m_heldKey.isEmpty()) {
+    // The memory reads the held invoice itself, so that every screen marking it learns what it
+    // finds; this invoice's own write: another of the same cart held too has a proof of its own.
     auto reading = kit::readTarget(m_heldKey, m_heldRequest);
     seen = co_await reading;
-    if (!self) co_return std::nullopt;
+    if (!self) co_return Lookup::Failed;
     if (m_heldFound) *m_lastFound = *m_heldFound;
     if (m_heldRecord) *m_lastRecord = *m_heldRecord;
   }
-  if (m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
+  if (anyAge || m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
     // Found by another read already (its row is not at hand), or not the memory's: looked up here.
-    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound, m_lastRecord);
+    InvoiceProof proof = proofOf(invoice, invoice.number, m_heldBefore);
+    proof.anyAge = anyAge;
+    auto looking = lookUpInvoice(proof, m_lastFound, m_lastRecord);
     seen = co_await looking;
-    if (!self) co_return std::nullopt;
+    if (!self) co_return Lookup::Failed;
   }
   if (seen == kit::Seen::Unread) {
     showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
-    co_return std::nullopt;
+    co_return Lookup::Failed;
   }
-  co_return seen == kit::Seen::Landed;
+  if (seen != kit::Seen::Landed) co_return Lookup::NotStored;
+  co_return anyAge ? Lookup::Alike : Lookup::Stored;
 }
 
 QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
@@ -340,13 +358,15 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
   QString question = kit::unknown::resendQuestion();
   if (invoiceLookable(held)) {
     auto checking = storedAlready(held);
-    const std::optional<bool> stored = co_await checking;
-    if (!self || !stored) co_return result;
-    if (*stored) {
-      // The cart on screen is the one that went: it was held since.
+    const Lookup stored = co_await checking;
+    if (!self || stored == Lookup::Failed) co_return result;
+    if (stored == Lookup::Stored) {
+      // The cart on screen is the one that went: it was held since. The screen shows it stored
+      // now, so the next one of the same values is no question about this one.
       m_ledger.outcomeChecked(true);
       m_held.reset();
       m_lookedUp = false;
+      if (!m_heldKey.isEmpty()) kit::landingShown(m_heldKey, m_heldRequest);
       InvoicePostResult found = InvoicePostResult::of(held);
       found.outcome = InvoicePostResult::Outcome::Found;
       found.found = *m_lastFound;
@@ -356,6 +376,10 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
     m_lookedUp = true;
     redrawNote();
     question = notFoundQuestionOf(held);
+    if (stored == Lookup::Alike) {
+      const std::function<QString(const Json&)> describe = held.describe ? held.describe : describeInvoice;
+      question = alikeQuestion(describe(*m_lastFound));
+    }
   }
   auto asking = kit::askResend(m_screen, question);
   const bool again = co_await asking;

@@ -6,7 +6,9 @@
 // so) until the server is asked for its number (found: saved; not found: send again after a
 // question, or go on editing as a new invoice). An entry the server numbers itself is looked for
 // by a search of its own values among the rows new since a read of the list just before it went
-// (InvoicePost::lookup); with nothing to search by, it is sent again only after the question.
+// (InvoicePost::lookup); when that read failed, among its newest rows, where one alike may be it or
+// an earlier one, and the question names it; with nothing to search by, it is sent again only after
+// the question.
 // What the screen holds is told to the leave check (ui/leave_guard) before any way out throws
 // it away.
 //
@@ -97,7 +99,10 @@ class EntrySession final : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  QCoro::Task<std::optional<bool>> storedAlready(const InvoicePost& invoice);
+  // What a look for the held invoice found: nothing it could read, the invoice stored, nothing
+  // stored, or (with no read before it went) one stored alike, which may be it or an earlier one.
+  enum class Lookup { Failed, Stored, NotStored, Alike };
+  QCoro::Task<Lookup> storedAlready(const InvoicePost& invoice);
   // `asked`: the user was asked already, after a look that did not find the held invoice.
   QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool asked = false);
   QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
@@ -118,7 +123,7 @@ class EntrySession final : public QObject {
   std::optional<ApiRequest> m_heldRequest;     // the held invoice's request, as it went
   std::shared_ptr<Json> m_heldFound;           // where its own proof leaves the row it finds
   std::shared_ptr<Json> m_heldRecord;          // and the invoice as it read it alone
-  bool m_lookedUp = false;            // the server was asked and did not hold it
+  bool m_lookedUp = false;            // the server was asked and did not show it stored
   QPointer<QWidget> m_note;
   QPointer<QPushButton> m_noteCheck;
   QPointer<QPushButton> m_noteGoOn;

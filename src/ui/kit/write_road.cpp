@@ -722,6 +722,11 @@ class Outcomes final {
     return false;
   }
 
+  void landingShown(const QString& key, const std::optional<ApiRequest>& write) {
+    for (const EntryPtr& e : m_entries)
+      if (e->key == key && (!write || (e->last && sameRequest(*e->last, *write)))) e->landedUnseen = false;
+  }
+
   // The latest write of `key` whose outcome is unknown, as it went.
   std::optional<ApiRequest> heldWrite(const QString& key) const {
     std::optional<ApiRequest> held;
@@ -1062,6 +1067,7 @@ bool unknownCreateIn(const QString& collection) { return Outcomes::instance().un
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
 bool landedAs(const QString& key, const ApiRequest& request) { return Outcomes::instance().landedAs(key, request); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
+void landingShown(const QString& key, const std::optional<ApiRequest>& write) { Outcomes::instance().landingShown(key, write); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }

@@ -305,6 +305,10 @@ bool unknownIn(const QString& collection);
 // Whether the write of `key` was found landed by a read the user was not shown and `request` is
 // that same write again (a form saving what already landed: it is done, nothing to ask).
 bool landedAs(const QString& key, const ApiRequest& request);
+// The user was shown that the write of `key` (with `write`, only one that went as that request) is
+// stored (an entry's "تم إنشاء الفاتورة" after its check found it): the next write to the target
+// is judged as after an answered one, with no question naming it.
+void landingShown(const QString& key, const std::optional<ApiRequest>& write = std::nullopt);
 // The latest write of `key` as it went, while its outcome is unknown (a screen opened again offers
 // to check it or to send it again).
 std::optional<ApiRequest> heldWrite(const QString& key);

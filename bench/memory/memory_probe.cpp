@@ -73,24 +73,26 @@ void report(const char* moment) {
 }  // namespace
 
 // The large store's party of 1,000 invoices, found by its name.
-std::optional<qint64> longParty() {
-  const ApiResult r = QCoro::waitFor(ApiClient::get(QStringLiteral("/v1/store/parties?search=%D8%B7%D8%B1%D9%81%20%D8%A8%D8%A3%D9%84%D9%81%20%D9%81%D8%A7%D8%AA%D9%88%D8%B1%D8%A9")));
-  if (!r.ok()) return std::nullopt;
-  for (const Json& row : envelope::payloadList(r.body()))
-    if (const auto id = lenient::idOrNone(json::at(row, "id"))) return *id;
-  return std::nullopt;
+QCoro::Task<std::optional<qint64>> findLongParty() {
+  const ApiResult r = co_await ApiClient::get(QStringLiteral(
+      "/v1/store/parties?search=%D8%B7%D8%B1%D9%81%20%D8%A8%D8%A3%D9%84%D9%81%20%D9%81%D8%A7%D8%AA%D9%88%D8%B1%D8%A9"));
+  std::optional<qint64> id;
+  if (r.ok())
+    for (const Json& row : envelope::payloadList(r.body()))
+      if (!id) id = lenient::idOrNone(json::at(row, "id"));
+  co_return id;
 }
 
 // Opens the party's statement, waits until it is drawn, scrolls its preview to the end and back.
 int openLongStatement() {
-  const std::optional<qint64> party = longParty();
+  const std::optional<qint64> party = QCoro::waitFor(findLongParty());
   if (!party) {
     std::printf("memory probe: the party of 1,000 invoices is not in the store\n");
     return 1;
   }
   auto* nav = new Navigator;
   nav->resize(1280, 820);
-  nav->show();
+  nav->QWidget::show();
   auto* screen = new DueStatementPrintScreen(*party);
   nav->replaceAll(screen);
   QElapsedTimer drawing;

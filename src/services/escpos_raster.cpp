@@ -88,6 +88,37 @@ class BandRows {
   int m_index = -1;
   int m_top = 0;
 };
+
+// One row of the job: bit 7 - k of each byte for the k-th of its 8 dots, set where the weighted
+// value 0.3 R + 0.59 G + 0.11 B of the sampled pixel, in straight colour, is below 140 once rounded.
+template <bool Premultiplied>
+void thresholdRow(const QRgb* line, const int* srcX, int width, uchar* row) {
+  const int rowBytes = EscPosRaster::bytesPerRow(width);
+  // A page is mostly runs of one colour: the last pixel's verdict stands for the next one alike.
+  QRgb last = ~line[srcX[0]];
+  bool lastPrints = false;
+  for (int b = 0; b < rowBytes; ++b) {
+    uchar byte = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int x = b * 8 + k;
+      if (x >= width) break;
+      const QRgb seen = line[srcX[x]];
+      if (seen != last) {
+        last = seen;
+        QRgb p = seen;
+        // Opaque pixels (every pixel of a drawn page) are the same in either form.
+        if constexpr (Premultiplied) {
+          if (qAlpha(p) != 255) p = qUnpremultiply(p);
+        }
+        const double lum = 0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p);
+        // Rounded to the nearest whole value and compared with 140: the same as below 139.5.
+        lastPrints = lum < 139.5;
+      }
+      if (lastPrints) byte |= uchar(1u << (7 - k));
+    }
+    row[b] = byte;
+  }
+}
 }  // namespace
 
 QByteArray EscPosRaster::fromPicture(const PrintPicture& picture, int widthDots) {
@@ -126,21 +157,11 @@ QByteArray EscPosRaster::fromPicture(const PrintPicture& picture, int widthDots)
   for (int y = 0; y < height; ++y) {
     if (y == partEnd) startPart(y);
     const QRgb* line = rows.row(sourceIndex(y, srcH, height));
-    const bool premultiplied = rows.premultiplied();
     uchar* row = out + qsizetype(y - partStart) * rowBytes;
-    for (int b = 0; b < rowBytes; ++b) {
-      uchar byte = 0;
-      for (int k = 0; k < 8; ++k) {
-        const int x = b * 8 + k;
-        if (x >= width) break;
-        QRgb p = line[srcX[x]];
-        if (premultiplied && qAlpha(p) != 255) p = qUnpremultiply(p);
-        const double lum = 0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p);
-        // Rounded to the nearest whole value and compared with 140: the same as below 139.5.
-        if (lum < 139.5) byte |= uchar(1u << (7 - k));
-      }
-      row[b] = byte;
-    }
+    if (rows.premultiplied())
+      thresholdRow<true>(line, srcX.data(), width, row);
+    else
+      thresholdRow<false>(line, srcX.data(), width, row);
   }
   job.append(char(0x0A));
   return job;

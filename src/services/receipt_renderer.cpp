@@ -212,20 +212,28 @@ std::vector<int> dotsOfPixels(int pixels, int dots, int wideDots) {
 struct DotGrid {
   int rows = 0;  // dot rows
   double scaleX = 0, scaleY = 0;
-  std::vector<int> dotOfColumn, dotOfRow;
+  std::vector<int> dotOfRow;
+  // The page columns of each dot column: the first and how many.
+  std::vector<std::pair<int, int>> columnsOfDot;
   explicit DotGrid(int height) {
     const int width = ReceiptDocument::kPageWidth;
     const int narrow = EscPosRaster::kDots58, wide = EscPosRaster::kDots80;
     rows = EscPosRaster::scaledHeight(width, height, narrow);
     scaleX = double(narrow) / width;
     scaleY = height > 0 ? double(rows) / height : 0;
-    static const std::vector<int> columns = dotsOfPixels(width, narrow, wide);
-    dotOfColumn = columns;
+    static const std::vector<std::pair<int, int>> columns = [&] {
+      const std::vector<int> dotOf = dotsOfPixels(width, narrow, wide);
+      std::vector<std::pair<int, int>> out(size_t(narrow), {0, 0});
+      for (int c = width - 1; c >= 0; --c) out[size_t(dotOf[size_t(c)])] = {c, out[size_t(dotOf[size_t(c)])].second + 1};
+      return out;
+    }();
+    columnsOfDot = columns;
     dotOfRow = dotsOfPixels(height, rows, EscPosRaster::scaledHeight(width, height, wide));
   }
 };
 
-// One line drawn on the dot grid: its solid dots, rows from `top` on, a byte per dot.
+// One line drawn on the dot grid: its solid dots, a byte per dot, in the rows from `top` on that
+// hold any.
 struct DotLine {
   int top = 0;
   int rows = 0;
@@ -255,12 +263,28 @@ DotLine drawLine(const QTextLayout& layout, double lineTop, double lineHeight, d
     layout.draw(&painter, QPointF(ReceiptDocument::kLeftMargin, lineTop));
   }
   out.dots.resize(size_t(width) * size_t(out.rows));
+  int first = out.rows, last = -1;
   for (int r = 0; r < out.rows; ++r) {
     const auto* px = reinterpret_cast<const QRgb*>(strip.constScanLine(r));
     uchar* dot = out.dots.data() + size_t(r) * size_t(width);
-    // The printer's own threshold: what is solid here prints, the rest is paper.
-    for (int x = 0; x < width; ++x) dot[x] = 0.3 * qRed(px[x]) + 0.59 * qGreen(px[x]) + 0.11 * qBlue(px[x]) < 139.5;
+    // The printer's own threshold (0.3 R + 0.59 G + 0.11 B below 139.5): what is solid here
+    // prints, the rest is paper.
+    uchar any = 0;
+    for (int x = 0; x < width; ++x) {
+      dot[x] = 30 * qRed(px[x]) + 59 * qGreen(px[x]) + 11 * qBlue(px[x]) < 13950;
+      any |= dot[x];
+    }
+    if (any) {
+      first = std::min(first, r);
+      last = r;
+    }
   }
+  // Only the rows with ink are kept.
+  if (last < first) return DotLine{out.top, 0, {}};
+  out.dots.erase(out.dots.begin() + qsizetype(last + 1) * width, out.dots.end());
+  out.dots.erase(out.dots.begin(), out.dots.begin() + qsizetype(first) * width);
+  out.top += first;
+  out.rows = last - first + 1;
   return out;
 }
 
@@ -277,14 +301,16 @@ QImage blankBand(int rows, bool oneBit) {
   return band;
 }
 
-// Fills the band's rows from the dots of the grid rows it stands for.
-void fillBand(QImage& band, int from, const DotGrid& grid, const std::vector<uchar>& dots, int dotTop) {
-  const int width = ReceiptDocument::kPageWidth;
+// Fills the band's rows from the dots of the grid rows it stands for; rows of dot rows without ink
+// stay paper.
+void fillBand(QImage& band, int from, const DotGrid& grid, const std::vector<uchar>& dots,
+              const std::vector<uchar>& inked, int dotTop) {
   const int dotWidth = EscPosRaster::kDots58;
   const bool oneBit = band.format() == QImage::Format_Mono;
   int lastDot = -1;
   for (int r = 0; r < band.height(); ++r) {
     const int dotRow = grid.dotOfRow[size_t(from + r)];
+    if (!inked[size_t(dotRow - dotTop)]) continue;
     uchar* out = band.scanLine(r);
     if (dotRow == lastDot) {
       std::memcpy(out, band.constScanLine(r - 1), size_t(band.bytesPerLine()));
@@ -292,13 +318,15 @@ void fillBand(QImage& band, int from, const DotGrid& grid, const std::vector<uch
     }
     lastDot = dotRow;
     const uchar* dot = dots.data() + size_t(dotRow - dotTop) * size_t(dotWidth);
-    if (oneBit) {
-      std::memset(out, 0, size_t(band.bytesPerLine()));
-      for (int c = 0; c < width; ++c)
-        if (dot[grid.dotOfColumn[size_t(c)]]) out[c >> 3] |= uchar(0x80u >> (c & 7));
-    } else {
-      auto* px = reinterpret_cast<QRgb*>(out);
-      for (int c = 0; c < width; ++c) px[c] = dot[grid.dotOfColumn[size_t(c)]] ? 0xFF000000u : 0xFFFFFFFFu;
+    for (int d = 0; d < dotWidth; ++d) {
+      if (!dot[d]) continue;
+      const auto [column, count] = grid.columnsOfDot[size_t(d)];
+      for (int c = column; c < column + count; ++c) {
+        if (oneBit)
+          out[c >> 3] |= uchar(0x80u >> (c & 7));
+        else
+          reinterpret_cast<QRgb*>(out)[c] = 0xFF000000u;
+      }
     }
   }
 }
@@ -333,6 +361,7 @@ PrintPicture ReceiptRenderer::renderBands(const ReceiptDocument& doc, int bandRo
     const int dotTop = grid.dotOfRow[size_t(from)];
     const int dotEnd = grid.dotOfRow[size_t(to - 1)] + 1;
     std::vector<uchar> dots(size_t(dotEnd - dotTop) * size_t(dotWidth), 0);
+    std::vector<uchar> inked(size_t(dotEnd - dotTop), 0);
     // The lines that may reach these dot rows: those drawn earlier and still pending, and the next
     // ones until no later line's ink can start above the band's end.
     while (next < n) {
@@ -353,14 +382,19 @@ PrintPicture ReceiptRenderer::renderBands(const ReceiptDocument& doc, int bandRo
       for (int r = first; r < last; ++r) {
         const uchar* src = line.dots.data() + size_t(r - line.top) * size_t(dotWidth);
         uchar* dst = dots.data() + size_t(r - dotTop) * size_t(dotWidth);
-        for (int x = 0; x < dotWidth; ++x) dst[x] |= src[x];
+        uchar any = 0;
+        for (int x = 0; x < dotWidth; ++x) {
+          dst[x] |= src[x];
+          any |= src[x];
+        }
+        inked[size_t(r - dotTop)] |= any;
       }
       it = line.top + line.rows <= dotEnd ? pending.erase(it) : std::next(it);
     }
     // A band that holds the logo keeps its colours.
     const bool logoHere = !doc.logo().isNull() && from < logoBottom;
     QImage band = blankBand(to - from, !oneBand && !logoHere);
-    fillBand(band, from, grid, dots, dotTop);
+    fillBand(band, from, grid, dots, inked, dotTop);
     if (logoHere) {
       QPainter painter(&band);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);

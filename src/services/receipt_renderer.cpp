@@ -262,7 +262,13 @@ DotLine drawLine(const QTextLayout& layout, double lineTop, double lineHeight, d
     painter.setPen(QColor(0xFF000000u));
     layout.draw(&painter, QPointF(ReceiptDocument::kLeftMargin, lineTop));
   }
-  out.dots.resize(size_t(width) * size_t(out.rows));
+  // The columns the text can reach: its lines' natural widths where they are aligned, with room
+  // for ink past them.
+  QRectF reach;
+  for (int i = 0; i < layout.lineCount(); ++i) reach |= layout.lineAt(i).naturalTextRect();
+  const int from = std::clamp(int(std::floor((ReceiptDocument::kLeftMargin + reach.left() - size) * grid.scaleX)), 0, width);
+  const int to = std::clamp(int(std::ceil((ReceiptDocument::kLeftMargin + reach.right() + size) * grid.scaleX)), from, width);
+  out.dots.assign(size_t(width) * size_t(out.rows), 0);
   int first = out.rows, last = -1;
   for (int r = 0; r < out.rows; ++r) {
     const auto* px = reinterpret_cast<const QRgb*>(strip.constScanLine(r));
@@ -270,7 +276,7 @@ DotLine drawLine(const QTextLayout& layout, double lineTop, double lineHeight, d
     // The printer's own threshold (0.3 R + 0.59 G + 0.11 B below 139.5): what is solid here
     // prints, the rest is paper.
     uchar any = 0;
-    for (int x = 0; x < width; ++x) {
+    for (int x = from; x < to; ++x) {
       dot[x] = 30 * qRed(px[x]) + 59 * qGreen(px[x]) + 11 * qBlue(px[x]) < 13950;
       any |= dot[x];
     }

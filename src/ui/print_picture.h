@@ -9,8 +9,8 @@
 class PrintPicture {
  public:
   PrintPicture() = default;
-  // One band.
-  PrintPicture(QImage whole);  // NOLINT(google-explicit-constructor): a picture is a document
+  // One band (none for a null image).
+  explicit PrintPicture(QImage whole);
   explicit PrintPicture(QList<QImage> bands);
 
   bool isNull() const { return m_height == 0; }
@@ -20,8 +20,6 @@ class PrintPicture {
   const QList<QImage>& bands() const { return m_bands; }
   // The band that holds row `y`, and the first row of that band.
   int bandAt(int y, int* bandTop = nullptr) const;
-  // Rows [top, top + count) as one 32-bit picture (white past the end).
-  QImage rows(int top, int count) const;
 
  private:
   QList<QImage> m_bands;

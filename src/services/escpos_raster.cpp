@@ -1,7 +1,7 @@
 #include "services/escpos_raster.h"
 
-#include "core/worker.h"
 #include "services/print_failure.h"
+#include "services/print_off_thread.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -168,44 +168,21 @@ QByteArray EscPosRaster::fromPicture(const PrintPicture& picture, int widthDots)
 }
 
 QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, int widthDots, bool inParts) {
-  struct Outcome {
-    QByteArray job;
-    std::optional<QString> failure;
+  auto step = [receipt = std::move(receipt), widthDots, inParts] {
+    QImage image = receipt.image;
+    if (image.isNull()) image = decode(receipt.png);
+    if (image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+    return inParts ? fromImageInParts(image, widthDots) : fromImage(image, widthDots);
   };
-  // The job is a named local: GCC 12 destroys a lambda temporary of a co_await twice.
-  auto job = [receipt = std::move(receipt), widthDots, inParts] {
-    Outcome o;
-    try {
-      QImage image = receipt.image;
-      if (image.isNull()) image = decode(receipt.png);
-      if (image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
-      o.job = inParts ? fromImageInParts(image, widthDots) : fromImage(image, widthDots);
-    } catch (const PrintFailure& e) {
-      o.failure = e.message();
-    }
-    return o;
-  };
-  Outcome out = co_await onWorker(std::move(job));
-  if (out.failure) throw PrintFailure(*out.failure);
-  co_return std::move(out.job);
+  // A named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  co_return co_await printStepOffThread(std::move(step));
 }
 
 QCoro::Task<QByteArray> EscPosRaster::convertOffThread(PrintPicture picture, int widthDots) {
-  struct PictureOutcome {
-    QByteArray job;
-    std::optional<QString> failure;
+  auto step = [picture = std::move(picture), widthDots] {
+    if (picture.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+    return fromPicture(picture, widthDots);
   };
-  auto job = [picture = std::move(picture), widthDots] {
-    PictureOutcome o;
-    try {
-      if (picture.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
-      o.job = fromPicture(picture, widthDots);
-    } catch (const PrintFailure& e) {
-      o.failure = e.message();
-    }
-    return o;
-  };
-  PictureOutcome out = co_await onWorker(std::move(job));
-  if (out.failure) throw PrintFailure(*out.failure);
-  co_return std::move(out.job);
+  // A named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  co_return co_await printStepOffThread(std::move(step));
 }

@@ -1,8 +1,8 @@
 #include "services/receipt_renderer.h"
 
-#include "core/worker.h"
 #include "services/escpos_raster.h"
 #include "services/print_failure.h"
+#include "services/print_off_thread.h"
 #include "ui/bidi_text.h"
 #include "ui/theme.h"
 
@@ -449,43 +449,24 @@ QByteArray ReceiptRenderer::encodePng(const QImage& image) {
 QCoro::Task<RenderedReceipt> ReceiptRenderer::renderOffThread(ReceiptDocument doc, bool withPng) {
   // Fonts are registered with the application on its own thread before any worker lays out text.
   ensureFonts();
-  struct Outcome {
+  auto step = [doc = std::move(doc), withPng] {
     RenderedReceipt receipt;
-    std::optional<QString> failure;
+    receipt.image = render(doc);
+    if (withPng) receipt.png = encodePng(receipt.image);
+    return receipt;
   };
-  // The job is a named local: GCC 12 destroys a lambda temporary of a co_await twice.
-  auto job = [doc = std::move(doc), withPng] {
-    Outcome o;
-    try {
-      o.receipt.image = render(doc);
-      if (withPng) o.receipt.png = encodePng(o.receipt.image);
-    } catch (const PrintFailure& e) {
-      o.failure = e.message();
-    }
-    return o;
-  };
-  Outcome out = co_await onWorker(std::move(job));
-  if (out.failure) throw PrintFailure(*out.failure);
-  co_return std::move(out.receipt);
+  // A named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  co_return co_await printStepOffThread(std::move(step));
 }
 
 QCoro::Task<DrawnDocument> ReceiptRenderer::drawOffThread(ReceiptDocument doc, std::shared_ptr<std::atomic<int>> progress) {
   ensureFonts();
-  struct Outcome {
+  auto step = [doc = std::move(doc), progress] {
     DrawnDocument drawn;
-    std::optional<QString> failure;
+    drawn.picture = renderBands(doc, kBandRows, progress.get());
+    if (drawn.picture.bands().size() == 1) drawn.png = encodePng(drawn.picture.bands().first());
+    return drawn;
   };
-  auto job = [doc = std::move(doc), progress] {
-    Outcome o;
-    try {
-      o.drawn.picture = renderBands(doc, kBandRows, progress.get());
-      if (o.drawn.picture.bands().size() == 1) o.drawn.png = encodePng(o.drawn.picture.bands().first());
-    } catch (const PrintFailure& e) {
-      o.failure = e.message();
-    }
-    return o;
-  };
-  Outcome out = co_await onWorker(std::move(job));
-  if (out.failure) throw PrintFailure(*out.failure);
-  co_return std::move(out.drawn);
+  // A named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  co_return co_await printStepOffThread(std::move(step));
 }

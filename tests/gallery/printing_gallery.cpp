@@ -86,6 +86,24 @@ QCoro::Task<> drawReceipt(QPointer<QLabel> label, bool asPrinted) {
   label->setFixedSize(pixmap.size());
   label->setProperty("ready", true);
 }
+// The silent receipt exactly as the printer gets it, before the raster conversion, or as a 58 mm
+// printer prints it.
+GalleryShot receiptShot(const QString& name, bool asPrinted) {
+  return {name,
+          [asPrinted](GalleryContext& g) -> QWidget* {
+            auto* label = new QLabel;
+            label->setObjectName(QStringLiteral("receipt"));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            g.navigator->replaceAll(label);
+            drawReceipt(label, asPrinted);
+            return label;
+          },
+          {1280},
+          [](QWidget* window) {
+            auto* l = window->findChild<QLabel*>(QStringLiteral("receipt"));
+            return l && l->property("ready").toBool();
+          }};
+}
 }  // namespace
 
 static GalleryRegistrar printingShots({
@@ -109,34 +127,6 @@ static GalleryRegistrar printingShots({
      [](GalleryContext& g) {
        if (auto* b = testutil::findButton(g.window, QStringLiteral("اختيار الطابعة"))) b->click();
      }},
-    {QStringLiteral("receipt_silent_sale"),
-     [](GalleryContext& g) -> QWidget* {
-       // The receipt exactly as the printer gets it, before the raster conversion.
-       auto* label = new QLabel;
-       label->setObjectName(QStringLiteral("receipt"));
-       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-       g.navigator->replaceAll(label);
-       drawReceipt(label, false);
-       return label;
-     },
-     {1280},
-     [](QWidget* window) {
-       auto* l = window->findChild<QLabel*>(QStringLiteral("receipt"));
-       return l && l->property("ready").toBool();
-     }},
-    {QStringLiteral("receipt_silent_sale_384"),
-     [](GalleryContext& g) -> QWidget* {
-       // The same receipt as a 58 mm printer prints it: the 384-dot raster, one pixel a dot.
-       auto* label = new QLabel;
-       label->setObjectName(QStringLiteral("receipt"));
-       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-       g.navigator->replaceAll(label);
-       drawReceipt(label, true);
-       return label;
-     },
-     {1280},
-     [](QWidget* window) {
-       auto* l = window->findChild<QLabel*>(QStringLiteral("receipt"));
-       return l && l->property("ready").toBool();
-     }},
+    receiptShot(QStringLiteral("receipt_silent_sale"), false),
+    receiptShot(QStringLiteral("receipt_silent_sale_384"), true),
 });

@@ -144,60 +144,60 @@ QWidget* PrintPreview::placeholder() const { return m_failure->isHidden() ? m_wa
 bool PrintPreview::failed() const { return !m_failure->isHidden(); }
 
 void PrintPreview::setPicture(const PrintPicture& picture) {
-  m_image = picture;  // shared with the frame, not copied
+  m_picture = picture;  // shared with the frame, not copied
   m_scaled = QImage();
-  if (!m_image.isNull()) m_failure->hide();
-  m_waiting->setVisible(m_image.isNull() && m_failure->isHidden());
+  if (!m_picture.isNull()) m_failure->hide();
+  m_waiting->setVisible(m_picture.isNull() && m_failure->isHidden());
   updateGeometry();
   update();
 }
 
 void PrintPreview::setFailure(const QString& message) {
   m_failureText->setText(message);
-  m_failure->setVisible(!message.isEmpty() && m_image.isNull());
-  m_waiting->setVisible(m_image.isNull() && m_failure->isHidden());
+  m_failure->setVisible(!message.isEmpty() && m_picture.isNull());
+  m_waiting->setVisible(m_picture.isNull() && m_failure->isHidden());
   updateGeometry();
   update();
 }
 
 QRect PrintPreview::imageRect() const {
-  if (m_image.isNull()) return {};
+  if (m_picture.isNull()) return {};
   const int frame = m_border.isValid() ? 1 : 0;
-  const int w = std::max(1, std::min(width() - 2 * frame, m_image.width()));
-  const int h = int(std::lround(double(w) * m_image.height() / m_image.width()));
+  const int w = std::max(1, std::min(width() - 2 * frame, m_picture.width()));
+  const int h = int(std::lround(double(w) * m_picture.height() / m_picture.width()));
   return {(width() - w) / 2, frame, w, h};
 }
 
 int PrintPreview::heightForWidth(int w) const {
-  if (m_image.isNull()) {
+  if (m_picture.isNull()) {
     const int h = placeholder()->heightForWidth(w);
     return h < 0 ? placeholder()->sizeHint().height() : h;
   }
   const int frame = m_border.isValid() ? 1 : 0;
-  const int inner = std::max(1, std::min(w - 2 * frame, m_image.width()));
-  return int(std::lround(double(inner) * m_image.height() / m_image.width())) + 2 * frame;
+  const int inner = std::max(1, std::min(w - 2 * frame, m_picture.width()));
+  return int(std::lround(double(inner) * m_picture.height() / m_picture.width())) + 2 * frame;
 }
 
 QSize PrintPreview::sizeHint() const {
-  if (m_image.isNull()) return placeholder()->sizeHint();
+  if (m_picture.isNull()) return placeholder()->sizeHint();
   const int frame = m_border.isValid() ? 2 : 0;
-  return m_image.size() + QSize(frame, frame);
+  return m_picture.size() + QSize(frame, frame);
 }
 
 QSize PrintPreview::minimumSizeHint() const {
-  return {80, m_image.isNull() ? placeholder()->minimumSizeHint().height() : 0};
+  return {80, m_picture.isNull() ? placeholder()->minimumSizeHint().height() : 0};
 }
 
 void PrintPreview::paintEvent(QPaintEvent* e) {
-  if (m_image.isNull()) return;
+  if (m_picture.isNull()) return;
   const QRect target = imageRect();
   // A scaled copy of a long statement would cost as much memory again as the picture: past this
   // size only the strip being painted is scaled, a band at a time.
   constexpr qint64 kCachedPixels = 4'000'000;
-  const bool asIs = target.width() == m_image.width();
-  const bool cached = !asIs && m_image.bands().size() == 1 && qint64(target.width()) * target.height() <= kCachedPixels;
+  const bool asIs = target.width() == m_picture.width();
+  const bool cached = !asIs && m_picture.bands().size() == 1 && qint64(target.width()) * target.height() <= kCachedPixels;
   if (cached && m_scaled.size() != target.size())
-    m_scaled = m_image.bands().first().scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_scaled = m_picture.bands().first().scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (!cached) m_scaled = QImage();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -212,10 +212,10 @@ void PrintPreview::paintEvent(QPaintEvent* e) {
     p.drawImage(target.topLeft(), m_scaled);
   } else {
     const QRect strip = e->rect() & target;
-    const double scale = double(m_image.height()) / target.height();
+    const double scale = double(m_picture.height()) / target.height();
     p.setRenderHint(QPainter::SmoothPixmapTransform, !asIs);
     int bandTop = 0;
-    for (const QImage& band : m_image.bands()) {
+    for (const QImage& band : m_picture.bands()) {
       // The band's rows on the widget, and the part of them being painted.
       const QRectF onScreen(target.left(), target.top() + bandTop / scale, target.width(), band.height() / scale);
       bandTop += band.height();

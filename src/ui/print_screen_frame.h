@@ -87,9 +87,8 @@ class PrintPreview final : public QWidget {
   // Shows `message` with a retry in place of the waiting text; an empty message takes it away.
   void setFailure(const QString& message);
   bool failed() const;
-  bool hasImage() const { return !m_image.isNull(); }
-  QSize imageSize() const { return m_image.size(); }
-  const PrintPicture& picture() const { return m_image; }
+  bool hasImage() const { return !m_picture.isNull(); }
+  QSize imageSize() const { return m_picture.size(); }
   // The rectangle the picture is painted in.
   QRect imageRect() const;
   bool hasHeightForWidth() const override { return true; }
@@ -110,7 +109,7 @@ class PrintPreview final : public QWidget {
   QWidget* m_waiting;
   QWidget* m_failure;
   QLabel* m_failureText;
-  PrintPicture m_image;
+  PrintPicture m_picture;
   QImage m_scaled;  // small documents only; a tall one is scaled a strip at a time
   QColor m_border;
   int m_radius;

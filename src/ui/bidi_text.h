@@ -2,10 +2,12 @@
 // Text that mixes directions inside right-to-left lines: phones, amounts, codes, dates and Latin
 // names keep their own order, and a line keeps the start of the interface (the right).
 //
-// The rule is applied in three places, so screens rarely call it themselves:
+// The rule is applied in four places, so screens rarely call it themselves:
 // - every label, button and check box text (the application style runs it when drawing);
 // - ElidedLabel and the painted cards through drawBidiText();
-// - painted text elsewhere (delegates, posters, charts) through drawBidiText() or bidiLine().
+// - painted text elsewhere (delegates, charts) through drawBidiText() or bidiLine();
+// - lines drawn as documents (receipts, statements, the entry grids' product cards, the poster)
+//   through lineDirection() and bidiLine(), or drawTextLine().
 
 #include <QString>
 #include <Qt>

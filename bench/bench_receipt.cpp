@@ -81,6 +81,25 @@ void BM_SilentReceipt40At576(benchmark::State& state) {
 }
 BENCHMARK(BM_SilentReceipt40At576)->Unit(benchmark::kMillisecond);
 
+// Its two halves: drawing the page, and converting the page as drawn.
+void BM_DrawReceipt40(benchmark::State& state) {
+  const ReceiptDocument doc = InvoiceImageBuilder::document(demoSale(40), demoBusiness());
+  for (auto _ : state) {
+    const QImage page = ReceiptRenderer::render(doc);
+    benchmark::DoNotOptimize(page.constBits());
+  }
+}
+BENCHMARK(BM_DrawReceipt40)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertDrawnAt576(benchmark::State& state) {
+  const QImage page = ReceiptRenderer::render(InvoiceImageBuilder::document(demoSale(40), demoBusiness()));
+  for (auto _ : state) {
+    const QByteArray job = EscPosRaster::fromImage(page, 576);
+    benchmark::DoNotOptimize(job.constData());
+  }
+}
+BENCHMARK(BM_ConvertDrawnAt576)->Unit(benchmark::kMillisecond);
+
 // What they did before: draw, encode PNG at the default level, decode it, convert.
 void BM_PngRoundTripReceipt40At576(benchmark::State& state) {
   const ReceiptDocument doc = InvoiceImageBuilder::document(demoSale(40), demoBusiness());

@@ -1,12 +1,21 @@
 // Resident memory of the app as a store manager meets it: at the sign-in screen, and after signing
-// in and the dashboard loading, against the demo backend. Run through scripts/measure-memory.
+// in and the dashboard loading, against the demo backend. With --long-statement, against the large
+// store (--seed-large), also with the printed statement of a party of 1,000 invoices open: how long
+// it takes to draw and what the app holds while it is open. Run through scripts/measure-memory.
 
 #include "core/api_client.h"
 #include "core/preferences.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/dues/due_statement_print_screen.h"
 #include "features/startup/store_manager_app.h"
 #include "platform/web_page.h"
 #include "support/demo_backend.h"
+#include "ui/navigator.h"
+#include "ui/print_screen_frame.h"
+
+#include <QCoro/QCoroTask>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +24,7 @@
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 void settle(int ms) {
@@ -62,6 +72,55 @@ void report(const char* moment) {
 }
 }  // namespace
 
+// The large store's party of 1,000 invoices, found by its name.
+QCoro::Task<std::optional<qint64>> findLongParty() {
+  const ApiResult r = co_await ApiClient::get(QStringLiteral(
+      "/v1/store/parties?search=%D8%B7%D8%B1%D9%81%20%D8%A8%D8%A3%D9%84%D9%81%20%D9%81%D8%A7%D8%AA%D9%88%D8%B1%D8%A9"));
+  std::optional<qint64> id;
+  if (r.ok())
+    for (const Json& row : envelope::payloadList(r.body()))
+      if (!id) id = lenient::idOrNone(json::at(row, "id"));
+  co_return id;
+}
+
+// Opens the party's statement, waits until it is drawn, scrolls its preview to the end and back.
+int openLongStatement() {
+  const std::optional<qint64> party = QCoro::waitFor(findLongParty());
+  if (!party) {
+    std::printf("memory probe: the party of 1,000 invoices is not in the store\n");
+    return 1;
+  }
+  auto* nav = new Navigator;
+  nav->resize(1280, 820);
+  nav->QWidget::show();
+  auto* screen = new DueStatementPrintScreen(*party);
+  nav->replaceAll(screen);
+  QElapsedTimer drawing;
+  drawing.start();
+  auto* preview = screen->findChild<PrintPreview*>();
+  const bool drawn = waitFor([&] { return !screen->loading(); }, 240000) && preview && preview->hasImage();
+  const qint64 ms = drawing.elapsed();
+  if (!drawn) {
+    std::printf("memory probe: the statement was not drawn\n");
+    return 1;
+  }
+  settle(1000);
+  if (auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("printScroll"))) {
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (int step = 0; step <= 20; ++step) {
+      bar->setValue(bar->maximum() * step / 20);
+      settle(50);
+    }
+  }
+  std::printf("statement of 1,000 invoices: drawn in %.1f s, %d x %d px\n", ms / 1000.0, preview->imageSize().width(),
+              preview->imageSize().height());
+  report("with that statement open");
+  delete nav;
+  settle(1500);
+  report("after it closed");
+  return 0;
+}
+
 int main(int argc, char** argv) {
   qputenv("KESTROVA_NO_KEYCHAIN", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -70,8 +129,9 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("KestrovaMemoryProbe"));
   StoreManagerApp::configureApplication();
 
+  const bool longStatement = QCoreApplication::arguments().contains(QStringLiteral("--long-statement"));
   DemoBackend backend;
-  if (!backend.start()) {
+  if (!backend.start(longStatement ? QStringList{QStringLiteral("--seed-large")} : QStringList{})) {
     std::printf("memory probe: the demo backend did not start\n");
     return 1;
   }
@@ -108,5 +168,6 @@ int main(int argc, char** argv) {
   settle(2000);
   report(loaded ? "after sign-in and the dashboard" : "after sign-in (dashboard still loading)");
   delete window;
-  return loaded ? 0 : 1;
+  if (!loaded) return 1;
+  return longStatement ? openLongStatement() : 0;
 }

@@ -1,7 +1,7 @@
 #include "services/escpos_raster.h"
 
-#include "core/worker.h"
 #include "services/print_failure.h"
+#include "services/print_off_thread.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -57,90 +57,132 @@ QByteArray EscPosRaster::fromImage(const QImage& source, int widthDots) {
 }
 
 QByteArray EscPosRaster::fromImageInParts(const QImage& source, int widthDots) {
-  const int srcW = source.width();
-  const int srcH = source.height();
+  return fromPicture(PrintPicture(source), widthDots);
+}
+
+namespace {
+// Rows of a banded picture in straight or premultiplied 32-bit colour, for the job's rows, which
+// read them top to bottom. The formats the renderer and the picture loader give are read in place;
+// any other (a long document's one-bit bands) is converted a band at a time.
+class BandRows {
+ public:
+  explicit BandRows(const PrintPicture& picture) : m_picture(picture) {}
+  const QRgb* row(int y) {
+    if (m_index < 0 || y < m_top || y >= m_top + m_band.height()) enter(m_picture.bandAt(y, &m_top));
+    return reinterpret_cast<const QRgb*>(m_band.constScanLine(y - m_top));
+  }
+  bool premultiplied() const { return m_band.format() == QImage::Format_ARGB32_Premultiplied; }
+
+ private:
+  void enter(int index) {
+    m_index = index;
+    const QImage& band = m_picture.bands()[index];
+    const QImage::Format f = band.format();
+    const bool inPlace =
+        f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    // Straight colour, so a transparent pixel keeps its colour channels.
+    m_band = inPlace ? band : band.convertToFormat(QImage::Format_ARGB32);
+  }
+  const PrintPicture& m_picture;
+  QImage m_band;
+  int m_index = -1;
+  int m_top = 0;
+};
+
+// One row of the job: bit 7 - k of each byte for the k-th of its 8 dots, set where the weighted
+// value 0.3 R + 0.59 G + 0.11 B of the sampled pixel, in straight colour, is below 140 once rounded.
+template <bool Premultiplied>
+void thresholdRow(const QRgb* line, const int* srcX, int width, uchar* row) {
+  const int rowBytes = EscPosRaster::bytesPerRow(width);
+  // A page is mostly runs of one colour: the last pixel's verdict stands for the next one alike.
+  QRgb last = ~line[srcX[0]];
+  bool lastPrints = false;
+  for (int b = 0; b < rowBytes; ++b) {
+    uchar byte = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int x = b * 8 + k;
+      if (x >= width) break;
+      const QRgb seen = line[srcX[x]];
+      if (seen != last) {
+        last = seen;
+        QRgb p = seen;
+        // Opaque pixels (every pixel of a drawn page) are the same in either form.
+        if constexpr (Premultiplied) {
+          if (qAlpha(p) != 255) p = qUnpremultiply(p);
+        }
+        const double lum = 0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p);
+        // Rounded to the nearest whole value and compared with 140: the same as below 139.5.
+        lastPrints = lum < 139.5;
+      }
+      if (lastPrints) byte |= uchar(1u << (7 - k));
+    }
+    row[b] = byte;
+  }
+}
+}  // namespace
+
+QByteArray EscPosRaster::fromPicture(const PrintPicture& picture, int widthDots) {
+  const int srcW = picture.width();
+  const int srcH = picture.height();
   const int width = widthDots;
   const int height = scaledHeight(srcW, srcH, width);
   const int rowBytes = bytesPerRow(width);
   const int parts = std::max(1, (height + kMaxRows - 1) / kMaxRows);
   // A job beyond any paper roll (a picture of absurd proportions) is refused, not allocated.
   if (qint64(rowBytes) * height > kMaxJobBytes) throw PrintFailure(printmsg::kTooTall);
-  // Pixels are read in straight (not premultiplied) colour, so a transparent pixel keeps its colour
-  // channels. The formats the renderer and the picture loader give are read in place; any other is
-  // converted once.
-  const QImage::Format f = source.format();
-  const bool inPlace =
-      f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
-  const QImage src = inPlace ? source : source.convertToFormat(QImage::Format_ARGB32);
-  const bool premultiplied = f == QImage::Format_ARGB32_Premultiplied;
 
   QByteArray job;
   job.reserve(qsizetype(8) * parts + qsizetype(rowBytes) * height + 1);
 
-  // Nearest neighbour: each target pixel samples the source pixel under its centre.
   std::vector<int> srcX(width);
-  for (int x = 0; x < width; ++x) {
-    srcX[x] = std::min(srcW - 1, static_cast<int>((x + 0.5) * srcW / width));
-  }
+  for (int x = 0; x < width; ++x) srcX[x] = sourceIndex(x, srcW, width);
+  BandRows rows(picture);
   uchar* out = nullptr;
   int partStart = 0;
   int partEnd = 0;
   // A raster image header for the rows from `y` on; the rows are sampled over the whole height,
   // so the parts printed one after the other are the document printed at once.
   auto startPart = [&](int y) {
-    const int rows = std::min(kMaxRows, height - y);
+    const int count = std::min(kMaxRows, height - y);
     partStart = y;
-    partEnd = y + rows;
+    partEnd = y + count;
     job.append(char(0x1D)).append(char(0x76)).append(char(0x30)).append(char(0x00));
     job.append(char(rowBytes % 256)).append(char(rowBytes / 256));
-    job.append(char(rows % 256)).append(char(rows / 256));
+    job.append(char(count % 256)).append(char(count / 256));
     const qsizetype base = job.size();
-    job.resize(base + qsizetype(rowBytes) * rows);
+    job.resize(base + qsizetype(rowBytes) * count);
     out = reinterpret_cast<uchar*>(job.data()) + base;
   };
   startPart(0);
   for (int y = 0; y < height; ++y) {
     if (y == partEnd) startPart(y);
-    const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
-    const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+    const QRgb* line = rows.row(sourceIndex(y, srcH, height));
     uchar* row = out + qsizetype(y - partStart) * rowBytes;
-    for (int b = 0; b < rowBytes; ++b) {
-      uchar byte = 0;
-      for (int k = 0; k < 8; ++k) {
-        const int x = b * 8 + k;
-        if (x >= width) break;
-        QRgb p = line[srcX[x]];
-        if (premultiplied && qAlpha(p) != 255) p = qUnpremultiply(p);
-        const double lum = 0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p);
-        // Rounded to the nearest whole value and compared with 140: the same as below 139.5.
-        if (lum < 139.5) byte |= uchar(1u << (7 - k));
-      }
-      row[b] = byte;
-    }
+    if (rows.premultiplied())
+      thresholdRow<true>(line, srcX.data(), width, row);
+    else
+      thresholdRow<false>(line, srcX.data(), width, row);
   }
   job.append(char(0x0A));
   return job;
 }
 
 QCoro::Task<QByteArray> EscPosRaster::convertOffThread(RenderedReceipt receipt, int widthDots, bool inParts) {
-  struct Outcome {
-    QByteArray job;
-    std::optional<QString> failure;
+  auto step = [receipt = std::move(receipt), widthDots, inParts] {
+    QImage image = receipt.image;
+    if (image.isNull()) image = decode(receipt.png);
+    if (image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+    return inParts ? fromImageInParts(image, widthDots) : fromImage(image, widthDots);
   };
-  // The job is a named local: GCC 12 destroys a lambda temporary of a co_await twice.
-  auto job = [receipt = std::move(receipt), widthDots, inParts] {
-    Outcome o;
-    try {
-      QImage image = receipt.image;
-      if (image.isNull()) image = decode(receipt.png);
-      if (image.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
-      o.job = inParts ? fromImageInParts(image, widthDots) : fromImage(image, widthDots);
-    } catch (const PrintFailure& e) {
-      o.failure = e.message();
-    }
-    return o;
+  // A named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  co_return co_await printStepOffThread(std::move(step));
+}
+
+QCoro::Task<QByteArray> EscPosRaster::convertOffThread(PrintPicture picture, int widthDots) {
+  auto step = [picture = std::move(picture), widthDots] {
+    if (picture.isNull()) throw PrintFailure(printmsg::kDecodeFailed);
+    return fromPicture(picture, widthDots);
   };
-  Outcome out = co_await onWorker(std::move(job));
-  if (out.failure) throw PrintFailure(*out.failure);
-  co_return std::move(out.job);
+  // A named local: GCC 12 destroys a lambda temporary of a co_await twice.
+  co_return co_await printStepOffThread(std::move(step));
 }

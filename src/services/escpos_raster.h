@@ -3,11 +3,13 @@
 // the whole job the printer gets, written in a single write.
 
 #include "services/receipt_renderer.h"
+#include "ui/print_picture.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
+#include <algorithm>
 
 class EscPosRaster final {
  public:
@@ -41,9 +43,20 @@ class EscPosRaster final {
   // raster images of at most kMaxRows rows each (the same rows, printed one after the other),
   // then the one line feed.
   static QByteArray fromImageInParts(const QImage& image, int widthDots);
+  // The job of a picture held in bands: byte for byte fromImageInParts() of the bands stacked into
+  // one picture (the resize is over the whole height), without ever making that picture.
+  static QByteArray fromPicture(const PrintPicture& picture, int widthDots);
   // The job of a rendered document, from its picture when it has one, else from its bytes,
   // converted on a worker; throws on the calling thread what fromPng/fromImage would throw.
   static QCoro::Task<QByteArray> convertOffThread(RenderedReceipt receipt, int widthDots, bool inParts = false);
+  // fromPicture() on a worker.
+  static QCoro::Task<QByteArray> convertOffThread(PrintPicture picture, int widthDots);
+
+  // The source pixel that the nearest-neighbour resize from `sourceLength` to `targetLength`
+  // samples for target pixel `i`: the one under its centre. Rows and columns alike.
+  static int sourceIndex(int i, int sourceLength, int targetLength) {
+    return std::min(sourceLength - 1, static_cast<int>((i + 0.5) * sourceLength / targetLength));
+  }
 };
 
 // The texts of the write paths.

@@ -5,12 +5,15 @@
 #include "services/print_failure.h"
 #include "services/print_jobs.h"
 
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
 namespace {
-// Converted from the rendered picture itself (no decode), off the interface thread; a document
-// too tall for one raster image goes in parts.
-QCoro::Task<PrintWriteEnd> writeJob(QImage image, QByteArray png, int widthDots, QString document) {
-  QCoro::Task<QByteArray> converting =
-      EscPosRaster::convertOffThread(RenderedReceipt(std::move(image), std::move(png)), widthDots, true);
+// Converted from the drawn picture itself (no decode), band by band, off the interface thread; a
+// document too tall for one raster image goes in parts.
+QCoro::Task<PrintWriteEnd> writeJob(PrintPicture picture, int widthDots, QString document) {
+  QCoro::Task<QByteArray> converting = EscPosRaster::convertOffThread(std::move(picture), widthDots);
   const QByteArray job = co_await converting;
   const PrinterLink::WriteEnd end = co_await PrintJobs::write(job, std::move(document));
   switch (end) {
@@ -31,9 +34,7 @@ PrintScreenPrinter printScreenPrinter(QString document) {
   return {requestPrinterPermissions,
           [](QString address) { return PrinterLink::instance().connectTo(std::move(address)); },
           [document](QWidget* screen) { return PrintJobs::mayStart(screen, document); },
-          [document](QImage image, QByteArray png, int widthDots) {
-            return writeJob(std::move(image), std::move(png), widthDots, document);
-          },
+          [document](PrintPicture picture, int widthDots) { return writeJob(std::move(picture), widthDots, document); },
           printErrorText};
 }
 
@@ -44,8 +45,15 @@ PrintSettings loadPrintSettings(PrintScreenFrame& frame) {
 }
 
 QCoro::Task<> renderPreview(PrintScreenFrame& frame, ReceiptDocument document, QString failure) {
-  QCoro::Task<RenderedReceipt> rendering = ReceiptRenderer::renderOffThread(std::move(document), true);
-  const RenderedReceipt rendered = co_await frame.guard(std::move(rendering));
-  if (rendered.image.isNull() || rendered.png.isEmpty()) throw PrintFailure(failure);
-  frame.setPreview(rendered.image, rendered.png);
+  // The worker counts; the frame shows the count while it waits.
+  auto progress = std::make_shared<std::atomic<int>>(0);
+  QTimer ticker;
+  ticker.setInterval(100);
+  QObject::connect(&ticker, &QTimer::timeout, &frame, [&frame, progress] { frame.setProgress(progress->load()); });
+  ticker.start();
+  QCoro::Task<DrawnDocument> drawing = ReceiptRenderer::drawOffThread(std::move(document), progress);
+  const DrawnDocument drawn = co_await frame.guard(std::move(drawing));
+  ticker.stop();
+  if (drawn.picture.isNull()) throw PrintFailure(failure);
+  frame.setPreview(drawn.picture, drawn.png);
 }

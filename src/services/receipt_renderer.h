@@ -3,12 +3,16 @@
 // 580 px wide, then encoded as PNG. A document is plain data (so two documents compare as
 // values); ReceiptRenderer paints it.
 
+#include "ui/print_picture.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -93,12 +97,31 @@ struct RenderedReceipt {
   RenderedReceipt(QByteArray encoded) : png(std::move(encoded)) {}
 };
 
+// A document drawn for a print screen: its picture in bands, and the PNG of a document of one band.
+struct DrawnDocument {
+  PrintPicture picture;
+  QByteArray png;
+};
+
+// How the page is drawn so that the printer's resize (nearest neighbour to 384 or 576 dots, then a
+// threshold) keeps every glyph whole: the text is drawn solid on the grid of the 384-dot print,
+// each dot filled over the page pixels that stand for it, so the 384-dot resize samples exactly
+// the dots drawn and the 576-dot one at least one pixel of each. Antialiased text on the page
+// itself would lose its grey edges and every third column at 384 dots.
 class ReceiptRenderer final {
  public:
+  // Page rows a long document's band holds (a receipt is one band).
+  static constexpr int kBandRows = 4096;
+
   // Paints the document; the image is 580 px wide and (cursor + 40) px high, fraction dropped,
   // white all over. Registers the bundled fonts on first use.
   static QImage render(const ReceiptDocument& doc);
-  // The logo and the lines as render() places them, on a page the caller gives.
+  // The same page in bands of about `bandRows` rows, stacked top to bottom: one band of 32-bit
+  // colour when the page fits in one, else one-bit bands, each the rows of the page render() gives.
+  // `progress`, when given, goes from 0 to 100 as the lines are measured and drawn.
+  static PrintPicture renderBands(const ReceiptDocument& doc, int bandRows = kBandRows,
+                                  std::atomic<int>* progress = nullptr);
+  // The logo and the lines as laid out for render(), drawn as text on a page the caller gives.
   static void paint(QPainter* painter, const ReceiptDocument& doc);
   static QByteArray renderPng(const ReceiptDocument& doc);
   // 8-bit RGBA PNG at a fast compression level; throws PrintFailure when encoding fails.
@@ -106,10 +129,15 @@ class ReceiptRenderer final {
   // render() (and encodePng() when asked) on a worker; resumes on the calling thread and throws
   // there what render() would throw.
   static QCoro::Task<RenderedReceipt> renderOffThread(ReceiptDocument doc, bool withPng);
+  // renderBands() on a worker, with the PNG of a document of one band; `progress` as there.
+  static QCoro::Task<DrawnDocument> drawOffThread(ReceiptDocument doc, std::shared_ptr<std::atomic<int>> progress);
   // Height of one line laid out 540 px wide in `family` (wrapping included).
   static double lineHeight(const ReceiptLine& line, const QString& family);
   // The glyphs of one line as render() lays them out, positions relative to the line's top-left.
   static QList<QGlyphRun> glyphRuns(const ReceiptLine& line, const QString& family);
   // Top of every line and the final cursor, as render() places them.
   static QList<double> lineTops(const ReceiptDocument& doc, double* endCursor = nullptr);
+  // The weight a line is drawn in: bold, or under 26 px medium (a regular stroke of the small
+  // lines is thinner than a dot of the 384-dot print), else regular.
+  static int drawnWeight(const ReceiptLine& line);
 };

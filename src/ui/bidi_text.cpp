@@ -241,6 +241,17 @@ QList<QTextLayout::FormatRange> isolateMarksInOwnFont(const QString& text, QFont
 
 }  // namespace
 
+Qt::LayoutDirection lineDirection(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+      c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+    const QChar::Direction d = QChar::direction(c);
+    if (d == QChar::DirR || d == QChar::DirAL) return Qt::RightToLeft;
+  }
+  return Qt::LeftToRight;
+}
+
 QString isolateText(const QString& text) { return QChar(kLri) + text + QChar(kPdi); }
 
 QString bidiLine(const QString& text) {
@@ -279,6 +290,14 @@ void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QStrin
   drawRightToLeftText(painter, rect, flags, shown);
   painted::text(painter, rect, flags | Qt::TextForceRightToLeft, shown);
   painter->restore();
+}
+
+void drawTextLine(QPainter* painter, const QRectF& rect, int flags, const QString& text) {
+  const QString shown = bidiLine(text);
+  flags &= ~int(Qt::TextForceLeftToRight | Qt::TextForceRightToLeft);
+  flags |= lineDirection(text) == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+  painter->drawText(rect, flags, shown);
+  painted::text(painter, rect, flags, shown);
 }
 
 void drawRightToLeftText(QPainter* painter, const QRectF& rect, int flags, const QString& shown) {

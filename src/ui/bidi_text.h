@@ -2,15 +2,25 @@
 // Text that mixes directions inside right-to-left lines: phones, amounts, codes, dates and Latin
 // names keep their own order, and a line keeps the start of the interface (the right).
 //
-// The rule is applied in three places, so screens rarely call it themselves:
+// The rule is applied in four places, so screens rarely call it themselves:
 // - every label, button and check box text (the application style runs it when drawing);
 // - ElidedLabel and the painted cards through drawBidiText();
-// - painted text elsewhere (delegates, posters, charts) through drawBidiText() or bidiLine().
+// - painted text elsewhere (delegates, charts) through drawBidiText() or bidiLine();
+// - lines drawn as documents (receipts, statements, the entry grids' product cards, the poster)
+//   through lineDirection() and bidiLine(), or drawTextLine().
 
 #include <QString>
+#include <Qt>
 
 class QPainter;
 class QRectF;
+
+// The direction a drawn line of `text` runs in: right to left when it holds a right-to-left
+// letter anywhere (an Arabic line, or a Latin name followed by Arabic words: "Nova نوفا 200g"
+// starts on the right, as in a label), else left to right (Latin text, a line of digits and signs
+// such as "2 × 150 = 300"). Together with bidiLine() this is the one rule of every line that is
+// painted rather than shown in a label: receipts, statements, slips, product cards, the poster.
+Qt::LayoutDirection lineDirection(const QString& text);
 
 // `text` as a left-to-right island: "2026-12-14" keeps its order after Arabic words and bullets.
 QString isolateText(const QString& text);
@@ -32,6 +42,10 @@ QString rightToLeftLine(const QString& text);
 // `flags`: Qt::AlignLeft / Qt::AlignRight are the start and the end of the line, as for a
 // label, unless Qt::AlignAbsolute is given; wrapping and the other text flags as drawText().
 void drawBidiText(QPainter* painter, const QRectF& rect, int flags, const QString& text);
+
+// Draws `text` on one line by the rule of painted lines: lineDirection() and bidiLine(). `flags` as
+// for drawText(); give the side with Qt::AlignAbsolute (or centre it).
+void drawTextLine(QPainter* painter, const QRectF& rect, int flags, const QString& text);
 
 // painter->drawText(rect, flags, shown) on a right-to-left line, `shown` as it is (bidiLine()
 // applied already); a wrapped text's lines each end at the side they are aligned to.

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -142,61 +143,61 @@ QWidget* PrintPreview::placeholder() const { return m_failure->isHidden() ? m_wa
 
 bool PrintPreview::failed() const { return !m_failure->isHidden(); }
 
-void PrintPreview::setImage(const QImage& image) {
-  m_image = image;  // shared with the frame, not copied
+void PrintPreview::setPicture(const PrintPicture& picture) {
+  m_picture = picture;  // shared with the frame, not copied
   m_scaled = QImage();
-  if (!m_image.isNull()) m_failure->hide();
-  m_waiting->setVisible(m_image.isNull() && m_failure->isHidden());
+  if (!m_picture.isNull()) m_failure->hide();
+  m_waiting->setVisible(m_picture.isNull() && m_failure->isHidden());
   updateGeometry();
   update();
 }
 
 void PrintPreview::setFailure(const QString& message) {
   m_failureText->setText(message);
-  m_failure->setVisible(!message.isEmpty() && m_image.isNull());
-  m_waiting->setVisible(m_image.isNull() && m_failure->isHidden());
+  m_failure->setVisible(!message.isEmpty() && m_picture.isNull());
+  m_waiting->setVisible(m_picture.isNull() && m_failure->isHidden());
   updateGeometry();
   update();
 }
 
 QRect PrintPreview::imageRect() const {
-  if (m_image.isNull()) return {};
+  if (m_picture.isNull()) return {};
   const int frame = m_border.isValid() ? 1 : 0;
-  const int w = std::max(1, std::min(width() - 2 * frame, m_image.width()));
-  const int h = int(std::lround(double(w) * m_image.height() / m_image.width()));
+  const int w = std::max(1, std::min(width() - 2 * frame, m_picture.width()));
+  const int h = int(std::lround(double(w) * m_picture.height() / m_picture.width()));
   return {(width() - w) / 2, frame, w, h};
 }
 
 int PrintPreview::heightForWidth(int w) const {
-  if (m_image.isNull()) {
+  if (m_picture.isNull()) {
     const int h = placeholder()->heightForWidth(w);
     return h < 0 ? placeholder()->sizeHint().height() : h;
   }
   const int frame = m_border.isValid() ? 1 : 0;
-  const int inner = std::max(1, std::min(w - 2 * frame, m_image.width()));
-  return int(std::lround(double(inner) * m_image.height() / m_image.width())) + 2 * frame;
+  const int inner = std::max(1, std::min(w - 2 * frame, m_picture.width()));
+  return int(std::lround(double(inner) * m_picture.height() / m_picture.width())) + 2 * frame;
 }
 
 QSize PrintPreview::sizeHint() const {
-  if (m_image.isNull()) return placeholder()->sizeHint();
+  if (m_picture.isNull()) return placeholder()->sizeHint();
   const int frame = m_border.isValid() ? 2 : 0;
-  return m_image.size() + QSize(frame, frame);
+  return m_picture.size() + QSize(frame, frame);
 }
 
 QSize PrintPreview::minimumSizeHint() const {
-  return {80, m_image.isNull() ? placeholder()->minimumSizeHint().height() : 0};
+  return {80, m_picture.isNull() ? placeholder()->minimumSizeHint().height() : 0};
 }
 
 void PrintPreview::paintEvent(QPaintEvent* e) {
-  if (m_image.isNull()) return;
+  if (m_picture.isNull()) return;
   const QRect target = imageRect();
   // A scaled copy of a long statement would cost as much memory again as the picture: past this
-  // size only the strip being painted is scaled.
+  // size only the strip being painted is scaled, a band at a time.
   constexpr qint64 kCachedPixels = 4'000'000;
-  const bool asIs = target.width() == m_image.width();
-  const bool cached = !asIs && qint64(target.width()) * target.height() <= kCachedPixels;
+  const bool asIs = target.width() == m_picture.width();
+  const bool cached = !asIs && m_picture.bands().size() == 1 && qint64(target.width()) * target.height() <= kCachedPixels;
   if (cached && m_scaled.size() != target.size())
-    m_scaled = m_image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_scaled = m_picture.bands().first().scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (!cached) m_scaled = QImage();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -207,17 +208,21 @@ void PrintPreview::paintEvent(QPaintEvent* e) {
   p.fillPath(clip, Qt::white);
   p.save();
   p.setClipPath(clip);
-  if (asIs) {
-    p.drawImage(target.topLeft(), m_image);
-  } else if (cached) {
+  if (cached) {
     p.drawImage(target.topLeft(), m_scaled);
   } else {
     const QRect strip = e->rect() & target;
-    if (!strip.isEmpty()) {
-      const double scale = double(m_image.height()) / target.height();
-      const QRectF source(0, (strip.top() - target.top()) * scale, m_image.width(), strip.height() * scale);
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRectF(target.left(), strip.top(), target.width(), strip.height()), m_image, source);
+    const double scale = double(m_picture.height()) / target.height();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !asIs);
+    int bandTop = 0;
+    for (const QImage& band : m_picture.bands()) {
+      // The band's rows on the widget, and the part of them being painted.
+      const QRectF onScreen(target.left(), target.top() + bandTop / scale, target.width(), band.height() / scale);
+      bandTop += band.height();
+      const QRectF shown = onScreen & QRectF(strip);
+      if (shown.isEmpty()) continue;
+      const QRectF source(0, (shown.top() - onScreen.top()) * scale, band.width(), shown.height() * scale);
+      p.drawImage(shown, band, source);
     }
   }
   p.restore();
@@ -250,7 +255,24 @@ PrintScreenFrame::PrintScreenFrame(QWidget* screen, PrintScreenTexts texts, Prin
   m_body = new QStackedWidget;
   auto* spinnerPage = new QWidget;
   auto* sp = new QVBoxLayout(spinnerPage);
-  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+  sp->addStretch(1);
+  sp->addWidget(new Spinner(spinnerPage), 0, Qt::AlignHCenter);
+  // How far a long document's drawing has come.
+  m_progressText = plainLabel(QString(), spinnerPage);
+  m_progressText->setObjectName(QStringLiteral("printProgressText"));
+  m_progressText->setAlignment(Qt::AlignCenter);
+  m_progressText->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
+  sp->addSpacing(8);
+  sp->addWidget(m_progressText);
+  m_progressBar = new QProgressBar(spinnerPage);
+  m_progressBar->setObjectName(QStringLiteral("printProgress"));
+  m_progressBar->setRange(0, 100);
+  m_progressBar->setTextVisible(false);
+  m_progressBar->setFixedSize(220, 6);
+  sp->addWidget(m_progressBar, 0, Qt::AlignHCenter);
+  sp->addStretch(1);
+  m_progressText->hide();
+  m_progressBar->hide();
   m_body->addWidget(spinnerPage);
 
   auto* scroll = new QScrollArea;
@@ -299,7 +321,7 @@ QToolButton* PrintScreenFrame::addSettingsAction() {
 
 PrintPreview* PrintScreenFrame::makePreview(const QString& waitingText, bool spinner, QColor border, int radius) {
   auto* preview = new PrintPreview(waitingText, spinner, border, radius);
-  preview->setImage(m_previewImage);
+  preview->setPicture(m_picture);
   if (m_failed) preview->setFailure(m_texts.loadFailed);
   connect(preview, &PrintPreview::retry, this, [this] {
     if (m_startUp && !m_loading) runStartUp(m_startUp);
@@ -319,13 +341,23 @@ void PrintScreenFrame::setPrinter(std::optional<QString> address, std::optional<
   redraw();
 }
 
-void PrintScreenFrame::setPreview(const QImage& image, const QByteArray& png) {
-  m_previewImage = image;
-  m_preview = image.isNull() ? QByteArray() : png;
-  if (!image.isNull()) m_failed = false;
+void PrintScreenFrame::setPreview(const PrintPicture& picture, const QByteArray& png) {
+  m_picture = picture;
+  m_preview = picture.isNull() ? QByteArray() : png;
+  if (!picture.isNull()) m_failed = false;
   for (const auto& p : m_previews)
-    if (p) p->setImage(image);
+    if (p) p->setPicture(picture);
   redraw();
+}
+
+void PrintScreenFrame::setProgress(int percent) {
+  m_progress = std::min(percent, 100);
+  const bool shown = m_progress >= 0;
+  m_progressText->setVisible(shown);
+  m_progressBar->setVisible(shown);
+  if (!shown) return;
+  m_progressBar->setValue(m_progress);
+  m_progressText->setText(m_texts.drawing + QLatin1Char(' ') + QString::number(m_progress) + QLatin1Char('%'));
 }
 
 void PrintScreenFrame::toast(const QString& message) { showPlainToast(this, message); }
@@ -386,7 +418,8 @@ QCoro::Task<> PrintScreenFrame::runStartUp(std::function<QCoro::Task<>()> steps)
   for (const auto& p : m_previews)
     if (p) p->setFailure({});
   // What an earlier run showed belongs to an earlier load: it is neither shown nor printed now.
-  setPreview(QImage(), QByteArray());
+  setPreview(PrintPicture(), QByteArray());
+  setProgress(-1);
   try {
     if (m_printer.askPermissions) co_await guard(m_printer.askPermissions());
     co_await guard(steps());
@@ -399,7 +432,8 @@ QCoro::Task<> PrintScreenFrame::runStartUp(std::function<QCoro::Task<>()> steps)
   }
   if (!self) co_return;
   m_loading = false;
-  if (m_previewImage.isNull()) {
+  setProgress(-1);
+  if (m_picture.isNull()) {
     m_failed = true;
     for (const auto& p : m_previews)
       if (p) p->setFailure(m_texts.loadFailed);
@@ -417,7 +451,7 @@ QCoro::Task<> PrintScreenFrame::connectSaved() {
 QCoro::Task<> PrintScreenFrame::printNow() {
   if (m_printing || m_asking) co_return;
   QPointer<PrintScreenFrame> self(this);
-  if (m_previewImage.isNull()) {
+  if (m_picture.isNull()) {
     toast(m_texts.noPreview);
     co_return;
   }
@@ -446,7 +480,7 @@ QCoro::Task<> PrintScreenFrame::printNow() {
   redraw();
   QString notice;
   try {
-    const PrintWriteEnd end = co_await m_printer.write(m_previewImage, m_preview, m_widthDots);
+    const PrintWriteEnd end = co_await m_printer.write(m_picture, m_widthDots);
     if (!self) co_return;
     notice = end == PrintWriteEnd::Written ? kPrinted : end == PrintWriteEnd::Failed ? kPrintFailed : kMayStillPrint;
   } catch (const std::exception& e) {

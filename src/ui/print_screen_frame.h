@@ -7,6 +7,7 @@
 // closed screen is never touched.
 
 #include "core/api_client.h"
+#include "ui/print_picture.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -18,6 +19,7 @@
 
 class AppBar;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -39,15 +41,16 @@ struct PrintScreenPrinter {
   // Before a job: whether it may go, asking on `screen` while an earlier job (from this screen or
   // any other path) may still be printing.
   std::function<QCoro::Task<bool>(QWidget* screen)> mayStart;
-  // Converts the rendered picture (or, without one, its PNG) to the printer's job at `widthDots`
-  // and writes it. May throw.
-  std::function<QCoro::Task<PrintWriteEnd>(QImage image, QByteArray png, int widthDots)> write;
+  // Converts the drawn picture to the printer's job at `widthDots` and writes it. May throw.
+  std::function<QCoro::Task<PrintWriteEnd>(PrintPicture picture, int widthDots)> write;
   // The text a thrown failure shows after its notice's prefix.
   std::function<QString(const std::exception&)> errorText;
 };
 
 struct PrintScreenTexts {
   QString title;
+  // Under the start-up's spinner while a long document is drawn, with how far it has come.
+  QString drawing = QStringLiteral("جارٍ تجهيز المستند...");
   QString noPreview;  // printing before the preview exists
   QString noPrinter;  // printing without a saved printer
   bool emptyAddressIsNone = false;
@@ -74,17 +77,18 @@ class PrintChip final : public QFrame {
 
 // The document preview: its own size, scaled down in proportion to the width it gets; while
 // there is none, a waiting text (and a spinner when asked), or after a failed load the failure
-// with a retry. The picture is handed over as rendered: no decode (and no decode limit) between.
+// with a retry. The picture is handed over as drawn, in its bands: no decode between, and a long
+// document is painted a band at a time, never held whole.
 class PrintPreview final : public QWidget {
   Q_OBJECT
  public:
   PrintPreview(const QString& waitingText, bool spinner, QColor border, int radius, QWidget* parent = nullptr);
-  void setImage(const QImage& image);
+  void setPicture(const PrintPicture& picture);
   // Shows `message` with a retry in place of the waiting text; an empty message takes it away.
   void setFailure(const QString& message);
   bool failed() const;
-  bool hasImage() const { return !m_image.isNull(); }
-  QSize imageSize() const { return m_image.size(); }
+  bool hasImage() const { return !m_picture.isNull(); }
+  QSize imageSize() const { return m_picture.size(); }
   // The rectangle the picture is painted in.
   QRect imageRect() const;
   bool hasHeightForWidth() const override { return true; }
@@ -105,7 +109,7 @@ class PrintPreview final : public QWidget {
   QWidget* m_waiting;
   QWidget* m_failure;
   QLabel* m_failureText;
-  QImage m_image;
+  PrintPicture m_picture;
   QImage m_scaled;  // small documents only; a tall one is scaled a strip at a time
   QColor m_border;
   int m_radius;
@@ -131,7 +135,10 @@ class PrintScreenFrame final : public QWidget {
   bool loading() const { return m_loading; }
   bool printing() const { return m_printing; }
   bool connected() const { return m_connected; }
+  // The drawn document's PNG: a document of one band (every receipt); a long one keeps none.
   const QByteArray& preview() const { return m_preview; }
+  bool hasPreview() const { return !m_picture.isNull(); }
+  const PrintPicture& picture() const { return m_picture; }
   // The start-up ended without a document: its failure shows in place of the preview.
   bool loadFailed() const { return m_failed; }
   const std::optional<QString>& printerAddress() const { return m_address; }
@@ -140,8 +147,12 @@ class PrintScreenFrame final : public QWidget {
   bool hasPrinter() const;
 
   void setPrinter(std::optional<QString> address, std::optional<QString> name, int widthDots);
-  // The rendered document and its PNG; an empty image clears the preview.
-  void setPreview(const QImage& image, const QByteArray& png);
+  // The drawn document and its PNG; an empty picture clears the preview.
+  void setPreview(const PrintPicture& picture, const QByteArray& png);
+  // How far the document's drawing has come, 0 to 100, shown under the start-up's spinner; below 0
+  // shows the spinner alone.
+  void setProgress(int percent);
+  int progress() const { return m_progress; }
 
   // Loading on, the printer permissions, `steps` (the screen's loads and drawing), the connect to
   // the saved printer, loading off. The preview of an earlier run goes first, so nothing of an
@@ -192,7 +203,8 @@ class PrintScreenFrame final : public QWidget {
   bool m_asking = false;
   bool m_connected = false;
   QByteArray m_preview;
-  QImage m_previewImage;
+  PrintPicture m_picture;
+  int m_progress = -1;
   bool m_failed = false;
   std::function<QCoro::Task<>()> m_startUp;
   std::optional<QString> m_address;
@@ -201,6 +213,8 @@ class PrintScreenFrame final : public QWidget {
 
   AppBar* m_bar;
   QStackedWidget* m_body;
+  QLabel* m_progressText;
+  QProgressBar* m_progressBar;
   QWidget* m_content;
   QVBoxLayout* m_column;
   QList<QPointer<PrintPreview>> m_previews;

@@ -51,6 +51,6 @@ static GalleryRegistrar printExtraShots({
      {1280, 900, 400},
      [](QWidget* w) {
        auto* p = w->findChild<DueStatementPrintScreen*>();
-       return p && !p->loading() && !p->preview().isEmpty();
+       return p && !p->loading() && p->hasPreview();
      }},
 });

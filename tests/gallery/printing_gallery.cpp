@@ -3,6 +3,7 @@
 #include "ui/navigator.h"
 #include "core/preferences.h"
 #include "features/shared/pos_print_settings_screen.h"
+#include "services/escpos_raster.h"
 #include "services/invoice_image_builder.h"
 #include "services/print_settings.h"
 #include "services/store_profile.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <cstring>
 
 namespace {
 // The gallery machine has no Bluetooth: two paired printers stand in.
@@ -40,7 +42,7 @@ PosPrintSettingsScreen* settingsScreen(GalleryContext& g, bool withPrinter) {
   return screen;
 }
 
-const char* kDemoSale = R"({
+const char* kDemoSale = R"json({
   "id": 118, "invoiceNumber": "INV-00118", "saleDate": "2024-05-14",
   "customer_name": null, "payment_type": "نقدي",
   "items": [
@@ -50,20 +52,57 @@ const char* kDemoSale = R"({
   ],
   "subtotal": 137.0, "vat_amount": 0, "discountAmount": 0, "totalAmount": 137.0,
   "paidAmount": 150, "dueAmount": 0, "change_amount": 13.0
-})";
+})json";
 
-QCoro::Task<> drawReceipt(QPointer<QLabel> label) {
+// The dots of a job of one raster image, black on white.
+QImage dotsOf(const QByteArray& job) {
+  const int rowBytes = uchar(job[4]) + 256 * uchar(job[5]);
+  const int rows = uchar(job[6]) + 256 * uchar(job[7]);
+  QImage dots(rowBytes * 8, rows, QImage::Format_Mono);
+  dots.setColorTable({0xFFFFFFFFu, 0xFF000000u});
+  for (int y = 0; y < rows; ++y) std::memcpy(dots.scanLine(y), job.constData() + 8 + qsizetype(y) * rowBytes, size_t(rowBytes));
+  return dots;
+}
+
+// The receipt as drawn, or as the 58 mm printer gets it: its 384-dot raster, dot for pixel (with
+// two more lines: a Latin-first name and a line of decimals).
+QCoro::Task<> drawReceipt(QPointer<QLabel> label, bool asPrinted) {
   Json business;
   try {
     business = co_await StoreProfile::fetch();
   } catch (const std::exception&) {
   }
-  const RenderedReceipt receipt = co_await InvoiceImageBuilder::build(json::parse(QByteArray(kDemoSale)), business);
+  Json sale = json::parse(QByteArray(kDemoSale));
+  if (asPrinted) {
+    Json& items = sale["items"];
+    items.push_back(json::parse(QByteArrayLiteral(R"json({"name": "Nova نوفا 200g (3 علب)", "qty": 4, "price": 125, "total": 500})json")));
+    items.push_back(json::parse(QByteArrayLiteral(R"json({"name": "عسل طبيعي ١ كغ", "qty": 2.5, "price": 1500.5, "total": 3751.25})json")));
+  }
+  const RenderedReceipt receipt = co_await InvoiceImageBuilder::build(sale, business);
   if (!label) co_return;
-  const QPixmap pixmap = QPixmap::fromImage(receipt.image);
+  const QPixmap pixmap = QPixmap::fromImage(
+      asPrinted ? dotsOf(EscPosRaster::fromImage(receipt.image, EscPosRaster::kDots58)) : receipt.image);
   label->setPixmap(pixmap);
   label->setFixedSize(pixmap.size());
   label->setProperty("ready", true);
+}
+// The silent receipt exactly as the printer gets it, before the raster conversion, or as a 58 mm
+// printer prints it.
+GalleryShot receiptShot(const QString& name, bool asPrinted) {
+  return {name,
+          [asPrinted](GalleryContext& g) -> QWidget* {
+            auto* label = new QLabel;
+            label->setObjectName(QStringLiteral("receipt"));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            g.navigator->replaceAll(label);
+            drawReceipt(label, asPrinted);
+            return label;
+          },
+          {1280},
+          [](QWidget* window) {
+            auto* l = window->findChild<QLabel*>(QStringLiteral("receipt"));
+            return l && l->property("ready").toBool();
+          }};
 }
 }  // namespace
 
@@ -88,19 +127,6 @@ static GalleryRegistrar printingShots({
      [](GalleryContext& g) {
        if (auto* b = testutil::findButton(g.window, QStringLiteral("اختيار الطابعة"))) b->click();
      }},
-    {QStringLiteral("receipt_silent_sale"),
-     [](GalleryContext& g) -> QWidget* {
-       // The receipt exactly as the printer gets it, before the raster conversion.
-       auto* label = new QLabel;
-       label->setObjectName(QStringLiteral("receipt"));
-       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-       g.navigator->replaceAll(label);
-       drawReceipt(label);
-       return label;
-     },
-     {1280},
-     [](QWidget* window) {
-       auto* l = window->findChild<QLabel*>(QStringLiteral("receipt"));
-       return l && l->property("ready").toBool();
-     }},
+    receiptShot(QStringLiteral("receipt_silent_sale"), false),
+    receiptShot(QStringLiteral("receipt_silent_sale_384"), true),
 });

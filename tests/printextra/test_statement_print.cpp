@@ -14,6 +14,8 @@
 #include "support/widget_helpers.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <memory>
 
@@ -227,10 +229,10 @@ class StatementPrintTest : public QObject {
     QVERIFY(!testutil::hasText(s.window.get(), QStringLiteral("تعذر تحميل كشف الحساب")));
   }
 
-  // A statement of 300 invoices is far taller than Qt lets a PNG decode by default: the preview
-  // still shows it, and printing converts the same picture, in parts where one raster image
-  // cannot hold it.
-  void longStatementPreviewsAndPrints() {
+  // A statement of 300 invoices is drawn and kept in bands, never as one picture: the screen
+  // shows how far the drawing has come, the preview shows all of it, and the print is byte for
+  // byte the job of the whole picture, in raster images of at most kMaxRows rows.
+  void longStatementInBands() {
     Json invoices = Json::array();
     Json collections = Json::array();
     for (int i = 1; i <= 300; ++i) {
@@ -243,20 +245,36 @@ class StatementPrintTest : public QObject {
     tall["invoices"] = invoices;
     tall["collections"] = collections;
     Screen s(true, ScriptedAnswer::json(Json{{"status", true}, {"data", tall}}), false, QStringLiteral("80mm"));
-    QVERIFY(testutil::waitUntil([&] { return s.screen && !s.screen->loading(); }, 60000));
-    QVERIFY(!s.screen->preview().isEmpty());
+    // While it draws: the share done, under the spinner.
+    auto* progress = s.screen->findChild<QProgressBar*>(QStringLiteral("printProgress"));
+    auto* progressText = s.screen->findChild<QLabel*>(QStringLiteral("printProgressText"));
+    QVERIFY(progress && progressText);
+    QVERIFY(testutil::waitUntil([&] { return progress->isVisible() && progress->value() > 0; }, 60000));
+    QVERIFY(progressText->text().startsWith(QStringLiteral("جارٍ تجهيز كشف الحساب... ")));
+    QVERIFY(progressText->text().endsWith(QLatin1Char('%')));
+    QVERIFY(testutil::waitUntil([&] { return s.screen && !s.screen->loading(); }, 120000));
+    QVERIFY(!progress->isVisible());
+
+    QVERIFY(s.screen->hasPreview());
+    const PrintPicture& picture = s.screen->picture();
+    QVERIFY2(picture.bands().size() > 10, qPrintable(QString::number(picture.bands().size())));
+    for (const QImage& band : picture.bands()) QCOMPARE(band.format(), QImage::Format_Mono);
     auto* preview = s.screen->findChild<PrintPreview*>(QStringLiteral("statement_preview"));
     QVERIFY(preview && preview->hasImage());
     const QSize size = preview->imageSize();
+    QCOMPARE(size, picture.size());
     QCOMPARE(size.width(), 580);
-    QVERIFY2(size.height() > 57800, qPrintable(QString::number(size.height())));  // past Qt's decode limit
+    QVERIFY2(size.height() > 57800, qPrintable(QString::number(size.height())));
     QVERIFY(!testutil::hasText(s.window.get(), QStringLiteral("جارٍ تجهيز كشف الحساب...")));
-    preview->grab(QRect(0, preview->height() - 400, preview->width(), 400));  // the far end paints
+    // The far end paints, from its band.
+    const QImage end = preview->grab(QRect(0, preview->height() - 400, preview->width(), 400)).toImage();
+    QVERIFY(end.pixelColor(end.width() / 2, end.height() / 2).isValid());
 
     s.print();
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("🟢 تمت الطباعة")); }, 60000));
     QCOMPARE(s.printer.jobs.size(), 1);
     const QByteArray job = s.printer.jobs.first();
+    QCOMPARE(job, EscPosRaster::fromPicture(picture, 576));
     const int rows = EscPosRaster::scaledHeight(size.width(), size.height(), 576);
     QVERIFY2(rows > EscPosRaster::kMaxRows, qPrintable(QString::number(rows)));
     // Raster images of 72 bytes a row one after the other, at most kMaxRows rows each, then a

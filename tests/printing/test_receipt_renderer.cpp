@@ -132,9 +132,10 @@ class ReceiptRendererTest final : public QObject {
     if (side == 0) QVERIFY2(std::abs(leftGap - rightGap) <= 4, qPrintable(QStringLiteral("%1/%2").arg(leftGap).arg(rightGap)));
   }
 
-  // Each line reads in the direction of its first letter, values keeping their own order: an
-  // Arabic line starts at the right with its label and ends with the value on the left. Checked
-  // on the glyphs as laid out for painting, read from left to right.
+  // A line that holds Arabic reads from the right whatever its first letter, values keeping their
+  // own order: it starts at the right with its label and ends with the value on the left; a line
+  // without Arabic reads from the left. Checked on the glyphs as laid out for painting, read from
+  // left to right.
   void linesReadInTheirOwnDirection_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("seen");
@@ -147,7 +148,8 @@ class ReceiptRendererTest final : public QObject {
     QTest::newRow("date") << "التاريخ: 2026-12-15" << "2026-12-15:*";
     QTest::newRow("bullet at the start") << "• تحصيل: 500 | متبقي: 200" << "200:*|500:*•";
     QTest::newRow("digits only, left to right") << "2 × 150 = 300" << "2×150=300";
-    QTest::newRow("Latin line, left to right") << "Store 12 فرع" << "Store12*";
+    QTest::newRow("Latin first, then Arabic: from the right") << "Store 12 فرع" << "*Store12";
+    QTest::newRow("Latin only, left to right") << "Store 12 (Main)" << "Store12(Main)";
   }
   void linesReadInTheirOwnDirection() {
     QFETCH(QString, text);

@@ -2,6 +2,7 @@
 // the characters as a painter is told to draw them, through a label and through a receipt.
 
 #include "services/receipt_renderer.h"
+#include "ui/entry/product_grid.h"
 #include "ui/bidi_text.h"
 #include "ui/elided_label.h"
 #include "ui/kit/unknown_outcome.h"
@@ -15,6 +16,8 @@
 #include <QPaintEngine>
 #include <QTextLayout>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -100,8 +103,10 @@ class TextRecorder final : public QPaintDevice {
   // The characters left to right as they stand on the page, a line of text per line; the
   // characters of a right-to-left piece mirrored as it draws them ("(" shows as ")"), direction
   // marks left out.
-  QString seen() const {
-    QList<Piece> pieces = m_pieces;
+  QString seen(const std::function<bool(const Piece&)>& keep = {}) const {
+    QList<Piece> pieces;
+    for (const Piece& piece : m_pieces)
+      if (!keep || keep(piece)) pieces << piece;
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
       return std::abs(a.at.y() - b.at.y()) > 1 ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
     });
@@ -253,18 +258,49 @@ std::pair<int, int> inkColumns(const QImage& image) {
   return {first, last};
 }
 
+// What a product card of the entry grids shows of `name`, in the card look or the row look, read
+// as readerView() reads a line.
+QString cardReads(const QString& name, ProductCardSettings::Look look) {
+  std::vector<SaleProductRow> products(1);
+  products[0].name = name;
+  products[0].stock = 12;
+  const std::vector<int> shown{0};
+  ProductCardSettings settings;
+  settings.look = look;
+  settings.price = [](const SaleProductRow&, int) { return QStringLiteral("1,500 د.ع"); };
+  settings.subtitle = settings.price;
+  QWidget page;
+  page.setLayoutDirection(Qt::RightToLeft);
+  page.resize(1400, 640);
+  auto* grid = new ProductGrid(settings, &page);
+  grid->setColumns(1, 1);
+  grid->setGeometry(0, 0, 1400, 640);
+  grid->setSource(&products, &shown);
+  page.show();
+  QCoreApplication::processEvents();
+  const QRect nameRect = grid->cardGeometry(0).name;
+  TextRecorder drawn;
+  {
+    QPainter p(&drawn);
+    grid->viewport()->render(&p);
+  }
+  return readerView(drawn.seen([&](const TextRecorder::Piece& piece) {
+    return piece.at.y() >= nameRect.top() && piece.at.y() <= nameRect.bottom() + 1;
+  }));
+}
+
 }  // namespace
 
 class BidiTextTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  // Product names, notes, questions and codes read as they were typed, on a label and on a
-  // receipt. `reads` is the line as it stands on the page, left to right: Latin letters, digits
-  // and signs as themselves, each stretch of Arabic words as one "*", spaces left out, a bracket
-  // as its glyph shows. Read from the right, with each Latin or Western-digit run read from its
-  // left, it gives the text as typed. `printed` is the receipt's line where it differs: a receipt
-  // line runs in the direction of its first letter, a label always from the right; a long one
-  // wraps on the receipt ("\n" between its lines).
+  // Product names, notes, questions and codes read as they were typed, on a label, on a receipt
+  // and on the product cards of the entry grids. `reads` is the line as it stands on the page,
+  // left to right: Latin letters, digits and signs as themselves, each stretch of Arabic words as
+  // one "*", spaces left out, a bracket as its glyph shows. Read from the right, with each Latin or
+  // Western-digit run read from its left, it gives the text as typed. `printed` is the receipt's
+  // and the card's line where it differs: a drawn line without Arabic runs from the left, a label
+  // always from the right; a long one wraps on the receipt ("\n" between its lines).
   void readsAsTyped_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reads");
@@ -288,6 +324,14 @@ class BidiTextTest : public QObject {
     row("amount and currency", "4,500.00 د.ع", "*.*4,500.00");
     row("amount glued to its sign", "4496.50ر.س", "*.*4496.50");
     row("two values apart", "3 × 4,500.00", "4,500.00×3", "3×4,500.00");
+    // Names that start with a Latin word and go on in Arabic read from the right like the others,
+    // each token typed without a space whole ("200g" keeps its unit).
+    row("Latin name, Arabic name, size", "Nova نوفا 200g (3 علب)", "(*3)200g*Nova");
+    row("Latin name and size, then Arabic", "Pepsi 330ml بيبسي", "*Pepsi330ml");
+    row("Latin model in brackets, then Arabic", "Samsung Galaxy A15 (128GB) سامسونج", "*SamsungGalaxyA15(128GB)");
+    row("code first, size last", "ABC-123 عصير تفاح 1L", "1L*ABC-123");
+    row("Latin only, left to right", "Coca-Cola 330ml (6 pack)", "Coca-Cola330ml(6pack)");
+    row("Latin only, with a mark", "Nova 200g!", "!Nova200g", "Nova200g!");
     // Notes: the statement's, the driver's, dates, paths.
     row("note with a code in brackets", "دفعة رقم 1 (ج2) ٣٤٥", "٣٤٥(2*)1*");
     row("digits then a Latin word", "توصيل قبل 5 PM (اتصل أولاً)", "(*)PM5*");
@@ -319,9 +363,9 @@ class BidiTextTest : public QObject {
     row("poster phone", "0770 123 4567", "07701234567");
     row("Arabic-Indic phone", "الهاتف: ٠٧٧٠ ١٢٣ ٤٥٦٧", "٤٥٦٧١٢٣٠٧٧٠:*");
     row("Latin customer name", "الزبون: Ahmed Ali", "AhmedAli:*");
-    row("Latin name first", "Stripe • بطاقة", "*•Stripe", "Stripe•*");
-    row("Latin word before a colon", "Stripe: بطاقة", "*:Stripe", "Stripe:*");
-    row("Latin words and a bullet", "Stripe • PayPal • بطاقة", "*•Stripe•PayPal", "Stripe•PayPal•*");
+    row("Latin name first", "Stripe • بطاقة", "*•Stripe");
+    row("Latin word before a colon", "Stripe: بطاقة", "*:Stripe");
+    row("Latin words and a bullet", "Stripe • PayPal • بطاقة", "*•Stripe•PayPal");
   }
   void readsAsTyped() {
     QFETCH(QString, text);
@@ -352,6 +396,13 @@ class BidiTextTest : public QObject {
     }
     const QString onReceiptReads = readerView(onReceipt.seen());
     QVERIFY2(onReceiptReads == printed, qPrintable(QStringLiteral("receipt reads %1, not %2; %3").arg(onReceiptReads, printed, why)));
+
+    // A card shows a name on one line (a wrapped question is no product name).
+    if (printed.contains(QLatin1Char('\n'))) return;
+    for (const auto look : {ProductCardSettings::Look::Card, ProductCardSettings::Look::Row}) {
+      const QString onCard = cardReads(text, look);
+      QVERIFY2(onCard == printed, qPrintable(QStringLiteral("card reads %1, not %2; %3").arg(onCard, printed, why)));
+    }
   }
 
   // A question that wraps (a code, a quoted message) keeps every letter inside its label, each

@@ -1,8 +1,8 @@
 'use strict';
 // `--seed-large`: the demo store grown to a size where a read of a whole list is costly, for
 // measuring what a write costs the client: 10,000 online-shop customers, 5,000 products, 200 staff
-// users, 1,000 parties, 300 incomes, the order entry's first customer with 500 orders and the
-// first wallet's user with 1,000 movements. Added after the route modules have seeded their own
+// users, 1,000 parties and one more with 1,000 invoices (its statement is long), 300 incomes, the
+// order entry's first customer with 500 orders and the first wallet's user with 1,000 movements. Added after the route modules have seeded their own
 // rows, in the shapes those rows have.
 
 const { day } = require('./values');
@@ -73,6 +73,27 @@ module.exports = function seedLarge(db) {
       wallet: 0,
     });
   }
+
+  // One party with a long account: 1,000 invoices, each with a collection, for its printed
+  // statement (dues.js takes them in when it seeds its records).
+  const longParty = firstParty + 1000;
+  db.parties.push({
+    id: longParty, name: 'طرف بألف فاتورة', phone: '07700001000', email: null, address: null, type: 'Retailer',
+    opening_balance: 0, opening_balance_type: 'due', credit_limit: null, due: 0, wallet: 0,
+  });
+  const longInvoices = [];
+  const longCollections = [];
+  for (let i = 0; i < 1000; i++) {
+    const total = 10000 + (i % 50) * 250;
+    const paid = (i % 4) * 2500;
+    const date = new Date(2023, 0, 1 + i);
+    longInvoices.push({ party_id: longParty, invoiceNumber: `LNG-${pad(i + 1, 5)}`, type: 'sale', date: day(date),
+      totalAmount: total, paidAmount: paid, dueAmount: total - paid });
+    longCollections.push({ party_id: longParty, invoiceNumber: `LNG-${pad(i + 1, 5)}`, payDueAmount: 2500,
+      dueAmountAfterPay: total - paid, payment_type_id: 1, paymentDate: day(date), user: 'مدير المتجر', notes: i % 10 === 0 ? 'دفعة أولى' : null });
+    db.parties[db.parties.length - 1].due += total - paid;
+  }
+  db.extraDues = { invoices: longInvoices, collections: longCollections };
 
   // Incomes: one a day, back from the seeded ones.
   const incomeModel = db.incomes[0];

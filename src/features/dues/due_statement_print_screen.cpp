@@ -155,6 +155,7 @@ DueStatementPrintScreen::DueStatementPrintScreen(qint64 partyId, QWidget* parent
   setObjectName(QStringLiteral("DueStatementPrintScreen"));
   m_frame = new PrintScreenFrame(this,
                                  {.title = QStringLiteral("طباعة كشف الحساب"),
+                                  .drawing = QStringLiteral("جارٍ تجهيز كشف الحساب..."),
                                   .noPreview = QStringLiteral("⛔ لا توجد بيانات للطباعة"),
                                   .noPrinter = printmsg::kScreenNoPrinter,
                                   .busyLabel = true,

@@ -38,6 +38,8 @@ class DueStatementPrintScreen final : public QWidget {
   bool printing() const { return m_frame->printing(); }
   bool connected() const { return m_frame->connected(); }
   const QByteArray& preview() const { return m_frame->preview(); }
+  bool hasPreview() const { return m_frame->hasPreview(); }
+  const PrintPicture& picture() const { return m_frame->picture(); }
   QPushButton* printButton() const { return m_frame->printButton(); }
 
  private:

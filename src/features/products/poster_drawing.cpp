@@ -200,7 +200,7 @@ double drawPill(QPainter& p, const QPointF& at, const QString& text, const QColo
   p.setPen(Qt::white);
   p.setFont(pillFont());
   const QString shown = QFontMetricsF(pillFont()).elidedText(text, Qt::ElideRight, r.width() - 20);
-  drawBidiText(&p, r.adjusted(10, 0, -10, 0), Qt::AlignCenter, shown);
+  drawTextLine(&p, r.adjusted(10, 0, -10, 0), Qt::AlignCenter, shown);
   p.restore();
   return s.width();
 }
@@ -255,7 +255,7 @@ Block titleBlock(const QString& name, double size) {
             p.setPen(Qt::white);
             double y = r.top();
             for (const QString& line : titleLines(name, font, r.width())) {
-              drawBidiText(&p, QRectF(r.left(), y, r.width(), lineHeight), kPosterDrawingStart, line);
+              drawTextLine(&p, QRectF(r.left(), y, r.width(), lineHeight), kPosterDrawingStart, line);
               y += lineHeight;
             }
             p.restore();
@@ -306,10 +306,10 @@ Block chipsBlock(const QList<Chip>& chips) {
               const QString label = chips[i].label + QStringLiteral(": ");
               const double labelWidth = qMin(inner.width(), fm.horizontalAdvance(label));
               p.setPen(white(0.78));
-              drawBidiText(&p, QRectF(inner.right() - labelWidth, inner.top(), labelWidth, inner.height()), kPosterDrawingStart, label);
+              drawTextLine(&p, QRectF(inner.right() - labelWidth, inner.top(), labelWidth, inner.height()), kPosterDrawingStart, label);
               p.setPen(Qt::white);
               const QRectF valueBox(inner.left(), inner.top(), inner.width() - labelWidth, inner.height());
-              drawBidiText(&p, valueBox, kPosterDrawingStart, fm.elidedText(chips[i].value, Qt::ElideRight, valueBox.width()));
+              drawTextLine(&p, valueBox, kPosterDrawingStart, fm.elidedText(chips[i].value, Qt::ElideRight, valueBox.width()));
             }
             p.restore();
           }};
@@ -339,7 +339,7 @@ Block ctaBlock(const QString& cta, const QString& phone, bool compact) {
             p.save();
             p.setFont(font);
             p.setPen(Qt::white);
-            drawBidiText(&p, textBox, kPosterDrawingStart, QFontMetricsF(font).elidedText(cta, Qt::ElideRight, textBox.width()));
+            drawTextLine(&p, textBox, kPosterDrawingStart, QFontMetricsF(font).elidedText(cta, Qt::ElideRight, textBox.width()));
             p.restore();
           }};
 }
@@ -356,7 +356,7 @@ Block watermarkBlock() {
             p.save();
             p.setFont(font);
             p.setPen(white(0.65));
-            drawBidiText(&p, r, kPosterDrawingStart, QStringLiteral("Powered by Your Store"));
+            drawTextLine(&p, r, kPosterDrawingStart, QStringLiteral("Powered by Your Store"));
             p.restore();
           }};
 }

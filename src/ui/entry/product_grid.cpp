@@ -1,5 +1,7 @@
 #include "ui/entry/product_grid.h"
 
+#include "ui/bidi_text.h"
+
 #include "core/api_client.h"
 #include "ui/icons.h"
 #include "ui/painted_parts.h"
@@ -158,18 +160,20 @@ QStringList nameLines(const QString& name, const QFont& font, int width, int max
   return out;
 }
 
-// Text drawn at the line's start side, read in its own direction (and reported to the layout check).
+// Text drawn at the line's start side by the mixed-text rule of every drawn line (a name that
+// starts with a Latin word and goes on in Arabic keeps "200g" whole), reported to the layout check.
 void drawStartText(QPainter* p, const QRect& r, const QString& text, bool rtl) {
   const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   QTextOption opt(align);
-  const bool rightToLeft = text.isRightToLeft();
-  opt.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  const Qt::LayoutDirection direction = lineDirection(text);
+  const QString line = bidiLine(text);
+  opt.setTextDirection(direction);
   opt.setWrapMode(QTextOption::NoWrap);
-  p->drawText(QRectF(r), text, opt);
+  p->drawText(QRectF(r), line, opt);
   // Measured in the direction it is drawn in: an ellipsis after Arabic sits in another run, and
   // takes another width, in a left-to-right line.
-  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                text);
+  const int forced = direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine | forced, line);
 }
 
 void drawCover(QPainter* p, const QRect& area, const QImage& img) {

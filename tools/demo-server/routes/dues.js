@@ -68,6 +68,10 @@ module.exports = (router, ctx) => {
       id: i + 1, party_id: partyId, invoiceNumber: number, payDueAmount: amount, dueAmountAfterPay: after,
       payment_type_id: typeId, paymentDate: day(ago), user, notes,
     }));
+    // A large store's extra records (large_seed.js), numbered after these.
+    const extra = db.extraDues || { invoices: [], collections: [] };
+    extra.invoices.forEach((inv) => invoices.push({ ...inv, id: invoices.length + 1 }));
+    extra.collections.forEach((c) => collections.push({ ...c, id: collections.length + 1 }));
     db.dues = { invoices, collections, nextCollectionId: collections.length + 1 };
     return db.dues;
   };

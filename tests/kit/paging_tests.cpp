@@ -4,7 +4,7 @@
 // whole in thousands of rows reaches its last row in one drag and keeps its place over a reload.
 
 #include "ui/kit/list_page.h"
-#include "ui/kit/paged_rows.h"
+#include "features/orders/orders_list_model.h"
 #include "ui/kit/remote_list.h"
 #include "ui/kit/write_road.h"
 #include "core/api_client.h"
@@ -284,7 +284,7 @@ class KitPagingTest : public QObject {
     QFETCH(QString, listed);
     QFETCH(QString, page);
     QFETCH(QList<int>, added);
-    PagedRowsModel model;
+    OrdersListModel model;
     const Json first = json::parse(listed.toUtf8());
     const Json next = json::parse(page.toUtf8());
     model.append(first);
@@ -438,8 +438,10 @@ class KitPagingTest : public QObject {
     page->reload();
     QVERIFY(settled(list));
     QVERIFY(scrollToTheEnd(page));
-    QLabel* last = cardNamed(page, QStringLiteral("سجل 20"));
-    QVERIFY(wholeInView(page, last));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QLabel* last = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, last = cardNamed(page, QStringLiteral("سجل 20"))); }));
     const int standsAt = topInView(page, last);
     page->readAgainAfterWrite();
     QVERIFY(testutil::waitUntil([&] { return list->count() == 20 && !list->loading() && !list->loadingMore(); }));

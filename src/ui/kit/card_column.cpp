@@ -32,13 +32,15 @@ CardColumn::CardColumn(Build build, KeyOf keyOf, QWidget* parent)
 
 void CardColumn::setScrollArea(QScrollArea* area) {
   m_area = area;
-  QScrollBar* bar = area->verticalScrollBar();
-  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+  m_viewport = area->viewport();
+  m_bar = area->verticalScrollBar();
+  connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) {
     if (m_inPass) return;
-    m_atEnd = bar->maximum() > 0 && value >= bar->maximum();
+    m_atEnd = m_bar->maximum() > 0 && value >= m_bar->maximum();
+    m_keep.reset();
     schedule();
   });
-  area->viewport()->installEventFilter(this);
+  m_viewport->installEventFilter(this);
 }
 
 void CardColumn::setColumn(int spacing) {
@@ -58,15 +60,15 @@ void CardColumn::setGrid(std::function<int(int)> columns, std::function<double(i
 }
 
 std::optional<CardColumn::Place> CardColumn::place() {
-  if (!m_area || m_count == 0) return std::nullopt;
-  const std::optional<Anchor> at = anchorAt(m_area->verticalScrollBar()->value() - y());
+  if (!m_bar || m_count == 0) return std::nullopt;
+  const std::optional<Anchor> at = anchorAt(m_bar->value() - y());
   if (!at) return std::nullopt;
   // The key stored when the card was built: the rows may already be new ones (a reset is on its
   // way), so they are not asked.
   return Place{at->row, m_rows[std::size_t(at->row)].key, at->into};
 }
 
-void CardColumn::reset(int count) {
+void CardColumn::reset(int count, int keepRow, int into) {
   // Heights measured at this width stay with the records they belong to: the rows come back
   // (a refresh) mostly the same, and the scroll range should not jump.
   QHash<qint64, int> known;
@@ -91,6 +93,7 @@ void CardColumn::reset(int count) {
       setHeight(i, *it);
     }
   }
+  if (keepRow >= 0 && keepRow < m_count) m_keep = Anchor{keepRow, std::max(0, into)};
   pass();
 }
 
@@ -99,13 +102,6 @@ void CardColumn::keep(int row, int into) {
   m_keep = Anchor{row, std::max(0, into)};
   m_atEnd = false;
   pass();
-}
-
-int CardColumn::rowOfKey(qint64 key) const {
-  if (!m_keyOf) return -1;
-  for (int i = 0; i < m_count; ++i)
-    if (m_keyOf(i) == key) return i;
-  return -1;
 }
 
 void CardColumn::append(int count, bool rebuildAll) {
@@ -125,9 +121,9 @@ void CardColumn::rebuild() {
 }
 
 void CardColumn::dropCardsKeepingPlace() {
-  if (m_area && !m_keep && !m_atEnd) {
+  if (m_bar && !m_keep && !m_atEnd) {
     refreshTops();
-    m_keep = anchorAt(m_area->verticalScrollBar()->value() - y());
+    m_keep = anchorAt(m_bar->value() - y());
   }
   dropAllCards();
   for (Row& row : m_rows) row.empty = false;
@@ -168,15 +164,16 @@ void CardColumn::pass() {
     for (int row : m_built)
       if (QWidget* card = m_rows[std::size_t(row)].card) setHeight(row, measure(card));
   }
-  if (!m_area || !parentWidget()) {
+  if (!m_bar || !m_viewport || !parentWidget()) {
     placeCards();
     return;
   }
-  QScrollBar* bar = m_area->verticalScrollBar();
+  QScrollBar* bar = m_bar;
   const int viewH = viewHeight();
   const int nearBy = std::max(viewH, kNearBy);
   const int trailing = std::max(0, parentWidget()->height() - y() - height());
   std::optional<Anchor> anchor = std::exchange(m_keep, std::nullopt);
+  const bool asked = anchor.has_value();
   int viewTop = bar->value() - y();
   refreshTops();
   if (!anchor && !m_atEnd) anchor = anchorAt(viewTop);
@@ -225,8 +222,12 @@ void CardColumn::pass() {
   if (m_atEnd) {
     bar->setValue(bar->maximum());
   } else if (anchor) {
-    const int target = std::clamp(y() + viewTop, bar->minimum(), bar->maximum());
+    const int wanted = y() + viewTop;
+    const int target = std::clamp(wanted, bar->minimum(), bar->maximum());
     if (bar->value() != target) bar->setValue(target);
+    // A place asked for that the rows do not reach yet (the page below is on its way) is taken
+    // once they do, unless the user scrolls first.
+    if (asked && wanted > bar->maximum()) m_keep = anchor;
   }
 }
 
@@ -382,7 +383,7 @@ int CardColumn::tileHeight() const {
 }
 
 int CardColumn::viewHeight() const {
-  QWidget* viewport = m_area ? m_area->viewport() : nullptr;
+  QWidget* viewport = m_viewport;
   if (!viewport) return window()->height();
   // A view not shown yet has no size of its own: the window bounds it.
   return viewport->isVisible() ? viewport->height() : std::max(viewport->height(), window()->height());
@@ -414,7 +415,7 @@ bool CardColumn::event(QEvent* e) {
 }
 
 bool CardColumn::eventFilter(QObject* o, QEvent* e) {
-  if (m_area && o == m_area->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) schedule();
+  if (m_viewport && o == m_viewport && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) schedule();
   return QWidget::eventFilter(o, e);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QScrollArea;
+class QScrollBar;
 
 namespace kit {
 
@@ -46,13 +47,11 @@ class CardColumn final : public QWidget {
     int into;
   };
   std::optional<Place> place();
-  // New rows: every card goes (heights measured stay with their rows' keys). The view stays where
-  // it is until keep() says which row it shows.
-  void reset(int count);
+  // New rows: every card goes (heights measured stay with their rows' keys). With `keepRow` the
+  // view shows that row at its top, `into` pixels into it; else it stays where it is.
+  void reset(int count, int keepRow = -1, int into = 0);
   // The view shows `row` at its top, `into` pixels into it.
   void keep(int row, int into);
-  // The row whose key is `key` among the rows now, or -1.
-  int rowOfKey(qint64 key) const;
   // Rows added at the end; with `rebuildAll` every card is built again too (marks changed).
   void append(int count, bool rebuildAll = false);
   // Every card built again over the same rows (what a card shows changed), the place kept.
@@ -111,7 +110,11 @@ class CardColumn final : public QWidget {
 
   Build m_build;
   KeyOf m_keyOf;
-  QPointer<QScrollArea> m_area;
+  // The area holds the column, so it outlives it; while the area is destroyed its viewport still
+  // has events for the column, which looks at the viewport alone then.
+  QScrollArea* m_area = nullptr;
+  QPointer<QWidget> m_viewport;
+  QPointer<QScrollBar> m_bar;
   int m_spacing = 12;
   std::function<int(int)> m_columns;  // set: a grid
   std::function<double(int)> m_aspect;

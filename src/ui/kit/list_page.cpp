@@ -456,21 +456,33 @@ void ListPage::resetCards() {
   // rows of a new query start at the top.
   const std::optional<CardColumn::Place> place = m_queryChanged ? std::nullopt : m_column->place();
   m_seek.reset();
-  m_column->reset(m_list->count());
-  if (!place || m_list->count() == 0) return;
-  int row = place->key ? m_column->rowOfKey(*place->key) : -1;
-  if (row < 0 && place->key && m_list->hasMore()) {
-    // Its page is not read yet: the pages are read on down to it.
+  const int count = m_list->count();
+  if (!place || count == 0) {
+    m_column->reset(count);
+    return;
+  }
+  int row = place->key ? rowOf(*place->key) : -1;
+  if (row < 0 && place->key && place->row >= count && m_list->hasMore()) {
+    // The view stood past the rows read again (a reload reads from the first page): the pages are
+    // read on down to its row.
     m_seek = Seek{*place->key, place->into, place->row + kSeekPast};
   }
-  if (row < 0) row = std::min(place->row, m_list->count() - 1);
-  m_column->keep(row, place->into);
-  seekOn();
+  if (row < 0) row = std::min(place->row, count - 1);
+  m_column->reset(count, row, place->into);
+  // Once the answer is taken: the list asks for no further page while its first is being applied.
+  if (m_seek) QMetaObject::invokeMethod(this, &ListPage::seekOn, Qt::QueuedConnection);
+}
+
+int ListPage::rowOf(qint64 id) const {
+  const Json& rows = m_list->rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (idOf(rows[i]) == id) return int(i);
+  return -1;
 }
 
 void ListPage::seekOn() {
   if (!m_seek || !m_column) return;
-  const int row = m_column->rowOfKey(m_seek->key);
+  const int row = rowOf(m_seek->key);
   if (row >= 0) {
     m_column->keep(row, m_seek->into);
     m_seek.reset();

@@ -217,6 +217,8 @@ class ListPage final : public QWidget {
   };
   std::optional<Seek> m_seek;
   void seekOn();
+  // The index of the record `id` among the rows shown, or -1.
+  int rowOf(qint64 id) const;
   QLabel* m_empty;
   ErrorPanel* m_error;
   StaleNotice* m_staleNotice;

@@ -1,16 +1,17 @@
 // A long list of the large store: the customers screen over the demo backend seeded large (10,000
 // customers, one answer). Two measures, each on a screen of its own, one run each:
-// - the scroll bar dragged from the top to its end, again while the last row is not shown: the
-//   time on the interface thread until it shows, and how many drags it took;
-// - a flood of 3,000 wheel steps down from the top, sent at once: the time until the interface
-//   thread has handled them, and the resident memory the screen gained meanwhile.
+// - the scroll bar dragged from the top to its end, again while the last row is not shown (for two
+//   minutes at most): the time on the interface thread until it shows, how many drags it took and
+//   how many cards stand at the end;
+// - a flood of 3,000 wheel steps down from the top, one after the other: the time until the
+//   interface thread has handled them, and the resident memory the screen gained meanwhile.
 
+#include "support/app_process.h"
 #include "support/demo_backend.h"
 
 #include "features/customers/customers_screen.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
-#include "ui/theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr qint64 kDragBoundMs = 120000;
 
 DemoBackend* largeStore() {
   static std::unique_ptr<DemoBackend> backend;
@@ -105,7 +108,8 @@ void BM_ScrollBarDraggedToTheEnd(benchmark::State& state) {
     int drags = 0;
     QElapsedTimer timer;
     timer.start();
-    while (!lastRowShown(*s) && drags < 500) {
+    // Bounded, so that a list that cannot be scrolled to its end says how far it came.
+    while (!lastRowShown(*s) && timer.elapsed() < kDragBoundMs) {
       bar->setValue(bar->maximum());
       ++drags;
       settle();
@@ -131,6 +135,8 @@ void BM_WheelFloodFromTheTop(benchmark::State& state) {
       QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                         false);
       QApplication::sendEvent(view, &wheel);
+      // Each step in a turn of the event loop of its own, as a wheel spun by hand delivers them.
+      QCoreApplication::processEvents();
     }
     settle();
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -144,11 +150,9 @@ BENCHMARK(BM_WheelFloodFromTheTop)->UseManualTime()->Iterations(1)->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("KESTROVA_NO_KEYCHAIN", "1");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("KESTROVA_REALTIME_URL")) qputenv("KESTROVA_REALTIME_URL", "ws://127.0.0.1:9");
+  testutil::prepareScreenProcess();
   QApplication app(argc, argv);
-  applyAppTheme(app);
+  testutil::configureScreenApplication(QStringLiteral("KestrovaBench"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 
-#include "support/app_process.h"
+#include "ui/theme.h"
+#include "features/startup/store_manager_app.h"
 
 #include <QApplication>
 #include <cstring>
@@ -11,9 +12,15 @@ std::vector<std::pair<const char*, testing_registry::Factory>>& testing_registry
 }
 
 int main(int argc, char** argv) {
-  testutil::prepareScreenProcess();
+  qputenv("KESTROVA_NO_KEYCHAIN", "1");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Tests talk to loopback only. A screen that opens the realtime connection without a test peer
+  // would otherwise look up the built-in server's name, a lookup that may still run at exit.
+  if (qEnvironmentVariableIsEmpty("KESTROVA_REALTIME_URL")) qputenv("KESTROVA_REALTIME_URL", "ws://127.0.0.1:9");
+  StoreManagerApp::prepareProcess();
   QApplication app(argc, argv);
-  testutil::configureScreenApplication(QStringLiteral("KestrovaTests"));
+  QApplication::setOrganizationName(QStringLiteral("KestrovaTests"));
+  StoreManagerApp::configureApplication();
 
   // "-only Name" runs one test class; other arguments go to QTest.
   QStringList args;

@@ -5,11 +5,11 @@
 // handled, and the requests (reads before and after the write; after an unknown outcome, the reads
 // that settle it). The unknown outcome's time includes the client's time-out (1.5 s).
 
+#include "support/app_process.h"
 #include "support/demo_backend.h"
 #include "support/widget_helpers.h"
 #include "support/write_kinds.h"
 
-#include "features/startup/store_manager_app.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -75,13 +75,9 @@ void writeCost(benchmark::State& state, int kindIndex, bool large, bool healthy)
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("KESTROVA_NO_KEYCHAIN", "1");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("KESTROVA_REALTIME_URL")) qputenv("KESTROVA_REALTIME_URL", "ws://127.0.0.1:9");
-  StoreManagerApp::prepareProcess();
+  testutil::prepareScreenProcess();
   QApplication app(argc, argv);
-  QApplication::setOrganizationName(QStringLiteral("KestrovaBench"));
-  StoreManagerApp::configureApplication();
+  testutil::configureScreenApplication(QStringLiteral("KestrovaBench"));
   const QList<std::shared_ptr<writekinds::Kind>> kinds = writekinds::all();
   for (int i = 0; i < kinds.size(); ++i)
     for (const bool large : {false, true})

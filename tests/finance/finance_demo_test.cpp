@@ -65,7 +65,10 @@ class FinanceDemoTest : public DemoBackendTest {
     testutil::choose(form->paymentTypeField()->box(), 0);
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return w.nav->top() == screen && !screen->loading() && screen->rows().size() == before + 1; }));
-    QVERIFY(testutil::hasText(screen, "مستلزمات نظافة"));
+    // The oldest date of the list: its card is built once the list is scrolled to it.
+    QScrollBar* bar = screen->findChild<QAbstractScrollArea*>("rowsScroll")->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(screen, "مستلزمات نظافة"); }));
     QVERIFY(testutil::hasText(screen, "640.00"));
     // The server's validation refusal (422) keeps the form open and says why, under the field too.
     screen->_openForm();

@@ -1,8 +1,10 @@
 // A kit list paged by scrolling over a three-page list whose records change on the server: a
-// delete, a refresh that fails and a further page that fails each leave every remaining record
-// listed exactly once, in the server's order.
+// delete, a refresh that fails, a further page that fails and rows saved between two page reads
+// each leave every remaining record listed exactly once, in the server's order. A list that comes
+// whole in thousands of rows reaches its last row in one drag and keeps its place over a reload.
 
 #include "ui/kit/list_page.h"
+#include "features/orders/orders_list_model.h"
 #include "ui/kit/remote_list.h"
 #include "ui/kit/write_road.h"
 #include "core/api_client.h"
@@ -13,24 +15,31 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
 const QString kPagedPath = QStringLiteral("/v1/test/paged");
 
-// Twenty records, eight a page: pages of 8, 8 and 4. Pages listed in `failing` fail once each.
+// Twenty records, eight a page: pages of 8, 8 and 4, by number (`pagination`) or as a paginator.
+// Pages listed in `failing` fail once each; `afterFirstPage` changes the records once page 1 went.
 struct ThreePagedRecords {
   QList<int> ids;
   int perPage = 8;
   QList<int> failing;
+  bool paginator = false;
+  std::function<void(QList<int>& ids)> afterFirstPage;
 
   ThreePagedRecords() {
     for (int id = 1; id <= 20; ++id) ids << id;
@@ -43,6 +52,9 @@ struct ThreePagedRecords {
     for (int i = (page - 1) * perPage; i < std::min(int(ids.size()), page * perPage); ++i)
       rows.push_back({{"id", ids[i]}, {"name", "سجل " + std::to_string(ids[i])}});
     const int last = std::max(1, int((ids.size() + perPage - 1) / perPage));
+    if (page == 1 && afterFirstPage) std::exchange(afterFirstPage, nullptr)(ids);
+    if (paginator)
+      return ScriptedAnswer::json({{"status", true}, {"data", {{"data", rows}, {"current_page", page}, {"last_page", last}}}});
     return ScriptedAnswer::json(
         {{"status", true}, {"data", rows}, {"pagination", {{"current_page", page}, {"last_page", last}}}});
   }
@@ -54,7 +66,34 @@ QList<int> pagedIds(const kit::RemoteList* list) {
   return out;
 }
 
+// The texts of the cards built now (those in view and near it), each row's once.
+QStringList builtCards(QWidget* page) {
+  QStringList names;
+  for (QLabel* card : page->findChildren<QLabel*>(QStringLiteral("recordCard"))) names << card->text();
+  return names;
+}
+bool eachOnce(const QStringList& names) { return QSet<QString>(names.cbegin(), names.cend()).size() == names.size(); }
+
+QLabel* cardNamed(QWidget* page, const QString& name) {
+  for (QLabel* card : page->findChildren<QLabel*>(QStringLiteral("recordCard")))
+    if (card->text() == name) return card;
+  return nullptr;
+}
+// Whether the whole of `card` shows in the list's view.
+bool wholeInView(kit::ListPage* page, const QWidget* card) {
+  QWidget* view = page->scrollArea()->viewport();
+  return card && card->isVisible() && view->rect().contains(QRect(card->mapTo(view, QPoint(0, 0)), card->size()));
+}
+// Where `card` stands in the list's view.
+int topInView(kit::ListPage* page, const QWidget* card) { return card->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y(); }
+
 enum class PagingRoad { Delete, FailedRefresh, FailedFurtherPage };
+
+QList<int> idsFrom(int first, int last) {
+  QList<int> out;
+  for (int id = first; id <= last; ++id) out << id;
+  return out;
+}
 
 void pagingWheel(QWidget* target, int steps) {
   const QPointF at = QRectF(target->rect()).center();
@@ -81,16 +120,17 @@ class KitPagingTest : public QObject {
     config.texts = {QStringLiteral("سجلات"), QStringLiteral("لا توجد سجلات"), QStringLiteral("فشل تحميل السجلات"), {}};
     return openPage(std::move(config));
   }
-  kit::ListPage* openPage(kit::ListConfig config) {
+  // Cards 70 px high, or as `heightOf` the row says.
+  kit::ListPage* openPage(kit::ListConfig config, std::function<int(const Json& row)> heightOf = {}) {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     auto* page = new kit::ListPage(std::move(config), window.get());
     layout->addWidget(page);
-    page->setCard([](const Json& row, int) {
+    page->setCard([heightOf](const Json& row, int) {
       auto* card = plainLabel(json::text(json::at(row, "name")));
       card->setObjectName(QStringLiteral("recordCard"));
-      card->setMinimumHeight(70);
+      card->setMinimumHeight(heightOf ? heightOf(row) : 70);
       return card;
     });
     window->resize(480, 420);  // about five cards: a page of eight has to be scrolled
@@ -185,7 +225,72 @@ class KitPagingTest : public QObject {
     QVERIFY(scrollToTheEnd(page));
     QVERIFY(!list->hasMore());
     QCOMPARE(pagedIds(list), records.ids);
-    QCOMPARE(page->findChildren<QLabel*>("recordCard").size(), records.ids.size());
+    QVERIFY(eachOnce(builtCards(page)));
+  }
+
+  // Rows saved (or moved) on the server between two page reads shift its pages: a row already
+  // listed comes again on a later page, and is not listed again. A page holding nothing but such
+  // rows is passed over to the next. The rows saved at the top show on the next refresh.
+  void rowsWrittenBetweenPagesAreListedOnce_data() {
+    QTest::addColumn<bool>("paginator");
+    QTest::addColumn<QList<int>>("saved");  // new rows put first after page 1 went
+    QTest::addColumn<int>("moved");         // a row taken from page 1 to after record 10 (0: none)
+    QTest::addColumn<QList<int>>("listed");
+    QTest::newRow("by number, one saved") << false << QList<int>{101} << 0 << idsFrom(1, 20);
+    QTest::newRow("by paginator, two saved") << true << QList<int>{101, 102} << 0 << idsFrom(1, 20);
+    QTest::newRow("by number, a page saved") << false << idsFrom(101, 108) << 0 << idsFrom(1, 20);
+    QTest::newRow("by paginator, a page saved") << true << idsFrom(101, 108) << 0 << idsFrom(1, 20);
+    // Record 9 rises onto page 1, read already: page numbers cannot show it until a refresh.
+    QTest::newRow("by number, a row moved down") << false << QList<int>{} << 3 << (idsFrom(1, 8) + idsFrom(10, 20));
+  }
+  void rowsWrittenBetweenPagesAreListedOnce() {
+    QFETCH(bool, paginator);
+    QFETCH(QList<int>, saved);
+    QFETCH(int, moved);
+    QFETCH(QList<int>, listed);
+    records.paginator = paginator;
+    records.afterFirstPage = [saved, moved](QList<int>& ids) {
+      ids = saved + ids;
+      if (moved) {
+        ids.removeOne(moved);
+        ids.insert(ids.indexOf(10) + 1, moved);
+      }
+    };
+    kit::ListConfig config;
+    config.path = kPagedPath;
+    config.paging = paginator ? kit::Paging::Paginator : kit::Paging::Envelope;
+    kit::ListPage* page = openPage(std::move(config));
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QVERIFY(scrollToTheEnd(page));
+    QCOMPARE(pagedIds(list), listed);
+    QVERIFY(eachOnce(builtCards(page)));
+    QVERIFY(!list->moreFailed());
+  }
+
+  // The orders and counter sales lists page into a model of their own, by the same rule.
+  void pagedModelAppendsOnlyRowsNotListed_data() {
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QList<int>>("added");  // indexes into `page`
+    QTest::newRow("last row again") << R"([{"id":7},{"id":8}])" << R"([{"id":8},{"id":9}])" << QList<int>{1};
+    QTest::newRow("id as text") << R"([{"id":8}])" << R"([{"id":"8"},{"id":"9"}])" << QList<int>{1};
+    QTest::newRow("rows without ids, whole") << R"([{"n":"a"},{"id":3}])" << R"([{"n":"a"},{"n":"b"},{"id":0,"n":"c"}])"
+                                              << QList<int>{1, 2};
+    QTest::newRow("a page of repeats") << R"([{"id":1},{"id":2}])" << R"([{"id":2},{"id":1}])" << QList<int>{};
+  }
+  void pagedModelAppendsOnlyRowsNotListed() {
+    QFETCH(QString, listed);
+    QFETCH(QString, page);
+    QFETCH(QList<int>, added);
+    OrdersListModel model;
+    const Json first = json::parse(listed.toUtf8());
+    const Json next = json::parse(page.toUtf8());
+    model.append(first);
+    QCOMPARE(model.append(next), int(added.size()));
+    QCOMPARE(model.recordCount(), int(first.size() + added.size()));
+    for (int i = 0; i < added.size(); ++i) QCOMPARE(model.record(int(first.size()) + i), next[std::size_t(added[i])]);
   }
 
   void deleteWhileAFurtherPageIsOutAsksItAgain() {
@@ -272,39 +377,76 @@ class KitPagingTest : public QObject {
     QVERIFY(!kit::unknownCreateIn(kPagedPath));
     QVERIFY(kit::rowUnknown(page, 12));
     QCoreApplication::processEvents();
-    QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("recordCard")).size(), 16);
+    QVERIFY(eachOnce(builtCards(page)));
   }
 
-  // A list that comes whole in one answer (a store's thousands of customers) builds the cards of
-  // its first rows and the rest as the user scrolls towards them, without asking the server again;
-  // a new search starts from the first rows.
-  void wholeListBuildsItsCardsAsTheEndComesNear() {
+  // A list that comes whole in thousands of rows (a store's customers) has room for every row from
+  // its first answer: one drag of the scroll bar to the end shows the last row, with a few dozen
+  // cards built however far it went. A reload after a save keeps the row in view where it stood,
+  // with what was saved, though another till's new row came above it.
+  void longListReachesItsEndAndKeepsItsPlace() {
     const QString path = QStringLiteral("/v1/test/whole");
-    server->onHandler("GET", path, [](const RecordedRequest&) {
+    QList<int> ids = idsFrom(1, 3000);
+    QHash<int, QString> names;
+    server->onHandler("GET", path, [&](const RecordedRequest&) {
       Json rows = Json::array();
-      for (int id = 1; id <= 500; ++id) rows.push_back({{"id", id}, {"name", "سجل " + std::to_string(id)}});
+      for (int id : ids)
+        rows.push_back({{"id", id}, {"name", names.value(id, QStringLiteral("سجل %1").arg(id)).toStdString()}});
       return ScriptedAnswer::json({{"status", true}, {"data", rows}});
     });
     kit::ListConfig config;
     config.path = path;
-    config.search = kit::Search::Local;
-    kit::ListPage* page = openPage(std::move(config));
+    // Cards of differing heights: where no card stands yet, the room is a guess.
+    kit::ListPage* page = openPage(std::move(config), [](const Json& row) { return 60 + int(lenient::integerOrZero(json::at(row, "id")) % 4) * 25; });
     kit::RemoteList* list = page->list();
     page->reload();
     QVERIFY(settled(list));
-    QCOMPARE(list->count(), 500);
-    const auto cards = [page] { return page->findChildren<QLabel*>(QStringLiteral("recordCard")).size(); };
-    QCoreApplication::processEvents();
-    const auto first = cards();
-    QVERIFY2(first >= 20 && first < 200, qPrintable(QString::number(first)));
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, cardNamed(page, QStringLiteral("سجل 1"))); }));
 
-    QVERIFY(testutil::scrollToEndUntil(page->scrollArea(), [&] { return cards() == 500; }));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, cardNamed(page, QStringLiteral("سجل 3000"))); }));
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY2(builtCards(page).size() < 60, qPrintable(QString::number(builtCards(page).size())));
     QCOMPARE(server->requestsTo("GET", path).size(), 1);
-    const QList<QLabel*> built = page->findChildren<QLabel*>(QStringLiteral("recordCard"));
-    QVERIFY(std::any_of(built.cbegin(), built.cend(), [](QLabel* l) { return l->text() == QStringLiteral("سجل 500"); }));
 
-    list->setSearchTerm(QStringLiteral("سجل"));
-    QVERIFY(testutil::waitUntil([&] { return cards() == first; }));
+    // A row in the middle of the view is saved; another till adds a row at the top.
+    bar->setValue(bar->maximum() / 2);
+    QLabel* middle = nullptr;
+    QVERIFY(testutil::waitUntil([&] {
+      for (QLabel* card : page->findChildren<QLabel*>(QStringLiteral("recordCard")))
+        if (wholeInView(page, card) && topInView(page, card) > 60) return (middle = card) != nullptr;
+      return false;
+    }));
+    const int savedId = middle->text().section(QLatin1Char(' '), 1).toInt();
+    const int standsAt = topInView(page, middle);
+    names.insert(savedId, QStringLiteral("سجل محفوظ"));
+    ids.prepend(3001);
+    page->readAgainAfterWrite();
+    QVERIFY(settled(list));
+    QCOMPARE(list->count(), 3001);
+    QLabel* saved = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, saved = cardNamed(page, QStringLiteral("سجل محفوظ"))); }));
+    QCOMPARE(topInView(page, saved), standsAt);
+  }
+
+  // A row kept in view over a reload that lies past the first page: the pages down to it are read
+  // again.
+  void reloadReadsThePagesDownToTheRowInView() {
+    kit::ListPage* page = openPage();
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QVERIFY(scrollToTheEnd(page));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QLabel* last = nullptr;
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, last = cardNamed(page, QStringLiteral("سجل 20"))); }));
+    const int standsAt = topInView(page, last);
+    page->readAgainAfterWrite();
+    QVERIFY(testutil::waitUntil([&] { return list->count() == 20 && !list->loading() && !list->loadingMore(); }));
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, last = cardNamed(page, QStringLiteral("سجل 20"))); }));
+    QCOMPARE(topInView(page, last), standsAt);
   }
 };
 

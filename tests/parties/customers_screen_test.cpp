@@ -157,8 +157,10 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QCOMPARE(int(loads().size()), 3);
   }
 
-  // An edit opens on the customer as the server holds it now: the list is read again first; when
-  // that read fails no sheet opens (nothing to save over the record from an old row).
+  // An edit opens on the customer as the server holds it now, read by a search by its name, not the
+  // whole list (thousands of customers on a large store); a search that misses it (renamed on
+  // another till) reads the list. When the read fails no sheet opens (nothing to save over the
+  // record from an old row).
   void editReadsTheRecordFirst() {
     open();
     server->clearScripts();
@@ -166,16 +168,22 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحديث البيانات قبل التعديل"); }));
     QCOMPARE(int(loads().size()), 2);
+    QCOMPARE(loads()[1].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("خالد الدوسري"));
     QTest::qWait(50);
     QVERIFY(!sheet());
 
-    Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
+    const Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
     server->clearScripts();
-    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array({newer})}});
+    server->onHandler("GET", "/v1/store/customers", [newer](const RecordedRequest& r) {
+      const bool searched = !r.query.queryItemValue("q", QUrl::FullyDecoded).isEmpty();
+      return ScriptedAnswer::json({{"data", searched ? Json::array() : Json::array({newer})}});
+    });
     setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
     testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
     CustomerForm* form = waitSheet();
     QVERIFY(form);
+    QCOMPARE(loads()[2].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("خالد الدوسري"));
+    QCOMPARE(loads()[3].rawQuery, QStringLiteral("q="));
     QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد المحدث"));
     QCOMPARE(form->field("العنوان")->text(), QStringLiteral("الكرادة"));
     testutil::click(testutil::findButton(form, "حفظ"));

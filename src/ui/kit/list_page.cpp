@@ -1,8 +1,10 @@
 #include "ui/kit/list_page.h"
 
 #include "core/api_client.h"
+#include "ui/kit/card_column.h"
 #include "ui/kit/form_host.h"
 #include "ui/icons.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/load_stack.h"
@@ -10,7 +12,6 @@
 #include "ui/painted_parts.h"
 #include "ui/result_relay.h"
 #include "ui/theme.h"
-#include "ui/tile_grid.h"
 #include "ui/ui_components.h"
 
 #include <QComboBox>
@@ -33,7 +34,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -44,14 +44,9 @@ namespace {
 constexpr double kPullDistance = 60;
 // The add button's distance from the page's edges.
 constexpr int kAddButtonMargin = 18;
+// How many rows past where it stood a row kept in view is looked for after a reload.
+constexpr int kSeekPast = 200;
 enum Page { LoadingPage, EmptyPage, ErrorPage, RowsPage };
-
-void clearCards(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-}
 
 // Kinetic finger scrolling that may be pulled past the top (the pull-to-refresh gesture).
 void enableFingerScrolling(QWidget* viewport) {
@@ -63,6 +58,20 @@ void enableFingerScrolling(QWidget* viewport) {
   props.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, 0.5);
   props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
   scroller->setScrollerProperties(props);
+}
+
+// The card of a row whose last change has an unknown outcome says so under its content.
+void markUnknown(QWidget* card) {
+  auto* note = new UnknownNote(card);
+  note->show();
+  if (auto* box = qobject_cast<QBoxLayout*>(card->layout())) {
+    box->addWidget(note);
+  } else {
+    note->setToolTip(unknown::changeNote());
+    note->adjustSize();
+    note->move(8, 8);
+    note->raise();
+  }
 }
 
 // Lets the rows scroll up clear of the floating add button: the view's rows end above a strip
@@ -219,9 +228,9 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
     // Rows of a new filter or search start at the top; a refresh or a changed row keeps the place.
     QueryItems shown = m_list->rowsQuery();
     if (m_list->config().search == Search::Local) shown.append({QStringLiteral("local"), m_list->searchTerm()});
-    if (shown != m_shownQuery) {
+    m_queryChanged = shown != m_shownQuery;
+    if (m_queryChanged) {
       m_shownQuery = std::move(shown);
-      m_cardRoom = kCardStep;
       if (m_scroll) {
         QScroller::scroller(m_scroll->viewport())->stop();
         m_scroll->verticalScrollBar()->setValue(0);
@@ -250,9 +259,7 @@ void ListPage::buildBody() {
     delete old;
   }
   m_bodyColumn = nullptr;
-  m_cardsHolder = nullptr;
-  m_cards = nullptr;
-  m_grid = nullptr;
+  m_column = nullptr;
   m_view = nullptr;
   m_model = nullptr;
   m_moreSpinner = nullptr;
@@ -310,18 +317,18 @@ void ListPage::buildBody() {
     content->setObjectName(QStringLiteral("rowsContent"));
     m_bodyColumn = new QVBoxLayout(content);
     m_bodyColumn->setSpacing(12);
-    if (m_columns) {
-      m_grid = newGrid();
-      m_bodyColumn->addWidget(m_grid);
-    }
-    if (!m_columns || m_gridOrColumn) {
-      m_cardsHolder = new QWidget;
-      m_cardsHolder->setObjectName(QStringLiteral("rowsContainer"));
-      m_cards = new QVBoxLayout(m_cardsHolder);
-      m_cards->setContentsMargins(0, 0, 0, 0);
-      m_cards->setSpacing(m_gridOrColumn ? m_columnSpacing : m_spacing);
-      m_bodyColumn->addWidget(m_cardsHolder);
-    }
+    m_column = new CardColumn(
+        [this](int index) -> QWidget* {
+          const Json& row = json::at(m_list->rows(), index);
+          QWidget* card = m_build(row, index);
+          if (const std::optional<qint64> id = idOf(row); card && id && m_marked.contains(*id)) markUnknown(card);
+          return card;
+        },
+        [this](int index) { return idOf(json::at(m_list->rows(), index)); });
+    m_column->setObjectName(QStringLiteral("rowsContainer"));
+    m_column->setScrollArea(scroll);
+    applyCardForm();
+    m_bodyColumn->addWidget(m_column);
     makeMore(m_bodyColumn);
     m_bodyColumn->addStretch(1);
     scroll->setWidget(content);
@@ -358,14 +365,21 @@ void ListPage::buildBody() {
     sawRows();
     m_marked = markedRows();
     m_createMarked = unknownCreateIn(m_list->config().path);
-    rebuildCards();
+    resetCards();
   });
-  connect(m_list, &RemoteList::rowsAppended, body, [this](int first, int count) {
+  connect(m_list, &RemoteList::rowsAppended, body, [this](int, int count) {
     sawRows();
-    // A mark that changed rebuilds every card, the appended ones with them.
-    if (!remark()) appendCards(first, count);
+    if (!m_column) return;
+    // The new rows' cards are built with the marks now; a mark that changed on a row built before
+    // builds every card again.
+    const QList<qint64> marked = markedRows();
+    const bool remarked = marked != m_marked;
+    m_marked = marked;
+    m_column->append(count, remarked);
+    updateMore();
+    seekOn();
   });
-  rebuildCards();
+  resetCards();
   updateState();
 }
 
@@ -405,11 +419,6 @@ bool ListPage::gridFits() const {
   return m_columns(width()) > 0;
 }
 
-TileGrid* ListPage::newGrid() const {
-  if (!m_gridOrColumn) return new TileGrid(m_columns, m_aspect, m_spacing);
-  return new TileGrid([this](int) { return std::max(1, m_columns(width())); }, m_aspect, m_spacing);
-}
-
 void ListPage::setDelegate(RowDelegate* delegate) {
   m_gridOrColumn = false;
   m_build = {};
@@ -419,53 +428,76 @@ void ListPage::setDelegate(RowDelegate* delegate) {
   m_view->setItemDelegate(delegate);
 }
 
-void ListPage::rebuildCards() {
-  if (m_view) return;  // the model resets the view itself
-  if (m_gridOrColumn) {
-    m_gridNow = gridFits();
-    m_cardsHolder->setVisible(!m_gridNow);
-    clearCards(m_cards);
-  }
-  if (m_grid) {
-    // Tiles cannot be taken out of the grid one by one: a new grid replaces it.
-    auto* grid = newGrid();
-    delete m_bodyColumn->replaceWidget(m_grid, grid);  // the old grid's layout item
-    delete m_grid;
-    m_grid = grid;
-    if (m_gridOrColumn) m_grid->setVisible(m_gridNow);
-    m_cardsBuilt = 0;
-    if (!m_gridOrColumn || m_gridNow) {
-      appendCards(0, m_list->count());
-      return;
-    }
-  }
-  if (!m_cards) return;
-  clearCards(m_cards);
-  m_cardsBuilt = 0;
-  appendCards(0, m_list->count());
-}
-
-int ListPage::cardCap() const {
-  // A list that shows a "more" button, or none that scrolls, builds every card it holds.
-  if (m_useMoreButton || !m_scroll) return std::numeric_limits<int>::max();
-  return m_cardRoom;
-}
-
-namespace {
-// The card of a row whose last change has an unknown outcome says so under its content.
-void markUnknown(QWidget* card) {
-  auto* note = new UnknownNote(card);
-  note->show();
-  if (auto* box = qobject_cast<QBoxLayout*>(card->layout())) {
-    box->addWidget(note);
+void ListPage::applyCardForm() {
+  if (!m_column) return;
+  const bool grid = m_columns && (!m_gridOrColumn || gridFits());
+  if (m_gridOrColumn) m_gridNow = grid;
+  if (grid == m_column->grid()) return;
+  if (!grid) {
+    m_column->setColumn(m_gridOrColumn ? m_columnSpacing : m_spacing);
+  } else if (m_gridOrColumn) {
+    // The page's width picks the columns, as it picks the form.
+    m_column->setGrid([this](int) { return std::max(1, m_columns(width())); }, m_aspect, m_spacing);
   } else {
-    note->setToolTip(unknown::changeNote());
-    note->adjustSize();
-    note->move(8, 8);
-    note->raise();
+    m_column->setGrid(m_columns, m_aspect, m_spacing);
   }
 }
-}  // namespace
+
+void ListPage::rebuildCards() {
+  if (!m_column) return;  // a model body: the model resets the view itself
+  applyCardForm();
+  m_column->rebuild();
+}
+
+void ListPage::resetCards() {
+  if (!m_column) return;
+  applyCardForm();
+  // A refresh of the same rows keeps the row in view where it was (a save reads the list again);
+  // rows of a new query start at the top.
+  const std::optional<CardColumn::Place> place = m_queryChanged ? std::nullopt : m_column->place();
+  m_seek.reset();
+  const int count = m_list->count();
+  if (!place || count == 0) {
+    m_column->reset(count);
+    return;
+  }
+  int row = place->key ? rowOf(*place->key) : -1;
+  if (row < 0 && place->key && place->row >= count && m_list->hasMore()) {
+    // The view stood past the rows read again (a reload reads from the first page): the pages are
+    // read on down to its row.
+    m_seek = Seek{*place->key, place->into, place->row + kSeekPast};
+  }
+  if (row < 0) row = std::min(place->row, count - 1);
+  m_column->reset(count, row, place->into);
+  // Once the answer is taken: the list asks for no further page while its first is being applied.
+  if (m_seek) QMetaObject::invokeMethod(this, &ListPage::seekOn, Qt::QueuedConnection);
+}
+
+int ListPage::rowOf(qint64 id) const {
+  const Json& rows = m_list->rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (idOf(rows[i]) == id) return int(i);
+  return -1;
+}
+
+void ListPage::seekOn() {
+  if (!m_seek || !m_column) return;
+  const int row = rowOf(m_seek->key);
+  if (row >= 0) {
+    m_column->keep(row, m_seek->into);
+    m_seek.reset();
+    return;
+  }
+  if (!m_list->hasMore() || m_list->moreFailed() || m_list->count() >= m_seek->until) {
+    m_seek.reset();
+    return;
+  }
+  m_list->loadMore();
+}
+
+QWidget* ListPage::rowsContainer() const { return m_column; }
+
+QWidget* ListPage::cardAt(int index) const { return m_column ? m_column->cardAt(index) : nullptr; }
 
 void ListPage::sawRows() {
   // The caller builds the cards once the memory has judged the rows: no rebuild meanwhile.
@@ -531,22 +563,6 @@ bool ListPage::remark() {
   m_marked = marked;
   rebuildCards();
   return true;
-}
-
-void ListPage::appendCards(int first, int count) {
-  if (m_view || !m_build || first > m_cardsBuilt) return;  // rows past those without a card wait
-  const Json& rows = m_list->rows();
-  const int end = int(std::min({qint64(first) + count, qint64(rows.size()), qint64(cardCap())}));
-  m_cardsBuilt = std::max(m_cardsBuilt, end);
-  for (int i = first; i < end; ++i) {
-    QWidget* card = m_build(rows[std::size_t(i)], i);
-    if (!card) continue;
-    if (const std::optional<qint64> id = idOf(rows[std::size_t(i)]); id && m_marked.contains(*id)) markUnknown(card);
-    if (m_grid && (!m_gridOrColumn || m_gridNow)) m_grid->addTile(card);
-    else m_cards->addWidget(card);
-    card->show();
-  }
-  updateMore();
 }
 
 QLineEdit* ListPage::addSearch(const QString& placeholder) {
@@ -627,9 +643,23 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
     } else {
       failed = true;
     }
-  } else {
-    // The list again, down to where the row stood: a row loaded a moment ago may be older than
-    // the server's record, and a form filled from it would save the old values back over newer ones.
+  } else if (config.searchFor) {
+    // A search by the row's own values (its name) finds the record as the server holds it now,
+    // without reading a whole list of thousands.
+    auto searching = readSearch(config.path, config.searchFor(row), config.rows);
+    const std::optional<Json> found = co_await searching;
+    if (!self) co_return std::nullopt;
+    if (found) {
+      kit::sawRows(config.path, *found, false);
+      fresh = listedRecord(*found, *id);
+    } else {
+      failed = true;
+    }
+  }
+  if (!config.recordsAlone && !fresh && !failed) {
+    // The list again, down to where the row stood (also where a search by its values missed it:
+    // another till renamed it): a row loaded a moment ago may be older than the server's record,
+    // and a form filled from it would save the old values back over newer ones.
     const int rowsBefore = int(m_list->allRows().size());
     m_list->reload();
     for (;;) {
@@ -764,12 +794,6 @@ void ListPage::nearEnd() {
   if (!m_scroll || m_list->state() != RemoteList::State::Rows) return;
   const QScrollBar* bar = m_scroll->verticalScrollBar();
   if (bar->maximum() - bar->value() > m_endDistance) return;
-  // Rows already here come first: their cards are built before any further page is asked.
-  if (!m_view && m_build && m_cardsBuilt < m_list->count()) {
-    m_cardRoom = m_cardsBuilt + kCardStep;
-    appendCards(m_cardsBuilt, kCardStep);
-    return;
-  }
   // After a further page failed only its retry asks again: at the end of the rows every scroll
   // or wheel step would send the page (and show its notice) once more.
   if (m_useMoreButton || m_list->moreFailed()) return;

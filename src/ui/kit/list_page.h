@@ -38,10 +38,10 @@ class QStackedWidget;
 class QVBoxLayout;
 class ErrorPanel;
 class StaleNotice;
-class TileGrid;
 
 namespace kit {
 
+class CardColumn;
 class FormHost;
 
 // The rows of a RemoteList as an item model (Qt::DisplayRole is the row index; views read rows
@@ -96,10 +96,11 @@ class ListPage final : public QWidget {
   // (readAgainAfterWrite). Whether it saved.
   QCoro::Task<bool> openForm(QWidget* opener, FormHost* form);
 
-  // The body: one of the three.
+  // The body: one of the three. Cards and tiles are built for the rows in view and near it only
+  // (see CardColumn): a list of thousands scrolls to its end in one drag.
   using CardBuilder = std::function<QWidget*(const Json& row, int index)>;
   void setCard(CardBuilder build, int spacing = 12);
-  // Tiles in columns by width (see TileGrid).
+  // Tiles in columns by width, all of one shape.
   void setGrid(CardBuilder build, std::function<int(int width)> columns, std::function<double(int columns)> aspect,
                int spacing = 12);
   void setDelegate(RowDelegate* delegate);  // takes ownership
@@ -108,7 +109,7 @@ class ListPage final : public QWidget {
   // gridShown() which of the two to make; the rows are built again when the form changes.
   void setGridOrColumn(CardBuilder build, std::function<int(int width)> columns,
                        std::function<double(int columns)> aspect, int gridSpacing = 12, int columnSpacing = 12);
-  bool gridShown() const { return m_gridOrColumn ? m_gridNow : m_grid != nullptr; }
+  bool gridShown() const { return m_gridOrColumn ? m_gridNow : bool(m_columns); }
 
   // A search box above the body wired to the list's search mode.
   QLineEdit* addSearch(const QString& placeholder);
@@ -146,7 +147,9 @@ class ListPage final : public QWidget {
   // "إعادة المحاولة" at the end of the rows after a further page failed (lists paged by scrolling).
   QPushButton* moreRetryButton() const { return m_moreRetry; }
   // The widget that holds the cards (style it to frame the rows, e.g. one white bordered card).
-  QWidget* rowsContainer() const { return m_cardsHolder; }
+  QWidget* rowsContainer() const;
+  // The card of the row at `index` of the rows shown while it is built (in view or near it).
+  QWidget* cardAt(int index) const;
 
   QLabel* emptyLabel() const { return m_empty; }
   // The strip over rows kept from an earlier answer after a failed load of the same query.
@@ -169,7 +172,10 @@ class ListPage final : public QWidget {
   void buildBody();
   void updateState();
   void rebuildCards();
-  void appendCards(int first, int count);
+  // New rows in the card body: at the top for a new query, else the row in view kept in view.
+  void resetCards();
+  // Sets the card body to a grid or a column as the width asks.
+  void applyCardForm();
   void nearEnd();
   void checkFill();
   void placeAddButton();
@@ -184,7 +190,6 @@ class ListPage final : public QWidget {
   // Rebuilds the cards when the rows marked differ from those they were built with; whether it did.
   bool remark();
   void setPulling(bool on);
-  TileGrid* newGrid() const;
   bool gridFits() const;
 
   RemoteList* m_list;
@@ -202,12 +207,18 @@ class ListPage final : public QWidget {
     bool operator==(const ReadAfterWrite&) const = default;
   };
   std::optional<ReadAfterWrite> m_readAfterWrite;  // see readAgainAfterWrite()
-  // Cards are built for the first rows only and more as the end comes near: a list that comes
-  // whole (thousands of customers) would otherwise build a widget for every row at each load.
-  static constexpr int kCardStep = 80;
-  int m_cardsBuilt = 0;  // rows [0, m_cardsBuilt) have their cards
-  int m_cardRoom = kCardStep;  // how many rows may have cards now
-  int cardCap() const;
+  bool m_queryChanged = false;  // the rows reset answer another query than those shown before
+  // A row kept in view across a reload that is not on the first page: further pages are read
+  // until it comes back (as far as the rows went before, and a little more).
+  struct Seek {
+    qint64 key;
+    int into;
+    int until;
+  };
+  std::optional<Seek> m_seek;
+  void seekOn();
+  // The index of the record `id` among the rows shown, or -1.
+  int rowOf(qint64 id) const;
   QLabel* m_empty;
   ErrorPanel* m_error;
   StaleNotice* m_staleNotice;
@@ -225,9 +236,7 @@ class ListPage final : public QWidget {
 
   // bodies
   CardBuilder m_build;
-  QWidget* m_cardsHolder = nullptr;
-  QVBoxLayout* m_cards = nullptr;
-  TileGrid* m_grid = nullptr;
+  CardColumn* m_column = nullptr;
   std::function<int(int)> m_columns;
   std::function<double(int)> m_aspect;
   int m_spacing = 12;

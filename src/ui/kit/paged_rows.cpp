@@ -1,6 +1,7 @@
 #include "ui/kit/paged_rows.h"
 
 #include "ui/icons.h"
+#include "ui/kit/remote_list.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -22,12 +23,15 @@ void PagedRowsModel::clear() {
   endResetModel();
 }
 
-void PagedRowsModel::append(const Json& rows) {
-  if (!rows.is_array() || rows.empty()) return;
+int PagedRowsModel::append(const Json& rows) {
+  if (!rows.is_array() || rows.empty()) return 0;
+  const Json fresh = kit::rowsNotListed(m_rows, rows);
+  if (fresh.empty()) return 0;
   const int first = recordCount();
-  beginInsertRows({}, first, first + int(rows.size()) - 1);
-  for (const Json& r : rows) m_rows.push_back(r);
+  beginInsertRows({}, first, first + int(fresh.size()) - 1);
+  for (const Json& r : fresh) m_rows.push_back(r);
   endInsertRows();
+  return int(fresh.size());
 }
 
 void PagedRowsModel::setLoadingMore(bool on) {

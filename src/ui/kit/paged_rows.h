@@ -21,7 +21,8 @@ class PagedRowsModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
 
   void clear();
-  void append(const Json& rows);
+  // Appends a page's rows but those listed already (see kit::rowsNotListed); how many went in.
+  int append(const Json& rows);
   void setLoadingMore(bool on);
   bool loadingMore() const { return m_end == End::Loading; }
   // The next page failed: the end row offers to ask again (see pagedrows::showMoreRetry).

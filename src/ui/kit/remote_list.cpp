@@ -11,6 +11,11 @@
 
 namespace kit {
 
+namespace {
+// Further pages of nothing new that are followed at once before the list waits for the user again.
+constexpr int kRepeatedPagesFollowed = 3;
+}  // namespace
+
 bool succeeded(const Json& answer, Success rule) {
   switch (rule) {
     case Success::StatusTrue: return envelope::statusTrue(answer);
@@ -59,6 +64,24 @@ RowsReader rowsInDataOrPaginator() {
 int lastPageOf(const Json& answer) {
   const std::optional<qint64> n = lenient::integerFromText(json::at(json::at(answer, "pagination"), "last_page"));
   return n && *n >= 1 && *n <= INT_MAX ? int(*n) : 1;
+}
+
+Json rowsNotListed(const Json& listed, Json page) {
+  QSet<qint64> ids;
+  bool anyWithoutId = false;
+  for (const Json& row : listed) {
+    if (const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"))) ids.insert(*id);
+    else anyWithoutId = true;
+  }
+  Json fresh = Json::array();
+  if (!page.is_array()) return fresh;
+  for (Json& row : page) {
+    const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"));
+    const bool seen = id ? ids.contains(*id)
+                         : anyWithoutId && std::find(listed.begin(), listed.end(), row) != listed.end();
+    if (!seen) fresh.push_back(std::move(row));
+  }
+  return fresh;
 }
 
 namespace {
@@ -127,7 +150,6 @@ void RemoteList::reloadEmptied() {
   m_paged.hasMore = false;
   m_paged.loadingMore = loadingMore;
   m_pageSize = 0;
-  m_overlap = false;
   m_rows = Json::array();
   m_rowsQuery = filters();
   applyLocalFilter();
@@ -191,10 +213,9 @@ int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
   if (removed == 0) return 0;
   if (m_config.paging != Paging::None && m_paged.hasMore && m_pageSize > 0) {
     // The server's pages close up over the rows that went: ask next for the page that now holds
-    // the first row not loaded.
+    // the first row not loaded (its rows already listed are left out when it comes).
     const int loaded = int(m_rows.size());
     m_paged.page = loaded / m_pageSize + 1;
-    m_overlap = loaded % m_pageSize != 0;
     if (m_paged.loadingMore) {
       ++m_moreTicket;
       fetchMore();
@@ -213,7 +234,6 @@ void RemoteList::setRows(Json rows) {
   m_paged = PagedList{};
   m_paged.hasMore = false;
   m_pageSize = 0;
-  m_overlap = false;
   m_moreFailed = false;
   if (wasLoadingMore) Q_EMIT loadingMoreChanged(false);
   m_rows = rows.is_array() ? std::move(rows) : Json::array();
@@ -233,20 +253,6 @@ void RemoteList::appendRows(Json rows) {
   if (m_local) Q_EMIT rowsReset();
   else Q_EMIT rowsAppended(first, int(m_rows.size()) - before);
   setState(this->rows().empty() ? State::Empty : State::Rows);
-}
-
-Json RemoteList::withoutLoaded(Json rows) const {
-  // A row is the same record when its id is; rows without one are compared whole.
-  QSet<qint64> ids;
-  for (const Json& row : m_rows)
-    if (const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"))) ids.insert(*id);
-  Json fresh = Json::array();
-  for (Json& row : rows) {
-    const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"));
-    const bool loaded = id ? ids.contains(*id) : std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end();
-    if (!loaded) fresh.push_back(std::move(row));
-  }
-  return fresh;
 }
 
 void RemoteList::applyLocalFilter() {
@@ -286,7 +292,6 @@ void RemoteList::fail(bool more, const QString& text, Show show, bool clear, con
     // No rows left to page on from.
     m_paged = PagedList{};
     m_pageSize = 0;
-    m_overlap = false;
   }
   if (clear || !sameQuery) clearRows();
   if (show == Show::Notice && !text.isEmpty()) Q_EMIT notice(text, false);
@@ -362,17 +367,24 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   m_stale = false;
   m_moreFailed = false;
   if (more) {
-    m_paged.loadingMore = false;
-    if (m_overlap) {
-      m_overlap = false;
-      *rows = withoutLoaded(std::move(*rows));
+    const bool brought = !rows->empty();
+    *rows = rowsNotListed(m_rows, std::move(*rows));
+    // A page of rows all listed already (writes pushed them down a page) says nothing of what
+    // follows it: the next page is asked at once, as the user asked for more. A few such pages in
+    // a row is a server that gives the same rows whatever page is asked.
+    m_repeatedPages = brought && rows->empty() ? m_repeatedPages + 1 : 0;
+    if (m_repeatedPages > 0 && m_repeatedPages <= kRepeatedPagesFollowed && m_paged.hasMore) {
+      Q_EMIT moreAnswered(body);
+      fetchMore();
+      co_return;
     }
+    m_paged.loadingMore = false;
     Q_EMIT loadingMoreChanged(false);
     appendRows(std::move(*rows));
     Q_EMIT moreAnswered(body);
   } else {
     m_pageSize = m_paged.hasMore ? int(rows->size()) : 0;
-    m_overlap = false;
+    m_repeatedPages = 0;
     m_rows = std::move(*rows);
     m_rowsQuery = asked;
     applyLocalFilter();

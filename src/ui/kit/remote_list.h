@@ -48,6 +48,11 @@ enum class Paging {
 };
 // The `last_page` of a LastPage answer.
 int lastPageOf(const Json& answer);
+// The rows of a further page that `listed` does not hold yet. A write between two page reads shifts
+// the server's pages: a row saved meanwhile pushes the last rows of one page onto the next, where
+// they would show a second time. A row is the same record when its id is; rows without one are
+// compared whole.
+Json rowsNotListed(const Json& listed, Json page);
 enum class Search {
   None,
   Local,       // filters the loaded rows, no request
@@ -191,8 +196,6 @@ class RemoteList final : public QObject {
   void applyLocalFilter();
   void clearRows();
   void fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked);
-  // Drops the rows of a further page that are loaded already (the page re-asked after a delete).
-  Json withoutLoaded(Json rows) const;
 
   ListConfig m_config;
   Json m_rows = Json::array();
@@ -203,7 +206,7 @@ class RemoteList final : public QObject {
   PagedList m_paged;
   bool m_endNamed = true;  // the last answer said where the list ends
   int m_pageSize = 0;        // rows of a full page (the first, when more followed it); 0 unknown
-  bool m_overlap = false;    // the next page holds rows already loaded (rows were removed)
+  int m_repeatedPages = 0;   // further pages in a row that held nothing but rows already listed
   bool m_moreFailed = false;
   quint64 m_moreTicket = 0;  // a further page re-asked after a delete overtakes the one out
   State m_state = State::Idle;

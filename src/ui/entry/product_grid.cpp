@@ -173,7 +173,7 @@ void drawStartText(QPainter* p, const QRect& r, const QString& text, bool rtl) {
   // Measured in the direction it is drawn in: an ellipsis after Arabic sits in another run, and
   // takes another width, in a left-to-right line.
   const int forced = direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine | forced, line);
+  painted::text(p, QRectF(r), int(align) | Qt::TextSingleLine | forced, text);
 }
 
 void drawCover(QPainter* p, const QRect& area, const QImage& img) {

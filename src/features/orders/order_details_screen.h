@@ -60,8 +60,6 @@ class OrderDetailsScreen final : public QWidget {
   const qint64 m_orderId;
   bool m_loading = true;
   std::optional<Json> m_order;
-  // kit::landedSerial() when the order shown was read.
-  quint64 m_shownAt = 0;
   QString m_failure;
   Json m_items = Json::array();
   // Whether the page is scrolled to its end; kept while the content is rebuilt.

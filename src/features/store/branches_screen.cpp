@@ -130,7 +130,12 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   });
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", collections::branches() + QStringLiteral("/switch"), body),
                                             std::move(reread));
-  if (!self || sent.skipped) co_return;
+  if (!self) co_return;
+  if (sent.skipped) {
+    // The read just before it went showed the server in that branch already (the shell shows it).
+    if (sent.why == kit::NotSent::Held) showToast(this, QStringLiteral("يعمل الخادم على هذا الفرع بالفعل، فلم يُرسل شيء"), true);
+    co_return;
+  }
   if (sent.unknown) {
     if (sent.landed) showToast(this, QStringLiteral("تم تبديل الفرع"), true);
     else showToast(this, kit::unknown::changeNote(), false);

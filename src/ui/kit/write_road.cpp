@@ -89,12 +89,42 @@ Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
   return r;
 }
 
+namespace {
+// A flag as a record reads: Unread when the record does not carry it (not "off").
+Seen flagSeen(const Json* record, const QString& key, bool on) {
+  if (!record) return Seen::NotYet;
+  const std::string name = key.toStdString();
+  if (!record->is_object() || !record->contains(name)) return Seen::Unread;
+  return lenient::flag(json::at(*record, name.c_str())) == on ? Seen::Landed : Seen::NotYet;
+}
+}  // namespace
+
 Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
-  Reread r = row(page, Change::Switch, id, [key, on](const Json* row) {
-    return row && lenient::flag(json::at(*row, key.toStdString().c_str())) == on;
-  });
+  Reread r = row(page, Change::Switch, id, {});
+  r.m_judge = [key, on](const Json* record) { return flagSeen(record, key, on); };
   r.m_part = key;
   r.m_wants = on;
+  // Proven only by a change: it goes only when a read just before shows the flag the other way.
+  r.m_prepare = [collection = r.m_collection, alone = r.m_alone, listed = r.m_listedBy, id, key,
+                 on](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<Prepared> {
+    auto reading = readRecordNow(collection, id, alone, listed);
+    const std::optional<Json> record = co_await reading;
+    if (!sender) co_return Prepared{Ready::Stop};
+    if (record && record->is_null()) {
+      showToast(sender, unknown::goneNotice(), false);
+      co_return Prepared{Ready::Stop};
+    }
+    const Seen now = record ? flagSeen(&*record, key, on) : Seen::Unread;
+    if (now == Seen::Unread) {
+      showToast(sender, unknown::readBeforeFailed(), false);
+      co_return Prepared{Ready::Stop};
+    }
+    if (now == Seen::Landed) {
+      showToast(sender, unknown::heldAlready(), true);
+      co_return Prepared{Ready::Held};
+    }
+    co_return Prepared{};
+  };
   return r;
 }
 
@@ -223,25 +253,13 @@ Reread& Reread::foundIn(std::shared_ptr<Json> found) {
   return *this;
 }
 
-Reread& Reread::sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same) {
-  m_same = std::move(same);
-  return *this;
-}
-
 Reread& Reread::readFirst(ReadFirst read) {
   m_readFirst = std::move(read);
   return *this;
 }
 
-Reread& Reread::shownAt(quint64 serial, QString question, QString confirm) {
-  m_shownAt = serial;
-  m_staleQuestion = std::move(question);
-  m_staleConfirm = std::move(confirm);
-  return *this;
-}
-
-Reread& Reread::refusedWhileOut() {
-  m_refused = true;
+Reread& Reread::readyBy(Prepare prepare) {
+  m_prepare = std::move(prepare);
   return *this;
 }
 
@@ -442,8 +460,6 @@ class Outcomes final {
     e->landedUnseen = true;
     e->lastSeen = Seen::Landed;
     ++m_landedSerial;
-    m_landings.append({e->record, e->fields, m_landedSerial});
-    while (m_landings.size() > 256) m_landings.removeFirst();
     Q_EMIT OutcomeEvents::instance().foundLanded();
     setUnknown(e, false);
   }
@@ -451,14 +467,6 @@ class Outcomes final {
   // An unknown outcome that no longer needs a read: the same write went and was answered, or the
   // user answered a question about a write no read can show.
   void settle(const EntryPtr& e) { setUnknown(e, false); }
-
-  // Whether a write to what `e` sets was found landed after `serial`.
-  bool landedAfter(const Entry& e, quint64 serial) const {
-    for (const Landing& l : m_landings)
-      if (l.serial > serial && l.record == e.record && (l.fields.isEmpty() || e.fields.isEmpty() || l.fields.intersects(e.fields)))
-        return true;
-    return false;
-  }
 
   // What a read said of `e`: remembered when it could tell; a landing clears the mark.
   void judged(const EntryPtr& e, Seen seen, const std::shared_ptr<Json>& foundIn = {}) {
@@ -705,21 +713,14 @@ class Outcomes final {
     return false;
   }
 
-  // Whether `now`, sent with `reread`, means what the entry's write meant: the caller's rule
-  // (Reread::sameWhen), the same wanted state for two switches of a flag (whatever they send), the
-  // same target for a create, else the same request.
+  // Whether `now`, sent with `reread`, means what the entry's write meant: the same wanted state for
+  // two switches of a flag (whatever they send), the same target for a create, else the same
+  // request.
   static bool sameAsLast(const Entry& e, const Reread& reread, const ApiRequest& now) {
     if (!e.last) return false;
-    if (reread.m_same) return reread.m_same(*e.last, now);
     if (reread.m_wants && e.reread && e.reread->m_wants) return *reread.m_wants == *e.reread->m_wants;
     if (reread.change() == Change::Create) return e.key == reread.key(now);
     return sameRequest(*e.last, now);
-  }
-
-  bool landedAs(const QString& key, const ApiRequest& request) const {
-    for (const EntryPtr& e : m_entries)
-      if (e->key == key && e->landedUnseen && e->reread && sameAsLast(*e, *e->reread, request)) return true;
-    return false;
   }
 
   // The latest write of `key` whose outcome is unknown, as it went.
@@ -780,7 +781,6 @@ class Outcomes final {
   void forget() {
     ++m_era;
     m_entries.clear();
-    m_landings.clear();
     Q_EMIT OutcomeEvents::instance().changed();
     Q_EMIT OutcomeEvents::instance().writingChanged();
   }
@@ -805,11 +805,6 @@ class Outcomes final {
   };
 
  private:
-  struct Landing {
-    QString record;
-    QSet<QString> fields;
-    quint64 serial = 0;
-  };
   void prune() {
     m_entries.remove_if([](const EntryPtr& e) {
       if (e->out) return false;
@@ -818,7 +813,6 @@ class Outcomes final {
     });
   }
   std::list<EntryPtr> m_entries;
-  QList<Landing> m_landings;
   quint64 m_landedSerial = 0;
   quint64 m_serial = 0;
   quint64 m_readSerial = 0;
@@ -867,11 +861,10 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   for (;;) {
     const QList<EntryPtr> out = outcomes.earlier(mine, [](const Entry& e) { return e.out; });
     if (out.isEmpty()) break;
-    if (repeatable(change) && anyOf(out, [&](const EntryPtr& e) { return !e->unknown && same(e); }))
+    if (repeatable(change) && anyOf(out, [&](const EntryPtr& e) { return !e->unknown && same(e); })) {
+      // A second "تأكيد" of a delete that is out: the user learns it is under way.
+      if (isDelete) showToast(sender, unknown::deleteUnderWay(), false);
       co_return notSentFor(NotSent::Pressed);
-    if (reread.m_refused) {
-      showToast(sender, unknown::busyNotice(), false);
-      co_return notSentFor(NotSent::Busy);
     }
     // Through a relay: the signal comes often, and more than once before this resumes.
     auto changed = signalOrGone(&OutcomeEvents::instance(), &OutcomeEvents::writingChanged);
@@ -951,23 +944,19 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
     }
   }
 
-  // The server changed under the screen since it read what it shows: it shows the server's values
-  // and nothing goes until the user chooses again, or the user is asked.
-  if (reread.m_shownAt && outcomes.landedAfter(*mine, *reread.m_shownAt)) {
-    if (reread.m_staleQuestion.isEmpty()) {
-      if (!screenRead && reread.m_shownBy && showerOf(reread, sender)) {
-        auto reading = reread.m_shownBy();
-        co_await reading;
-      }
-      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-      showToast(sender, unknown::staleNotice(), false);
-      co_return notSentFor(NotSent::Stale);
-    }
-    auto asking = askResend(sender, reread.m_staleQuestion,
-                            reread.m_staleConfirm.isEmpty() ? unknown::sendNew() : reread.m_staleConfirm);
-    const bool anyway = co_await asking;
+  // Just before it goes: the caller's step reads what it sets and rebuilds it over what the server
+  // holds now, or finds the server holding it already.
+  if (reread.m_prepare) {
+    auto preparing = reread.m_prepare(self, request);
+    const Prepared ready = co_await preparing;
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    if (!anyway) co_return notSentFor(NotSent::Cancelled);
+    if (ready.ready == Ready::Held) co_return notSentFor(NotSent::Held);
+    if (ready.ready == Ready::Stop) co_return notSentFor(NotSent::Stopped);
+    if (ready.request) {
+      request = *ready.request;
+      mine->last = request;
+      mine->fields = fieldsOf(reread, request);
+    }
   }
 
   // What proves it is judged against a read of its own, made just before it goes (once more when
@@ -1060,10 +1049,14 @@ bool writing(const QString& record, const QString& part) { return Outcomes::inst
 bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instance().unknownRow(collection, id); }
 bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
-bool landedAs(const QString& key, const ApiRequest& request) { return Outcomes::instance().landedAs(key, request); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
+
+int landingBoundMs() {
+  const HttpClient::Options& o = ApiClient::getClient()->options();
+  return std::max(3 * std::max(o.connectTimeoutMs, o.receiveTimeoutMs), 3000);
+}
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
 void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
 

@@ -293,12 +293,10 @@ namespace admin {
 
 // Arguments and results of an await are named locals: GCC 12 mishandles temporaries there.
 QCoro::Task<> switchStatus(kit::ListPage* page, QString path, Json row, bool on) {
-  QPointer<kit::ListPage> alive(page);
   std::optional<ApiRequest> req = switchRequest(path, row, on);
   kit::ActTexts texts = switchTexts();
-  kit::Reread reread = kit::Reread::rowFlag(page, kit::idOf(row).value_or(0), QStringLiteral("status"), on);
-  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts), std::move(reread));
-  if (done && alive) page->reload();
+  QCoro::Task<kit::ActResult> switching = kit::switchRow(page, page, std::move(req), std::move(row), QStringLiteral("status"), on, std::move(texts));
+  co_await switching;
 }
 
 QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString text) {
@@ -332,7 +330,12 @@ kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std
   auto* page = kit::fillWithListPage(screen, std::move(config));
   page->addBar(filters());
   page->setBarsHiddenWhileLoading(true);
-  page->setCard([card = std::move(card)](const Json& row, int) { return card(row); });
+  page->setCard([page, card = std::move(card)](const Json& row, int) {
+    QWidget* built = card(row);
+    // Its menu (edit, switch, delete) takes no press while a write to the record is out.
+    kit::holdWhileWriting(built, page, row);
+    return built;
+  });
   page->setAdd(addLabel, std::move(add));
   return page;
 }

@@ -11,6 +11,7 @@
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -91,22 +92,23 @@ Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
 
 namespace {
 // A flag as a record reads: Unread when the record does not carry it (not "off").
-Seen flagSeen(const Json* record, const QString& key, bool on) {
+Seen flagSeen(const Json* record, const QString& key, bool on, const Reread::FlagRead& read) {
   if (!record) return Seen::NotYet;
   const std::string name = key.toStdString();
   if (!record->is_object() || !record->contains(name)) return Seen::Unread;
-  return lenient::flag(json::at(*record, name.c_str())) == on ? Seen::Landed : Seen::NotYet;
+  const Json& value = json::at(*record, name.c_str());
+  return (read ? read(value) : lenient::flag(value)) == on ? Seen::Landed : Seen::NotYet;
 }
 }  // namespace
 
-Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
+Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead read) {
   Reread r = row(page, Change::Switch, id, {});
-  r.m_judge = [key, on](const Json* record) { return flagSeen(record, key, on); };
+  r.m_judge = [key, on, read](const Json* record) { return flagSeen(record, key, on, read); };
   r.m_part = key;
   r.m_wants = on;
   // Proven only by a change: it goes only when a read just before shows the flag the other way.
-  r.m_prepare = [collection = r.m_collection, alone = r.m_alone, listed = r.m_listedBy, id, key,
-                 on](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<Prepared> {
+  r.m_prepare = [collection = r.m_collection, alone = r.m_alone, listed = r.m_listedBy, id, key, on,
+                 read](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<Prepared> {
     auto reading = readRecordNow(collection, id, alone, listed);
     const std::optional<Json> record = co_await reading;
     if (!sender) co_return Prepared{Ready::Stop};
@@ -114,7 +116,7 @@ Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
       showToast(sender, unknown::goneNotice(), false);
       co_return Prepared{Ready::Stop};
     }
-    const Seen now = record ? flagSeen(&*record, key, on) : Seen::Unread;
+    const Seen now = record ? flagSeen(&*record, key, on, read) : Seen::Unread;
     if (now == Seen::Unread) {
       showToast(sender, unknown::readBeforeFailed(), false);
       co_return Prepared{Ready::Stop};
@@ -129,7 +131,14 @@ Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
 }
 
 Reread Reread::rowGone(ListPage* page, qint64 id) {
-  return row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
+  Reread r = row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
+  // Gone by its own read (404) where the server has one, else by a read of the list that finds no
+  // row of its id: never by a search for a name it may no longer have.
+  if (page && r.m_alone.isEmpty()) {
+    const ListConfig& config = page->list()->config();
+    r.m_listedBy = [path = config.path, rows = config.rows]() { return readEveryPage(path, {}, rows); };
+  }
+  return r;
 }
 
 Reread Reread::single(Change change, QString path, Landed landed) {
@@ -385,6 +394,15 @@ class Outcomes final {
     ListedIds before;
     // The sending widget and those that held it when it went.
     QList<QPointer<QWidget>> senders;
+    // When its request went (ms on the memory's clock): reads past the landing bound after it end
+    // its mark one way or the other.
+    qint64 sentAt = 0;
+    // A later write of the user, answered, that sets every field this one set: how a read shows
+    // its values. Once a read made past the bound shows them, this one's mark ends.
+    Reread::Judge cover;
+    // The memory's own reads past the bound, and whether one is due.
+    int boundReads = 0;
+    bool boundDue = false;
   };
   using EntryPtr = std::shared_ptr<Entry>;
 
@@ -487,15 +505,16 @@ class Outcomes final {
     if (r.m_rows) return r.m_rows(rows);
     if (r.m_matches) {
       // Only a row absent from the read before the write proves it: an older one with the same
-      // values is another record.
-      if (!r.m_anyRow && !e.before.known) return Seen::Unread;
+      // values is another record. Without that read no row proves it, but rows none of which
+      // matches show it not there.
       bool maybe = false;
       for (const Json& row : rows) {
-        if (!r.m_anyRow) {
+        if (!r.m_anyRow && e.before.known) {
           const std::optional<qint64> id = idOf(row);
           if (!id || !e.before.addedSince(*id)) continue;
         }
         const Seen seen = r.m_matches(row);
+        if (seen == Seen::Landed && !r.m_anyRow && !e.before.known) return Seen::Unread;
         if (seen == Seen::Landed) {
           e.found = row;
           return Seen::Landed;
@@ -525,10 +544,51 @@ class Outcomes final {
     for (const EntryPtr& e : entries) {
       if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_collection != collection) continue;
       e->candidate = false;
-      const Seen seen = judgeRows(*e, rows, complete || e.get() == completeFor);
+      const bool whole = complete || e.get() == completeFor;
+      const Seen seen = judgeRows(*e, rows, whole);
       judged(e, seen);
       if (seen == Seen::Unread && e->candidate && !e->checking && e->unknown) checkCandidate(e);
+      if (!e->unknown || seen == Seen::Landed || !pastBound(*e)) continue;
+      // A create no read has found, read whole past the bound, was not stored.
+      if (seen == Seen::NotYet && e->reread->m_matches) settle(e);
+      // A later write of the user that covers it shows: this one can no longer land over it.
+      else if (e->cover && e->reread->m_id && coverSeen(*e, rows, whole) == Seen::Landed) settle(e);
     }
+  }
+
+  // What the rows show of the later write that covers `e`.
+  static Seen coverSeen(const Entry& e, const Json& rows, bool complete) {
+    for (const Json& row : rows)
+      if (idOf(row) == e.reread->m_id) return e.cover(&row);
+    return complete ? e.cover(nullptr) : Seen::Unread;
+  }
+
+  // Whether reads now are past the bound after `e` went, past which none of its requests can land.
+  static bool pastBound(const Entry& e) { return e.sentAt > 0 && now() - e.sentAt >= landingBoundMs(); }
+  static qint64 now() {
+    static const QElapsedTimer clock = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return clock.elapsed() + 1;
+  }
+
+  // The memory reads an unknown write itself once its bound has passed (and again each bound after,
+  // a few times, while the read cannot tell), so that its mark ends though no screen reads it.
+  void readPastBound(const EntryPtr& e) {
+    if (e->boundDue || e->boundReads >= 10 || e->ownedOnly || !e->sentAt) return;
+    e->boundDue = true;
+    const qint64 wait = e->boundReads == 0 ? e->sentAt + landingBoundMs() - now() : landingBoundMs();
+    QTimer::singleShot(int(std::max<qint64>(wait, 0)) + 50, &OutcomeEvents::instance(), [e, era = m_era] {
+      [](EntryPtr e, quint64 era) -> QCoro::Task<> {
+        e->boundDue = false;
+        if (era != instance().era() || !e->unknown) co_return;
+        ++e->boundReads;
+        if (!e->sending) co_await serverRead(e);
+        if (era == instance().era() && e->unknown) instance().readPastBound(e);
+      }(e, era);
+    });
   }
 
   // A row that may be the write but cannot show it: the memory's own read decides, after the
@@ -548,7 +608,9 @@ class Outcomes final {
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
       if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_judge) continue;
-      judged(e, e->reread->m_judge(record));
+      const Seen seen = e->reread->m_judge(record);
+      judged(e, seen);
+      if (e->unknown && seen != Seen::Landed && e->cover && pastBound(*e) && e->cover(record) == Seen::Landed) settle(e);
     }
   }
 
@@ -772,9 +834,26 @@ class Outcomes final {
     for (const EntryPtr& other : earlier(e, [](const Entry&) { return true; })) {
       other->landedUnseen = false;
       if (other->unknown && other->reread && repeatable(other->reread->change()) && e->reread && e->last &&
-          sameAsLast(*other, *e->reread, *e->last))
+          sameAsLast(*other, *e->reread, *e->last)) {
         settle(other);
+      } else if (other->unknown && covers(*e, *other)) {
+        // The user's later write sets every field the earlier one set: once a read past the bound
+        // shows the later values, the earlier can no longer land over them.
+        other->cover = e->reread->m_judge;
+        readPastBound(other);
+      }
     }
+  }
+
+  // Whether `later` sets every field `earlier` set (a delete, the whole record) and a read can show it.
+  static bool covers(const Entry& later, const Entry& earlier) {
+    if (!later.reread || !later.reread->m_judge || !earlier.reread || earlier.reread->m_matches) return false;
+    if (later.record != earlier.record) return false;
+    if (later.reread->change() == Change::Delete) return true;
+    if (earlier.fields.isEmpty() || later.fields.isEmpty()) return false;
+    for (const QString& field : earlier.fields)
+      if (!later.fields.contains(field)) return false;
+    return true;
   }
 
   // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
@@ -980,6 +1059,7 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
 
   for (QWidget* w = sender; w; w = w->parentWidget()) mine->senders.append(w);
   mine->sending = true;
+  mine->sentAt = now();
   ApiResult result = co_await ApiClient::getClient()->send(WriteAccess(), std::move(request));
   mine->sending = false;
   const bool unknown = !result.ok() && result.error().outcomeUnknown();
@@ -995,6 +1075,8 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   }
   // Out until its read has answered: a press meanwhile waits for it, then reads again and asks.
   outcomes.setUnknown(mine, true);
+  // A create no read finds is read again past the bound, and its mark ends then.
+  if (reread.m_matches && !reread.m_anyRow) outcomes.readPastBound(mine);
   const Seen seen = co_await readAgain(mine, reread, self);
   if (era != outcomes.era()) co_return Sent{std::move(result), true, false};
   const bool landed = seen == Seen::Landed;

@@ -137,12 +137,16 @@ class Reread final {
   // the road's read loads it again; later loads of any page of that list judge the row. Where the
   // list's server reads a record alone (ListConfig::recordsAlone) that read judges it too.
   static Reread row(ListPage* page, Change change, qint64 id, Landed landed);
-  // A switch of a row: landed when the row's `key` reads as `on` (the flag reader). The flag is
-  // a part of the record of its own. Two switches of it are the same when they want the same
-  // state (a flip that sends no state is the same request either way).
-  static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on);
-  // A delete of a row: landed when the record's own read says it is gone, or a search by the row's
-  // own values (ListConfig::searchFor), else a read of the list to its end, no longer lists it.
+  // A switch of a row: landed when the row's `key` reads as `on` (`read`, by default the lenient
+  // flag reader; a row that does not carry the key shows nothing). The flag is a part of the record
+  // of its own. Two switches of it are the same when they want the same state (a flip that sends no
+  // state is the same request either way). It goes only when a read just before shows the flag the
+  // other way: the server holding `on` already sends nothing (NotSent::Held, said on the sender).
+  using FlagRead = std::function<bool(const Json& value)>;
+  static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead read = {});
+  // A delete of a row: landed when the record's own read says it is gone, else when a read of the
+  // list to its end no longer lists a row of its id (never a search by a name it may no longer
+  // have).
   static Reread rowGone(ListPage* page, qint64 id);
 
   // The record `id` of the list at `collection`, wherever a screen lists it or reads it alone

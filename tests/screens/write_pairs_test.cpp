@@ -336,33 +336,38 @@ Pair switchAfterHeldEdit(Scene* s) {
 }
 
 // The status card's answer never comes; the edit form (which sends the status it loaded) reads
-// first and asks, and once the switch has landed asks again: its values are older than the server's.
+// first and asks, and once the switch has landed goes over it: the status it never touched stays as
+// the switch set it.
 Pair formAfterHeldSwitch(Scene* s) {
   const Category c{s};
+  auto renamed = std::make_shared<QString>();
   Pair p;
-  p.open = [c] { return c.open(); };
-  p.run = [s, c] {
+  p.open = [c, renamed] {
+    if (!c.open()) return false;
+    *renamed = *c.name + QStringLiteral(" ٣");
+    return true;
+  };
+  p.run = [s, c, renamed] {
     const int edits = s->backend->writesTo(c.edit()), switches = s->backend->writesTo(c.status());
-    if (!s->backend->setFaults({c.status() + QStringLiteral(" hold")})) return false;
+    if (!s->backend->setFaults({c.status() + QStringLiteral(" hold")})) return missed("fault");
     ApiClient::setTimeouts(kClientMs);
     pressOn(c.card(), QPoint(6, 6));
-    if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return false;
+    if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return missed("the switch unknown");
     QPointer<kit::FormHost> form = c.openForm();
-    if (!form) return false;
-    form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*c.name + QStringLiteral(" ٣"));
+    if (!form) return missed("the form");
+    form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);
     click(form->saveButton());
-    if (!asked(kit::unknown::editQuestion(), QStringLiteral("إلغاء"))) return false;
-    if (!waitUntil([form] { return form && !form->saving(); })) return false;
-    if (!s->backend->storeTheHeldWrite()) return false;
+    if (!asked(kit::unknown::editQuestion(), QStringLiteral("إلغاء"))) return missed("the edit asked about");
+    if (!waitUntil([form] { return form && !form->saving(); })) return missed("nothing sent");
+    if (!s->backend->storeTheHeldWrite()) return missed("the switch stored");
     ApiClient::setTimeouts(0);
     click(form->saveButton());
-    if (!asked(kit::unknown::olderFormQuestion(), QStringLiteral("إلغاء"))) return false;
-    if (!waitUntil([form] { return form && !form->saving(); }) || !c.closeForm(form)) return false;
-    return s->backend->writesTo(c.edit()) == edits && s->backend->writesTo(c.status()) == switches + 1;
+    if (!waitUntil([form] { return !form || !form->isVisible(); }, 10000)) return missed("the form saved");
+    return s->backend->writesTo(c.edit()) == edits + 1 && s->backend->writesTo(c.status()) == switches + 1;
   };
-  p.held = [c] {
+  p.held = [c, renamed] {
     const std::optional<Json> row = c.onServer();
-    return row && json::text(json::at(*row, "name")) == *c.name && lenient::flag(json::at(*row, "status")) != *c.wasOn;
+    return row && json::text(json::at(*row, "name")) == *renamed && lenient::flag(json::at(*row, "status")) != *c.wasOn;
   };
   return p;
 }

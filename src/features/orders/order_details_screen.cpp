@@ -16,6 +16,7 @@
 #include "ui/tile_grid.h"
 #include "ui/result_relay.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -354,6 +355,8 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   // Chosen on what the page showed: just before it goes the page reads the order again. The status
   // the server holds already is not sent; one that changed on the server since the page showed it
   // stops it, and the page shows the server's status for the user to choose again.
+  // A status this page sent and was told done is known to the user, whatever the page showed
+  // when the dialog opened; one found landed only now (its answer never came) is not.
   std::optional<QString> shown;
   if (m_order && json::has(*m_order, "status")) shown = OrderRecord::valueText(json::at(*m_order, "status"));
   reread.readyBy([self, status, shown](QPointer<QWidget>, ApiRequest) -> QCoro::Task<kit::Prepared> {
@@ -365,7 +368,9 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
       showToast(self, kit::unknown::heldAlready(), true);
       co_return kit::Prepared{kit::Ready::Held};
     }
-    if (shown && !holdsStatus(*self->order(), *shown)) {
+    const bool told = std::any_of(self->m_toldDone.cbegin(), self->m_toldDone.cend(),
+                                  [&](const QString& done) { return holdsStatus(*self->order(), done); });
+    if (shown && !holdsStatus(*self->order(), *shown) && !told) {
       showToast(self, kit::unknown::staleNotice(), false);
       co_return kit::Prepared{kit::Ready::Stop};
     }
@@ -398,6 +403,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
     co_return;
   }
   showToast(this, QStringLiteral("تم تحديث حالة الطلب ✔️"), true);
+  m_toldDone.append(status);
   Navigator::setResult(this, true);  // the orders list shows the new status when this closes
   co_await _loadOrder();
 }

@@ -116,12 +116,12 @@ Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead
       showToast(sender, unknown::goneNotice(), false);
       co_return Prepared{Ready::Stop};
     }
-    const Seen now = record ? flagSeen(&*record, key, on, read) : Seen::Unread;
-    if (now == Seen::Unread) {
+    if (!record) {
       showToast(sender, unknown::readBeforeFailed(), false);
       co_return Prepared{Ready::Stop};
     }
-    if (now == Seen::Landed) {
+    // A record that does not carry the flag shows no value the switch would repeat: it goes.
+    if (flagSeen(&*record, key, on, read) == Seen::Landed) {
       showToast(sender, unknown::heldAlready(), true);
       co_return Prepared{Ready::Held};
     }

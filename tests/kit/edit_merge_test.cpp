@@ -117,6 +117,11 @@ class EditMergeTest : public QObject {
         << shown << Json{{"name", "شركة"}, {"cost", 3000.0}, {"days", 2}, {"status", 1}, {"password", "x"}}
         << Json{{"name", "شركة"}, {"cost", 3000}, {"status", 1}}
         << Json{{"name", "شركة"}, {"cost", 3000.0}, {"days", 2}, {"status", 1}, {"password", "x"}} << QStringList() << false;
+    // A list the form read leniently (a member that is no id): no value the form could have shown,
+    // so neither carried nor taken for the server's change.
+    QTest::newRow("a value no form could show") << Json{{"rack_ids", {5, 7}}} << Json{{"rack_ids", {7, 9}}}
+                                                << Json{{"rack_ids", {5, "7", "x"}}} << Json{{"rack_ids", {7, 9}}} << QStringList()
+                                                << false;
     // A code sent as text is text: the number 7 held is not the "007" the form showed, and the
     // untouched code carries it (which is then what the server holds).
     QTest::newRow("text stays text") << Json{{"code", "007"}} << Json{{"code", "007"}} << Json{{"code", 7}} << Json{{"code", "7"}}

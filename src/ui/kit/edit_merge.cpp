@@ -96,6 +96,27 @@ Seen sameScalar(const Json& held, const Json& sent, std::optional<ValueKind> kin
   return valueText(held) == valueText(sent) ? Seen::Landed : Seen::NotYet;
 }
 
+// Whether a value as the record gives it can be written as `like` (a value of the write) is: a
+// number where the write sends a number, a flag where it sends a flag, a list whose every member
+// reads so. A value that cannot (a list with a member that is no id) is no value the form could
+// have shown: the merge neither carries it nor takes it for a change.
+bool readableAs(const Json& value, const Json& like) {
+  const Json& v = value.is_object() && json::has(value, "raw") ? json::at(value, "raw") : value;
+  if (like.is_array()) {
+    if (!v.is_array()) return v.is_null();
+    return std::all_of(v.begin(), v.end(), [&](const Json& member) { return readableAs(member, like.empty() ? member : json::at(like, std::size_t(0))); });
+  }
+  if (v.is_array() || v.is_object()) return false;
+  if (like.is_boolean()) {
+    if (v.is_boolean() || v.is_number()) return true;
+    const QString text = valueText(v).toLower();
+    return text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("1") || text == QLatin1String("true") ||
+           text == QLatin1String("false");
+  }
+  if (like.is_number()) return v.is_number() || v.is_boolean() || v.is_null() || (v.is_string() && (valueText(v).isEmpty() || amountOf(v)));
+  return true;
+}
+
 const SentValue* valueOf(const QList<SentValue>& values, const std::string& key) {
   for (const SentValue& v : values)
     if (v.key == key && !v.file) return &v;
@@ -291,7 +312,7 @@ Merged mergeEdit(const ApiRequest& mine, const ApiRequest& shown, const Json& re
       continue;
     }
     const std::optional<Json> server = reads.read(record, key);
-    if (!server) {
+    if (!server || !readableAs(*server, v.value)) {
       held = false;  // the record does not show it: it goes as the user has it
       continue;
     }

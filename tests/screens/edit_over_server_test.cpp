@@ -269,8 +269,9 @@ enum class When {
 
 }  // namespace edit_over
 
-using namespace edit_over;
 Q_DECLARE_METATYPE(edit_over::When)
+
+namespace edit_over {
 
 class EditOverServerTest : public DemoBackendTest {
   Q_OBJECT
@@ -541,5 +542,8 @@ class EditOverServerTest : public DemoBackendTest {
   }
 };
 
+}  // namespace edit_over
+
+using edit_over::EditOverServerTest;
 KESTROVA_TEST(EditOverServerTest)
 #include "edit_over_server_test.moc"

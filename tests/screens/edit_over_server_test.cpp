@@ -277,6 +277,14 @@ class EditOverServerTest : public DemoBackendTest {
   Q_OBJECT
 
   // The first row of the kind's list, shown on its screen.
+  // The edits that reached the server (the backend counts writes by path prefix: a product's edit
+  // path is the start of its flag's).
+  int editsOf(const Kind& k, qint64 id) const {
+    const int counted = backend->writesTo(k.editWrite(id));
+    return k.otherIsSwitch && k.otherWrite(id).startsWith(k.editWrite(id) + QLatin1Char('/')) ? counted - backend->writesTo(k.otherWrite(id))
+                                                                                              : counted;
+  }
+
   std::optional<Json> openOn(Scene& s, const Kind& k) {
     s.screen = testutil::showPage(*s.nav, {1100, 860}, k.screen());
     if (!waitUntil([&] { return s.idle() && !s.page()->list()->allRows().empty(); }, 10000)) return std::nullopt;
@@ -315,7 +323,7 @@ class EditOverServerTest : public DemoBackendTest {
     const std::optional<Json> before = k.onServer(id);
     QVERIFY(before);
     const QString renamed = json::text(json::at(*before, k.nameKey)) + QStringLiteral(" ٢");
-    const int edits = backend->writesTo(k.editWrite(id)), others = backend->writesTo(k.otherWrite(id));
+    const int edits = editsOf(k, id), others = backend->writesTo(k.otherWrite(id));
     // Writes of the other change the app sends, and the user's edit.
     int otherSent = 1, editsSent = 1;
     QPointer<kit::FormHost> form;
@@ -377,7 +385,8 @@ class EditOverServerTest : public DemoBackendTest {
         form = k.openForm(s, row);
         QVERIFY(form);
         QVERIFY(k.tillChangesOther(*before));
-        otherSent = 0;
+        // The other till's write reaches the same server (and path).
+        if (!k.otherIsSwitch) editsSent = 2;
         k.rename(form, renamed);
         click(form->saveButton());
         break;
@@ -389,12 +398,8 @@ class EditOverServerTest : public DemoBackendTest {
       const std::optional<Json> now = k.onServer(id);
       return now && json::text(json::at(*now, k.nameKey)) == renamed && k.otherChanged(*now, *before);
     }, 10000));
-    if (k.otherIsSwitch) {
-      QCOMPARE(backend->writesTo(k.otherWrite(id)) - others, otherSent);
-      QCOMPARE(backend->writesTo(k.editWrite(id)) - edits, editsSent);
-    } else {
-      QCOMPARE(backend->writesTo(k.editWrite(id)) - edits, editsSent);
-    }
+    if (k.otherIsSwitch) QCOMPARE(backend->writesTo(k.otherWrite(id)) - others, otherSent);
+    QCOMPARE(editsOf(k, id) - edits, editsSent);
     // Nothing failed: the only failure notices are the unknown outcome's.
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
       if (!testutil::toastKinds()[i]) QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));

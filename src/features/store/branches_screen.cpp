@@ -106,6 +106,8 @@ QWidget* BranchesScreen::_branchCard(const Json& branch) {
   auto* tapLayout = new QVBoxLayout(tap);
   tapLayout->setContentsMargins(0, 0, 0, 0);
   tapLayout->addWidget(glassCard(layout));
+  // Its menu takes no press while a write to the branch is out.
+  kit::holdWhileWriting(tap, m_page, branch);
   return tap;
 }
 

@@ -107,7 +107,7 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::answerConfirm("إلغاء"));
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", "/v1/store/business"), 1);
+    QCOMPARE(server->count("GET", "/v1/store/business"), 2);  // the first load and the read just before the save
     QVERIFY(screen->logoShown().endsWith("shop.png"));
     setAnswer(*server, "POST", "/v1/store/business", {{"status", true}, {"message", "تم الحفظ بنجاح"}});
     testutil::click(testutil::findButton(screen, "حفظ"));

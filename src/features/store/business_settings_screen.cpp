@@ -602,7 +602,15 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     kit::ValueReads reads;
     for (const kit::SentValue& v : kit::sentValues(sent)) {
       const QString key = QString::fromStdString(v.key);
-      reads.readers.insert(key, kit::readAt((businessKey(key) ? QStringLiteral("business.") : QStringLiteral("settings.")) + key));
+      // Read as the form reads the record: a missing choice of rounding or note place is "none",
+      // any other missing value empty text.
+      const bool none = key == QLatin1String("sale_rounding_option") || key == QLatin1String("invoice_note_level");
+      reads.readers.insert(key, [at = kit::readAt((businessKey(key) ? QStringLiteral("business.") : QStringLiteral("settings.")) + key),
+                                 none](const Json& record) -> std::optional<Json> {
+        const std::optional<Json> value = at(record);
+        if (value && !value->is_null()) return value;
+        return Json(none ? "none" : "");
+      });
       reads.kinds.insert(key, kit::ValueKind::Text);
     }
     const kit::Merged merged = kit::mergeEdit(sent, *self->m_shownWrite, data, reads);

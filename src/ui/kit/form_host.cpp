@@ -774,7 +774,9 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   QPointer<FormHost> self(this);
   const std::optional<qint64> id = savedRecordId(request);
   if (!id || !m_shownWrite) co_return Prepared{};
-  const SavedList list = savedList(request);
+  // The rows that hold the record as it was shown (a search by the name it loaded with, which the
+  // server most likely still holds), else the whole list.
+  const SavedList list = savedList(*m_shownWrite);
   const QString alone = list.recordsAt.isEmpty() ? QString() : list.recordsAt + QLatin1Char('/') + QString::number(*id);
   auto reading = readRecordNow(list.collection, *id, alone, list.read);
   const std::optional<Json> record = co_await reading;

@@ -7,14 +7,11 @@
 #include "features/shell/store_shell_erp.h"
 #include "features/shipping/shipping_companies_screen.h"
 
-#include "core/api_client.h"
 #include "support/demo_backend.h"
-#include "support/test_writes.h"
+#include "support/server_reads.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/record_actions.h"
-
-#include <QCoro/QCoroTask>
 
 #include <QPointer>
 #include <QPushButton>
@@ -71,12 +68,8 @@ void conflictingShippingSave(GalleryContext& g) {
   const double cost = lenient::number(json::at(row, "cost"));
   Json body{{"name", json::text(json::at(row, "name")).toStdString()}, {"city", json::text(json::at(row, "city")).toStdString()},
             {"cost", cost + 250}, {"days", lenient::number(json::at(row, "days"))}};
-  auto tillWrites = [](ApiRequest request) -> QCoro::Task<bool> {
-    const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), std::move(request));
-    co_return r.ok();
-  };
   const QString path = QStringLiteral("/v1/store/shipping-companies/%1").arg(kit::idOf(row).value_or(0));
-  if (!galleryStep(QCoro::waitFor(tillWrites(kit::request("PUT", path, body))), "another till's change")) return;
+  if (!galleryStep(testutil::writeOnServer("PUT", path, body), "another till's change")) return;
   form->costField()->setText(numtext::decimal(cost + 500));
   testutil::click(form->saveButton());
   QPointer<ShippingCompanyForm> alive(form);

@@ -20,7 +20,6 @@
 #include "support/page_window.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
-#include "support/test_writes.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/form_host.h"
@@ -32,7 +31,6 @@
 #include "ui/toggle_switch.h"
 
 #include <QAbstractButton>
-#include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -53,15 +51,6 @@ std::optional<Json> listed(const QString& path, qint64 id) {
   for (const Json& row : rowsOf(path))
     if (kit::idOf(row) == id) return row;
   return std::nullopt;
-}
-
-// A write of the test's own, from another till.
-bool tillWrites(const QByteArray& method, const QString& path, const Json& body) {
-  auto writing = [](ApiRequest request) -> QCoro::Task<bool> {
-    const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), std::move(request));
-    co_return r.ok();
-  };
-  return QCoro::waitFor(writing(kit::request(method, path, body)));
 }
 
 bool missed(const char* step) {
@@ -134,7 +123,7 @@ Kind paymentType() {
   k.otherChanged = [](const Json& r, const Json& b) { return lenient::flag(json::at(r, "status")) != lenient::flag(json::at(b, "status")); };
   k.changeOther = [](Scene& s, const Json& row) { as<PaymentTypesScreen>(s)->toggleStatus(row, !lenient::flag(json::at(row, "status"))); };
   k.tillChangesOther = [](const Json& row) {
-    return tillWrites("POST", QStringLiteral("/v1/store/payment-types/status"),
+    return testutil::writeOnServer("POST", QStringLiteral("/v1/store/payment-types/status"),
                       {{"id", kit::idOf(row).value_or(0)}, {"status", lenient::flag(json::at(row, "status")) ? 0 : 1}});
   };
   k.otherWrite = [](qint64) { return QStringLiteral("POST /v1/store/payment-types/status"); };
@@ -159,7 +148,7 @@ Kind product() {
   k.otherChanged = [](const Json& r, const Json& b) { return lenient::flag(json::at(r, "is_offer")) != lenient::flag(json::at(b, "is_offer")); };
   k.changeOther = [](Scene& s, const Json& row) { as<ProductsScreen>(s)->_toggleStatus(row, QStringLiteral("is_offer")); };
   k.tillChangesOther = [](const Json& row) {
-    return tillWrites("POST", QStringLiteral("/v1/store/products/%1/toggle").arg(kit::idOf(row).value_or(0)), {{"field", "is_offer"}});
+    return testutil::writeOnServer("POST", QStringLiteral("/v1/store/products/%1/toggle").arg(kit::idOf(row).value_or(0)), {{"field", "is_offer"}});
   };
   k.otherWrite = [](qint64 id) { return QStringLiteral("POST /v1/store/products/%1/toggle").arg(id); };
   k.editWrite = [](qint64 id) { return QStringLiteral("POST /v1/store/products/%1").arg(id); };
@@ -181,7 +170,7 @@ Kind category() {
     as<CategoriesScreen>(s)->_toggleStatus(json::at(row, "id"), lenient::flag(json::at(row, "status")));
   };
   k.tillChangesOther = [](const Json& row) {
-    return tillWrites("PUT", QStringLiteral("/v1/store/categories/%1").arg(kit::idOf(row).value_or(0)),
+    return testutil::writeOnServer("PUT", QStringLiteral("/v1/store/categories/%1").arg(kit::idOf(row).value_or(0)),
                       {{"status", !lenient::flag(json::at(row, "status"))}});
   };
   k.otherWrite = [](qint64 id) { return QStringLiteral("PUT /v1/store/categories/%1").arg(id); };
@@ -211,7 +200,7 @@ Kind shippingCompany() {
   k.tillChangesOther = [](const Json& row) {
     Json body{{"name", json::text(json::at(row, "name")).toStdString()}, {"city", json::text(json::at(row, "city")).toStdString()},
               {"cost", lenient::number(json::at(row, "cost")) + 500}, {"days", lenient::number(json::at(row, "days"))}};
-    return tillWrites("PUT", QStringLiteral("/v1/store/shipping-companies/%1").arg(kit::idOf(row).value_or(0)), body);
+    return testutil::writeOnServer("PUT", QStringLiteral("/v1/store/shipping-companies/%1").arg(kit::idOf(row).value_or(0)), body);
   };
   k.otherWrite = [](qint64 id) { return QStringLiteral("PUT /v1/store/shipping-companies/%1").arg(id); };
   k.editWrite = k.otherWrite;
@@ -244,7 +233,7 @@ Kind driver() {
     Json body{{"name", json::text(json::at(row, "name")).toStdString()}, {"phone", json::text(json::at(row, "phone")).toStdString()},
               {"vehicle_number", (json::text(json::at(row, "vehicle_number")) + QStringLiteral("-9")).toStdString()},
               {"license_number", json::text(json::at(row, "license_number")).toStdString()}, {"_method", "PUT"}};
-    return tillWrites("POST", QStringLiteral("/v1/store/drivers/%1").arg(kit::idOf(row).value_or(0)), body);
+    return testutil::writeOnServer("POST", QStringLiteral("/v1/store/drivers/%1").arg(kit::idOf(row).value_or(0)), body);
   };
   k.otherWrite = [](qint64 id) { return QStringLiteral("POST /v1/store/drivers/%1").arg(id); };
   k.editWrite = k.otherWrite;

@@ -16,7 +16,6 @@
 #include "support/page_window.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
-#include "support/test_writes.h"
 #include "support/widget_helpers.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/form_host.h"
@@ -30,7 +29,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -99,15 +97,6 @@ bool toastShown(const QString& text) { return testutil::toastTexts().contains(te
 bool missed(const char* step) {
   qWarning() << "step not done:" << step;
   return false;
-}
-
-// A write of the test's own, from another till.
-bool writeOnServer(const QByteArray& method, const QString& path, const Json& body) {
-  auto writing = [](ApiRequest request) -> QCoro::Task<bool> {
-    const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), std::move(request));
-    co_return r.ok();
-  };
-  return QCoro::waitFor(writing(kit::request(method, path, body)));
 }
 
 struct Scene {
@@ -424,7 +413,7 @@ Pair sameSwitchAfterChange(Scene* s, bool byForm) {
       if (!waitUntil([form] { return !form || !form->isVisible(); }, 10000)) return missed("the unit form saved");
     } else {
       const Json& row = *unitRow();
-      if (!writeOnServer("PUT", QStringLiteral("/v1/store/units/%1").arg(*id),
+      if (!testutil::writeOnServer("PUT", QStringLiteral("/v1/store/units/%1").arg(*id),
                          Json{{"unitName", json::text(json::at(row, "name")).toStdString()}, {"status", *wasOn ? 1 : 0}}))
         return missed("the other till's write");
       s->page()->reload();

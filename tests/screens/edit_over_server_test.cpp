@@ -70,13 +70,7 @@ bool askedWhile(const QString& question, const std::function<bool()>& meanwhile,
   return testutil::answerConfirm(answer);
 }
 
-struct Scene {
-  Navigator* nav = nullptr;
-  DemoBackend* backend = nullptr;
-  QPointer<QWidget> screen;
-  kit::ListPage* page() const { return screen ? screen->findChild<kit::ListPage*>() : nullptr; }
-  bool idle() const { return page() && !page()->list()->loading(); }
-};
+using Scene = testutil::ListScene;
 
 // A record with a form and another change the form also carries (its switch, or a field an
 // earlier edit or another till sets).

@@ -99,14 +99,7 @@ bool missed(const char* step) {
   return false;
 }
 
-struct Scene {
-  Navigator* nav = nullptr;
-  DemoBackend* backend = nullptr;
-  QPointer<QWidget> screen;
-  kit::ListPage* page() const { return screen ? screen->findChild<kit::ListPage*>() : nullptr; }
-  bool idle() const { return page() && !page()->list()->loading(); }
-  const Json& rows() const { return page()->list()->allRows(); }
-};
+using Scene = testutil::ListScene;
 
 // One pair of writes: the screen opened on its record, both writes with the steps between them
 // (each step checks what the screen says and how many writes reached the server), and what the

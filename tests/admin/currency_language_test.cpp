@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <memory>
 
 using namespace admintest;
 
@@ -107,7 +108,11 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
   }
 
   void switchRefusedKeepsChoiceAcceptedReloads() {
-    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"id", 2}}));
+    // The server's currency is 2 until it takes a switch.
+    auto accepted = std::make_shared<bool>(false);
+    server->onHandler("GET", "/v1/store/currencies", [accepted](const RecordedRequest&) {
+      return ScriptedAnswer::json(currencies(*accepted ? Json{{"currency_id", 9}} : Json{{"id", 2}}));
+    });
     setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", false}, {"message", "غير مسموح"}});
     open();
     tap(cardOf("يورو"));
@@ -115,13 +120,15 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     QVERIFY(testutil::waitUntil([&] { return !screen->saving() && !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/currencies/switch").first()), QStringLiteral(R"({"currency_id":9})"));
     QCOMPARE(testutil::toastTexts(), QStringList{"غير مسموح"});
-    QCOMPARE(server->count("GET", "/v1/store/currencies"), 1);
+    QCOMPARE(server->count("GET", "/v1/store/currencies"), 2);  // the first load and the read just before the switch
     QVERIFY(::marked(cardOf("يورو")));
 
-    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", true}});
-    setAnswer(*server, "GET", "/v1/store/currencies", currencies(Json{{"currency_id", 9}}));
+    server->onHandler("POST", "/v1/store/currencies/switch", [accepted](const RecordedRequest&) {
+      *accepted = true;
+      return ScriptedAnswer::json({{"status", true}});
+    });
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 2 && !screen->saving(); }));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/currencies") == 4 && !screen->saving(); }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("تم تغيير العملة"));
     QVERIFY(::marked(cardOf("يورو")));
   }
@@ -181,6 +188,11 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
   }
 
   void switchMovesTheCurrentChipOnlyWhenAccepted() {
+    // The server's language is Arabic until it takes a switch.
+    auto accepted = std::make_shared<bool>(false);
+    server->onHandler("GET", "/v1/store/languages", [accepted](const RecordedRequest&) {
+      return ScriptedAnswer::json(languages(*accepted ? "en" : "ar"));
+    });
     setAnswer(*server, "POST", "/v1/store/languages", {{"status", false}});
     open();
     QVERIFY(testutil::hasText(cardOf("العربية"), "الحالية"));
@@ -193,10 +205,13 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
     QVERIFY(testutil::hasText(cardOf("العربية"), "الحالية"));
     QVERIFY(::marked(cardOf("English")));
 
-    setAnswer(*server, "POST", "/v1/store/languages", {{"status", true}, {"message", "تم"}});
-    setAnswer(*server, "GET", "/v1/store/languages", languages("en"));
+    server->onHandler("POST", "/v1/store/languages", [accepted](const RecordedRequest&) {
+      *accepted = true;
+      return ScriptedAnswer::json({{"status", true}, {"message", "تم"}});
+    });
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/languages") == 2 && !screen->saving(); }));
+    // The first load, the reads just before each switch, the reload after the accepted one.
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/languages") == 4 && !screen->saving(); }));
     QVERIFY(testutil::hasText(cardOf("English"), "الحالية"));
     QVERIFY(!testutil::hasText(cardOf("العربية"), "الحالية"));
   }
@@ -246,13 +261,16 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
     setAnswer(*server, "GET", "/v1/store/languages", languages("  "));
     open();
     QVERIFY(!screen->currentCode());
+    // Nothing picked: "حفظ" says so and sends nothing.
     testutil::click(testutil::findButton(screen, "حفظ"));
     QTest::qWait(30);
     QCOMPARE(server->count("POST", "/v1/store/languages"), 0);
+    const QString nothingPicked = QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ");
+    QCOMPARE(testutil::toastTexts(), QStringList{nothingPicked});
     setAnswer(*server, "GET", "/v1/store/languages", {{"status", false}});
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
-    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل اللغات"});
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
+    QCOMPARE(testutil::toastTexts(), (QStringList{nothingPicked, "فشل تحميل اللغات"}));
     QCOMPARE(shown(), 3);
   }
 };

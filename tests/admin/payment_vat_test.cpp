@@ -73,7 +73,8 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     QVERIFY(trigger(screen, "نقداً", "تعطيل"));
     QVERIFY(server->waitFor("POST", "/v1/store/payment-types/status"));
     QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":7,"status":0})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
+    // The list read just before the switch (which shows it on), then again after it.
+    QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts().first(), QStringLiteral("تم تحديث الحالة"));
   }
 
@@ -85,7 +86,7 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types/status").first()), QStringLiteral(R"({"id":8,"status":0})"));
     QCOMPARE(testutil::toastTexts(), QStringList{"مستخدمة في فواتير"});
     QCOMPARE(testutil::toastKinds(), QList<bool>{false});
-    QCOMPARE(loads(), 1);
+    QCOMPARE(loads(), 2);  // the first load and the read just before the switch
   }
 
   void deleteAsksFirst() {
@@ -164,10 +165,12 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     setAnswer(*server, "PUT", "/v1/store/payment-types/8", {{"status", true}});
     // The form shows its fields once its record is in place.
     QVERIFY(testutil::waitUntil([&] { return testutil::findButton(form, "حفظ التعديلات") != nullptr; }));
+    // An untouched save sends nothing (the server holds it already): the name is changed.
+    testutil::findField(form, "الاسم")->setText(QStringLiteral("بطاقة ائتمان"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/payment-types/8"));
-    QCOMPARE(paymentVatBody(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة","status":1})"));
-    QVERIFY(testutil::waitUntil([&] { return loads() == 4; }));  // the edit's read, then the reload
+    QCOMPARE(paymentVatBody(server->requestsTo("PUT", "/v1/store/payment-types/8").first()), QStringLiteral(R"({"name":"بطاقة ائتمان","status":1})"));
+    QVERIFY(testutil::waitUntil([&] { return loads() == 5; }));  // the edit's read, the read just before the save, the reload
   }
 };
 
@@ -245,7 +248,7 @@ class VatsTest : public QObject, testutil::ScreenTest<VatsScreen, Window> {
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(lastBody("POST", "/v1/store/vats/status"), QStringLiteral(R"({"id":3,"status":1})"));
     QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحديث الحالة"});
-    QCOMPARE(server->count("GET", "/v1/store/vats"), 1);
+    QCOMPARE(server->count("GET", "/v1/store/vats"), 2);  // the first load and the read just before the switch
   }
 
   void deleteUsesItsQuestion() {

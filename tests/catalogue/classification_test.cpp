@@ -130,12 +130,12 @@ class ClassificationTest : public QObject {
     QTest::mouseClick(card(screen.get(), "Drinks مشروبات"), Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(server->waitFor("PUT", "/v1/store/categories/1"));
     QCOMPARE(server->requestsTo("PUT", "/v1/store/categories/1").first().body, QByteArray(R"({"status":false})"));
-    QVERIFY(loaded(2));
+    QVERIFY(loaded(3));  // each switch reads the list just before it goes, and again after it
     // Text ids reach the path as numbers; an inactive record is switched on.
     QTest::mouseClick(card(screen.get(), "معلبات"), Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(server->waitFor("PUT", "/v1/store/categories/3"));
     QCOMPARE(server->requestsTo("PUT", "/v1/store/categories/3").first().body, QByteArray(R"({"status":true})"));
-    QVERIFY(loaded(3));
+    QVERIFY(loaded(5));
     QCOMPARE(testutil::toastTexts(), (QStringList{"تم التعطيل", "تم التفعيل"}));
 
     // A refused switch: failure notice, no reload.
@@ -144,7 +144,7 @@ class ClassificationTest : public QObject {
     QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().size() == 3; }));
     QCOMPARE(testutil::toastTexts().last(), QString("⚠️ فشل تغيير الحالة"));
     QCOMPARE(testutil::toastKinds().last(), false);
-    QCOMPARE(server->count("GET", "/v1/store/categories"), 3);
+    QCOMPARE(server->count("GET", "/v1/store/categories"), 6);  // its read just before, no reload after
   }
 
   void searchIsTrimmedAndIgnoresCase() {
@@ -289,8 +289,10 @@ class ClassificationTest : public QObject {
     const RecordedRequest r = server->requestsTo("POST", "/v1/store/brands/5").first();
     QCOMPARE(r.rawQuery, QString("_method=PUT"));
     QCOMPARE(partNames(r), (QStringList{"brandName=الريف", "description=", "status=0", "icon=@شعار الريف.png"}));
-    // Loaded when the screen opened, read again before the edit opened, and once more after it.
-    QVERIFY(loaded(3));
+    // Loaded when the screen opened, read again before the edit opened, just before the save
+    // went, and once more after it.
+    QVERIFY(loaded(4));
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"تم التحديث بنجاح"});
   }
 
@@ -342,7 +344,7 @@ class ClassificationTest : public QObject {
     QCOMPARE(s->nameField()->text(), QString("مشروبات ساخنة"));
     QVERIFY(s->saveButton()->isEnabled());
     QCOMPARE(testutil::toastTexts(), QStringList{"invalid"});
-    QCOMPARE(server->count("GET", "/v1/store/categories"), 2);  // the read before the edit opened, no reload
+    QCOMPARE(server->count("GET", "/v1/store/categories"), 3);  // the read before the edit opened, the read just before the save, no reload
   }
 
   void deleteOnlyAfterConfirmation() {

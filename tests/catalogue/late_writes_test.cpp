@@ -156,7 +156,7 @@ Road road(const QString& name) {
               clickProductRow(qobject_cast<ProductsScreen*>(s), id, -1);
               if (triggerMenu("حذف")) testutil::answerConfirm("تأكيد");
             },
-            {}};
+            {}, true};
   return {};
 }
 }  // namespace

@@ -160,6 +160,11 @@ class ProductsScreenTest : public QObject {
   }
 
   void badgeToggles() {
+    // A flag goes only when the product, read just before, holds it the other way.
+    server->onPrefix("GET", "/v1/store/products/", [](const RecordedRequest& r) {
+      const int id = r.path.section(QLatin1Char('/'), -1).toInt();
+      return ScriptedAnswer::json({{"status", true}, {"data", {{"id", id}, {"is_offer", id == 1 ? Json(1) : Json(false)}, {"is_featured", "1"}}}});
+    });
     server->onJson("POST", "/v1/store/products/1/toggle", Json{{"status", 1}});
     open();
     QVERIFY(waitRows(20));

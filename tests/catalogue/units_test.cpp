@@ -97,18 +97,18 @@ class UnitsTest : public QObject {
     testutil::click(testutil::findButton(row("كرتون"), "تعطيل"));
     QVERIFY(server->waitFor("PUT", "/v1/store/units/2"));
     QCOMPARE(server->requestsTo("PUT", "/v1/store/units/2").first().body, QByteArray(R"({"status":0})"));
-    QVERIFY(loaded(2));
+    QVERIFY(loaded(3));  // each switch reads the list just before it goes, and again after it
     testutil::click(testutil::findButton(row("باكيت"), "تفعيل"));
     QVERIFY(server->waitFor("PUT", "/v1/store/units/3"));
     QCOMPARE(server->requestsTo("PUT", "/v1/store/units/3").first().body, QByteArray(R"({"status":1})"));
-    QVERIFY(loaded(3));
+    QVERIFY(loaded(5));
     QCOMPARE(testutil::toastTexts(), (QStringList{"تم التعطيل", "تم التفعيل"}));
 
     server->onJson("PUT", "/v1/store/units/4", {{"message", "no"}}, 500);
     testutil::click(testutil::findButton(row("درزن"), "تفعيل"));
     QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().size() == 3; }));
     QCOMPARE(testutil::toastTexts().last(), QString("⚠ فشل تحديث الحالة"));
-    QCOMPARE(server->count("GET", "/v1/store/units"), 3);
+    QCOMPARE(server->count("GET", "/v1/store/units"), 6);  // its read just before, no reload after
   }
 
   void addStartsInactiveAndTrimsTheName() {
@@ -170,7 +170,7 @@ class UnitsTest : public QObject {
     QVERIFY(d->isVisible());
     QCOMPARE(d->nameCtrl()->text(), QString("كيلو"));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠ حدث خطأ أثناء الحفظ"});
-    QCOMPARE(server->count("GET", "/v1/store/units"), 2);  // the read before the dialog opened, no reload
+    QCOMPARE(server->count("GET", "/v1/store/units"), 3);  // the read before the dialog opened, the read just before the save, no reload
 
     server->clearScripts();  // ends the deferral
     server->onJson("GET", "/v1/store/units", unitsAnswer());
@@ -178,14 +178,14 @@ class UnitsTest : public QObject {
     testutil::click(d->saveButton());
     QVERIFY(server->waitFor("PUT", "/v1/store/units/7", 2));
     QCOMPARE(server->requestsTo("PUT", "/v1/store/units/7").last().body, QByteArray(R"({"unitName":"كيلو","status":1})"));
-    QVERIFY(loaded(3));
+    QVERIFY(loaded(5));  // its read just before, then the reload
     QCOMPARE(testutil::toastTexts().last(), QString("✔ تم التحديث"));
 
     // Cancel closes with nothing sent and no reload (the one read is the one before it opened).
     testutil::click(testutil::findButton(row("قطعة"), "تعديل"));
     testutil::click(dialog()->cancelButton());
     QTest::qWait(20);
-    QCOMPARE(server->count("GET", "/v1/store/units"), 4);
+    QCOMPARE(server->count("GET", "/v1/store/units"), 6);
   }
 
   void deleteAsksWithItsOwnButtons() {

@@ -164,7 +164,8 @@ class ReviewsScreenTest : public QObject {
     QVERIFY(!pending->isChecked());  // the old state until the reload
     QVERIFY(server->waitFor("PATCH", "/v1/store/reviews/4/toggle"));
     QCOMPARE(server->requestsTo("PATCH", "/v1/store/reviews/4/toggle").at(0).body, QByteArray());
-    QVERIFY(waitUntil([&] { return gets() == 2; }));
+    // The list read just before the switch, then again after it.
+    QVERIFY(waitUntil([&] { return gets() == 3; }));
 
     // An id that holds no whole number sends nothing and is told as a failure; nothing reloads.
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
@@ -172,7 +173,7 @@ class ReviewsScreenTest : public QObject {
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحديث الحالة"});
     QCOMPARE(server->requestsTo("PATCH", "/v1/store/reviews/0/toggle").size(), 0);
-    QCOMPARE(gets(), 2);
+    QCOMPARE(gets(), 3);
 
     // A refused toggle reloads nothing.
     patchStatus = 500;
@@ -180,7 +181,7 @@ class ReviewsScreenTest : public QObject {
     switches(screen.get()).at(0)->click();
     QVERIFY(waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ فشل تحديث الحالة"});
-    QCOMPARE(gets(), 2);
+    QCOMPARE(gets(), 4);  // its read just before, no reload after a failure
   }
 
   // A toggle whose answer never came, found stored later: pressed again while the card still shows

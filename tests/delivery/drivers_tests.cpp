@@ -282,7 +282,7 @@ class DriversTest : public QObject {
     QVERIFY(BottomSheet::of(form)->isVisible());
     QCOMPARE(form->vehicleField()->text(), QStringLiteral("كربلاء 1"));
     QVERIFY(form->cancelButton()->isEnabled());
-    QCOMPARE(server->count("GET", kList), 2);  // the read the edit opened on, no reload
+    QCOMPARE(server->count("GET", kList), 3);  // the read the edit opened on, the read just before the save, no reload
   }
 
   // A picture that is gone by the time the save reads it fails the save here; nothing is sent.
@@ -330,7 +330,7 @@ class DriversTest : public QObject {
     QVERIFY(server->requestsTo("POST", kList + "/4/toggle-verify").at(0).body.isEmpty());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠️ فشل تحديث التوثيق"));
-    QCOMPARE(server->count("GET", kList), 2);
+    QCOMPARE(server->count("GET", kList), 3);  // the read just before the switch, no reload after it
   }
 
   // The switch flips what the server holds: after a lost answer the list is read again, so the
@@ -360,7 +360,7 @@ class DriversTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحديث التوثيق")});
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", kList), 1);
+    QCOMPARE(server->count("GET", kList), 2);  // the first load and the read just before the switch
   }
 
   void detailsShowsDriverOrdersAndLinks() {

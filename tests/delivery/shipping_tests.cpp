@@ -212,7 +212,7 @@ class ShippingTest : public QObject {
     QVERIFY(sheet->isVisible());
     QCOMPARE(form->costField()->text(), QStringLiteral("7500.5"));
     QVERIFY(form->saveButton()->isEnabled());
-    QCOMPARE(server->count("GET", kShippingList), 2);  // the read the edit opened on, no reload
+    QCOMPARE(server->count("GET", kShippingList), 3);  // the read the edit opened on, the read just before the save, no reload
   }
 
   void deleteAsksThenReloadsOnlyOnSuccess() {
@@ -260,6 +260,7 @@ class ShippingTest : public QObject {
     auto* form = openShippingForm(w, &screen, QStringLiteral("تعديل"));
     QVERIFY(form);
     BottomSheet* sheet = BottomSheet::of(form);
+    form->daysField()->setText(QStringLiteral("3"));  // an untouched save sends nothing
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("PUT", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
@@ -276,7 +277,7 @@ class ShippingTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", kShippingList), 2);  // the read the edit opened on, no reload
+    QCOMPARE(server->count("GET", kShippingList), 3);  // the read the edit opened on, the read just before the save, no reload
   }
 };
 

@@ -422,7 +422,7 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(waitUntil([&] { return edit->outcomeUnknown() && !edit->saving(); }, 10000));
     QVERIFY(!testutil::toastTexts().contains("تم تعديل التحصيل بنجاح"));
     QCOMPARE(server->count("GET", kCollect), 0);
-    QCOMPARE(server->count("GET", kDetails), loads + 2);  // the read after no answer came
+    QCOMPARE(server->count("GET", kDetails), loads + 3);  // the read just before it went, the read after no answer came
 
     // Back in the details: the collection is marked while the server shows the old amount.
     click(edit->findChild<QAbstractButton*>("appBarBack"));

@@ -153,10 +153,11 @@ class CategoriesTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
     QCOMPARE(form->nameField()->text(), QStringLiteral("رواتب"));
     QVERIFY(form->activeSwitch()->isOn());
+    form->nameField()->setText(QStringLiteral("رواتب الموظفين"));  // an untouched save sends nothing
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("PUT", kIncome + "/2"));
     QCOMPARE(QString::fromUtf8(server->requestsTo("PUT", kIncome + "/2").first().body),
-             QStringLiteral(R"({"categoryName":"رواتب","description":"شهرية","status":1})"));
+             QStringLiteral(R"({"categoryName":"رواتب الموظفين","description":"شهرية","status":1})"));
 
     // Refused, or answered without the record (an object without its id is none): the failure
     // panel, and nothing can be saved over it.

@@ -90,13 +90,14 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     toggle->click();
     QVERIFY(!toggle->isChecked());
     QVERIFY(server->waitFor("PATCH", kPath + "/4/toggle"));
-    QVERIFY(server->waitFor("GET", kPath, 2));
+    // The list read just before the switch, then again after it.
+    QVERIFY(server->waitFor("GET", kPath, 3));
     QVERIFY(server->requestsTo("PATCH", kPath + "/4/toggle").first().body.isEmpty());
     setAnswer(*server, "PATCH", kPath + "/4/toggle", {{"message", "x"}}, 500);
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
     screen->findChildren<ToggleSwitch*>("activeToggle")[1]->click();
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل تحديث الحالة"); }));
-    QCOMPARE(server->count("GET", kPath), 2);
+    QCOMPARE(server->count("GET", kPath), 4);  // its read just before, no reload after a failure
   }
 
   // A switch whose answer never came is read again; a second press while it is out sends nothing,

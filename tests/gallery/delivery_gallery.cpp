@@ -8,8 +8,10 @@
 #include "features/shipping/shipping_companies_screen.h"
 
 #include "support/demo_backend.h"
+#include "support/server_reads.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/record_actions.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +51,29 @@ void heldShippingSave(GalleryContext& g) {
                 return !notice || !notice->isVisible();
               }),
               "the notice goes");
+}
+
+// The first company's edit: another till changes its cost after the form loaded, and the user
+// changes it too. The save shows the server's value beside the user's; nothing goes until the user
+// picks.
+void conflictingShippingSave(GalleryContext& g) {
+  auto* s = g.window->findChild<ShippingCompaniesScreen*>();
+  if (!galleryStep(s && !s->rows().empty(), "the companies load")) return;
+  const Json row = s->rows().front();
+  s->_openForm(row);
+  ShippingCompanyForm* form = nullptr;
+  if (!galleryStep(testutil::waitUntil([&] { return (form = g.window->findChild<ShippingCompanyForm*>()) && form->loaded(); }),
+                   "the company's form loads"))
+    return;
+  const double cost = lenient::number(json::at(row, "cost"));
+  Json body{{"name", json::text(json::at(row, "name")).toStdString()}, {"city", json::text(json::at(row, "city")).toStdString()},
+            {"cost", cost + 250}, {"days", lenient::number(json::at(row, "days"))}};
+  const QString path = QStringLiteral("/v1/store/shipping-companies/%1").arg(kit::idOf(row).value_or(0));
+  if (!galleryStep(testutil::writeOnServer("PUT", path, body), "another till's change")) return;
+  form->costField()->setText(numtext::decimal(cost + 500));
+  testutil::click(form->saveButton());
+  QPointer<ShippingCompanyForm> alive(form);
+  galleryStep(testutil::waitUntil([&] { return alive && alive->conflictNote()->isVisible() && !alive->saving(); }), "the conflict shows");
 }
 
 bool orderEntryLoaded(QWidget* window) {
@@ -119,6 +144,14 @@ static GalleryRegistrar deliveryShots({
        return nullptr;
      },
      {1280}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); }, heldShippingSave, true,
+     kLaptopSizes},
+    // A field both the user and another till changed: shown beside the server's value.
+    {QStringLiteral("shipping_form_conflict"),
+     [](GalleryContext& g) {
+       g.navigator->replaceAll(new ShippingCompaniesScreen);
+       return nullptr;
+     },
+     {1280}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); }, conflictingShippingSave, true,
      kLaptopSizes},
     {QStringLiteral("create_order"),
      [](GalleryContext& g) {

@@ -7,6 +7,7 @@
 #include "ui/kit/delete_action.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/ui_components.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -128,6 +129,31 @@ class KitDeleteTest : public QObject {
     QCOMPARE(kit::stillListed(result), afterward);
     // A read after the delete shows what the server holds.
     if (readAgain) QVERIFY(testutil::waitUntil([&] { return page->list()->count() == 2; }));
+  }
+
+  // A second "تأكيد" of the same delete while the first is out sends nothing and says the delete is
+  // under way.
+  void secondConfirmWhileOutSaysSo() {
+    server->defer("DELETE", kItemPath);
+    kit::ListPage* page = openPage();
+    page->reload();
+    QVERIFY(testutil::waitUntil([&] { return !page->list()->loading() && page->list()->count() == 3; }));
+    testutil::clearToasts();
+    const Json record{{"id", 2}, {"name", "صنف 2"}};
+    const kit::Question question{QStringLiteral("حذف الصنف؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
+    const kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("رُفض"), QStringLiteral("فشل الحذف")};
+    int ended = 0;
+    for (int press = 0; press < 2; ++press) {
+      QCoro::connect(kit::confirmDelete(page, page, kItemsPath, record, question, texts), page,
+                     [&ended](const kit::ActResult&) { ++ended; });
+      QVERIFY(testutil::answerConfirm(QStringLiteral("حذف")));
+      if (press == 0) QVERIFY(server->waitFor("DELETE", kItemPath));
+    }
+    QVERIFY(testutil::waitUntil([&] { return ended == 1; }));
+    QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::deleteUnderWay()});
+    server->release(ScriptedAnswer::json({{"status", true}}));
+    QVERIFY(testutil::waitUntil([&] { return ended == 2; }));
+    QCOMPARE(server->count("DELETE", kItemPath), 1);
   }
 };
 

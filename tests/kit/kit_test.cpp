@@ -888,6 +888,8 @@ class KitFormTest : public QObject {
     QVERIFY(!form->loaded());
     server->clearScripts();
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "قديم"}}}});
+    // The list the record belongs to, read just before a save goes.
+    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({{{"id", 5}, {"name", "قديم"}}})}});
     testutil::click(testutil::findButton(form, "إعادة المحاولة"));
     QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
     QVERIFY(form->saveButton()->isEnabled());
@@ -913,6 +915,7 @@ class KitFormTest : public QObject {
     // A network failure keeps it too.
     server->clearScripts();  // ends the deferral
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "قديم"}}}});
+    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({{{"id", 5}, {"name", "قديم"}}})}});
     answer(*server, "PUT", "/v1/test/record/5", ScriptedAnswer::raw("bad gateway", 502));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
@@ -1085,6 +1088,7 @@ class KitFormTest : public QObject {
 
   void sheetAndDialogCloseWithTheirResult() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({{{"id", 5}, {"name", "أ"}}})}});
     server->onJson("PUT", "/v1/test/record/5", {{"status", true}});
     QWidget window;
     window.resize(700, 600);
@@ -1116,6 +1120,7 @@ class KitFormTest : public QObject {
   // says that it waits, so the opener learns that the record was saved.
   void sheetWaysOutWaitWhileSaving() {
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({{{"id", 5}, {"name", "أ"}}})}});
     server->defer("PUT", "/v1/test/record/5");
     QWidget window;
     window.resize(700, 600);
@@ -1129,6 +1134,7 @@ class KitFormTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
     BottomSheet* sheet = BottomSheet::of(form);
     QVERIFY(sheet);
+    form->name()->setText(QStringLiteral("ب"));  // an untouched save sends nothing
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
@@ -1302,6 +1308,7 @@ class KitFormTest : public QObject {
   void unansweredEditIsHeldAndAsked() {
     ApiClient::setTimeouts(2000);
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "أ"}}})}});
     answer(*server, "PUT", "/v1/test/record/5", kitHanging());
     QWidget window;
     window.resize(700, 600);

@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -252,9 +253,9 @@ class MemoryJudgementTest : public QObject {
   }
 
   // A form that loaded a record before an earlier edit of it landed holds older values: its save
-  // reads the record first and, finding the earlier edit landed since, asks before it sends them
-  // back over it. "إلغاء" sends nothing.
-  void olderFormAsksBeforeSavingOverALandedEdit() {
+  // goes over the record as read just before it goes. The field the user left carries the landed
+  // value; the one both changed is shown beside the server's, and nothing goes until the user picks.
+  void olderFormSavesOverALandedEdit() {
     const QString list = QStringLiteral("/v1/test/people");
     server->on("PUT", list + QStringLiteral("/5"), held());
     server->onJson("GET", list, testutil::ok(Json::array({person("سالم", Json{{"city", "بغداد"}})})));
@@ -275,16 +276,20 @@ class MemoryJudgementTest : public QObject {
     QPointer<PersonForm> alive(second);
     QCoro::connect(kit::openForm(&window, second), &window, [](bool) {});
     QVERIFY(waitUntil([&] { return second->loaded() && second->isVisible(); }));
-    // The first edit lands; the user changes one other field of the older values.
+    // The first edit lands; the user changes the city of the older values too.
     testutil::setAnswer(*server, "GET", list, testutil::ok(Json::array({person("سالم الجديد", Json{{"city", "البصرة"}})})));
+    testutil::setAnswer(*server, "PUT", list + QStringLiteral("/5"), {{"status", true}});
     second->city()->setText(QStringLiteral("الموصل"));
     testutil::click(second->saveButton());
-    QDialog* ask = testutil::waitConfirm(8000);
-    QVERIFY(ask && testutil::hasText(ask, kit::unknown::olderFormQuestion()));
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QVERIFY(waitUntil([&] { return alive && !alive->saving(); }));
+    QVERIFY(waitUntil([&] { return alive && second->conflictNote()->isVisible(); }, 8000));
+    QVERIFY(testutil::hasText(second->conflictNote(), QStringLiteral("البصرة")));
     QCOMPARE(server->count("PUT", list + QStringLiteral("/5")), 1);
-    second->finish(false);
+    testutil::click(second->conflictNote()->findChild<QPushButton*>(QStringLiteral("keepMyValue")));
+    testutil::click(second->saveButton());
+    QVERIFY(waitUntil([&] { return server->count("PUT", list + QStringLiteral("/5")) == 2; }, 8000));
+    QCOMPARE(server->requestsTo("PUT", list + QStringLiteral("/5")).back().json(),
+             (Json{{"personName", "سالم الجديد"}, {"city", "الموصل"}}));
+    QVERIFY(waitUntil([&] { return !alive || !alive->isVisible(); }));
   }
 
   // A delete held past the time-out, of a row on the second page of a list: a read of the first

@@ -104,6 +104,10 @@ class SheetSizesTest : public QObject {
     lost.hang = true;
     server->onPrefix("POST", QStringLiteral("/"), [lost](const RecordedRequest&) { return lost; });
     server->onPrefix("PUT", QStringLiteral("/"), [lost](const RecordedRequest&) { return lost; });
+    // The party as the server lists it, read just before its edit goes.
+    server->onPrefix("GET", QStringLiteral("/v1/store/parties"), [](const RecordedRequest&) {
+      return ScriptedAnswer::json({{"status", true}, {"data", Json::array({{{"id", 4}, {"name", "مورد"}, {"phone", "0770"}, {"type", "customer"}}})}});
+    });
     QWidget window;
     window.resize(size);
     window.show();

@@ -7,6 +7,7 @@
 #include "features/orders/order_print_screen.h"
 #include "ui/tile_grid.h"
 #include "orders_test_util.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/fake_printer_link.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
@@ -138,7 +139,8 @@ class OrderDetailsTest final : public QObject {
     QCOMPARE(testutil::toastTexts(), (QStringList{toast, toast}));
   }
 
-  // "حفظ" without a change posts the current key and reloads on success.
+  // "حفظ" without a change: the order, read just before, holds that status already; nothing goes,
+  // and the page says so.
   void statusSaveWithoutChange() {
     m_server->onJson("GET", kOrder, envelopeOf(sampleOrder()));
     m_server->onJson("POST", kStatus, json::parse(R"({"status": true, "message": "ok"})"));
@@ -151,12 +153,12 @@ class OrderDetailsTest final : public QObject {
     QCOMPARE(box->currentText(), QStringLiteral("تم الشحن"));
     QCOMPARE(box->count(), 5);
     testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
-    QVERIFY(m_server->waitFor("POST", kStatus));
-    QCOMPARE(m_server->requestsTo("POST", kStatus).first().body, QByteArray(R"({"status":"shipped"})"));
-    // The page's load, the read the dialog opened on, the reload after the save.
+    // The page's load, the read the dialog opened on, the read just before the status would go.
     QVERIFY(m_server->waitFor("GET", kOrder, 3));
-    QCOMPARE(testutil::toastTexts(), QStringList{"تم تحديث حالة الطلب ✔️"});
+    QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::heldAlready()});
     QCOMPARE(testutil::toastKinds(), QList<bool>{true});
+    QCOMPARE(m_server->count("POST", kStatus), 0);
   }
 
   void statusSaveFailures_data() {
@@ -182,15 +184,18 @@ class OrderDetailsTest final : public QObject {
     testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
     QDialog* dialog = openDialog("orderStatusDialog");
     QVERIFY(dialog);
-    // A key outside the five shows no selection and goes back unchanged.
-    QCOMPARE(dialog->findChild<QComboBox*>("statusBox")->currentIndex(), -1);
+    // A key outside the five shows no selection.
+    auto* box = dialog->findChild<QComboBox*>("statusBox");
+    QCOMPARE(box->currentIndex(), -1);
+    box->setCurrentIndex(box->findData(QStringLiteral("delivered")));
     testutil::click(testutil::findButton(dialog, QStringLiteral("حفظ")));
     QVERIFY(m_server->waitFor("POST", kStatus));
-    QCOMPARE(m_server->requestsTo("POST", kStatus).first().json(), json::parse(R"({"status": "assigned"})"));
+    QCOMPARE(m_server->requestsTo("POST", kStatus).first().json(), json::parse(R"({"status": "delivered"})"));
     QVERIFY(testutil::waitUntil([] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{toast});
-    // The page's load and the read the dialog opened on; nothing after a refusal.
-    QCOMPARE(m_server->count("GET", kOrder), 2);
+    // The page's load, the read the dialog opened on, the read just before it went; nothing after
+    // a refusal.
+    QCOMPARE(m_server->count("GET", kOrder), 3);
   }
 
   // The status dialog opens on a read made as it opens: a status stored since the page's last read

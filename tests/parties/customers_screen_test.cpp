@@ -147,14 +147,16 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد الدوسري"));
     QCOMPARE(form->field("العنوان")->text(), QString());
     QCOMPARE(form->field("الدولة")->text(), QStringLiteral("العراق"));
+    form->field("المدينة")->setText(QStringLiteral("بغداد"));  // an untouched save sends nothing
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("PUT", "/v1/store/customers/33"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/customers/33").first()),
-             QStringLiteral(R"({"name":"خالد الدوسري","phone":"07701234567","email":"c@example.com","address":"","city":"","state":"","zip_code":"","country":"العراق"})"));
-    // The first load, the list read again before the sheet opened, and the load after the save.
-    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+             QStringLiteral(R"({"name":"خالد الدوسري","phone":"07701234567","email":"c@example.com","address":"","city":"بغداد","state":"","zip_code":"","country":"العراق"})"));
+    // The first load, the list read again before the sheet opened, the read just before the save,
+    // and the load after the save.
+    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
     QTest::qWait(50);
-    QCOMPARE(int(loads().size()), 3);
+    QCOMPARE(int(loads().size()), 4);
   }
 
   // An edit opens on the customer as the server holds it now, read by a search by its name, not the
@@ -186,6 +188,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QCOMPARE(loads()[3].rawQuery, QStringLiteral("q="));
     QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد المحدث"));
     QCOMPARE(form->field("العنوان")->text(), QStringLiteral("الكرادة"));
+    form->field("المدينة")->setText(QStringLiteral("البصرة"));  // an untouched save sends nothing
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(server->waitFor("PUT", "/v1/store/customers/33"));
     QVERIFY(body(server->requestsTo("PUT", "/v1/store/customers/33").first()).startsWith(R"({"name":"خالد المحدث")"));
@@ -253,8 +256,9 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     setAnswer(*server, "GET", "/v1/store/customers",
               {{"data", Json::array({customerRow(33, "خالد الدوسري", 103, nullptr), renamed})}});
     testutil::click(details->findChild<QAbstractButton*>("appBarBack"));
-    // The first load, the sheet's own read of the record, and the list's read after the change.
-    QVERIFY(waitUntil([&] { return window->nav->top() == screen && loads().size() == 3 && !screen->loading(); }));
+    // The first load, the sheet's own read of the record, its read just before the save, and the
+    // list's read after the change.
+    QVERIFY(waitUntil([&] { return window->nav->top() == screen && loads().size() == 4 && !screen->loading(); }));
     QVERIFY(testutil::cardButton(screen, "سارة محمد", "editButton"));
     QVERIFY(!testutil::cardButton(screen, "سارة الكبيسي", "editButton"));
   }

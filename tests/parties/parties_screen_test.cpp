@@ -306,8 +306,9 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
     QCOMPARE(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/7").first()),
              QStringLiteral(R"({"name":"زينب العبيدي","phone":"07701234567","email":null,"address":null,"type":"Retailer","opening_balance":1500.0,"opening_balance_type":"due","credit_limit":null})"));
-    // The first load, the list read again before the sheet opened on the row, the load after the save.
-    QVERIFY(waitUntil([&] { return loads().size() == 3 && !screen->loading(); }));
+    // The first load, the list read again before the sheet opened on the row, the read just before
+    // the save, the load after it.
+    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
     QVERIFY(testutil::toastTexts().contains("تم التحديث بنجاح"));
 
     // From the suppliers tab the sheet offers the supplier type alone, and keeps a customer type.
@@ -315,13 +316,14 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
       return ScriptedAnswer::json(pageOf(Json::array({partyRow(40, "طرف مختلط", "Dealer")}), 1));
     };
     testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
-    QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
+    QVERIFY(waitUntil([&] { return loads().size() == 5 && !screen->loading(); }));
     setAnswer(*server, "PUT", "/v1/store/parties/40", {{"status", true}});
     form = openSheet("طرف مختلط");
     QVERIFY(form);
     QCOMPARE(form->typeBox()->count(), 2);
     QCOMPARE(form->typeBox()->itemText(0), QStringLiteral("مورد (Supplier)"));
     QCOMPARE(form->typeBox()->currentText(), QStringLiteral("Dealer"));
+    typeInto(form, "الاسم", QStringLiteral("طرف مختلط ٢"));  // an untouched save sends nothing
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/40"));
     QVERIFY(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/40").first()).contains(QStringLiteral(R"("type":"Dealer")")));
@@ -342,7 +344,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
     QVERIFY(waitUntil([&] { return sheet() == nullptr; }));
     QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 1);
-    QCOMPARE(int(loads().size()), 2);  // the first load and the read before the sheet opened
+    QCOMPARE(int(loads().size()), 3);  // the first load, the read before the sheet opened, the read just before the save
   }
 
   void deleteAsksFirst_data() {

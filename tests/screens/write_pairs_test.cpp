@@ -16,7 +16,6 @@
 #include "support/page_window.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
-#include "support/test_writes.h"
 #include "support/widget_helpers.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/form_host.h"
@@ -30,7 +29,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,23 +99,7 @@ bool missed(const char* step) {
   return false;
 }
 
-// A write of the test's own, from another till.
-bool writeOnServer(const QByteArray& method, const QString& path, const Json& body) {
-  auto writing = [](ApiRequest request) -> QCoro::Task<bool> {
-    const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), std::move(request));
-    co_return r.ok();
-  };
-  return QCoro::waitFor(writing(kit::request(method, path, body)));
-}
-
-struct Scene {
-  Navigator* nav = nullptr;
-  DemoBackend* backend = nullptr;
-  QPointer<QWidget> screen;
-  kit::ListPage* page() const { return screen ? screen->findChild<kit::ListPage*>() : nullptr; }
-  bool idle() const { return page() && !page()->list()->loading(); }
-  const Json& rows() const { return page()->list()->allRows(); }
-};
+using Scene = testutil::ListScene;
 
 // One pair of writes: the screen opened on its record, both writes with the steps between them
 // (each step checks what the screen says and how many writes reached the server), and what the
@@ -336,33 +318,38 @@ Pair switchAfterHeldEdit(Scene* s) {
 }
 
 // The status card's answer never comes; the edit form (which sends the status it loaded) reads
-// first and asks, and once the switch has landed asks again: its values are older than the server's.
+// first and asks, and once the switch has landed goes over it: the status it never touched stays as
+// the switch set it.
 Pair formAfterHeldSwitch(Scene* s) {
   const Category c{s};
+  auto renamed = std::make_shared<QString>();
   Pair p;
-  p.open = [c] { return c.open(); };
-  p.run = [s, c] {
+  p.open = [c, renamed] {
+    if (!c.open()) return false;
+    *renamed = *c.name + QStringLiteral(" ٣");
+    return true;
+  };
+  p.run = [s, c, renamed] {
     const int edits = s->backend->writesTo(c.edit()), switches = s->backend->writesTo(c.status());
-    if (!s->backend->setFaults({c.status() + QStringLiteral(" hold")})) return false;
+    if (!s->backend->setFaults({c.status() + QStringLiteral(" hold")})) return missed("fault");
     ApiClient::setTimeouts(kClientMs);
     pressOn(c.card(), QPoint(6, 6));
-    if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return false;
+    if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return missed("the switch unknown");
     QPointer<kit::FormHost> form = c.openForm();
-    if (!form) return false;
-    form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*c.name + QStringLiteral(" ٣"));
+    if (!form) return missed("the form");
+    form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);
     click(form->saveButton());
-    if (!asked(kit::unknown::editQuestion(), QStringLiteral("إلغاء"))) return false;
-    if (!waitUntil([form] { return form && !form->saving(); })) return false;
-    if (!s->backend->storeTheHeldWrite()) return false;
+    if (!asked(kit::unknown::editQuestion(), QStringLiteral("إلغاء"))) return missed("the edit asked about");
+    if (!waitUntil([form] { return form && !form->saving(); })) return missed("nothing sent");
+    if (!s->backend->storeTheHeldWrite()) return missed("the switch stored");
     ApiClient::setTimeouts(0);
     click(form->saveButton());
-    if (!asked(kit::unknown::olderFormQuestion(), QStringLiteral("إلغاء"))) return false;
-    if (!waitUntil([form] { return form && !form->saving(); }) || !c.closeForm(form)) return false;
-    return s->backend->writesTo(c.edit()) == edits && s->backend->writesTo(c.status()) == switches + 1;
+    if (!waitUntil([form] { return !form || !form->isVisible(); }, 10000)) return missed("the form saved");
+    return s->backend->writesTo(c.edit()) == edits + 1 && s->backend->writesTo(c.status()) == switches + 1;
   };
-  p.held = [c] {
+  p.held = [c, renamed] {
     const std::optional<Json> row = c.onServer();
-    return row && json::text(json::at(*row, "name")) == *c.name && lenient::flag(json::at(*row, "status")) != *c.wasOn;
+    return row && json::text(json::at(*row, "name")) == *renamed && lenient::flag(json::at(*row, "status")) != *c.wasOn;
   };
   return p;
 }
@@ -419,7 +406,7 @@ Pair sameSwitchAfterChange(Scene* s, bool byForm) {
       if (!waitUntil([form] { return !form || !form->isVisible(); }, 10000)) return missed("the unit form saved");
     } else {
       const Json& row = *unitRow();
-      if (!writeOnServer("PUT", QStringLiteral("/v1/store/units/%1").arg(*id),
+      if (!testutil::writeOnServer("PUT", QStringLiteral("/v1/store/units/%1").arg(*id),
                          Json{{"unitName", json::text(json::at(row, "name")).toStdString()}, {"status", *wasOn ? 1 : 0}}))
         return missed("the other till's write");
       s->page()->reload();

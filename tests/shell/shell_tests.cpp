@@ -18,6 +18,7 @@
 #include "support/widget_helpers.h"
 #include "ui/entry/entry_session.h"
 
+#include <memory>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -412,9 +413,18 @@ class ShellTests : public QObject {
     const Json branches = Json{{"data", Json::array({Json{{"id", 3}, {"name", "فرع الكرادة"}}, Json{{"id", 4}, {"name", ""}},
                                                      Json{{"name", "بلا رقم"}}, "x"})}};
     f.server.onJson("GET", "/v1/store/branches", branches);
-    f.server.onHandler("POST", "/v1/store/profile/switch", [](const RecordedRequest& r) {
+    // The profile names the branch the server works in: read just before each switch goes.
+    auto active = std::make_shared<Json>(nullptr);
+    const auto profile = [&f, active] {
+      f.server.onHandler("GET", "/v1/store/profile", [active](const RecordedRequest&) {
+        return ScriptedAnswer::json(Json{{"status", true}, {"data", {{"active_branch_id", *active}}}});
+      });
+    };
+    profile();
+    f.server.onHandler("POST", "/v1/store/profile/switch", [active](const RecordedRequest& r) {
       const Json body = r.json();
       const Json id = json::at(body, "branch_id");
+      *active = id;
       if (id.is_null()) return ScriptedAnswer::json(Json{{"status", true}, {"data", Json::object()}});
       return ScriptedAnswer::json(
           Json{{"data", Json{{"active_branch_id", id}, {"active_branch", Json{{"id", id}, {"name", "فرع الكرادة"}}}}}});
@@ -452,6 +462,7 @@ class ShellTests : public QObject {
     // failure notice.
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/branches", branches);
+    profile();
     f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::json(Json{{"message", "الفرع موقوف"}}, 422));
     choose(1);
     QVERIFY(waitUntil([&] { return toastTexts().size() == 3; }));
@@ -460,6 +471,7 @@ class ShellTests : public QObject {
     QCOMPARE(f.chip(), QStringLiteral("الفرع: عام"));
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/branches", branches);
+    profile();
     f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::raw("<html><body>OK</body></html>", 200, "text/html"));
     choose(1);
     // An answer that cannot be read may hide a switch: the profile says which branch holds.
@@ -496,9 +508,13 @@ class ShellTests : public QObject {
     f.server.clearScripts();
     f.server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array({Json{{"id", 3}, {"name", "الكرادة"}}})}});
     f.server.defer("POST", "/v1/store/profile/switch");
-    f.server.onJson("GET", "/v1/store/profile",
-                    switched ? Json{{"data", Json{{"active_branch_id", 3}, {"active_branch_name", "الكرادة"}}}}
-                             : Json{{"data", Json::object()}});
+    // The profile, read just before the switch goes, names no branch; once the switch reached the
+    // server it names the new one when the server switched.
+    f.server.onHandler("GET", "/v1/store/profile", [&f, switched](const RecordedRequest&) {
+      const bool there = switched && f.server.count("POST", "/v1/store/profile/switch") > 0;
+      return ScriptedAnswer::json(there ? Json{{"data", Json{{"active_branch_id", 3}, {"active_branch_name", "الكرادة"}}}}
+                                        : Json{{"data", Json::object()}});
+    });
     clearToasts();
     f.shell->switchBranch(3);
     QVERIFY(waitUntil([&] { return f.server.deferredCount() == 1; }));
@@ -531,12 +547,13 @@ class ShellTests : public QObject {
   }
 
   // While a switch is unconfirmed the shell reads the profile itself, no screen asking, until a
-  // read shows the switch on the server. A later switch that is answered does not settle it: the
-  // earlier one may still land after it and undo it, so the mark and the reads stay until it does.
+  // read shows the switch on the server. The general mode the server holds, applied again, sends
+  // nothing and does not settle it: the earlier one may still land, so the mark and the reads stay
+  // until it does.
   void unconfirmedSwitchIsReadUntilSettled_data() {
     QTest::addColumn<bool>("lands");
     QTest::newRow("it lands") << true;
-    QTest::newRow("a later switch is answered") << false;
+    QTest::newRow("the general mode applied again") << false;
   }
   void unconfirmedSwitchIsReadUntilSettled() {
     QFETCH(bool, lands);
@@ -551,14 +568,15 @@ class ShellTests : public QObject {
       QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
       QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
     } else {
-      f.server.clearScripts();  // the switch is answered from now on
+      f.server.clearScripts();  // a switch would be answered from now on
       testutil::setAnswer(f.server, "GET", kProfile, Json{{"data", Json::object()}});
       f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", nullptr}}}});
       f.shell->switchBranch(std::nullopt);
       QVERIFY(answerConfirm(kit::unknown::sendAgain()));
-      QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/profile/switch") == 2; }));
-      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم الرجوع للوضع العام")); }));
-      // The server holds the general mode now, and the earlier switch is still unconfirmed.
+      // The server works in the general mode already: nothing goes, and the shell says so.
+      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ يعمل الخادم في الوضع العام بالفعل، فلم يُرسل شيء")); }));
+      QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
+      // The earlier switch is still unconfirmed.
       QCOMPARE(f.chip(), kUnsureChip);
       QVERIFY(f.shell->branchSwitchUnknown());
       const int after = f.server.count("GET", kProfile);
@@ -571,7 +589,7 @@ class ShellTests : public QObject {
       QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
       QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
       QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), 3);
-      QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 2);
+      QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
     }
     QVERIFY(!f.shell->branchSwitchUnknown());
     QVERIFY(waitUntil([] { return !profileReadOut(); }));
@@ -668,6 +686,8 @@ class ShellTests : public QObject {
     f.server.on("POST", "/v1/store/profile/switch", ScriptedAnswer::raw(body, 200, "application/json"));
     f.shell->switchBranch(3);
     QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
+    // The server works in that branch now: the next switch, read just before it goes, changes it.
+    testutil::setAnswer(f.server, "GET", "/v1/store/profile", Json{{"data", Json{{"active_branch_id", 3}, {"active_branch_name", "الكرادة"}}}});
     click(f.tile(QStringLiteral("entry_orders")));
     QPointer<QWidget> screen = f.shell->contentWidget();
     clearToasts();
@@ -731,6 +751,8 @@ class ShellTests : public QObject {
     QCOMPARE(shown, entries);
     QCOMPARE(dialog->combo()->currentText(), storedName.isEmpty() ? QStringLiteral("#9") : storedName);
     QVERIFY(findLabel(dialog, QStringLiteral("سيتم التبديل للفرع رقم: 9")));
+    // The profile read just before the switch goes names another branch than the stored one.
+    testutil::setAnswer(server, "GET", "/v1/store/profile", Json{{"data", Json{{"active_branch_id", 3}}}});
     click(findButton(dialog, QStringLiteral("تطبيق")));
     QVERIFY(server.waitFor("POST", "/v1/store/profile/switch"));
     QCOMPARE(server.requestsTo("POST", "/v1/store/profile/switch").last().body, QByteArray(R"({"branch_id":9})"));

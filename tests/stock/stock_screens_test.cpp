@@ -379,10 +379,11 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(form->activeSwitch()->isOn());                                 // the form reads true as on
     QVERIFY(form->warehouseField()->currentId() == std::optional<qint64>(5));  // the record's warehouse wins
     setAnswer(*server, "PUT", "/v1/store/racks/12", json::parse(R"({"status":false})"));
+    form->nameField()->setText(QStringLiteral("رف B"));  // an untouched save sends nothing
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("فشل الحفظ"); }));
     QCOMPARE(bodyOf(server->requestsTo("PUT", "/v1/store/racks/12").first()),
-             QStringLiteral(R"({"warehouse_id":5,"name":"رف A","status":1})"));
+             QStringLiteral(R"({"warehouse_id":5,"name":"رف B","status":1})"));
     QCOMPARE(window->nav->top(), form);
   }
 

@@ -86,7 +86,8 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
 
   // A switch whose answer never came: the screen's read of the profile tells the memory and the
   // shell's header which branch the server holds; the shell, which showed that read, reads nothing
-  // more when it learns the switch landed.
+  // more when it learns the switch landed. The profile is read once before the switch (it goes only
+  // when the server works in another branch) and once after.
   void unansweredSwitchReadsTheProfileOnce() {
     server->onHandler("GET", "/v1/store/profile", [this](const RecordedRequest&) {
       // Stored once it arrived, though its answer never left.
@@ -106,12 +107,14 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     ApiClient::setTimeouts(20000);
     QCOMPARE(shell->branchLabel(), QStringLiteral("فرع جدة"));
     QTest::qWait(100);
-    QCOMPARE(server->count("GET", "/v1/store/profile"), readsBefore + 1);
+    QCOMPARE(server->count("GET", "/v1/store/profile"), readsBefore + 2);
     QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 1);
     server->releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }
 
   void refusedOrFailedSwitchIsNoSuccess() {
+    // The server works in neither branch: each switch goes (the profile is read just before it).
+    setAnswer(*server, "GET", "/v1/store/profile", ok({{"active_branch_id", 3}}));
     open();
     // The switch goes at once, without a question.
     setAnswer(*server, "POST", "/v1/store/branches/switch", {{"status", true}});
@@ -194,10 +197,12 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QCOMPARE(testutil::findField(form, "الرصيد الافتتاحي")->text(), QStringLiteral("100"));
     QVERIFY(form->findChild<QCheckBox*>("activeSwitch")->isChecked());
     setAnswer(*server, "PUT", "/v1/store/branches/1", {{"status", true}, {"message", "تم التحديث"}});
+    // An untouched save sends nothing: the address changes.
+    testutil::findField(form, "العنوان")->setText(QStringLiteral("جدة"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/branches/1"));
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/branches/1").first()),
-             QStringLiteral(R"({"name":"الفرع الرئيسي","phone":"0112345678","email":"main@x.test","address":"الرياض","branchOpeningBalance":"100","status":1})"));
+             QStringLiteral(R"({"name":"الفرع الرئيسي","phone":"0112345678","email":"main@x.test","address":"جدة","branchOpeningBalance":"100","status":1})"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث"); }));
   }
 

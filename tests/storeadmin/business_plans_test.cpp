@@ -6,6 +6,7 @@
 
 #include "core/api_client.h"
 #include "features/store/business_settings_screen.h"
+#include "ui/kit/edit_merge.h"
 #include "features/store/plans_screen.h"
 #include "support/fake_image_picker.h"
 #include "support/screen_test.h"
@@ -106,13 +107,47 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::answerConfirm("إلغاء"));
     QTest::qWait(50);
-    QCOMPARE(server->count("GET", "/v1/store/business"), 1);
+    QCOMPARE(server->count("GET", "/v1/store/business"), 2);  // the first load and the read just before the save
     QVERIFY(screen->logoShown().endsWith("shop.png"));
     setAnswer(*server, "POST", "/v1/store/business", {{"status", true}, {"message", "تم الحفظ بنجاح"}});
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 2; }));
     QVERIFY(server->requestsTo("POST", "/v1/store/business").last().part("pictureUrl"));
     QVERIFY(!server->requestsTo("POST", "/v1/store/business").last().part("invoice_logo"));
+  }
+
+  // A save goes over the record as read just before it: what another till changed since the form
+  // loaded stays (the VAT number); a field both changed is shown beside the server's value and
+  // nothing goes until the user picks; a save the server holds already sends nothing.
+  void saveGoesOverTheServersRecord() {
+    open();
+    Json changed = business(3);
+    changed["data"]["settings"]["vat_no"] = 4200;
+    changed["data"]["business"]["address"] = "جدة";
+    setAnswer(*server, "GET", "/v1/store/business", changed);
+    setAnswer(*server, "POST", "/v1/store/business", {{"status", true}});
+    testutil::findField(screen, "اسم الشركة")->setText("متجر النخبة");
+    testutil::findField(screen, "العنوان")->setText("الدمام");
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    auto* note = screen->findChild<kit::ConflictNote*>();
+    QVERIFY(testutil::waitUntil([&] { return note && note->isVisible(); }));
+    QVERIFY(testutil::hasText(note, "جدة"));
+    QCOMPARE(server->count("POST", "/v1/store/business"), 0);
+    testutil::click(note->findChild<QPushButton*>("keepMyValue"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 1 && !screen->saving(); }));
+    const RecordedRequest r = server->requestsTo("POST", "/v1/store/business").first();
+    QCOMPARE(r.part("companyName")->data, QByteArray("متجر النخبة"));
+    QCOMPARE(r.part("address")->data, QByteArray("الدمام"));
+    QCOMPARE(r.part("vat_no")->data, QByteArray("4200"));
+    // Saved again untouched while the server holds it: nothing goes, and the screen says so.
+    testutil::clearToasts();
+    changed["data"]["business"]["companyName"] = "متجر النخبة";
+    changed["data"]["business"]["address"] = "الدمام";
+    setAnswer(*server, "GET", "/v1/store/business", changed);
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(kit::conflicts::heldAlready()); }));
+    QCOMPARE(server->count("POST", "/v1/store/business"), 1);
   }
 
   // A save refused with reasons by field: each goes under its part of the form (a kit field, a

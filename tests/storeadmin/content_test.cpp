@@ -289,7 +289,8 @@ class StorePagesTest : public QObject, testutil::ScreenTest<StorePagesScreen, Wi
     QVERIFY(testutil::toastTexts().contains("تمت إضافة الصفحة"));
   }
 
-  // "1" as text: on in the card and in the form, and the untouched form sends it back on.
+  // "1" as text: on in the card and in the form, and a form that changes only the title sends the
+  // switches back on.
   void activeTextOneReadsOnEverywhere() {
     setAnswer(*server, "PUT", "/v1/store/pages/4", {{"message", "الرابط مستخدم"}, {"errors", {{"slug", {"الرابط مستخدم"}}}}}, 422);
     open();
@@ -299,11 +300,12 @@ class StorePagesTest : public QObject, testutil::ScreenTest<StorePagesScreen, Wi
     QVERIFY(form);
     QVERIFY(form->findChild<QCheckBox*>("formActive")->isChecked());
     QVERIFY(form->findChild<QCheckBox*>("formInProduct")->isChecked());
+    QTest::keyClicks(testutil::findField(form, "العنوان"), "!");
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("الرابط مستخدم"); }));
     QVERIFY(form->isVisible());
     QCOMPARE(body(server->requestsTo("PUT", "/v1/store/pages/4").first()),
-             QStringLiteral(R"({"title":"من نحن","slug":"about-us","content":"<p>نص</p>","is_active":1,"show_in_product":1})"));
+             QStringLiteral(R"({"title":"من نحن!","slug":"about-us","content":"<p>نص</p>","is_active":1,"show_in_product":1})"));
   }
 
   void deleteUsesItsOwnDialog() {
@@ -371,7 +373,8 @@ class FaqsTest : public QObject, testutil::ScreenTest<FaqsScreen, Window> {
     QVERIFY(sent.contains(QStringLiteral("df ")));
     switchOf(screen, "طرق الدفع؟")->click();
     QVERIFY(server->waitFor("PATCH", "/v1/store/faqs/8/toggle"));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/faqs") == 5; }));
+    // The read just before the switch, then the reload with the search.
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/faqs") == 6; }));
     QCOMPARE(server->requestsTo("GET", "/v1/store/faqs").last().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("df "));
   }
 

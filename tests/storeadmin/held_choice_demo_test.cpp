@@ -111,12 +111,13 @@ class HeldChoiceDemoTest : public DemoBackendTest {
     QVERIFY2(backend->storeTheHeldWrite(), "the choice did not reach the server once");
     QCOMPARE(r.onServer(), r.held);
 
-    // "حفظ" with no card touched: nothing goes, the server keeps the choice that landed.
+    // "حفظ" with no card touched: nothing goes and the page says nothing was picked; the server
+    // keeps the choice that landed.
     testutil::clearToasts();
     testutil::click(testutil::findButton(screen, QStringLiteral("حفظ")));
     QTest::qWait(300);
     QVERIFY(!screen->saving());
-    QVERIFY(testutil::toastTexts().isEmpty());
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ")});
     QCOMPARE(r.onServer(), r.held);
 
     // Another card picked while the page still showed the old choice: the read first shows the

@@ -1,10 +1,15 @@
 #include "support/page_window.h"
 
 #include "support/widget_helpers.h"
+#include "ui/kit/list_page.h"
 
 #include <QVBoxLayout>
 
 namespace testutil {
+
+kit::ListPage* ListScene::page() const { return screen ? screen->findChild<kit::ListPage*>() : nullptr; }
+bool ListScene::idle() const { return page() && !page()->list()->loading(); }
+const Json& ListScene::rows() const { return page()->list()->allRows(); }
 
 PageWindow::PageWindow(QSize size, Qt::LayoutDirection direction) {
   if (direction != Qt::LayoutDirectionAuto) widget->setLayoutDirection(direction);

@@ -4,11 +4,25 @@
 #include "support/test_server.h"
 #include "ui/navigator.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 #include <memory>
 
+class DemoBackend;
+namespace kit { class ListPage; }
+
 namespace testutil {
+
+// A list screen shown on a page stack against the demo backend, and its list page.
+struct ListScene {
+  Navigator* nav = nullptr;
+  DemoBackend* backend = nullptr;
+  QPointer<QWidget> screen;
+  kit::ListPage* page() const;
+  bool idle() const;  // the page stands and no load of it is out
+  const Json& rows() const;
+};
 
 struct PageWindow {
   std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();

@@ -1,5 +1,8 @@
 #include "support/server_reads.h"
 
+#include "support/test_writes.h"
+#include "ui/kit/record_actions.h"
+
 #include <QCoro/QCoroTask>
 
 namespace testutil {
@@ -23,6 +26,14 @@ Json serverRows(const QString& path, const QueryItems& query) {
   if (data.is_array()) return data;
   const Json& inner = json::at(data, "data");
   return inner.is_array() ? inner : Json::array();
+}
+
+bool writeOnServer(const QByteArray& method, const QString& path, const Json& body) {
+  auto writing = [](ApiRequest request) -> QCoro::Task<bool> {
+    const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), std::move(request));
+    co_return r.ok();
+  };
+  return QCoro::waitFor(writing(kit::request(method, path, body)));
 }
 
 }  // namespace testutil

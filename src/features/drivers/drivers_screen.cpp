@@ -213,10 +213,11 @@ QWidget* DriversScreen::actionButtons(const Json& row, bool tile) {
     l->addWidget(b);
   }
   connect(verify, &QToolButton::clicked, this, [this, row] { _toggleVerify(row); });
-  // Busy while its verification is on its way: a press meanwhile would flip it back.
-  kit::holdWhileWriting(verify, m_page, row, QStringLiteral("is_verified"));
   connect(edit, &QToolButton::clicked, this, [this, row] { _openDriverForm(row); });
   connect(del, &QToolButton::clicked, this, [this, id = json::at(row, "id")] { _deleteDriver(id); });
+  // Busy while a write to the driver is out (its verification, an edit, a delete): a press
+  // meanwhile would flip it back or write over it.
+  kit::holdWhileWriting(w, m_page, row);
   return w;
 }
 
@@ -286,17 +287,13 @@ QCoro::Task<> DriversScreen::_deleteDriver(Json id) {
 }
 
 QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
-  QPointer<DriversScreen> self(this);
-  // Landed once the row reads the other way than the card it was pressed on; until a read shows
-  // that, the row says the outcome is unknown and the next press reads first and asks.
-  kit::Reread flipped =
-      kit::Reread::rowFlag(m_page, kit::idOf(driver).value_or(0), QStringLiteral("is_verified"), !drivers::isVerified(driver));
+  // The press means the other way than the card shows.
+  const bool wanted = !drivers::isVerified(driver);
+  std::optional<ApiRequest> request = kit::recordRequest("POST", collections::drivers(), driver, std::nullopt, QStringLiteral("/toggle-verify"));
   QCoro::Task<kit::ActResult> sent =
-      kit::act(this, kit::recordRequest("POST", collections::drivers(), driver, std::nullopt, QStringLiteral("/toggle-verify")),
-               actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")), std::move(flipped));
-  const kit::ActResult result = co_await sent;
-  // Nothing went ("إلغاء", or this very press out already) or a read has shown the list already.
-  if (result && !result.landed && self) reload();
+      kit::switchRow(this, m_page, std::move(request), driver, QStringLiteral("is_verified"), wanted,
+                     actTexts(QStringLiteral("تم تحديث حالة التوثيق"), QStringLiteral("⚠️ فشل تحديث التوثيق")), [this] { reload(); });
+  co_await sent;
 }
 
 QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {

@@ -420,7 +420,6 @@ QWidget* PaymentMethodsScreen::_methodCard(const Json& row) {
     toggle->setChecked(!checked);  // the server's state shows after the reload
     _toggle(id);
   });
-  kit::holdWhileWriting(toggle, m_page, row, QStringLiteral("is_active"));
   end->addWidget(toggle, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(2);
@@ -441,7 +440,10 @@ QWidget* PaymentMethodsScreen::_methodCard(const Json& row) {
   buttons->addWidget(remove);
   end->addLayout(buttons);
   line->addLayout(end);
-  return glassCard(line, std::nullopt, QMargins(12, 12, 12, 12), 12);
+  QWidget* card = glassCard(line, std::nullopt, QMargins(12, 12, 12, 12), 12);
+  // Busy while a write to the method is out (its switch, an edit, a delete).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> PaymentMethodsScreen::_openForm(std::optional<Json> method) {
@@ -459,21 +461,20 @@ QCoro::Task<> PaymentMethodsScreen::_openForm(std::optional<Json> method) {
 }
 
 QCoro::Task<> PaymentMethodsScreen::_toggle(Json id) {
-  QPointer<PaymentMethodsScreen> self(this);
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
   std::optional<ApiRequest> request = kit::recordRequest("PATCH", kPaymentMethodsPath, id, std::nullopt, QStringLiteral("/toggle"));
-  // The switch has landed when the row reads the other way than the card showed when pressed.
+  // The press means the other way than the card showed.
   const qint64 rowId = kit::idOf(id).value_or(0);
-  bool shownOn = false;
-  for (const Json& row : m_page->list()->allRows())
-    if (kit::idOf(row) == rowId) shownOn = lenient::flag(json::at(row, "is_active"));
-  kit::Reread reread = kit::Reread::rowFlag(m_page, rowId, QStringLiteral("is_active"), !shownOn);
-  QCoro::Task<kit::ActResult> acting = kit::act(this, std::move(request), texts, std::move(reread));
-  const kit::ActResult result = co_await acting;
-  if (!self || !result || result.landed) co_return;  // landed: the road's read shows it already
-  m_term = m_search->text().trimmed();
-  _fetchPayments();
+  Json row = Json{{"id", id}};
+  for (const Json& listed : m_page->list()->allRows())
+    if (kit::idOf(listed) == rowId) row = listed;
+  const bool wanted = !lenient::flag(json::at(row, "is_active"));
+  QCoro::Task<kit::ActResult> acting = kit::switchRow(this, m_page, std::move(request), row, QStringLiteral("is_active"), wanted, texts, [this] {
+    m_term = m_search->text().trimmed();
+    _fetchPayments();
+  });
+  co_await acting;
 }
 
 QCoro::Task<> PaymentMethodsScreen::_delete(Json id) {

@@ -16,6 +16,7 @@
 #include "ui/tile_grid.h"
 #include "ui/result_relay.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -274,8 +275,6 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   redraw();
   // A change whose answer never came is settled by what this read shows, whichever screen sent it.
   if (m_order) kit::sawRecord(orderPath(m_orderId), &*m_order);
-  // What the page shows now: a status found landed after this is newer than the page.
-  if (m_order) m_shownAt = kit::landedSerial();
 }
 
 bool OrderDetailsScreen::holdsStatus(const Json& order, const QString& key) {
@@ -353,9 +352,30 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
     return holdsStatus(*order, status) ? kit::Seen::Landed : kit::Seen::NotYet;
   });
   reread.part(QStringLiteral("status")).readAlone(orderPath(m_orderId)).shownBy([self, status] { return readStatus(self, status); });
-  // Chosen on what the page showed: a status that landed since stops it, and the page shows the
-  // server's status for the user to choose again.
-  reread.shownAt(m_shownAt);
+  // Chosen on what the page showed: just before it goes the page reads the order again. The status
+  // the server holds already is not sent; one that changed on the server since the page showed it
+  // stops it, and the page shows the server's status for the user to choose again.
+  // A status this page sent and was told done is known to the user, whatever the page showed
+  // when the dialog opened; one found landed only now (its answer never came) is not.
+  std::optional<QString> shown;
+  if (m_order && json::has(*m_order, "status")) shown = OrderRecord::valueText(json::at(*m_order, "status"));
+  reread.readyBy([self, status, shown](QPointer<QWidget>, ApiRequest) -> QCoro::Task<kit::Prepared> {
+    if (!self) co_return kit::Prepared{kit::Ready::Stop};
+    co_await self->_loadOrder();
+    // A failed read said so on the page.
+    if (!self || !self->order()) co_return kit::Prepared{kit::Ready::Stop};
+    if (holdsStatus(*self->order(), status)) {
+      showToast(self, kit::unknown::heldAlready(), true);
+      co_return kit::Prepared{kit::Ready::Held};
+    }
+    const bool told = std::any_of(self->m_toldDone.cbegin(), self->m_toldDone.cend(),
+                                  [&](const QString& done) { return holdsStatus(*self->order(), done); });
+    if (shown && !holdsStatus(*self->order(), *shown) && !told) {
+      showToast(self, kit::unknown::staleNotice(), false);
+      co_return kit::Prepared{kit::Ready::Stop};
+    }
+    co_return kit::Prepared{};
+  });
   const kit::Sent sent = co_await kit::send(
       this, kit::request("POST", orderPath(m_orderId) + QStringLiteral("/status"), body),
       std::move(reread));
@@ -363,7 +383,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
   if (sent.skipped) {
     // The road said why where there is something to say (done already, changed under the page);
     // "إلغاء" and the same status pressed again while it is out say nothing more.
-    if (sent.why == kit::NotSent::Done) Navigator::setResult(this, true);
+    if (sent.why == kit::NotSent::Done || sent.why == kit::NotSent::Held) Navigator::setResult(this, true);
     co_return;
   }
   if (sent.unknown) {
@@ -383,6 +403,7 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
     co_return;
   }
   showToast(this, QStringLiteral("تم تحديث حالة الطلب ✔️"), true);
+  m_toldDone.append(status);
   Navigator::setResult(this, true);  // the orders list shows the new status when this closes
   co_await _loadOrder();
 }

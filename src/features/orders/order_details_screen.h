@@ -6,6 +6,7 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -60,8 +61,8 @@ class OrderDetailsScreen final : public QWidget {
   const qint64 m_orderId;
   bool m_loading = true;
   std::optional<Json> m_order;
-  // kit::landedSerial() when the order shown was read.
-  quint64 m_shownAt = 0;
+  // The statuses this page sent and was answered as done.
+  QStringList m_toldDone;
   QString m_failure;
   Json m_items = Json::array();
   // Whether the page is scrolled to its end; kept while the content is rebuilt.

@@ -593,15 +593,18 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   w.isOffer = m_flags[0]->isChecked();
   w.isPopular = m_flags[1]->isChecked();
   w.isFeatured = m_flags[2]->isChecked();
-  for (StockRowCard* row : m_rows) w.stocks.append(row->values());
+  // The empty row the form adds for typing is no batch: a product without batches keeps its prices.
+  for (StockRowCard* row : m_rows)
+    if (const StockRowValues values = row->values(); !values.blank()) w.stocks.append(values);
   w.pictures = m_pictures;
   // A batch's quantity and prices are amounts, whatever text form the server gives them back in.
-  for (int i = 0; i < m_rows.size(); ++i)
+  const int sent = int(w.stocks.size());
+  for (int i = 0; i < sent; ++i)
     for (const char* key : {"productStock", "exclusive_price", "inclusive_price", "profit_percent", "productSalePrice",
                             "productWholeSalePrice", "productDealerPrice"})
       sendsAs(QStringLiteral("stocks[%1][%2]").arg(i).arg(QLatin1String(key)), ValueKind::Amount);
   // A batch's purchase price may come back as `productPurchasePrice` when `exclusive_price` is absent.
-  for (int i = 0; i < m_rows.size(); ++i)
+  for (int i = 0; i < sent; ++i)
     readsBack(QStringLiteral("stocks[%1][exclusive_price]").arg(i), [i](const Json& record) -> std::optional<Json> {
       const Json& batch = json::at(json::at(record, "stocks"), std::size_t(i));
       if (!batch.is_object()) return std::nullopt;

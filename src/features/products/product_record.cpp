@@ -54,6 +54,14 @@ double fieldNumber(const QString& text) {
 
 // ----- batches -----------------------------------------------------------------------------------
 
+bool StockRowValues::blank() const {
+  if (warehouseId || !serverId.is_null()) return false;
+  for (const QString* text : {&batchNo, &quantity, &exclusivePrice, &inclusivePrice, &profitPercent, &salePrice, &wholesalePrice,
+                              &dealerPrice, &mfgDate, &expireDate})
+    if (!text->trimmed().isEmpty()) return false;
+  return true;
+}
+
 StockRowValues StockRowValues::fromServer(const Json& batch) {
   StockRowValues row;
   row.warehouseId = lenient::integerFromText(json::at(batch, "warehouse_id"));

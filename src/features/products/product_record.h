@@ -35,6 +35,8 @@ struct StockRowValues {
   Json serverId;
 
   static StockRowValues fromServer(const Json& batch);
+  // A row added for typing that holds nothing: no batch, so it is not sent.
+  bool blank() const;
 };
 
 // The eleven keys of a batch as the store writes it.

@@ -258,8 +258,9 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   p->setFont(badgeFont);
   for (int i = 0; i < 3; ++i) {
     if (g.badges[i].left() < g.name.left()) break;  // no room on a very narrow row
-    // A flag on its way (this one, or an edit that sends it) is faded and takes no press.
-    p->setOpacity(flagWriting(row, kBadges[i].key) ? 0.4 : 1.0);
+    // A write to the product on its way (a flag, an edit, a delete) fades its controls, which take
+    // no press meanwhile.
+    p->setOpacity(recordWriting(row) ? 0.4 : 1.0);
     const bool on = ProductRow::flag(row, kBadges[i].key);
     const QColor colour = on ? kBadges[i].colour : Palette::muted;
     p->setPen(QPen(on ? Palette::tint(colour, 0.45) : Palette::border, 1));
@@ -269,8 +270,9 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
     p->setPen(colour);
     drawBidiText(p, g.badges[i], Qt::AlignCenter, QString::fromUtf8(kBadges[i].label));
   }
-  p->setOpacity(1.0);
+  p->setOpacity(recordWriting(row) ? 0.4 : 1.0);
   p->drawPixmap(g.menu.center() - QPoint(11, 11), appIconPixmap(QStringLiteral("more_vert"), 22, Palette::muted));
+  p->setOpacity(1.0);
 
   // A row whose last change went unanswered says so beside its badges until a read settles it.
   if (const std::optional<qint64> id = kit::idOf(row); id && kit::rowUnknown(m_page, *id)) {
@@ -289,16 +291,17 @@ void ProductsScreen::paintRow(QPainter* p, const QRect& rect, const Json& row, b
   }
 }
 
-bool ProductsScreen::flagWriting(const Json& row, const char* flag) const {
+bool ProductsScreen::recordWriting(const Json& row) const {
   const std::optional<qint64> id = kit::idOf(row);
-  return id && kit::writing(kit::recordKey(collections::products(), *id), QString::fromLatin1(flag));
+  return id && kit::writing(kit::recordKey(collections::products(), *id));
 }
 
 void ProductsScreen::clickRow(const Json& row, const QPoint& inRow, const QRect& rect) {
   const RowGeometry g = rowGeometry(QRect(QPoint(0, 0), rect.size()));
+  if (recordWriting(row)) return;
   for (int i = 0; i < 3; ++i) {
     if (g.badges[i].contains(inRow)) {
-      if (!flagWriting(row, kBadges[i].key)) _toggleStatus(row, QString::fromLatin1(kBadges[i].key));
+      _toggleStatus(row, QString::fromLatin1(kBadges[i].key));
       return;
     }
   }
@@ -350,14 +353,12 @@ QCoro::Task<> ProductsScreen::_toggleStatus(Json row, QString field) {
   // The toggle needs a JSON integer id; any other id does nothing.
   const Json& id = json::at(row, "id");
   if (!id.is_number_integer() && !id.is_number_unsigned()) co_return;
-  QPointer<ProductsScreen> self(this);
-  const qint64 rowId = kit::idOf(id).value_or(0);
-  // The server flips the flag; it lands when the row reads the other way. Each flag of a product
-  // is its own target: a second press on it while the first is out sends nothing.
-  kit::Reread reread = kit::Reread::rowFlag(m_page, rowId, field, !ProductRow::flag(row, field.toLatin1().constData()));
-  const kit::ActResult result = co_await kit::act(this, toggleRequest(id, field), toggleTexts(), std::move(reread));
-  // A change found by the road's read has the list read already.
-  if (self && result.ok && !result.landed) _fetchProducts();
+  // The server flips the flag: the press means the other way than the row shows. Each flag of a
+  // product is a part of its own.
+  const bool wanted = !ProductRow::flag(row, field.toLatin1().constData());
+  QCoro::Task<kit::ActResult> flipping =
+      kit::switchRow(this, m_page, toggleRequest(id, field), row, field, wanted, toggleTexts(), [this] { _fetchProducts(); });
+  co_await flipping;
 }
 
 QCoro::Task<> ProductsScreen::_deleteProduct(Json row) {

@@ -51,8 +51,8 @@ class ProductsScreen final : public QWidget {
   void submitSearch();
   void setScope(const QString& scope);
   void paintRow(QPainter* p, const QRect& rect, const Json& row, bool hovered);
-  // Whether a write that sets the row's `flag` is out.
-  bool flagWriting(const Json& row, const char* flag) const;
+  // Whether a write to the row's product is out (a flag, an edit, a delete).
+  bool recordWriting(const Json& row) const;
   void clickRow(const Json& row, const QPoint& inRow, const QRect& rect);
   void showMenu(const Json& row, const QPoint& globalPos);
   const QImage* picture(const QString& url);

@@ -107,17 +107,16 @@ void ReviewsScreen::_fetchReviews(QString q) {
 }
 
 QCoro::Task<> ReviewsScreen::_toggle(std::optional<qint64> id, bool approved) {
-  QPointer<ReviewsScreen> self(this);
-  // The server flips the state: the switch's new position is not sent. A review without a readable
-  // id sends nothing and is told as a failure.
+  // The server flips the state: the switch's new position is not sent, and the press means the
+  // other way than the card shows. A review without a readable id sends nothing and is told as a
+  // failure.
   std::optional<ApiRequest> request;
   if (id) request = kit::request("PATCH", kReviewsPath + QStringLiteral("/%1/toggle").arg(*id));
   kit::ActTexts texts = reviewsWriteTexts({}, QStringLiteral("⚠️ فشل تحديث الحالة"));
-  // It has landed when the review reads the other way.
-  kit::Reread reread = kit::Reread::rowFlag(m_page, id.value_or(0), QStringLiteral("approved"), !approved);
-  auto task = kit::act(this, request, std::move(texts), std::move(reread));
-  const kit::ActResult done = co_await task;
-  if (done && !done.landed && self) _fetchReviews(trimmedSearch());
+  const Json row = id ? Json{{"id", *id}} : Json::object();
+  auto task = kit::switchRow(this, m_page, std::move(request), row, QStringLiteral("approved"), !approved, std::move(texts),
+                             [this] { _fetchReviews(trimmedSearch()); });
+  co_await task;
 }
 
 QCoro::Task<> ReviewsScreen::_delete(std::optional<qint64> id) {
@@ -214,8 +213,6 @@ QWidget* ReviewsScreen::card(const Json& review) {
     toggle->setChecked(approved);
     _toggle(id, approved);
   });
-  if (const std::optional<qint64> reviewed = reviewId(review))
-    kit::holdWhileWriting(toggle, kit::recordKey(m_page->list()->config().path, *reviewed), QStringLiteral("approved"));
   bottom->addWidget(panel, 1);
   auto* remove = new QToolButton;
   remove->setObjectName(QStringLiteral("reviewDelete"));
@@ -227,5 +224,8 @@ QWidget* ReviewsScreen::card(const Json& review) {
   connect(remove, &QToolButton::clicked, this, [this, id] { _delete(id); });
   bottom->addWidget(remove);
   column->addLayout(bottom);
+  // Busy while a write to the review is out (its switch, a delete).
+  if (const std::optional<qint64> reviewed = reviewId(review))
+    kit::holdWhileWriting(frame, kit::recordKey(m_page->list()->config().path, *reviewed));
   return frame;
 }

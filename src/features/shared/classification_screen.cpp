@@ -152,13 +152,11 @@ void ClassificationScreen::resizeEvent(QResizeEvent* e) {
 }
 
 QCoro::Task<> ClassificationScreen::_toggleStatus(Json id, bool isActive) {
-  QPointer<ClassificationScreen> self(this);
   std::optional<ApiRequest> request = kit::recordRequest("PUT", m_kind.path, id, statusBody(!isActive));
   kit::ActTexts texts = writeTexts(isActive ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل"), m_kind.toggleFailed);
-  kit::Reread reread = kit::Reread::rowFlag(m_page, kit::idOf(id).value_or(0), QStringLiteral("status"), !isActive);
-  auto task = kit::act(this, std::move(request), std::move(texts), std::move(reread));
-  const kit::ActResult done = co_await task;
-  if (done && !done.landed && self) _fetch();
+  auto task = kit::switchRow(this, m_page, std::move(request), Json{{"id", id}}, QStringLiteral("status"), !isActive,
+                             std::move(texts), [this] { _fetch(); });
+  co_await task;
 }
 
 QCoro::Task<> ClassificationScreen::_delete(Json id) {
@@ -251,8 +249,9 @@ QWidget* ClassificationScreen::makeCard(const Json& record) {
   connect(edit, &QToolButton::clicked, this, [this, record] { _openDialog(record); });
   connect(remove, &QToolButton::clicked, this, [this, id] { _delete(id); });
   connect(card, &ClassificationCard::tapped, this, [this, id, active] { _toggleStatus(id, active); });
-  // The card is the status switch: busy while a status or an edit of its status is on its way.
-  kit::holdWhileWriting(card, m_page, record, QStringLiteral("status"));
+  // The card is the status switch, and holds the edit and delete: busy while a write to the record
+  // is on its way.
+  kit::holdWhileWriting(card, m_page, record);
   return card;
 }
 

@@ -2,6 +2,10 @@
 
 #include "core/json.h"
 #include "core/api_client.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/ui_components.h"
+
+#include <QWidget>
 
 namespace {
 const QString kBranchPart = QStringLiteral("active_branch");
@@ -61,6 +65,18 @@ kit::Reread branchSwitchTarget(std::optional<qint64> branchId) {
     return data && lenient::integerFromText(json::at(*data, "active_branch_id")) == branchId;
   });
   target.part(kBranchPart);
+  // Proven only by a change: the profile is read just before it goes, and a branch the server
+  // works in already is not sent.
+  target.readyBy([branchId](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<kit::Prepared> {
+    auto reading = readProfile(sender.data());
+    const std::optional<Json> profile = co_await reading;
+    if (!profile) {
+      if (sender) showToast(sender, kit::unknown::readBeforeFailed(), false);
+      co_return kit::Prepared{kit::Ready::Stop};
+    }
+    if (lenient::integerFromText(json::at(*profile, "active_branch_id")) == branchId) co_return kit::Prepared{kit::Ready::Held};
+    co_return kit::Prepared{};
+  });
   return target;
 }
 

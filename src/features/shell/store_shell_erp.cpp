@@ -503,7 +503,10 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   markSwitch(branchSwitchUnknown());
   std::optional<Json> data;
   if (sent.result.ok()) data = profilePayload(sent.result.body());
-  const bool switched = data || sent.landed;
+  // The server works in that branch already (the read just before it went showed it, and the
+  // header shows it): nothing went, and the panel reloads as after a switch.
+  const bool already = sent.skipped && sent.why == kit::NotSent::Held;
+  const bool switched = data || sent.landed || already;
   if (!switched) {
     if (busy) delete busy;
     if (sent.skipped) co_return;
@@ -528,8 +531,13 @@ QCoro::Task<> StoreShellERP::switchBranch(std::optional<qint64> branchId) {
   if (busy) delete busy;
   // What the panel shows was read for the branch left behind.
   m_content->reload();
-  showToast(window(), m_activeBranchId ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"),
-            true);
+  if (already)
+    showToast(window(), m_activeBranchId ? QStringLiteral("✅ يعمل الخادم على هذا الفرع بالفعل، فلم يُرسل شيء")
+                                         : QStringLiteral("✅ يعمل الخادم في الوضع العام بالفعل، فلم يُرسل شيء"),
+              true);
+  else
+    showToast(window(), m_activeBranchId ? QStringLiteral("✅ تم تبديل الفرع بنجاح") : QStringLiteral("✅ تم الرجوع للوضع العام"),
+              true);
 }
 
 void StoreShellERP::initRealtimeChat() {

@@ -116,6 +116,8 @@ QWidget* ShippingCompaniesScreen::rowWidget(const Json& row) {
   h->addWidget(del);
   connect(edit, &QToolButton::clicked, this, [this, row] { _openForm(row); });
   connect(del, &QToolButton::clicked, this, [this, id = json::at(row, "id")] { _deleteCompany(id); });
+  // Its edit and delete take no press while a write to the company is out.
+  kit::holdWhileWriting(card, m_page, row);
   return card;
 }
 

@@ -202,41 +202,56 @@ void ChoicePage::showCurrent(const QVariant& current) {
   m_chosen = QVariant();
 }
 
+bool ChoicePage::choiceMissing() {
+  if (m_saving) return true;
+  if (m_chosen.isValid() && !m_chosen.toString().trimmed().isEmpty()) return false;
+  showToast(this, QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ"), false);
+  return true;
+}
+
 void ChoicePage::choose(const QVariant& key) {
   m_chosen = key;
   markChoice(key);
 }
 
 QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool(const Json* data)> landed) {
-  if (m_saving || !m_chosen.isValid()) co_return;
+  if (choiceMissing()) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
   const QVariant choice = m_chosen;
   const QVariant shownThen = m_current;
-  if (kit::unknownAt(choiceKey())) {
-    // An earlier choice whose answer never came may have landed since the page showed the
-    // server's entry: read first. A changed entry is shown, and nothing goes until the user
-    // chooses again.
-    kit::RemoteList* list = m_page->list();
-    auto ended = signalOrGone(list, &kit::RemoteList::finished);
-    m_page->reload();
-    const bool came = co_await ended;
-    if (!self) co_return;
-    const bool read = came && list->state() != kit::RemoteList::State::Failed && !list->stale();
-    if (read && m_current != shownThen) {
-      setSaving(false);
-      showToast(this, kit::unknown::serverChangedNotice(), false);
-      co_return;
-    }
-    // The server holds what the page showed: the choice stands.
-    m_chosen = choice;
-    markChoice(choice);
-  }
   std::optional<ApiRequest> req = std::move(request);
   // The choice is an edit of one setting: after one whose answer never came, another is asked
   // about, since the earlier may land after it.
   kit::Reread reread = kit::Reread::single(kit::Change::Edit, m_page->list()->config().path, std::move(landed));
   reread.part(QStringLiteral("current")).shownByReloading(m_page);
+  // Just before it goes the page reads the list again: the server's entry held already is not sent,
+  // and a choice made while the server held another entry than the page showed (an earlier choice
+  // that landed late, another till's) is not sent either: the page shows the server's and waits.
+  reread.readyBy([self, choice, shownThen](QPointer<QWidget>, ApiRequest) -> QCoro::Task<kit::Prepared> {
+    if (!self) co_return kit::Prepared{kit::Ready::Stop};
+    kit::RemoteList* list = self->m_page->list();
+    auto ended = signalOrGone(list, &kit::RemoteList::finished);
+    self->m_page->reload();
+    const bool came = co_await ended;
+    if (!self) co_return kit::Prepared{kit::Ready::Stop};
+    if (!came || list->state() == kit::RemoteList::State::Failed || list->stale()) {
+      showToast(self, kit::unknown::readBeforeFailed(), false);
+      co_return kit::Prepared{kit::Ready::Stop};
+    }
+    if (self->m_current == choice) {
+      showToast(self, kit::unknown::heldAlready(), true);
+      co_return kit::Prepared{kit::Ready::Held};
+    }
+    if (self->m_current != shownThen) {
+      showToast(self, kit::unknown::serverChangedNotice(), false);
+      co_return kit::Prepared{kit::Ready::Stop};
+    }
+    // The server holds what the page showed: the choice stands.
+    self->m_chosen = choice;
+    self->markChoice(choice);
+    co_return kit::Prepared{};
+  });
   auto task = kit::act(this, std::move(req), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
   if (!self) co_return;
@@ -278,12 +293,10 @@ namespace admin {
 
 // Arguments and results of an await are named locals: GCC 12 mishandles temporaries there.
 QCoro::Task<> switchStatus(kit::ListPage* page, QString path, Json row, bool on) {
-  QPointer<kit::ListPage> alive(page);
   std::optional<ApiRequest> req = switchRequest(path, row, on);
   kit::ActTexts texts = switchTexts();
-  kit::Reread reread = kit::Reread::rowFlag(page, kit::idOf(row).value_or(0), QStringLiteral("status"), on);
-  const kit::ActResult done = co_await kit::act(page, std::move(req), std::move(texts), std::move(reread));
-  if (done && alive) page->reload();
+  QCoro::Task<kit::ActResult> switching = kit::switchRow(page, page, std::move(req), std::move(row), QStringLiteral("status"), on, std::move(texts));
+  co_await switching;
 }
 
 QCoro::Task<> deleteRecord(kit::ListPage* page, QString path, Json row, QString text) {
@@ -317,7 +330,12 @@ kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std
   auto* page = kit::fillWithListPage(screen, std::move(config));
   page->addBar(filters());
   page->setBarsHiddenWhileLoading(true);
-  page->setCard([card = std::move(card)](const Json& row, int) { return card(row); });
+  page->setCard([page, card = std::move(card)](const Json& row, int) {
+    QWidget* built = card(row);
+    // Its menu (edit, switch, delete) takes no press while a write to the record is out.
+    kit::holdWhileWriting(built, page, row);
+    return built;
+  });
   page->setAdd(addLabel, std::move(add));
   return page;
 }

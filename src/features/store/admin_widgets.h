@@ -105,9 +105,10 @@ namespace admin {
 // pull-to-refresh) over choice cards, and a bottom bar with "حفظ" that runs `_save`. A save that
 // the server accepts reloads the list, and the page stays busy until that reload has ended.
 // Only what the user chose is sent: every load marks the server's current entry and forgets the
-// choice, "حفظ" with nothing chosen sends nothing, and a choice made while the server's current
-// entry differed from the one now read (an earlier choice that landed late) is not sent: the page
-// shows the server's choice and waits for the user to choose again.
+// choice, "حفظ" with nothing chosen sends nothing and says so, the server's entry chosen again is
+// not sent, and a choice made while the server's current entry differed from the one now read (an
+// earlier choice that landed late, another till's) is not sent: the page shows the server's choice
+// and waits for the user to choose again.
 class ChoicePage : public QWidget {
   Q_OBJECT
  public:
@@ -129,6 +130,8 @@ class ChoicePage : public QWidget {
   void choose(const QVariant& key);
   // What the user chose since the last load; invalid when nothing.
   const QVariant& chosen() const { return m_chosen; }
+  // Whether "حفظ" has nothing to send: a save under way, or nothing chosen (which it says).
+  bool choiceMissing();
   // The entry a card marks: the user's choice, else the server's.
   const QVariant& marked() const { return m_chosen.isValid() ? m_chosen : m_current; }
   // Sends the choice on the write road. The choice is one setting of the store, read with the

@@ -104,14 +104,16 @@ QWidget* AdvertisementsScreen::_adCard(const Json& ad) {
   content::addRecordButtons(
       layout, this, lenient::flag(json::at(ad, "status")), [this, record] { _toggleAd(record); },
       [this, record] { _openAdForm(record); }, [this, record] { _deleteAd(record); });
-  return glassCard(layout);
+  QWidget* card = glassCard(layout);
+  // Its switch, edit and delete take no press while a write to the advertisement is out.
+  kit::holdWhileWriting(card, m_page, ad);
+  return card;
 }
 
 QCoro::Task<> AdvertisementsScreen::_toggleAd(Json ad) {
-  QPointer<AdvertisementsScreen> self(this);
-  const bool done = co_await content::toggleRecord(m_page, kAdvertisementsPath, std::move(ad), QStringLiteral("status"),
-                                                   QStringLiteral("⚠ فشل تغيير الحالة"));
-  if (done && self) _fetchAds();
+  QCoro::Task<> switching = content::toggleRecord(m_page, kAdvertisementsPath, std::move(ad), QStringLiteral("status"),
+                                                  QStringLiteral("⚠ فشل تغيير الحالة"), [this] { _fetchAds(); });
+  co_await switching;
 }
 
 QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {

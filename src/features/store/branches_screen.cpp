@@ -106,6 +106,8 @@ QWidget* BranchesScreen::_branchCard(const Json& branch) {
   auto* tapLayout = new QVBoxLayout(tap);
   tapLayout->setContentsMargins(0, 0, 0, 0);
   tapLayout->addWidget(glassCard(layout));
+  // Its menu takes no press while a write to the branch is out.
+  kit::holdWhileWriting(tap, m_page, branch);
   return tap;
 }
 
@@ -130,7 +132,12 @@ QCoro::Task<> BranchesScreen::switchBranch(qint64 id) {
   });
   const kit::Sent sent = co_await kit::send(this, kit::request("POST", collections::branches() + QStringLiteral("/switch"), body),
                                             std::move(reread));
-  if (!self || sent.skipped) co_return;
+  if (!self) co_return;
+  if (sent.skipped) {
+    // The read just before it went showed the server in that branch already (the shell shows it).
+    if (sent.why == kit::NotSent::Held) showToast(this, QStringLiteral("يعمل الخادم على هذا الفرع بالفعل، فلم يُرسل شيء"), true);
+    co_return;
+  }
   if (sent.unknown) {
     if (sent.landed) showToast(this, QStringLiteral("تم تبديل الفرع"), true);
     else showToast(this, kit::unknown::changeNote(), false);

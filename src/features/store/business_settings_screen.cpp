@@ -5,8 +5,10 @@
 #include "ui/leave_guard.h"
 #include "platform/image_picker.h"
 #include "ui/icons.h"
+#include "ui/kit/edit_merge.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/page_parts.h"
 #include "ui/picture_disc.h"
@@ -33,6 +35,12 @@ namespace {
 KESTROVA_REGISTER_SCREEN("business_settings", [] { return new BusinessSettingsScreen; });
 const QString kBusinessSettingsPath = collections::business();
 enum BusinessSettingsPage { BusinessSettingsLoadingPage, ErrorPage, FormPage };
+
+// Whether a key of the save is one of the business record's (the others are its settings').
+bool businessKey(const QString& key) {
+  return key == QLatin1String("companyName") || key == QLatin1String("address") || key == QLatin1String("phoneNumber") ||
+         key == QLatin1String("business_category_id") || key == QLatin1String("pictureUrl");
+}
 
 std::optional<QString> urlOrNone(const Json& value) {
   const QString url = json::text(value).trimmed();
@@ -204,6 +212,9 @@ void BusinessSettingsScreen::buildUi() {
   m_unknownNote = new kit::UnknownNote;
   form->addWidget(m_unknownNote);
   m_unknownNote->follow({kBusinessSettingsPath});
+  m_conflictNote = new kit::ConflictNote;
+  connect(m_conflictNote, &kit::ConflictNote::picked, this, &BusinessSettingsScreen::conflictPicked);
+  form->addWidget(m_conflictNote);
   m_save = new admin::SaveButton(QStringLiteral("حفظ"));
   connect(m_save, &admin::SaveButton::clicked, this, [this] { _save(); });
   form->addWidget(m_save);
@@ -241,7 +252,7 @@ void BusinessSettingsScreen::buildUi() {
 void BusinessSettingsScreen::showState() {
   if (m_loading) m_stack->setCurrentIndex(BusinessSettingsLoadingPage);
   else m_stack->setCurrentIndex(m_loaded ? FormPage : ErrorPage);
-  m_save->button()->setEnabled(m_loaded && !m_saving);
+  m_save->button()->setEnabled(m_loaded && !m_saving && !m_conflictNote->open());
   m_save->setBusy(m_saving);
   if (m_guard) m_guard->notify();
 }
@@ -314,6 +325,9 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   m_loaded = true;
   // The reasons of a refused save were about values the server's record now replaces.
   clearServerErrors();
+  // What the form shows, as the save it would send: a save sends what the user changed of it.
+  m_shownWrite = businessWrite(false);
+  m_conflictNote->clear();
   kit::sawRecord(kBusinessSettingsPath, &data);
 }
 
@@ -457,6 +471,80 @@ void BusinessSettingsScreen::markServerErrors(const Json& answer) {
   if (auto* labeled = qobject_cast<LabeledField*>(first)) labeled->edit()->setFocus(Qt::OtherFocusReason);
 }
 
+ApiRequest BusinessSettingsScreen::businessWrite(bool withPictures) const {
+  // What goes, as the server lists it again: the business record's fields, then the settings'.
+  const QList<QPair<QString, QString>> values = {
+      {QStringLiteral("companyName"), m_companyName->text().trimmed()},
+      {QStringLiteral("address"), m_address->text().trimmed()},
+      {QStringLiteral("phoneNumber"), m_phone->text().trimmed()},
+      {QStringLiteral("business_category_id"), m_categoryId ? QString::number(*m_categoryId) : QString()},
+      {QStringLiteral("sale_rounding_option"), m_roundingId},
+      {QStringLiteral("invoice_note_level"), m_noteLevelId},
+      {QStringLiteral("invoice_note"), m_invoiceNote->toPlainText().trimmed()},
+      {QStringLiteral("gratitude_message"), m_gratitude->text().trimmed()},
+      {QStringLiteral("vat_name"), m_vatName->text().trimmed()},
+      {QStringLiteral("vat_no"), m_vatNo->text().trimmed()},
+      {QStringLiteral("invoice_size"), m_sizeId.value_or(QString())}};
+  MultipartForm form;
+  for (const auto& [key, value] : values) form.add(key, value);
+  if (withPictures && m_logoFile) form.addFile(QStringLiteral("pictureUrl"), *m_logoFile, QStringLiteral("business_logo.jpg"));
+  if (withPictures && m_invoiceLogoFile)
+    form.addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
+  ApiRequest request;
+  request.method = "POST";
+  request.path = kBusinessSettingsPath;
+  request.form = std::move(form);
+  return request;
+}
+
+void BusinessSettingsScreen::showConflicts(const QList<kit::Conflict>& found) {
+  m_conflicts.clear();
+  QList<kit::ConflictNote::Row> rows;
+  for (const kit::Conflict& c : found) {
+    QWidget* field = nullptr;
+    for (const auto& [key, part] : std::as_const(m_serverFields))
+      if (key == c.key) field = part;
+    QString caption = c.key;
+    if (auto* labeled = qobject_cast<LabeledField*>(field)) caption = labeled->label()->text();
+    else if (field)
+      if (auto* label = field->findChild<QLabel*>(); label && !label->text().isEmpty()) caption = label->text();
+    m_conflicts.insert(c.key, c.server);
+    rows.append({c.key, caption, kit::valueText(c.server), kit::valueText(c.mine)});
+    if (field) showFieldMessage(field, kit::conflicts::onServerNow(kit::valueText(c.server)));
+  }
+  m_conflictNote->show(rows);
+  showState();
+  m_scroll->ensureWidgetVisible(m_conflictNote, 16, 24);
+}
+
+void BusinessSettingsScreen::conflictPicked(const QString& key, bool server) {
+  const auto it = m_conflicts.constFind(key);
+  if (it == m_conflicts.cend()) return;
+  const QString value = kit::valueText(*it);
+  m_conflicts.remove(key);
+  // What the server holds is what the form has seen now: the user's pick decides against it.
+  if (m_shownWrite) m_shownWrite = kit::withValue(*m_shownWrite, key, Json(value.toStdString()));
+  for (const auto& [fieldKey, field] : std::as_const(m_serverFields))
+    if (fieldKey == key) showFieldMessage(field, QString());
+  if (server) showValue(key, value);
+  showState();
+}
+
+void BusinessSettingsScreen::showValue(const QString& key, const QString& value) {
+  if (key == QLatin1String("companyName")) m_companyName->setText(value);
+  else if (key == QLatin1String("address")) m_address->setText(value);
+  else if (key == QLatin1String("phoneNumber")) m_phone->setText(value);
+  else if (key == QLatin1String("invoice_note")) m_invoiceNote->setPlainText(value);
+  else if (key == QLatin1String("gratitude_message")) m_gratitude->setText(value);
+  else if (key == QLatin1String("vat_name")) m_vatName->setText(value);
+  else if (key == QLatin1String("vat_no")) m_vatNo->setText(value);
+  else if (key == QLatin1String("business_category_id")) m_categoryId = value.isEmpty() ? std::nullopt : std::optional<qint64>(value.toLongLong());
+  else if (key == QLatin1String("sale_rounding_option")) m_roundingId = value;
+  else if (key == QLatin1String("invoice_note_level")) m_noteLevelId = value;
+  else if (key == QLatin1String("invoice_size")) m_sizeId = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+  fillChoices();
+}
+
 void BusinessSettingsScreen::clearServerErrors() {
   for (const auto& [key, field] : std::as_const(m_serverFields)) showFieldMessage(field, QString());
 }
@@ -469,35 +557,15 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   m_saving = true;
   showState();
 
-  // What goes, as the server lists it again: the business record's fields, then the settings'.
-  const QList<QPair<QString, QString>> businessValues = {
-      {QStringLiteral("companyName"), m_companyName->text().trimmed()},
-      {QStringLiteral("address"), m_address->text().trimmed()},
-      {QStringLiteral("phoneNumber"), m_phone->text().trimmed()},
-      {QStringLiteral("business_category_id"), m_categoryId ? QString::number(*m_categoryId) : QString()}};
-  const QList<QPair<QString, QString>> settingValues = {
-      {QStringLiteral("sale_rounding_option"), m_roundingId},
-      {QStringLiteral("invoice_note_level"), m_noteLevelId},
-      {QStringLiteral("invoice_note"), m_invoiceNote->toPlainText().trimmed()},
-      {QStringLiteral("gratitude_message"), m_gratitude->text().trimmed()},
-      {QStringLiteral("vat_name"), m_vatName->text().trimmed()},
-      {QStringLiteral("vat_no"), m_vatNo->text().trimmed()},
-      {QStringLiteral("invoice_size"), m_sizeId.value_or(QString())}};
-  MultipartForm form;
-  for (const auto& [key, value] : businessValues) form.add(key, value);
-  for (const auto& [key, value] : settingValues) form.add(key, value);
   const bool sendsLogo = m_logoFile.has_value();
   const bool sendsInvoiceLogo = m_invoiceLogoFile.has_value();
-  if (m_logoFile) form.addFile(QStringLiteral("pictureUrl"), *m_logoFile, QStringLiteral("business_logo.jpg"));
-  if (m_invoiceLogoFile) form.addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
-  ApiRequest request;
-  request.method = "POST";
-  request.path = kBusinessSettingsPath;
-  request.form = std::move(form);
+  ApiRequest request = businessWrite(true);
 
   // With no answer, the record is read again: it landed when it holds every value sent, and a
   // picture sent replaced the one the form was loaded with. Every later load of the record (this
-  // screen's, or another's after this one is gone) is judged the same way.
+  // screen's, or another's after this one is gone) is judged the same way. What was sent is the
+  // write as it went (rebuilt over the server's record just before).
+  auto going = std::make_shared<ApiRequest>(request);
   auto found = std::make_shared<std::optional<BusinessRead>>();
   const std::optional<QString> logoBefore = m_serverLogo;
   const std::optional<QString> invoiceLogoBefore = m_serverInvoiceLogo;
@@ -506,19 +574,54 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     const Json& business = json::at(*data, "business");
     const Json& settings = json::at(*data, "settings");
     if (!business.is_object()) return false;
-    auto same = [](const Json& holder, const QList<QPair<QString, QString>>& values) {
-      for (const auto& [key, value] : values)
-        if (json::text(json::at(holder, key.toStdString().c_str())).trimmed() != value) return false;
-      return true;
-    };
+    for (const kit::SentValue& v : kit::sentValues(*going)) {
+      if (v.file) continue;
+      const Json& holder = businessKey(QString::fromStdString(v.key)) ? business : settings;
+      if (json::text(json::at(holder, v.key.c_str())).trimmed() != json::text(v.value).trimmed()) return false;
+    }
     const bool logoOk = !sendsLogo || urlOrNone(json::at(business, "pictureUrl")) != logoBefore;
     const bool invoiceLogoOk = !sendsInvoiceLogo || urlOrNone(json::at(settings, "invoice_logo")) != invoiceLogoBefore;
-    if (!same(business, businessValues) || !same(settings, settingValues) || !logoOk || !invoiceLogoOk) return false;
+    if (!logoOk || !invoiceLogoOk) return false;
     *found = BusinessRead{business, settings.is_object() ? settings : Json::object()};
     return true;
   };
   kit::Reread reread = kit::Reread::single(kit::Change::Edit, kBusinessSettingsPath, landed);
   reread.noted(m_unknownNote);
+  // Just before it goes the record is read, and the save sends what the user changed over it.
+  reread.readyBy([self, going](QPointer<QWidget>, ApiRequest sent) -> QCoro::Task<kit::Prepared> {
+    if (!self) co_return kit::Prepared{kit::Ready::Stop};
+    auto reading = ApiClient::getClient()->get(kBusinessSettingsPath);
+    const ApiResult got = co_await reading;
+    if (!self) co_return kit::Prepared{kit::Ready::Stop};
+    const Json& data = json::at(got.body(), "data");
+    if (!got.ok() || !data.is_object() || !json::at(data, "business").is_object() || !self->m_shownWrite) {
+      showToast(self, kit::unknown::readBeforeFailed(), false);
+      co_return kit::Prepared{kit::Ready::Stop};
+    }
+    kit::sawRecord(kBusinessSettingsPath, &data);
+    kit::ValueReads reads;
+    for (const kit::SentValue& v : kit::sentValues(sent)) {
+      const QString key = QString::fromStdString(v.key);
+      // Read as the form reads the record: a missing choice of rounding or note place is "none",
+      // any other missing value empty text.
+      const bool none = key == QLatin1String("sale_rounding_option") || key == QLatin1String("invoice_note_level");
+      reads.readers.insert(key, [at = kit::readAt((businessKey(key) ? QStringLiteral("business.") : QStringLiteral("settings.")) + key),
+                                 none](const Json& record) -> std::optional<Json> {
+        const std::optional<Json> value = at(record);
+        if (value && !value->is_null()) return value;
+        return Json(none ? "none" : "");
+      });
+      reads.kinds.insert(key, kit::ValueKind::Text);
+    }
+    const kit::Merged merged = kit::mergeEdit(sent, *self->m_shownWrite, data, reads);
+    if (!merged.conflicts.isEmpty()) {
+      self->showConflicts(merged.conflicts);
+      co_return kit::Prepared{kit::Ready::Stop};
+    }
+    if (merged.held) co_return kit::Prepared{kit::Ready::Held};
+    *going = merged.request;
+    co_return kit::Prepared{kit::Ready::Send, merged.request};
+  });
   const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;
   m_saving = false;
@@ -535,8 +638,12 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   };
   if (sent.skipped) {
     // Nothing went: the same values are on the server already (a read made now shows them; the
-    // road said so), or "إلغاء" to a question. What was typed stays,
-    // except that values found saved are no longer unsaved work.
+    // road said so, or the read just before it went), "إلغاء" to a question, or a conflict to
+    // pick. What was typed stays, except that values found saved are no longer unsaved work.
+    if (sent.why == kit::NotSent::Held) {
+      showToast(this, kit::conflicts::heldAlready(), true);
+      if (!m_logoFile && !m_invoiceLogoFile) m_edits->setTouched(false);
+    }
     if (sent.landed && *found) stored((*found)->business, (*found)->settings);
   } else if (sent.unknown) {
     if (sent.landed && *found) {
@@ -555,6 +662,11 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     showToast(this, envelope::messageOr(result.response().body, QStringLiteral("تم الحفظ")), true);
     const Json data = envelope::payloadObject(result.response().body);
     stored(json::at(data, "business"), json::at(data, "settings"));
+    // What the server holds now is what went (the server's values where the user changed none):
+    // the form shows it, and the next save changes it.
+    for (const kit::SentValue& v : kit::sentValues(*going))
+      if (!v.file) showValue(QString::fromStdString(v.key), json::text(v.value));
+    m_shownWrite = businessWrite(false);
   }
   showState();
   // The notice came while the spinner stood in for the save button: clear of it now.

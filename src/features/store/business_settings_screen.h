@@ -1,10 +1,14 @@
 #pragma once
 // The store's company data and invoice settings with the company and invoice logos, saved in one
-// multipart request. The form cannot be saved until the business record has loaded.
+// multipart request. The form cannot be saved until the business record has loaded. A save sends
+// what the user changed over the record as read just before it goes (ui/kit/edit_merge.h).
 
+#include "core/api_client.h"
 #include "core/json.h"
+#include "ui/kit/edit_merge.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -51,6 +55,13 @@ class BusinessSettingsScreen final : public QWidget {
   void showState();
   void fillChoices();
   void showPictures();
+  // The save the form's values make (with the picked pictures when `withPictures`).
+  ApiRequest businessWrite(bool withPictures) const;
+  // The fields both the user and the server changed since the form loaded, beside the server's.
+  void showConflicts(const QList<kit::Conflict>& found);
+  void conflictPicked(const QString& key, bool server);
+  // Shows `value` (as a save sends it) in the part of the form the key `key` names.
+  void showValue(const QString& key, const QString& value);
   // A refused save's `errors`: each first reason under the part of the form it names.
   void markServerErrors(const Json& answer);
   void clearServerErrors();
@@ -97,4 +108,9 @@ class BusinessSettingsScreen final : public QWidget {
   // The pictures as the server held them at the last load or save.
   std::optional<QString> m_serverLogo;
   std::optional<QString> m_serverInvoiceLogo;
+  // The save the form would have sent when the record loaded (what it showed), and the conflicts
+  // open.
+  std::optional<ApiRequest> m_shownWrite;
+  QHash<QString, Json> m_conflicts;
+  kit::ConflictNote* m_conflictNote = nullptr;
 };

@@ -63,15 +63,17 @@ void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<v
   row->addWidget(deleteButton);
 }
 
-QCoro::Task<bool> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed) {
+QCoro::Task<> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed,
+                           std::function<void()> reload, kit::Reread::FlagRead read) {
   std::optional<ApiRequest> request = kit::recordRequest("PATCH", path, record, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), failed, failed};
   texts.success = kit::Success::NotFalse;
   // The server flips what it holds: the press meant the opposite of what the card showed.
-  const bool wanted = !lenient::flag(json::at(record, key.toStdString().c_str()));
-  kit::Reread reread = kit::Reread::rowFlag(page, kit::idOf(record).value_or(0), key, wanted);
-  const kit::ActResult done = co_await kit::act(page, std::move(request), std::move(texts), std::move(reread));
-  co_return bool(done);
+  const Json& shown = json::at(record, key.toStdString().c_str());
+  const bool wanted = !(read ? read(shown) : lenient::flag(shown));
+  QCoro::Task<kit::ActResult> switching =
+      kit::switchRow(page, page, std::move(request), record, key, wanted, std::move(texts), std::move(reload), std::move(read));
+  co_await switching;
 }
 
 QCoro::Task<bool> deleteRecord(kit::ListPage* page, QString path, Json record, kit::Question question, kit::ActTexts texts) {

@@ -27,9 +27,10 @@ kit::ListPage* contentPage(QWidget* screen, const QString& path, kit::ListTexts 
 void addRecordButtons(QHBoxLayout* row, QWidget* owner, bool on, std::function<void()> toggle,
                       std::function<void()> edit, std::function<void()> remove);
 
-// PATCH <path>/<id>/toggle, a row of `page` whose flag `key` the server flips; true when the
-// server took it (or a read found it flipped after the answer never came).
-QCoro::Task<bool> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed);
+// PATCH <path>/<id>/toggle, a row of `page` whose flag `key` (read by `read`) the server flips,
+// as every list's switch goes (kit::switchRow); `reload` reads the list again.
+QCoro::Task<> toggleRecord(kit::ListPage* page, QString path, Json record, QString key, QString failed,
+                           std::function<void()> reload, kit::Reread::FlagRead read = {});
 // Asks `question`, then DELETE <path>/<id> of a row of `page`; true when the server took it and
 // the list has not been read since (a read of the road's found it gone): the list wants reading.
 QCoro::Task<bool> deleteRecord(kit::ListPage* page, QString path, Json record, kit::Question question, kit::ActTexts texts);

@@ -112,7 +112,7 @@ QWidget* CurrenciesScreen::_currencyCard(const Json& currency) {
 
 QCoro::Task<> CurrenciesScreen::_save() {
   // Only a currency the user picked goes; the mark a load put on the server's is no choice.
-  if (!chosen().isValid() || saving()) co_return;
+  if (choiceMissing()) co_return;
   const qint64 chosenId = chosen().toLongLong();
   Json body = Json::object();
   body["currency_id"] = chosenId;

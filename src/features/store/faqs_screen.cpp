@@ -150,25 +150,26 @@ QWidget* FaqsScreen::_faqCard(const Json& faq) {
     toggle->setChecked(!on);  // shows the server's state after the reload
     _toggle(record);
   });
-  kit::holdWhileWriting(toggle, m_page, record, QStringLiteral("status"));
   layout->addWidget(toggle, 0, Qt::AlignTop);
   QList<kit::MenuEntry> entries;
   entries.append({QStringLiteral("تعديل"), QStringLiteral("edit"), Palette::information, [this, record] { _openForm(record); }});
   entries.append({QStringLiteral("حذف"), QStringLiteral("delete"), Palette::danger, [this, record] { _deleteFaq(record); }});
   layout->addWidget(kit::optionsButton(this, entries), 0, Qt::AlignTop);
-  return glassCard(layout);
+  QWidget* card = glassCard(layout);
+  // Its switch and menu take no press while a write to the question is out.
+  kit::holdWhileWriting(card, m_page, record);
+  return card;
 }
 
 QCoro::Task<> FaqsScreen::_toggle(Json faq) {
-  QPointer<FaqsScreen> self(this);
   std::optional<ApiRequest> request = kit::recordRequest("PATCH", kFaqsPath, faq, std::nullopt, QStringLiteral("/toggle"));
   kit::ActTexts texts{QString(), QStringLiteral("فشل تحديث الحالة"), QStringLiteral("فشل تحديث الحالة")};
   texts.success = kit::Success::NotFalse;
   // The server flips what it holds: the press meant the opposite of what the card showed.
-  kit::Reread reread = kit::Reread::rowFlag(m_page, kit::idOf(faq).value_or(0), QStringLiteral("status"),
-                                            !lenient::flag(json::at(faq, "status")));
-  const kit::ActResult done = co_await kit::act(m_page, std::move(request), std::move(texts), std::move(reread));
-  if (done && self) _fetchFaqs();
+  const bool wanted = !lenient::flag(json::at(faq, "status"));
+  QCoro::Task<kit::ActResult> switching = kit::switchRow(m_page, m_page, std::move(request), faq, QStringLiteral("status"), wanted,
+                                                         std::move(texts), [this] { _fetchFaqs(); });
+  co_await switching;
 }
 
 QCoro::Task<> FaqsScreen::_deleteFaq(Json faq) {

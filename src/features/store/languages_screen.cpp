@@ -111,7 +111,7 @@ QWidget* LanguagesScreen::_langCard(const Json& language) {
 QCoro::Task<> LanguagesScreen::_save() {
   // Only a language the user picked goes; the mark a load put on the server's is no choice.
   const QString code = chosen().toString();
-  if (code.trimmed().isEmpty() || saving()) co_return;
+  if (choiceMissing()) co_return;
   Json body = Json::object();
   body["lang"] = code.toStdString();
   ApiRequest request = kit::request("POST", kLanguagesPath, body);

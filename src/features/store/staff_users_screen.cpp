@@ -131,7 +131,10 @@ QWidget* StaffUsersScreen::_userRow(const Json& user) {
   end->addWidget(kit::optionsButton(this, entries), 0, Qt::AlignHCenter);
   end->addStretch(1);
   layout->addLayout(end);
-  return glassCard(layout, std::nullopt, QMargins(12, 12, 12, 12));
+  QWidget* card = glassCard(layout, std::nullopt, QMargins(12, 12, 12, 12));
+  // Its menu takes no press while a write to the user is out.
+  kit::holdWhileWriting(card, m_page, user);
+  return card;
 }
 
 QCoro::Task<> StaffUsersScreen::_deleteUser(qint64 id) {

@@ -60,14 +60,17 @@ QWidget* StorePagesScreen::_pageCard(const Json& page) {
   content::addRecordButtons(
       layout, this, _isActiveValue(json::at(page, "is_active")), [this, record] { _toggleActive(record); },
       [this, record] { _openForm(record); }, [this, record] { _deletePage(record); });
-  return glassCard(layout);
+  QWidget* card = glassCard(layout);
+  // Its switch, edit and delete take no press while a write to the page is out.
+  kit::holdWhileWriting(card, m_page, page);
+  return card;
 }
 
 QCoro::Task<> StorePagesScreen::_toggleActive(Json page) {
-  QPointer<StorePagesScreen> self(this);
-  const bool done = co_await content::toggleRecord(m_page, kStorePagesPath, std::move(page), QStringLiteral("is_active"),
-                                                   QStringLiteral("فشل تحديث الحالة"));
-  if (done && self) _fetchPages();
+  QCoro::Task<> switching = content::toggleRecord(m_page, kStorePagesPath, std::move(page), QStringLiteral("is_active"),
+                                                  QStringLiteral("فشل تحديث الحالة"), [this] { _fetchPages(); },
+                                                  [](const Json& value) { return _isActiveValue(value); });
+  co_await switching;
 }
 
 QCoro::Task<> StorePagesScreen::_deletePage(Json page) {

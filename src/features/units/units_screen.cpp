@@ -110,12 +110,11 @@ const Json& UnitsScreen::rows() const { return m_page->list()->rows(); }
 void UnitsScreen::_fetchUnits() { m_page->reload(); }
 
 QCoro::Task<> UnitsScreen::_toggleStatus(Json unit, bool active) {
-  QPointer<UnitsScreen> alive(this);
   std::optional<ApiRequest> req = unitsSwitchRequest(unit, !active);
   kit::ActTexts texts = unitsSwitchTexts(active);
-  kit::Reread reread = kit::Reread::rowFlag(m_page, kit::idOf(unit).value_or(0), QStringLiteral("status"), !active);
-  const kit::ActResult done = co_await kit::act(this, std::move(req), std::move(texts), std::move(reread));
-  if (done && !done.landed && alive) _fetchUnits();
+  QCoro::Task<kit::ActResult> switching =
+      kit::switchRow(this, m_page, std::move(req), unit, QStringLiteral("status"), !active, std::move(texts), [this] { _fetchUnits(); });
+  co_await switching;
 }
 
 QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
@@ -190,9 +189,10 @@ QWidget* UnitsScreen::makeRow(const Json& unit, int index) {
   h->addWidget(edit);
   h->addWidget(remove);
   connect(toggle, &QToolButton::clicked, this, [this, unit, active] { _toggleStatus(unit, active); });
-  kit::holdWhileWriting(toggle, m_page, unit, QStringLiteral("status"));
   connect(edit, &QToolButton::clicked, this, [this, unit] { _openUnitDialog(unit); });
   connect(remove, &QToolButton::clicked, this, [this, unit] { _deleteUnit(unit); });
+  // Its switch, edit and delete take no press while a write to the unit is out.
+  kit::holdWhileWriting(holder, m_page, unit);
   return holder;
 }
 

@@ -151,6 +151,9 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
                                               " font-weight: 700; }")
                                    .arg(Palette::css(Palette::tint(Palette::warning, 0.14)), Palette::css(Palette::text)));
   m_unknownNote->hide();
+  // Shown while a save found fields both the user and the server changed.
+  m_conflictNote = new ConflictNote;
+  connect(m_conflictNote, &ConflictNote::picked, this, &FormHost::conflictPicked);
   m_check = new QPushButton(unknown::check());
   m_check->setObjectName(QStringLiteral("checkButton"));
   m_check->setProperty("kind", "outlined");
@@ -176,6 +179,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     actions->addWidget(m_save);
     m_inButtonSpinner = new Spinner(m_save, 16, 2, Qt::white);
     m_inButtonSpinner->hide();
+    outer->addWidget(m_conflictNote);
     outer->addWidget(m_unknownNote);
     outer->addLayout(actions);
     setMinimumWidth(380);
@@ -199,6 +203,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
       m_saveSpinner->hide();
       saveRow->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
     }
+    formColumn->addWidget(m_conflictNote);
     formColumn->addWidget(m_unknownNote);
     formColumn->addLayout(saveRow);
     if (m_texts.cancel == FormTexts::Cancel::Below) {
@@ -302,187 +307,13 @@ QCoro::Task<> FormHost::findAndClose() {
 
 namespace {
 
-// One value a save sent: text, a list of texts (a key ending in "[]", or repeated), or any JSON a
-// body carries; a picture sent as a file, which no read gives back. `kind` is what the value is
-// (none: read as the record holds it); `changed`, whether the user changed its input since the
-// record loaded (none: the form cannot tell).
-struct SentValue {
-  std::string key;
-  Json value;
-  bool file = false;
-  std::optional<FormHost::ValueKind> kind;
+// One value a save sent (see sentValues()), with what it is (none: read as sent) and whether the
+// user changed its input since the record loaded (none: the form cannot tell).
+struct KindedValue {
+  SentValue sent;
+  std::optional<ValueKind> kind;
   std::optional<bool> changed;
 };
-
-// The values a save sent, by key: a JSON body's keys, a form's text parts and files. Keys that only
-// steer the server (`_method`) are left out.
-QList<SentValue> sentValues(const ApiRequest& request) {
-  QList<SentValue> out;
-  if (request.json && request.json->is_object()) {
-    for (auto it = request.json->begin(); it != request.json->end(); ++it)
-      if (it.key().rfind('_', 0) != 0) out.append({it.key(), it.value(), false, {}, {}});
-  }
-  if (request.form) {
-    for (const FormPart& part : request.form->parts()) {
-      if (part.name.startsWith(QLatin1Char('_'))) continue;
-      const std::string key = part.name.toStdString();
-      if (part.isFile()) {
-        out.append({key, Json(part.fileName.toStdString()), true, {}, {}});
-        continue;
-      }
-      auto same = std::find_if(out.begin(), out.end(), [&](const SentValue& v) { return v.key == key && !v.file; });
-      const Json text(part.value.toStdString());
-      if (same == out.end()) {
-        out.append({key, part.name.endsWith(QStringLiteral("[]")) ? Json::array({text}) : text, false, {}, {}});
-      } else if (same->value.is_array()) {
-        same->value.push_back(text);
-      } else {
-        same->value = Json::array({same->value, text});
-      }
-    }
-  }
-  return out;
-}
-
-// The segments of a sent key read as a path: "stocks[0][price]" -> stocks, 0, price; "ids[]" -> ids, [].
-QStringList keyPath(const QString& key) {
-  QStringList out;
-  const int open = key.indexOf(QLatin1Char('['));
-  if (open < 0) return {key};
-  out.append(key.left(open));
-  int at = open;
-  while (at < key.size() && key[at] == QLatin1Char('[')) {
-    const int close = key.indexOf(QLatin1Char(']'), at);
-    if (close < 0) return {key};
-    const QString inner = key.mid(at + 1, close - at - 1);
-    out.append(inner.isEmpty() ? QStringLiteral("[]") : inner);
-    at = close + 1;
-  }
-  return at == key.size() ? out : QStringList{key};
-}
-
-// `record` along `path`: nullopt where a key is absent (present and null is a value).
-std::optional<Json> along(const Json& record, const QStringList& path, int from = 0) {
-  if (from == path.size()) return record;
-  const QString& step = path[from];
-  if (step == QLatin1String("[]")) {
-    if (!record.is_array()) return std::nullopt;
-    Json out = Json::array();
-    for (const Json& element : record) {
-      const std::optional<Json> got = along(element, path, from + 1);
-      if (!got) return std::nullopt;
-      out.push_back(*got);
-    }
-    return out;
-  }
-  if (record.is_array()) {
-    bool ok = false;
-    const int index = step.toInt(&ok);
-    if (!ok || index < 0 || std::size_t(index) >= record.size()) return std::nullopt;
-    return along(json::at(record, std::size_t(index)), path, from + 1);
-  }
-  if (!record.is_object()) return std::nullopt;
-  const std::string key = step.toStdString();
-  if (!record.contains(key)) return std::nullopt;
-  return along(json::at(record, key.c_str()), path, from + 1);
-}
-
-// A value as text for comparing: trimmed; null is empty.
-QString plainText(const Json& v) { return v.is_null() ? QString() : json::text(v).trimmed(); }
-
-bool emptyValue(const Json& v) { return v.is_null() || ((v.is_string() || v.is_number()) && plainText(v).isEmpty()); }
-
-// A value as an amount: a number, numeric text, or an amount object's `raw`.
-std::optional<double> amountOf(const Json& v) {
-  if (v.is_number()) return lenient::number(v);
-  if (v.is_object() && json::has(v, "raw")) return amountOf(json::at(v, "raw"));
-  if (v.is_string()) return numtext::parseUserNumber(plainText(v));
-  return std::nullopt;
-}
-
-bool sameCents(double a, double b) { return std::abs(a - b) < 0.0051; }
-
-using Kind = std::optional<FormHost::ValueKind>;
-
-// What a value is read as when nothing declared it: as the record or the body holds it.
-FormHost::ValueKind kindByType(const Json& held, const Json& sent) {
-  return held.is_number() || sent.is_number() ? FormHost::ValueKind::Amount : FormHost::ValueKind::Text;
-}
-
-Seen sameScalar(const Json& held, const Json& sent, Kind kind) {
-  if (held.is_array() || (held.is_object() && !json::has(held, "raw"))) return Seen::NotYet;
-  // A flag is a flag whatever else the field is said to be: 1 or "1" is on, as true is.
-  if (held.is_boolean() || sent.is_boolean()) {
-    const Json sentFlag = sent.is_boolean() ? sent : Json(plainText(sent).toStdString());
-    return lenient::flag(held) == lenient::flag(sentFlag) ? Seen::Landed : Seen::NotYet;
-  }
-  if (kind.value_or(kindByType(held, sent)) == FormHost::ValueKind::Amount) {
-    // Sent empty: what the server stores for an empty optional amount.
-    if (emptyValue(sent)) return emptyValue(held) || amountOf(held) == 0.0 ? Seen::Landed : Seen::NotYet;
-    const std::optional<double> x = amountOf(held);
-    const std::optional<double> y = amountOf(sent);
-    if (x && y) return sameCents(*x, *y) ? Seen::Landed : Seen::NotYet;
-    return plainText(held) == plainText(sent) ? Seen::Landed : Seen::NotYet;
-  }
-  if (held.is_object()) return Seen::NotYet;
-  // An optional text sent empty: some servers store it as 0.
-  if (emptyValue(sent) && held.is_number()) return amountOf(held) == 0.0 ? Seen::Landed : Seen::NotYet;
-  return plainText(held) == plainText(sent) ? Seen::Landed : Seen::NotYet;
-}
-
-// Whether a value a record gives back is the one sent, by what the value is (`kind`): the same
-// trimmed text, the same amount to the cent, the server's empty for an optional value sent empty,
-// a flag for 1 or 0, the same list in any order, the same object key by key.
-Seen sameValue(const Json& held, const Json& sent, Kind kind) {
-  if (sent.is_array()) {
-    if (!held.is_array()) return emptyValue(held) && sent.empty() ? Seen::Landed : Seen::NotYet;
-    if (held.size() != sent.size()) return Seen::NotYet;
-    const auto allNumbers = [](const Json& list) {
-      return !list.empty() && std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_number(); });
-    };
-    const bool amounts = kind ? *kind == FormHost::ValueKind::Amount : allNumbers(held) || allNumbers(sent);
-    if (amounts) {
-      std::vector<double> x, y;
-      for (const Json& v : held) if (auto n = amountOf(v)) x.push_back(*n); else return Seen::NotYet;
-      for (const Json& v : sent) if (auto n = amountOf(v)) y.push_back(*n); else return Seen::NotYet;
-      std::sort(x.begin(), x.end());
-      std::sort(y.begin(), y.end());
-      for (std::size_t i = 0; i < x.size(); ++i)
-        if (!sameCents(x[i], y[i])) return Seen::NotYet;
-      return Seen::Landed;
-    }
-    QStringList a, b;
-    for (const Json& v : held) a.append(plainText(v));
-    for (const Json& v : sent) b.append(plainText(v));
-    a.sort();
-    b.sort();
-    return a == b ? Seen::Landed : Seen::NotYet;
-  }
-  if (sent.is_object()) {
-    if (!held.is_object()) return Seen::NotYet;
-    Seen worst = Seen::Landed;
-    for (auto it = sent.begin(); it != sent.end(); ++it) {
-      if (!held.contains(it.key())) {
-        worst = Seen::Unread;
-        continue;
-      }
-      const Seen one = sameValue(json::at(held, it.key().c_str()), it.value(), std::nullopt);
-      if (one == Seen::NotYet) return Seen::NotYet;
-      if (one == Seen::Unread) worst = Seen::Unread;
-    }
-    return worst;
-  }
-  return sameScalar(held, sent, kind);
-}
-
-using FieldRead = std::function<std::optional<Json>(const Json& record)>;
-using Readers = QHash<QString, FieldRead>;
-
-std::optional<Json> readBack(const Readers& readers, const Json& record, const std::string& key) {
-  const QString name = QString::fromStdString(key);
-  if (const auto it = readers.constFind(name); it != readers.cend()) return (*it)(record);
-  return along(record, keyPath(name));
-}
 
 // The path a write went to, without a query, and the record it names by its last segment.
 QString plainPath(const QString& path) { return path.section(QLatin1Char('?'), 0, 0); }
@@ -493,18 +324,7 @@ std::optional<qint64> lastId(const QString& path) {
 }
 }  // namespace
 
-FormHost::FieldRead FormHost::readAt(const QString& recordPath) {
-  QStringList path;
-  for (const QString& part : recordPath.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
-    if (part.endsWith(QStringLiteral("[]"))) {
-      path.append(part.chopped(2));
-      path.append(QStringLiteral("[]"));
-    } else {
-      path.append(part);
-    }
-  }
-  return [path](const Json& record) { return along(record, path); };
-}
+FormHost::FieldRead FormHost::readAt(const QString& recordPath) { return kit::readAt(recordPath); }
 
 void FormHost::readsBack(const QString& sentKey, FieldRead read) { m_readers.insert(sentKey, std::move(read)); }
 void FormHost::readsBack(const QString& sentKey, const QString& recordPath) { readsBack(sentKey, readAt(recordPath)); }
@@ -544,6 +364,16 @@ std::optional<FormHost::ValueKind> FormHost::kindOf(const QString& key) const {
   return std::nullopt;
 }
 
+ValueReads FormHost::valueReads(const ApiRequest& sent) const {
+  ValueReads reads;
+  reads.readers = m_readers;
+  for (const SentValue& v : sentValues(sent)) {
+    const QString key = QString::fromStdString(v.key);
+    if (const std::optional<ValueKind> kind = kindOf(key)) reads.kinds.insert(key, *kind);
+  }
+  return reads;
+}
+
 std::optional<bool> FormHost::changedSinceLoad(const QString& key) const {
   const auto loaded = m_loadedInputs.constFind(key);
   if (loaded == m_loadedInputs.cend()) return std::nullopt;
@@ -559,20 +389,21 @@ void FormHost::rememberLoadedInputs() {
 }
 
 std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiRequest& sent) const {
-  QList<SentValue> values = sentValues(sent);
-  for (SentValue& v : values) v.kind = kindOf(QString::fromStdString(v.key));
-  const Readers readers = m_readers;
-  return [values, readers](const Json& row) {
+  const QList<SentValue> values = sentValues(sent);
+  const ValueReads reads = valueReads(sent);
+  return [values, reads](const Json& row) {
     // Every value the row gives back must be the one sent, and one of them must be a text that
     // is no number: a status or an amount alike is no proof that this is the record.
     bool named = false;
     for (const SentValue& v : values) {
-      if (v.file || v.kind == ValueKind::Secret) continue;
-      const std::optional<Json> held = readBack(readers, row, v.key);
+      const QString key = QString::fromStdString(v.key);
+      const std::optional<ValueKind> kind = reads.kind(key);
+      if (v.file || kind == ValueKind::Secret) continue;
+      const std::optional<Json> held = reads.read(row, key);
       if (!held) continue;
-      if (sameValue(*held, v.value, v.kind) != Seen::Landed) return false;
-      const QString text = v.value.is_string() && v.kind != ValueKind::Amount ? plainText(v.value) : QString();
-      if (!text.isEmpty() && (v.kind == ValueKind::Text || !numtext::parseUserNumber(text))) named = true;
+      if (sameValue(*held, v.value, kind) != Seen::Landed) return false;
+      const QString text = v.value.is_string() && kind != ValueKind::Amount ? valueText(v.value) : QString();
+      if (!text.isEmpty() && (kind == ValueKind::Text || !numtext::parseUserNumber(text))) named = true;
     }
     return named;
   };
@@ -581,12 +412,13 @@ std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiReque
 namespace {
 // How a row found stored by a create is named in the question before the same create goes again:
 // the first text sent that is no number, as the row gives it back (a name, a title).
-std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& values, const Readers& readers) {
-  return [values, readers](const Json& row) {
+std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& values, const ValueReads& reads) {
+  return [values, reads](const Json& row) {
     for (const SentValue& v : values) {
-      const QString text = !v.file && v.value.is_string() ? plainText(v.value) : QString();
+      const QString text = !v.file && v.value.is_string() ? valueText(v.value) : QString();
       if (text.isEmpty() || numtext::parseUserNumber(text)) continue;
-      if (const std::optional<Json> held = readBack(readers, row, v.key); held && !held->is_null()) return plainText(*held);
+      if (const std::optional<Json> held = reads.read(row, QString::fromStdString(v.key)); held && !held->is_null())
+        return valueText(*held);
     }
     return QString();
   };
@@ -594,29 +426,29 @@ std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& val
 }  // namespace
 
 Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
-  QList<SentValue> values = sentValues(sent);
-  for (SentValue& v : values) {
+  QList<KindedValue> values;
+  const ValueReads reads = valueReads(sent);
+  for (const SentValue& v : sentValues(sent)) {
     const QString key = QString::fromStdString(v.key);
-    v.kind = kindOf(key);
-    v.changed = changedSinceLoad(key);
+    values.append({v, reads.kind(key), changedSinceLoad(key)});
   }
-  const Readers readers = m_readers;
   const QHash<QString, Picture> pictures = m_pictures;
   const std::shared_ptr<Unshown> unshownState = unshownOf(this);
-  return [values, readers, pictures, unshownState](const Json* record) {
+  return [values, reads, pictures, unshownState](const Json* record) {
     if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
     // One value that differs settles it; one the record does not show leaves it unread. A password
     // or a picture no read shows is proven by a value the user changed with it, read back.
     Seen worst = Seen::Landed;
     bool unshown = false;
     bool proven = false;
-    for (const SentValue& v : values) {
-      if (v.file) {
-        const auto picture = pictures.constFind(QString::fromStdString(v.key));
+    for (const KindedValue& v : values) {
+      const QString key = QString::fromStdString(v.sent.key);
+      if (v.sent.file) {
+        const auto picture = pictures.constFind(key);
         const std::optional<Json> address = picture != pictures.cend() ? picture->address(*record) : std::nullopt;
         if (!address) {
           unshown = true;
-        } else if (plainText(*address) == picture->loaded) {
+        } else if (valueText(*address) == picture->loaded) {
           return Seen::NotYet;  // still the picture the form opened with
         } else {
           proven = true;
@@ -627,8 +459,8 @@ Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
         unshown = true;
         continue;
       }
-      const std::optional<Json> held = readBack(readers, *record, v.key);
-      const Seen one = held ? sameValue(*held, v.value, v.kind) : Seen::Unread;
+      const std::optional<Json> held = reads.read(*record, key);
+      const Seen one = held ? sameValue(*held, v.sent.value, v.kind) : Seen::Unread;
       if (one == Seen::NotYet) return Seen::NotYet;
       if (one == Seen::Unread) worst = Seen::Unread;
       else if (v.changed == true) proven = true;
@@ -709,20 +541,26 @@ QCoro::Task<> FormHost::startLoad() {
   m_loaded = false;
   m_stack->setCurrentIndex(LoadingPage);
   redraw();
-  const quint64 loading = landedSerial();
   const bool ok = co_await loadRecord();
   if (!self) co_return;
   m_loaded = ok;
   if (ok) {
-    m_loadedAt = loading;
     rememberLoadedInputs();
+    // What the form shows, as the edit it would send: a save sends what the user changed of it.
+    m_shownWrite.reset();
+    m_adopted.clear();
+    m_conflicts.clear();
+    m_conflictNote->clear();
+    if (std::optional<ApiRequest> shown = saveRequest(); shown && !saveMayCreate(*shown) && savedRecordId(*shown))
+      m_shownWrite = std::move(shown);
   }
   m_stack->setCurrentIndex(ok ? FormPage : ErrorPage);
   redraw();
 }
 
 void FormHost::redraw() {
-  const bool ready = m_loaded && !m_saving;
+  // Nothing goes while a conflict waits for the user's pick.
+  const bool ready = m_loaded && !m_saving && !m_conflictNote->open();
   // Held while the save is out, and as it was sent while its outcome is unknown.
   const bool held = m_saving || m_unknown;
   m_save->setEnabled(ready);
@@ -829,12 +667,18 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
         else if (!part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
       }
     Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
-    r.describedBy(savedRowName(sentValues(request), m_readers));
+    r.describedBy(savedRowName(sentValues(request), valueReads(request)));
     return r.listedBy(list.read).shownBy(shown, true).in(this);
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {
-    Reread r = Reread::recordJudged(Change::Edit, collection, *id, editLanded(request));
+    // The proof follows the write as it goes: the step before it may rebuild it.
+    auto judge = std::make_shared<Reread::Judge>(editLanded(request));
+    Reread r = Reread::recordJudged(Change::Edit, collection, *id, [judge](const Json* record) { return (*judge)(record); });
     if (!list.recordsAt.isEmpty()) r.readAlone(list.recordsAt + QLatin1Char('/') + QString::number(*id));
+    r.readyBy([self, judge](QPointer<QWidget> sender, ApiRequest sent) -> QCoro::Task<Prepared> {
+      if (!self) co_return Prepared{Ready::Stop};
+      co_return co_await self->prepareEdit(sender, std::move(sent), judge);
+    });
     return r.listedBy(list.read).shownBy(shown, true).in(this);
   }
   // A save to a path of its own (a setting): nothing lists it; it is asked about until it is known.
@@ -861,11 +705,6 @@ QCoro::Task<> FormHost::save() {
   const bool creates = saveMayCreate(*request);
   Reread reread = saveTarget(*request, creates);
   if (resending) reread.resend();
-  // An earlier write to this record whose answer never came (an edit, a switch of a field it
-  // sends) may have landed since the form loaded: the road reads first, and its values would go
-  // back over it, so the user is asked. The same edit as one that landed is done already.
-  if (!creates && !resending && savedRecordId(*request))
-    reread.shownAt(m_loadedAt, unknown::olderFormQuestion(), QStringLiteral("حفظ على أي حال"));
   m_sent = request;
   m_key = reread.key(*request);
   // Disabling the fields while saving moves the focus and with it the scroll position.
@@ -885,16 +724,22 @@ QCoro::Task<> FormHost::save() {
     finish(true);
     co_return;
   }
+  if (result.skipped && result.why == NotSent::Held) {
+    // The server holds every value the save would send: nothing went, and nothing is left to save.
+    m_unknown = false;
+    m_sent.reset();
+    showToast(context, conflicts::heldAlready(), true);
+    finish(true);
+    co_return;
+  }
   if (result.skipped) {
-    // Nothing went ("إلغاء" to a question): everything typed stays,
-    // held as it went when its outcome is unknown.
+    // Nothing went ("إلغاء" to a question, a conflict to pick, a read that failed): everything
+    // typed stays, held as it went when its outcome is unknown.
     if (!m_unknown) m_sent.reset();
     redraw();
     m_guard->notify();
     co_return;
   }
-  // The user chose these values knowing what the server held: no later save asks of it again.
-  m_loadedAt = landedSerial();
   m_unknown = !result.ok && result.unanswered;
   if (!m_unknown) m_sent.reset();
   else m_unknownNote->setText(unknown::note());
@@ -923,6 +768,137 @@ QCoro::Task<> FormHost::save() {
   }
   saved(result.answer);
   finish(true);
+}
+
+QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest request, std::shared_ptr<Reread::Judge> judge) {
+  QPointer<FormHost> self(this);
+  const std::optional<qint64> id = savedRecordId(request);
+  if (!id || !m_shownWrite) co_return Prepared{};
+  // The rows that hold the record as it was shown (a search by the name it loaded with, which the
+  // server most likely still holds), else the whole list.
+  const SavedList list = savedList(*m_shownWrite);
+  const QString alone = list.recordsAt.isEmpty() ? QString() : list.recordsAt + QLatin1Char('/') + QString::number(*id);
+  auto reading = readRecordNow(list.collection, *id, alone, list.read);
+  const std::optional<Json> record = co_await reading;
+  if (!self) co_return Prepared{Ready::Stop};
+  QWidget* context = sender ? sender.data() : this;
+  if (!record) {
+    showToast(context, unknown::readBeforeFailed(), false);
+    co_return Prepared{Ready::Stop};
+  }
+  if (record->is_null()) {
+    showToast(context, unknown::goneNotice(), false);
+    co_return Prepared{Ready::Stop};
+  }
+  const Merged merged = mergeEdit(request, *m_shownWrite, *record, valueReads(request), m_adopted);
+  if (!merged.conflicts.isEmpty()) {
+    showConflicts(merged.conflicts);
+    co_return Prepared{Ready::Stop};
+  }
+  if (merged.held) co_return Prepared{Ready::Held};
+  // What goes is what "تحقق" and "إرسال مرة أخرى" hold, and what its proof reads back.
+  m_sent = merged.request;
+  *judge = editLanded(merged.request);
+  co_return Prepared{Ready::Send, merged.request};
+}
+
+namespace {
+// The caption of the input given for a key, as the form shows it.
+QString captionOf(QWidget* field, const QString& key) {
+  if (auto* labeled = qobject_cast<LabeledField*>(field)) return labeled->label()->text();
+  if (field)
+    if (auto* caption = field->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly); caption && !caption->text().isEmpty())
+      return caption->text();
+  return key;
+}
+
+// A value as the input of `field` would show it: a tick as on or off, a choice by its entry.
+QString shownAs(QWidget* field, const Json& value) {
+  if (field) {
+    if (auto* drop = qobject_cast<DropDownField*>(field)) {
+      if (const std::optional<qint64> id = lenient::idOrNone(value)) {
+        const std::optional<qint64> was = drop->currentId();
+        drop->setCurrentId(id);
+        const QString text = drop->box()->currentText();
+        drop->setCurrentId(was);
+        if (!text.isEmpty()) return text;
+      }
+    }
+    const auto* tick = qobject_cast<QAbstractButton*>(field);
+    if (!tick) tick = field->findChild<QAbstractButton*>();
+    if (tick && tick->isCheckable() && !qobject_cast<LabeledField*>(field))
+      return lenient::flag(value.is_string() ? Json(valueText(value).toStdString()) : value) ? QStringLiteral("مفعّل") : QStringLiteral("غير مفعّل");
+  }
+  return valueText(value);
+}
+
+// Puts `value` into the input of `field`; false when the form's input is of a kind it cannot set.
+bool setInput(QWidget* field, const Json& value) {
+  if (!field) return false;
+  if (auto* labeled = qobject_cast<LabeledField*>(field)) {
+    labeled->setText(valueText(value));
+    return true;
+  }
+  if (auto* drop = qobject_cast<DropDownField*>(field)) {
+    drop->setCurrentId(lenient::idOrNone(value));
+    return true;
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    line->setText(valueText(value));
+    return true;
+  }
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+    plain->setPlainText(valueText(value));
+    return true;
+  }
+  auto* tick = qobject_cast<QAbstractButton*>(field);
+  if (!tick) tick = field->findChild<QAbstractButton*>();
+  if (tick && tick->isCheckable()) {
+    tick->setChecked(lenient::flag(value.is_string() ? Json(valueText(value).toStdString()) : value));
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void FormHost::showConflicts(const QList<Conflict>& found) {
+  m_conflicts.clear();
+  QList<ConflictNote::Row> rows;
+  for (const Conflict& c : found) {
+    QWidget* field = nullptr;
+    for (const auto& [key, input] : m_serverFields)
+      if (key == c.key && input) field = input;
+    m_conflicts.insert(c.key, c.server);
+    rows.append({c.key, captionOf(field, c.key), shownAs(field, c.server), shownAs(field, c.mine)});
+    if (field) {
+      showFieldMessage(field, conflicts::onServerNow(shownAs(field, c.server)));
+      m_marked.append(field);
+    }
+  }
+  m_conflictNote->show(rows);
+  redraw();
+  for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  bringIntoView(m_conflictNote);
+}
+
+void FormHost::conflictPicked(const QString& key, bool server) {
+  const auto it = m_conflicts.constFind(key);
+  if (it == m_conflicts.cend()) return;
+  const Json value = *it;
+  m_conflicts.remove(key);
+  // The server's value is what the form has seen now: the user's pick decides against it.
+  if (m_shownWrite) {
+    for (const SentValue& v : sentValues(*m_shownWrite))
+      if (QString::fromStdString(v.key) == key) m_shownWrite = withValue(*m_shownWrite, key, sentLike(value, v.value));
+  }
+  for (const auto& [fieldKey, field] : m_serverFields)
+    if (fieldKey == key && field) {
+      showFieldMessage(field, QString());
+      if (server && setInput(field, value)) server = false;  // the input holds it now
+    }
+  if (server) m_adopted.insert(key);
+  else m_adopted.remove(key);
+  redraw();
 }
 
 void FormHost::finish(bool saved) {

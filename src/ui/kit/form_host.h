@@ -7,6 +7,13 @@
 // closes with true only after a successful save. A save that got no answer leaves the form held as
 // sent with a check and a "send again" that reads first and asks.
 //
+// An edit sends the user's changes over what the server holds just before it goes (edit_merge.h):
+// the form keeps the write it would have sent when its record loaded; at the save, after any wait
+// for an earlier write of the record and any question the user answered, it reads the record and
+// sends what the user changed over what the server holds now. A field both the user and the
+// server changed since is shown beside the server's value and nothing goes until the user picks;
+// a save the server holds already sends nothing and says it is saved.
+//
 // What proves a save landed is that very write read back (see write_road.h): an edit, every value
 // it sent read back equal from the record, through readsBack() where the server gives a value back
 // under another key or inside another object; a create, a row absent from a read of the list made
@@ -30,13 +37,16 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "ui/kit/edit_merge.h"
 #include "ui/kit/record_actions.h"
 #include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class AppBar;
@@ -103,11 +113,9 @@ class FormHost : public QWidget {
   bool touched() const { return m_edits->touched(); }
 
   // What a value the save sends is, which decides how a read of the record shows it back.
-  enum class ValueKind {
-    Text,    // trimmed text; digits too (a phone number "0501234567" is not "501234567")
-    Amount,  // a number to the cent; sent empty, it is what the server stores for empty (null, "", 0)
-    Secret,  // a password: no read gives it back
-  };
+  using ValueKind = kit::ValueKind;
+  // The conflicts of the last save, each beside the server's value (hidden while none).
+  ConflictNote* conflictNote() const { return m_conflictNote; }
 
  Q_SIGNALS:
   void closed(bool saved);
@@ -171,7 +179,7 @@ class FormHost : public QWidget {
   // How a record gives back the value the save sends under `sentKey`: nullopt when it does not
   // show it. By default the same key, a bracketed key read as a path ("stocks[0][price]"), a key
   // ending in "[]" as the list of its parts.
-  using FieldRead = std::function<std::optional<Json>(const Json& record)>;
+  using FieldRead = ValueReads::FieldRead;
   void readsBack(const QString& sentKey, FieldRead read);
   // The same from a path in the record: keys joined by dots, "[]" for every element of a list
   // ("shipping_address.city", "racks[].id").
@@ -205,6 +213,14 @@ class FormHost : public QWidget {
   void leave();
   // What the value sent under `key` is: declared (sendsAs), else said by its field; none when neither.
   std::optional<ValueKind> kindOf(const QString& key) const;
+  // How the record gives back what `sent` sends: the form's readers and the kinds of its values.
+  ValueReads valueReads(const ApiRequest& sent) const;
+  // The step just before an edit goes: reads the record and builds the write over it (see the top
+  // of this file).
+  QCoro::Task<Prepared> prepareEdit(QPointer<QWidget> sender, ApiRequest request, std::shared_ptr<Reread::Judge> judge);
+  // Shows the conflicts of a save beside the server's values; the user picks for each.
+  void showConflicts(const QList<Conflict>& found);
+  void conflictPicked(const QString& key, bool server);
   // Whether the input given to serverField() for `key` differs from what the record loaded into
   // it; none when the form gave no input for it.
   std::optional<bool> changedSinceLoad(const QString& key) const;
@@ -226,7 +242,12 @@ class FormHost : public QWidget {
   bool m_keepingSave = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   QString m_key;                     // its target on the write road
-  quint64 m_loadedAt = 0;            // the memory's landed count when the record was loaded
+  // The write the form would have sent when its record loaded (an edit): what it showed.
+  std::optional<ApiRequest> m_shownWrite;
+  // Keys whose value the user chose to take from the server in a conflict, and the conflicts open.
+  QSet<QString> m_adopted;
+  QHash<QString, Json> m_conflicts;
+  ConflictNote* m_conflictNote = nullptr;
   QHash<QString, FieldRead> m_readers;
   QString m_searchKey;   // see searchedBy()
   QString m_searchSent;

@@ -1,5 +1,8 @@
 #include "ui/kit/proof_reads.h"
 
+#include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
+
 namespace kit {
 
 bool readable(const ApiResult& r) {
@@ -99,6 +102,44 @@ QCoro::Task<std::optional<Json>> readNewestPage(QString path, QueryItems query, 
   std::optional<Json> these = rowsOf(got.body(), rows);
   if (!these || !these->is_array()) co_return std::nullopt;
   co_return these;
+}
+
+namespace {
+std::optional<Json> rowWithId(const Json& rows, qint64 id) {
+  for (const Json& row : rows)
+    if (idOf(row) == id) return row;
+  return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QString alone, RowsRead listed) {
+  if (!alone.isEmpty()) {
+    auto reading = ApiClient::getClient()->get(alone);
+    const ApiResult got = co_await reading;
+    if (!got.ok() && got.error().hasAnswer() && got.error().status == 404) {
+      sawRecord(alone, nullptr);
+      co_return Json();
+    }
+    if (!readable(got) || !json::at(got.body(), "data").is_object()) co_return std::nullopt;
+    const Json record = json::at(got.body(), "data");
+    sawRecord(alone, &record);
+    co_return record;
+  }
+  if (listed) {
+    auto reading = listed();
+    const std::optional<Json> rows = co_await reading;
+    if (rows) {
+      sawRows(collection, *rows, false);
+      if (std::optional<Json> row = rowWithId(*rows, id)) co_return row;
+    }
+  }
+  // Not among the rows a search found (a renamed record): every row of the list.
+  auto reading = readEveryPage(collection);
+  const std::optional<Json> rows = co_await reading;
+  if (!rows) co_return std::nullopt;
+  sawRows(collection, *rows, true);
+  if (std::optional<Json> row = rowWithId(*rows, id)) co_return row;
+  co_return Json();
 }
 
 QString sentText(const ApiRequest& sent, const QString& key) {

@@ -1,5 +1,7 @@
 #include "ui/kit/record_actions.h"
 
+#include "ui/kit/list_page.h"
+
 #include "ui/ui_components.h"
 
 #include <QPointer>
@@ -97,6 +99,25 @@ QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> req, ActTex
   const QString done = texts.doneFromMessage ? envelope::messageOr(body, texts.done) : texts.done;
   if (!done.isEmpty()) showToast(owner, done, true);
   co_return ActResult{true, body};
+}
+
+QCoro::Task<ActResult> switchRow(QWidget* owner, ListPage* page, std::optional<ApiRequest> request, Json row, QString key,
+                                 bool on, ActTexts texts, std::function<void()> reload, Reread::FlagRead read) {
+  QPointer<QWidget> self(owner);
+  QPointer<ListPage> list(page);
+  Reread flipped = Reread::rowFlag(page, idOf(row).value_or(0), std::move(key), on, std::move(read));
+  QCoro::Task<ActResult> sending = act(owner, std::move(request), std::move(texts), std::move(flipped));
+  const ActResult done = co_await sending;
+  if (!self) co_return done;
+  // Read again after it went and was answered, and after the read just before it went found the
+  // server holding it already or stopped it (the rows shown are older than that read); not after
+  // an answer that never came (the road read the list then) nor after a refusal.
+  const bool readAgain = (done.ok && !done.landed) ||
+                         (done.skipped && (done.why == NotSent::Held || done.why == NotSent::Stopped));
+  if (!readAgain) co_return done;
+  if (reload) reload();
+  else if (list) list->reload();
+  co_return done;
 }
 
 QCoro::Task<bool> ask(QWidget* owner, Question question) {

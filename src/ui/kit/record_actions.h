@@ -19,6 +19,8 @@ class QWidget;
 
 namespace kit {
 
+class ListPage;
+
 // The record's id (or the id value itself) by lenient::idOrNone(): a positive integer; never 0.
 std::optional<qint64> idOf(const Json& recordOrId);
 // base + "/" + id (+ suffix), or nullopt for a record without a readable id.
@@ -83,6 +85,14 @@ QString failedWriteText(const ApiResult& result, const QString& fixed);
 // nothing. A write the road did not send resolves skipped with the road's reason; the road showed
 // whatever notice that reason has.
 QCoro::Task<ActResult> act(QWidget* owner, std::optional<ApiRequest> request, ActTexts texts, Reread reread);
+
+// A row's switch, one way for every list: `request` sent on the road as a switch of the row's
+// `key` to `on` (Reread::rowFlag: it goes only when a read just before shows the server holding
+// the other value, and is proven by a read that shows `on`; `read` is how the screen reads the
+// flag), with the screen's notices. Then the list reads again (`reload`, by default the page's),
+// unless a read of the road's own showed it already: one rule for every list.
+QCoro::Task<ActResult> switchRow(QWidget* owner, ListPage* page, std::optional<ApiRequest> request, Json row, QString key,
+                                 bool on, ActTexts texts, std::function<void()> reload = {}, Reread::FlagRead read = {});
 
 // The delete question: the shared confirmation dialog with the screen's texts. A dismissed dialog
 // is a no; resolves false too when `owner` is gone by the time it is answered.

@@ -58,11 +58,6 @@ inline QString storedQuestion(bool create, const QString& what) {
                 : QStringLiteral("وصلت العملية السابقة إلى الخادم%1. الإرسال مرة أخرى يسجّل عملية جديدة مثلها. هل تريد المتابعة؟").arg(named);
 }
 inline QString sendNew() { return QStringLiteral("إرسال"); }
-// A form about to save over a record that an earlier edit changed after the form had loaded it.
-inline QString olderFormQuestion() {
-  return QStringLiteral("وصل إلى الخادم تعديل سابق لهذا السجل بعد فتح هذا النموذج، فقد تكون بعض القيم المعروضة أقدم مما على الخادم وسيعيدها الحفظ. "
-                        "أغلق النموذج وافتحه مرة أخرى لرؤية القيم الحالية، أو احفظ على أي حال.");
-}
 inline QString createNote() {
   return QStringLiteral("لم يصل رد الخادم على حفظ سجل جديد في هذه القائمة؛ ربما تم حفظه. يتم التحقق عند كل تحديث");
 }
@@ -73,8 +68,14 @@ inline QString serverChangedNotice() {
   return QStringLiteral("تغيّر ما على الخادم منذ عرضه، فلم يُرسل شيء. تظهر الآن القيمة المسجلة على الخادم؛ اختر مرة أخرى");
 }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
-// A write to a record while another to it is out, where it does not wait for it.
-inline QString busyNotice() { return QStringLiteral("جارٍ حفظ تغيير سابق لهذا السجل؛ انتظر رد الخادم ثم حاول مرة أخرى"); }
+// A second "تأكيد" of a delete that is out already.
+inline QString deleteUnderWay() { return QStringLiteral("حذف هذا السجل جارٍ بالفعل؛ انتظر رد الخادم"); }
+// The read just before a switch, a status or a choice went shows the server holding it already.
+inline QString heldAlready() { return QStringLiteral("الخادم يحمل هذه القيمة بالفعل، فلم يُرسل شيء"); }
+// The read just before a write went failed: nothing went.
+inline QString readBeforeFailed() {
+  return QStringLiteral("تعذر قراءة السجل من الخادم قبل الإرسال، فلم يُرسل شيء. حاول مرة أخرى");
+}
 // What a busy control says of itself.
 inline QString savingNow() { return QStringLiteral("جارٍ الحفظ…"); }
 // The server changed the record since the screen read it: the screen shows its values now.

@@ -11,6 +11,7 @@
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -89,17 +90,55 @@ Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
   return r;
 }
 
-Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on) {
-  Reread r = row(page, Change::Switch, id, [key, on](const Json* row) {
-    return row && lenient::flag(json::at(*row, key.toStdString().c_str())) == on;
-  });
+namespace {
+// A flag as a record reads: Unread when the record does not carry it (not "off").
+Seen flagSeen(const Json* record, const QString& key, bool on, const Reread::FlagRead& read) {
+  if (!record) return Seen::NotYet;
+  const std::string name = key.toStdString();
+  if (!record->is_object() || !record->contains(name)) return Seen::Unread;
+  const Json& value = json::at(*record, name.c_str());
+  return (read ? read(value) : lenient::flag(value)) == on ? Seen::Landed : Seen::NotYet;
+}
+}  // namespace
+
+Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead read) {
+  Reread r = row(page, Change::Switch, id, {});
+  r.m_judge = [key, on, read](const Json* record) { return flagSeen(record, key, on, read); };
   r.m_part = key;
   r.m_wants = on;
+  // Proven only by a change: it goes only when a read just before shows the flag the other way.
+  r.m_prepare = [collection = r.m_collection, alone = r.m_alone, listed = r.m_listedBy, id, key, on,
+                 read](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<Prepared> {
+    auto reading = readRecordNow(collection, id, alone, listed);
+    const std::optional<Json> record = co_await reading;
+    if (!sender) co_return Prepared{Ready::Stop};
+    if (record && record->is_null()) {
+      showToast(sender, unknown::goneNotice(), false);
+      co_return Prepared{Ready::Stop};
+    }
+    if (!record) {
+      showToast(sender, unknown::readBeforeFailed(), false);
+      co_return Prepared{Ready::Stop};
+    }
+    // A record that does not carry the flag shows no value the switch would repeat: it goes.
+    if (flagSeen(&*record, key, on, read) == Seen::Landed) {
+      showToast(sender, unknown::heldAlready(), true);
+      co_return Prepared{Ready::Held};
+    }
+    co_return Prepared{};
+  };
   return r;
 }
 
 Reread Reread::rowGone(ListPage* page, qint64 id) {
-  return row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
+  Reread r = row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
+  // Gone by its own read (404) where the server has one, else by a read of the list that finds no
+  // row of its id: never by a search for a name it may no longer have.
+  if (page && r.m_alone.isEmpty()) {
+    const ListConfig& config = page->list()->config();
+    r.m_listedBy = [path = config.path, rows = config.rows]() { return readEveryPage(path, {}, rows); };
+  }
+  return r;
 }
 
 Reread Reread::single(Change change, QString path, Landed landed) {
@@ -223,25 +262,13 @@ Reread& Reread::foundIn(std::shared_ptr<Json> found) {
   return *this;
 }
 
-Reread& Reread::sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same) {
-  m_same = std::move(same);
-  return *this;
-}
-
 Reread& Reread::readFirst(ReadFirst read) {
   m_readFirst = std::move(read);
   return *this;
 }
 
-Reread& Reread::shownAt(quint64 serial, QString question, QString confirm) {
-  m_shownAt = serial;
-  m_staleQuestion = std::move(question);
-  m_staleConfirm = std::move(confirm);
-  return *this;
-}
-
-Reread& Reread::refusedWhileOut() {
-  m_refused = true;
+Reread& Reread::readyBy(Prepare prepare) {
+  m_prepare = std::move(prepare);
   return *this;
 }
 
@@ -367,6 +394,15 @@ class Outcomes final {
     ListedIds before;
     // The sending widget and those that held it when it went.
     QList<QPointer<QWidget>> senders;
+    // When its request went (ms on the memory's clock): reads past the landing bound after it end
+    // its mark one way or the other.
+    qint64 sentAt = 0;
+    // A later write of the user, answered, that sets every field this one set: how a read shows
+    // its values. Once a read made past the bound shows them, this one's mark ends.
+    Reread::Judge cover;
+    // The memory's own reads past the bound, and whether one is due.
+    int boundReads = 0;
+    bool boundDue = false;
   };
   using EntryPtr = std::shared_ptr<Entry>;
 
@@ -442,8 +478,6 @@ class Outcomes final {
     e->landedUnseen = true;
     e->lastSeen = Seen::Landed;
     ++m_landedSerial;
-    m_landings.append({e->record, e->fields, m_landedSerial});
-    while (m_landings.size() > 256) m_landings.removeFirst();
     Q_EMIT OutcomeEvents::instance().foundLanded();
     setUnknown(e, false);
   }
@@ -451,14 +485,6 @@ class Outcomes final {
   // An unknown outcome that no longer needs a read: the same write went and was answered, or the
   // user answered a question about a write no read can show.
   void settle(const EntryPtr& e) { setUnknown(e, false); }
-
-  // Whether a write to what `e` sets was found landed after `serial`.
-  bool landedAfter(const Entry& e, quint64 serial) const {
-    for (const Landing& l : m_landings)
-      if (l.serial > serial && l.record == e.record && (l.fields.isEmpty() || e.fields.isEmpty() || l.fields.intersects(e.fields)))
-        return true;
-    return false;
-  }
 
   // What a read said of `e`: remembered when it could tell; a landing clears the mark.
   void judged(const EntryPtr& e, Seen seen, const std::shared_ptr<Json>& foundIn = {}) {
@@ -479,15 +505,16 @@ class Outcomes final {
     if (r.m_rows) return r.m_rows(rows);
     if (r.m_matches) {
       // Only a row absent from the read before the write proves it: an older one with the same
-      // values is another record.
-      if (!r.m_anyRow && !e.before.known) return Seen::Unread;
+      // values is another record. Without that read no row proves it, but rows none of which
+      // matches show it not there.
       bool maybe = false;
       for (const Json& row : rows) {
-        if (!r.m_anyRow) {
+        if (!r.m_anyRow && e.before.known) {
           const std::optional<qint64> id = idOf(row);
           if (!id || !e.before.addedSince(*id)) continue;
         }
         const Seen seen = r.m_matches(row);
+        if (seen == Seen::Landed && !r.m_anyRow && !e.before.known) return Seen::Unread;
         if (seen == Seen::Landed) {
           e.found = row;
           return Seen::Landed;
@@ -517,10 +544,51 @@ class Outcomes final {
     for (const EntryPtr& e : entries) {
       if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_collection != collection) continue;
       e->candidate = false;
-      const Seen seen = judgeRows(*e, rows, complete || e.get() == completeFor);
+      const bool whole = complete || e.get() == completeFor;
+      const Seen seen = judgeRows(*e, rows, whole);
       judged(e, seen);
       if (seen == Seen::Unread && e->candidate && !e->checking && e->unknown) checkCandidate(e);
+      if (!e->unknown || seen == Seen::Landed || !pastBound(*e)) continue;
+      // A create no read has found, read whole past the bound, was not stored.
+      if (seen == Seen::NotYet && e->reread->m_matches) settle(e);
+      // A later write of the user that covers it shows: this one can no longer land over it.
+      else if (e->cover && e->reread->m_id && coverSeen(*e, rows, whole) == Seen::Landed) settle(e);
     }
+  }
+
+  // What the rows show of the later write that covers `e`.
+  static Seen coverSeen(const Entry& e, const Json& rows, bool complete) {
+    for (const Json& row : rows)
+      if (idOf(row) == e.reread->m_id) return e.cover(&row);
+    return complete ? e.cover(nullptr) : Seen::Unread;
+  }
+
+  // Whether reads now are past the bound after `e` went, past which none of its requests can land.
+  static bool pastBound(const Entry& e) { return e.sentAt > 0 && now() - e.sentAt >= landingBoundMs(); }
+  static qint64 now() {
+    static const QElapsedTimer clock = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return clock.elapsed() + 1;
+  }
+
+  // The memory reads an unknown write itself once its bound has passed (and again each bound after,
+  // a few times, while the read cannot tell), so that its mark ends though no screen reads it.
+  void readPastBound(const EntryPtr& e) {
+    if (e->boundDue || e->boundReads >= 10 || e->ownedOnly || !e->sentAt) return;
+    e->boundDue = true;
+    const qint64 wait = e->boundReads == 0 ? e->sentAt + landingBoundMs() - now() : landingBoundMs();
+    QTimer::singleShot(int(std::max<qint64>(wait, 0)) + 50, &OutcomeEvents::instance(), [e, era = m_era] {
+      [](EntryPtr e, quint64 era) -> QCoro::Task<> {
+        e->boundDue = false;
+        if (era != instance().era() || !e->unknown) co_return;
+        ++e->boundReads;
+        if (!e->sending) co_await serverRead(e);
+        if (era == instance().era() && e->unknown) instance().readPastBound(e);
+      }(e, era);
+    });
   }
 
   // A row that may be the write but cannot show it: the memory's own read decides, after the
@@ -540,7 +608,9 @@ class Outcomes final {
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
       if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_judge) continue;
-      judged(e, e->reread->m_judge(record));
+      const Seen seen = e->reread->m_judge(record);
+      judged(e, seen);
+      if (e->unknown && seen != Seen::Landed && e->cover && pastBound(*e) && e->cover(record) == Seen::Landed) settle(e);
     }
   }
 
@@ -705,21 +775,14 @@ class Outcomes final {
     return false;
   }
 
-  // Whether `now`, sent with `reread`, means what the entry's write meant: the caller's rule
-  // (Reread::sameWhen), the same wanted state for two switches of a flag (whatever they send), the
-  // same target for a create, else the same request.
+  // Whether `now`, sent with `reread`, means what the entry's write meant: the same wanted state for
+  // two switches of a flag (whatever they send), the same target for a create, else the same
+  // request.
   static bool sameAsLast(const Entry& e, const Reread& reread, const ApiRequest& now) {
     if (!e.last) return false;
-    if (reread.m_same) return reread.m_same(*e.last, now);
     if (reread.m_wants && e.reread && e.reread->m_wants) return *reread.m_wants == *e.reread->m_wants;
     if (reread.change() == Change::Create) return e.key == reread.key(now);
     return sameRequest(*e.last, now);
-  }
-
-  bool landedAs(const QString& key, const ApiRequest& request) const {
-    for (const EntryPtr& e : m_entries)
-      if (e->key == key && e->landedUnseen && e->reread && sameAsLast(*e, *e->reread, request)) return true;
-    return false;
   }
 
   void landingShown(const QString& key, const std::optional<ApiRequest>& write) {
@@ -776,16 +839,32 @@ class Outcomes final {
     for (const EntryPtr& other : earlier(e, [](const Entry&) { return true; })) {
       other->landedUnseen = false;
       if (other->unknown && other->reread && repeatable(other->reread->change()) && e->reread && e->last &&
-          sameAsLast(*other, *e->reread, *e->last))
+          sameAsLast(*other, *e->reread, *e->last)) {
         settle(other);
+      } else if (other->unknown && covers(*e, *other)) {
+        // The user's later write sets every field the earlier one set: once a read past the bound
+        // shows the later values, the earlier can no longer land over them.
+        other->cover = e->reread->m_judge;
+        readPastBound(other);
+      }
     }
+  }
+
+  // Whether `later` sets every field `earlier` set (a delete, the whole record) and a read can show it.
+  static bool covers(const Entry& later, const Entry& earlier) {
+    if (!later.reread || !later.reread->m_judge || !earlier.reread || earlier.reread->m_matches) return false;
+    if (later.record != earlier.record) return false;
+    if (later.reread->change() == Change::Delete) return true;
+    if (earlier.fields.isEmpty() || later.fields.isEmpty()) return false;
+    for (const QString& field : earlier.fields)
+      if (!later.fields.contains(field)) return false;
+    return true;
   }
 
   // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
   void forget() {
     ++m_era;
     m_entries.clear();
-    m_landings.clear();
     Q_EMIT OutcomeEvents::instance().changed();
     Q_EMIT OutcomeEvents::instance().writingChanged();
   }
@@ -810,11 +889,6 @@ class Outcomes final {
   };
 
  private:
-  struct Landing {
-    QString record;
-    QSet<QString> fields;
-    quint64 serial = 0;
-  };
   void prune() {
     m_entries.remove_if([](const EntryPtr& e) {
       if (e->out) return false;
@@ -823,7 +897,6 @@ class Outcomes final {
     });
   }
   std::list<EntryPtr> m_entries;
-  QList<Landing> m_landings;
   quint64 m_landedSerial = 0;
   quint64 m_serial = 0;
   quint64 m_readSerial = 0;
@@ -872,11 +945,10 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   for (;;) {
     const QList<EntryPtr> out = outcomes.earlier(mine, [](const Entry& e) { return e.out; });
     if (out.isEmpty()) break;
-    if (repeatable(change) && anyOf(out, [&](const EntryPtr& e) { return !e->unknown && same(e); }))
+    if (repeatable(change) && anyOf(out, [&](const EntryPtr& e) { return !e->unknown && same(e); })) {
+      // A second "تأكيد" of a delete that is out: the user learns it is under way.
+      if (isDelete) showToast(sender, unknown::deleteUnderWay(), false);
       co_return notSentFor(NotSent::Pressed);
-    if (reread.m_refused) {
-      showToast(sender, unknown::busyNotice(), false);
-      co_return notSentFor(NotSent::Busy);
     }
     // Through a relay: the signal comes often, and more than once before this resumes.
     auto changed = signalOrGone(&OutcomeEvents::instance(), &OutcomeEvents::writingChanged);
@@ -956,23 +1028,19 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
     }
   }
 
-  // The server changed under the screen since it read what it shows: it shows the server's values
-  // and nothing goes until the user chooses again, or the user is asked.
-  if (reread.m_shownAt && outcomes.landedAfter(*mine, *reread.m_shownAt)) {
-    if (reread.m_staleQuestion.isEmpty()) {
-      if (!screenRead && reread.m_shownBy && showerOf(reread, sender)) {
-        auto reading = reread.m_shownBy();
-        co_await reading;
-      }
-      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-      showToast(sender, unknown::staleNotice(), false);
-      co_return notSentFor(NotSent::Stale);
-    }
-    auto asking = askResend(sender, reread.m_staleQuestion,
-                            reread.m_staleConfirm.isEmpty() ? unknown::sendNew() : reread.m_staleConfirm);
-    const bool anyway = co_await asking;
+  // Just before it goes: the caller's step reads what it sets and rebuilds it over what the server
+  // holds now, or finds the server holding it already.
+  if (reread.m_prepare) {
+    auto preparing = reread.m_prepare(self, request);
+    const Prepared ready = co_await preparing;
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    if (!anyway) co_return notSentFor(NotSent::Cancelled);
+    if (ready.ready == Ready::Held) co_return notSentFor(NotSent::Held);
+    if (ready.ready == Ready::Stop) co_return notSentFor(NotSent::Stopped);
+    if (ready.request) {
+      request = *ready.request;
+      mine->last = request;
+      mine->fields = fieldsOf(reread, request);
+    }
   }
 
   // What proves it is judged against a read of its own, made just before it goes (once more when
@@ -996,6 +1064,7 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
 
   for (QWidget* w = sender; w; w = w->parentWidget()) mine->senders.append(w);
   mine->sending = true;
+  mine->sentAt = now();
   ApiResult result = co_await ApiClient::getClient()->send(WriteAccess(), std::move(request));
   mine->sending = false;
   const bool unknown = !result.ok() && result.error().outcomeUnknown();
@@ -1011,6 +1080,8 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   }
   // Out until its read has answered: a press meanwhile waits for it, then reads again and asks.
   outcomes.setUnknown(mine, true);
+  // A create no read finds is read again past the bound, and its mark ends then.
+  if (reread.m_matches && !reread.m_anyRow) outcomes.readPastBound(mine);
   const Seen seen = co_await readAgain(mine, reread, self);
   if (era != outcomes.era()) co_return Sent{std::move(result), true, false};
   const bool landed = seen == Seen::Landed;
@@ -1065,11 +1136,15 @@ bool writing(const QString& record, const QString& part) { return Outcomes::inst
 bool unknownRow(const QString& collection, qint64 id) { return Outcomes::instance().unknownRow(collection, id); }
 bool unknownCreateIn(const QString& collection) { return Outcomes::instance().unknownCreateIn(collection); }
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
-bool landedAs(const QString& key, const ApiRequest& request) { return Outcomes::instance().landedAs(key, request); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
 void landingShown(const QString& key, const std::optional<ApiRequest>& write) { Outcomes::instance().landingShown(key, write); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
+
+int landingBoundMs() {
+  const HttpClient::Options& o = ApiClient::getClient()->options();
+  return std::max(3 * std::max(o.connectTimeoutMs, o.receiveTimeoutMs), 3000);
+}
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
 void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
 

@@ -6,11 +6,15 @@
 //   answer, and when none comes, for the read after it (see WriteOut in ui/leave_guard.h). The
 //   controls bound to its record (holdWhileWriting) show that they are busy and take no press.
 // - No press is lost. The same write pressed again while it is out is that one press (nothing more
-//   goes); a different write to the same record (any part of it that sets the same fields) waits
-//   for the earlier one's answer, and its read when none came, and is then judged like any next
-//   write; a write that must not wait (refusedWhileOut) is refused, and the road says so itself.
-//   Why a write was not sent is told apart (NotSent): the user's "إلغاء", done already, the same
-//   press, a save of the record under way, the server changed under the screen.
+//   goes; a delete says it is under way); a different write to the same record (any part of it
+//   that sets the same fields) waits for the earlier one's answer, and its read when none came, and
+//   is then judged like any next write. Why a write was not sent is told apart (NotSent): the
+//   user's "إلغاء", done already, the same press, the server holding it already, a step before it
+//   went that stopped it (a conflict for the user to pick, a read that failed).
+// - Just before it goes (after any wait and any question the user answered) a write reads what it
+//   sets (Reread::readyBy): an edit is rebuilt over what the server holds now (edit_merge.h), a
+//   switch, a status, a choice or a branch goes only when the server holds another value, so a
+//   read proves it only by a change.
 // - When no answer comes (a time-out, a connection lost after sending, a success answer that
 //   cannot be read) the outcome is unknown. The app remembers it by what the write changes on the
 //   server (the target: a record, a part of one, a create in a list, a setting), not by the
@@ -35,8 +39,10 @@
 //   the same switch, delete or edit is done already only when a read made now shows it (else it
 //   goes). An earlier write that no read can show (a password, a file, a create or payment whose
 //   read before it failed) is settled once the user has answered its question.
-// - A screen sends only what the user chose: a write that says when its screen read what it shows
-//   (shownAt) is stopped, or asked about, when a write to the same fields was found landed since.
+// - Every mark ends: a read that shows the write; a later answered write of the user that sets
+//   every field it set, once a read made past the landing bound shows the later values; for a
+//   create no read has found, reads made past that bound that still do not show it (see
+//   landingBoundMs()).
 // - A delete answered 404 (the record is gone already) reads the list again.
 
 #include "core/api_client.h"
@@ -88,10 +94,21 @@ enum class NotSent {
   Cancelled,  // the user said "إلغاء" to the road's question (or the screen's it asked for)
   Done,       // a read made now shows what it meant on the server already (the road said so)
   Pressed,    // the same write is out already: this press is that one
-  Busy,       // a save of the record is out and this write does not wait (the road said so)
-  Stale,      // the server changed under the screen since it read what it shows (the road said
-              // so, and read again where the screen gave its read): the user chooses again
+  Held,       // the read just before it went shows the server holding what it sets already
+  Stopped,    // the step just before it went stopped it and said why (a conflict for the user to
+              // pick, a read that failed, a record gone)
   Gone,       // the sending screen went meanwhile, or the session ended
+};
+
+// What the step just before a write goes (Reread::readyBy) decided.
+enum class Ready {
+  Send,  // it goes, as the step rebuilt it
+  Held,  // the server holds what it sets already: nothing goes
+  Stop,  // nothing goes; the step said why
+};
+struct Prepared {
+  Ready ready = Ready::Send;
+  std::optional<ApiRequest> request;  // Send: the write as it goes now (unset: as it came)
 };
 
 // The target of a write and how a read shows that its change landed. Every write gives one; a
@@ -120,12 +137,16 @@ class Reread final {
   // the road's read loads it again; later loads of any page of that list judge the row. Where the
   // list's server reads a record alone (ListConfig::recordsAlone) that read judges it too.
   static Reread row(ListPage* page, Change change, qint64 id, Landed landed);
-  // A switch of a row: landed when the row's `key` reads as `on` (the flag reader). The flag is
-  // a part of the record of its own. Two switches of it are the same when they want the same
-  // state (a flip that sends no state is the same request either way).
-  static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on);
-  // A delete of a row: landed when the record's own read says it is gone, or a search by the row's
-  // own values (ListConfig::searchFor), else a read of the list to its end, no longer lists it.
+  // A switch of a row: landed when the row's `key` reads as `on` (`read`, by default the lenient
+  // flag reader; a row that does not carry the key shows nothing). The flag is a part of the record
+  // of its own. Two switches of it are the same when they want the same state (a flip that sends no
+  // state is the same request either way). It goes only when a read just before shows the flag the
+  // other way: the server holding `on` already sends nothing (NotSent::Held, said on the sender).
+  using FlagRead = std::function<bool(const Json& value)>;
+  static Reread rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead read = {});
+  // A delete of a row: landed when the record's own read says it is gone, else when a read of the
+  // list to its end no longer lists a row of its id (never a search by a name it may no longer
+  // have).
   static Reread rowGone(ListPage* page, qint64 id);
 
   // The record `id` of the list at `collection`, wherever a screen lists it or reads it alone
@@ -189,9 +210,6 @@ class Reread final {
   Reread& describedBy(std::function<QString(const Json& row)> describe);
   // Where the reads of the caller's own (readBy, shownBy) leave the row they found.
   Reread& foundIn(std::shared_ptr<Json> found);
-  // Whether two writes to this target mean the same (default: the same request; a create: the
-  // same target, since its key holds its values).
-  Reread& sameWhen(std::function<bool(const ApiRequest& earlier, const ApiRequest& now)> same);
   // A read the road makes just before this write goes (after any wait and question), which the
   // write's proof is judged against (the payments or messages there were then); false when it
   // failed. Each write makes its own. A read that fails is made once more; failing again, the
@@ -200,14 +218,13 @@ class Reread final {
   // the screen.
   using ReadFirst = std::function<QCoro::Task<bool>()>;
   Reread& readFirst(ReadFirst read);
-  // What the screen shows was read when landedSerial() was `serial` (taken after the read told the
-  // memory what it showed). A write to the same fields of the record found landed since means the
-  // screen shows older values than the server's: with no `question` the write is stopped
-  // (NotSent::Stale, the screen's own read runs again, a notice says so); with one the user is
-  // asked and the write goes on `confirm`.
-  Reread& shownAt(quint64 serial, QString question = {}, QString confirm = {});
-  // While another write to the record is out this one is refused with a notice instead of waiting.
-  Reread& refusedWhileOut();
+  // The step the road runs just before this write goes, after any wait for an earlier write to the
+  // same record and any question the user answered (never before them): it reads what the write
+  // sets and rebuilds the write over what the server holds now (an edit), or finds the server
+  // holding it already (a switch, a status, a choice, a branch), or stops it, saying why on
+  // `sender`. It must not need the screen to be there: it checks.
+  using Prepare = std::function<QCoro::Task<Prepared>(QPointer<QWidget> sender, ApiRequest request)>;
+  Reread& readyBy(Prepare prepare);
 
   Change change() const { return m_change; }
   // The key the memory keeps the target by (for a write of `request`).
@@ -238,7 +255,6 @@ class Reread final {
   QString m_what;
   std::function<QString(const Json&)> m_describe;
   std::shared_ptr<Json> m_foundIn;
-  std::function<bool(const ApiRequest&, const ApiRequest&)> m_same;
   bool m_remembered = true;
   bool m_anyRow = false;
   ListRead m_listedBy;
@@ -246,10 +262,7 @@ class Reread final {
   bool m_resend = false;
   std::optional<bool> m_wants;  // the state a switch of rowFlag() wants
   ReadFirst m_readFirst;
-  std::optional<quint64> m_shownAt;
-  QString m_staleQuestion;
-  QString m_staleConfirm;
-  bool m_refused = false;
+  Prepare m_prepare;
 };
 
 // The result of a write sent on the road.
@@ -302,9 +315,6 @@ bool unknownCreateIn(const QString& collection);
 // Whether any write that shows in the rows of `collection` has one (a message among a
 // conversation's, a create).
 bool unknownIn(const QString& collection);
-// Whether the write of `key` was found landed by a read the user was not shown and `request` is
-// that same write again (a form saving what already landed: it is done, nothing to ask).
-bool landedAs(const QString& key, const ApiRequest& request);
 // The user was shown that the write of `key` (with `write`, only one that went as that request) is
 // stored (an entry's "تم إنشاء الفاتورة" after its check found it): the next write to the target
 // is judged as after an answered one, with no question naming it.
@@ -317,6 +327,11 @@ std::optional<ApiRequest> heldWrite(const QString& key);
 QStringList heldValues(const QString& collection, const char* key);
 // A count that grows whenever an unknown outcome is found landed.
 quint64 landedSerial();
+// How long after a write went no request of it can still land on the server: past the client's
+// own time-outs for sending it and for its answer, with as much again to spare for a server that
+// works through a queue (three times the longer of the connect and receive time-outs; a minute
+// with the client's 20 s). A mark is ended by reads made past it (see the top of this file).
+int landingBoundMs();
 
 // What a screen read: the rows of the list at `collection` (`complete` when nothing was left
 // out: every page, no search or filter) and a record read alone at `path` (nullptr when the

@@ -195,8 +195,10 @@ module.exports = (router, ctx) => {
       if (vat !== null && !vats().some((v) => v.id === vat)) add('vat_id', 'الضريبة المختارة غير موجودة');
       values.vat_id = vat;
     }
+    // A body without any batch says nothing of the batches: they stay as they are.
+    const sent = b.stocks !== undefined && b.stocks !== null;
     const stocks = Array.isArray(b.stocks) ? b.stocks : b.stocks && typeof b.stocks === 'object' ? Object.values(b.stocks) : [];
-    values.stocks = stocks.map((s, i) => {
+    values.stocks = !sent ? null : stocks.map((s, i) => {
       const row = s && typeof s === 'object' ? s : {};
       const batch = { warehouse_id: idField(row.warehouse_id), batch_no: text(row.batch_no) };
       if (Number.isNaN(batch.warehouse_id) || (batch.warehouse_id !== null && !db.warehouses.some((w) => w.id === batch.warehouse_id))) {
@@ -243,11 +245,17 @@ module.exports = (router, ctx) => {
   const apply = (product, values, pictures) => {
     const { stocks, ...plain } = values;
     Object.assign(product, plain);
-    product.stocks = stocks.map((s) => ({ ...s, id: s.id !== null ? s.id : nextBatchId++ }));
-    const sale = product.stocks.length ? product.stocks[0] : null;
-    product.productSalePrice = sale ? sale.productSalePrice : 0;
-    product.productWholeSalePrice = sale ? sale.productWholeSalePrice : 0;
-    product.productDealerPrice = sale ? sale.productDealerPrice : 0;
+    if (stocks === null) {
+      // No batch sent: the batches and the prices they set stay.
+      product.stocks = product.stocks || [];
+      for (const key of ['productSalePrice', 'productWholeSalePrice', 'productDealerPrice']) product[key] = product[key] || 0;
+    } else {
+      product.stocks = stocks.map((s) => ({ ...s, id: s.id !== null ? s.id : nextBatchId++ }));
+      const sale = product.stocks.length ? product.stocks[0] : null;
+      product.productSalePrice = sale ? sale.productSalePrice : 0;
+      product.productWholeSalePrice = sale ? sale.productWholeSalePrice : 0;
+      product.productDealerPrice = sale ? sale.productDealerPrice : 0;
+    }
     if (pictures.length) {
       const urls = pictures.map((pic) => {
         const name = `${crypto.randomBytes(8).toString('hex')}${pic.ext}`;

@@ -1,0 +1,137 @@
+#pragma once
+// An edit sends the user's changes over what the server holds just before it goes. A form keeps
+// the write it would have sent when it showed its record (what it showed); at the save a read of
+// the record made just then decides each value the write carries:
+// - a value the user left as shown carries what the server holds now (an earlier write that landed
+//   meanwhile, a switch, another till's change stay as the server has them);
+// - a value the user changed carries the user's;
+// - a value that both the user and the server changed since, to different values, is a conflict:
+//   the form shows it beside the server's value and nothing goes until the user picks.
+// A write whose every value the server holds already goes nowhere: it is saved.
+//
+// Values are compared as what they are (ValueKind): a text as trimmed text (a code "007" is not
+// 7), an amount to the cent, an optional value sent empty as the server's empty (null, "", 0), a
+// flag as a flag (true, 1 and "1" are on), a list in any order. A value declared nowhere is what
+// the write sends it as: a JSON number is an amount, anything else text.
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "ui/kit/write_road.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace kit {
+
+// What a value a write sends is, which decides how a read of the record shows it back.
+enum class ValueKind {
+  Text,    // trimmed text; digits too (a phone number "0501234567" is not "501234567")
+  Amount,  // a number to the cent; sent empty, it is what the server stores for empty (null, "", 0)
+  Secret,  // a password: no read gives it back
+};
+
+// How a record gives back what a write sends, by the write's keys.
+struct ValueReads {
+  using FieldRead = std::function<std::optional<Json>(const Json& record)>;
+  // By key; a key without one is read at the same key, a bracketed key as a path
+  // ("stocks[0][price]"), a key ending in "[]" as the list of its parts.
+  QHash<QString, FieldRead> readers;
+  QHash<QString, ValueKind> kinds;
+  // The value of `key` in `record`; nullopt when the record does not show it.
+  std::optional<Json> read(const Json& record, const QString& key) const;
+  // What the value `sent` under `key` is: declared, else what it is sent as (none: read as sent).
+  std::optional<ValueKind> kind(const QString& key) const;
+};
+
+// A record path ("address.city", "racks[].id") as a reader.
+ValueReads::FieldRead readAt(const QString& recordPath);
+
+// One value a write sends: a JSON body's key, a form's text part (a key ending in "[]" or sent
+// more than once as a list of texts), a file (which no read gives back). Keys that only steer the
+// server (`_method`) are left out.
+struct SentValue {
+  std::string key;
+  Json value;
+  bool file = false;
+};
+QList<SentValue> sentValues(const ApiRequest& request);
+
+// Whether `held`, as a record gives it back, is `sent`: Landed or NotYet; Unread when an object
+// sent is held without some of its keys. `kind` as ValueReads::kind gives it.
+Seen sameValue(const Json& held, const Json& sent, std::optional<ValueKind> kind);
+// The text of a value for comparing and for showing: trimmed; null is empty; an amount object's
+// `raw`.
+QString valueText(const Json& value);
+
+// A value both the user and the server changed since the form showed it.
+struct Conflict {
+  QString key;
+  Json server;  // as the record gives it back
+  Json mine;    // as the write sends it
+};
+
+struct Merged {
+  ApiRequest request;         // the write as it goes: the user's changes over the server's values
+  QList<Conflict> conflicts;  // nothing goes while any is left
+  bool held = false;          // the server holds every value it carries: nothing to send
+};
+
+// Builds the write `mine` over `record` as read now, `shown` being the write the form would have
+// sent when it showed its record. `adopted`: keys whose value the user chose to take from the
+// server (a conflict picked so).
+Merged mergeEdit(const ApiRequest& mine, const ApiRequest& shown, const Json& record, const ValueReads& reads,
+                 const QSet<QString>& adopted = {});
+
+// `request` with the value of `key` replaced by `value` (a form's parts of that name replaced in
+// place).
+ApiRequest withValue(const ApiRequest& request, const QString& key, const Json& value);
+// `value`, as a record gives it back, written as `like` (a value of the write) is written: a flag
+// as the write writes flags, a number as it writes numbers, a text as text.
+Json sentLike(const Json& value, const Json& like);
+
+// The conflicts of a save, each beside the server's value, with the user's two choices. Hidden
+// while it holds none.
+class ConflictNote final : public QFrame {
+  Q_OBJECT
+ public:
+  explicit ConflictNote(QWidget* parent = nullptr);
+  struct Row {
+    QString key;
+    QString field;   // the field's caption, as the form shows it
+    QString server;  // the server's value, as the field would show it
+    QString mine;
+  };
+  void show(const QList<Row>& rows);
+  void clear();
+  bool open() const { return m_open > 0; }
+
+ Q_SIGNALS:
+  // The user picked for `key`: the server's value, or the user's own.
+  void picked(const QString& key, bool server);
+
+ private:
+  QVBoxLayout* m_rows = nullptr;
+  int m_open = 0;
+};
+
+namespace conflicts {
+inline QString heading() {
+  return QStringLiteral("تغيّرت هذه القيم على الخادم منذ فتح النموذج، وغيّرتها أنت أيضاً. اختر لكل منها ثم احفظ:");
+}
+inline QString serverChoice() { return QStringLiteral("قيمة الخادم"); }
+inline QString mineChoice() { return QStringLiteral("قيمتي"); }
+// Under the field itself.
+inline QString onServerNow(const QString& value) { return QStringLiteral("على الخادم الآن: «%1»").arg(value); }
+inline QString emptyValue() { return QStringLiteral("(فارغ)"); }
+// The save found the server holding every value it would send.
+inline QString heldAlready() { return QStringLiteral("القيم محفوظة على الخادم كما هي، فلم يُرسل شيء"); }
+}  // namespace conflicts
+
+}  // namespace kit

@@ -612,14 +612,6 @@ QCoro::Task<> ListPage::open(QWidget* page) {
   if (self && result.toBool()) readAgainAfterWrite();
 }
 
-namespace {
-std::optional<Json> listedRecord(const Json& rows, qint64 id) {
-  for (const Json& row : rows)
-    if (idOf(row) == id) return row;
-  return std::nullopt;
-}
-}  // namespace
-
 QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
   const std::optional<qint64> id = idOf(row);
   // A second press while the record is read for the first opens nothing more.
@@ -651,7 +643,7 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
     if (!self) co_return std::nullopt;
     if (found) {
       kit::sawRows(config.path, *found, false);
-      fresh = listedRecord(*found, *id);
+      fresh = kit::rowWithId(*found, *id);
     } else {
       failed = true;
     }
@@ -672,7 +664,7 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
         failed = true;
         break;
       }
-      fresh = listedRecord(m_list->allRows(), *id);
+      fresh = kit::rowWithId(m_list->allRows(), *id);
       // Pages are read again as far as the rows shown before went, and further while they last.
       if (fresh || !m_list->hasMore()) break;
       if (int(m_list->allRows().size()) >= rowsBefore + 200) break;

@@ -104,13 +104,12 @@ QCoro::Task<std::optional<Json>> readNewestPage(QString path, QueryItems query, 
   co_return these;
 }
 
-namespace {
 std::optional<Json> rowWithId(const Json& rows, qint64 id) {
+  if (!rows.is_array()) return std::nullopt;
   for (const Json& row : rows)
     if (idOf(row) == id) return row;
   return std::nullopt;
 }
-}  // namespace
 
 QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QString alone, RowsRead listed) {
   if (!alone.isEmpty()) {

@@ -660,7 +660,12 @@ class Outcomes final {
       co_return e->judgedAt >= start ? e->lastSeen : Seen::Unread;
     }
     bool through = false;
-    if (!r.m_alone.isEmpty()) through = co_await readRecord(r.m_alone);
+    if (!r.m_alone.isEmpty()) {
+      through = co_await readRecord(r.m_alone);
+      // A record read that failed says nothing of the list either: the next read tries the record
+      // again rather than walking every page of its list (thousands of orders) meanwhile.
+      if (!through) co_return o.judgedBy(*e) ? Seen::Unread : Seen::Landed;
+    }
     // The record alone shows more than its row: the list is read only when it could not tell.
     if (o.judgedBy(*e) && e->judgedAt < start && !r.m_collection.isEmpty()) {
       auto reading = readRows(e, r.m_collection, r.m_listedBy);

@@ -341,6 +341,48 @@ class MemoryJudgementTest : public QObject {
     QVERIFY(!kit::unknownRow(path, 11));
   }
 
+  // An edit of a record with a read of its own, held past the time-out: while that read fails, the
+  // check tries it again and never walks the record's list page by page instead (an order among
+  // thousands); once it answers, it proves the edit.
+  void failedRecordReadWalksNoList() {
+    const QString path = QStringLiteral("/v1/test/orders");
+    server->onHandler("GET", path, [](const RecordedRequest&) {
+      return ScriptedAnswer::json(Json{{"status", true}, {"data", Json::array({Json{{"id", 7}, {"status", "new"}}})},
+                                       {"pagination", {{"current_page", 1}, {"last_page", 40}}}});
+    });
+    testutil::setAnswer(*server, "GET", path + "/7", Json{{"message", "Server Error"}}, 500);
+    server->on("PUT", path + "/7", held());
+    QWidget window;
+    kit::Reread target = kit::Reread::record(kit::Change::Edit, path, 7, [](const Json* order) {
+      return order && json::text(json::at(*order, "status")) == QLatin1String("done");
+    });
+    target.readAlone(path + "/7");
+    auto out = std::make_shared<Outcome>();
+    QCoro::connect(kit::send(&window, kit::request("PUT", path + "/7", Json{{"status", "done"}}), target), &window,
+                   [out](kit::Sent s) {
+                     out->sent = std::move(s);
+                     out->done = true;
+                   });
+    QVERIFY(waitUntil([&] { return out->done; }, 10000));
+    QVERIFY(out->sent.unknown);
+    QVERIFY(server->count("GET", path + "/7") >= 1);
+
+    auto check = std::make_shared<std::optional<kit::Seen>>();
+    QCoro::connect(kit::readTarget(kit::recordKey(path, 7)), &window, [check](kit::Seen s) { *check = s; });
+    QVERIFY(waitUntil([&] { return check->has_value(); }, 8000));
+    QCOMPARE(**check, kit::Seen::Unread);
+    QCOMPARE(server->count("GET", path), 0);
+    QVERIFY(kit::unknownRow(path, 7));
+
+    testutil::setAnswer(*server, "GET", path + "/7", testutil::ok(Json{{"id", 7}, {"status", "done"}}));
+    check->reset();
+    QCoro::connect(kit::readTarget(kit::recordKey(path, 7)), &window, [check](kit::Seen s) { *check = s; });
+    QVERIFY(waitUntil([&] { return check->has_value(); }, 8000));
+    QCOMPARE(**check, kit::Seen::Landed);
+    QVERIFY(!kit::unknownRow(path, 7));
+    QCOMPARE(server->count("GET", path), 0);
+  }
+
   // A create is proven only by a record absent from a read made just before it went: an identical
   // record that another till added after the list's last load is not this one.
   void createProvenAgainstAReadJustBefore() {

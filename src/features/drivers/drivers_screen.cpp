@@ -272,18 +272,10 @@ QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
 }
 
 QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {
-  QPointer<DriversScreen> self(this);
-  if (driver) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*driver));
-    driver = co_await reading;
-    if (!self || !driver) co_return;
-  }
-  QCoro::Task<bool> opened = kit::openForm(this, new DriverForm(std::move(driver)));
-  const bool saved = co_await opened;
-  if (saved && self) {
-    m_query = m_search->text().trimmed();
-    m_page->readAgainAfterWrite();
-  }
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(driver), [](std::optional<Json> record) { return new DriverForm(std::move(record)); },
+      [this] { m_query = m_search->text().trimmed(); });
+  co_await opened;
 }
 
 // ----- form --------------------------------------------------------------------------------------

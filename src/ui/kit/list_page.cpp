@@ -543,10 +543,11 @@ QCoro::Task<bool> ListPage::openForm(QWidget* opener, std::optional<Json> row, F
   }
   QCoro::Task<bool> opened = kit::openForm(opener, make(std::move(row)));  // named: GCC 12 mishandles await temporaries
   const bool saved = co_await opened;
-  if (!saved || !self) co_return false;
-  if (beforeRead) beforeRead();
-  readAgainAfterWrite();
-  co_return true;
+  if (saved && self) {
+    if (beforeRead) beforeRead();
+    readAgainAfterWrite();
+  }
+  co_return saved;
 }
 
 QCoro::Task<bool> ListPage::openForm(QWidget* opener, FormHost* form) {

@@ -125,8 +125,10 @@ class StaleRowEditTest : public QObject {
     row("parties", [] { return new StorePartiesScreen; }, "/v1/store/parties", "name");
     row("parties, rows up to date", [] { return new StorePartiesScreen; }, "/v1/store/parties", "name", false);
     row("customers", [] { return new CustomersScreen; }, "/v1/store/customers", "name");
+    row("customers, rows up to date", [] { return new CustomersScreen; }, "/v1/store/customers", "name", false);
     row("categories", [] { return new CategoriesScreen; }, "/v1/store/categories", "name");
     row("units", [] { return new UnitsScreen; }, "/v1/store/units", "name");
+    row("units, rows up to date", [] { return new UnitsScreen; }, "/v1/store/units", "name", false);
     row("payment methods", [] { return new PaymentMethodsScreen; }, "/v1/store/payment-methods", "name");
     row("shipping companies", [] { return new ShippingCompaniesScreen; }, "/v1/store/shipping-companies", "name");
     row("drivers", [] { return new DriversScreen; }, "/v1/store/drivers", "name");
@@ -136,6 +138,7 @@ class StaleRowEditTest : public QObject {
     row("questions", [] { return new FaqsScreen; }, "/v1/store/faqs", "question");
     row("payment types", [] { return new PaymentTypesScreen; }, "/v1/store/payment-types", "name");
     row("VAT rates", [] { return new VatsScreen; }, "/v1/store/vats", "name");
+    row("VAT rates, rows up to date", [] { return new VatsScreen; }, "/v1/store/vats", "name", false);
   }
   void editFromStaleRowShowsTheNewerRecord() {
     QFETCH(MakeScreen, make);

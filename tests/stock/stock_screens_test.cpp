@@ -12,6 +12,7 @@
 #include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/unknown_outcome.h"
 #include "core/api_client.h"
@@ -575,6 +576,60 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(testutil::hasText(form, "هذا الحقل مطلوب"));
     QCOMPARE(server->count("PUT", "/v1/store/warehouses/4"), 1);
+  }
+
+  // An edit form whose place cannot be read says why and sends nothing: the read failed, the server
+  // refused it, or the place is no longer listed (another till deleted it since the list loaded).
+  void placeEditWithoutItsRecordSaysWhy_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("notice");
+    const QStringList places{QStringLiteral("warehouse"), QStringLiteral("rack"), QStringLiteral("shelf")};
+    for (const QString& place : places) {
+      const QString failed = place == QLatin1String("warehouse") ? QStringLiteral("فشل تحميل بيانات المخزن")
+                                                                  : QStringLiteral("فشل تحميل بيانات الرف");
+      QTest::newRow(qPrintable(place + QStringLiteral(", read failed"))) << place << "failed" << failed;
+      QTest::newRow(qPrintable(place + QStringLiteral(", read refused"))) << place << "refused" << failed;
+      QTest::newRow(qPrintable(place + QStringLiteral(", gone"))) << place << "gone"
+                                                                   << QStringLiteral("لم يعد هذا السجل في القائمة");
+    }
+  }
+  void placeEditWithoutItsRecordSaysWhy() {
+    QFETCH(QString, place);
+    QFETCH(QString, read);
+    QFETCH(QString, notice);
+    QWidget* screen = nullptr;
+    QString path, card, record;
+    if (place == QLatin1String("warehouse")) {
+      screen = open(new WarehousesScreen);
+      path = QStringLiteral("/v1/store/warehouses");
+      card = QStringLiteral("مخزن الشمال");
+      record = QStringLiteral("/v1/store/warehouses/4");
+    } else if (place == QLatin1String("rack")) {
+      screen = open(new RacksScreen);
+      path = QStringLiteral("/v1/store/racks");
+      card = QStringLiteral("رف A");
+      record = QStringLiteral("/v1/store/racks/12");
+    } else {
+      screen = open(new ShelvesScreen);
+      path = QStringLiteral("/v1/store/shelves");
+      card = QStringLiteral("رف داخلي");
+      record = QStringLiteral("/v1/store/shelves/3");
+    }
+    if (read == QLatin1String("failed")) setAnswer(*server, "GET", path, json::parse(R"({"message":"boom"})"), 500);
+    if (read == QLatin1String("refused")) setAnswer(*server, "GET", path, json::parse(R"({"status":false,"message":"no"})"));
+    if (read == QLatin1String("gone")) setAnswer(*server, "GET", path, ok(json::parse(R"([{"id":99,"name":"غيره"}])")));
+    testutil::clearToasts();
+    QVERIFY(triggerCardItem(screen, card, "تعديل"));
+    auto* form = pushedForm<kit::FormHost>(screen);
+    QVERIFY(form);
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(notice); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{notice});
+    QVERIFY(!form->loaded());
+    QVERIFY(!form->saveButton()->isEnabled());
+    form->save();
+    QTest::qWait(50);
+    QCOMPARE(server->count("PUT", record), 0);
   }
 };
 

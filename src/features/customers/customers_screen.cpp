@@ -149,21 +149,13 @@ void CustomersScreen::_openDetails(const Json& customer) {
 }
 
 QCoro::Task<> CustomersScreen::_openCustomerForm(std::optional<Json> customer) {
-  QPointer<CustomersScreen> alive(this);
-  const CustomerForm::Use use = customer ? CustomerForm::Use::Edit : CustomerForm::Use::Add;
-  if (customer) {
-    // The form opens on the record as the server holds it now, not on the row loaded earlier.
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*customer));
-    customer = co_await reading;
-    if (!alive || !customer) co_return;
-  }
-  auto* form = new CustomerForm(use, std::move(customer));
-  QCoro::Task<bool> opened = kit::openForm(this, form);  // named: GCC 12 mishandles await temporaries
-  const bool saved = co_await opened;
-  if (saved && alive) {
-    m_q = m_search->text().trimmed();
-    m_page->readAgainAfterWrite();
-  }
+  auto make = [](std::optional<Json> record) -> kit::FormHost* {
+    const CustomerForm::Use use = record ? CustomerForm::Use::Edit : CustomerForm::Use::Add;
+    return new CustomerForm(use, std::move(record));
+  };
+  QCoro::Task<bool> opened =
+      m_page->openForm(this, std::move(customer), std::move(make), [this] { m_q = m_search->text().trimmed(); });
+  co_await opened;
 }
 
 QCoro::Task<> CustomersScreen::_deleteCustomer(Json customer) {

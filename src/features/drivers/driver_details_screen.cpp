@@ -10,8 +10,8 @@
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "features/drivers/driver_avatar.h"
 #include "features/drivers/driver_record.h"
-#include "features/drivers/drivers_screen.h"
 #include "platform/url_launcher.h"
 
 #include <QHBoxLayout>

@@ -7,6 +7,7 @@
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "features/drivers/driver_avatar.h"
 #include "features/drivers/driver_details_screen.h"
 #include "features/drivers/driver_record.h"
 #include "ui/kit/delete_action.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -59,21 +59,6 @@ kit::FormTexts formTexts(bool editing) {
 
 kit::ActTexts actTexts(const QString& done, const QString& failed) {
   return kit::notFalseTexts(done, failed, kit::Refusal::Fixed);
-}
-
-QPixmap personFallback(int diameter) {
-  const qreal dpr = 2;
-  QPixmap pm(QSize(diameter, diameter) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Palette::tint(Palette::primary, 0.12));
-  p.drawEllipse(QRectF(0, 0, diameter, diameter));
-  const int icon = diameter * 11 / 20;
-  p.drawPixmap(QRect((diameter - icon) / 2, (diameter - icon) / 2, icon, icon), appIconPixmap(QStringLiteral("person"), icon * 2, Palette::primary));
-  return pm;
 }
 
 
@@ -124,16 +109,6 @@ QWidget* ratingLine(const Json& row) {
   return w;
 }
 }  // namespace
-
-NetworkImage* driverAvatar(const QString& url, int radius, QWidget* parent) {
-  auto* img = new NetworkImage(parent);
-  img->setObjectName(QStringLiteral("driverAvatar"));
-  img->setFixedSize(radius * 2, radius * 2);
-  img->setCircle(true);
-  img->setFallback(personFallback(radius * 2));
-  if (!url.isEmpty()) img->setUrl(url);
-  return img;
-}
 
 // ----- screen ------------------------------------------------------------------------------------
 
@@ -297,18 +272,10 @@ QCoro::Task<> DriversScreen::_toggleVerify(Json driver) {
 }
 
 QCoro::Task<> DriversScreen::_openDriverForm(std::optional<Json> driver) {
-  QPointer<DriversScreen> self(this);
-  if (driver) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*driver));
-    driver = co_await reading;
-    if (!self || !driver) co_return;
-  }
-  QCoro::Task<bool> opened = kit::openForm(this, new DriverForm(std::move(driver)));
-  const bool saved = co_await opened;
-  if (saved && self) {
-    m_query = m_search->text().trimmed();
-    m_page->readAgainAfterWrite();
-  }
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(driver), [](std::optional<Json> record) { return new DriverForm(std::move(record)); },
+      [this] { m_query = m_search->text().trimmed(); });
+  co_await opened;
 }
 
 // ----- form --------------------------------------------------------------------------------------
@@ -408,7 +375,7 @@ void DriverForm::showPhoto() {
       m_avatar->setFallback(QPixmap::fromImage(img.scaled(208, 208, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
   } else {
-    m_avatar->setFallback(personFallback(104));
+    m_avatar->setFallback(driverAvatarFallback(104));
     m_avatar->setUrl(m_photoUrl.trimmed());
   }
   m_remove->setVisible(showsImage());

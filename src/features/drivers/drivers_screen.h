@@ -95,6 +95,3 @@ class DriverForm final : public kit::FormHost {
   QPushButton* m_gallery;
   QPushButton* m_remove;
 };
-
-// A circular picture with the person icon on a light primary tint when there is none.
-NetworkImage* driverAvatar(const QString& url, int radius, QWidget* parent = nullptr);

@@ -447,17 +447,10 @@ QWidget* PaymentMethodsScreen::_methodCard(const Json& row) {
 }
 
 QCoro::Task<> PaymentMethodsScreen::_openForm(std::optional<Json> method) {
-  QPointer<PaymentMethodsScreen> self(this);
-  if (method) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*method));
-    method = co_await reading;
-    if (!self || !method) co_return;
-  }
-  QCoro::Task<bool> opened = kit::openForm(this, new PaymentMethodForm(std::move(method)));
-  const bool saved = co_await opened;
-  if (!saved || !self) co_return;
-  m_term = m_search->text().trimmed();
-  m_page->readAgainAfterWrite();
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(method), [](std::optional<Json> record) { return new PaymentMethodForm(std::move(record)); },
+      [this] { m_term = m_search->text().trimmed(); });
+  co_await opened;
 }
 
 QCoro::Task<> PaymentMethodsScreen::_toggle(Json id) {

@@ -261,14 +261,8 @@ QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {
 }
 
 QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
-  QPointer<StorePartiesScreen> alive(this);
-  if (party) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*party));
-    party = co_await reading;
-    if (!alive || !party) co_return;
-  }
-  auto* form = new PartyForm(std::move(party), m_kind);
-  QCoro::Task<bool> opened = m_page->openForm(this, form);  // named: GCC 12 mishandles await temporaries
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(party), [this](std::optional<Json> record) { return new PartyForm(std::move(record), m_kind); });
   co_await opened;
 }
 

@@ -171,13 +171,9 @@ QCoro::Task<> ClassificationScreen::_delete(Json id) {
 }
 
 QCoro::Task<> ClassificationScreen::_openDialog(std::optional<Json> record) {
-  QPointer<ClassificationScreen> self(this);
-  if (record) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*record));
-    record = co_await reading;
-    if (!self || !record) co_return;
-  }
-  QCoro::Task<bool> opened = m_page->openForm(this, new ClassificationSheet(m_kind, std::move(record)));
+  QCoro::Task<bool> opened = m_page->openForm(this, std::move(record), [this](std::optional<Json> shown) {
+    return new ClassificationSheet(m_kind, std::move(shown));
+  });
   co_await opened;
 }
 

@@ -132,18 +132,10 @@ QCoro::Task<> ShippingCompaniesScreen::_deleteCompany(Json id) {
 }
 
 QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {
-  QPointer<ShippingCompaniesScreen> self(this);
-  if (company) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*company));
-    company = co_await reading;
-    if (!self || !company) co_return;
-  }
-  QCoro::Task<bool> opened = kit::openForm(this, new ShippingCompanyForm(std::move(company)));
-  const bool saved = co_await opened;
-  if (saved && self) {
-    m_query = m_search->text().trimmed();
-    m_page->readAgainAfterWrite();
-  }
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(company), [](std::optional<Json> record) { return new ShippingCompanyForm(std::move(record)); },
+      [this] { m_query = m_search->text().trimmed(); });
+  co_await opened;
 }
 
 // ----- form --------------------------------------------------------------------------------------

@@ -88,18 +88,10 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   if (!self) co_return false;
   if (!m_id) co_return true;
 
-  const QString listPath = collections::racks();
-  auto listTask = places::loadCollection(listPath);
-  const places::Collection list = co_await listTask;
-  if (!self) co_return false;
-  if (list.failed || (list.accepted && !list.rows)) {
-    showToast(this, QStringLiteral("فشل تحميل بيانات الرف"), false);
-    co_return false;
-  }
-  std::optional<Json> record;
-  if (list.accepted) record = places::findById(*list.rows, *m_id);
+  auto reading = places::readPlace(this, collections::racks(), *m_id, QStringLiteral("فشل تحميل بيانات الرف"));
+  const std::optional<Json> record = co_await reading;
   // A rack that could not be read is never saved over blindly: the form waits for a retry.
-  if (!record) co_return false;
+  if (!self || !record) co_return false;
   places::showRackRecord(m_fields, *record);
   co_return true;
 }

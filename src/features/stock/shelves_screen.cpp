@@ -185,16 +185,10 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
 
   bool loaded = true;
   if (m_id) {
-    const QString listPath = kShelvesPath;
-    auto listTask = places::loadCollection(listPath);
-    const places::Collection list = co_await listTask;
+    auto reading = places::readPlace(this, kShelvesPath, *m_id, QStringLiteral("فشل تحميل بيانات الرف"));
+    const std::optional<Json> record = co_await reading;
     if (!self) co_return false;
-    std::optional<Json> record;
-    if (list.accepted && list.rows) record = places::findById(*list.rows, *m_id);
-    if (list.failed || (list.accepted && !list.rows)) {
-      showToast(this, QStringLiteral("فشل تحميل بيانات الرف"), false);
-      loaded = false;
-    } else if (!record) {
+    if (!record) {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
       places::showRackRecord(m_fields, *record);

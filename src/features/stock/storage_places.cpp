@@ -7,6 +7,7 @@
 #include "ui/kit/delete_action.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/theme.h"
@@ -86,13 +87,26 @@ QCoro::Task<Collection> loadCollection(QString path) {
   co_return c;
 }
 
-std::optional<Json> findById(const Json& rows, qint64 id) {
-  if (!rows.is_array()) return std::nullopt;
-  for (const Json& row : rows) {
-    if (!row.is_object()) continue;
-    if (stock::toInt(json::at(row, "id")) == id) return row;
+QCoro::Task<std::optional<Json>> readPlace(QWidget* owner, QString path, qint64 id, QString failedText) {
+  QPointer<QWidget> self(owner);
+  auto loading = loadCollection(std::move(path));
+  const Collection list = co_await loading;
+  if (!self) co_return std::nullopt;
+  if (list.failed || !list.accepted || !list.rows) {
+    showToast(owner, failedText, false);
+    co_return std::nullopt;
   }
-  return std::nullopt;
+  std::optional<Json> record = kit::rowWithId(*list.rows, id);
+  if (!record) {
+    showToast(owner, QStringLiteral("لم يعد هذا السجل في القائمة"), false);
+    co_return std::nullopt;
+  }
+  // A bare id where the record should be is no record to fill a form from.
+  if (!record->is_object()) {
+    showToast(owner, failedText, false);
+    co_return std::nullopt;
+  }
+  co_return record;
 }
 
 QList<LookupItem> lookupItems(const Json& rows) {

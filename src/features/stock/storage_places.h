@@ -1,6 +1,6 @@
 #pragma once
-// What the warehouse, rack and shelf screens share: loading a whole collection (their edit forms
-// find their record in it), the card frame with its options menu, and the forms' pieces.
+// What the warehouse, rack and shelf screens share: loading a whole collection, the read of one
+// place for its edit form, the card frame with its options menu, and the forms' pieces.
 
 #include "core/api_client.h"
 #include "core/json.h"
@@ -48,8 +48,11 @@ kit::ListPage* placesPage(QWidget* screen, kit::ListConfig config, const QString
 // line and the status chip.
 QVBoxLayout* placeColumn(const Json& row, const QString& warehouse, const QString& countIcon, const QString& count);
 
-// The first object in `rows` whose `id` equals `id` (as an integer or its text).
-std::optional<Json> findById(const Json& rows, qint64 id);
+// The place `id` of the collection at `path` as the server holds it now, for its edit form. The
+// server has no read of one place alone: the whole collection is read and the place found in it by
+// its id. nullopt when the read failed or was refused (a notice over `owner` says `failedText`) or
+// the place is no longer listed (the notice says so).
+QCoro::Task<std::optional<Json>> readPlace(QWidget* owner, QString path, qint64 id, QString failedText);
 
 // Drop-down entries of records with `id` (an integer, or its text) and `name` (as text).
 QList<LookupItem> lookupItems(const Json& rows);

@@ -145,18 +145,10 @@ QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   if (!self) co_return false;
   if (!m_id) co_return true;
 
-  const QString listPath = collections::warehouses();
-  auto listTask = places::loadCollection(listPath);
-  const places::Collection list = co_await listTask;
-  if (!self) co_return false;
-  if (list.failed || (list.accepted && !list.rows)) {
-    showToast(this, QStringLiteral("فشل تحميل بيانات المخزن"), false);
-    co_return false;
-  }
-  std::optional<Json> record;
-  if (list.accepted) record = places::findById(*list.rows, *m_id);
+  auto reading = places::readPlace(this, collections::warehouses(), *m_id, QStringLiteral("فشل تحميل بيانات المخزن"));
+  const std::optional<Json> record = co_await reading;
   // A record that could not be read is never saved over blindly: the form waits for a retry.
-  if (!record) co_return false;
+  if (!self || !record) co_return false;
   m_name->setText(stock::textOr(*record, "name", QString()));
   m_phone->setText(stock::textOr(*record, "phone", QString()));
   m_email->setText(stock::textOr(*record, "email", QString()));

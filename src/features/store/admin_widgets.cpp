@@ -340,19 +340,6 @@ kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std
   return page;
 }
 
-QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, Json record, std::function<kit::FormHost*(const Json& record)> make) {
-  QPointer<kit::ListPage> alive(page);
-  if (!record.is_null()) {
-    // An edit starts from the record as the server holds it when the rows may be older.
-    QCoro::Task<std::optional<Json>> reading = page->rowToEdit(std::move(record));
-    std::optional<Json> fresh = co_await reading;
-    if (!alive || !fresh) co_return;
-    record = std::move(*fresh);
-  }
-  QCoro::Task<bool> opened = page->openForm(screen, make(record));  // named: GCC 12 mishandles await temporaries
-  co_await opened;
-}
-
 QWidget* statusFilter(QComboBox** box) {
   return kit::filterBox(QStringLiteral("الحالة"),
                         {{QStringLiteral("الكل"), QStringLiteral("all")},

@@ -174,8 +174,5 @@ QWidget* statusFilter(QComboBox** box);
 kit::ListPage* statusListPage(QWidget* screen, kit::ListConfig config, const std::function<QWidget*()>& filters,
                               std::function<QWidget*(const Json& row)> card, const QString& addLabel,
                               std::function<void()> add);
-// Opens the form `make` builds over `screen` for `record` (null: a new one); a save reloads
-// `page`. An edit's record is the row's, read again first when the rows may be older than the server's.
-QCoro::Task<> openForm(QWidget* screen, kit::ListPage* page, Json record, std::function<kit::FormHost*(const Json& record)> make);
 
 }  // namespace admin

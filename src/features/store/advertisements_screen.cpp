@@ -125,13 +125,8 @@ QCoro::Task<> AdvertisementsScreen::_deleteAd(Json ad) {
 }
 
 QCoro::Task<> AdvertisementsScreen::_openAdForm(std::optional<Json> ad) {
-  QPointer<AdvertisementsScreen> self(this);
-  if (ad) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*ad));
-    ad = co_await reading;
-    if (!self || !ad) co_return;
-  }
-  QCoro::Task<bool> opened = m_page->openForm(this, new AdvertisementForm(std::move(ad)));
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(ad), [](std::optional<Json> record) { return new AdvertisementForm(std::move(record)); });
   co_await opened;
 }
 

@@ -183,13 +183,8 @@ QCoro::Task<> FaqsScreen::_deleteFaq(Json faq) {
 }
 
 QCoro::Task<> FaqsScreen::_openForm(std::optional<Json> faq) {
-  QPointer<FaqsScreen> self(this);
-  if (faq) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*faq));
-    faq = co_await reading;
-    if (!self || !faq) co_return;
-  }
-  QCoro::Task<bool> opened = m_page->openForm(this, new FaqForm(std::move(faq)));
+  QCoro::Task<bool> opened =
+      m_page->openForm(this, std::move(faq), [](std::optional<Json> record) { return new FaqForm(std::move(record)); });
   co_await opened;
 }
 

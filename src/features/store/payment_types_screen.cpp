@@ -28,7 +28,7 @@ PaymentTypesScreen::PaymentTypesScreen(QWidget* parent) : QWidget(parent) {
   config.texts = {QStringLiteral("طرق الدفع"), QStringLiteral("لا توجد طرق دفع"), QStringLiteral("فشل تحميل طرق الدفع"), {}};
   m_page = admin::statusListPage(
       this, std::move(config), [this] { return _filtersBar(); }, [this](const Json& row) { return _typeCard(row); },
-      QStringLiteral("طريقة جديدة"), [this] { openForm(nullptr); });
+      QStringLiteral("طريقة جديدة"), [this] { openForm(std::nullopt); });
   loadTypes();
 }
 
@@ -73,8 +73,9 @@ QCoro::Task<> PaymentTypesScreen::deleteType(Json row) {
   return admin::deleteRecord(m_page, collections::paymentTypes(), std::move(row), QStringLiteral("هل تريد حذف طريقة الدفع؟"));
 }
 
-QCoro::Task<> PaymentTypesScreen::openForm(Json record) {
-  return admin::openForm(this, m_page, std::move(record), [](const Json& r) -> kit::FormHost* {
-    return r.is_null() ? new PaymentTypeFormScreen : new PaymentTypeFormScreen(r);
+QCoro::Task<> PaymentTypesScreen::openForm(std::optional<Json> record) {
+  QCoro::Task<bool> opened = m_page->openForm(this, std::move(record), [](std::optional<Json> r) -> kit::FormHost* {
+    return r ? new PaymentTypeFormScreen(*r) : new PaymentTypeFormScreen;
   });
+  co_await opened;
 }

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 namespace kit { class ListPage; }
@@ -25,7 +26,7 @@ class PaymentTypesScreen final : public QWidget {
  private:
   QWidget* _filtersBar();
   QWidget* _typeCard(const Json& row);
-  QCoro::Task<> openForm(Json record);
+  QCoro::Task<> openForm(std::optional<Json> record);
 
   QString m_filter = QStringLiteral("all");
   kit::ListPage* m_page = nullptr;

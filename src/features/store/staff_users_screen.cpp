@@ -147,19 +147,10 @@ QCoro::Task<> StaffUsersScreen::_deleteUser(qint64 id) {
 }
 
 QCoro::Task<> StaffUsersScreen::_openUserForm(std::optional<Json> user) {
-  QPointer<StaffUsersScreen> self(this);
-  if (user) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*user));
-    user = co_await reading;
-    if (!self || !user) co_return;
-  }
-  auto* form = new StaffUserForm(this, std::move(user));
-  QCoro::Task<bool> opened = kit::openForm(this, form);
-  const bool saved = co_await opened;
-  if (saved && self) {
-    m_query = m_search->text().trimmed();
-    m_page->readAgainAfterWrite();
-  }
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(user), [this](std::optional<Json> record) { return new StaffUserForm(this, std::move(record)); },
+      [this] { m_query = m_search->text().trimmed(); });
+  co_await opened;
 }
 
 // ---- the sheet ----

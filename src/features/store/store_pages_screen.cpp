@@ -82,13 +82,8 @@ QCoro::Task<> StorePagesScreen::_deletePage(Json page) {
 }
 
 QCoro::Task<> StorePagesScreen::_openForm(std::optional<Json> page) {
-  QPointer<StorePagesScreen> self(this);
-  if (page) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*page));
-    page = co_await reading;
-    if (!self || !page) co_return;
-  }
-  QCoro::Task<bool> opened = m_page->openForm(this, new StorePageForm(std::move(page)));
+  QCoro::Task<bool> opened = m_page->openForm(
+      this, std::move(page), [](std::optional<Json> record) { return new StorePageForm(std::move(record)); });
   co_await opened;
 }
 

@@ -42,7 +42,7 @@ VatsScreen::VatsScreen(QWidget* parent) : QWidget(parent) {
   config.texts = {QStringLiteral("الضرائب"), QStringLiteral("لا توجد ضرائب"), QStringLiteral("فشل تحميل الضرائب"), {}};
   m_page = admin::statusListPage(
       this, std::move(config), [this] { return _filtersBar(); }, [this](const Json& row) { return _vatCard(row); },
-      QStringLiteral("ضريبة جديدة"), [this] { openForm(nullptr); });
+      QStringLiteral("ضريبة جديدة"), [this] { openForm(std::nullopt); });
   loadVats();
 }
 
@@ -102,8 +102,9 @@ QCoro::Task<> VatsScreen::toggleStatus(Json row, bool active) {
 
 QCoro::Task<> VatsScreen::deleteVat(Json row) { return admin::deleteRecord(m_page, collections::vats(), std::move(row), kDeleteQuestion); }
 
-QCoro::Task<> VatsScreen::openForm(Json record) {
-  return admin::openForm(this, m_page, std::move(record), [](const Json& r) -> kit::FormHost* {
-    return r.is_null() ? new VatFormScreen : new VatFormScreen(r);
+QCoro::Task<> VatsScreen::openForm(std::optional<Json> record) {
+  QCoro::Task<bool> opened = m_page->openForm(this, std::move(record), [](std::optional<Json> r) -> kit::FormHost* {
+    return r ? new VatFormScreen(*r) : new VatFormScreen;
   });
+  co_await opened;
 }

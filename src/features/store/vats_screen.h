@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 namespace kit { class ListPage; }
@@ -25,7 +26,7 @@ class VatsScreen final : public QWidget {
  private:
   QWidget* _filtersBar();
   QWidget* _vatCard(const Json& row);
-  QCoro::Task<> openForm(Json record);
+  QCoro::Task<> openForm(std::optional<Json> record);
 
   QString m_type = QStringLiteral("all");
   QString m_status = QStringLiteral("all");

@@ -127,15 +127,9 @@ QCoro::Task<> UnitsScreen::_deleteUnit(Json unit) {
 }
 
 QCoro::Task<> UnitsScreen::_openUnitDialog(std::optional<Json> unit) {
-  QPointer<UnitsScreen> alive(this);
-  if (unit) {
-    QCoro::Task<std::optional<Json>> reading = m_page->rowToEdit(std::move(*unit));
-    unit = co_await reading;
-    if (!alive || !unit) co_return;
-  }
-  QCoro::Task<bool> dialog = UnitDialog::ask(std::move(unit), this);  // named: GCC 12 mishandles await temporaries
-  const bool saved = co_await dialog;
-  if (saved && alive) _fetchUnits();
+  QCoro::Task<bool> dialog = m_page->openForm(
+      this, std::move(unit), [](std::optional<Json> record) { return new UnitDialog(std::move(record)); });
+  co_await dialog;
 }
 
 QWidget* UnitsScreen::makeRow(const Json& unit, int index) {
@@ -242,8 +236,4 @@ std::optional<ApiRequest> UnitDialog::saveRequest() {
   const Json body = unitBody(m_nameCtrl->text().trimmed(), m_status->isChecked());
   if (m_unit) return kit::recordRequest("PUT", kUnitsPath, *m_unit, body);
   return kit::request("POST", kUnitsPath, body);
-}
-
-QCoro::Task<bool> UnitDialog::ask(std::optional<Json> unit, QWidget* context) {
-  return kit::openForm(context, new UnitDialog(std::move(unit)));
 }

@@ -38,9 +38,6 @@ class UnitDialog final : public kit::FormHost {
  public:
   explicit UnitDialog(std::optional<Json> unit);
 
-  // Opens the dialog over `context` and resolves with true after a save, false otherwise.
-  static QCoro::Task<bool> ask(std::optional<Json> unit, QWidget* context);
-
   QLineEdit* nameCtrl() const { return m_nameCtrl; }
   ToggleSwitch* statusSwitch() const { return m_status; }
 

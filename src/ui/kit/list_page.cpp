@@ -532,6 +532,24 @@ void ListPage::readAgainAfterWrite() {
   m_readAfterWrite = ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()};
 }
 
+QCoro::Task<bool> ListPage::openForm(QWidget* opener, std::optional<Json> row, FormMaker make,
+                                     std::function<void()> beforeRead) {
+  QPointer<ListPage> self(this);
+  QPointer<QWidget> from(opener);
+  if (row) {
+    QCoro::Task<std::optional<Json>> reading = rowToEdit(std::move(*row));
+    row = co_await reading;
+    if (!self || !from || !row) co_return false;
+  }
+  QCoro::Task<bool> opened = kit::openForm(opener, make(std::move(row)));  // named: GCC 12 mishandles await temporaries
+  const bool saved = co_await opened;
+  if (saved && self) {
+    if (beforeRead) beforeRead();
+    readAgainAfterWrite();
+  }
+  co_return saved;
+}
+
 QCoro::Task<bool> ListPage::openForm(QWidget* opener, FormHost* form) {
   QPointer<ListPage> self(this);
   QCoro::Task<bool> opened = kit::openForm(opener, form);  // named: GCC 12 mishandles await temporaries

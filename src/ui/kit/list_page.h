@@ -92,8 +92,15 @@ class ListPage final : public QWidget {
   // again after a write already with no write ended, no landing learned and no other load since:
   // a confirmation both clears a mark and closes the form that sent it.
   void readAgainAfterWrite();
-  // Opens `form` over `opener` (kit::openForm) and, once it saved, reads the list again
-  // (readAgainAfterWrite). Whether it saved.
+  // How a list screen opens the form of one of its records. `make` builds the form from the
+  // record: read again first (rowToEdit) when `row` is given, nullopt for a new record. The form
+  // opens over `opener` (kit::openForm); once it saved, `beforeRead` runs (a screen takes its
+  // search box as typed) and the list is read again (readAgainAfterWrite). Whether it saved; false
+  // with nothing opened when the record could not be read (rowToEdit said why).
+  using FormMaker = std::function<FormHost*(std::optional<Json> record)>;
+  QCoro::Task<bool> openForm(QWidget* opener, std::optional<Json> row, FormMaker make,
+                             std::function<void()> beforeRead = {});
+  // The same for a form that reads its own record by the id it was given: its load is the fresh read.
   QCoro::Task<bool> openForm(QWidget* opener, FormHost* form);
 
   // The body: one of the three. Cards and tiles are built for the rows in view and near it only

@@ -1,0 +1,152 @@
+// A list's switch while its write is out: the card's controls lie under the busy cover, so the
+// switch cannot be pressed, a second press sent some other way is that same write (nothing more
+// goes), and once the answer came the cover lifts and the list shows the server's state.
+
+#include "features/store/advertisements_screen.h"
+#include "features/store/faqs_screen.h"
+#include "features/store/payment_types_screen.h"
+#include "features/store/store_pages_screen.h"
+#include "features/store/vats_screen.h"
+#include "ui/kit/list_page.h"
+#include "ui/kit/remote_list.h"
+#include "ui/toggle_switch.h"
+#include "support/page_window.h"
+#include "support/test_main.h"
+#include "support/test_server.h"
+#include "support/widget_helpers.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace switchhold {
+// The list screen of a row (a type of its own: a plain function type is declared elsewhere).
+struct MakeScreen {
+  std::function<QWidget*()> make;
+};
+}  // namespace switchhold
+
+namespace {
+
+// One record on, under every key these lists read their name and flag from.
+struct SwitchedRecord {
+  bool on = true;
+  ScriptedAnswer answer() const {
+    Json row{{"id", 7},      {"name", "سجل"},       {"title", "سجل"}, {"question", "سجل"},
+             {"status", on ? 1 : 0}, {"is_active", on ? 1 : 0}, {"rate", 5}, {"type", "Retailer"}};
+    return ScriptedAnswer::json({{"status", true}, {"data", Json::array({row})}});
+  }
+};
+
+// The control a press of the card's switch goes to: its switch, else the options button whose
+// menu holds "تعطيل".
+QWidget* switchControl(QWidget* screen) {
+  for (auto* toggle : screen->findChildren<ToggleSwitch*>(QStringLiteral("activeSwitch")))
+    if (toggle->isVisible()) return toggle;
+  for (auto* options : screen->findChildren<QToolButton*>(QStringLiteral("optionsButton")))
+    if (options->isVisible() && options->menu()) return options;
+  return nullptr;
+}
+
+// Presses the switch through the control itself (a switch's click, the menu's action), as a
+// press that gets past the cover would.
+bool pressSwitch(QWidget* control) {
+  if (auto* toggle = qobject_cast<ToggleSwitch*>(control)) {
+    toggle->click();
+    return true;
+  }
+  auto* options = qobject_cast<QToolButton*>(control);
+  for (QAction* action : options ? options->menu()->actions() : QList<QAction*>())
+    if (action->text() == QStringLiteral("تعطيل")) {
+      action->trigger();
+      return true;
+    }
+  return false;
+}
+
+// Whether what lies at the middle of `control` in its window is a busy cover.
+bool coveredAtItsMiddle(QWidget* control) {
+  QWidget* window = control->window();
+  QWidget* hit = window->childAt(control->mapTo(window, control->rect().center()));
+  for (QWidget* w = hit; w; w = w->parentWidget())
+    if (w->objectName() == QStringLiteral("writingCover")) return true;
+  return false;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(switchhold::MakeScreen)
+
+class ListSwitchHoldTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<testutil::PageWindow> window;
+  SwitchedRecord record;
+
+ private Q_SLOTS:
+  void init() {
+    server = testutil::freshServer();
+    record = SwitchedRecord();
+  }
+  void cleanup() {
+    window.reset();
+    server.reset();
+  }
+
+  void switchIsHeldWhileItsWriteIsOut_data() {
+    QTest::addColumn<switchhold::MakeScreen>("make");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("switchPath");
+    auto row = [](const char* name, std::function<QWidget*()> make, const char* path, const char* method,
+                  const char* switchPath) {
+      QTest::newRow(name) << switchhold::MakeScreen{std::move(make)} << QString::fromLatin1(path) << QByteArray(method)
+                          << QString::fromLatin1(switchPath);
+    };
+    row("advertisements", [] { return new AdvertisementsScreen; }, "/v1/store/ads", "PATCH", "/v1/store/ads/7/toggle");
+    row("store pages", [] { return new StorePagesScreen; }, "/v1/store/pages", "PATCH", "/v1/store/pages/7/toggle");
+    row("VAT rates", [] { return new VatsScreen; }, "/v1/store/vats", "POST", "/v1/store/vats/status");
+    row("payment types", [] { return new PaymentTypesScreen; }, "/v1/store/payment-types", "POST",
+        "/v1/store/payment-types/status");
+    row("questions", [] { return new FaqsScreen; }, "/v1/store/faqs", "PATCH", "/v1/store/faqs/7/toggle");
+  }
+  void switchIsHeldWhileItsWriteIsOut() {
+    QFETCH(switchhold::MakeScreen, make);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, switchPath);
+    server->onHandler("GET", path, [this](const RecordedRequest&) { return record.answer(); });
+    server->defer(method, switchPath);
+    window = std::make_unique<testutil::PageWindow>();
+    QWidget* screen = make.make();
+    window->nav->replaceAll(screen);
+    auto* page = screen->findChild<kit::ListPage*>();
+    QVERIFY(page);
+    kit::RemoteList* list = page->list();
+    QVERIFY(testutil::waitUntil([&] { return list->state() == kit::RemoteList::State::Rows && switchControl(screen); }));
+
+    QVERIFY(pressSwitch(switchControl(screen)));
+    QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
+    QWidget* control = switchControl(screen);
+    QVERIFY(control);
+    QVERIFY(testutil::waitUntil([&] { return coveredAtItsMiddle(control); }));
+    QVERIFY(pressSwitch(control));
+    QTest::qWait(100);
+    QCOMPARE(server->count(method, switchPath), 1);
+
+    record.on = false;
+    const int loads = server->count("GET", path);
+    server->release(ScriptedAnswer::json({{"status", true}}));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", path) > loads && !list->loading(); }));
+    QVERIFY(testutil::waitUntil([&] {
+      QWidget* now = switchControl(screen);
+      return now && !coveredAtItsMiddle(now);
+    }));
+    QCOMPARE(server->count(method, switchPath), 1);
+  }
+};
+
+KESTROVA_TEST(ListSwitchHoldTest)
+#include "list_switch_hold_test.moc"

@@ -7,6 +7,7 @@
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/form_host.h"
+#include "ui/kit/proof_reads.h"
 
 #include <QTemporaryDir>
 
@@ -162,6 +163,25 @@ class ProofCompareTest : public QObject {
     if (password) form->password()->setText(QStringLiteral("s3cret-pass"));
     if (photo) form->pickPhoto(dir.filePath(QStringLiteral("photo.png")));
     QCOMPARE(int(form->judge(heldPerson(held), create)), seen);
+  }
+
+  // A record is found in a list by its id alone, whatever else the list holds.
+  void rowFoundByItsId_data() {
+    QTest::addColumn<Json>("rows");
+    QTest::addColumn<Json>("found");  // null: none
+    const Json seven{{"id", 7}, {"name", "سالم"}};
+    QTest::newRow("among others") << Json::array({Json{{"id", 6}}, seven}) << seven;
+    QTest::newRow("id as text") << Json::array({Json{{"id", "7"}, {"name", "سالم"}}}) << Json{{"id", "7"}, {"name", "سالم"}};
+    QTest::newRow("a bare number before it") << Json::array({7, seven}) << seven;
+    QTest::newRow("a bare number alone") << Json::array({7, "7"}) << Json();
+    QTest::newRow("same name, other id") << Json::array({Json{{"id", 8}, {"name", "سالم"}}}) << Json();
+    QTest::newRow("no list") << Json{{"id", 7}} << Json();
+  }
+  void rowFoundByItsId() {
+    QFETCH(Json, rows);
+    QFETCH(Json, found);
+    const std::optional<Json> row = kit::rowWithId(rows, 7);
+    QCOMPARE(row.value_or(Json()), found);
   }
 };
 

@@ -107,7 +107,7 @@ QCoro::Task<std::optional<Json>> readNewestPage(QString path, QueryItems query, 
 std::optional<Json> rowWithId(const Json& rows, qint64 id) {
   if (!rows.is_array()) return std::nullopt;
   for (const Json& row : rows)
-    if (idOf(row) == id) return row;
+    if (row.is_object() && idOf(row) == id) return row;
   return std::nullopt;
 }
 

@@ -68,7 +68,8 @@ QCoro::Task<std::optional<Json>> readNewestPage(QString path, QueryItems query =
 using RowsRead = std::function<QCoro::Task<std::optional<Json>>()>;
 QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QString alone = {}, RowsRead listed = {});
 
-// The row of `rows` whose id is `id`, found by its id alone; nullopt when none is (or `rows` is no list).
+// The record of `rows` whose id is `id`, found by its id alone (a bare number in the list is no
+// record); nullopt when none is (or `rows` is no list).
 std::optional<Json> rowWithId(const Json& rows, qint64 id);
 
 // The text a request sent under `key` (a JSON body's key, else a form part's), trimmed.

@@ -431,6 +431,76 @@ class EditOverServerTest : public DemoBackendTest {
                  lenient::number(json::at(json::at(json::at(*before, "stocks"), i), key)));
   }
 
+  // Another till adds a batch to a product while its form is open. A save that changed no batch
+  // carries the batches the server holds now (the new one kept); a save that changed a batch stops
+  // with why, and nothing goes: batches travel by position and cannot be merged over others.
+  void productBatchAddedElsewhere_data() {
+    QTest::addColumn<bool>("editsBatch");
+    QTest::newRow("name changed alone") << false;
+    QTest::newRow("a batch changed too") << true;
+  }
+  void productBatchAddedElsewhere() {
+    QFETCH(bool, editsBatch);
+    std::optional<Json> before;
+    for (const Json& row : rowsOf(QStringLiteral("/v1/store/products"))) {
+      const Json detail = testutil::serverData(QStringLiteral("/v1/store/products/%1").arg(kit::idOf(row).value_or(0)));
+      if (detail.is_object() && json::at(detail, "stocks").is_array() && !json::at(detail, "stocks").empty() &&
+          lenient::idOrNone(json::at(json::at(json::at(detail, "stocks"), std::size_t(0)), "warehouse_id"))) {
+        before = detail;
+        break;
+      }
+    }
+    QVERIFY2(before, "no product with batches in the demo data");
+    const qint64 id = kit::idOf(*before).value_or(0);
+    const Json& batches = json::at(*before, "stocks");
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* form = testutil::showPage(window, {1366, 768}, new ProductFormScreen(id));
+    QVERIFY(waitUntil([&] { return form->loaded(); }, 10000));
+    const qint64 warehouse = *lenient::idOrNone(json::at(json::at(batches, std::size_t(0)), "warehouse_id"));
+    QVERIFY(testutil::writeOnServer("POST", QStringLiteral("/v1/store/stocks/add-batch"),
+                                    {{"product_id", id},
+                                     {"stock", {{"warehouse_id", warehouse}, {"batch_no", "B-OTHER-TILL"}, {"productStock", 7},
+                                                {"exclusive_price", 100}, {"productSalePrice", 150}}}}));
+    const QString renamed = json::text(json::at(*before, "productName")) + QStringLiteral(" ٣");
+    form->nameField()->setText(renamed);
+    if (editsBatch) form->stockRows().first()->field(QStringLiteral("productStock"))->setText(QStringLiteral("77"));
+    const int edits = backend->writesTo(QStringLiteral("POST /v1/store/products/%1").arg(id));
+    click(form->saveButton());
+    auto newBatch = [](const Json& product) {
+      for (const Json& b : json::at(product, "stocks"))
+        if (json::text(json::at(b, "batch_no")) == QLatin1String("B-OTHER-TILL")) return lenient::number(json::at(b, "productStock")) == 7;
+      return false;
+    };
+    if (!editsBatch) {
+      Json after;
+      QVERIFY(waitUntil([&] {
+        after = testutil::serverData(QStringLiteral("/v1/store/products/%1").arg(id));
+        return json::text(json::at(after, "productName")) == renamed;
+      }, 10000));
+      QCOMPARE(json::at(after, "stocks").size(), batches.size() + 1);
+      QVERIFY(newBatch(after));
+      for (std::size_t i = 0; i < batches.size(); ++i)
+        for (const char* key : {"id", "productStock", "productSalePrice"})
+          QCOMPARE(lenient::number(json::at(json::at(json::at(after, "stocks"), i), key)),
+                   lenient::number(json::at(json::at(batches, i), key)));
+      QCOMPARE(backend->writesTo(QStringLiteral("POST /v1/store/products/%1").arg(id)) - edits, 1);
+      return;
+    }
+    QVERIFY(waitUntil([] {
+      for (const QString& text : testutil::toastTexts())
+        if (text.startsWith(QStringLiteral("تغيّرت دفعات المخزون على الخادم"))) return true;
+      return false;
+    }, 10000));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->stockRows().first()->field(QStringLiteral("productStock"))->text(), QStringLiteral("77"));
+    QCOMPARE(form->nameField()->text(), renamed);
+    QCOMPARE(backend->writesTo(QStringLiteral("POST /v1/store/products/%1").arg(id)) - edits, 0);
+    const Json after = testutil::serverData(QStringLiteral("/v1/store/products/%1").arg(id));
+    QCOMPARE(json::text(json::at(after, "productName")), json::text(json::at(*before, "productName")));
+    QVERIFY(newBatch(after));
+  }
+
   // The branch the server works in already, applied again while the server would hold a switch
   // past the time-out: nothing goes, the shell says so; a switch to another branch then goes, and
   // the header names the branch the server works in, with no unsure mark.

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -597,14 +598,23 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
   for (StockRowCard* row : m_rows)
     if (const StockRowValues values = row->values(); !values.blank()) w.stocks.append(values);
   w.pictures = m_pictures;
+  proveBatches(int(w.stocks.size()));
+  ApiRequest request;
+  request.method = "POST";
+  // An edit is a plain POST to the product's path, with no method override.
+  request.path = m_id ? collections::products() + QLatin1Char('/') + numtext::integer(*m_id) : collections::products();
+  request.form = w.body();
+  return request;
+}
+
+void ProductFormScreen::proveBatches(int count) {
   // A batch's quantity and prices are amounts, whatever text form the server gives them back in.
-  const int sent = int(w.stocks.size());
-  for (int i = 0; i < sent; ++i)
+  for (int i = 0; i < count; ++i)
     for (const char* key : {"productStock", "exclusive_price", "inclusive_price", "profit_percent", "productSalePrice",
                             "productWholeSalePrice", "productDealerPrice"})
       sendsAs(QStringLiteral("stocks[%1][%2]").arg(i).arg(QLatin1String(key)), ValueKind::Amount);
   // A batch's purchase price may come back as `productPurchasePrice` when `exclusive_price` is absent.
-  for (int i = 0; i < sent; ++i)
+  for (int i = 0; i < count; ++i)
     readsBack(QStringLiteral("stocks[%1][exclusive_price]").arg(i), [i](const Json& record) -> std::optional<Json> {
       const Json& batch = json::at(json::at(record, "stocks"), std::size_t(i));
       if (!batch.is_object()) return std::nullopt;
@@ -612,12 +622,86 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
         if (!json::at(batch, key).is_null()) return json::at(batch, key);
       return std::nullopt;
     });
-  ApiRequest request;
-  request.method = "POST";
-  // An edit is a plain POST to the product's path, with no method override.
-  request.path = m_id ? collections::products() + QLatin1Char('/') + numtext::integer(*m_id) : collections::products();
-  request.form = w.body();
-  return request;
+}
+
+namespace {
+bool isBatchPart(const FormPart& part) { return part.name.startsWith(QLatin1String("stocks[")); }
+
+// The batch parts of a product write, in order.
+QList<FormPart> batchPartsOf(const ApiRequest& write) {
+  QList<FormPart> parts;
+  if (write.form)
+    for (const FormPart& part : write.form->parts())
+      if (isBatchPart(part)) parts.append(part);
+  return parts;
+}
+
+// The ids of the batches a write carries, in row order (empty for a row without one).
+QStringList batchIdsOf(const ApiRequest& write) {
+  QStringList ids;
+  static const QRegularExpression rowKey(QStringLiteral("^stocks\\[(\\d+)\\]\\[(\\w+)\\]$"));
+  for (const FormPart& part : batchPartsOf(write)) {
+    const QRegularExpressionMatch m = rowKey.match(part.name);
+    if (!m.hasMatch()) continue;
+    const int row = m.captured(1).toInt();
+    while (ids.size() <= row) ids.append(QString());
+    if (m.captured(2) == QLatin1String("id")) ids[row] = part.value.trimmed();
+  }
+  return ids;
+}
+
+bool samePart(const FormPart& a, const FormPart& b) {
+  return a.name == b.name && a.value == b.value && a.filePath == b.filePath;
+}
+}  // namespace
+
+std::optional<ApiRequest> ProductFormScreen::overServerRows(ApiRequest merged, const ApiRequest& mine,
+                                                            const ApiRequest& shown, const Json& record, QString* why) {
+  // The batches travel by position, each with its id: a merge over batches that are no longer the
+  // ones the form showed (another till added, removed or reordered them) would write one batch's
+  // values over another's, or drop the new one.
+  const Json& stocks = json::at(record, "stocks");
+  QStringList held;
+  if (stocks.is_array())
+    for (const Json& batch : stocks) {
+      if (!batch.is_object()) continue;  // the form shows no row for it either
+      const Json id = StockRowValues::fromServer(batch).serverId;
+      held.append(id.is_null() ? QString() : json::text(id).trimmed());
+    }
+  if (held == batchIdsOf(shown) || !merged.form) return merged;
+  const QList<FormPart> mineRows = batchPartsOf(mine), shownRows = batchPartsOf(shown);
+  const bool untouched = mineRows.size() == shownRows.size() &&
+                         std::equal(mineRows.cbegin(), mineRows.cend(), shownRows.cbegin(), samePart);
+  if (!untouched) {
+    *why = QStringLiteral("تغيّرت دفعات المخزون على الخادم منذ فتح النموذج، فلم يُرسل شيء. "
+                          "أغلق النموذج وافتحه من جديد لترى الدفعات كما هي الآن.");
+    return std::nullopt;
+  }
+  // The user changed no batch: the write carries the batches the server holds now.
+  ProductWrite server;
+  if (stocks.is_array())
+    for (const Json& batch : stocks)
+      if (batch.is_object()) server.stocks.append(StockRowValues::fromServer(batch));
+  ApiRequest serverWrite;
+  serverWrite.form = server.body();
+  const QList<FormPart> serverRows = batchPartsOf(serverWrite);
+  MultipartForm rebuilt;
+  bool placed = false;
+  for (const FormPart& part : merged.form->parts()) {
+    if (isBatchPart(part) || (!placed && part.isFile())) {
+      if (!placed)
+        for (const FormPart& row : serverRows) rebuilt.add(row.name, row.value);
+      placed = true;
+      if (isBatchPart(part)) continue;
+    }
+    if (part.isFile()) rebuilt.addFile(part.name, part.filePath, part.fileName);
+    else rebuilt.add(part.name, part.value);
+  }
+  if (!placed)
+    for (const FormPart& row : serverRows) rebuilt.add(row.name, row.value);
+  merged.form = rebuilt;
+  proveBatches(int(server.stocks.size()));
+  return merged;
 }
 
 kit::FormHost::SavedList ProductFormScreen::savedList(const ApiRequest& sent) const {

@@ -91,8 +91,12 @@ class ProductFormScreen final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   SavedList savedList(const ApiRequest& sent) const override;
+  std::optional<ApiRequest> overServerRows(ApiRequest merged, const ApiRequest& mine, const ApiRequest& shown,
+                                           const Json& record, QString* why) override;
 
  private:
+  // How the proof reads back the first `count` batches a save sends.
+  void proveBatches(int count);
   QCoro::Task<> _loadDropdowns();
   QCoro::Task<bool> _loadProduct();
   void fill(const ProductDetail& detail);

@@ -796,10 +796,21 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
     co_return Prepared{Ready::Stop};
   }
   if (merged.held) co_return Prepared{Ready::Held};
+  QString why;
+  const std::optional<ApiRequest> going = overServerRows(merged.request, request, *m_shownWrite, *record, &why);
+  if (!going) {
+    showToast(context, why, false);
+    co_return Prepared{Ready::Stop};
+  }
   // What goes is what "تحقق" and "إرسال مرة أخرى" hold, and what its proof reads back.
-  m_sent = merged.request;
-  *judge = editLanded(merged.request);
-  co_return Prepared{Ready::Send, merged.request};
+  m_sent = *going;
+  *judge = editLanded(*going);
+  co_return Prepared{Ready::Send, *going};
+}
+
+std::optional<ApiRequest> FormHost::overServerRows(ApiRequest merged, const ApiRequest&, const ApiRequest&, const Json&,
+                                                   QString*) {
+  return merged;
 }
 
 namespace {

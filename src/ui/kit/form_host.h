@@ -194,6 +194,13 @@ class FormHost : public QWidget {
   // (as readsBack() reads a path), and `loaded` is the address the form opened with. A read showing
   // another address shows the new picture stored; one still showing `loaded`, that it is not yet.
   void readsPicture(const QString& sentKey, const QString& recordPath, const QString& loaded);
+  // An edit whose write carries the rows of a list by position (a product's batches) over a record
+  // whose rows are no longer the ones it showed (another till added or removed one): given the
+  // write merged over the record (`merged`), the write as the user made it (`mine`) and as the form
+  // showed it (`shown`), the write to send, or nullopt with why (`why`) when nothing may go. By
+  // default the merged write as it is.
+  virtual std::optional<ApiRequest> overServerRows(ApiRequest merged, const ApiRequest& mine, const ApiRequest& shown,
+                                                   const Json& record, QString* why);
   // The path of a create, the path before the id of an edit.
   QString saveCollection(const ApiRequest& sent) const;
   // The record an edit names (its path's last segment, else the body's `id`).

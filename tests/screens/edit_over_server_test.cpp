@@ -47,6 +47,15 @@ constexpr int kClientMs = 1500;
 
 Json rowsOf(const QString& path) { return testutil::serverRows(path); }
 
+// The first product of the demo store whose detail, as the server holds it, is `wanted`.
+std::optional<Json> productWhere(const std::function<bool(const Json& detail)>& wanted) {
+  for (const Json& row : rowsOf(QStringLiteral("/v1/store/products"))) {
+    const Json detail = testutil::serverData(QStringLiteral("/v1/store/products/%1").arg(kit::idOf(row).value_or(0)));
+    if (detail.is_object() && json::at(detail, "stocks").is_array() && wanted(detail)) return detail;
+  }
+  return std::nullopt;
+}
+
 std::optional<Json> listed(const QString& path, qint64 id) {
   for (const Json& row : rowsOf(path))
     if (kit::idOf(row) == id) return row;
@@ -398,15 +407,9 @@ class EditOverServerTest : public DemoBackendTest {
   }
   void productNameOnlyEditKeepsPricesAndBatches() {
     QFETCH(bool, batches);
-    std::optional<Json> before;
-    for (const Json& row : rowsOf(QStringLiteral("/v1/store/products"))) {
-      const Json detail = testutil::serverData(QStringLiteral("/v1/store/products/%1").arg(kit::idOf(row).value_or(0)));
-      if (detail.is_object() && json::at(detail, "stocks").is_array() && json::at(detail, "stocks").empty() != batches &&
-          lenient::number(json::at(detail, "productSalePrice")) > 0) {
-        before = detail;
-        break;
-      }
-    }
+    const std::optional<Json> before = productWhere([batches](const Json& detail) {
+      return json::at(detail, "stocks").empty() != batches && lenient::number(json::at(detail, "productSalePrice")) > 0;
+    });
     QVERIFY2(before, "no such product in the demo data");
     const qint64 id = kit::idOf(*before).value_or(0);
     Navigator window;
@@ -441,15 +444,10 @@ class EditOverServerTest : public DemoBackendTest {
   }
   void productBatchAddedElsewhere() {
     QFETCH(bool, editsBatch);
-    std::optional<Json> before;
-    for (const Json& row : rowsOf(QStringLiteral("/v1/store/products"))) {
-      const Json detail = testutil::serverData(QStringLiteral("/v1/store/products/%1").arg(kit::idOf(row).value_or(0)));
-      if (detail.is_object() && json::at(detail, "stocks").is_array() && !json::at(detail, "stocks").empty() &&
-          lenient::idOrNone(json::at(json::at(json::at(detail, "stocks"), std::size_t(0)), "warehouse_id"))) {
-        before = detail;
-        break;
-      }
-    }
+    const std::optional<Json> before = productWhere([](const Json& detail) {
+      return !json::at(detail, "stocks").empty() &&
+             lenient::idOrNone(json::at(json::at(json::at(detail, "stocks"), std::size_t(0)), "warehouse_id"));
+    });
     QVERIFY2(before, "no product with batches in the demo data");
     const qint64 id = kit::idOf(*before).value_or(0);
     const Json& batches = json::at(*before, "stocks");

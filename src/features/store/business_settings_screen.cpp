@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/kit/edit_merge.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
@@ -594,7 +595,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     const ApiResult got = co_await reading;
     if (!self) co_return kit::Prepared{kit::Ready::Stop};
     const Json& data = json::at(got.body(), "data");
-    if (!got.ok() || !data.is_object() || !json::at(data, "business").is_object() || !self->m_shownWrite) {
+    if (!kit::readable(got) || !data.is_object() || !json::at(data, "business").is_object() || !self->m_shownWrite) {
       showToast(self, kit::unknown::readBeforeFailed(), false);
       co_return kit::Prepared{kit::Ready::Stop};
     }

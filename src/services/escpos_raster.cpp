@@ -110,9 +110,7 @@ void thresholdRow(const QRgb* line, const int* srcX, int width, uchar* row) {
         if constexpr (Premultiplied) {
           if (qAlpha(p) != 255) p = qUnpremultiply(p);
         }
-        const double lum = 0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p);
-        // Rounded to the nearest whole value and compared with 140: the same as below 139.5.
-        lastPrints = lum < 139.5;
+        lastPrints = EscPosRaster::printsDot(p);
       }
       if (lastPrints) byte |= uchar(1u << (7 - k));
     }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QRgb>
 #include <QString>
 #include <algorithm>
 
@@ -51,6 +52,10 @@ class EscPosRaster final {
   static QCoro::Task<QByteArray> convertOffThread(RenderedReceipt receipt, int widthDots, bool inParts = false);
   // fromPicture() on a worker.
   static QCoro::Task<QByteArray> convertOffThread(PrintPicture picture, int widthDots);
+
+  // Whether an opaque pixel (straight colour) prints a dot: 0.3 R + 0.59 G + 0.11 B, rounded to the
+  // nearest whole value, below 140 (the same as below 139.5).
+  static bool printsDot(QRgb pixel) { return 0.3 * qRed(pixel) + 0.59 * qGreen(pixel) + 0.11 * qBlue(pixel) < 139.5; }
 
   // The source pixel that the nearest-neighbour resize from `sourceLength` to `targetLength`
   // samples for target pixel `i`: the one under its centre. Rows and columns alike.

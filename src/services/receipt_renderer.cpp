@@ -273,11 +273,11 @@ DotLine drawLine(const QTextLayout& layout, double lineTop, double lineHeight, d
   for (int r = 0; r < out.rows; ++r) {
     const auto* px = reinterpret_cast<const QRgb*>(strip.constScanLine(r));
     uchar* dot = out.dots.data() + size_t(r) * size_t(width);
-    // The printer's own threshold (0.3 R + 0.59 G + 0.11 B below 139.5): what is solid here
+    // The printer's own threshold (EscPosRaster::printsDot) on the opaque strip: what is solid here
     // prints, the rest is paper.
     uchar any = 0;
     for (int x = from; x < to; ++x) {
-      dot[x] = 30 * qRed(px[x]) + 59 * qGreen(px[x]) + 11 * qBlue(px[x]) < 13950;
+      dot[x] = EscPosRaster::printsDot(px[x]);
       any |= dot[x];
     }
     if (any) {

@@ -22,8 +22,10 @@ const seed = require('./seed');
 // "METHOD /v1/path-prefix late:MS" holds the request for MS milliseconds, then does the work and
 // answers: the write lands after a client that gave up has already read again (weak Wi-Fi);
 // "METHOD /v1/path-prefix hold" holds the request until POST /__demo/release, then does the work
-// and answers: the same, at a moment the caller picks instead of after a fixed time.
-const faultKinds = ['html', 'cut', 'false', '500', '422', 'hold'];
+// and answers: the same, at a moment the caller picks instead of after a fixed time;
+// "METHOD /v1/path-prefix lost" takes the request and neither does the work nor answers: a write
+// lost on its way (the connection cut), which no wait will ever see stored.
+const faultKinds = ['html', 'cut', 'false', '500', '422', 'hold', 'lost'];
 function parseFault(text) {
   const [method, prefix, kind] = String(text).trim().split(/\s+/);
   const slow = /^(slow|late):(\d+)$/.exec(kind || '');
@@ -52,6 +54,7 @@ function faultMiddleware(faults, held) {
       held.push(next);
       return undefined;
     }
+    if (fault.kind === 'lost') return undefined;
     if (fault.kind === 'html') {
       return res.status(200).type('html').send('<!DOCTYPE html><html><body><h1>Service</h1></body></html>');
     }
@@ -274,7 +277,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--seed-large] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--seed-large] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold|lost"]...`);
     process.exit(2);
   }
 

@@ -3,7 +3,9 @@
 #include "core/api_client.h"
 #include "core/collections.h"
 #include "ui/icons.h"
+#include "ui/kit/edit_merge.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
@@ -291,6 +293,8 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
   if (data.is_object() && !data.empty()) {
     m_name->setText(json::text(json::at(data, "name")));
     m_email->setText(json::text(json::at(data, "email")));
+    m_shownName = m_name->text().trimmed();
+    m_shownEmail = m_email->text().trimmed();
     m_storedPicture = pictureFrom(data);
     m_serverPicture = m_storedPicture;
     m_pickedPicture.reset();
@@ -351,15 +355,31 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   // the profile (this screen's, the shell's) is judged the same way.
   auto found = std::make_shared<Json>();
   const std::optional<QString> pictureBefore = m_serverPicture;
+  // What goes: the step just before it may carry the server's value of a field the user left.
+  auto going = std::make_shared<QPair<QString, QString>>(name, email);
   kit::Reread reread = kit::Reread::single(kit::Change::Edit, collections::profile(), [=](const Json* data) {
     if (!data || !data->is_object() || data->empty()) return false;
-    const bool same = json::text(json::at(*data, "name")).trimmed() == name &&
-                      json::text(json::at(*data, "email")).trimmed() == email &&
+    const bool same = json::text(json::at(*data, "name")).trimmed() == going->first &&
+                      json::text(json::at(*data, "email")).trimmed() == going->second &&
                       (!sendsPicture || pictureFrom(*data) != pictureBefore);
     if (same) *found = *data;
     return same;
   });
   reread.part(QStringLiteral("details"));
+  // Just before it goes: the user's changes over the profile as the server holds it now. A value
+  // the user left carries the server's (the e-mail is the sign-in name: another till's change of
+  // it must not be undone by a save of the name); one both changed since asks first.
+  reread.readyBy([self, going](QPointer<QWidget>, ApiRequest write) -> QCoro::Task<kit::Prepared> {
+    if (!self) co_return kit::Prepared{kit::Ready::Stop};
+    auto preparing = self->overServerProfile(std::move(write));
+    kit::Prepared ready = co_await preparing;
+    if (ready.request && ready.request->form)
+      for (const FormPart& part : ready.request->form->parts()) {
+        if (part.name == QLatin1String("name")) going->first = part.value.trimmed();
+        if (part.name == QLatin1String("email")) going->second = part.value.trimmed();
+      }
+    co_return ready;
+  });
   m_saveNote->follow({collections::profile() + QStringLiteral("#details")});
   const kit::Sent sent = co_await kit::send(this, std::move(request), std::move(reread));
   if (!self) co_return;
@@ -396,6 +416,60 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   }
   m_saving = false;
   renderBusy();
+}
+
+QCoro::Task<kit::Prepared> EditProfileScreen::overServerProfile(ApiRequest going) {
+  QPointer<EditProfileScreen> self(this);
+  auto reading = readProfileAnswer(this);
+  const ProfileRead read = co_await reading;
+  if (!self) co_return kit::Prepared{kit::Ready::Stop};
+  const Json data = read.profile.value_or(Json());
+  if (!data.is_object() || data.empty()) {
+    showToast(this, kit::unknown::readBeforeFailed(), false);
+    co_return kit::Prepared{kit::Ready::Stop};
+  }
+  const QString serverName = json::text(json::at(data, "name")).trimmed();
+  const QString serverEmail = json::text(json::at(data, "email")).trimmed();
+  const QString name = m_name->text().trimmed();
+  const QString email = m_email->text().trimmed();
+  // A value both the user and the server changed since it showed, to different values: the
+  // screen shows the server's beside the user's and nothing goes; saved again, the user's goes.
+  QStringList clashes;
+  const auto decide = [&clashes](const QString& mine, const QString& shown, const QString& server,
+                                 profile::FormField* field, QString* shownNow) {
+    if (mine == shown) return server;  // left as shown: the server's value stands
+    if (server != shown && server != mine) {
+      clashes.append(server);
+      field->setError(kit::conflicts::onServerNow(server));
+      *shownNow = server;  // the user has seen it now: the next save decides against it
+    }
+    return mine;
+  };
+  const QString nameGoing = decide(name, m_shownName, serverName, m_name, &m_shownName);
+  const QString emailGoing = decide(email, m_shownEmail, serverEmail, m_email, &m_shownEmail);
+  if (!clashes.isEmpty()) {
+    showToast(this, kit::conflicts::heading(), false);
+    co_return kit::Prepared{kit::Ready::Stop};
+  }
+  const bool picture = going.form && std::any_of(going.form->parts().cbegin(), going.form->parts().cend(),
+                                                 [](const FormPart& part) { return part.isFile(); });
+  if (!picture && nameGoing == serverName && emailGoing == serverEmail) {
+    showToast(this, kit::conflicts::heldAlready(), true);
+    co_return kit::Prepared{kit::Ready::Held};
+  }
+  MultipartForm form;
+  form.add(QStringLiteral("name"), nameGoing);
+  form.add(QStringLiteral("email"), emailGoing);
+  if (going.form)
+    for (const FormPart& part : going.form->parts())
+      if (part.isFile()) form.addFile(part.name, part.filePath, part.fileName);
+  going.form = std::move(form);
+  // The fields show what goes.
+  m_name->setText(nameGoing);
+  m_email->setText(emailGoing);
+  m_shownName = nameGoing;
+  m_shownEmail = emailGoing;
+  co_return kit::Prepared{kit::Ready::Send, std::move(going)};
 }
 
 QCoro::Task<> EditProfileScreen::_changePassword() {

@@ -2,6 +2,9 @@
 // The signed-in user's name, e-mail, picture and password. Shown in the shell's panel on wide
 // windows; pushed as a page on narrow ones, where it shows a way back.
 
+#include "core/api_client.h"
+#include "ui/kit/write_road.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
@@ -58,6 +61,7 @@ class EditProfileScreen final : public QWidget {
   void renderPicture();
   void renderBusy();
   QCoro::Task<> pick(bool camera);
+  QCoro::Task<kit::Prepared> overServerProfile(ApiRequest going);
 
   bool m_loading = true;
   bool m_loaded = false;  // the profile arrived at least once
@@ -66,6 +70,10 @@ class EditProfileScreen final : public QWidget {
   std::optional<QString> m_storedPicture;
   std::optional<QString> m_pickedPicture;
   std::optional<QString> m_serverPicture;  // the picture the server held at the last load or save
+  // The name and e-mail as the screen showed them from the server: a save sends what the user
+  // changed of them over what the server holds then.
+  QString m_shownName;
+  QString m_shownEmail;
 
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;

@@ -51,9 +51,10 @@ class FormField final : public QWidget {
   // field is checked again as it is edited, so the mark goes once the value is right.
   bool validate(const std::function<QString(const QString&)>& check);
   QString error() const;
+  // Shows `message` under the field (none: hides it).
+  void setError(const QString& message);
 
  private:
-  void setError(const QString& message);
   QLineEdit* m_edit;
   QLabel* m_error;
   std::function<QString(const QString&)> m_check;

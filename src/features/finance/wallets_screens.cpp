@@ -94,6 +94,11 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   m_unknownNote->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 700; }").arg(Palette::css(Palette::warning)));
   m_unknownNote->hide();
   column->addWidget(m_unknownNote);
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
+    if (!m_unknown || m_sending || !m_sent) return;
+    const kit::Checked known = kit::knownOf(m_key, m_sent);
+    if (!known.unknownWrite && known.fate != kit::Fate::Open) heldDecided(known);
+  });
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
@@ -162,6 +167,7 @@ void WalletAmountDialog::setSending(bool on) {
 
 void WalletAmountDialog::redrawUnknown() {
   const bool unknown = m_unknown;
+  if (unknown) m_unknownNote->setText(kit::unknown::note());
   m_unknownNote->setVisible(unknown);
   m_cancel->setText(unknown ? kit::unknown::check() : QStringLiteral("إلغاء"));
   m_action->setText(unknown ? kit::unknown::sendAgain() : m_direction == Direction::Credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
@@ -292,23 +298,41 @@ QCoro::Task<> WalletAmountDialog::check() {
   QPointer<WalletAmountDialog> self(this);
   setSending(true);  // held while it looks
   // This dialog's own movement: another held for the same wallet has a proof of its own.
-  auto reading = kit::readTarget(m_key, m_sent);
-  const kit::Seen seen = co_await reading;
+  auto checking = kit::checkWrite(m_key, m_sent);
+  const kit::Checked checked = co_await checking;
   if (!self) co_return;
-  if (seen == kit::Seen::Landed) {
-    m_unknown = false;
-    m_finished = true;
-  }
   setSending(false);
-  if (seen == kit::Seen::Landed) {
-    showToast(parentWidget() ? parentWidget() : this, kit::unknown::landedNotice(), true);
-    Q_EMIT moved();
-    accept();
-  } else if (seen == kit::Seen::NotYet) {
-    m_unknownNote->setText(kit::unknown::notFoundNote());
-    growToFit();
-  } else {
+  if (checked.fate == kit::Fate::Open && (checked.readFailed || checked.unknownWrite)) {
     showToast(this, kit::unknown::checkFailedNote(), false);
+    co_return;
+  }
+  heldDecided(checked);
+}
+
+void WalletAmountDialog::heldDecided(const kit::Checked& checked) {
+  switch (checked.fate) {
+    case kit::Fate::Landed:
+    case kit::Fate::Unshown:
+      m_unknown = false;
+      m_finished = true;
+      redrawUnknown();
+      showToast(parentWidget() ? parentWidget() : this, kit::unknown::landedNotice(), true);
+      Q_EMIT moved();
+      accept();
+      break;
+    case kit::Fate::NotStored:
+      // No money moved, and the request can no longer arrive: the dialog is the user's again.
+      m_unknown = false;
+      m_sent.reset();
+      redrawUnknown();
+      m_unknownNote->setText(kit::unknown::checkNotStored());
+      m_unknownNote->show();
+      growToFit();
+      break;
+    case kit::Fate::Open:
+      m_unknownNote->setText(kit::unknown::checkMayArrive((checked.msLeft + 999) / 1000));
+      growToFit();
+      break;
   }
 }
 

@@ -45,6 +45,8 @@ class WalletAmountDialog final : public QDialog {
   QCoro::Task<> submit();
   // "تحقق": reads the movements; closes once they show the credit or debit.
   QCoro::Task<> check();
+  // What a read decided of the held request (its check's, or the app's own at its bound).
+  void heldDecided(const kit::Checked& checked);
 
   // Escape: the leave check (waits for a request out, asks before typed or held work goes).
   void reject() override;

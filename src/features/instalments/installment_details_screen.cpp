@@ -95,6 +95,13 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_unknownNote->setObjectName(QStringLiteral("unknownOutcomeNote"));
   m_unknownNote->hide();
   b->addWidget(m_unknownNote, 1);
+  // A read of the app's own (at the payment's bound) may decide a held payment: the screen says so
+  // and shows the instalment as the server holds it.
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
+    if (!m_unknown || m_paying || !m_sent || kit::unknownAt(paymentKey())) return;
+    heldDecided(kit::knownOf(paymentKey(), m_sent));
+    _load();
+  });
   b->addWidget(m_payButton, 1);
   static_cast<QVBoxLayout*>(layout())->addWidget(m_bottom);
 
@@ -319,7 +326,7 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
   if (held) {
     connect(m_fullButton, &QPushButton::clicked, sheet, [this, sheet] {
       sheet->close(QVariant());
-      _load();
+      checkHeldPayment();
     });
   } else {
     connect(m_fullButton, &QPushButton::clicked, this, [this, remaining] { m_amount->setText(numtext::money2(remaining)); });
@@ -375,9 +382,40 @@ void InstallmentDetailsScreen::takeHeldPayment() {
     m_note->setPlainText(json::text(json::at(body, "note")));
   } else {
     m_sent.reset();
-    m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
+    // A payment not stored keeps its amount and note as typed, free to send.
+    if (!m_keepTyped) m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
   }
   m_unknownNote->setVisible(m_unknown);
+}
+
+QCoro::Task<> InstallmentDetailsScreen::checkHeldPayment() {
+  QPointer<InstallmentDetailsScreen> self(this);
+  auto checking = kit::checkWrite(paymentKey(), m_sent);
+  const kit::Checked checked = co_await checking;
+  if (!self) co_return;
+  heldDecided(checked);
+  // The instalment as the server holds it now, with the payment or without it.
+  _load();
+}
+
+void InstallmentDetailsScreen::heldDecided(const kit::Checked& checked) {
+  if (checked.fate != kit::Fate::Open) {
+    m_keepTyped = checked.fate == kit::Fate::NotStored;
+    m_unknown = false;
+    m_sent.reset();
+    m_unknownNote->hide();
+  }
+  switch (checked.fate) {
+    case kit::Fate::Landed:
+    case kit::Fate::Unshown: showToast(this, QStringLiteral("تم الدفع ✅")); break;
+    case kit::Fate::NotStored: showToast(this, kit::unknown::checkNotStored(), false); break;
+    case kit::Fate::Open:
+      showToast(this,
+                checked.readFailed || checked.unknownWrite ? kit::unknown::checkFailedNote()
+                                                           : kit::unknown::checkMayArrive((checked.msLeft + 999) / 1000),
+                false);
+      break;
+  }
 }
 
 kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& note) {
@@ -429,6 +467,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
+  m_keepTyped = false;
   if (!held) {
     Json body = Json::object();
     body["id"] = m_id;

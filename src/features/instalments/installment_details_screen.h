@@ -64,6 +64,11 @@ class InstallmentDetailsScreen final : public QWidget {
   // Takes a payment whose outcome the app does not know (sent from here or from an earlier screen
   // of this instalment) as held: the sheet offers it as it went; else the remaining amount.
   void takeHeldPayment();
+  // "تحقق" of a held payment: reads it now and says what the read shows.
+  QCoro::Task<> checkHeldPayment();
+  // What a read decided of the held payment: said, and the sheet freed (a payment not stored
+  // keeps what was typed).
+  void heldDecided(const kit::Checked& checked);
   void finishPaid();
 
   qint64 m_id;
@@ -71,6 +76,7 @@ class InstallmentDetailsScreen final : public QWidget {
   bool m_paying = false;
   bool m_loadedOk = false;  // the last load gave a record
   bool m_shown = false;     // a load gave a record, and it shows
+  bool m_keepTyped = false;  // the held payment was not stored: its amount and note stay
   bool m_unknown = false;   // the last payment got no answer and no load has shown it yet
   Json m_record = Json::object();
   std::function<QDate()> m_today;

@@ -6,6 +6,7 @@
 #include "ui/icons.h"
 #include "ui/kit/paged_rows.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
@@ -352,7 +353,29 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
   reread.part(QStringLiteral("driver"))
       .readAlone(recordPath)
       .shownBy([self, driver] { return readAssignment(self, driver); })
-      .noted(m_note);
+      .noted(m_note)
+      // Proven only by a change: it goes only when the order read just before holds another driver.
+      .readyBy([recordPath, driver](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<kit::Prepared> {
+        auto reading = ApiClient::getClient()->get(recordPath);
+        const ApiResult r = co_await reading;
+        if (!sender) co_return kit::Prepared{kit::Ready::Stop};
+        if (!r.ok() && r.error().hasAnswer() && r.error().status == 404) {
+          kit::sawRecord(recordPath, nullptr);
+          showToast(sender, kit::unknown::goneNotice(), false);
+          co_return kit::Prepared{kit::Ready::Stop};
+        }
+        const Json& order = r.ok() ? json::at(r.body(), "data") : Json(nullptr);
+        if (!r.ok() || !envelope::statusTrue(r.body()) || !order.is_object()) {
+          showToast(sender, kit::unknown::readBeforeFailed(), false);
+          co_return kit::Prepared{kit::Ready::Stop};
+        }
+        kit::sawRecord(recordPath, &order);
+        if (order.contains("driver") && hasDriver(order, driver)) {
+          showToast(sender, QStringLiteral("هذا السائق معيّن لهذا الطلب بالفعل، فلم يُرسل شيء"), true);
+          co_return kit::Prepared{kit::Ready::Held};
+        }
+        co_return kit::Prepared{};
+      });
   const kit::Sent sent = co_await kit::send(
       this, kit::request("POST", recordPath + QStringLiteral("/assign-driver"), body),
       std::move(reread));
@@ -362,7 +385,7 @@ QCoro::Task<> AssignDriverScreen::assignDriver(Json driver) {
     // Nothing went. This driver is the order's already (a read made now shows it; the road said
     // so): the order is read again by whoever opened this page. Otherwise "إلغاء" to a question,
     // or the same assignment pressed while it is out.
-    if (sent.why == kit::NotSent::Done && Navigator::isPushed(this)) {
+    if ((sent.why == kit::NotSent::Done || sent.why == kit::NotSent::Held) && Navigator::isPushed(this)) {
       Navigator::closeScreen(this, QVariant(true));
       co_return;
     }

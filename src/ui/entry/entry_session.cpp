@@ -34,9 +34,6 @@ struct InvoiceProof {
   QueryItems lookup;  // how the list is searched for it
   std::function<std::optional<bool>(const Json&)> sameParty;
   std::shared_ptr<const kit::ListedIds> before;  // without a number: what the list held before
-  // Without a number and with no read before it went: a row of any age is taken, and what it
-  // finds is only alike (the invoice, or an earlier one of the same values).
-  bool anyAge = false;
 };
 
 InvoiceProof proofOf(const InvoicePost& invoice, const QString& number, std::shared_ptr<const kit::ListedIds> before = {}) {
@@ -100,7 +97,7 @@ std::optional<bool> partyOf(const Json& record, const InvoiceProof& p) {
 // A listed row as proof of the invoice: not it (another number, party or total, or a row the list
 // held before it went), or a candidate whose lines only its details show.
 kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
-  if (p.number.isEmpty() && !p.anyAge) {
+  if (p.number.isEmpty()) {
     if (!p.before || !p.before->known) return kit::Seen::Unread;
     const std::optional<qint64> id = kit::idOf(row);
     if (!id) return kit::Seen::Unread;
@@ -121,7 +118,7 @@ kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
 // what follows need not read it again. Needs no screen: the memory may run it after the entry that
 // sent the invoice is gone.
 QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found, std::shared_ptr<Json> record) {
-  if (p.lookup.isEmpty() || (p.number.isEmpty() && !p.anyAge && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
+  if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
   // An invoice without a number shows on the newest page of its search, or not yet.
   auto listing = p.number.isEmpty() ? kit::readNewestPage(p.listPath, p.lookup) : kit::readSearch(p.listPath, p.lookup);
   const std::optional<Json> rows = co_await listing;
@@ -167,17 +164,7 @@ bool invoiceLookable(const InvoicePost& invoice) {
 }
 bool numbered(const InvoicePost& invoice) { return !invoice.number.trimmed().isEmpty(); }
 
-// One stored with the values of an invoice that went with no read of its list before it: it may be
-// that invoice or an earlier one alike.
-QString alikeQuestion(const QString& found) {
-  return QStringLiteral("يوجد على الخادم %1 بالقيم نفسها، وقد يكون هو ما أُرسل أو سابقاً مثله، إذ تعذرت قراءة ما كان على "
-                        "الخادم قبل الإرسال. الإرسال مرة أخرى قد يسجّله مرتين. هل تريد الإرسال مرة أخرى؟")
-      .arg(found);
-}
 
-QString notFoundQuestionOf(const InvoicePost& invoice) {
-  return invoice.notFoundQuestion.isEmpty() ? kit::unknown::notFoundQuestion() : invoice.notFoundQuestion;
-}
 
 // An invoice found stored, in the user's words: its number and when it was made.
 QString describeInvoice(const Json& row) {
@@ -207,10 +194,10 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
   const InvoiceProof proof = proofOf(invoice, invoice.number, before);
   kit::Reread target = kit::Reread::createdJudged(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
                                                   [proof](const Json& row) { return judgeRow(row, proof); });
-  target.asking(lookable ? notFoundQuestionOf(invoice) : kit::unknown::resendQuestion())
-      .describedBy(invoice.describe ? invoice.describe : std::function<QString(const Json&)>(describeInvoice));
+  target.describedBy(invoice.describe ? invoice.describe : std::function<QString(const Json&)>(describeInvoice));
   if (!lookable) {
-    target.anyRow().readBy([]() -> QCoro::Task<kit::Seen> { co_return kit::Seen::Unread; });
+    // Nothing to find it by: past its bound it can no longer arrive, and no read tells more.
+    target.anyRow().unshowable();
     return target;
   }
   target.foundIn(found).readBy([proof, found, record] { return lookUpInvoice(proof, found, record); });
@@ -264,6 +251,7 @@ EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<b
 }
 
 void EntrySession::guardLeaving() {
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { heldDecided(); });
   m_guard = new LeaveGuard(m_screen, kDiscardInvoiceText, [self = QPointer<EntrySession>(this)] {
     return self ? self->leaveState() : Held::Nothing;
   });
@@ -313,6 +301,7 @@ void EntrySession::goOnEditing() {
   m_ledger.retire();
   m_held.reset();
   m_lookedUp = false;
+  m_noteText.clear();
   changed();
 }
 
@@ -320,34 +309,49 @@ QCoro::Task<EntrySession::Lookup> EntrySession::storedAlready(const InvoicePost&
   QPointer<EntrySession> self(this);
   *m_lastFound = Json();
   *m_lastRecord = Json();
-  kit::Seen seen = kit::Seen::Unread;
-  // No read of the list before it went: no row is known to be new. Its newest rows of the same
-  // party, lines and total are looked for: none, and it is not stored; one, and it may be this
-  // invoice or an earlier one alike, which the user is told.
-  const bool anyAge = !numbered(invoice) && !(m_heldBefore && m_heldBefore->known);
-  if (!anyAge && !m_heldKey.isEmpty()) {
-    // The memory reads the held invoice itself, so that every screen marking it learns what it
-    // finds; this invoice's own write: another of the same cart held too has a proof of its own.
-    auto reading = kit::readTarget(m_heldKey, m_heldRequest);
-    seen = co_await reading;
+  // The memory reads the held invoice itself, so that every screen marking it learns what it finds;
+  // this invoice's own write: another of the same cart held too has a proof of its own.
+  auto checking = kit::checkWrite(m_heldKey, m_heldRequest);
+  const kit::Checked checked = co_await checking;
+  if (!self) co_return Lookup::Failed;
+  if (m_heldFound) *m_lastFound = *m_heldFound;
+  if (m_heldRecord) *m_lastRecord = *m_heldRecord;
+  if (checked.fate == kit::Fate::Landed && m_lastFound->is_null()) {
+    // Found by another read already (its row is not at hand): looked up here for what follows.
+    auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound, m_lastRecord);
+    const kit::Seen seen = co_await looking;
     if (!self) co_return Lookup::Failed;
-    if (m_heldFound) *m_lastFound = *m_heldFound;
-    if (m_heldRecord) *m_lastRecord = *m_heldRecord;
+    if (seen != kit::Seen::Landed) {
+      showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
+      co_return Lookup::Failed;
+    }
   }
-  if (anyAge || m_heldKey.isEmpty() || (seen == kit::Seen::Landed && m_lastFound->is_null())) {
-    // Found by another read already (its row is not at hand), or not the memory's: looked up here.
-    InvoiceProof proof = proofOf(invoice, invoice.number, m_heldBefore);
-    proof.anyAge = anyAge;
-    auto looking = lookUpInvoice(proof, m_lastFound, m_lastRecord);
-    seen = co_await looking;
-    if (!self) co_return Lookup::Failed;
+  switch (checked.fate) {
+    case kit::Fate::Landed: co_return Lookup::Stored;
+    case kit::Fate::NotStored: co_return Lookup::NotStored;
+    case kit::Fate::Unshown: co_return Lookup::Unshown;
+    case kit::Fate::Open: break;
   }
-  if (seen == kit::Seen::Unread) {
+  if (checked.readFailed || checked.unknownWrite) {
     showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
     co_return Lookup::Failed;
   }
-  if (seen != kit::Seen::Landed) co_return Lookup::NotStored;
-  co_return anyAge ? Lookup::Alike : Lookup::Stored;
+  m_noteText = kit::unknown::checkMayArrive((checked.msLeft + 999) / 1000);
+  co_return Lookup::MayArrive;
+}
+
+void EntrySession::heldDecided() {
+  // A read of the memory's own (at the bound, or any screen's) decided the held invoice.
+  if (!m_held || m_saving || m_heldKey.isEmpty()) return;
+  const kit::Checked known = kit::knownOf(m_heldKey, m_heldRequest);
+  if (known.unknownWrite || known.fate == kit::Fate::Open) return;
+  if (known.fate == kit::Fate::Landed) {
+    m_noteText = kit::unknown::heldInvoiceLanded();
+  } else {
+    m_lookedUp = true;
+    m_noteText = known.fate == kit::Fate::NotStored ? kit::unknown::checkNotStored() : kit::unknown::earlierUnshown();
+  }
+  redrawNote();
 }
 
 QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
@@ -355,40 +359,49 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
   InvoicePostResult result;
   // A copy: the held invoice is what goes, whatever the screen would build now.
   const InvoicePost held = *m_held;
-  QString question = kit::unknown::resendQuestion();
-  if (invoiceLookable(held)) {
-    auto checking = storedAlready(held);
-    const Lookup stored = co_await checking;
-    if (!self || stored == Lookup::Failed) co_return result;
-    if (stored == Lookup::Stored) {
-      // The cart on screen is the one that went: it was held since. The screen shows it stored
-      // now, so the next one of the same values is no question about this one.
-      m_ledger.outcomeChecked(true);
-      m_held.reset();
-      m_lookedUp = false;
-      if (!m_heldKey.isEmpty()) kit::landingShown(m_heldKey, m_heldRequest);
-      InvoicePostResult found = InvoicePostResult::of(held);
-      found.outcome = InvoicePostResult::Outcome::Found;
-      found.found = *m_lastFound;
-      found.record = *m_lastRecord;
-      co_return found;
-    }
-    m_lookedUp = true;
-    redrawNote();
-    question = notFoundQuestionOf(held);
-    if (stored == Lookup::Alike) {
-      const std::function<QString(const Json&)> describe = held.describe ? held.describe : describeInvoice;
-      question = alikeQuestion(describe(*m_lastFound));
-    }
+  if (!invoiceLookable(held)) {
+    // Nothing can find it: it goes again only after the question.
+    auto asking = kit::askResend(m_screen, kit::unknown::resendQuestion());
+    const bool again = co_await asking;
+    if (!self || !again) co_return result;
+    auto sending = send(held, true);
+    co_return co_await sending;
   }
-  auto asking = kit::askResend(m_screen, question);
-  const bool again = co_await asking;
-  if (!self || !again) co_return result;
+  auto checking = storedAlready(held);
+  const Lookup stored = co_await checking;
+  if (!self || stored == Lookup::Failed) co_return result;
+  if (stored == Lookup::Stored) {
+    // The cart on screen is the one that went: it was held since. The screen shows it stored
+    // now, so the next one of the same values is no question about this one.
+    m_ledger.outcomeChecked(true);
+    m_held.reset();
+    m_lookedUp = false;
+  m_noteText.clear();
+    if (!m_heldKey.isEmpty()) kit::landingShown(m_heldKey, m_heldRequest);
+    InvoicePostResult found = InvoicePostResult::of(held);
+    found.outcome = InvoicePostResult::Outcome::Found;
+    found.found = *m_lastFound;
+    found.record = *m_lastRecord;
+    co_return found;
+  }
+  if (stored == Lookup::MayArrive) {
+    // Before its bound nothing can tell: the user is told when a read will.
+    showToast(m_screen, m_noteText, false);
+    redrawNote();
+    co_return result;
+  }
+  if (!m_lookedUp) {
+    // Not stored, and it can no longer arrive: sending it again risks nothing, on the user's press.
+    m_lookedUp = true;
+    m_noteText = stored == Lookup::NotStored ? kit::unknown::checkNotStored() : kit::unknown::earlierUnshown();
+    redrawNote();
+    co_return result;
+  }
   auto sending = send(held, true);
   co_return co_await sending;
 }
 
-QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool asked) {
+QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool resend) {
   QPointer<EntrySession> self(this);
   InvoicePostResult result = InvoicePostResult::of(invoice);
   // Its failure notices, kept apart: an unknown outcome keeps the invoice itself.
@@ -408,7 +421,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   auto before = std::make_shared<kit::ListedIds>();
   kit::Reread lookup = invoiceTarget(invoice, found, record, before);
   lookup.in(m_screen);
-  if (asked) lookup.askedAlready().resend();
+  if (resend) lookup.resend();
   const QString targetKey = lookup.key(request);
   const ApiRequest sentRequest = request;
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
@@ -416,6 +429,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool aske
   if (!self) co_return result;
   ApiResult r = sent.result;
   m_lookedUp = false;
+  m_noteText.clear();
   if (sent.landed) {
     // Found stored by its number, lines and total (this one, or the held one sent again): the
     // cart on screen is the one that went.
@@ -547,11 +561,13 @@ void EntrySession::redrawNote() {
     });
     row->addWidget(check);
     m_note = note;
+    m_noteLabel = text;
     m_noteCheck = check;
     m_noteGoOn = goOn;
     m_screen->installEventFilter(this);
   }
-  m_noteCheck->setText(invoiceLookable(*m_held) ? kit::unknown::check() : kit::unknown::sendAgain());
+  m_noteText.isEmpty() ? m_noteLabel->setText(kit::unknown::note()) : m_noteLabel->setText(m_noteText);
+  m_noteCheck->setText(invoiceLookable(*m_held) && !m_lookedUp ? kit::unknown::check() : kit::unknown::sendAgain());
   m_noteCheck->setEnabled(!m_saving);
   m_noteGoOn->setVisible(m_lookedUp || !invoiceLookable(*m_held));
   m_noteGoOn->setEnabled(!m_saving);

@@ -30,6 +30,7 @@
 namespace kit {
 struct ListedIds;
 }
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -99,12 +100,14 @@ class EntrySession final : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  // What a look for the held invoice found: nothing it could read, the invoice stored, nothing
-  // stored, or (with no read before it went) one stored alike, which may be it or an earlier one.
-  enum class Lookup { Failed, Stored, NotStored, Alike };
+  // What a look for the held invoice found: nothing it could read, the invoice stored, not stored
+  // (a read past its bound did not show it), past its bound with nothing that can show it, or
+  // not yet (it may still arrive).
+  enum class Lookup { Failed, Stored, NotStored, Unshown, MayArrive };
   QCoro::Task<Lookup> storedAlready(const InvoicePost& invoice);
-  // `asked`: the user was asked already, after a look that did not find the held invoice.
-  QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool asked = false);
+  // `resend`: the held invoice goes again as it went.
+  QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool resend = false);
+  void heldDecided();
   QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
   QCoro::Task<InvoicePostResult> postHeld();
   void showFailure(const InvoicePost& invoice, const InvoicePostResult& r) const;
@@ -123,7 +126,9 @@ class EntrySession final : public QObject {
   std::optional<ApiRequest> m_heldRequest;     // the held invoice's request, as it went
   std::shared_ptr<Json> m_heldFound;           // where its own proof leaves the row it finds
   std::shared_ptr<Json> m_heldRecord;          // and the invoice as it read it alone
-  bool m_lookedUp = false;            // the server was asked and did not show it stored
+  bool m_lookedUp = false;            // a read decided it was not stored (or can no longer arrive)
+  QString m_noteText;                 // what the note says of it (empty: that no answer came)
+  QPointer<QLabel> m_noteLabel;
   QPointer<QWidget> m_note;
   QPointer<QPushButton> m_noteCheck;
   QPointer<QPushButton> m_noteGoOn;

@@ -89,7 +89,6 @@ InvoicePost InvoicePost::order(Json body, double total, const QList<LookupItem>&
   post.totalKey = QStringLiteral("total");
   post.total = total;
   post.describe = describeOrder;
-  post.notFoundQuestion = QStringLiteral("لم يتم العثور على الطلب على الخادم، لكن الإرسال السابق قد يصل إليه لاحقاً فيُسجَّل الطلب مرتين. هل تريد الإرسال مرة أخرى؟");
   post.checkFailedText = QStringLiteral("تعذر التحقق من حفظ الطلب السابق، حاول مرة أخرى");
   for (const LookupItem& c : customers) {
     if (c.id != customerId) continue;

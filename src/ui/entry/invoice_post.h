@@ -47,9 +47,8 @@ struct InvoicePost {
   std::function<std::optional<bool>(const Json& rowOrRecord)> sameParty;
   // What a stored one is, in the user's words, from its row (by default its number and date).
   std::function<QString(const Json& row)> describe;
-  // The question before a held one the lookup did not find goes again, and the notice when the
-  // lookup failed; empty: they speak of an invoice (an order speaks of the order).
-  QString notFoundQuestion;
+  // The notice when the lookup of a held one failed; empty: it speaks of an invoice (an order speaks
+  // of the order).
   QString checkFailedText;
   // The notice of a refusal whose answer carries no message, and of a failed request.
   QString refusedText;

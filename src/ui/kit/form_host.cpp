@@ -222,6 +222,7 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     }
   }
   redraw();
+  connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, this, [this] { followHeldWrite(); });
   // Loading starts once the subclass is built (its loadRecord is virtual).
   QTimer::singleShot(0, this, [this] { startLoad(); });
 }
@@ -258,25 +259,10 @@ void FormHost::checkSaved() {
 }
 
 namespace {
-// "تحقق" of a form is reading: an edit whose password or picture no read shows is then the user's
-// to settle; `settled` says whether the last check settled one so.
-struct Unshown {
-  bool checking = false;
-  bool settled = false;
-};
 // Said instead of the landed notice: a password or a picture is not read back, so it is not said
 // to have arrived.
 QString unshownSettledNotice() {
   return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
-}
-std::shared_ptr<Unshown> unshownOf(const FormHost* form) {
-  static QHash<const FormHost*, std::shared_ptr<Unshown>> states;
-  auto it = states.find(form);
-  if (it == states.end()) {
-    it = states.insert(form, std::make_shared<Unshown>());
-    QObject::connect(form, &QObject::destroyed, [form] { states.remove(form); });
-  }
-  return *it;
 }
 }  // namespace
 
@@ -284,25 +270,47 @@ QCoro::Task<> FormHost::findAndClose() {
   QPointer<FormHost> self(this);
   m_saving = true;  // the form stays held while it looks
   redraw();
-  const std::shared_ptr<Unshown> unshown = unshownOf(this);
-  unshown->checking = true;
-  unshown->settled = false;
-  auto looking = findSaved();
-  const Seen seen = co_await looking;
-  unshown->checking = false;
+  auto checking = checkWrite(m_key, m_sent);
+  const Checked checked = co_await checking;
   if (!self) co_return;
   m_saving = false;
   redraw();
   m_guard->notify();
-  if (seen == Seen::Landed) {
-    showToast(parentWidget() ? parentWidget() : this, unshown->settled ? unshownSettledNotice() : unknown::landedNotice(), true);
-    finish(true);
-  } else if (seen == Seen::NotYet) {
-    m_unknownNote->setText(unknown::notFoundNote());
-    bringIntoView(m_unknownNote);
-  } else {
+  if (checked.readFailed && checked.fate == Fate::Open) {
     showToast(this, unknown::checkFailedNote(), false);
+    co_return;
   }
+  heldWriteDecided(checked);
+}
+
+void FormHost::heldWriteDecided(const Checked& checked) {
+  switch (checked.fate) {
+    case Fate::Landed:
+    case Fate::Unshown:
+      showToast(parentWidget() ? parentWidget() : this,
+                checked.fate == Fate::Unshown ? unshownSettledNotice() : unknown::landedNotice(), true);
+      finish(true);
+      break;
+    case Fate::NotStored:
+      // Nothing can double it any more: the form is the user's again, and a save sends it as new.
+      m_unknown = false;
+      m_sent.reset();
+      m_heldNote = unknown::checkNotStored();
+      redraw();
+      bringIntoView(m_unknownNote);
+      break;
+    case Fate::Open:
+      m_unknownNote->setText(unknown::checkMayArrive((checked.msLeft + 999) / 1000));
+      bringIntoView(m_unknownNote);
+      break;
+  }
+}
+
+void FormHost::followHeldWrite() {
+  // A read of the memory's own (at the bound, or any screen's) may decide the held save.
+  if (!m_unknown || m_saving || m_finished || !m_sent) return;
+  const Checked known = knownOf(m_key, m_sent);
+  if (known.fate != Fate::Open && !known.unknownWrite) heldWriteDecided(known);
 }
 
 namespace {
@@ -433,8 +441,7 @@ Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
     values.append({v, reads.kind(key), changedSinceLoad(key)});
   }
   const QHash<QString, Picture> pictures = m_pictures;
-  const std::shared_ptr<Unshown> unshownState = unshownOf(this);
-  return [values, reads, pictures, unshownState](const Json* record) {
+  return [values, reads, pictures](const Json* record) {
     if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
     // One value that differs settles it; one the record does not show leaves it unread. A password
     // or a picture no read shows is proven by a value the user changed with it, read back.
@@ -465,12 +472,8 @@ Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
       if (one == Seen::Unread) worst = Seen::Unread;
       else if (v.changed == true) proven = true;
     }
-    if (worst == Seen::Landed && unshown && !proven) {
-      // Nothing a read shows can prove it: the user's own check settles it, once, so that later
-      // edits of the record are not asked about it again and again.
-      if (!unshownState->checking) return Seen::Unread;
-      unshownState->settled = true;
-    }
+    // Nothing a read shows can prove it: past its bound it can no longer arrive, and that is all.
+    if (worst == Seen::Landed && unshown && !proven) return Seen::Unread;
     return worst;
   };
 }
@@ -522,8 +525,11 @@ QCoro::Task<Seen> FormHost::findSaved() {
   if (!m_sent || m_key.isEmpty()) co_return Seen::Unread;
   // The memory reads the target as it knows it (the record alone where the server reads it, else
   // its list) and judges it.
-  auto reading = readTarget(m_key, m_sent);
-  co_return co_await reading;
+  auto reading = checkWrite(m_key, m_sent);
+  const Checked checked = co_await reading;
+  if (checked.fate == Fate::Landed || checked.fate == Fate::Unshown) co_return Seen::Landed;
+  if (checked.fate == Fate::NotStored) co_return Seen::NotYet;
+  co_return checked.readFailed || checked.unknownWrite ? Seen::Unread : Seen::NotYet;
 }
 
 void FormHost::setTitle(const QString& title) {
@@ -568,7 +574,8 @@ void FormHost::redraw() {
   // that never came) and ask when its outcome stays unknown, so the opener learns how it ended.
   m_check->setVisible(m_unknown);
   m_check->setEnabled(!m_saving);
-  m_unknownNote->setVisible(m_unknown);
+  if (!m_unknown && !m_heldNote.isEmpty()) m_unknownNote->setText(m_heldNote);
+  m_unknownNote->setVisible(m_unknown || !m_heldNote.isEmpty());
   if (QWidget* fieldsWidget = m_fields->parentWidget()) fieldsWidget->setEnabled(true);
   for (int i = 0; i < m_fields->count(); ++i)
     if (QWidget* w = m_fields->itemAt(i)->widget()) w->setEnabled(!held);
@@ -681,8 +688,8 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
     });
     return r.listedBy(list.read).shownBy(shown, true).in(this);
   }
-  // A save to a path of its own (a setting): nothing lists it; it is asked about until it is known.
-  return Reread(Change::Edit, []() -> QCoro::Task<Seen> { co_return Seen::Unread; }).in(this);
+  // A save to a path of its own (a setting): nothing lists it; past its bound it can no longer arrive.
+  return Reread(Change::Edit, []() -> QCoro::Task<Seen> { co_return Seen::Unread; }).unshowable().in(this);
 }
 
 QCoro::Task<> FormHost::save() {
@@ -702,6 +709,7 @@ QCoro::Task<> FormHost::save() {
     }
   }
   const bool resending = m_unknown && m_sent;
+  m_heldNote.clear();
   const bool creates = saveMayCreate(*request);
   Reread reread = saveTarget(*request, creates);
   if (resending) reread.resend();
@@ -741,6 +749,7 @@ QCoro::Task<> FormHost::save() {
     co_return;
   }
   m_unknown = !result.ok && result.unanswered;
+  m_heldNote.clear();
   if (!m_unknown) m_sent.reset();
   else m_unknownNote->setText(unknown::note());
   redraw();

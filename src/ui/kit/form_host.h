@@ -232,8 +232,13 @@ class FormHost : public QWidget {
   // it; none when the form gave no input for it.
   std::optional<bool> changedSinceLoad(const QString& key) const;
   void rememberLoadedInputs();
-  // "تحقق" of a form that closes: closes when the record is found, else stays held and says why.
+  // "تحقق" of a form that closes: closes when the record is found; not stored, the form is free
+  // again; still open, it says when a read can tell.
   QCoro::Task<> findAndClose();
+  // What a read decided of the held save: closes on a landing, frees the form when it was not
+  // stored, says how long until a read can tell while it may still arrive.
+  void heldWriteDecided(const Checked& checked);
+  void followHeldWrite();
  protected:
   // What the save writes on the server, as the write road remembers it (see savedList).
   virtual Reread saveTarget(const ApiRequest& request, bool creates);
@@ -248,6 +253,7 @@ class FormHost : public QWidget {
   bool m_unknown = false;
   bool m_keepingSave = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
+  QString m_heldNote;                // what a read found of a held save that was not stored
   QString m_key;                     // its target on the write road
   // The write the form would have sent when its record loaded (an edit): what it showed.
   std::optional<ApiRequest> m_shownWrite;

@@ -1,7 +1,6 @@
 #pragma once
 // A write whose answer never came may have been carried out. What was sent stays held as it was
-// sent, the user can check, and a write to the same target goes only after a question that fits it:
-// a second record for a create or a payment, an undone switch, an earlier edit landing after this
+// sent, the user can check, and a write to the same target waits until a read decides the earlier
 // one (see write_road.h).
 //
 // The texts live here so that the forms, the sheets and the invoice entries say the same thing.
@@ -20,36 +19,15 @@ inline QString note() { return QStringLiteral("لم يصل رد الخادم؛ �
 inline QString check() { return QStringLiteral("تحقق"); }
 inline QString sendAgain() { return QStringLiteral("إرسال مرة أخرى"); }
 inline QString goOnEditing() { return QStringLiteral("متابعة التعديل"); }
-// Before a held write goes again.
+// Before a held write that no read can find goes again.
 inline QString resendQuestion() {
   return QStringLiteral("لم يصل رد الخادم على الإرسال السابق وربما تم حفظه. الإرسال مرة أخرى قد يسجّل العملية مرتين. هل تريد الإرسال مرة أخرى؟");
 }
-// An invoice the lookup did not find: its request may still be on its way.
-inline QString notFoundQuestion() {
-  return QStringLiteral("لم يتم العثور على الفاتورة على الخادم، لكن الطلب السابق قد يصل إليه لاحقاً فتُسجّل الفاتورة مرتين. هل تريد الإرسال مرة أخرى؟");
-}
-inline QString notFoundNote() {
-  return QStringLiteral("لم يتم العثور على السجل على الخادم بعد، لكن الطلب السابق قد يصل إليه لاحقاً. انتظر قليلاً ثم تحقق مرة أخرى، أو أرسل مرة أخرى بعد التأكيد");
-}
+// A held invoice that a read of the app's own found stored.
+inline QString heldInvoiceLanded() { return QStringLiteral("وصلت الفاتورة إلى الخادم؛ اضغط «تحقق» لعرضها"); }
 inline QString checkFailedNote() { return QStringLiteral("تعذر التحقق من حفظ السجل، حاول مرة أخرى"); }
 inline QString checkFailed() { return QStringLiteral("تعذر التحقق من حفظ الفاتورة السابقة، حاول مرة أخرى"); }
 inline QString changeNote() { return QStringLiteral("لم يصل رد الخادم على آخر تغيير؛ ربما تم تنفيذه. يتم التحقق عند كل تحديث"); }
-inline QString switchQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً. الضغط الآن قد يلغي ذلك التغيير، أو يلغيه ذلك التغيير إن وصل بعده. هل تريد المتابعة؟");
-}
-inline QString deleteQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على الحذف السابق، وربما تم الحذف. هل تريد إرسال الحذف مرة أخرى؟");
-}
-inline QString editQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على التغيير السابق، وقد يصل إليه لاحقاً بعد هذا التغيير. هل تريد المتابعة؟");
-}
-inline QString actionQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على العملية السابقة وربما تمت. الإرسال مرة أخرى قد يسجّلها مرتين. هل تريد الإرسال مرة أخرى؟");
-}
-// Another payment, credit or message while the earlier one's outcome is unknown.
-inline QString otherActionQuestion() {
-  return QStringLiteral("لم يصل رد الخادم على العملية السابقة، وقد تصل إليه لاحقاً فتُسجَّل مع هذه العملية. هل تريد المتابعة؟");
-}
 // The same create (or payment, message) again after the earlier one was found stored: `what` names
 // what is stored (may be empty).
 inline QString storedQuestion(bool create, const QString& what) {
@@ -66,6 +44,33 @@ inline QString landedNotice() { return QStringLiteral("وصل التغيير ا�
 // user chose: nothing was sent, and the screen now shows the server's.
 inline QString serverChangedNotice() {
   return QStringLiteral("تغيّر ما على الخادم منذ عرضه، فلم يُرسل شيء. تظهر الآن القيمة المسجلة على الخادم؛ اختر مرة أخرى");
+}
+// A write waits while an earlier one to the same record may still arrive (see write_road.h).
+inline QString waitTitle() { return QStringLiteral("بانتظار تغيير سابق"); }
+inline QString stopWaiting() { return QStringLiteral("إيقاف الانتظار"); }
+inline QString earlierChange() { return QStringLiteral("تغيير سابق لهذا السجل"); }
+inline QString earlierCreate() { return QStringLiteral("حفظ سابق بالقيم نفسها"); }
+inline QString earlierAction() { return QStringLiteral("عملية سابقة مثلها"); }
+inline QString mayStillArrive(const QString& what, int seconds) {
+  return QStringLiteral("لم يصل رد الخادم على %1، وقد يصل إليه خلال %2 ثانية. يُرسل ما طلبته بعد أن يتبيّن ذلك، وما أدخلته باقٍ كما هو.")
+      .arg(what)
+      .arg(seconds);
+}
+inline QString pastBoundChecking() {
+  return QStringLiteral("مضت المهلة التي كان يمكن أن يصل فيها الطلب السابق؛ جارٍ التحقق منه على الخادم…");
+}
+inline QString waitReadFailed() { return QStringLiteral("تعذر الاتصال بالخادم للتحقق؛ تتم المحاولة مرة أخرى…"); }
+// How a read past the bound decided an earlier write.
+inline QString earlierNotStored() { return QStringLiteral("لم يُحفظ الطلب السابق على الخادم، ولن يصل إليه بعد الآن"); }
+inline QString earlierUnshown() {
+  return QStringLiteral("مضت المهلة التي كان يمكن أن يصل فيها الطلب السابق، وما أرسله (كلمة مرور أو صورة) لا يظهر عند القراءة فلا يمكن التأكد منه");
+}
+// "تحقق" of a write whose answer never came, by what the read showed.
+inline QString checkNotStored() {
+  return QStringLiteral("لم يُحفظ الطلب السابق على الخادم ولن يصل إليه بعد الآن، فلا خطر في إرساله مرة أخرى");
+}
+inline QString checkMayArrive(int seconds) {
+  return QStringLiteral("لم يظهر الطلب على الخادم بعد، وقد يصل إليه خلال %1 ثانية؛ يتبيّن ذلك بعدها").arg(seconds);
 }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
 // A second "تأكيد" of a delete that is out already.
@@ -89,9 +94,8 @@ inline QString staleNotice() {
 // record's id).
 bool mayCreate(const ApiRequest& request);
 
-// The question before a held write goes again; true only on "إرسال مرة أخرى".
-// The question before a write that follows one whose outcome is unknown (or was found stored);
-// true only on `confirm`.
+// The question before a held write that no read can find goes again, or before the same create
+// follows one found stored; true only on `confirm`.
 QCoro::Task<bool> askResend(QWidget* owner, QString question = unknown::resendQuestion(), QString confirm = unknown::sendAgain());
 
 }  // namespace kit

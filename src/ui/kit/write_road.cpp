@@ -11,6 +11,9 @@
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,6 +37,7 @@ Reread::Reread(Change change, Read read) : m_change(change), m_read(std::move(re
 Reread Reread::nothingShown(Change change) {
   Reread r(change, []() -> QCoro::Task<Seen> { co_return Seen::Unread; });
   r.m_remembered = false;
+  r.m_unshowable = true;
   return r;
 }
 
@@ -217,11 +221,6 @@ Reread& Reread::target(QString key) {
   return *this;
 }
 
-Reread& Reread::asking(QString question) {
-  m_question = std::move(question);
-  return *this;
-}
-
 Reread& Reread::readBy(Read read) {
   m_read = std::move(read);
   return *this;
@@ -237,8 +236,8 @@ Reread& Reread::anyRow() {
   return *this;
 }
 
-Reread& Reread::askedAlready() {
-  m_asked = true;
+Reread& Reread::unshowable() {
+  m_unshowable = true;
   return *this;
 }
 
@@ -314,19 +313,6 @@ OutcomeEvents& OutcomeEvents::instance() {
 
 namespace {
 
-// The question before a write to a target whose earlier write has an unknown outcome.
-QString unknownQuestion(Change change, bool same) {
-  switch (change) {
-    case Change::Create: return unknown::resendQuestion();
-    case Change::Switch: return unknown::switchQuestion();
-    case Change::Delete: return unknown::deleteQuestion();
-    case Change::Edit:
-    case Change::Resave: return unknown::editQuestion();
-    case Change::Action: return same ? unknown::actionQuestion() : unknown::otherActionQuestion();
-  }
-  return unknown::resendQuestion();
-}
-
 ApiResult notSent() {
   ApiError e;
   e.kind = ApiError::Kind::Network;
@@ -350,9 +336,103 @@ bool sameRequest(const ApiRequest& a, const ApiRequest& b) {
 }
 
 // Whether a write changes a state that the same write again leaves as it is (a switch, an edit, a
-// delete): pressed twice it is one press, and found on the server it is done.
+// delete): pressed twice while it is out it is one press, and found on the server it is done.
 bool repeatable(Change change) {
   return change == Change::Edit || change == Change::Switch || change == Change::Delete || change == Change::Resave;
+}
+
+// How long a decided write is remembered, so that a screen's "تحقق" still finds what decided it.
+constexpr qint64 kDecidedKeptMs = 30 * 60 * 1000;
+
+// Tells, under a write that waits, that an earlier write to the same record may still arrive:
+// the seconds left until a read can decide, and a way to stop waiting. It closes itself when the
+// wait ends.
+class EarlierWritePanel final : public QDialog {
+ public:
+  EarlierWritePanel(QWidget* context, Change change) : QDialog(context ? context->window() : nullptr), m_change(change) {
+    setObjectName(QStringLiteral("earlierWritePanel"));
+    setWindowTitle(unknown::waitTitle());
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowModality(Qt::WindowModal);
+    setStyleSheet(QStringLiteral("QDialog#earlierWritePanel { background: white; border: 1px solid #E6E8EC; border-radius: 14px; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 20, 22, 12);
+    layout->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(new Spinner(this, 20, 2.4, Palette::warning), 0, Qt::AlignVCenter);
+    auto* title = plainLabel(unknown::waitTitle(), this);
+    title->setFont(TextStyle::font(16, 800));
+    head->addWidget(title, 1);
+    layout->addLayout(head);
+    m_text = plainLabel(QString(), this);
+    m_text->setObjectName(QStringLiteral("earlierWriteText"));
+    m_text->setFont(TextStyle::font(14.5, 500));
+    m_text->setStyleSheet(QStringLiteral("color: #4B5563;"));
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* stop = new QPushButton(unknown::stopWaiting(), this);
+    stop->setObjectName(QStringLiteral("stopWaitingButton"));
+    stop->setProperty("kind", "outlined");
+    stop->setCursor(Qt::PointingHandCursor);
+    actions->addWidget(stop);
+    layout->addLayout(actions);
+    // Escape and the window's close stop the wait as the button does: nothing goes, nothing typed
+    // is lost.
+    connect(stop, &QPushButton::clicked, this, [this] { reject(); });
+    auto* tick = new QTimer(this);
+    tick->setInterval(1000);
+    connect(tick, &QTimer::timeout, this, [this] { redraw(); });
+    tick->start();
+    setMinimumWidth(360);
+    setMaximumWidth(520);
+  }
+  // The earlier write's bound is `msLeft` away (0: past it, a read decides); `readFailed`: the
+  // last read did not go through.
+  void showState(qint64 msLeft, bool readFailed) {
+    m_deadline.start();
+    m_msLeft = msLeft;
+    m_readFailed = readFailed;
+    redraw();
+    if (!isVisible()) {
+      adjustSize();
+      show();
+    }
+  }
+
+ private:
+  void redraw() {
+    const qint64 left = m_deadline.isValid() ? std::max<qint64>(m_msLeft - m_deadline.elapsed(), 0) : m_msLeft;
+    const QString what = m_change == Change::Create   ? unknown::earlierCreate()
+                         : m_change == Change::Action ? unknown::earlierAction()
+                                                      : unknown::earlierChange();
+    QString text = left > 0 ? unknown::mayStillArrive(what, int((left + 999) / 1000)) : unknown::pastBoundChecking();
+    if (m_readFailed) text += QLatin1Char('\n') + unknown::waitReadFailed();
+    m_text->setText(text);
+  }
+  Change m_change;
+  QLabel* m_text = nullptr;
+  QElapsedTimer m_deadline;
+  qint64 m_msLeft = 0;
+  bool m_readFailed = false;
+};
+
+// Resolves true after `ms`, or sooner when an outcome changes; false when `panel` was closed by the
+// user (the wait stops) or is gone.
+QCoro::Task<bool> pauseOrStop(QPointer<EarlierWritePanel> panel, int ms) {
+  auto* relay = new ResultRelay;
+  QTimer::singleShot(std::max(ms, 1), Qt::PreciseTimer, relay, [relay] { relay->deliver(true); });
+  QObject::connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, relay, [relay] { relay->deliver(true); },
+                   Qt::QueuedConnection);
+  if (panel) {
+    QObject::connect(panel, &QDialog::rejected, relay, [relay] { relay->deliver(false); }, Qt::QueuedConnection);
+    QObject::connect(panel, &QObject::destroyed, relay, [relay] { relay->deliver(false); }, Qt::QueuedConnection);
+  }
+  const std::optional<QVariant> result = co_await qCoro(relay, &ResultRelay::done);
+  relay->deleteLater();
+  co_return result.value_or(QVariant()).toBool();
 }
 
 }  // namespace
@@ -370,15 +450,20 @@ class Outcomes final {
     std::optional<ApiRequest> last;  // this write, as it goes
     bool out = false;      // on the road: waiting, asked about, on the wire, or read after it
     bool sending = false;  // its request is on the wire: no read judges it meanwhile
-    bool unknown = false;
+    bool unknown = false;  // no answer came and no read has decided it yet
+    // How reads decided it once no answer came, and when.
+    Fate fate = Fate::Open;
+    qint64 decidedAt = 0;
     // Found landed by a read the user was not shown (a list's load, a read of the memory's own):
     // the next write to it is judged against it, and the user told.
     bool landedUnseen = false;
     // A read now judges it though its outcome is known (whether the same write again is done).
     bool probing = false;
-    // A read of it went through and could not show it (a password, a file): once the user has
-    // answered a question about it, it is settled.
+    // A read of it went through and could not show it (a password, a file): past its bound it can
+    // no longer arrive, and that is all that can be known.
     bool shownNothing = false;
+    // The last read of it failed.
+    bool readFailed = false;
     Json found;  // the row that proved a create
     // A read listed a row that may be it but cannot show enough (an invoice's lines): the memory
     // reads it for itself, once per such read.
@@ -394,13 +479,9 @@ class Outcomes final {
     ListedIds before;
     // The sending widget and those that held it when it went.
     QList<QPointer<QWidget>> senders;
-    // When its request went (ms on the memory's clock): reads past the landing bound after it end
-    // its mark one way or the other.
+    // When its request went (ms on the memory's clock): a read begun at or after its bound decides it.
     qint64 sentAt = 0;
-    // A later write of the user, answered, that sets every field this one set: how a read shows
-    // its values. Once a read made past the bound shows them, this one's mark ends.
-    Reread::Judge cover;
-    // The memory's own reads past the bound, and whether one is due.
+    // The memory's own reads at and past the bound, and whether one is due.
     int boundReads = 0;
     bool boundDue = false;
   };
@@ -459,41 +540,55 @@ class Outcomes final {
     return out;
   }
 
-  void setUnknown(const EntryPtr& e, bool unknown) {
+  // Shows a screen's own note while any write it notes is unknown.
+  void redrawNote(const EntryPtr& e) {
+    if (!e->reread || !e->reread->m_note) return;
+    bool shown = false;
+    for (const EntryPtr& other : m_entries)
+      shown = shown || (other->unknown && other->reread && other->reread->m_note == e->reread->m_note);
+    e->reread->m_note->setVisible(shown);
+  }
+
+  // No answer came: the outcome is open until a read decides it.
+  void becameUnknown(const EntryPtr& e) {
+    e->unknown = true;
+    e->fate = Fate::Open;
+    redrawNote(e);
+    Q_EMIT OutcomeEvents::instance().changed();
+  }
+
+  // Answered: nothing is left to decide.
+  void answeredNow(const EntryPtr& e) {
     const bool was = e->unknown;
-    e->unknown = unknown;
-    // A note of the screen's own shows while any write it notes is unknown.
-    if (e->reread && e->reread->m_note) {
-      bool shown = false;
-      for (const EntryPtr& other : m_entries)
-        shown = shown || (other->unknown && other->reread && other->reread->m_note == e->reread->m_note);
-      e->reread->m_note->setVisible(shown || unknown);
+    e->unknown = false;
+    redrawNote(e);
+    if (was) Q_EMIT OutcomeEvents::instance().changed();
+  }
+
+  // A read decided it: its mark ends everywhere.
+  void decide(const EntryPtr& e, Fate fate) {
+    if (!e->unknown || fate == Fate::Open) return;
+    e->unknown = false;
+    e->fate = fate;
+    e->decidedAt = now();
+    if (fate == Fate::Landed) {
+      e->landedUnseen = true;
+      e->lastSeen = Seen::Landed;
+      ++m_landedSerial;
+      Q_EMIT OutcomeEvents::instance().foundLanded();
     }
-    if (was != unknown) Q_EMIT OutcomeEvents::instance().changed();
+    redrawNote(e);
+    Q_EMIT OutcomeEvents::instance().changed();
   }
 
-  // A read found the write landed: the mark goes everywhere, and the record's forms learn it.
-  void foundLanded(const EntryPtr& e) {
-    if (!e->unknown) return;
-    e->landedUnseen = true;
-    e->lastSeen = Seen::Landed;
-    ++m_landedSerial;
-    Q_EMIT OutcomeEvents::instance().foundLanded();
-    setUnknown(e, false);
-  }
-
-  // An unknown outcome that no longer needs a read: the same write went and was answered, or the
-  // user answered a question about a write no read can show.
-  void settle(const EntryPtr& e) { setUnknown(e, false); }
-
-  // What a read said of `e`: remembered when it could tell; a landing clears the mark.
+  // What a read said of `e`: remembered when it could tell; a landing decides it.
   void judged(const EntryPtr& e, Seen seen, const std::shared_ptr<Json>& foundIn = {}) {
     if (seen == Seen::Unread) return;
     e->lastSeen = seen;
     e->judgedAt = m_readSerial;
     if (seen != Seen::Landed) return;
     if (foundIn && !foundIn->is_null()) e->found = *foundIn;
-    foundLanded(e);
+    decide(e, Fate::Landed);
   }
 
   bool judgedBy(const Entry& e) const { return e.unknown || e.probing; }
@@ -505,16 +600,14 @@ class Outcomes final {
     if (r.m_rows) return r.m_rows(rows);
     if (r.m_matches) {
       // Only a row absent from the read before the write proves it: an older one with the same
-      // values is another record. Without that read no row proves it, but rows none of which
-      // matches show it not there.
+      // values is another record.
       bool maybe = false;
       for (const Json& row : rows) {
-        if (!r.m_anyRow && e.before.known) {
+        if (!r.m_anyRow) {
           const std::optional<qint64> id = idOf(row);
-          if (!id || !e.before.addedSince(*id)) continue;
+          if (!e.before.known || !id || !e.before.addedSince(*id)) continue;
         }
         const Seen seen = r.m_matches(row);
-        if (seen == Seen::Landed && !r.m_anyRow && !e.before.known) return Seen::Unread;
         if (seen == Seen::Landed) {
           e.found = row;
           return Seen::Landed;
@@ -548,23 +641,13 @@ class Outcomes final {
       const Seen seen = judgeRows(*e, rows, whole);
       judged(e, seen);
       if (seen == Seen::Unread && e->candidate && !e->checking && e->unknown) checkCandidate(e);
-      if (!e->unknown || seen == Seen::Landed || !pastBound(*e)) continue;
-      // A create no read has found, read whole past the bound, was not stored.
-      if (seen == Seen::NotYet && e->reread->m_matches) settle(e);
-      // A later write of the user that covers it shows: this one can no longer land over it.
-      else if (e->cover && e->reread->m_id && coverSeen(*e, rows, whole) == Seen::Landed) settle(e);
     }
   }
 
-  // What the rows show of the later write that covers `e`.
-  static Seen coverSeen(const Entry& e, const Json& rows, bool complete) {
-    for (const Json& row : rows)
-      if (idOf(row) == e.reread->m_id) return e.cover(&row);
-    return complete ? e.cover(nullptr) : Seen::Unread;
-  }
-
-  // Whether reads now are past the bound after `e` went, past which none of its requests can land.
-  static bool pastBound(const Entry& e) { return e.sentAt > 0 && now() - e.sentAt >= landingBoundMs(); }
+  // When a read begun now decides `e`: at or after its bound, past which none of its requests can land.
+  static qint64 boundOf(const Entry& e) { return e.sentAt + landingBoundMs(); }
+  static bool pastBound(const Entry& e) { return e.sentAt > 0 && now() >= boundOf(e); }
+  static qint64 msLeft(const Entry& e) { return e.sentAt > 0 ? std::max<qint64>(boundOf(e) - now(), 0) : 0; }
   static qint64 now() {
     static const QElapsedTimer clock = [] {
       QElapsedTimer t;
@@ -574,18 +657,21 @@ class Outcomes final {
     return clock.elapsed() + 1;
   }
 
-  // The memory reads an unknown write itself once its bound has passed (and again each bound after,
-  // a few times, while the read cannot tell), so that its mark ends though no screen reads it.
+  // The memory reads an unknown write itself at its bound (and again while that read fails, a
+  // few times), so that its mark ends though no screen reads it.
   void readPastBound(const EntryPtr& e) {
-    if (e->boundDue || e->boundReads >= 10 || e->ownedOnly || !e->sentAt) return;
+    if (e->boundDue || e->boundReads >= 20 || !e->sentAt || !e->unknown) return;
     e->boundDue = true;
-    const qint64 wait = e->boundReads == 0 ? e->sentAt + landingBoundMs() - now() : landingBoundMs();
-    QTimer::singleShot(int(std::max<qint64>(wait, 0)) + 50, &OutcomeEvents::instance(), [e, era = m_era] {
+    const qint64 wait = pastBound(*e) ? waitReadMs() : msLeft(*e);
+    QTimer::singleShot(int(std::max<qint64>(wait, 1)), Qt::PreciseTimer, &OutcomeEvents::instance(), [e, era = m_era] {
       [](EntryPtr e, quint64 era) -> QCoro::Task<> {
         e->boundDue = false;
         if (era != instance().era() || !e->unknown) co_return;
-        ++e->boundReads;
-        if (!e->sending) co_await serverRead(e);
+        // A timer may end a little early: a read begun before the bound decides nothing.
+        if (pastBound(*e)) {
+          ++e->boundReads;
+          if (!e->sending) co_await serverRead(e);
+        }
         if (era == instance().era() && e->unknown) instance().readPastBound(e);
       }(e, era);
     });
@@ -608,9 +694,7 @@ class Outcomes final {
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
       if (!judgedBy(*e) || e->sending || !e->reread || e->reread->m_alone != path || !e->reread->m_judge) continue;
-      const Seen seen = e->reread->m_judge(record);
-      judged(e, seen);
-      if (e->unknown && seen != Seen::Landed && e->cover && pastBound(*e) && e->cover(record) == Seen::Landed) settle(e);
+      judged(e, e->reread->m_judge(record));
     }
   }
 
@@ -647,15 +731,32 @@ class Outcomes final {
     co_return false;
   }
 
-  // Reads what `e` wrote the way the memory reads it for itself and judges it.
+  // Reads what `e` wrote the way the memory reads it for itself and judges it. A read begun at or
+  // after its bound decides it: shown, it landed; not shown, it was not stored; gone through
+  // without being able to show it (or nothing can show it), it can no longer arrive. A read that
+  // fails decides nothing.
   static QCoro::Task<Seen> serverRead(EntryPtr e) {
     if (!e->reread) co_return Seen::Unread;
     Outcomes& o = instance();
     const Reread r = *e->reread;
+    const quint64 era = o.era();
+    const bool deciding = pastBound(*e);
     const quint64 start = ++o.m_readSerial;
+    const Seen seen = co_await readOnce(e, r, start);
+    if (era != o.era()) co_return Seen::Unread;
+    e->readFailed = e->unknown && seen == Seen::Unread && !e->shownNothing && !r.m_unshowable && !e->ownedOnly;
+    if (!deciding || !e->unknown) co_return seen;
+    if (seen == Seen::NotYet) o.decide(e, Fate::NotStored);
+    else if (seen == Seen::Unread && (e->shownNothing || r.m_unshowable || e->ownedOnly)) o.decide(e, Fate::Unshown);
+    co_return seen;
+  }
+
+  static QCoro::Task<Seen> readOnce(EntryPtr e, Reread r, quint64 start) {
+    Outcomes& o = instance();
+    if (r.m_unshowable || e->ownedOnly) co_return Seen::Unread;
     if (r.m_read) {
       const Seen seen = co_await r.m_read();
-      if (!o.judgedBy(*e)) co_return Seen::Landed;
+      if (!o.judgedBy(*e)) co_return e->fate == Fate::Landed ? Seen::Landed : seen;
       o.judged(e, seen, r.m_foundIn);
       co_return e->judgedAt >= start ? e->lastSeen : Seen::Unread;
     }
@@ -671,7 +772,7 @@ class Outcomes final {
       auto reading = readRows(e, r.m_collection, r.m_listedBy);
       through = co_await reading || through;
     }
-    if (!o.judgedBy(*e)) co_return Seen::Landed;
+    if (!o.judgedBy(*e)) co_return e->fate == Fate::Landed || e->lastSeen == Seen::Landed ? Seen::Landed : Seen::NotYet;
     if (e->judgedAt >= start) co_return e->lastSeen;
     // Read, and it cannot show this edit (a password, a file): nothing ever will.
     if (through && r.m_change == Change::Edit) e->shownNothing = true;
@@ -696,15 +797,15 @@ class Outcomes final {
       const Seen seen = co_await caller.m_shownBy();
       // Signed out meanwhile: nothing more is read for a session that is over.
       if (era != o.era()) co_return Seen::Unread;
-      if (!e->unknown) co_return Seen::Landed;
+      if (!e->unknown) co_return e->fate == Fate::Landed ? Seen::Landed : Seen::Unread;
       if (seen == Seen::Landed) {
         o.judged(e, Seen::Landed, caller.m_foundIn);
         co_return Seen::Landed;
       }
       // Its read failed: not tried again at once.
       if (seen == Seen::Unread) co_return Seen::Unread;
-      // A read that judges the target itself said it is not there; a page load that went through
-      // only says so when the memory judged its rows.
+      // A read that judges the target itself said it is not there (yet); a page load that went
+      // through only says so when the memory judged its rows.
       if (caller.m_shownJudges) {
         o.judged(e, seen);
         co_return seen;
@@ -717,23 +818,75 @@ class Outcomes final {
     co_return seen;
   }
 
-  // The read before a write that follows others: the screen's own read first while it answers (it
-  // shows what it reads and tells the memory), then the memory's own read of each write in
-  // `entries` that it could not judge. `screenRead` is set when the screen's own read ran.
-  static QCoro::Task<> readNow(QList<EntryPtr> entries, Reread caller, QPointer<QWidget> sender, bool* screenRead) {
+  // The read before a write that follows a landing the user was not shown: the screen's own read
+  // first while it answers (it shows what it reads and tells the memory), then the memory's own.
+  static QCoro::Task<> readNow(QList<EntryPtr> entries, Reread caller, QPointer<QWidget> sender) {
     Outcomes& o = instance();
     const quint64 era = o.era();
     const quint64 start = ++o.m_readSerial;
     const QPointer<QWidget> shower = showerOf(caller, sender);
-    if (caller.m_shownBy && !caller.m_shownJudges && shower) {
-      co_await caller.m_shownBy();
-      *screenRead = true;
-    }
+    if (caller.m_shownBy && !caller.m_shownJudges && shower) co_await caller.m_shownBy();
     for (const EntryPtr& e : entries) {
       if (era != o.era()) co_return;
       if (!o.judgedBy(*e) || e->sending || e->judgedAt >= start) continue;
       co_await serverRead(e);
     }
+  }
+
+  // How waiting for earlier writes ended.
+  enum class WaitEnd { Decided, Stopped, Gone };
+
+  // Holds a write back while earlier ones in `entries` may still arrive: reads each now and while
+  // it waits (a read showing it ends the wait at once), and past each one's bound a read decides
+  // it. The sender shows the wait (the seconds left, and a way to stop) once a first read could not
+  // end it.
+  static QCoro::Task<WaitEnd> waitForEarlier(QList<EntryPtr> entries, Change change, QPointer<QWidget> sender) {
+    Outcomes& o = instance();
+    const quint64 era = o.era();
+    QPointer<EarlierWritePanel> panel;
+    const auto closePanel = [&panel] {
+      if (panel) {
+        panel->hide();
+        panel->deleteLater();
+      }
+    };
+    for (;;) {
+      for (const EntryPtr& e : entries) {
+        if (!e->unknown || e->sending) continue;
+        co_await serverRead(e);
+        if (!sender || era != o.era()) {
+          closePanel();
+          co_return WaitEnd::Gone;
+        }
+      }
+      qint64 left = 0;
+      bool failed = false;
+      bool open = false;
+      for (const EntryPtr& e : entries) {
+        if (!e->unknown) continue;
+        open = true;
+        left = std::max(left, msLeft(*e));
+        failed = failed || e->readFailed;
+      }
+      if (!open) break;
+      if (!panel) panel = new EarlierWritePanel(sender, change);
+      panel->showState(left, failed);
+      // The next read: on the way to the bound now and then, at the bound itself, and past it again
+      // while reads fail.
+      const qint64 next = left > 0 ? std::min<qint64>(left, waitReadMs()) : waitReadMs();
+      auto pausing = pauseOrStop(panel, int(next));
+      const bool goOn = co_await pausing;
+      if (!sender || era != o.era()) {
+        closePanel();
+        co_return WaitEnd::Gone;
+      }
+      if (!goOn) {
+        closePanel();
+        co_return WaitEnd::Stopped;
+      }
+    }
+    closePanel();
+    co_return WaitEnd::Decided;
   }
 
   // What a create's list holds just before it goes.
@@ -745,7 +898,7 @@ class Outcomes final {
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
   static QWidget* screenOf(QWidget* sender, const Reread& reread);
-  static QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write);
+  static QCoro::Task<Checked> checkWrite(QString key, std::optional<ApiRequest> write);
 
   // ----- questions of the screens
 
@@ -827,43 +980,43 @@ class Outcomes final {
     return false;
   }
 
-  // The writes of `key` (a record's key without a part: every part of it) whose outcome is
-  // unknown; with `write`, only those that went as that request.
-  QList<EntryPtr> unknownOf(const QString& key, const std::optional<ApiRequest>& write) const {
+  // The writes of `key` (a record's key without a part: every part of it) that went unanswered,
+  // decided or not; with `write`, only those that went as that request.
+  QList<EntryPtr> unansweredOf(const QString& key, const std::optional<ApiRequest>& write) const {
     QList<EntryPtr> out;
     for (const EntryPtr& e : m_entries)
-      if (e->unknown && (e->key == key || (!e->ownedOnly && e->record == key)) && (!write || (e->last && sameRequest(*e->last, *write))))
+      if ((e->unknown || e->fate != Fate::Open) && (e->key == key || (!e->ownedOnly && e->record == key)) &&
+          (!write || (e->last && sameRequest(*e->last, *write))))
         out.append(e);
     return out;
   }
 
-  // A write answered as done: what it meant is on the server now. An earlier write of the same
-  // meaning whose outcome was unknown can change nothing more, and what reads found of earlier
-  // writes has been overtaken.
-  void answered(const EntryPtr& e) {
-    for (const EntryPtr& other : earlier(e, [](const Entry&) { return true; })) {
-      other->landedUnseen = false;
-      if (other->unknown && other->reread && repeatable(other->reread->change()) && e->reread && e->last &&
-          sameAsLast(*other, *e->reread, *e->last)) {
-        settle(other);
-      } else if (other->unknown && covers(*e, *other)) {
-        // The user's later write sets every field the earlier one set: once a read past the bound
-        // shows the later values, the earlier can no longer land over them.
-        other->cover = e->reread->m_judge;
-        readPastBound(other);
-      }
+  static Checked checkedOf(const QList<EntryPtr>& there) {
+    Checked c;
+    if (there.isEmpty()) {
+      c.unknownWrite = true;
+      return c;
     }
+    bool notStored = false;
+    bool unshown = false;
+    bool open = false;
+    for (const EntryPtr& e : there) {
+      if (e->unknown) {
+        open = true;
+        c.msLeft = std::max<int>(c.msLeft, int(msLeft(*e)));
+        c.readFailed = c.readFailed || e->readFailed;
+      }
+      notStored = notStored || e->fate == Fate::NotStored;
+      unshown = unshown || e->fate == Fate::Unshown;
+    }
+    c.fate = open ? Fate::Open : notStored ? Fate::NotStored : unshown ? Fate::Unshown : Fate::Landed;
+    return c;
   }
 
-  // Whether `later` sets every field `earlier` set (a delete, the whole record) and a read can show it.
-  static bool covers(const Entry& later, const Entry& earlier) {
-    if (!later.reread || !later.reread->m_judge || !earlier.reread || earlier.reread->m_matches) return false;
-    if (later.record != earlier.record) return false;
-    if (later.reread->change() == Change::Delete) return true;
-    if (earlier.fields.isEmpty() || later.fields.isEmpty()) return false;
-    for (const QString& field : earlier.fields)
-      if (!later.fields.contains(field)) return false;
-    return true;
+  // A write answered as done: what reads found of earlier writes has been overtaken. It settles
+  // none of them: only a read does.
+  void answered(const EntryPtr& e) {
+    for (const EntryPtr& other : earlier(e, [](const Entry&) { return true; })) other->landedUnseen = false;
   }
 
   // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
@@ -895,10 +1048,13 @@ class Outcomes final {
 
  private:
   void prune() {
-    m_entries.remove_if([](const EntryPtr& e) {
-      if (e->out) return false;
-      if (e->ownedOnly) return !e->unknown || !e->owner;
-      return !e->unknown && !e->landedUnseen;
+    const qint64 t = now();
+    m_entries.remove_if([t](const EntryPtr& e) {
+      if (e->out || e->unknown) return false;
+      if (e->ownedOnly && !e->owner) return true;
+      // A decided write stays a while, so that "تحقق" still finds how it ended.
+      if (e->fate != Fate::Open && t - e->decidedAt < kDecidedKeptMs) return false;
+      return !e->landedUnseen;
     });
   }
   std::list<EntryPtr> m_entries;
@@ -929,6 +1085,21 @@ Sent notSentFor(NotSent why, bool landed = false) {
 template <typename List, typename Pred>
 bool anyOf(const List& list, Pred pred) {
   return std::any_of(list.cbegin(), list.cend(), pred);
+}
+
+// What the user is told once a wait for earlier writes ended: how the reads decided them.
+QString decidedNotice(const QList<Outcomes::EntryPtr>& decided) {
+  bool landed = false;
+  bool notStored = false;
+  bool unshown = false;
+  for (const Outcomes::EntryPtr& e : decided) {
+    landed = landed || e->fate == Fate::Landed;
+    notStored = notStored || e->fate == Fate::NotStored;
+    unshown = unshown || e->fate == Fate::Unshown;
+  }
+  if (notStored) return unknown::earlierNotStored();
+  if (unshown) return unknown::earlierUnshown();
+  return landed ? unknown::landedNotice() : QString();
 }
 }  // namespace
 
@@ -961,61 +1132,45 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
   }
 
-  bool screenRead = false;
-  if (change != Change::Resave && !reread.m_asked) {
+  if (change != Change::Resave) {
+    // Nothing goes while an earlier write of the same may still arrive: a read decides it first.
     const QList<EntryPtr> unknownBefore = outcomes.earlier(mine, [](const Entry& e) { return e.unknown; });
-    const QList<EntryPtr> unseenBefore = outcomes.earlier(mine, [](const Entry& e) { return e.landedUnseen; });
+    if (!unknownBefore.isEmpty()) {
+      auto waiting = waitForEarlier(unknownBefore, change, self);
+      const WaitEnd end = co_await waiting;
+      if (!self || era != outcomes.era() || end == WaitEnd::Gone) co_return notSentFor(NotSent::Gone);
+      if (end == WaitEnd::Stopped) co_return notSentFor(NotSent::Cancelled);
+    }
+    const QList<EntryPtr> landed = outcomes.earlier(mine, [](const Entry& e) { return e.landedUnseen; });
+    const bool sameLanded = anyOf(landed, same);
     // The same switch, edit or delete as one found landed by a read the user was not shown is done
-    // only when a read made now shows it: the record may have changed since.
-    const bool probe = repeatable(change) && anyOf(unseenBefore, same);
+    // only when a read made now shows it (the record may have changed since); a write with a step
+    // of its own just before it goes reads then.
     bool shownNow = false;
-    QList<EntryPtr> landed = unseenBefore;
-    QList<EntryPtr> landedNow;
-    if (!unknownBefore.isEmpty() || probe) {
-      // What the screen shows may be older than the server: read it before anything is asked.
-      QList<EntryPtr> reading = unknownBefore;
-      if (probe) {
-        mine->probing = true;
-        reading.append(mine);
-      }
+    if (sameLanded && repeatable(change) && !reread.m_prepare && !isDelete) {
+      mine->probing = true;
       const quint64 start = outcomes.m_readSerial + 1;
-      auto readingNow = readNow(reading, reread, self, &screenRead);
-      co_await readingNow;
+      auto reading = readNow({mine}, reread, self);
+      co_await reading;
       mine->probing = false;
       if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-      shownNow = probe && mine->judgedAt >= start && mine->lastSeen == Seen::Landed;
-      for (const EntryPtr& e : unknownBefore)
-        if (!e->unknown && e->lastSeen == Seen::Landed) landedNow.append(e);
-      landed += landedNow;
+      shownNow = mine->judgedAt >= start && mine->lastSeen == Seen::Landed;
     }
-    QList<EntryPtr> pending;
-    for (const EntryPtr& e : unknownBefore)
-      if (e->unknown) pending.append(e);
     // The user learns now what the reads found.
     for (const EntryPtr& e : landed) e->landedUnseen = false;
-
-    const bool sameShownNow = shownNow || anyOf(landedNow, same);
-    // The held write itself, found stored; or the same switch, delete or edit, shown by a read made now.
-    const bool held = reread.m_resend && (repeatable(change) ? sameShownNow : anyOf(landed, same));
-    if (held || (pending.isEmpty() && repeatable(change) && sameShownNow)) {
+    const bool unaskedCreate = !repeatable(change) && !reread.m_resend;
+    if (!unknownBefore.isEmpty() && !(sameLanded && unaskedCreate)) {
+      const QString notice = decidedNotice(unknownBefore);
+      // Said here unless what follows says it (the same done already, a question naming it).
+      if (!notice.isEmpty() && !(sameLanded && (reread.m_resend || isDelete || shownNow)))
+        showToast(sender, notice, notice == unknown::landedNotice());
+    }
+    if (sameLanded && (reread.m_resend || isDelete || shownNow)) {
+      // The held write itself found stored, or the same delete or edit shown done by a read.
       showToast(sender, isDelete ? unknown::goneNotice() : unknown::landedNotice(), true);
       co_return notSentFor(NotSent::Done, true);
     }
-    if (!pending.isEmpty()) {
-      const bool samePending = anyOf(pending, same);
-      QString question = reread.m_question;
-      if (question.isEmpty() && samePending)
-        for (const EntryPtr& e : pending)
-          if (same(e) && e->reread && !e->reread->m_question.isEmpty()) question = e->reread->m_question;
-      if (question.isEmpty()) question = unknownQuestion(change, samePending);
-      auto asking = askResend(sender, question);
-      const bool again = co_await asking;
-      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-      if (!again) co_return notSentFor(NotSent::Cancelled);
-      // Answered once: an earlier edit, or a create, that no read can show asks no more.
-      for (const EntryPtr& e : pending)
-        if (e->unknown && e->shownNothing) outcomes.settle(e);
-    } else if (!repeatable(change)) {
+    if (sameLanded && unaskedCreate) {
       // The same create, payment or message again after the earlier was found stored: at a counter
       // two alike are normal, so it goes on "إرسال".
       for (const EntryPtr& e : landed) {
@@ -1049,22 +1204,25 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   }
 
   // What proves it is judged against a read of its own, made just before it goes (once more when
-  // it fails; failing again, as a create below).
+  // it fails). Without it no read could ever prove the write: nothing goes.
   if (reread.m_readFirst) {
     bool read = co_await reread.m_readFirst();
     if (!read && self && era == outcomes.era()) read = co_await reread.m_readFirst();
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    mine->shownNothing = !read;
+    if (!read) {
+      showToast(sender, unknown::readBeforeFailed(), false);
+      co_return notSentFor(NotSent::Stopped);
+    }
   }
   if (reread.m_matches && !reread.m_anyRow) {
-    // A create is proven later only against what a read just before it went listed: a read that
-    // failed is made once more. Failing again, the create still goes (a list the server cannot
-    // read must not stop it); no read can prove it then, and its mark is settled by the user's
-    // answer to the next question about it.
+    // A create is proven later only against what a read just before it went listed.
     co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
     if (self && era == outcomes.era() && !mine->before.known) co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    mine->shownNothing = !mine->before.known;
+    if (!mine->before.known) {
+      showToast(sender, unknown::readBeforeFailed(), false);
+      co_return notSentFor(NotSent::Stopped);
+    }
   }
 
   for (QWidget* w = sender; w; w = w->parentWidget()) mine->senders.append(w);
@@ -1076,20 +1234,20 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   // Signed out meanwhile: what this write did belongs to a session that is over.
   if (era != outcomes.era()) co_return Sent{std::move(result), unknown, false};
   if (!unknown) {
-    outcomes.setUnknown(mine, false);
+    outcomes.answeredNow(mine);
     if (readable(result)) outcomes.answered(mine);
     // A delete of a record that is gone already: the list shows what the server holds.
     if (self && isDelete && !result.ok() && result.error().hasAnswer() && result.error().status == 404 && reread.m_shownBy)
       co_await reread.m_shownBy();
     co_return Sent{std::move(result), false, false};
   }
-  // Out until its read has answered: a press meanwhile waits for it, then reads again and asks.
-  outcomes.setUnknown(mine, true);
-  // A create no read finds is read again past the bound, and its mark ends then.
-  if (reread.m_matches && !reread.m_anyRow) outcomes.readPastBound(mine);
+  // Out until its read has answered: a press meanwhile waits for it, then for a read to decide it.
+  outcomes.becameUnknown(mine);
+  // Read at the bound by the memory itself, so that its mark ends though no screen reads it.
+  outcomes.readPastBound(mine);
   const Seen seen = co_await readAgain(mine, reread, self);
   if (era != outcomes.era()) co_return Sent{std::move(result), true, false};
-  const bool landed = seen == Seen::Landed;
+  const bool landed = seen == Seen::Landed && mine->fate == Fate::Landed;
   // Found by the read right after it: the sending screen says so.
   if (landed) mine->landedUnseen = false;
   // A way out waiting on this write goes on now; it asks when the outcome stays unknown.
@@ -1098,27 +1256,33 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   co_return Sent{std::move(result), true, false, landed};
 }
 
-QCoro::Task<Seen> Outcomes::readTarget(QString key, std::optional<ApiRequest> write) {
+QCoro::Task<Checked> Outcomes::checkWrite(QString key, std::optional<ApiRequest> write) {
   Outcomes& o = instance();
-  const QList<EntryPtr> there = o.unknownOf(key, write);
-  if (there.isEmpty()) co_return Seen::Landed;
-  if (anyOf(there, [](const EntryPtr& e) { return e->sending; })) co_return Seen::Unread;
+  const QList<EntryPtr> there = o.unansweredOf(key, write);
   const quint64 era = o.era();
-  const quint64 start = o.m_readSerial + 1;
-  for (const EntryPtr& e : there)
-    if (e->unknown && e->judgedAt < start) co_await serverRead(e);
-  if (era != o.era()) co_return Seen::Unread;
-  bool notYet = false;
+  bool failed = false;
   for (const EntryPtr& e : there) {
-    if (!e->unknown) continue;
-    if (e->judgedAt < start || e->lastSeen != Seen::NotYet) co_return Seen::Unread;
-    notYet = true;
+    if (!e->unknown || e->sending) continue;
+    const Seen seen = co_await serverRead(e);
+    if (era != o.era()) co_return Checked{Fate::Open, 0, true, true};
+    failed = failed || (e->unknown && seen == Seen::Unread && e->readFailed);
   }
-  co_return notYet ? Seen::NotYet : Seen::Landed;
+  Checked c = checkedOf(there);
+  c.readFailed = failed;
+  co_return c;
 }
 
-QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write) {
-  return Outcomes::readTarget(std::move(key), std::move(write));
+QCoro::Task<Checked> checkWrite(QString key, std::optional<ApiRequest> write) {
+  return Outcomes::checkWrite(std::move(key), std::move(write));
+}
+
+Checked knownOf(const QString& key, const std::optional<ApiRequest>& write) {
+  return Outcomes::checkedOf(Outcomes::instance().unansweredOf(key, write));
+}
+
+QCoro::Task<> readTarget(QString key) {
+  auto checking = Outcomes::checkWrite(std::move(key), std::nullopt);
+  co_await checking;
 }
 
 QCoro::Task<> readUnknownIn(QString collection) {
@@ -1150,6 +1314,7 @@ int landingBoundMs() {
   const HttpClient::Options& o = ApiClient::getClient()->options();
   return std::max(3 * std::max(o.connectTimeoutMs, o.receiveTimeoutMs), 3000);
 }
+int waitReadMs() { return std::clamp(landingBoundMs() / 6, 1000, 10000); }
 void sawRows(const QString& collection, const Json& rows, bool complete) { Outcomes::instance().sawRows(collection, rows, complete); }
 void sawRecord(const QString& path, const Json* record) { Outcomes::instance().sawRecord(path, record); }
 

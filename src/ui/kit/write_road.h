@@ -7,42 +7,37 @@
 //   controls bound to its record (holdWhileWriting) show that they are busy and take no press.
 // - No press is lost. The same write pressed again while it is out is that one press (nothing more
 //   goes; a delete says it is under way); a different write to the same record (any part of it
-//   that sets the same fields) waits for the earlier one's answer, and its read when none came, and
-//   is then judged like any next write. Why a write was not sent is told apart (NotSent): the
-//   user's "إلغاء", done already, the same press, the server holding it already, a step before it
-//   went that stopped it (a conflict for the user to pick, a read that failed).
-// - Just before it goes (after any wait and any question the user answered) a write reads what it
-//   sets (Reread::readyBy): an edit is rebuilt over what the server holds now (edit_merge.h), a
-//   switch, a status, a choice or a branch goes only when the server holds another value, so a
-//   read proves it only by a change.
-// - When no answer comes (a time-out, a connection lost after sending, a success answer that
-//   cannot be read) the outcome is unknown. The app remembers it by what the write changes on the
-//   server (the target: a record, a part of one, a create in a list, a setting), not by the
-//   screen: the memory lives as long as the app. Every write is remembered on its own: a later
-//   write to the same target never takes the place of an earlier one whose outcome is unknown. The
-//   road reads again at once (the screen's own read while it is shown, else a read of its own), and
-//   the target stays marked until a read shows that very write: every screen that lists or shows
-//   the target tells the memory what it read (sawRows, sawRecord), marks it meanwhile (a row's
-//   note, a record's note) and clears it when its read shows the change.
+//   that sets the same fields) waits for the earlier one's answer, and its read when none came.
+//   Why a write was not sent is told apart (NotSent).
+// - Nothing goes while an earlier write to the same record, or the same create, may still arrive.
+//   A write whose answer never came (a time-out, a connection lost after sending, a success answer
+//   that cannot be read) has an unknown outcome until a read decides it; until its landing bound
+//   (landingBoundMs() after it went) a next write to what it sets waits, and the sending screen
+//   says so with the seconds left and offers to stop waiting (nothing typed is lost). The app reads
+//   while it waits: a read that shows the earlier write ends the wait at once. Past the bound a read
+//   decides: the earlier write landed, or it was not stored (it can no longer arrive), or, for a
+//   value no read shows (a password, a picture), it can no longer arrive and is never read back.
+//   The user is told which, its mark ends, and only then does the next write go on. A later answer
+//   settles no earlier write: only a read does.
+// - Then, just before it goes, a write reads what it sets (Reread::readyBy): an edit is rebuilt
+//   over what the server holds now (edit_merge.h); a switch, a status, a choice or a branch goes
+//   only when the server holds another value, so a read proves it only by a change. The same
+//   create, payment or message as one a read found stored asks, naming what is stored ("إرسال"
+//   stores a new one, as two alike sales at a counter are); the same delete found done is done.
+// - No write goes without the read its proof needs before it (a create's list, a payment's or a
+//   message's rows, Reread::readFirst): when that read fails, nothing goes and the screen says so.
+// - The memory of unknown outcomes lives as long as the app and keeps a write by what it changes on
+//   the server (the target: a record, a part of one, a create in a list, a setting), not by the
+//   screen: every screen that lists or shows the target tells the memory what it read (sawRows,
+//   sawRecord), marks it meanwhile (a row's note, a record's note) and clears it when a read shows
+//   the change. Every mark ends at the bound plus one read: the memory reads the target itself at
+//   its bound (and again, a few times, while that read fails).
 // - Proof is that very write read back: an edit, every value it sent read back equal (a value the
 //   read cannot show proves nothing); a create, a record absent from a read made just before it
 //   went that matches what was sent; a payment or a message, one more than a read made just before
 //   it went (readFirst); a delete, the record itself gone (its own read, or a read of every page),
 //   never one page of its list.
-// - A record is one target whatever part of it a write sets: the next write to it, from any screen,
-//   sees every earlier write whose outcome is unknown and that sets the same fields (an edit that
-//   carries a flag and the flag's switch; an order's status and its driver do not meet), reads
-//   first and asks a question that fits the new write (a second record, a switch that may undo or
-//   be undone, an earlier write that may land after this one). "إلغاء" sends nothing. Once the
-//   earlier write is found landed the next one is judged on its own: a different write goes at
-//   once; the same create, payment or message asks, naming what is stored, and goes on "إرسال";
-//   the same switch, delete or edit is done already only when a read made now shows it (else it
-//   goes). An earlier write that no read can show (a password, a file, a create or payment whose
-//   read before it failed) is settled once the user has answered its question.
-// - Every mark ends: a read that shows the write; a later answered write of the user that sets
-//   every field it set, once a read made past the landing bound shows the later values; for a
-//   create no read has found, reads made past that bound that still do not show it (see
-//   landingBoundMs()).
+// - checkWrite() is every screen's "تحقق": it reads now and says only what the read shows.
 // - A delete answered 404 (the record is gone already) reads the list again.
 
 #include "core/api_client.h"
@@ -66,16 +61,15 @@ namespace kit {
 
 class ListPage;
 
-// What a write does to its target; it chooses the question before a write follows one whose
-// answer never came, and what the same write again does once the earlier one is found landed.
+// What a write does to its target; it chooses what the same write again does once an earlier one
+// is found landed.
 enum class Change {
   Create,  // sending twice stores two records: the same again asks, naming what is stored
-  Edit,    // sets values of a known record or setting: the same again is done already; another
-           // is asked about while the earlier one is unknown, since it may land after it
+  Edit,    // sets values of a known record or setting: the same again is done already
   Resave,  // repeats harmlessly (opening a customer's one conversation, a read receipt): sent again
-           // unasked
+           // at once, never waiting
   Switch,  // sets a flag or a choice (a row's switch, the working branch): the same again is done
-           // already; while the earlier is unknown a press may undo it or be undone by it
+           // already
   Delete,
   Action,  // moves something that does not repeat harmlessly (a payment, a credit, a message): the
            // same again asks, naming what is stored
@@ -88,15 +82,24 @@ enum class Seen {
   Unread,  // the read failed or could not tell: nothing is known
 };
 
+// How a write whose answer never came ended, as reads showed it.
+enum class Fate {
+  Open,       // nothing decided yet: before its bound it may still arrive
+  Landed,     // a read showed it on the server
+  NotStored,  // a read made past its bound did not show it: it was not stored and can no longer arrive
+  Unshown,    // past its bound, and no read shows what it sent (a password, a picture): it can no
+              // longer arrive, and whether it did is never read back
+};
+
 // Why the road sent nothing.
 enum class NotSent {
   No,         // it went
-  Cancelled,  // the user said "إلغاء" to the road's question (or the screen's it asked for)
+  Cancelled,  // the user said "إلغاء" to the road's question, or stopped waiting for an earlier write
   Done,       // a read made now shows what it meant on the server already (the road said so)
   Pressed,    // the same write is out already: this press is that one
   Held,       // the read just before it went shows the server holding what it sets already
   Stopped,    // the step just before it went stopped it and said why (a conflict for the user to
-              // pick, a read that failed, a record gone)
+              // pick, a read before it that failed, a record gone)
   Gone,       // the sending screen went meanwhile, or the session ended
 };
 
@@ -185,9 +188,6 @@ class Reread final {
   Reread& in(QWidget* screen);
   // The target's key when nothing above gives it.
   Reread& target(QString key);
-  // The question before the same write goes again while the earlier one is unknown, when the
-  // change's own does not fit.
-  Reread& asking(QString question);
   // A read of its own, which must not need the screen (see the constructor).
   Reread& readBy(Read read);
   // How the rows of the collection that could be the target's are read when the app reads them
@@ -199,9 +199,11 @@ class Reread final {
   // A create whose values name one record (an invoice number): a listed row that matches proves
   // it, with no need to know what was listed before.
   Reread& anyRow();
-  // The caller has read again and asked the user already: the write goes at once.
-  Reread& askedAlready();
-  // The held write itself, sent again by the user's own retry: found landed, it is done.
+  // Nothing any read shows proves it (a setting no read gives back, an invoice with nothing to
+  // find it by): past its bound it can no longer arrive, and that ends its mark.
+  Reread& unshowable();
+  // The held write itself, sent again by the user's own retry: found landed, it is done; found not
+  // stored, it goes unasked.
   Reread& resend();
   // What the write does, in the user's words ("إيداع 100.00"), named in the question when the
   // same write follows one found stored.
@@ -212,10 +214,9 @@ class Reread final {
   Reread& foundIn(std::shared_ptr<Json> found);
   // A read the road makes just before this write goes (after any wait and question), which the
   // write's proof is judged against (the payments or messages there were then); false when it
-  // failed. Each write makes its own. A read that fails is made once more; failing again, the
-  // write still goes, no read can prove it, and its mark ends with the user's answer to the next
-  // question about it (as a create's whose read of its list before it failed). It must not need
-  // the screen.
+  // failed. Each write makes its own. A read that fails is made once more; failing again, nothing
+  // goes and the sender says so (as a create's whose read of its list before it failed). It must
+  // not need the screen.
   using ReadFirst = std::function<QCoro::Task<bool>()>;
   Reread& readFirst(ReadFirst read);
   // The step the road runs just before this write goes, after any wait for an earlier write to the
@@ -251,14 +252,13 @@ class Reread final {
   QPointer<QWidget> m_note;
   QPointer<QWidget> m_screen;
   QString m_target;
-  QString m_question;
   QString m_what;
   std::function<QString(const Json&)> m_describe;
   std::shared_ptr<Json> m_foundIn;
   bool m_remembered = true;
   bool m_anyRow = false;
   ListRead m_listedBy;
-  bool m_asked = false;
+  bool m_unshowable = false;
   bool m_resend = false;
   std::optional<bool> m_wants;  // the state a switch of rowFlag() wants
   ReadFirst m_readFirst;
@@ -283,11 +283,27 @@ struct Sent {
 // unknown-outcome one. act() (record_actions.h) builds the notice rules on it.
 QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
 
-// Reads the target `key` the way the memory reads it for itself (its record alone where the server
-// reads it, else its list or its own read) and judges every write there whose outcome is unknown:
-// Landed when none is left unknown. A record's key (no part) reads every part of the record.
-// `write`: only the writes that went as that request (a screen's check of its own held write).
-QCoro::Task<Seen> readTarget(QString key, std::optional<ApiRequest> write = std::nullopt);
+// What "تحقق" found of a write whose answer never came.
+struct Checked {
+  Fate fate = Fate::Open;
+  // Open: how long until its bound, past which a read decides (0: past it, the read failed).
+  int msLeft = 0;
+  // The read failed (nothing new is known).
+  bool readFailed = false;
+  // No such write is remembered (it was answered, or the session ended).
+  bool unknownWrite = false;
+};
+// "تحقق": reads the target `key` now, the way the memory reads it for itself (its record alone
+// where the server reads it, else its list or its own read), and says what that read shows of its
+// writes whose answer never came (with `write`, only those that went as that request): landed,
+// not stored (a read past the bound did not show it), can no longer arrive (past the bound, and
+// no read shows it), or still open (with the time left until a read can decide). A record's key
+// (no part) reads every part of the record.
+QCoro::Task<Checked> checkWrite(QString key, std::optional<ApiRequest> write = std::nullopt);
+// The same without a read: what is known now.
+Checked knownOf(const QString& key, const std::optional<ApiRequest>& write = std::nullopt);
+// Reads the target `key` for the memory (a screen that shows it asks the memory to judge it).
+QCoro::Task<> readTarget(QString key);
 // Reads every target in `collection` whose outcome is unknown the way the memory reads it for
 // itself (a list whose load shows one page of many looks where the memory knows to look).
 QCoro::Task<> readUnknownIn(QString collection);
@@ -330,8 +346,11 @@ quint64 landedSerial();
 // How long after a write went no request of it can still land on the server: past the client's
 // own time-outs for sending it and for its answer, with as much again to spare for a server that
 // works through a queue (three times the longer of the connect and receive time-outs; a minute
-// with the client's 20 s). A mark is ended by reads made past it (see the top of this file).
+// with the client's 20 s). A mark is ended by a read made past it (see the top of this file).
 int landingBoundMs();
+// How often the app reads a target while a write waits for an earlier one to it, and again after
+// a read past the bound failed.
+int waitReadMs();
 
 // What a screen read: the rows of the list at `collection` (`complete` when nothing was left
 // out: every page, no search or filter) and a record read alone at `path` (nullptr when the

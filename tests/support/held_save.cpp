@@ -4,6 +4,7 @@
 #include "support/widget_helpers.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -21,6 +22,11 @@ struct Ending {
 
 bool doneShown(const QString& done) { return !done.isEmpty() && toastTexts().contains(done); }
 }  // namespace
+
+bool mayStillArriveSaid(const QString& text) {
+  const QString head = kit::unknown::checkMayArrive(0).section(QLatin1Char('0'), 0, 0);
+  return text.startsWith(head);
+}
 
 HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done,
                             int clientMs) {
@@ -40,13 +46,20 @@ HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QSt
     qWarning() << "the write did not reach the server once";
     return HeldCheck::Failed;
   }
-  ApiClient::setTimeouts(0);
   click(held->checkButton());
+  const auto note = [&] { return held->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text(); };
   const bool decided = waitUntil([&] {
     return !held || !held->isVisible() || toastTexts().contains(kit::unknown::checkFailedNote()) ||
-           (!held->saving() && held->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text() == kit::unknown::notFoundNote());
+           (!held->saving() && mayStillArriveSaid(note()));
   }, 15000);
   if (!decided || doneShown(done)) return HeldCheck::Failed;
+  if (held && held->isVisible() && held->outcomeUnknown()) {
+    // Before its bound the check can only say it may still arrive: the app's own read at the bound
+    // decides, and the form follows it.
+    if (!waitUntil([&] { return !held || !held->isVisible() || !held->outcomeUnknown(); }, kit::landingBoundMs() + 10000))
+      return HeldCheck::Unproven;
+  }
+  ApiClient::setTimeouts(0);
   if (!held || !held->isVisible())
     return toastTexts().contains(kit::unknown::landedNotice())          ? HeldCheck::Proven
            : toastTexts().contains(testutil::unshownSettledNotice()) ? HeldCheck::Settled

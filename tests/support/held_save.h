@@ -13,7 +13,8 @@ namespace testutil {
 
 enum class HeldCheck {
   Proven,    // "تحقق" found it: the form closed with the landed notice
-  Settled,   // "تحقق" found every value but a password or picture no read shows: closed, said so
+  Settled,   // every value but a password or picture no read shows read back; past its bound it can no
+             // longer arrive: closed, said so
   Unproven,  // stored, yet the form stays held: its read could not show it
   Failed,    // a step did not happen (nothing held, the success notice shown unproven, ...)
 };
@@ -23,9 +24,13 @@ inline QString unshownSettledNotice() {
   return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
 }
 
+// Whether `text` is what "تحقق" says of a write that may still arrive (the seconds left vary).
+bool mayStillArriveSaid(const QString& text);
+
 // Saves `form` while `fault` ("METHOD /path hold") holds its write, waits for the form to say the
 // outcome is unknown (its success notice `done` must not show), stores the write, then presses
-// "تحقق". The faults are ended whatever the outcome.
+// "تحقق"; when that can only say it may still arrive, waits for the app's own read at the bound.
+// The faults are ended whatever the outcome.
 HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done,
                             int clientMs = 1500);
 

@@ -562,10 +562,12 @@ void ListPage::outcomesChanged() {
   if (m_landedElsewhere) {
     m_landedElsewhere = false;
     // A mark cleared by a read elsewhere (another screen's, the memory's own): the change landed,
-    // and the rows here are older than it. The list reads again and shows it.
+    // and the rows here are older than it. The list reads again and shows it. A first page on its
+    // way was asked before the landing was found and may hold the values from before it: it is
+    // asked again too (the reload does not take it for its own).
     const bool created = m_createMarked && !unknownCreateIn(m_list->config().path);
     const bool row = std::any_of(m_marked.cbegin(), m_marked.cend(), [this](qint64 id) { return !rowUnknown(this, id); });
-    if ((created || row) && !m_list->loading()) {
+    if (created || row || m_list->loading()) {
       m_createMarked = unknownCreateIn(m_list->config().path);
       readAgainAfterWrite();
       return;

@@ -431,6 +431,8 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
     finance::onClick(card, [this, id, name] {
       if (Navigator* nav = Navigator::of(this)) nav->pushPage(new UserTransactionsScreen(id, name));
     });
+    // Its buttons take no press while a credit or debit of this user is out.
+    kit::holdWhileWriting(card, walletKey(id));
   }
   return card;
 }

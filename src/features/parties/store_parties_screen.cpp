@@ -10,6 +10,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -248,7 +249,10 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
                         Palette::information));
   pills->addStretch(1);
   column->addLayout(pills);
-  return glassCard(column);
+  QFrame* card = glassCard(column);
+  // Its menu takes no press while a write to the party is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <utility>
 #include <QVBoxLayout>
 
 namespace admin {
@@ -167,6 +168,37 @@ ChoicePage::ChoicePage(kit::ListConfig config, QWidget* parent) : QWidget(parent
     m_reloadAfterSave = false;
     setSaving(false);
   });
+  m_held = heldChoice();
+  noteHeld();
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::foundLanded, this, [this] { m_foundLanded = true; });
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, &ChoicePage::outcomesChanged);
+}
+
+QString ChoicePage::heldChoice() const {
+  const std::optional<ApiRequest> held = kit::heldWrite(choiceKey());
+  // A choice's body is one key, the entry it sends.
+  if (!held || !held->json || !held->json->is_object() || held->json->empty()) return {};
+  return json::text(held->json->begin().value()).trimmed();
+}
+
+void ChoicePage::noteHeld() {
+  if (!m_held.isEmpty() && !m_ownHeld.contains(m_held)) m_ownHeld.append(m_held);
+}
+
+void ChoicePage::outcomesChanged() {
+  const bool landed = std::exchange(m_foundLanded, false);
+  const QString was = std::exchange(m_held, heldChoice());
+  noteHeld();
+  if (was.isEmpty() || was == m_held) return;
+  // Its mark ended without a read finding it: it was not stored, and can no longer land.
+  if (!landed) {
+    m_ownHeld.removeAll(was);
+    return;
+  }
+  // Found landed by a read elsewhere (another page's, the memory's own): the page reads again and
+  // shows the server's entry, unless the user is picking one (a load would forget the pick; the
+  // read just before it goes finds the landing then).
+  if (!m_saving && !m_chosen.isValid() && m_current.toString() != was) m_page->reload();
 }
 
 bool ChoicePage::loading() const { return m_page->list()->loading(); }
@@ -200,11 +232,12 @@ QString ChoicePage::choiceKey() const { return m_page->list()->config().path + Q
 void ChoicePage::showCurrent(const QVariant& current) {
   m_current = current;
   m_chosen = QVariant();
+  if (current.isValid() && m_ownHeld.removeAll(current.toString()) > 0) m_ownLanded = current;
 }
 
 bool ChoicePage::choiceMissing() {
   if (m_saving) return true;
-  if (m_chosen.isValid() && !m_chosen.toString().trimmed().isEmpty()) return false;
+  if (marked().isValid() && !marked().toString().trimmed().isEmpty()) return false;
   showToast(this, QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ"), false);
   return true;
 }
@@ -218,8 +251,12 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
   if (choiceMissing()) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
-  const QVariant choice = m_chosen;
+  const QVariant choice = marked();
   const QVariant shownThen = m_current;
+  // An earlier choice of the user's own that the reads before this one goes find landed is no
+  // change by another till (see showCurrent).
+  noteHeld();
+  m_ownLanded = QVariant();
   std::optional<ApiRequest> req = std::move(request);
   // The choice is an edit of one setting: after one whose answer never came, another is asked
   // about, since the earlier may land after it.
@@ -243,7 +280,8 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
       showToast(self, kit::unknown::heldAlready(), true);
       co_return kit::Prepared{kit::Ready::Held};
     }
-    if (self->m_current != shownThen) {
+    const bool ownLanding = self->m_ownLanded.isValid() && self->m_current == self->m_ownLanded;
+    if (self->m_current != shownThen && !ownLanding) {
       showToast(self, kit::unknown::serverChangedNotice(), false);
       co_return kit::Prepared{kit::Ready::Stop};
     }

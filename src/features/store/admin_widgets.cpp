@@ -189,7 +189,8 @@ void ChoicePage::outcomesChanged() {
   const bool landed = std::exchange(m_foundLanded, false);
   const QString was = std::exchange(m_held, heldChoice());
   noteHeld();
-  if (was.isEmpty() || was == m_held) return;
+  // An earlier one may still be out behind the latest: nothing is known to have ended.
+  if (was.isEmpty() || !m_held.isEmpty()) return;
   // Its mark ended without a read finding it: it was not stored, and can no longer land.
   if (!landed) {
     m_ownHeld.removeAll(was);

@@ -238,7 +238,11 @@ void ChoicePage::showCurrent(const QVariant& current) {
 
 bool ChoicePage::choiceMissing() {
   if (m_saving) return true;
-  if (marked().isValid() && !marked().toString().trimmed().isEmpty()) return false;
+  if (m_chosen.isValid() && !m_chosen.toString().trimmed().isEmpty()) return false;
+  if (!m_chosen.isValid() && m_current.isValid()) {
+    readWhatIsHeld();
+    return true;
+  }
   showToast(this, QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ"), false);
   return true;
 }
@@ -248,11 +252,33 @@ void ChoicePage::choose(const QVariant& key) {
   markChoice(key);
 }
 
+QCoro::Task<> ChoicePage::readWhatIsHeld() {
+  QPointer<ChoicePage> self(this);
+  setSaving(true);
+  const QVariant shownThen = m_current;
+  noteHeld();
+  m_ownLanded = QVariant();
+  kit::RemoteList* list = m_page->list();
+  auto ended = signalOrGone(list, &kit::RemoteList::finished);
+  m_page->reload();
+  const bool came = co_await ended;
+  if (!self) co_return;
+  setSaving(false);
+  if (!came || list->state() == kit::RemoteList::State::Failed || list->stale())
+    showToast(this, kit::unknown::readBeforeFailed(), false);
+  else if (m_current == shownThen)
+    showToast(this, kit::unknown::heldAlready(), true);
+  else if (m_ownLanded.isValid() && m_current == m_ownLanded)
+    showToast(this, kit::unknown::landedNotice(), true);
+  else
+    showToast(this, kit::unknown::serverChangedNotice(), false);
+}
+
 QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool(const Json* data)> landed) {
   if (choiceMissing()) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
-  const QVariant choice = marked();
+  const QVariant choice = m_chosen;
   const QVariant shownThen = m_current;
   // An earlier choice of the user's own that the reads before this one goes find landed is no
   // change by another till (see showCurrent).
@@ -281,12 +307,16 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
       showToast(self, kit::unknown::heldAlready(), true);
       co_return kit::Prepared{kit::Ready::Held};
     }
-    const bool ownLanding = self->m_ownLanded.isValid() && self->m_current == self->m_ownLanded;
-    if (self->m_current != shownThen && !ownLanding) {
-      showToast(self, kit::unknown::serverChangedNotice(), false);
-      co_return kit::Prepared{kit::Ready::Stop};
+    if (self->m_current != shownThen) {
+      // The user's own earlier choice that landed is what the page shows now: a different choice
+      // stands, but the entry the page showed picked again would undo it unasked.
+      const bool ownLanding = self->m_ownLanded.isValid() && self->m_current == self->m_ownLanded;
+      if (!ownLanding || choice == shownThen) {
+        showToast(self, ownLanding ? kit::unknown::landedNotice() : kit::unknown::serverChangedNotice(), ownLanding);
+        co_return kit::Prepared{kit::Ready::Stop};
+      }
     }
-    // The server holds what the page showed: the choice stands.
+    // The server holds what the page showed, or the user's own landing: the choice stands.
     self->m_chosen = choice;
     self->markChoice(choice);
     co_return kit::Prepared{};

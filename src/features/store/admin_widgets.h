@@ -106,7 +106,7 @@ namespace admin {
 // the server accepts reloads the list, and the page stays busy until that reload has ended.
 // Only what the user chose is sent: every load marks the server's current entry and forgets the
 // choice; "حفظ" with nothing chosen says so, and with the server's entry marked (chosen again or
-// left as loaded) reads the server and says that it holds that entry already, sending nothing. A
+// left as loaded) reads the server and says what it holds, sending nothing. A
 // choice made while the server's current entry differed from the one now read (another till's) is
 // not sent: the page shows the server's choice and waits for the user to choose again. The user's
 // own earlier choice whose answer never came is no such change: found landed (by a read just
@@ -131,10 +131,10 @@ class ChoicePage : public QWidget {
   void showCurrent(const QVariant& current);
   // The user tapped the card of `key`: it is the choice, and marked.
   void choose(const QVariant& key);
-  // What "حفظ" sends: the user's choice since the last load, else the server's entry the page marks
-  // (the read just before it goes finds that held already); invalid when neither.
-  const QVariant& chosen() const { return marked(); }
-  // Whether "حفظ" has nothing to send: a save under way, or nothing chosen nor marked (which it says).
+  // What the user chose since the last load; invalid when nothing.
+  const QVariant& chosen() const { return m_chosen; }
+  // Whether "حفظ" has nothing to send: a save under way, or nothing chosen (which it says; with the
+  // server's entry marked it reads the server and says what it holds, see readWhatIsHeld).
   bool choiceMissing();
   // The entry a card marks: the user's choice, else the server's.
   const QVariant& marked() const { return m_chosen.isValid() ? m_chosen : m_current; }
@@ -151,6 +151,10 @@ class ChoicePage : public QWidget {
   QString heldChoice() const;
   // Notes the user's own choice held now (see m_ownHeld).
   void noteHeld();
+  // "حفظ" with the server's entry marked and nothing picked: nothing goes; a read made now says
+  // whether the server holds that entry still, holds the user's own earlier choice that landed
+  // since, or holds another till's (the page shows what it read).
+  QCoro::Task<> readWhatIsHeld();
   void outcomesChanged();
 
   kit::ListPage* m_page = nullptr;

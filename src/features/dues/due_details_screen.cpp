@@ -119,7 +119,6 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   centre->addWidget(column);
   scroll->setWidget(content);
   m_rows->setScrollArea(scroll);
-  m_scroll = scroll;
   m_stack = new LoadStack(scroll);
   connect(m_stack, &LoadStack::retry, this, [this] { _loadDetails(); });
   outer->addWidget(m_stack, 1);

@@ -17,7 +17,6 @@
 class AppBar;
 class QPushButton;
 class LoadStack;
-class QScrollArea;
 class QVBoxLayout;
 namespace kit { class CardColumn; }
 
@@ -87,7 +86,6 @@ class DueDetailsScreen final : public QWidget {
 
   AppBar* m_bar = nullptr;
   LoadStack* m_stack = nullptr;
-  QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_top = nullptr;  // the header and the collection's note above the rows
   kit::CardColumn* m_rows = nullptr;
   QPointer<QPushButton> m_collectButton;

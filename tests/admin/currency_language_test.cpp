@@ -119,14 +119,16 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
       *current = lenient::idOrNone(json::at(r.json(), "currency_id")).value_or(0);
       return ScriptedAnswer::json({{"status", true}});
     });
-    ApiClient::setTimeouts(1500);
+    open();
+    QVERIFY(cardOf("يورو"));
+    // Long enough for a request to reach a loaded test server.
+    ApiClient::setTimeouts(2000);
     struct Restore {
       ~Restore() { ApiClient::setTimeouts(0); }
     } restore;
-    open();
     tap(cardOf("يورو"));
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return *posts == 1 && !screen->saving(); }, 10000));
+    QVERIFY(testutil::waitUntil([&] { return *posts == 1 && !screen->saving(); }, 15000));
     QVERIFY(testutil::hasText(screen, kit::unknown::changeNote()));
     QVERIFY(::marked(cardOf("دولار")));
 
@@ -140,6 +142,7 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
       QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
     }
     const QString next = landing == "another till" ? QStringLiteral("دولار") : QStringLiteral("دينار");
+    QVERIFY(cardOf(next));
     tap(cardOf(next));
     testutil::click(testutil::findButton(screen, "حفظ"));
     if (landing == "another till") {

@@ -194,13 +194,23 @@ class FormHost : public QWidget {
   // (as readsBack() reads a path), and `loaded` is the address the form opened with. A read showing
   // another address shows the new picture stored; one still showing `loaded`, that it is not yet.
   void readsPicture(const QString& sentKey, const QString& recordPath, const QString& loaded);
-  // An edit whose write carries the rows of a list by position (a product's batches) over a record
-  // whose rows are no longer the ones it showed (another till added or removed one): given the
-  // write merged over the record (`merged`), the write as the user made it (`mine`) and as the form
-  // showed it (`shown`), the write to send, or nullopt with why (`why`) when nothing may go. By
-  // default the merged write as it is.
-  virtual std::optional<ApiRequest> overServerRows(ApiRequest merged, const ApiRequest& mine, const ApiRequest& shown,
-                                                   const Json& record, QString* why);
+  // The record the form shows, as its load filled the inputs from it: call it where they are filled.
+  // An edit judges what the server changed since by what the form makes of this record and of the
+  // one read just before the save (writeOf); a form that names none judges by what its inputs sent
+  // when they loaded.
+  void showsRecord(const Json& record);
+  // The write the form would send had it shown `record` with nothing changed: what it makes of a
+  // record, by the same reading its load fills the inputs with. By default the write its inputs
+  // made when the record loaded, each value the record gives back (readsBack) written as the form
+  // writes it; a form whose inputs read a record otherwise (a default for a missing value, one of
+  // two choices for anything else) builds it as its load does. A value left out is one the record
+  // does not show.
+  virtual ApiRequest writeOf(const Json& record);
+  // The save carries the rows of `list` by position, each with its id ("stocks[0][id]"): over rows
+  // that are no longer the ones the form showed (another till added, removed or reordered one), a
+  // save that changed none of them carries the rows the server holds now, and one that changed one
+  // sends nothing and says `stopped`.
+  void rowsByPosition(const QString& list, const QString& stopped);
   // The path of a create, the path before the id of an edit.
   QString saveCollection(const ApiRequest& sent) const;
   // The record an edit names (its path's last segment, else the body's `id`).
@@ -249,8 +259,12 @@ class FormHost : public QWidget {
   bool m_keepingSave = false;
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   QString m_key;                     // its target on the write road
-  // The write the form would have sent when its record loaded (an edit): what it showed.
+  // The write the form would have sent when its record loaded (an edit): what it showed; and what
+  // it makes of the record it loaded (see showsRecord).
   std::optional<ApiRequest> m_shownWrite;
+  std::optional<ApiRequest> m_loadedWrite;
+  std::optional<Json> m_shownRecord;
+  QHash<QString, QString> m_rowLists;  // see rowsByPosition()
   // Keys whose value the user chose to take from the server in a conflict, and the conflicts open.
   QSet<QString> m_adopted;
   QHash<QString, Json> m_conflicts;

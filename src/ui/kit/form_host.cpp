@@ -897,7 +897,9 @@ void FormHost::showConflicts(const QList<Conflict>& found) {
     for (const auto& [key, input] : m_serverFields)
       if (key == c.key && input) field = input;
     m_conflicts.insert(c.key, c.server);
-    rows.append({c.key, captionOf(field, c.key), shownAs(field, c.server), shownAs(field, c.mine)});
+    // The user's own number as the field shows it, as typed.
+    auto* number = qobject_cast<NumberField*>(field);
+    rows.append({c.key, captionOf(field, c.key), shownAs(field, c.server), number ? number->text().trimmed() : shownAs(field, c.mine)});
     if (field) {
       showFieldMessage(field, conflicts::onServerNow(shownAs(field, c.server)));
       m_marked.append(field);

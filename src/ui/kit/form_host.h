@@ -1,18 +1,21 @@
 #pragma once
 // FormHost: one form body shown as a pushed page, a bottom sheet or a dialog. It owns the saving
-// flag (the save shows a spinner and a second press is ignored; every way out of the form, its
-// "إلغاء", ✕, Escape and a sheet's backdrop included, waits for the save and asks when its outcome
-// stays unknown, so the opener always learns how it ended), keeps save disabled until an edited
-// record has loaded (with retry), keeps everything typed on a refusal or a network failure, and
-// closes with true only after a successful save. A save that got no answer leaves the form held as
-// sent with a check and a "send again" that reads first and asks.
+// flag (the save shows a spinner and a second press is ignored, as is any press once the form has
+// finished; every way out of the form, its "إلغاء", ✕, Escape and a sheet's backdrop included,
+// waits for the save and asks when its outcome stays unknown, so the opener always learns how it
+// ended), keeps save disabled until an edited record has loaded (with retry), keeps everything
+// typed on a refusal or a network failure, and closes with true only after a successful save. A
+// save that got no answer leaves the form held as sent with a check and a "send again" that reads
+// first and asks.
 //
 // An edit sends the user's changes over what the server holds just before it goes (edit_merge.h):
 // the form keeps the write it would have sent when its record loaded; at the save, after any wait
 // for an earlier write of the record and any question the user answered, it reads the record and
-// sends what the user changed over what the server holds now. A field both the user and the
-// server changed since is shown beside the server's value and nothing goes until the user picks;
-// a save the server holds already sends nothing and says it is saved.
+// sends what the user changed over what the server holds now, every value judged as the form
+// reads it (writeOf): the server changed a value only when the form would show it otherwise than
+// when it loaded. A field both the user and the server changed since is shown beside the server's
+// value and nothing goes until the user picks; a save the server holds already sends nothing and
+// says it is saved.
 //
 // What proves a save landed is that very write read back (see write_road.h): an edit, every value
 // it sent read back equal from the record, through readsBack() where the server gives a value back

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class ErrorPanel;
 class QLabel;
@@ -65,6 +66,8 @@ class EditProfileScreen final : public QWidget {
   bool m_changingPassword = false;
   std::optional<QString> m_storedPicture;
   std::optional<QString> m_pickedPicture;
+  // The name and e-mail of the last save that went through, while nothing else was loaded since.
+  std::optional<std::pair<QString, QString>> m_savedAs;
   std::optional<QString> m_serverPicture;  // the picture the server held at the last load or save
 
   UserEdits* m_edits = nullptr;

@@ -105,6 +105,7 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
   // The address goes flat and comes back inside `shipping_address`.
   for (const char* key : {"address", "city", "state", "zip_code", "country"})
     readsBack(QLatin1String(key), QStringLiteral("shipping_address.") + QLatin1String(key));
+  if (m_customer) showsRecord(*m_customer);
 }
 
 LabeledField* CustomerForm::field(const QString& label) const {
@@ -125,6 +126,7 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
     co_return false;
   }
   m_customer = *found;
+  showsRecord(*m_customer);
   const customer::FormValues start = customer::initialValues(&*m_customer);
   m_name->setText(start.name);
   m_phone->setText(start.phone);
@@ -154,6 +156,13 @@ QCoro::Task<std::optional<Json>> readCustomerNow(Json shown) {
 }
 
 bool CustomerForm::validate() { return m_name->validate(); }
+
+ApiRequest CustomerForm::writeOf(const Json& record) {
+  // Read as the fields are filled (a country the record leaves empty is the default one), written
+  // as the save writes them; no read gives a password back.
+  const customer::FormValues shown = customer::initialValues(&record);
+  return kit::request("PUT", collections::customers(), customer::body(shown, std::nullopt));
+}
 
 std::optional<ApiRequest> CustomerForm::saveRequest() {
   customer::FormValues typed;  // every field exactly as typed

@@ -33,6 +33,7 @@ class CustomerForm final : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
   void saved(const Json& answer) override { m_answer = answer; }
 
  private:

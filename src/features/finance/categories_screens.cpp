@@ -271,6 +271,7 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     co_return false;
   }
   kit::sawRecord(path, &data);
+  showsRecord(data);
   m_name->setText(json::text(json::at(data, "categoryName")));
   m_description->setPlainText(json::text(json::at(data, "description")));
   m_active->setOn(m_twin.active(json::at(data, "status")));

@@ -148,8 +148,9 @@ QWidget* WalletAmountDialog::_infoRow(const QString& name) {
 
 void WalletAmountDialog::setSending(bool on) {
   m_sending = on;
-  m_action->setEnabled(!on);
-  m_cancel->setEnabled(!on);
+  // Once the movement is done the dialog takes no more presses, while it closes too.
+  m_action->setEnabled(!on && !m_finished);
+  m_cancel->setEnabled(!on && !m_finished);
   m_amount->edit()->setReadOnly(on || m_unknown);
   m_reason->setReadOnly(on || m_unknown);
   const bool credit = m_direction == Direction::Credit;
@@ -237,7 +238,9 @@ kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) c
 }
 
 QCoro::Task<> WalletAmountDialog::submit() {
-  if (m_sending) co_return;
+  // One movement per press, and none once the dialog is done: a press queued behind the one that
+  // moved the money finds it closing.
+  if (m_sending || m_finished) co_return;
   // Notices go to the opener's window, which outlives this dialog.
   QWidget* context = parentWidget() ? parentWidget() : this;
   QPointer<WalletAmountDialog> self(this);
@@ -288,7 +291,7 @@ QCoro::Task<> WalletAmountDialog::submit() {
 }
 
 QCoro::Task<> WalletAmountDialog::check() {
-  if (m_sending || !m_unknown || m_key.isEmpty()) co_return;
+  if (m_sending || m_finished || !m_unknown || m_key.isEmpty()) co_return;
   QPointer<WalletAmountDialog> self(this);
   setSending(true);  // held while it looks
   // This dialog's own movement: another held for the same wallet has a proof of its own.

@@ -273,7 +273,7 @@ QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
 // ----- sheet -------------------------------------------------------------------------------------
 
 PartyForm::PartyForm(std::optional<Json> party, QString kind)
-    : FormHost(Shown::Sheet, storePartiesSheetTexts(party.has_value())), m_party(std::move(party)) {
+    : FormHost(Shown::Sheet, storePartiesSheetTexts(party.has_value())), m_party(std::move(party)), m_kind(kind) {
   setObjectName(QStringLiteral("partyForm"));
   const party::FormValues start = party::initialValues(m_party ? &*m_party : nullptr, kind);
 
@@ -333,6 +333,7 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
   serverField(QStringLiteral("address"), m_address);
   serverField(QStringLiteral("opening_balance"), m_opening);
   serverField(QStringLiteral("credit_limit"), m_limit);
+  if (m_party) showsRecord(*m_party);
 }
 
 bool PartyForm::validate() {
@@ -342,6 +343,12 @@ bool PartyForm::validate() {
   }
   const bool openingOk = m_opening->validate();
   return m_limit->validate() && openingOk;
+}
+
+ApiRequest PartyForm::writeOf(const Json& record) {
+  // Read as the sheet fills its fields (a missing type or balance type is the default one), written
+  // as the save writes them.
+  return kit::request("PUT", kStorePartiesPath, party::body(party::initialValues(&record, m_kind)));
 }
 
 std::optional<ApiRequest> PartyForm::saveRequest() {

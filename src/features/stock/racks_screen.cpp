@@ -96,6 +96,7 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   const std::optional<Json> record = co_await reading;
   // A rack that could not be read is never saved over blindly: the form waits for a retry.
   if (!self || !record) co_return false;
+  showsRecord(*record);
   places::showRackRecord(m_fields, *record);
   co_return true;
 }

@@ -195,6 +195,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
     if (!record) {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
+      showsRecord(*record);
       places::showRackRecord(m_fields, *record);
       const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
       if (ids) {

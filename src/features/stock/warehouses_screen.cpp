@@ -153,6 +153,7 @@ QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   const std::optional<Json> record = co_await reading;
   // A record that could not be read is never saved over blindly: the form waits for a retry.
   if (!self || !record) co_return false;
+  showsRecord(*record);
   m_name->setText(stock::textOr(*record, "name", QString()));
   m_phone->setText(stock::textOr(*record, "phone", QString()));
   m_email->setText(stock::textOr(*record, "email", QString()));

@@ -1,0 +1,30 @@
+#pragma once
+// The panel a write shows while it waits for an earlier write to the same record that may still
+// arrive ("earlierWritePanel"): found, read and stopped as a user sees and stops it.
+
+#include "support/wait_time.h"
+
+#include <QString>
+
+class QDialog;
+
+namespace testutil {
+
+// The shown wait panel, or nullptr when none shows.
+QDialog* earlierWritePanel();
+// The same once one shows; nullptr when none does in time.
+QDialog* waitEarlierWritePanel(int timeoutMs = kWaitMs);
+// Whether no wait panel shows any more (the wait ended, or was stopped), within the time.
+[[nodiscard]] bool earlierWritePanelGone(int timeoutMs = kWaitMs);
+// What the shown panel says ("earlierWriteText"); empty when none shows.
+QString earlierWriteText();
+// The seconds the panel says are left before a read can decide the earlier write; -1 when it says
+// no seconds (the bound has passed and a read is deciding) or no panel shows.
+int earlierWriteSeconds();
+// Whether `text` says that an earlier write may still arrive, with the seconds left (any number).
+bool earlierMayStillArriveSaid(const QString& text);
+// Presses "إيقاف الانتظار" on the shown panel and waits for it to close; false when no panel shows
+// within the time, or it stayed.
+[[nodiscard]] bool stopWaiting(int timeoutMs = kWaitMs);
+
+}  // namespace testutil

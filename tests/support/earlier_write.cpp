@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -65,7 +66,21 @@ bool stopWaiting(int timeoutMs) {
   auto* stop = panel->findChild<QAbstractButton*>(QStringLiteral("stopWaitingButton"));
   if (!stop || stop->text() != kit::unknown::stopWaiting()) return false;
   click(stop);
-  return waitUntil([&] { return !panel || !panel->isVisible(); }, timeoutMs);
+  // The road drops the panel once it has stopped the write: then what sent it has its answer.
+  return waitUntil([&] { return !panel; }, timeoutMs);
+}
+
+EarlierWriteWatch::EarlierWriteWatch() { qApp->installEventFilter(this); }
+
+EarlierWriteWatch::~EarlierWriteWatch() { qApp->removeEventFilter(this); }
+
+bool EarlierWriteWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("earlierWritePanel")) {
+    // The panel says what it waits for before it shows.
+    auto* text = watched->findChild<QLabel*>(QStringLiteral("earlierWriteText"));
+    m_texts.append(text ? text->text() : QString());
+  }
+  return false;
 }
 
 }  // namespace testutil

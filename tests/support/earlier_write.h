@@ -4,7 +4,9 @@
 
 #include "support/wait_time.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 
@@ -23,8 +25,24 @@ QString earlierWriteText();
 int earlierWriteSeconds();
 // Whether `text` says that an earlier write may still arrive, with the seconds left (any number).
 bool earlierMayStillArriveSaid(const QString& text);
-// Presses "إيقاف الانتظار" on the shown panel and waits for it to close; false when no panel shows
-// within the time, or it stayed.
+// Presses "إيقاف الانتظار" on the shown panel and waits until the road has dropped it (the write
+// that waited has ended, unsent); false when no panel shows within the time, or it stayed.
 [[nodiscard]] bool stopWaiting(int timeoutMs = kWaitMs);
+
+// Notes every wait panel shown while it lives, with what it said when it showed: a write that
+// went with no wait is told apart from one whose wait ended before the test looked.
+class EarlierWriteWatch final : public QObject {
+ public:
+  EarlierWriteWatch();
+  ~EarlierWriteWatch() override;
+  bool shown() const { return !m_texts.isEmpty(); }
+  const QStringList& texts() const { return m_texts; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QStringList m_texts;
+};
 
 }  // namespace testutil

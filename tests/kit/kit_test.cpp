@@ -1285,6 +1285,54 @@ class KitFormTest : public QObject {
     ApiClient::setTimeouts(0);
   }
 
+  // A save whose read just before it fails twice sends nothing: a create's read of its list (its
+  // proof), an edit's read of the record (what it goes over). The form says so and keeps what was
+  // typed, with nothing held; once the server reads, the same save goes, once.
+  void saveWhoseReadBeforeFailsSendsNothing_data() {
+    QTest::addColumn<bool>("create");
+    QTest::newRow("create") << true;
+    QTest::newRow("edit") << false;
+  }
+  void saveWhoseReadBeforeFailsSendsNothing() {
+    QFETCH(bool, create);
+    const QString list = create ? QStringLiteral("/v1/test/records") : QStringLiteral("/v1/test/record");
+    const QString write = create ? list : QStringLiteral("/v1/test/record/5");
+    auto failing = std::make_shared<bool>(false);
+    server->onHandler("GET", list, [failing, create](const RecordedRequest&) {
+      if (*failing) return ScriptedAnswer::json(Json{{"status", false}, {"message", "Server Error"}}, 500);
+      return ScriptedAnswer::json(testutil::ok(create ? Json::array() : Json::array({Json{{"id", 5}, {"name", "أ"}}})));
+    });
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    answer(*server, create ? "POST" : "PUT", write, ScriptedAnswer::json({{"status", true}}));
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    kit::FormHost* form = create ? static_cast<kit::FormHost*>(new CreateForm(kit::FormHost::Shown::Dialog))
+                                 : static_cast<kit::FormHost*>(new RecordForm(kit::FormHost::Shown::Dialog));
+    QPointer<kit::FormHost> alive(form);
+    bool closed = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool) { closed = true; });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    auto* name = form->findChild<LabeledField*>();
+    QVERIFY(name);
+    name->setText(QStringLiteral("ب"));
+    *failing = true;
+    const int reads = server->count("GET", list);
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::readBeforeFailed()) && !form->saving(); }));
+    QCOMPARE(server->count("GET", list), reads + 2);  // the read before, and once more
+    QCOMPARE(server->count(create ? "POST" : "PUT", write), 0);
+    QVERIFY(alive && !closed && !form->outcomeUnknown());
+    QCOMPARE(name->text(), QStringLiteral("ب"));
+    QVERIFY(name->isEnabled());
+
+    *failing = false;
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QCOMPARE(server->count(create ? "POST" : "PUT", write), 1);
+    QCOMPARE(server->requestsTo(create ? "POST" : "PUT", write).last().json(), Json({{"name", "ب"}}));
+  }
+
   // "تحقق" sends nothing: it reads the list the create went to and says only what the read shows.
   // Found, the form closes with true so its opener loads the list again. Not found before the
   // bound, the create may still arrive: the form stays held with what was typed and says when a

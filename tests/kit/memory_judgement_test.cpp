@@ -205,6 +205,47 @@ class MemoryJudgementTest : public QObject {
     QCOMPARE(kit::knownOf(kSetting).fate, landed ? kit::Fate::Landed : kit::Fate::NotStored);
   }
 
+  // A value no read shows (a password) held past the time-out: nothing reads it, and the next write
+  // waits until its bound; then it can no longer arrive, the user is told that it is never read
+  // back, its mark ends, and the next write goes with no question.
+  void unshownEditEndsAtItsBound() {
+    QWidget screen;
+    screen.resize(600, 400);
+    screen.show();
+    const QString path = QStringLiteral("/v1/test/password");
+    server->on("POST", path, held());
+    const auto send = [&](const char* password) {
+      auto out = std::make_shared<Outcome>();
+      kit::Reread target = kit::Reread::single(kit::Change::Edit, path, [](const Json*) { return false; });
+      target.unshowable();
+      QCoro::connect(kit::send(&screen, kit::request("POST", path, Json{{"password", password}}), std::move(target)), &screen,
+                     [out](kit::Sent sent) {
+                       out->sent = std::move(sent);
+                       out->done = true;
+                     });
+      return out;
+    };
+    auto first = send("secret1");
+    QVERIFY(waitUntil([&] { return first->done; }, 10000));
+    QVERIFY(first->sent.unknown && kit::unknownAt(path));
+    server->clearScripts();
+    server->onJson("POST", path, Json{{"status", true}});
+    auto next = send("secret2");
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    QCOMPARE(server->count("POST", path), 1);
+    QVERIFY(waitUntil([&] { return next->done; }, kit::landingBoundMs() + 10000));
+    QVERIFY(next->sent.result.ok() && !next->sent.skipped);
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierUnshown()));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(server->count("POST", path), 2);
+    QCOMPARE(server->requestsTo("POST", path).last().json(), Json({{"password", "secret2"}}));
+    // Nothing read it: no read shows it.
+    QCOMPARE(server->count("GET", path), 0);
+    QVERIFY(!kit::unknownAt(path));
+    QCOMPARE(kit::knownOf(path).fate, kit::Fate::Unshown);
+  }
+
   // The same payment asked about once the first is found stored: "إلغاء" sends nothing.
   void storedPaymentAgainKeptByCancel() {
     QWidget screen;

@@ -1278,8 +1278,12 @@ class WriteRoadsTest : public DemoBackendTest {
     QVERIFY(backend->setFaults(lands ? QStringList{write + QStringLiteral(" false")} : QStringList{}));
 
     QVERIFY2(r.again(), "the retry could not be pressed");
-    QVERIFY2(testutil::waitEarlierWritePanel(10000), "the retry did not wait");
+    QDialog* panel = testutil::waitEarlierWritePanel(10000);
+    QVERIFY2(panel, "the retry did not wait");
     QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    // The panel shows what it says whole.
+    testutil::settleLayouts();
+    if (panel->isVisible()) QVERIFY2(testutil::clippedWidgets(panel).isEmpty(), qPrintable(testutil::clippedWidgets(panel).join(QLatin1Char('\n'))));
     QVERIFY(!testutil::visibleConfirm());
     QCOMPARE(backend->writesTo(write), before + 1);
     if (lands) QVERIFY(backend->release());

@@ -1260,7 +1260,7 @@ class KitFormTest : public QObject {
     QVERIFY(!testutil::visibleConfirm());
     QCOMPARE(server->count("POST", "/v1/test/records"), 1);
     // Stopped: nothing more goes, and the form stays as it was sent.
-    QVERIFY(testutil::stopWaiting());
+    QVERIFY(testutil::stopWaitingUntilDropped());
     QVERIFY(alive && form->outcomeUnknown() && !closed);
     QCOMPARE(form->name()->text(), QStringLiteral("مستودع"));
     QCOMPARE(form->saveButton()->text(), kit::unknown::sendAgain());
@@ -1276,7 +1276,7 @@ class KitFormTest : public QObject {
     }
     QVERIFY(testutil::waitUntil([&] { return closed; }, 15000));
     QVERIFY(saved);
-    QVERIFY(!testutil::earlierWritePanel());
+    QVERIFY(!testutil::shownEarlierWritePanel());
     QVERIFY(testutil::toastTexts().contains(lands ? kit::unknown::landedNotice() : kit::unknown::earlierNotStored()));
     const auto posts = server->requestsTo("POST", "/v1/test/records");
     QCOMPARE(posts.size(), lands ? 1 : 2);
@@ -1452,7 +1452,7 @@ class KitFormTest : public QObject {
       testutil::setAnswer(*server, "GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "ب"}}})}});
     QVERIFY(testutil::waitUntil([&] { return closed; }, 15000));
     QVERIFY(saved);
-    QVERIFY(!testutil::earlierWritePanel());
+    QVERIFY(!testutil::shownEarlierWritePanel());
     QVERIFY(testutil::toastTexts().contains(lands ? kit::unknown::landedNotice() : kit::unknown::earlierNotStored()));
     QCOMPARE(server->count("PUT", "/v1/test/record/5"), lands ? 1 : 2);
     QCOMPARE(server->requestsTo("PUT", "/v1/test/record/5").last().json(), Json({{"name", "ب"}}));

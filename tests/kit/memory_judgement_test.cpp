@@ -185,7 +185,7 @@ class MemoryJudgementTest : public QObject {
     }
     QVERIFY(waitUntil([&] { return next->done; }, 15000));
     QVERIFY(!testutil::visibleConfirm());
-    QVERIFY(!testutil::earlierWritePanel());
+    QVERIFY(!testutil::shownEarlierWritePanel());
     // Shown by the first read, a landed earlier write holds nothing back.
     QCOMPARE(watch.shown(), !landed);
     QCOMPARE(server->count("POST", kSetting), posted ? 2 : 1);

@@ -107,7 +107,7 @@ bool waitedThenStopped() {
     qWarning() << "the wait says" << testutil::earlierWriteText();
     return false;
   }
-  return testutil::stopWaiting();
+  return testutil::stopWaitingUntilDropped();
 }
 
 // A step that did not happen: says which, for the failure's message.

@@ -115,7 +115,7 @@ bool waitedThenStopped() {
     qWarning() << "the wait says" << testutil::earlierWriteText();
     return false;
   }
-  return testutil::stopWaiting();
+  return testutil::stopWaitingUntilDropped();
 }
 
 bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
@@ -1300,7 +1300,7 @@ class WriteRoadsTest : public DemoBackendTest {
     QCOMPARE(backend->writesTo(write), before + (lands ? 1 : 2));
     QVERIFY2(r.shows(), "the screen does not show what the server holds");
     onlyUnknownFailures();
-    QVERIFY(!testutil::visibleConfirm() && !testutil::earlierWritePanel());
+    QVERIFY(!testutil::visibleConfirm() && !testutil::shownEarlierWritePanel());
   }
 
   // After the earlier write landed, the next different one goes at once: no wait, no question, once.

@@ -11,10 +11,13 @@
 #include "ui/kit/record_actions.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/write_road.h"
 #include "ui/leave_guard.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
+#include "support/earlier_write.h"
+#include "support/held_save.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -958,11 +961,14 @@ class KitFormTest : public QObject {
     QFETCH(QByteArray, body);
     QFETCH(QString, toast);
     QFETCH(int, marked);
+    // A short time-out: a save whose outcome is unknown is decided a few seconds after it went.
+    ApiClient::setTimeouts(1500);
     for (const auto shown : {kit::FormHost::Shown::Page, kit::FormHost::Shown::Sheet}) {
       testutil::clearToasts();
       failedSaveIn(shown, status, body, toast, marked);
-      if (QTest::currentTestFailed()) return;
+      if (QTest::currentTestFailed()) break;
     }
+    ApiClient::setTimeouts(0);
   }
   void failedSaveIn(kit::FormHost::Shown shown, int status, const QByteArray& body, const QString& toast, int marked) {
     Navigator nav;
@@ -983,6 +989,8 @@ class KitFormTest : public QObject {
     form->field(11)->setText(QStringLiteral("ما كُتب"));
     const int before = bar->value();
 
+    // The create reads its list before it goes (nothing like it there yet).
+    testutil::setAnswer(*server, "GET", "/v1/test/tall", testutil::ok(Json::array()));
     answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::raw(body, status, "application/json"));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty() && !form->saving(); }));
@@ -1022,12 +1030,16 @@ class KitFormTest : public QObject {
     }
 
     // The next save starts without the server's marks; its success closes the form. A success
-    // answer that cannot be read may have stored the record: that save goes again after the question.
+    // answer that cannot be read may have stored the record: sent again, that save waits until a
+    // read past its bound finds it not stored, and goes then, the same.
     answer(*server, "POST", "/v1/test/tall", ScriptedAnswer::json({{"status", true}}));
     const bool unknown = form->outcomeUnknown();
     testutil::click(form->saveButton());
-    if (unknown) QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    if (unknown) QVERIFY(testutil::waitEarlierWritePanel());
     QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(!testutil::visibleConfirm());
+    const auto posts = server->requestsTo("POST", "/v1/test/tall");
+    QCOMPARE(posts.last().body, posts[posts.size() - 2].body);
   }
 
   void pageAndSheetGoneUnansweredResumeTheirOpener() {
@@ -1203,20 +1215,29 @@ class KitFormTest : public QObject {
   }
 
   // A create whose answer never came stays held as it was sent, with the note, a check and a
-  // send-again that asks first; only a confirmed question sends one more request, the same one.
-  void unansweredCreateGoesAgainOnlyWhenConfirmed_data() {
+  // send-again. Sent again while the first may still arrive, it waits: the panel says so with the
+  // seconds left, and stopping sends nothing and keeps the form held as it went. A read that shows
+  // the first ends the wait and the form closes as saved with nothing more sent; past the bound a
+  // read that does not show it says it was not stored, and exactly one more request goes, the same.
+  void unansweredCreateWaitsForTheEarlier_data() {
     QTest::addColumn<int>("shown");
-    QTest::newRow("dialog") << int(kit::FormHost::Shown::Dialog);
-    QTest::newRow("sheet") << int(kit::FormHost::Shown::Sheet);
+    QTest::addColumn<bool>("lands");  // the first is stored while the second waits
+    QTest::newRow("dialog, never stored") << int(kit::FormHost::Shown::Dialog) << false;
+    QTest::newRow("sheet, never stored") << int(kit::FormHost::Shown::Sheet) << false;
+    QTest::newRow("dialog, stored while waiting") << int(kit::FormHost::Shown::Dialog) << true;
   }
-  void unansweredCreateGoesAgainOnlyWhenConfirmed() {
+  void unansweredCreateWaitsForTheEarlier() {
     QFETCH(int, shown);
-    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    QFETCH(bool, lands);
+    ApiClient::setTimeouts(1500);
     answer(*server, "POST", "/v1/test/records", kitHanging());
+    Json rows = Json::array({Json{{"id", 1}, {"name", "غيره"}}});
+    testutil::setAnswer(*server, "GET", "/v1/test/records", testutil::ok(rows));
     QWidget window;
     window.resize(700, 600);
     window.show();
     auto* form = new CreateForm(kit::FormHost::Shown(shown));
+    QPointer<CreateForm> alive(form);
     bool closed = false, saved = false;
     QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
       closed = true;
@@ -1232,39 +1253,99 @@ class KitFormTest : public QObject {
     QCOMPARE(form->saveButton()->text(), kit::unknown::sendAgain());
     QVERIFY(form->saveButton()->isEnabled());
 
-    // Declined: nothing more goes, and the form stays as it was sent.
+    // Sent again at once: it waits, says how long, and asks nothing.
     testutil::click(form->saveButton());
-    QWidget* ask = testutil::shownConfirm();
-    QVERIFY(ask);
-    QVERIFY(testutil::hasText(ask, kit::unknown::resendQuestion()));
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QTest::qWait(50);
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    QVERIFY(!testutil::visibleConfirm());
     QCOMPARE(server->count("POST", "/v1/test/records"), 1);
-    QVERIFY(form->outcomeUnknown() && !closed);
+    // Stopped: nothing more goes, and the form stays as it was sent.
+    QVERIFY(testutil::stopWaitingUntilDropped());
+    QVERIFY(alive && form->outcomeUnknown() && !closed);
+    QCOMPARE(form->name()->text(), QStringLiteral("مستودع"));
+    QCOMPARE(form->saveButton()->text(), kit::unknown::sendAgain());
+    QCOMPARE(server->count("POST", "/v1/test/records"), 1);
 
-    // Confirmed: exactly one more, the same request.
-    server->clearScripts();
     answer(*server, "POST", "/v1/test/records", ScriptedAnswer::json({{"status", true}}));
+    testutil::clearToasts();
     testutil::click(form->saveButton());
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(testutil::waitEarlierWritePanel());
+    if (lands) {
+      rows.push_back(Json{{"id", 2}, {"name", "مستودع"}});
+      testutil::setAnswer(*server, "GET", "/v1/test/records", testutil::ok(rows));
+    }
+    QVERIFY(testutil::waitUntil([&] { return closed; }, 15000));
     QVERIFY(saved);
+    QVERIFY(!testutil::shownEarlierWritePanel());
+    QVERIFY(testutil::toastTexts().contains(lands ? kit::unknown::landedNotice() : kit::unknown::earlierNotStored()));
     const auto posts = server->requestsTo("POST", "/v1/test/records");
-    QCOMPARE(posts.size(), 2);
-    QCOMPARE(posts[1].body, posts[0].body);
+    QCOMPARE(posts.size(), lands ? 1 : 2);
+    QCOMPARE(posts.last().body, posts.first().body);
+    QVERIFY(!kit::unknownCreateIn(QStringLiteral("/v1/test/records")));
+    ApiClient::setTimeouts(0);
   }
 
-  // "تحقق" sends nothing: it reads the list the create went to. Found, the form closes with true so
-  // its opener loads the list again; not found, the request may still arrive, so the form stays
-  // held with what was typed and says so.
-  void checkLooksForTheRecord_data() {
+  // A save whose read just before it fails twice sends nothing: a create's read of its list (its
+  // proof), an edit's read of the record (what it goes over). The form says so and keeps what was
+  // typed, with nothing held; once the server reads, the same save goes, once.
+  void saveWhoseReadBeforeFailsSendsNothing_data() {
+    QTest::addColumn<bool>("create");
+    QTest::newRow("create") << true;
+    QTest::newRow("edit") << false;
+  }
+  void saveWhoseReadBeforeFailsSendsNothing() {
+    QFETCH(bool, create);
+    const QString list = create ? QStringLiteral("/v1/test/records") : QStringLiteral("/v1/test/record");
+    const QString write = create ? list : QStringLiteral("/v1/test/record/5");
+    auto failing = std::make_shared<bool>(false);
+    server->onHandler("GET", list, [failing, create](const RecordedRequest&) {
+      if (*failing) return ScriptedAnswer::json(Json{{"status", false}, {"message", "Server Error"}}, 500);
+      return ScriptedAnswer::json(testutil::ok(create ? Json::array() : Json::array({Json{{"id", 5}, {"name", "أ"}}})));
+    });
+    server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
+    answer(*server, create ? "POST" : "PUT", write, ScriptedAnswer::json({{"status", true}}));
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    kit::FormHost* form = create ? static_cast<kit::FormHost*>(new CreateForm(kit::FormHost::Shown::Dialog))
+                                 : static_cast<kit::FormHost*>(new RecordForm(kit::FormHost::Shown::Dialog));
+    QPointer<kit::FormHost> alive(form);
+    bool closed = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool) { closed = true; });
+    QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
+    auto* name = form->findChild<LabeledField*>();
+    QVERIFY(name);
+    name->setText(QStringLiteral("ب"));
+    *failing = true;
+    const int reads = server->count("GET", list);
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::readBeforeFailed()) && !form->saving(); }));
+    QCOMPARE(server->count("GET", list), reads + 2);  // the read before, and once more
+    QCOMPARE(server->count(create ? "POST" : "PUT", write), 0);
+    QVERIFY(alive && !closed && !form->outcomeUnknown());
+    QCOMPARE(name->text(), QStringLiteral("ب"));
+    QVERIFY(name->isEnabled());
+
+    *failing = false;
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QCOMPARE(server->count(create ? "POST" : "PUT", write), 1);
+    QCOMPARE(server->requestsTo(create ? "POST" : "PUT", write).last().json(), Json({{"name", "ب"}}));
+  }
+
+  // "تحقق" sends nothing: it reads the list the create went to and says only what the read shows.
+  // Found, the form closes with true so its opener loads the list again. Not found before the
+  // bound, the create may still arrive: the form stays held with what was typed and says when a
+  // read can tell. The app's own read at the bound then finds it not stored: the form is the
+  // user's again, says so, and never calls it saved; "حفظ" sends it as new, with no wait.
+  void checkSaysWhatTheReadShows_data() {
     QTest::addColumn<bool>("stored");
     QTest::newRow("stored: closes") << true;
-    QTest::newRow("not there yet: stays held") << false;
+    QTest::newRow("not there: may arrive, then not stored") << false;
   }
-  void checkLooksForTheRecord() {
+  void checkSaysWhatTheReadShows() {
     QFETCH(bool, stored);
-    ApiClient::setTimeouts(2000);
+    ApiClient::setTimeouts(1500);
     answer(*server, "POST", "/v1/test/records", kitHanging());
     QWidget window;
     window.resize(700, 600);
@@ -1280,42 +1361,79 @@ class KitFormTest : public QObject {
     // Opened alone, the form reads the list before its create goes: an older record with the same
     // values is no proof that this one landed.
     const Json others = Json::array({Json{{"id", 1}, {"name", "غيره"}}, Json{{"id", 3}, {"name", "سجل"}}});
-    server->onJson("GET", "/v1/test/records", Json{{"status", true}, {"data", others}});
+    testutil::setAnswer(*server, "GET", "/v1/test/records", Json{{"status", true}, {"data", others}});
     form->name()->setText(QStringLiteral("سجل"));
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
     Json rows = others;
     if (stored) rows.push_back(Json{{"id", 4}, {"name", "سجل"}});
     testutil::setAnswer(*server, "GET", "/v1/test/records", Json{{"status", true}, {"data", rows}});
+    testutil::clearToasts();
+    const int reads = server->count("GET", "/v1/test/records");
     testutil::click(form->checkButton());
+    auto* note = form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
+    QVERIFY(note);
     if (stored) {
       QVERIFY(testutil::waitUntil([&] { return closed; }));
       QVERIFY(saved);
-    } else {
-      QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/test/records") >= 2 && !form->saving(); }));
-      QVERIFY(alive && !closed && form->outcomeUnknown());
-      QCOMPARE(form->name()->text(), QStringLiteral("سجل"));
-      auto* note = form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
-      QVERIFY(note && note->isVisible());
-      QCOMPARE(note->text(), kit::unknown::notFoundNote());
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+      QCOMPARE(server->count("POST", "/v1/test/records"), 1);
+      ApiClient::setTimeouts(0);
+      return;
     }
-    QCOMPARE(server->count("POST", "/v1/test/records"), 1);
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/test/records") > reads && !form->saving(); }));
+    QVERIFY(alive && !closed && form->outcomeUnknown());
+    QCOMPARE(form->name()->text(), QStringLiteral("سجل"));
+    QVERIFY(note->isVisible());
+    QVERIFY2(testutil::mayStillArriveSaid(note->text()), qPrintable(note->text()));
+    QVERIFY(!testutil::toastKinds().contains(true));
+
+    // The app's own read at the bound decides it, and the form follows.
+    QVERIFY(testutil::waitUntil([&] { return !form->outcomeUnknown(); }, kit::landingBoundMs() + 10000));
+    QVERIFY(alive && !closed);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), kit::unknown::checkNotStored());
+    QVERIFY(!form->checkButton()->isVisible());
+    QVERIFY(form->name()->isEnabled());
+    QVERIFY(form->saveButton()->text() != kit::unknown::sendAgain());
+    QVERIFY(!testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    QVERIFY(!kit::unknownCreateIn(QStringLiteral("/v1/test/records")));
+
+    answer(*server, "POST", "/v1/test/records", ScriptedAnswer::json({{"status", true}}));
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return closed; }));
+    QVERIFY(saved);
+    QVERIFY(!testutil::visibleConfirm());
+    const auto posts = server->requestsTo("POST", "/v1/test/records");
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts[1].body, posts[0].body);
+    ApiClient::setTimeouts(0);
   }
 
-  // An edit by id whose answer never came is held as it went, as a create is: the next save
-  // reads the list the record belongs to first and, while the record does not show the edit, asks
-  // before it goes again (the first may still land after it).
-  void unansweredEditIsHeldAndAsked() {
-    ApiClient::setTimeouts(2000);
+  // An edit by id whose answer never came is held as it went. Saved again, it waits while the
+  // first may still arrive. A read that shows the first edit ends the wait: the form closes as
+  // saved and nothing more goes. Never stored, past the bound the read says so and the edit goes
+  // once more, over the record as that read found it.
+  void unansweredEditWaitsForTheEarlier_data() {
+    QTest::addColumn<bool>("lands");
+    QTest::newRow("lands while waiting") << true;
+    QTest::newRow("never stored") << false;
+  }
+  void unansweredEditWaitsForTheEarlier() {
+    QFETCH(bool, lands);
+    ApiClient::setTimeouts(1500);
     server->onJson("GET", "/v1/test/record/5", {{"status", true}, {"data", {{"id", 5}, {"name", "أ"}}}});
-    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "أ"}}})}});
+    testutil::setAnswer(*server, "GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "أ"}}})}});
     answer(*server, "PUT", "/v1/test/record/5", kitHanging());
     QWidget window;
     window.resize(700, 600);
     window.show();
     auto* form = new RecordForm(kit::FormHost::Shown::Dialog);
-    bool closed = false;
-    QCoro::connect(kit::openForm(&window, form), &window, [&](bool) { closed = true; });
+    bool closed = false, saved = false;
+    QCoro::connect(kit::openForm(&window, form), &window, [&](bool r) {
+      closed = true;
+      saved = r;
+    });
     QVERIFY(testutil::waitUntil([&] { return form->loaded() && form->isVisible(); }));
     form->name()->setText(QStringLiteral("ب"));
     testutil::click(form->saveButton());
@@ -1323,19 +1441,23 @@ class KitFormTest : public QObject {
     QVERIFY(!form->name()->isEnabled());
     QVERIFY(form->checkButton()->isVisible());
     QVERIFY(kit::unknownRow(QStringLiteral("/v1/test/record"), 5));
-    server->clearScripts();
-    // The record still holds its old name.
-    server->onJson("GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "أ"}}})}});
     answer(*server, "PUT", "/v1/test/record/5", ScriptedAnswer::json({{"status", true}}));
+    testutil::clearToasts();
     testutil::click(form->saveButton());
-    QWidget* ask = testutil::shownConfirm();
-    QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    QVERIFY(!testutil::visibleConfirm());
     QCOMPARE(server->count("PUT", "/v1/test/record/5"), 1);
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-    QVERIFY(testutil::waitUntil([&] { return closed; }));
-    QCOMPARE(server->count("PUT", "/v1/test/record/5"), 2);
+    if (lands)
+      testutil::setAnswer(*server, "GET", "/v1/test/record", {{"status", true}, {"data", Json::array({Json{{"id", 5}, {"name", "ب"}}})}});
+    QVERIFY(testutil::waitUntil([&] { return closed; }, 15000));
+    QVERIFY(saved);
+    QVERIFY(!testutil::shownEarlierWritePanel());
+    QVERIFY(testutil::toastTexts().contains(lands ? kit::unknown::landedNotice() : kit::unknown::earlierNotStored()));
+    QCOMPARE(server->count("PUT", "/v1/test/record/5"), lands ? 1 : 2);
     QCOMPARE(server->requestsTo("PUT", "/v1/test/record/5").last().json(), Json({{"name", "ب"}}));
     QVERIFY(!kit::unknownRow(QStringLiteral("/v1/test/record"), 5));
+    ApiClient::setTimeouts(0);
   }
 
   void elidedLabelKeepsToTheStartOfItsLine() {

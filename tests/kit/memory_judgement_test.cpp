@@ -1,12 +1,16 @@
 // The app's memory of writes whose answer never came, judged on what the server holds:
 // - the next write to a target whose earlier write was held past the time-out: once the earlier is
 //   found landed a different write goes at once and the same again is done (a switch, an edit) or
-//   asked about, naming what is stored (a payment); while it is unknown the question fits the write;
+//   asked about, naming what is stored (a payment); while it may still arrive the next one waits,
+//   and past the bound a read decides it and the next goes unasked;
 // - an edit is landed only when every value it sent reads back, through the form's readers;
 // - a delete only when the record itself is gone or every page lacks it;
-// - a create only by a record absent from a read made just before it went.
+// - a create only by a record absent from a read made just before it went, and none goes when that
+//   read fails.
 
 #include "core/api_client.h"
+#include "support/earlier_write.h"
+#include "support/held_save.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -113,9 +117,13 @@ class MemoryJudgementTest : public QObject {
     server.reset();
   }
 
-  // The earlier write goes unanswered; the server then holds it (`landed`) or not. The next write:
-  // the same value or another. What must happen: sent at once, said done, or asked (which
-  // question, and whether "إرسال"/"إلغاء" sends).
+  // The earlier write goes unanswered; the server then holds it (`landed`) or never does. The next
+  // write: the same value or another. A landed earlier write is shown by the first read, so the
+  // next one never waits: a different write goes, the same again is done (a switch, an edit) or
+  // asked about, naming what is stored (a payment). One never stored holds the next write back:
+  // the panel says so with its seconds and nothing goes; past the bound a read decides it was not
+  // stored, the user is told, and the next write goes with no question. Either way the earlier
+  // write's mark ends and the server ends holding the last value sent.
   void nextWriteAfterAnEarlierOne_data() {
     QTest::addColumn<int>("change");
     QTest::addColumn<bool>("landed");
@@ -123,17 +131,18 @@ class MemoryJudgementTest : public QObject {
     QTest::addColumn<QString>("question");  // none: no question
     QTest::addColumn<bool>("posted");       // the next write reached the server
     const int sw = int(kit::Change::Switch), ed = int(kit::Change::Edit), ac = int(kit::Change::Action);
-    QTest::newRow("switch landed, other: goes") << sw << true << false << QString() << true;
-    QTest::newRow("switch landed, same: done") << sw << true << true << QString() << false;
-    QTest::newRow("switch unknown, other: may undo or be undone") << sw << false << false << kit::unknown::switchQuestion() << true;
-    QTest::newRow("edit landed, other: goes") << ed << true << false << QString() << true;
-    QTest::newRow("edit landed, same: done") << ed << true << true << QString() << false;
-    QTest::newRow("edit unknown, other: may land after it") << ed << false << false << kit::unknown::editQuestion() << true;
-    QTest::newRow("payment landed, other: goes") << ac << true << false << QString() << true;
+    const QString none;
+    QTest::newRow("switch landed, other: goes") << sw << true << false << none << true;
+    QTest::newRow("switch landed, same: done") << sw << true << true << none << false;
+    QTest::newRow("switch never stored, other: waits, then goes") << sw << false << false << none << true;
+    QTest::newRow("edit landed, other: goes") << ed << true << false << none << true;
+    QTest::newRow("edit landed, same: done") << ed << true << true << none << false;
+    QTest::newRow("edit never stored, other: waits, then goes") << ed << false << false << none << true;
+    QTest::newRow("payment landed, other: goes") << ac << true << false << none << true;
     QTest::newRow("payment landed, same: asked naming it") << ac << true << true
                                                           << kit::unknown::storedQuestion(false, QStringLiteral("القيمة 100")) << true;
-    QTest::newRow("payment unknown, same: twice") << ac << false << true << kit::unknown::actionQuestion() << true;
-    QTest::newRow("payment unknown, other: recorded too") << ac << false << false << kit::unknown::otherActionQuestion() << true;
+    QTest::newRow("payment never stored, same: waits, then goes unasked") << ac << false << true << none << true;
+    QTest::newRow("payment never stored, other: waits, then goes") << ac << false << false << none << true;
   }
   void nextWriteAfterAnEarlierOne() {
     QFETCH(int, change);
@@ -155,33 +164,86 @@ class MemoryJudgementTest : public QObject {
     server->clearScripts();
     server->onJson("POST", kSetting, Json{{"status", true}});
     server->onJson("GET", kSetting, testutil::ok(Json{{"value", landed ? 100 : 1}}));
+    testutil::EarlierWriteWatch watch;
     auto next = std::make_shared<Outcome>();
-    sendValue(&screen, kit::Change(change), same ? 100 : 200, next);
+    const int value = same ? 100 : 200;
+    sendValue(&screen, kit::Change(change), value, next);
+    if (!landed) {
+      // Held back while the earlier may still arrive: said with the seconds left, nothing goes.
+      QVERIFY(testutil::waitEarlierWritePanel());
+      QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+      QCOMPARE(server->count("POST", kSetting), 1);
+      QVERIFY(!next->done);
+    }
     if (!question.isEmpty()) {
       QDialog* ask = testutil::waitConfirm(8000);
       QVERIFY(ask);
       QVERIFY2(testutil::hasText(ask, question), qPrintable(question));
       // Nothing goes before the answer.
       QCOMPARE(server->count("POST", kSetting), 1);
-      QVERIFY(testutil::answerConfirm(question == kit::unknown::storedQuestion(false, QStringLiteral("القيمة 100"))
-                                          ? kit::unknown::sendNew()
-                                          : kit::unknown::sendAgain()));
+      QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
     }
-    QVERIFY(waitUntil([&] { return next->done; }, 8000));
+    QVERIFY(waitUntil([&] { return next->done; }, 15000));
     QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(!testutil::shownEarlierWritePanel());
+    // Shown by the first read, a landed earlier write holds nothing back.
+    QCOMPARE(watch.shown(), !landed);
     QCOMPARE(server->count("POST", kSetting), posted ? 2 : 1);
     if (posted) {
       QVERIFY(next->sent.result.ok() && !next->sent.skipped);
-      QCOMPARE(server->requestsTo("POST", kSetting).last().json(), Json({{"value", same ? 100 : 200}}));
+      QCOMPARE(server->requestsTo("POST", kSetting).last().json(), Json({{"value", value}}));
     } else {
       // Said done: the earlier write is there.
       QVERIFY(next->sent.skipped && next->sent.landed);
       QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
     }
-    // The earlier write was read before anything was decided, never after.
+    // The user is told what the read found of the earlier write (the question names it).
+    QVERIFY(!question.isEmpty() || testutil::toastTexts().contains(landed ? kit::unknown::landedNotice() : kit::unknown::earlierNotStored()));
+    // The earlier write was read before anything was decided, and its mark has ended.
     QVERIFY(server->count("GET", kSetting) >= 2);
-    // One still unknown stays remembered: the later write's answer says nothing of it.
-    QCOMPARE(kit::unknownAt(kSetting), !landed);
+    QVERIFY(!kit::unknownAt(kSetting));
+    QCOMPARE(kit::knownOf(kSetting).fate, landed ? kit::Fate::Landed : kit::Fate::NotStored);
+  }
+
+  // A value no read shows (a password) held past the time-out: nothing reads it, and the next write
+  // waits until its bound; then it can no longer arrive, the user is told that it is never read
+  // back, its mark ends, and the next write goes with no question.
+  void unshownEditEndsAtItsBound() {
+    QWidget screen;
+    screen.resize(600, 400);
+    screen.show();
+    const QString path = QStringLiteral("/v1/test/password");
+    server->on("POST", path, held());
+    const auto send = [&](const char* password) {
+      auto out = std::make_shared<Outcome>();
+      kit::Reread target = kit::Reread::single(kit::Change::Edit, path, [](const Json*) { return false; });
+      target.unshowable();
+      QCoro::connect(kit::send(&screen, kit::request("POST", path, Json{{"password", password}}), std::move(target)), &screen,
+                     [out](kit::Sent sent) {
+                       out->sent = std::move(sent);
+                       out->done = true;
+                     });
+      return out;
+    };
+    auto first = send("secret1");
+    QVERIFY(waitUntil([&] { return first->done; }, 10000));
+    QVERIFY(first->sent.unknown && kit::unknownAt(path));
+    server->clearScripts();
+    server->onJson("POST", path, Json{{"status", true}});
+    auto next = send("secret2");
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    QCOMPARE(server->count("POST", path), 1);
+    QVERIFY(waitUntil([&] { return next->done; }, kit::landingBoundMs() + 10000));
+    QVERIFY(next->sent.result.ok() && !next->sent.skipped);
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierUnshown()));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(server->count("POST", path), 2);
+    QCOMPARE(server->requestsTo("POST", path).last().json(), Json({{"password", "secret2"}}));
+    // Nothing read it: no read shows it.
+    QCOMPARE(server->count("GET", path), 0);
+    QVERIFY(!kit::unknownAt(path));
+    QCOMPARE(kit::knownOf(path).fate, kit::Fate::Unshown);
   }
 
   // The same payment asked about once the first is found stored: "إلغاء" sends nothing.
@@ -247,6 +309,9 @@ class MemoryJudgementTest : public QObject {
       QVERIFY(alive && !closed && alive->outcomeUnknown());
       QVERIFY(kit::unknownRow(QStringLiteral("/v1/test/people"), 5));
       QVERIFY(!testutil::toastKinds().contains(true));
+      // Before its bound the check says only that it may still arrive.
+      const QString note = form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text();
+      QVERIFY2(testutil::mayStillArriveSaid(note), qPrintable(note));
       form->finish(false);
     }
     QCOMPARE(server->count("PUT", QStringLiteral("/v1/test/people/5")), 1);
@@ -330,14 +395,10 @@ class MemoryJudgementTest : public QObject {
 
     // Gone on the server: the record's own read says so.
     testutil::setAnswer(*server, "GET", path + "/11", Json{{"status", false}, {"message", "غير موجود"}}, 404);
-    auto check = std::make_shared<kit::Seen>(kit::Seen::Unread);
-    auto checked = std::make_shared<bool>(false);
-    QCoro::connect(kit::readTarget(kit::recordKey(path, 11)), page, [check, checked](kit::Seen s) {
-      *check = s;
-      *checked = true;
-    });
-    QVERIFY(waitUntil([&] { return *checked; }, 8000));
-    QCOMPARE(*check, kit::Seen::Landed);
+    auto check = std::make_shared<std::optional<kit::Checked>>();
+    QCoro::connect(kit::checkWrite(kit::recordKey(path, 11)), page, [check](kit::Checked c) { *check = c; });
+    QVERIFY(waitUntil([&] { return check->has_value(); }, 8000));
+    QCOMPARE((*check)->fate, kit::Fate::Landed);
     QVERIFY(!kit::unknownRow(path, 11));
   }
 
@@ -422,18 +483,21 @@ class MemoryJudgementTest : public QObject {
     QVERIFY(out->sent.unknown);
     QVERIFY(server->count("GET", path + "/7") >= 1);
 
-    auto check = std::make_shared<std::optional<kit::Seen>>();
-    QCoro::connect(kit::readTarget(kit::recordKey(path, 7)), &window, [check](kit::Seen s) { *check = s; });
+    auto check = std::make_shared<std::optional<kit::Checked>>();
+    QCoro::connect(kit::checkWrite(kit::recordKey(path, 7)), &window, [check](kit::Checked c) { *check = c; });
     QVERIFY(waitUntil([&] { return check->has_value(); }, 8000));
-    QCOMPARE(**check, kit::Seen::Unread);
+    // The read failed: nothing new is known, and nothing is said landed.
+    QVERIFY((*check)->readFailed);
+    QCOMPARE((*check)->fate, kit::Fate::Open);
     QCOMPARE(server->count("GET", path), 0);
     QVERIFY(kit::unknownRow(path, 7));
 
     testutil::setAnswer(*server, "GET", path + "/7", testutil::ok(Json{{"id", 7}, {"status", "done"}}));
     check->reset();
-    QCoro::connect(kit::readTarget(kit::recordKey(path, 7)), &window, [check](kit::Seen s) { *check = s; });
+    QCoro::connect(kit::checkWrite(kit::recordKey(path, 7)), &window, [check](kit::Checked c) { *check = c; });
     QVERIFY(waitUntil([&] { return check->has_value(); }, 8000));
-    QCOMPARE(**check, kit::Seen::Landed);
+    QCOMPARE((*check)->fate, kit::Fate::Landed);
+    QVERIFY(!(*check)->readFailed);
     QVERIFY(!kit::unknownRow(path, 7));
     QCOMPARE(server->count("GET", path), 0);
   }
@@ -470,10 +534,10 @@ class MemoryJudgementTest : public QObject {
     QVERIFY(waitUntil([&] { return !kit::unknownCreateIn(path); }, 8000));
   }
 
-  // The list cannot be read before a create: it is read once more, and failing again the create
-  // still goes. Nothing can prove it then (a row of its values may be another till's), so it stays
-  // unknown through every load until the user has answered the next question about it, once.
-  void createWhoseReadBeforeFailedIsSettledByTheNextAnswer() {
+  // The list cannot be read before a create: it is read once more, and failing again nothing goes
+  // (no read could ever prove it, nor tell it from another till's record of the same values): the
+  // sender says so and nothing is remembered. Once the list reads, the same create goes, once.
+  void createWhoseReadBeforeFailsIsNotSent() {
     const QString path = QStringLiteral("/v1/test/names");
     Json rows = Json::array({Json{{"id", 1}, {"name", "قديم"}}});
     auto failing = std::make_shared<bool>(false);
@@ -481,6 +545,7 @@ class MemoryJudgementTest : public QObject {
       return *failing ? ScriptedAnswer::json(Json{{"status", false}, {"message", "Server Error"}}, 500)
                       : ScriptedAnswer::json(testutil::ok(rows));
     });
+    server->onJson("POST", path, testutil::ok(Json{{"id", 2}, {"name", "جديد"}}));
     kit::ListConfig config;
     config.path = path;
     QWidget window;
@@ -488,10 +553,6 @@ class MemoryJudgementTest : public QObject {
     QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
     const int loads = server->count("GET", path);
     *failing = true;
-    auto holding = std::make_shared<bool>(true);
-    server->onHandler("POST", path, [holding](const RecordedRequest&) {
-      return *holding ? held() : ScriptedAnswer::json(testutil::ok(Json{{"id", 3}, {"name", "جديد"}}));
-    });
     const auto named = [](const Json& row) { return json::text(json::at(row, "name")) == QStringLiteral("جديد"); };
     const auto create = [&] {
       auto out = std::make_shared<Outcome>();
@@ -504,25 +565,21 @@ class MemoryJudgementTest : public QObject {
       return out;
     };
     auto first = create();
-    QVERIFY(waitUntil([&] { return server->count("POST", path) == 1; }, 8000));
-    QVERIFY(server->count("GET", path) >= loads + 2);  // the read before, and once more
-    *failing = false;
     QVERIFY(waitUntil([&] { return first->done; }, 10000));
-    QVERIFY(first->sent.unknown && !first->sent.landed);
-    // It was stored: a load lists a row of its values, which proves nothing.
-    rows.push_back(Json{{"id", 2}, {"name", "جديد"}});
-    page->reload();
-    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows && page->list()->allRows().size() == 2; }));
-    QVERIFY(kit::unknownCreateIn(path));
-    // The same create again asks; "إرسال" settles the earlier for good, and this one goes.
-    *holding = false;
+    QVERIFY(first->sent.skipped && first->sent.why == kit::NotSent::Stopped);
+    QCOMPARE(server->count("GET", path), loads + 2);  // the read before, and once more
+    QCOMPARE(server->count("POST", path), 0);
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::readBeforeFailed()));
+    QVERIFY(!kit::unknownCreateIn(path));
+
+    // The server reads again: the same create goes with no wait and no question.
+    *failing = false;
+    testutil::EarlierWriteWatch watch;
     auto second = create();
-    QDialog* ask = testutil::waitConfirm(8000);
-    QVERIFY(ask && testutil::hasText(ask, kit::unknown::resendQuestion()));
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
     QVERIFY(waitUntil([&] { return second->done; }, 10000));
-    QCOMPARE(server->count("POST", path), 2);
-    QVERIFY(second->sent.result.ok() && !second->sent.unknown);
+    QVERIFY(second->sent.result.ok() && !second->sent.unknown && !second->sent.skipped);
+    QCOMPARE(server->count("POST", path), 1);
+    QVERIFY(!watch.shown() && !testutil::visibleConfirm());
     QVERIFY(!kit::unknownCreateIn(path));
   }
 };

@@ -108,6 +108,10 @@ class SheetSizesTest : public QObject {
     server->onPrefix("GET", QStringLiteral("/v1/store/parties"), [](const RecordedRequest&) {
       return ScriptedAnswer::json({{"status", true}, {"data", Json::array({{{"id", 4}, {"name", "مورد"}, {"phone", "0770"}, {"type", "customer"}}})}});
     });
+    // Every other list is empty: a create reads its list before it goes.
+    server->onPrefix("GET", QStringLiteral("/"), [](const RecordedRequest&) {
+      return ScriptedAnswer::json({{"status", true}, {"data", Json::array()}});
+    });
     QWidget window;
     window.resize(size);
     window.show();

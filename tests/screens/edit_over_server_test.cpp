@@ -1,7 +1,7 @@
 // An edit sends the user's changes over what the server holds just before it goes, against the
 // demo backend, for records that have a switch and a form and by when the other change came: a
-// switch on its way when the form opened, an earlier write that lands while the user's question is
-// open, an earlier write landed before the form opened, another till's change between the form's
+// switch on its way when the form opened, an earlier write that lands while the user's save waits
+// for it, an earlier write landed before the form opened, another till's change between the form's
 // load and its save. Each row checks what the server holds at the end (the user's rename, and the
 // other change the user never touched), the notices and the writes that went. Then a product's
 // name-only edit, the branch applied again, and the ways a mark of an unknown outcome ends.
@@ -17,6 +17,7 @@
 #include "features/store/payment_type_form_screen.h"
 #include "features/store/payment_types_screen.h"
 #include "support/demo_backend_test.h"
+#include "support/earlier_write.h"
 #include "support/page_window.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
@@ -67,16 +68,13 @@ bool missed(const char* step) {
   return false;
 }
 
-// The road's question, shown with `question`, answered with `answer`; `meanwhile` runs while it is
-// open.
-bool askedWhile(const QString& question, const std::function<bool()>& meanwhile, const QString& answer) {
-  QDialog* ask = testutil::waitConfirm(10000);
-  if (!ask || !testutil::hasText(ask, question)) {
-    if (ask) testutil::answerConfirm(QStringLiteral("إلغاء"));
-    return missed("the question");
-  }
+// The save waits for an earlier write that may still arrive: the panel says so with the seconds
+// left and asks nothing; `meanwhile` runs while it waits, then the wait ends by itself.
+bool waitedWhile(const std::function<bool()>& meanwhile) {
+  if (!testutil::waitEarlierWritePanel(10000)) return missed("the wait");
+  if (testutil::earlierWriteSeconds() <= 0 || testutil::visibleConfirm()) return missed("the wait's seconds, and no question");
   if (meanwhile && !meanwhile()) return false;
-  return testutil::answerConfirm(answer);
+  return testutil::earlierWritePanelGone(kit::landingBoundMs() + 10000) || missed("the wait ended");
 }
 
 using Scene = testutil::ListScene;
@@ -254,7 +252,7 @@ Kind kindNamed(const QString& name) {
 
 enum class When {
   SwitchOnItsWay,   // the other change answered a second later, sent as the form opened
-  LandsWhileAsked,  // the other change held past the time-out, stored while the user's question is open
+  LandsWhileWaiting,  // the other change held past the time-out, stored while the user's save waits for it
   LandedBefore,     // the other change answered before the form opened
   OtherTill,        // another till's change between the form's load and its save
 };
@@ -292,8 +290,8 @@ class EditOverServerTest : public DemoBackendTest {
     for (const char* kind : {"payment type", "product", "category"})
       QTest::newRow(qPrintable(QStringLiteral("%1, a switch on its way").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << When::SwitchOnItsWay;
     for (const char* kind : {"payment type", "product", "category", "shipping company", "driver"})
-      QTest::newRow(qPrintable(QStringLiteral("%1, an earlier write lands while asked").arg(QLatin1String(kind))))
-          << QString::fromLatin1(kind) << When::LandsWhileAsked;
+      QTest::newRow(qPrintable(QStringLiteral("%1, an earlier write lands while the save waits").arg(QLatin1String(kind))))
+          << QString::fromLatin1(kind) << When::LandsWhileWaiting;
     for (const char* kind : {"payment type", "shipping company"})
       QTest::newRow(qPrintable(QStringLiteral("%1, landed before the form opened").arg(QLatin1String(kind))))
           << QString::fromLatin1(kind) << When::LandedBefore;
@@ -337,7 +335,7 @@ class EditOverServerTest : public DemoBackendTest {
         click(form->saveButton());
         break;
       }
-      case When::LandsWhileAsked: {
+      case When::LandsWhileWaiting: {
         QVERIFY(backend->setFaults({k.otherWrite(id) + QStringLiteral(" hold")}));
         ApiClient::setTimeouts(kClientMs);
         k.changeOther(s, row);
@@ -350,13 +348,15 @@ class EditOverServerTest : public DemoBackendTest {
           QVERIFY(waitUntil([&] { return !held || !held->isVisible(); }));
         }
         QVERIFY(waitUntil([&] { return s.idle(); }, 10000));
-        ApiClient::setTimeouts(0);
         form = k.openForm(s, row);
         QVERIFY(form);
         k.rename(form, renamed);
         click(form->saveButton());
-        // The earlier write may still land: the user is asked, and it lands meanwhile.
-        QVERIFY(askedWhile(kit::unknown::editQuestion(), [&] { return backend->storeTheHeldWrite(); }, kit::unknown::sendAgain()));
+        // The earlier write may still land: the save waits, and it lands meanwhile; the read that
+        // shows it ends the wait.
+        QVERIFY(waitedWhile([&] { return backend->storeTheHeldWrite(); }));
+        QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+        ApiClient::setTimeouts(0);
         if (!k.otherIsSwitch) otherSent = 2;
         break;
       }
@@ -540,12 +540,12 @@ class EditOverServerTest : public DemoBackendTest {
   }
 
   // Marks of an unknown outcome end past the landing bound: a switch whose answer could not be read
-  // (nothing stored), once the user's later answered edit of the same field shows on a read; a
-  // create that no read finds, once a read of its list still does not show it (the list's note
-  // goes).
+  // (nothing stored) holds the user's later edit of the record back until a read past its bound
+  // finds it not stored, then the edit goes over that read; a create that no read finds, once a
+  // read of its list still does not show it (the list's note goes).
   void marksEndPastTheBound_data() {
     QTest::addColumn<bool>("create");
-    QTest::newRow("a switch covered by a later edit") << false;
+    QTest::newRow("a switch never stored holds an edit back") << false;
     QTest::newRow("a create never found") << true;
   }
   void marksEndPastTheBound() {
@@ -581,20 +581,23 @@ class EditOverServerTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] { return kit::unknownRow(k.list, id) && !kit::writing(kit::recordKey(k.list, id)); }, 10000));
     backend->endFaults();
     ApiClient::setTimeouts(kClientMs);
-    // The user's own edit of the record, asked about and answered: it keeps the status the server
-    // holds (the form never touched it), which the switch wanted otherwise.
+    // The user's own edit of the record waits while the switch may still arrive; past its bound a
+    // read finds it not stored (its mark ends, the user is told), and the edit goes over that read:
+    // it keeps the status the server holds (the form never touched it), which the switch wanted
+    // otherwise.
+    const int edits = backend->writesTo(k.editWrite(id));
     QPointer<kit::FormHost> form = k.openForm(s, *row);
     QVERIFY(form);
     const QString renamed = json::text(json::at(*row, "name")) + QStringLiteral(" ٢");
     k.rename(form, renamed);
     click(form->saveButton());
-    QVERIFY(askedWhile(kit::unknown::editQuestion(), {}, kit::unknown::sendAgain()));
+    QVERIFY(waitedWhile([&] { return backend->writesTo(k.editWrite(id)) == edits && kit::unknownRow(k.list, id); }));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
+    QVERIFY(!kit::unknownRow(k.list, id));
     QVERIFY(waitUntil([&] { return !form || !form->isVisible(); }, 10000));
     QCOMPARE(json::text(json::at(*k.onServer(id), "name")), renamed);
     QCOMPARE(lenient::flag(json::at(*k.onServer(id), "status")), wasOn);
-    QVERIFY(kit::unknownRow(k.list, id));
-    // The switch never landed, and it no longer can: past the bound a read of the later value ends it.
-    QVERIFY(waitUntil([&] { return !kit::unknownRow(k.list, id); }, 3 * kit::landingBoundMs()));
+    QCOMPARE(backend->writesTo(k.editWrite(id)), edits + 1);
   }
 };
 

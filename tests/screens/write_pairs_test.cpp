@@ -1,8 +1,9 @@
 // Two writes to one record close together, the first held by the demo backend (on the wire, or
-// stored only after the client gave up): no press is lost, a held write does not undo a later one
-// unasked, "done already" is said only on a read made now, each write is proven by a read of its
-// own, and a held invoice's number is never handed out twice. Each row checks what the server
-// holds, what the screen said and how many writes went.
+// stored only after the client gave up): no press is lost, a write waits while an earlier one to
+// the same record may still arrive (so a held write never undoes a later one), "done already" is
+// said only on a read made now, each write is proven by a read of its own, and a held invoice goes
+// again only once a read found it not stored, under a number no other invoice holds. Each row
+// checks what the server holds, what the screen said and how many writes went.
 
 #include "core/api_client.h"
 #include "features/categories/categories_screen.h"
@@ -13,6 +14,8 @@
 #include "features/shared/classification_screen.h"
 #include "features/units/units_screen.h"
 #include "support/demo_backend_test.h"
+#include "support/earlier_write.h"
+#include "support/held_save.h"
 #include "support/page_window.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
@@ -92,6 +95,20 @@ bool asked(const QString& question, const QString& answer) {
 }
 
 bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+
+// A write while an earlier one to its record may still arrive: it waits, says so with the seconds
+// left and asks nothing; "إيقاف الانتظار" sends nothing.
+bool waitedThenStopped() {
+  if (!testutil::waitEarlierWritePanel(10000)) {
+    qWarning() << "no wait" << (testutil::visibleConfirm() ? "(a question came)" : "");
+    return false;
+  }
+  if (testutil::earlierWriteSeconds() <= 0 || testutil::visibleConfirm()) {
+    qWarning() << "the wait says" << testutil::earlierWriteText();
+    return false;
+  }
+  return testutil::stopWaitingUntilDropped();
+}
 
 // A step that did not happen: says which, for the failure's message.
 bool missed(const char* step) {
@@ -275,7 +292,8 @@ struct Category {
 };
 
 // The edit's answer never comes (it sends the status with the name); the status card pressed
-// next reads first and asks, and goes once the edit is found landed.
+// next waits while the edit may still arrive (stopped, it sends nothing), and once the edit is
+// stored the card pressed again finds it by its read and goes, with no wait.
 Pair switchAfterHeldEdit(Scene* s) {
   const Category c{s};
   auto renamed = std::make_shared<QString>();
@@ -295,20 +313,21 @@ Pair switchAfterHeldEdit(Scene* s) {
     click(form->saveButton());
     if (!waitUntil([form] { return form && !form->saving() && form->outcomeUnknown(); }, 10000)) return missed("the edit unknown");
     if (!c.closeForm(form)) return missed("the form closed");
-    // The status card: the held edit may land after it and undo it.
+    // The status card: the held edit may land after it and undo it, so it waits.
     if (!waitUntil([s] { return s->idle(); }, 8000) || !c.card()) return missed("the card");
     pressOn(c.card(), QPoint(6, 6));
-    if (!asked(kit::unknown::switchQuestion(), QStringLiteral("إلغاء"))) return missed("the switch asked about");
+    if (!waitedThenStopped()) return missed("the switch waited");
     QTest::qWait(200);
     if (s->backend->writesTo(c.status()) != switches) return missed("no switch sent unasked");
     if (!s->backend->storeTheHeldWrite()) return missed("the edit stored");
     ApiClient::setTimeouts(0);
     // The edit is found landed by the read before the switch, which then goes as a write of its
-    // own, unasked.
+    // own, with no wait and no question.
     if (!waitUntil([s] { return s->idle(); }, 8000) || !c.card()) return missed("the card again");
+    testutil::EarlierWriteWatch watch;
     pressOn(c.card(), QPoint(6, 6));
     if (!waitUntil([s, c, switches] { return s->backend->writesTo(c.status()) == switches + 1; }, 10000)) return missed("the switch went");
-    return !testutil::visibleConfirm() && s->backend->writesTo(c.edit()) == edits + 1;
+    return !watch.shown() && !testutil::visibleConfirm() && s->backend->writesTo(c.edit()) == edits + 1;
   };
   p.held = [c, renamed] {
     const std::optional<Json> row = c.onServer();
@@ -317,9 +336,9 @@ Pair switchAfterHeldEdit(Scene* s) {
   return p;
 }
 
-// The status card's answer never comes; the edit form (which sends the status it loaded) reads
-// first and asks, and once the switch has landed goes over it: the status it never touched stays as
-// the switch set it.
+// The status card's answer never comes; the edit form (which sends the status it loaded) waits
+// while the switch may still arrive (stopped, it keeps what was typed), and once the switch has
+// landed goes over it: the status it never touched stays as the switch set it.
 Pair formAfterHeldSwitch(Scene* s) {
   const Category c{s};
   auto renamed = std::make_shared<QString>();
@@ -339,8 +358,9 @@ Pair formAfterHeldSwitch(Scene* s) {
     if (!form) return missed("the form");
     form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);
     click(form->saveButton());
-    if (!asked(kit::unknown::editQuestion(), QStringLiteral("إلغاء"))) return missed("the edit asked about");
+    if (!waitedThenStopped()) return missed("the edit waited");
     if (!waitUntil([form] { return form && !form->saving(); })) return missed("nothing sent");
+    if (form->findChild<QLineEdit*>(QStringLiteral("nameField"))->text() != *renamed) return missed("what was typed kept");
     if (!s->backend->storeTheHeldWrite()) return missed("the switch stored");
     ApiClient::setTimeouts(0);
     click(form->saveButton());
@@ -485,9 +505,12 @@ int salesNumbered(const QString& number) {
   return n;
 }
 
-Pair invoiceResentAfterHeldNumber(Scene* s) {
+// A sale lost on its way: the counter holds the invoice as it went. "تحقق" before its bound can
+// only say it may still arrive; past the bound the app's own read finds it not stored, and the
+// counter says so and offers it again. Sent again, it goes with no question (nothing can double
+// it any more) and is stored once, under its own number.
+Pair invoiceResentAfterNotStored(Scene* s) {
   auto held = std::make_shared<QString>();
-  auto next = std::make_shared<QString>();
   auto counter = [s] { return qobject_cast<PosSaleScreen*>(s->screen.data()); };
   const auto sellOne = [counter] {
     const PosSaleState& st = counter()->state();
@@ -503,41 +526,47 @@ Pair invoiceResentAfterHeldNumber(Scene* s) {
   };
   auto counted = std::make_shared<QString>(QStringLiteral("POST /v1/store/pos/sales"));
   Pair p;
-  // The counter's own notices: a save whose answer never came, and no printer on this machine.
-  p.failures = {QStringLiteral("حدث خطأ أثناء الحفظ"), QStringLiteral("تم الحفظ ✅ (تعذر الطباعة الصامتة)")};
+  // The counter's own notices: a save whose answer never came, what "تحقق" and the read past the
+  // bound found, and no printer on this machine.
+  p.failures = {QStringLiteral("حدث خطأ أثناء الحفظ"), QStringLiteral("تم الحفظ ✅ (تعذر الطباعة الصامتة)"),
+                kit::unknown::checkMayArrive(0).section(QLatin1Char('0'), 0, 0)};
   p.open = [s, counter, sellOne] {
     s->screen = testutil::showPage(*s->nav, {1280, 820}, new PosSaleScreen);
     return waitUntil([counter] { return !counter()->state().loading && counter()->state().invoiceNo; }, 10000) && sellOne();
   };
-  p.run = [s, counter, held, next, counted] {
+  p.run = [s, counter, held, counted] {
     const int before = s->backend->writesTo(*counted);
     EntrySession* session = entrySessionOf(counter());
     *held = *counter()->state().invoiceNo;
-    if (!s->backend->setFaults({*counted + QStringLiteral(" hold")})) return false;
+    if (!s->backend->setFaults({*counted + QStringLiteral(" lost")})) return missed("fault");
     ApiClient::setTimeouts(kClientMs);
     click(testutil::findButton(counter(), QStringLiteral("حفظ الفاتورة")));
-    if (!waitUntil([session] { return session->outcomeUnknown() && !session->saving(); }, 10000)) return false;
-    // "تحقق": not stored yet; kept as it went, and then edited on as a new invoice.
-    if (!s->backend->setFaults({})) return false;
-    ApiClient::setTimeouts(0);
+    if (!waitUntil([session] { return session->outcomeUnknown() && !session->saving(); }, 10000)) return missed("the sale unknown");
+    if (!s->backend->setFaults({})) return missed("faults ended");
+    // While it may still arrive its number stays held: no entry posts it.
+    if (!kit::heldValues(QStringLiteral("/v1/store/pos/sales"), "invoiceNumber").contains(*held)) return missed("the number held");
+    // "تحقق" before the bound: nothing can tell yet, and nothing is asked.
     click(testutil::findButton(counter(), kit::unknown::check()));
-    if (!asked(kit::unknown::notFoundQuestion(), QStringLiteral("إلغاء"))) return false;
-    QAbstractButton* goOn = nullptr;
-    if (!waitUntil([&] { return (goOn = testutil::findButton(counter(), kit::unknown::goOnEditing())) && goOn->isVisible(); })) return false;
-    click(goOn);
-    // The same cart again: the held one is looked up and asked about; it goes under the next number.
-    click(testutil::findButton(counter(), QStringLiteral("حفظ الفاتورة")));
-    if (!asked(kit::unknown::notFoundQuestion(), kit::unknown::sendAgain())) return false;
-    if (!waitUntil([counter] { return counter()->resultDialog() && counter()->resultDialog()->isVisible(); }, 10000)) return false;
-    *next = held->left(held->size() - 5) + QString::number(held->right(5).toInt() + 1).rightJustified(5, QLatin1Char('0'));
-    // The held number stays held: no entry may post it while it may still be stored.
-    if (!kit::heldValues(QStringLiteral("/v1/store/pos/sales"), "invoiceNumber").contains(*held)) return false;
-    if (salesNumbered(*next) != 1 || salesNumbered(*held) != 0) return false;
-    int released = 0;
-    return s->backend->release(&released) && released == 1 && waitUntil([held] { return salesNumbered(*held) == 1; }) &&
-           s->backend->writesTo(*counted) == before + 2;
+    if (!waitUntil([] {
+          const QStringList shown = testutil::toastTexts();
+          return std::any_of(shown.cbegin(), shown.cend(), testutil::mayStillArriveSaid);
+        }, 10000))
+      return missed("the check says it may still arrive");
+    if (testutil::visibleConfirm()) return missed("no question");
+    // Past the bound the app's own read finds it not stored: the counter says so, and offers it again.
+    QAbstractButton* again = nullptr;
+    if (!waitUntil([&] { return (again = testutil::findButton(counter(), kit::unknown::sendAgain())) && again->isVisible(); },
+                   kit::landingBoundMs() + 10000))
+      return missed("the counter offers it again");
+    if (!testutil::hasText(counter(), kit::unknown::checkNotStored())) return missed("the counter says it was not stored");
+    if (kit::heldValues(QStringLiteral("/v1/store/pos/sales"), "invoiceNumber").contains(*held)) return missed("the number free");
+    click(again);
+    if (!waitUntil([counter] { return counter()->resultDialog() && counter()->resultDialog()->isVisible(); }, 10000))
+      return missed("the sale sent again");
+    if (testutil::visibleConfirm()) return missed("sent again unasked");
+    return s->backend->writesTo(*counted) == before + 2;
   };
-  p.held = [held, next] { return salesNumbered(*held) == 1 && salesNumbered(*next) == 1; };
+  p.held = [held] { return salesNumbered(*held) == 1; };
   return p;
 }
 
@@ -549,7 +578,7 @@ Pair pairNamed(const QString& name, Scene* s) {
   if (name == "same switch after the form changed it") return sameSwitchAfterChange(s, true);
   if (name == "same switch after another till changed it") return sameSwitchAfterChange(s, false);
   if (name == "twin messages") return twinMessages(s);
-  if (name == "invoice resent after a held number") return invoiceResentAfterHeldNumber(s);
+  if (name == "invoice resent after it was not stored") return invoiceResentAfterNotStored(s);
   return {};
 }
 
@@ -564,7 +593,7 @@ class WritePairsTest : public DemoBackendTest {
     QTest::addColumn<QString>("name");
     for (const char* name : {"status while a status is out", "status after a held status landed", "switch after a held edit", "form save after a held switch",
                              "same switch after the form changed it", "same switch after another till changed it", "twin messages",
-                             "invoice resent after a held number"})
+                             "invoice resent after it was not stored"})
       QTest::newRow(name) << QString::fromLatin1(name);
   }
   void pairsOfWrites() {

@@ -2,11 +2,15 @@
 // and stores it afterwards, once the screen has read again (a store's weak Wi-Fi): a create left by
 // each way out of its form, a switch, a delete, an order's status and driver, the branch switch, a
 // chat message and an instalment payment. For each: the screen says the outcome is unknown; the
-// user's retry while the write is held asks first ("إلغاء" sends nothing); the retry once it is
-// stored sends nothing more; the server holds what was meant, once; and the screen shows it.
+// user's retry while the write may still arrive waits, says so with the seconds left, and sends
+// nothing when the user stops waiting; the retry once it is stored sends nothing more; the server
+// holds what was meant, once; and the screen shows it. Then the retry by when the earlier write
+// ends: stored while the retry waits (the read that shows it ends the wait, and nothing more goes),
+// or never (past its bound a read says it was not stored, and the retry goes, once).
 //
 // Once the write is out, any further one to the same place is refused by the server: a write sent
-// again unasked would show that refusal as a failure notice, which no row may have.
+// again while it could still double the first would show that refusal as a failure notice, which
+// no row may have.
 
 #include "core/api_client.h"
 #include "core/preferences.h"
@@ -32,6 +36,8 @@
 #include "features/store/payment_types_screen.h"
 #include "features/units/units_screen.h"
 #include "support/demo_backend_test.h"
+#include "support/earlier_write.h"
+#include "support/held_save.h"
 #include "support/page_window.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
@@ -98,15 +104,24 @@ QDialog* dialogNamed(const QString& name) {
   }) ? found : nullptr;
 }
 
-// The warned question of a write whose answer never came, answered "إلغاء".
-bool askedThenCancelled(const QString& question) {
-  QDialog* ask = testutil::waitConfirm(8000);
-  if (!ask || !testutil::hasText(ask, question)) {
-    qWarning() << "expected the question" << question << (ask ? "another one came" : "none came");
-    if (ask) testutil::answerConfirm(QStringLiteral("إلغاء"));
+// A retry while the earlier write may still arrive: it waits, the panel says so with the seconds
+// left and asks nothing, and "إيقاف الانتظار" ends the wait with nothing sent.
+bool waitedThenStopped() {
+  if (!testutil::waitEarlierWritePanel(10000)) {
+    qWarning() << "the retry did not wait" << (testutil::visibleConfirm() ? "(a question came)" : "") << testutil::toastTexts();
     return false;
   }
-  return testutil::answerConfirm(QStringLiteral("إلغاء"));
+  if (testutil::earlierWriteSeconds() <= 0 || testutil::visibleConfirm()) {
+    qWarning() << "the wait says" << testutil::earlierWriteText();
+    return false;
+  }
+  return testutil::stopWaitingUntilDropped();
+}
+
+bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+// Every text of `texts` shown as a notice, within the time.
+bool toastsShown(const QStringList& texts) {
+  return waitUntil([&] { return std::all_of(texts.cbegin(), texts.cend(), toastShown); }, 8000);
 }
 
 // The visible widget named `object` whose nearest ancestor showing `text` holds it.
@@ -131,8 +146,15 @@ struct Road {
   QString write;                     // "METHOD /path" of the write the server holds
   std::function<bool()> open;        // the screen, loaded
   std::function<bool()> press;       // the write; true once the screen says its outcome is unknown
-  std::function<bool()> retryHeld;   // the user's retry while the server still holds it
+  std::function<bool()> again;       // the same write pressed again (true once pressed)
+  std::function<bool()> kept;        // after a wait the user stopped, the screen keeps what was typed
+  std::function<bool()> retryHeld;   // the user's retry while the server still holds it (by default
+                                     // again(), waited for and stopped, and kept())
   std::function<bool()> retryStored; // the user's retry, or the way back to the list, once stored
+  std::function<bool()> foundDone;   // again() pressed while it waited, the earlier found stored: what
+                                     // the screen says (nothing more goes)
+  std::function<bool()> wentAgain;   // again() pressed while it waited, the earlier found not stored:
+                                     // the write went and the screen says so
   std::function<int()> held;         // how many times the server holds what the user meant
   std::function<bool()> shows;       // the screen shows it
 };
@@ -223,9 +245,9 @@ void pressAgainWhenClosing(kit::FormHost* form) {
   });
 }
 
-Road createRoad(Way way, Scene* s) {
+Road createRoad(Way way, Scene* s, const QString& tag) {
   const CreateList list = createList(way);
-  const QString name = QStringLiteral("سجل الطريق %1").arg(int(way) + 1);
+  const QString name = QStringLiteral("سجل الطريق %1").arg(int(way) + 1) + tag;
   auto form = std::make_shared<QPointer<kit::FormHost>>();
   auto field = std::make_shared<QPointer<QLineEdit>>();
   Road r;
@@ -249,17 +271,37 @@ Road createRoad(Way way, Scene* s) {
     if (!held) qWarning() << "the form" << (f ? "did not hold what was sent" : "closed") << testutil::toastTexts();
     return held;
   };
-  r.retryHeld = [way, form, field, name] {
+  // "إرسال مرة أخرى" of the held form.
+  r.again = [form] {
     QPointer<kit::FormHost> f = *form;
-    if (!f) return false;
-    if (way == Way::Check) {
+    if (!f || !f->outcomeUnknown()) return false;
+    click(f->saveButton());
+    return true;
+  };
+  // The form stays held as it went, with what was typed.
+  r.kept = [form, field, name] {
+    QPointer<kit::FormHost> f = *form;
+    return waitUntil([f] { return f && !f->saving(); }) && f->isVisible() && f->outcomeUnknown() && *field && (*field)->text() == name;
+  };
+  if (way == Way::Check)
+    r.retryHeld = [form, field, name] {
+      QPointer<kit::FormHost> f = *form;
+      if (!f) return false;
       // Not there yet: the form stays held, with what was typed, and says it may still arrive.
       click(f->checkButton());
-      return waitUntil([f] { return f && !f->saving(); }, 8000) && f->isVisible() && *field && (*field)->text() == name &&
-             testutil::hasText(f, kit::unknown::notFoundNote());
-    }
-    click(f->saveButton());
-    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
+      auto* note = f->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
+      return waitUntil([f] { return f && !f->saving(); }, 8000) && f->isVisible() && *field && (*field)->text() == name && note &&
+             note->isVisible() && testutil::mayStillArriveSaid(note->text());
+    };
+  // Found stored while the retry waited: the form closes as saved, and nothing more goes.
+  r.foundDone = [form] {
+    QPointer<kit::FormHost> f = *form;
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000) && toastsShown({kit::unknown::landedNotice()});
+  };
+  // Not stored: the same goes once more, and the form closes as saved.
+  r.wentAgain = [form] {
+    QPointer<kit::FormHost> f = *form;
+    return waitUntil([f] { return !f || !f->isVisible(); }, 8000);
   };
   r.retryStored = [way, s, form, field] {
     QPointer<kit::FormHost> f = *form;
@@ -314,14 +356,17 @@ Road faqSwitch(Scene* s) {
     press();
     return waitUntil([s, id] { return kit::rowUnknown(s->page(), *id) && s->idle(); }, 8000);
   };
-  r.retryHeld = [press] {
+  r.again = [press] {
     press();
-    return askedThenCancelled(kit::unknown::switchQuestion());
+    return true;
   };
   r.retryStored = [press] {
     press();
     return waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
   };
+  // Found stored: the read just before it went shows the server holding what it wants.
+  r.foundDone = [] { return toastsShown({kit::unknown::landedNotice(), kit::unknown::heldAlready()}); };
+  r.wentAgain = [path, id, flipped] { return waitUntil([&] { return flipped(rowWithId(rowsAt(path), *id)); }, 8000); };
   r.held = [path, id, flipped] { return flipped(rowWithId(rowsAt(path), *id)) ? 1 : 0; };
   r.shows = [s, id, flipped] {
     return waitUntil([&] { return s->idle() && flipped(rowWithId(s->rows(), *id)) && !kit::rowUnknown(s->page(), *id); }, 8000);
@@ -329,9 +374,8 @@ Road faqSwitch(Scene* s) {
   return r;
 }
 
-Road unitDelete(Scene* s) {
+Road unitDelete(Scene* s, const QString& name) {
   auto id = std::make_shared<qint64>(0);
-  const QString name = QStringLiteral("كيس");
   const auto press = [s, name] {
     auto* remove = controlNear<QToolButton>(s->screen, name, "deleteButton");
     if (!remove) return false;
@@ -350,10 +394,12 @@ Road unitDelete(Scene* s) {
   r.press = [s, id, press] {
     return press() && waitUntil([s, id] { return kit::rowUnknown(s->page(), *id) && s->idle(); }, 8000);
   };
-  r.retryHeld = [press] { return press() && askedThenCancelled(kit::unknown::deleteQuestion()); };
+  r.again = press;
   r.retryStored = [press] {
     return press() && waitUntil([] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }, 8000);
   };
+  r.foundDone = [] { return toastsShown({kit::unknown::goneNotice()}); };
+  r.wentAgain = [id] { return waitUntil([&] { return !rowWithId(rowsAt(QStringLiteral("/v1/store/units")), *id); }, 8000); };
   r.held = [id] { return rowWithId(rowsAt(QStringLiteral("/v1/store/units")), *id) ? 0 : 1; };
   r.shows = [s, id] {
     return waitUntil([&] { return s->idle() && !rowWithId(s->rows(), *id) && !kit::rowUnknown(s->page(), *id); }, 8000);
@@ -394,7 +440,9 @@ Road orderStatus(Scene* s) {
   r.press = [screen, pick] {
     return pick() && waitUntil([screen] { return screen()->statusNote()->isVisibleTo(screen()) && !screen()->loading(); }, 8000);
   };
-  r.retryHeld = [pick] { return pick() && askedThenCancelled(kit::unknown::editQuestion()); };
+  r.again = pick;
+  r.foundDone = [] { return toastsShown({kit::unknown::landedNotice(), kit::unknown::heldAlready()}); };
+  r.wentAgain = [] { return toastsShown({QStringLiteral("تم تحديث حالة الطلب ✔️")}); };
   // The next read of the order (its refresh) shows the status the server holds.
   r.retryStored = [screen] {
     click(testutil::findButton(screen(), QStringLiteral("تحديث")));
@@ -446,10 +494,18 @@ Road driverAssignment(Scene* s) {
   r.press = [page, assign] {
     return assign() && waitUntil([page] { return page() && !page()->assigning() && page()->unknownNote()->isVisibleTo(page()); }, 8000);
   };
-  r.retryHeld = [assign] { return assign() && askedThenCancelled(kit::unknown::editQuestion()); };
+  r.again = assign;
+  // Found stored: the read just before it went shows the driver; the page goes back to the order.
+  r.foundDone = [s, details] {
+    return toastsShown({kit::unknown::landedNotice(), QStringLiteral("هذا السائق معيّن لهذا الطلب بالفعل، فلم يُرسل شيء")}) &&
+           waitUntil([s, details] { return *details && s->nav->top() == *details; }, 8000);
+  };
+  r.wentAgain = [s, details] {
+    return toastsShown({QStringLiteral("✅ تم تعيين السائق بنجاح")}) && waitUntil([s, details] { return *details && s->nav->top() == *details; }, 8000);
+  };
   // Back on the order, which reads itself again.
   r.retryStored = [s, details] {
-    s->nav->pop();
+    if (s->nav->top() != *details) s->nav->pop();
     OrderDetailsScreen* screen = *details;
     return screen && waitUntil([s, screen] { return s->nav->top() == screen && !screen->loading() && !screen->driverNote()->isVisibleTo(screen); }, 8000);
   };
@@ -491,15 +547,18 @@ Road branchSwitch(Scene* s) {
       return !t.isEmpty() && t.last().startsWith(QStringLiteral("لم يصل رد الخادم على تبديل الفرع"));
     }, 8000);
   };
-  r.retryHeld = [shell, branch] {
+  r.again = [shell, branch] {
     shell()->switchBranch(*branch);
-    return askedThenCancelled(kit::unknown::switchQuestion());
+    return true;
   };
   // The same switch once it landed reads the profile, finds it and sends nothing more.
-  r.retryStored = [shell, branch] {
+  const QString already = QStringLiteral("✅ يعمل الخادم على هذا الفرع بالفعل، فلم يُرسل شيء");
+  r.retryStored = [shell, branch, already] {
     shell()->switchBranch(*branch);
-    return waitUntil([] { return testutil::toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }, 8000);
+    return toastsShown({already});
   };
+  r.foundDone = [already] { return toastsShown({kit::unknown::landedNotice(), already}); };
+  r.wentAgain = [] { return toastsShown({QStringLiteral("✅ تم تبديل الفرع بنجاح")}); };
   r.held = [branch, activeOnServer] { return activeOnServer() == *branch ? 1 : 0; };
   r.shows = [chip, name, branch] {
     return chip()->text().contains(*name) &&
@@ -510,9 +569,9 @@ Road branchSwitch(Scene* s) {
 
 // ----- a chat message
 
-Road chatSend(Scene* s) {
+Road chatSend(Scene* s, const QString& tag) {
   auto id = std::make_shared<qint64>(0);
-  const QString text = QStringLiteral("هل وصل طلبي؟ رقم ٧٧");
+  const QString text = QStringLiteral("هل وصل طلبي؟ رقم ٧٧") + tag;
   auto chat = [s] { return qobject_cast<CustomerChatScreen*>(s->screen.data()); };
   const auto send = [chat, text] {
     chat()->messageField()->setPlainText(text);
@@ -536,16 +595,15 @@ Road chatSend(Scene* s) {
     send();
     return waitUntil([bubblesWith] { return bubblesWith(ChatBubble::Delivery::Unknown) == 1; }, 8000);
   };
-  // The same text again: the history is read, the question comes, and "إلغاء" gives the text back.
-  r.retryHeld = [send, chat, text] {
+  // The same text again: it waits, and stopping gives the text back.
+  r.again = [send] {
     send();
-    return askedThenCancelled(kit::unknown::actionQuestion()) &&
-           waitUntil([chat, text] { return chat()->messageField()->toPlainText() == text; });
+    return true;
   };
+  r.kept = [chat, text] { return waitUntil([chat, text] { return chat()->messageField()->toPlainText() == text; }); };
   // The same text once the first is stored: the history is read, the question names the stored
   // message ("إرسال" would send a second one), and "إلغاء" gives the text back.
-  r.retryStored = [chat, bubblesWith, text] {
-    click(chat()->findChild<QPushButton*>(QStringLiteral("chatSend")));
+  const auto storedAsked = [chat, bubblesWith, text] {
     QDialog* ask = testutil::waitConfirm(8000);
     if (!ask || !testutil::hasText(ask, kit::unknown::storedQuestion(false, QStringLiteral("الرسالة «%1»").arg(text)))) return false;
     testutil::answerConfirm(QStringLiteral("إلغاء"));
@@ -553,6 +611,13 @@ Road chatSend(Scene* s) {
       return chat()->messageField()->toPlainText() == text && bubblesWith(ChatBubble::Delivery::Unknown) == 0;
     }, 8000);
   };
+  r.retryStored = [chat, storedAsked] {
+    click(chat()->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    return storedAsked();
+  };
+  // Found stored while the same text waited: the question names it, and "إلغاء" gives the text back.
+  r.foundDone = storedAsked;
+  r.wentAgain = [bubblesWith] { return waitUntil([&] { return bubblesWith(ChatBubble::Delivery::Sent) == 1; }, 8000); };
   r.held = [id, chat, text] {
     int n = 0;
     for (const Json& m : rowsAt(QStringLiteral("/v1/store/chats/%1/messages").arg(*id)))
@@ -626,13 +691,26 @@ struct Instalment {
     r.write = QStringLiteral("POST /v1/store/installments/pay");
     const Instalment in = *this;
     r.open = [in] { return in.openFirstUnpaid(); };
-    r.retryHeld = [in] { return in.retryHeld(); };
+    r.again = [in] { return in.payAgain(); };
+    r.kept = [in] { return in.kept(); };
     r.retryStored = [in] { return in.retryStored(); };
+    r.foundDone = [in] { return toastsShown({kit::unknown::landedNotice()}) && in.closed(); };
+    r.wentAgain = [in] { return toastsShown({QStringLiteral("تم الدفع ✅")}) && in.closed(); };
     r.held = [in] { return in.payments() - *in.before; };
     return r;
   }
-  // Asked about the held payment, the user keeps it.
-  bool retryHeld() const { return payAgain() && askedThenCancelled(kit::unknown::actionQuestion()); }
+  // The held payment sent again waits; stopped, the screen still holds it as it went.
+  bool kept() const {
+    InstallmentDetailsScreen* p = one();
+    return p && waitUntil([p] { return !p->paying(); }) && p->outcomeUnknown();
+  }
+  // Found stored while the retry waited, or sent again once not stored: the instalment closes, and
+  // the invoice behind reads itself again.
+  bool closed() const {
+    const auto d = details;
+    const Scene* scene = s;
+    return waitUntil([scene, d] { return *d && scene->nav->top() == *d && !(*d)->loading(); }, 8000);
+  }
   // The payment found stored: the instalment closes, and the invoice behind reads itself again.
   bool retryStored() const {
     const auto d = details;
@@ -662,18 +740,19 @@ Road instalmentPayment(Scene* s) {
   return r;
 }
 
-Road roadNamed(const QString& name, Scene* s) {
+// `tag` tells a road's record from the same road's in an earlier row (a name, a text).
+Road roadNamed(const QString& name, Scene* s, const QString& tag = {}) {
   static const QList<QPair<QString, Way>> ways{{"create, back arrow", Way::Back}, {"create, Escape", Way::Escape},
                                                {"create, Escape (units)", Way::UnitsEscape},
                                                {"create, backdrop", Way::Backdrop}, {"create, close button", Way::Cross},
                                                {"create, cancel", Way::Cancel}, {"create, check", Way::Check}};
   for (const auto& [label, way] : ways)
-    if (label == name) return createRoad(way, s);
+    if (label == name) return createRoad(way, s, tag);
   if (name == "switch") return faqSwitch(s);
-  if (name == "delete") return unitDelete(s);
+  if (name == "delete") return unitDelete(s, tag.isEmpty() ? QStringLiteral("كيس") : tag);
   if (name == "order status") return orderStatus(s);
   if (name == "driver assignment") return driverAssignment(s);
-  if (name == "chat message") return chatSend(s);
+  if (name == "chat message") return chatSend(s, tag);
   if (name == "instalment payment") return instalmentPayment(s);
   if (name == "branch switch") return branchSwitch(s);
   return {};
@@ -682,9 +761,9 @@ Road roadNamed(const QString& name, Scene* s) {
 // ----- writes remembered after the screen that sent them is gone
 //
 // The write goes unanswered and the user leaves (`press`); a new screen of the same record or
-// list, before the write lands, reads first and asks (`retryHeld`); once it landed, the natural
-// press there sends nothing more: the held payment sent again or the same switch are done, the
-// same create asks first, naming what is stored (`retryStored`).
+// list, before the write lands, waits for it (`retryHeld`, stopped by the user); once it landed,
+// the natural press there sends nothing more: the held payment sent again or the same switch are
+// done, the same create asks first, naming what is stored (`retryStored`).
 
 // Leaves `page` by its back arrow; a question that comes is answered with `answer`.
 bool leaveBy(QWidget* page, const QString& answer) {
@@ -727,8 +806,9 @@ bool askedWhatIsStored(const QPointer<Form>& f, const QString& what = {}) {
   return true;
 }
 
-// The retries come from a new form with the same values: while the first is held the save asks
-// and "إلغاء" keeps the form; once it is stored the save finds it and asks whether to store another.
+// The retries come from a new form with the same values: while the first may still arrive the
+// save waits, and stopping keeps the form; once it is stored the save finds it and asks whether to
+// store another.
 template <class Form>
 void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std::function<bool()>& openForm,
                 const std::shared_ptr<QString>& stored = std::make_shared<QString>()) {
@@ -736,7 +816,7 @@ void inNewForms(Road& r, const std::shared_ptr<QPointer<Form>>& form, const std:
     if (!openForm()) return false;
     QPointer<Form> f = *form;
     click(f->saveButton());
-    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
+    return waitedThenStopped() && waitUntil([f] { return f && !f->saving(); }) && f->isVisible();
   };
   r.retryStored = [form, stored] { return askedWhatIsStored(QPointer<Form>(*form), *stored); };
 }
@@ -769,8 +849,7 @@ Road warehouseCreate(Scene* s) {
     if (!openForm()) return false;
     QPointer<kit::FormHost> f = *form;
     click(f->saveButton());
-    return askedThenCancelled(kit::unknown::resendQuestion()) && waitUntil([f] { return f && !f->saving(); }) && f->isVisible() &&
-           !f->outcomeUnknown();
+    return waitedThenStopped() && waitUntil([f] { return f && !f->saving(); }) && f->isVisible() && !f->outcomeUnknown();
   };
   r.retryStored = [form] { return askedWhatIsStored(QPointer<kit::FormHost>(*form)); };
   r.held = [name] { return countNamed(rowsAt(QStringLiteral("/v1/store/warehouses")), "name", name); };
@@ -850,7 +929,7 @@ Road switchAfterReturning(Scene* s) {
     return openList() && waitUntil([s, id] { return s->idle() && kit::rowUnknown(s->page(), *id) &&
                                                     s->page()->findChild<kit::UnknownNote*>(QStringLiteral("unknownChangeNote")); }, 8000);
   };
-  r.retryHeld = [press] { return press() && askedThenCancelled(kit::unknown::switchQuestion()); };
+  r.again = press;
   r.retryStored = [press] {
     return press() && waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000);
   };
@@ -1075,14 +1154,14 @@ Next nextNamed(const QString& name, Scene* s) {
 }
 
 // The write's place on the server once the screen has picked its record.
-QString heldWrite(const QString& name, const Road& r, Scene* s) {
+QString heldWrite(const QString& name, const Road& r, Scene* s, const QString& tag = {}) {
   if (name == "switch") {
     const Json& first = s->rows().front();
     return r.write + QString::number(kit::idOf(first).value_or(0));
   }
   if (name == "delete") {
     for (const Json& row : s->rows())
-      if (json::text(json::at(row, "name")) == QStringLiteral("كيس"))
+      if (json::text(json::at(row, "name")) == (tag.isEmpty() ? QStringLiteral("كيس") : tag))
         return QStringLiteral("DELETE /v1/store/units/") + QString::number(kit::idOf(row).value_or(0));
   }
   if (name == "order status" || name == "driver assignment") {
@@ -1099,9 +1178,10 @@ QString heldWrite(const QString& name, const Road& r, Scene* s) {
 class WriteRoadsTest : public DemoBackendTest {
   Q_OBJECT
   // The course of a write the server holds past the client's time-out and stores afterwards: the
-  // screen says the outcome is unknown, the retry while it is held asks first ("إلغاء" sends
-  // nothing), the retry once it is stored sends nothing more, the server holds what was meant
-  // once, the screen shows it, and no failure was shown but the unknown outcome's.
+  // screen says the outcome is unknown; the retry while it is held waits, says so with the seconds
+  // left, and sends nothing when the user stops waiting; the retry once it is stored sends nothing
+  // more; the server holds what was meant once; the screen shows it; and no failure was shown but
+  // the unknown outcome's.
   void followHeld(const Road& r, const QString& write) {
     QVERIFY2(backend->setFaults({write + QStringLiteral(" hold")}), qPrintable(write));
     ApiClient::setTimeouts(kClientMs);
@@ -1111,21 +1191,30 @@ class WriteRoadsTest : public DemoBackendTest {
     // From here the server refuses any further write there, and the screen would show it.
     QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
 
-    QVERIFY2(r.retryHeld(), "the retry while the write was held was not asked about first");
+    const bool retried = r.retryHeld ? r.retryHeld() : r.again() && waitedThenStopped() && (!r.kept || r.kept());
+    QVERIFY2(retried, "the retry while the write was held did not wait, or sent something");
     QVERIFY(backend->release());
     QVERIFY2(waitUntil([&] { return r.held() > 0; }, 8000), "the held write was never stored");
     QVERIFY2(r.retryStored(), "the retry once the write was stored did not go as it should");
 
     QCOMPARE(r.held(), 1);
     QVERIFY2(r.shows(), "the screen does not show what the server holds");
-    for (int i = 0; i < testutil::toastTexts().size(); ++i)
-      if (!testutil::toastKinds()[i])
-        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
+    onlyUnknownFailures();
     QVERIFY(!testutil::visibleConfirm());
   }
 
+  // No failure notice was shown but the unknown outcome's, and that an earlier write was not stored.
+  static void onlyUnknownFailures() {
+    for (int i = 0; i < testutil::toastTexts().size(); ++i)
+      if (!testutil::toastKinds()[i])
+        QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")) ||
+                     testutil::toastTexts()[i] == kit::unknown::earlierNotStored(),
+                 qPrintable(testutil::toastTexts()[i]));
+  }
+
   // Opens the road's screen in a window of its own and follows its held write.
-  void runRoad(const QString& name, Road (*named)(const QString&, Scene*), const std::function<QString(const Road&, Scene*)>& writeOf) {
+  void runRoad(const QString& name, const std::function<Road(const QString&, Scene*)>& named,
+               const std::function<QString(const Road&, Scene*)>& writeOf) {
     Navigator window;
     window.setLayoutDirection(Qt::RightToLeft);
     Scene scene;
@@ -1149,10 +1238,82 @@ class WriteRoadsTest : public DemoBackendTest {
   }
   void writeRoads() {
     QFETCH(QString, name);
-    runRoad(name, roadNamed, [name](const Road& r, Scene* s) { return heldWrite(name, r, s); });
+    runRoad(name, [](const QString& n, Scene* s) { return roadNamed(n, s); },
+            [name](const Road& r, Scene* s) { return heldWrite(name, r, s); });
   }
 
-  // After the earlier write landed, the next different one goes at once: no question, once.
+  // The same write pressed again while the earlier one may still arrive waits: the panel says so
+  // with the seconds left and nothing goes meanwhile. Stored while it waits, the read that shows it
+  // ends the wait, and the retry finds it done (or asks, naming it, for a message). Never stored
+  // (lost on its way), past its bound a read says so and the retry goes. Either way the server
+  // holds it once, the screen shows it with no mark left, and the writes that went are counted.
+  void nextPressWaitsForTheEarlier_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("lands");  // stored while the retry waits; else never stored
+    const QList<QPair<const char*, QStringList>> kinds{
+        {"create, Escape", {QStringLiteral(" أ"), QStringLiteral(" ب")}},
+        {"switch", {QString(), QString()}},
+        {"delete", {QStringLiteral("درزن"), QStringLiteral("علبة")}},
+        {"order status", {QString(), QString()}},
+        {"driver assignment", {QString(), QString()}},
+        {"branch switch", {QString(), QString()}},
+        {"chat message", {QStringLiteral(" أ"), QStringLiteral(" ب")}},
+        {"instalment payment", {QString(), QString()}}};
+    for (const auto& [name, tags] : kinds) {
+      QTest::addRow("%s, stored while waiting", name) << QString::fromLatin1(name) << tags[0] << true;
+      QTest::addRow("%s, never stored", name) << QString::fromLatin1(name) << tags[1] << false;
+    }
+  }
+  void nextPressWaitsForTheEarlier() {
+    QFETCH(QString, name);
+    QFETCH(QString, tag);
+    QFETCH(bool, lands);
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene scene;
+    scene.nav = &window;
+    const Road r = roadNamed(name, &scene, tag);
+    QVERIFY(r.open && r.again && r.foundDone && r.wentAgain);
+    QVERIFY2(r.open(), "the screen did not open with its record");
+    QCOMPARE(r.held(), 0);
+    const QString write = heldWrite(name, r, &scene, tag);
+    const int before = backend->writesTo(write);
+    QVERIFY(backend->setFaults({write + (lands ? QStringLiteral(" hold") : QStringLiteral(" lost"))}));
+    ApiClient::setTimeouts(kClientMs);
+    QVERIFY2(r.press(), "the write did not end unknown");
+    QCOMPARE(r.held(), 0);
+    // Stored later: any further write there is refused, and a retry sent would show it. Lost: the
+    // retry that goes once it can no longer arrive is stored.
+    QVERIFY(backend->setFaults(lands ? QStringList{write + QStringLiteral(" false")} : QStringList{}));
+
+    QVERIFY2(r.again(), "the retry could not be pressed");
+    QDialog* panel = testutil::waitEarlierWritePanel(10000);
+    QVERIFY2(panel, "the retry did not wait");
+    QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    // The panel shows what it says whole.
+    testutil::settleLayouts();
+    if (panel->isVisible()) QVERIFY2(testutil::clippedWidgets(panel).isEmpty(), qPrintable(testutil::clippedWidgets(panel).join(QLatin1Char('\n'))));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(backend->writesTo(write), before + 1);
+    if (lands) QVERIFY(backend->release());
+    // A read that shows the earlier write ends the wait; past its bound a read decides it.
+    QVERIFY2(testutil::earlierWritePanelGone(kit::landingBoundMs() + 10000), "the wait did not end");
+    if (lands) {
+      QVERIFY2(r.foundDone(), "the retry did not find the earlier write stored");
+      QVERIFY(!toastShown(kit::unknown::earlierNotStored()));
+    } else {
+      QVERIFY2(toastsShown({kit::unknown::earlierNotStored()}), "the user was not told the earlier write was not stored");
+      QVERIFY2(r.wentAgain(), "the retry did not go once the earlier was found not stored");
+    }
+    QVERIFY(waitUntil([&] { return r.held() == 1; }, 8000));
+    QCOMPARE(backend->writesTo(write), before + (lands ? 1 : 2));
+    QVERIFY2(r.shows(), "the screen does not show what the server holds");
+    onlyUnknownFailures();
+    QVERIFY(!testutil::visibleConfirm() && !testutil::shownEarlierWritePanel());
+  }
+
+  // After the earlier write landed, the next different one goes at once: no wait, no question, once.
   void differentWriteAfterLanded_data() {
     QTest::addColumn<QString>("name");
     for (const char* name : {"another branch", "switch turned back", "another status"}) QTest::newRow(name) << QString::fromLatin1(name);
@@ -1173,8 +1334,10 @@ class WriteRoadsTest : public DemoBackendTest {
     QVERIFY2(n.press(), "the earlier write did not end unknown");
     backend->endFaults();
     QVERIFY(backend->release());
+    testutil::EarlierWriteWatch watch;
     QVERIFY2(n.other(), "the different write did not go as it should");
     QVERIFY2(!testutil::visibleConfirm(), "the different write was asked about");
+    QVERIFY2(!watch.shown(), "the different write waited for the earlier, which a read showed stored");
     QVERIFY2(n.otherHeld(), "the server does not hold the different write");
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
       if (!testutil::toastKinds()[i])
@@ -1228,10 +1391,51 @@ class WriteRoadsTest : public DemoBackendTest {
     });
   }
 
+  // A message lost on its way, and no other press: the app's own read at its bound finds it not
+  // stored, and the bubble follows (not sent, its text offered again), the conversation's note
+  // goes. Sent again it goes with no wait and no question, and is stored once.
+  void chatMessageFollowsTheReadAtTheBound() {
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene scene;
+    scene.nav = &window;
+    const Road r = chatSend(&scene, QStringLiteral(" ج"));
+    QVERIFY(r.open());
+    auto* chat = qobject_cast<CustomerChatScreen*>(scene.screen.data());
+    const QString write = heldWrite(QStringLiteral("chat message"), r, &scene);
+    const QString text = QStringLiteral("هل وصل طلبي؟ رقم ٧٧ ج");
+    const auto bubbles = [chat, text](ChatBubble::Delivery delivery) {
+      int n = 0;
+      for (ChatBubble* b : chat->bubbles()) n += b->body() == text && b->delivery() == delivery;
+      return n;
+    };
+    auto* note = chat->findChild<QWidget*>(QStringLiteral("chatUnknownNote"));
+    QVERIFY(note);
+    QVERIFY(backend->setFaults({write + QStringLiteral(" lost")}));
+    ApiClient::setTimeouts(kClientMs);
+    QVERIFY(r.press());
+    QVERIFY(note->isVisible());
+    QVERIFY(backend->setFaults({}));
+    QVERIFY(waitUntil([&] { return bubbles(ChatBubble::Delivery::Failed) == 1; }, kit::landingBoundMs() + 10000));
+    QCOMPARE(bubbles(ChatBubble::Delivery::Unknown), 0);
+    QCOMPARE(chat->messageField()->toPlainText(), text);
+    QVERIFY(!note->isVisible());
+    QCOMPARE(r.held(), 0);
+
+    testutil::EarlierWriteWatch watch;
+    click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
+    QVERIFY(waitUntil([&] { return r.held() == 1; }, 10000));
+    QVERIFY(r.shows());
+    QVERIFY(!watch.shown() && !testutil::visibleConfirm());
+    onlyUnknownFailures();
+  }
+
   // A create whose answer cannot be read and that never reached the server: an older record with
   // the same values is no proof of it. The form stays held with what was typed, and says nothing
-  // of success.
+  // of success: "تحقق" says it may still arrive, and once the app's own read past the bound still
+  // does not find it, the form says it was not stored, never that it was saved.
   void olderIdenticalRecordIsNoProof() {
+    ApiClient::setTimeouts(kClientMs);
     const Json customers = rowsAt(QStringLiteral("/v1/store/customers"));
     QVERIFY(!customers.empty());
     const Json older = customers.front();
@@ -1257,6 +1461,16 @@ class WriteRoadsTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] { return form && !form->saving(); }, 8000));
     QVERIFY(form && form->isVisible() && form->outcomeUnknown());
     QVERIFY(!testutil::toastKinds().contains(true));
+    auto* note = form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
+    QVERIFY(note && note->isVisible());
+    QVERIFY2(testutil::mayStillArriveSaid(note->text()), qPrintable(note->text()));
+    // Past the bound the app's own read decides: not stored, and the form is the user's again.
+    QVERIFY(waitUntil([&] { return !form || !form->outcomeUnknown(); }, kit::landingBoundMs() + 10000));
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(note->text(), kit::unknown::checkNotStored());
+    QVERIFY(!form->checkButton()->isVisible());
+    QVERIFY(!testutil::toastKinds().contains(true));
+    QVERIFY(!kit::unknownCreateIn(QStringLiteral("/v1/store/customers")));
     QCOMPARE(countNamed(rowsAt(QStringLiteral("/v1/store/customers")), "name", json::text(json::at(older, "name"))),
              countNamed(customers, "name", json::text(json::at(older, "name"))));
     form->finish(false);

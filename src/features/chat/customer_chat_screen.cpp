@@ -152,6 +152,7 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
   unsure->show();
   kit::showWhile(unsureRow, [path = path("messages")] { return kit::unknownIn(path); });
   outer->addWidget(unsureRow);
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { followUnknown(); });
 
   // Composer.
   auto* composer = new QFrame;
@@ -324,7 +325,7 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   // this screen or a new one) is asked about while an earlier one may still arrive. Two of the same
   // text sent at once are two messages: the second waits for the first's answer, and each is
   // proven against its own read of the history made just before it went.
-  const QString target = QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
+  const QString target = targetOf(text);
   Json message = Json::object();
   message["sender_id"] = m_ownUserId;
   message["body"] = text.toStdString();
@@ -433,6 +434,36 @@ void CustomerChatScreen::dropLocal(int serial) {
   }
   m_local.removeIf([serial](const Local& l) { return l.serial == serial; });
   redraw();
+}
+
+QString CustomerChatScreen::targetOf(const QString& text) const {
+  return QStringLiteral("chat %1 message %2").arg(m_conversationId).arg(text);
+}
+
+void CustomerChatScreen::followUnknown() {
+  // A read of the memory's own (at the bound, or while a later message waited) decided a message
+  // whose answer never came: its bubble follows, so that its mark ends.
+  QList<int> landed;
+  QList<int> notStored;
+  for (const Local& l : std::as_const(m_local)) {
+    if (l.delivery != ChatBubble::Delivery::Unknown) continue;
+    const kit::Checked known = kit::knownOf(targetOf(l.text));
+    if (known.unknownWrite || known.fate == kit::Fate::Open) continue;
+    (known.fate == kit::Fate::Landed ? landed : notStored) << l.serial;
+  }
+  for (int serial : std::as_const(notStored)) {
+    // It can no longer arrive: not sent, and its text is offered again unless it is going again.
+    const Local* l = local(serial);
+    const QString text = l->text;
+    const bool going = std::any_of(m_local.cbegin(), m_local.cend(), [&](const Local& o) {
+      return o.serial != serial && o.text == text && o.delivery == ChatBubble::Delivery::Sending;
+    });
+    setDelivery(serial, ChatBubble::Delivery::Failed);
+    if (!going) restoreUnsent(text);
+  }
+  // Found stored: sent, and the history shows it in its place.
+  for (int serial : std::as_const(landed)) setDelivery(serial, ChatBubble::Delivery::Sent);
+  if (!landed.isEmpty()) _loadMessages();
 }
 
 void CustomerChatScreen::setDelivery(int serial, ChatBubble::Delivery delivery) {

@@ -80,6 +80,10 @@ class CustomerChatScreen final : public QWidget {
   int indexOfLocal(int serial) const;
   void dropLocal(int serial);
   void setDelivery(int serial, ChatBubble::Delivery delivery);
+  // The write road's target of a message of this conversation with `text`.
+  QString targetOf(const QString& text) const;
+  // Messages whose answer never came follow what a read decided of them.
+  void followUnknown();
   void fitBubbles();
 
   Json m_customer;

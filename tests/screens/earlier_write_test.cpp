@@ -240,6 +240,7 @@ struct Kind {
   std::function<QStringList(Timing)> said;  // notices the screen must have shown
   std::function<bool()> shows;     // the screen shows what the server holds (null: not looked at)
   std::function<bool()> stopped;   // the user stopped waiting: what was typed or sent is still there
+  std::function<bool()> decided;   // then a read found the earlier not stored: the screen says so
   bool stopByEscape = false;       // the wait is stopped by Escape (else by its button)
   std::function<bool()> marked;    // the first write is still marked unknown (the memory or the screen)
   std::function<int()> held;       // how many times the server holds the user's last choice
@@ -346,9 +347,49 @@ Kind unitCreate(Scene* s) {
     (*u.form)->nameCtrl()->setText(*typed);
     return true;
   };
-  u.formKind(k, QStringLiteral("✔ تمت الإضافة بنجاح"));
+  const QString done = QStringLiteral("✔ تمت الإضافة بنجاح");
+  u.formKind(k, done);
   const auto kept = k.kept;
   k.kept = [u, typed, kept] { return kept() && (*u.form)->nameCtrl()->text() == *typed; };
+  // The held form is left (it may still arrive) and the same unit typed in a new one: the same
+  // create. Found stored, it asks, naming the unit, and the user keeps the one stored.
+  const auto leave = [](QPointer<UnitDialog> f) {
+    if (!f) return true;
+    click(f->cancelButton());
+    testutil::pauseUntil([f] { return !f || !f->isVisible() || testutil::visibleConfirm(); }, testutil::kWaitMs);
+    if (f && testutil::visibleConfirm() && !testutil::answerConfirm(QStringLiteral("تجاهل"))) return false;
+    return waitUntil([f] { return !f || !f->isVisible(); });
+  };
+  k.next = [u, typed, leave](Timing) {
+    if (u.formHeld()) {
+      if (!leave(*u.form)) return missed("the held form left");
+      if (!u.openForm(true)) return missed("a new form");
+      (*u.form)->nameCtrl()->setText(*typed);
+    }
+    click((*u.form)->saveButton());
+    return true;
+  };
+  k.finish = [u, typed, leave](Timing t) {
+    if (lost(t)) return u.formGone();
+    QDialog* ask = testutil::waitConfirm(kit::landingBoundMs() + testutil::kWaitMs);
+    const QString question = kit::unknown::storedQuestion(true, QString()).section(QLatin1Char('.'), 0, 0);
+    if (!ask || !testutil::hasText(ask, question) || !testutil::hasText(ask, *typed)) {
+      if (ask) testutil::answerConfirm(QStringLiteral("إلغاء"));
+      return missed("the question naming the stored unit");
+    }
+    QPointer<UnitDialog> f = *u.form;
+    if (!testutil::answerConfirm(QStringLiteral("إلغاء")) || !waitUntil([f] { return f && !f->saving(); })) return false;
+    return (f->nameCtrl()->text() == *typed || missed("the typed name kept")) && leave(f);
+  };
+  k.said = [done](Timing t) {
+    if (t == Timing::Stopped) return QStringList{done};
+    return t == Timing::Never ? QStringList{kit::unknown::earlierNotStored(), done} : QStringList{};
+  };
+  k.stopped = [u, typed] {
+    QPointer<UnitDialog> f = *u.form;
+    return f && f->isVisible() && !f->saving() && !f->outcomeUnknown() && f->nameCtrl()->text() == *typed;
+  };
+  k.decided = [u] { return u.s->idle() && !u.s->page()->createNote()->isVisibleTo(u.s->page()); };
   k.marked = [u] { return kit::unknownCreateIn(unitsPath()) || u.formHeld(); };
   k.held = [typed] {
     int n = 0;
@@ -466,6 +507,7 @@ Kind faqFlip(Scene* s) {
   // The card shows the state the server holds, with no mark.
   k.shows = [s, id, wasOn, toggle] { return s->idle() && toggle() && toggle()->isChecked() != *wasOn && !kit::rowUnknown(s->page(), *id); };
   k.stopped = [s, id, path] { return s->idle() && !kit::writing(kit::recordKey(path, *id)); };
+  k.decided = [s, question, toggle] { return s->idle() && toggle() && !controlNear<QWidget>(s->screen, *question, "unknownChangeNote"); };
   k.marked = [id, path] { return kit::unknownRow(path, *id); };
   k.held = [id, wasOn, path] {
     const Json rows = rowsAt(path);
@@ -567,6 +609,7 @@ Kind payment(Scene* s) {
                               : QStringList{kit::unknown::landedNotice()};
   };
   k.stopped = [in] { return in.one() && !in.one()->paying() && in.one()->outcomeUnknown(); };
+  k.decided = [in] { return toastShown(kit::unknown::checkNotStored()) && in.one() && !in.one()->outcomeUnknown(); };
   k.marked = [in] { return kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(in.id())); };
   k.held = [in] { return in.payments() - *in.before; };
   k.kept = [in] { return in.one() && !in.one()->paying() && in.one()->amountNumber()->value() == 13.0; };
@@ -672,6 +715,10 @@ Kind counterSale(Scene* s) {
     return !entrySessionOf(other())->held() && other()->state().cart.lineCount() == 1 && other()->state().invoiceNo == *held;
   };
   k.stopByEscape = true;
+  k.decided = [first] {
+    auto* note = first()->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
+    return note && note->text() == kit::unknown::checkNotStored() && testutil::findButton(first(), kit::unknown::sendAgain());
+  };
   k.held = [before] { return storedIn(QStringLiteral("/v1/store/pos/sales")) - *before; };
   k.afterLanded = 0;
   k.afterLost = 1;
@@ -795,6 +842,10 @@ Kind branchSwitch(Scene* s) {
     return !kit::unknownAt(branchSwitchKey()) && Preferences::instance().integer(QStringLiteral("active_branch_id")) == last->value_or(0);
   };
   k.stopped = [] { return true; };
+  k.decided = [shell] {
+    auto* chip = shell()->findChild<QLabel*>(QStringLiteral("branchChip"));
+    return chip && !chip->text().contains(QStringLiteral("غير مؤكد"));
+  };
   k.held = [last, activeOnServer] { return activeOnServer() == *last ? 1 : 0; };
   k.kept = [] { return true; };
   k.readBefore = QStringLiteral("GET /v1/store/profile");
@@ -942,6 +993,7 @@ class EarlierWriteTest : public DemoBackendTest {
         QVERIFY2(waitUntil(k.stopped), "what was typed or sent is not kept");
         QCOMPARE(backend->writesTo(write), writes + 1);
         QVERIFY2(waitUntil([&] { return !k.marked(); }, kit::landingBoundMs() + kReadMs), "the earlier write is still marked");
+        if (k.decided) QVERIFY2(waitUntil(k.decided), "the screen did not say what the read found");
         QVERIFY2(k.next(t), "the press was not made again");
       }
     }

@@ -397,10 +397,17 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
     m_edits->setTouched(false);
     renderPicture();
   };
-  // What the screen showed before a save whose answer never came, until a read decides it.
+  // What the screen showed stays the server's until the server takes the save: a refused one
+  // leaves it as it was, one whose answer never came waits for a read to decide it.
   if (!sent.skipped) {
     m_unsure.reset();
-    if (sent.unknown && !sent.landed && *sentAs) m_unsure = UnsureSave{**sentAs, shownName, shownEmail};
+    const bool stored = sent.landed || (!sent.unknown && result.ok() && envelope::statusTrue(result.response().body));
+    if (sent.unknown && !sent.landed && *sentAs) {
+      m_unsure = UnsureSave{**sentAs, shownName, shownEmail};
+    } else if (!stored) {
+      m_shownName = shownName;
+      m_shownEmail = shownEmail;
+    }
   }
   if (sent.skipped) {
     // Nothing went. What it sends is the profile already (a read made now shows it; the road said

@@ -1054,6 +1054,33 @@ class EarlierWriteTest : public DemoBackendTest {
     QVERIFY(!toastShown(kit::unknown::readBeforeFailed()));
   }
 
+  // A profile save the server refused leaves the server's values as the screen showed them: the
+  // same name saved again goes, and is not taken for one the server holds already.
+  void profileSavedAgainAfterARefusal() {
+    using namespace earlier_write;
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* screen = testutil::showPage(window, QSize(1280, 800), new EditProfileScreen);
+    QVERIFY(waitUntil([screen] { return screen->loaded() && !screen->loading(); }));
+    auto* name = screen->findChild<QWidget*>(QStringLiteral("nameField"))->findChild<QLineEdit*>();
+    const QString typed = fresh(QStringLiteral("مدير المتجر"));
+    const QString write = QStringLiteral("POST /v1/store/profile");
+    const int writes = backend->writesTo(write);
+    QVERIFY(backend->setFaults({write + QStringLiteral(" 422")}));
+    name->setText(typed);
+    QAbstractButton* save = testutil::findButton(screen, QStringLiteral("حفظ التعديلات"));
+    click(save);
+    QVERIFY(waitUntil([&] { return backend->writesTo(write) == writes + 1 && !screen->saving(); }));
+    QVERIFY(testutil::answersHandled());
+    QCOMPARE(name->text(), typed);
+    QVERIFY(backend->setFaults({}));
+    click(save);
+    QVERIFY(waitUntil([&] { return backend->writesTo(write) == writes + 2 && !screen->saving(); }));
+    QVERIFY(testutil::answersHandled());
+    QCOMPARE(json::text(json::at(testutil::serverData(QStringLiteral("/v1/store/profile")), "name")), typed);
+    QVERIFY(!toastShown(kit::conflicts::heldAlready()));
+  }
+
   // A staff user's password no read shows: at its bound the edit can no longer arrive; its mark
   // ends by itself with a note that says so, and the next edit goes with no wait and no question.
   void passwordNoReadShows() {

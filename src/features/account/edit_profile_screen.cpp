@@ -85,6 +85,7 @@ EditProfileScreen::EditProfileScreen(QWidget* parent) : QWidget(parent) {
     const bool unknown = kit::unknownAt(collections::profile() + QStringLiteral("#details")) || !m_passwordNote->isHidden();
     return unknown ? kLeaveUnknownText : kDiscardChangesText;
   });
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { settleUnsureSave(); });
   _loadProfile();
 }
 
@@ -363,6 +364,9 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   const std::optional<QString> pictureBefore = m_serverPicture;
   // What goes: the step just before it may carry the server's value of a field the user left.
   auto going = std::make_shared<QPair<QString, QString>>(name, email);
+  auto sentAs = std::make_shared<std::optional<ApiRequest>>();
+  const QString shownName = m_shownName;
+  const QString shownEmail = m_shownEmail;
   kit::Reread reread = kit::Reread::single(kit::Change::Edit, collections::profile(), [=](const Json* data) {
     if (!data || !data->is_object() || data->empty()) return false;
     const bool same = json::text(json::at(*data, "name")).trimmed() == going->first &&
@@ -375,10 +379,11 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   // Just before it goes: the user's changes over the profile as the server holds it now. A value
   // the user left carries the server's (the e-mail is the sign-in name: another till's change of
   // it must not be undone by a save of the name); one both changed since asks first.
-  reread.readyBy([self, going](QPointer<QWidget>, ApiRequest write) -> QCoro::Task<kit::Prepared> {
+  reread.readyBy([self, going, sentAs](QPointer<QWidget>, ApiRequest write) -> QCoro::Task<kit::Prepared> {
     if (!self) co_return kit::Prepared{kit::Ready::Stop};
     auto preparing = self->overServerProfile(std::move(write));
     kit::Prepared ready = co_await preparing;
+    *sentAs = ready.request;
     if (ready.request && ready.request->form)
       for (const FormPart& part : ready.request->form->parts()) {
         if (part.name == QLatin1String("name")) going->first = part.value.trimmed();
@@ -399,6 +404,18 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
     m_edits->setTouched(false);
     renderPicture();
   };
+  // What the screen showed stays the server's until the server takes the save: a refused one
+  // leaves it as it was, one whose answer never came waits for a read to decide it.
+  if (!sent.skipped) {
+    m_unsure.reset();
+    const bool stored = sent.landed || (!sent.unknown && result.ok() && envelope::statusTrue(result.response().body));
+    if (sent.unknown && !sent.landed && *sentAs) {
+      m_unsure = UnsureSave{**sentAs, shownName, shownEmail};
+    } else if (!stored) {
+      m_shownName = shownName;
+      m_shownEmail = shownEmail;
+    }
+  }
   if (sent.skipped) {
     // Nothing went. What it sends is the profile already (a read made now shows it; the road said
     // so): what was typed is saved. Otherwise "إلغاء" to a question:
@@ -425,8 +442,22 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   renderBusy();
 }
 
+void EditProfileScreen::settleUnsureSave() {
+  if (!m_unsure) return;
+  const kit::Checked known = kit::knownOf(collections::profile() + QStringLiteral("#details"), m_unsure->sent);
+  if (known.fate == kit::Fate::Open && !known.unknownWrite) return;
+  // Never stored: a server still holding what was shown before it is no other till's change.
+  if (known.fate == kit::Fate::NotStored) {
+    m_shownName = m_unsure->name;
+    m_shownEmail = m_unsure->email;
+  }
+  m_unsure.reset();
+}
+
 QCoro::Task<kit::Prepared> EditProfileScreen::overServerProfile(ApiRequest going) {
   QPointer<EditProfileScreen> self(this);
+  // The earlier save is decided by now (the road waited for a read of it).
+  settleUnsureSave();
   auto reading = readProfileAnswer(this);
   const ProfileRead read = co_await reading;
   if (!self) co_return kit::Prepared{kit::Ready::Stop};

@@ -63,6 +63,9 @@ class EditProfileScreen final : public QWidget {
   void renderBusy();
   QCoro::Task<> pick(bool camera);
   QCoro::Task<kit::Prepared> overServerProfile(ApiRequest going);
+  // Once a read decided the save whose answer never came: not stored, the screen's values are the
+  // server's again as it showed them before that save.
+  void settleUnsureSave();
 
   bool m_loading = true;
   bool m_loaded = false;  // the profile arrived at least once
@@ -77,6 +80,13 @@ class EditProfileScreen final : public QWidget {
   // changed of them over what the server holds then.
   QString m_shownName;
   QString m_shownEmail;
+  // A save whose answer never came, as it went, and the name and e-mail shown before it.
+  struct UnsureSave {
+    ApiRequest sent;
+    QString name;
+    QString email;
+  };
+  std::optional<UnsureSave> m_unsure;
 
   UserEdits* m_edits = nullptr;
   LeaveGuard* m_guard = nullptr;

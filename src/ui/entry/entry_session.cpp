@@ -95,15 +95,15 @@ std::optional<bool> partyOf(const Json& record, const InvoiceProof& p) {
 }
 
 // A listed row as proof of the invoice: not it (another number, party or total, or a row the list
-// held before it went), or a candidate whose lines only its details show.
+// held before it went), or a candidate whose lines only its details show. A number proves nothing
+// alone: the server may hold an earlier invoice of that number, lines and total.
 kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
-  if (p.number.isEmpty()) {
+  if (!p.number.isEmpty() && json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) return kit::Seen::NotYet;
+  if (p.number.isEmpty() || (p.before && p.before->known)) {
     if (!p.before || !p.before->known) return kit::Seen::Unread;
     const std::optional<qint64> id = kit::idOf(row);
     if (!id) return kit::Seen::Unread;
     if (!p.before->addedSince(*id)) return kit::Seen::NotYet;
-  } else if (json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) {
-    return kit::Seen::NotYet;
   }
   const std::optional<bool> party = partyOf(row, p);
   if (party == false) return kit::Seen::NotYet;
@@ -202,8 +202,14 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
   }
   target.foundIn(found).readBy([proof, found, record] { return lookUpInvoice(proof, found, record); });
   if (numbered(invoice)) {
-    // Its number names it: no need to know what the list held before.
-    target.anyRow();
+    // Its number names it, unless the server held an invoice of that number before it went (it
+    // may hand a number out twice): the invoices of its number are read just before it goes, and
+    // only one absent from that read proves it. When that read fails, the number alone does.
+    target.anyRow().readyBy([path = invoice.listPath, query = proof.lookup, before](QPointer<QWidget>, ApiRequest) -> QCoro::Task<kit::Prepared> {
+      auto reading = kit::readSearch(path, query);
+      *before = kit::ListedIds::of(co_await reading);
+      co_return kit::Prepared{};
+    });
   } else {
     // The road reads the newest page of its search just before the invoice goes (the list shows
     // its newest first); what it lists is no proof, and a row newer than all of it is new.

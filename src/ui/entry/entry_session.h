@@ -4,7 +4,9 @@
 // already used, the question before the shell throws away a screen that holds unsaved work, and
 // a save whose answer never came: the invoice stays held as it went (a note over the screen says
 // so) until the server is asked for its number (found: saved; not found: send again after a
-// question, or go on editing as a new invoice). An entry the server numbers itself is looked for
+// question, or go on editing as a new invoice), among the invoices of that number new since a read
+// of them just before it went, when that read went through (the server may hand a number out
+// twice). An entry the server numbers itself is looked for
 // by a search of its own values among the rows new since a read of the list just before it went
 // (InvoicePost::lookup); when that read failed, among its newest rows, where one alike may be it or
 // an earlier one, and the question names it; with nothing to search by, it is sent again only after

@@ -51,10 +51,16 @@ inline QString stopWaiting() { return QStringLiteral("إيقاف الانتظا�
 inline QString earlierChange() { return QStringLiteral("تغيير سابق لهذا السجل"); }
 inline QString earlierCreate() { return QStringLiteral("حفظ سابق بالقيم نفسها"); }
 inline QString earlierAction() { return QStringLiteral("عملية سابقة مثلها"); }
+// "خلال N ثانية" as the count reads in Arabic (one, two, three to ten, more).
+inline QString withinSeconds(int seconds) {
+  if (seconds == 1) return QStringLiteral("خلال ثانية واحدة");
+  if (seconds == 2) return QStringLiteral("خلال ثانيتين");
+  if (seconds >= 3 && seconds <= 10) return QStringLiteral("خلال %1 ثوانٍ").arg(seconds);
+  return QStringLiteral("خلال %1 ثانية").arg(seconds);
+}
 inline QString mayStillArrive(const QString& what, int seconds) {
-  return QStringLiteral("لم يصل رد الخادم على %1، وقد يصل إليه خلال %2 ثانية. يُرسل ما طلبته بعد أن يتبيّن ذلك، وما أدخلته باقٍ كما هو.")
-      .arg(what)
-      .arg(seconds);
+  return QStringLiteral("لم يصل رد الخادم على %1، وقد يصل إليه %2. يُرسل ما طلبته بعد أن يتبيّن ذلك، وما أدخلته باقٍ كما هو.")
+      .arg(what, withinSeconds(seconds));
 }
 inline QString pastBoundChecking() {
   return QStringLiteral("مضت المهلة التي كان يمكن أن يصل فيها الطلب السابق؛ جارٍ التحقق منه على الخادم…");
@@ -70,7 +76,7 @@ inline QString checkNotStored() {
   return QStringLiteral("لم يُحفظ الطلب السابق على الخادم ولن يصل إليه بعد الآن، فلا خطر في إرساله مرة أخرى");
 }
 inline QString checkMayArrive(int seconds) {
-  return QStringLiteral("لم يظهر الطلب على الخادم بعد، وقد يصل إليه خلال %1 ثانية؛ يتبيّن ذلك بعدها").arg(seconds);
+  return QStringLiteral("لم يظهر الطلب على الخادم بعد، وقد يصل إليه %1؛ يتبيّن ذلك بعدها").arg(withinSeconds(seconds));
 }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
 // A second "تأكيد" of a delete that is out already.

@@ -86,9 +86,82 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     open();
     for (const QString name : {"دولار", "درهم", "دينار", "يورو"}) QCOMPARE(::marked(cardOf(name)), name == marked);
     testutil::click(testutil::findButton(screen, "حفظ"));
-    // The mark a load puts on the server's currency is no choice of the user's: nothing is sent.
+    // The mark a load puts on the server's currency is no choice to send: a read made now says the
+    // server holds it (an inactive one too); with nothing marked, "حفظ" says nothing is picked.
+    const QString says = marked.isEmpty() ? QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ")
+                                          : kit::unknown::heldAlready();
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(says); }));
+    QCOMPARE(server->count("GET", "/v1/store/currencies"), marked.isEmpty() ? 1 : 2);
     QTest::qWait(30);
     QCOMPARE(server->count("POST", "/v1/store/currencies/switch"), 0);
+    QCOMPARE(testutil::toastTexts(), QStringList{says});
+  }
+
+  // The user's own choice whose answer never came lands later: found by the read just before the
+  // next choice, or by a read elsewhere (which makes the page read again), it is what the page shows,
+  // and a different choice goes at once. Another till's change in its place stops the choice.
+  void ownLandingIsNoChangeByAnotherTill_data() {
+    QTest::addColumn<QString>("landing");  // "read before", "read elsewhere", "another till"
+    QTest::newRow("found by the read before") << "read before";
+    QTest::newRow("found by a read elsewhere") << "read elsewhere";
+    QTest::newRow("another till's change instead") << "another till";
+  }
+  void ownLandingIsNoChangeByAnotherTill() {
+    QFETCH(QString, landing);
+    auto current = std::make_shared<qint64>(2);
+    server->onHandler("GET", "/v1/store/currencies", [current](const RecordedRequest&) {
+      return ScriptedAnswer::json(currencies(Json{{"id", *current}}));
+    });
+    auto posts = std::make_shared<int>(0);
+    server->onHandler("POST", "/v1/store/currencies/switch", [posts, current](const RecordedRequest& r) {
+      ScriptedAnswer answer;
+      answer.hang = ++*posts == 1;  // the first goes unanswered
+      if (answer.hang) return answer;
+      *current = lenient::idOrNone(json::at(r.json(), "currency_id")).value_or(0);
+      return ScriptedAnswer::json({{"status", true}});
+    });
+    open();
+    QVERIFY(cardOf("يورو"));
+    // Long enough for a request to reach a loaded test server.
+    ApiClient::setTimeouts(2000);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    tap(cardOf("يورو"));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return *posts == 1 && !screen->saving(); }, 15000));
+    QVERIFY(testutil::hasText(screen, kit::unknown::changeNote()));
+    QVERIFY(::marked(cardOf("دولار")));
+
+    // The held choice reaches the server after the client gave up, or another till's does.
+    *current = landing == "another till" ? 4 : 9;
+    if (landing == "read elsewhere") {
+      bool read = false;
+      QCoro::connect(kit::readTarget(QStringLiteral("/v1/store/currencies#current")), qApp, [&](kit::Seen) { read = true; });
+      QVERIFY(testutil::waitUntil([&] { return read; }));
+      QVERIFY(testutil::waitUntil([&] { return !screen->loading() && ::marked(cardOf("يورو")); }));
+      QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
+    }
+    const QString next = landing == "another till" ? QStringLiteral("دولار") : QStringLiteral("دينار");
+    QVERIFY(cardOf(next));
+    tap(cardOf(next));
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    if (landing == "another till") {
+      // The first choice is still unknown: asked first, then stopped by the read just before.
+      QDialog* ask = testutil::waitConfirm(8000);
+      QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
+      QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+      QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(kit::unknown::serverChangedNotice()); }));
+      QTest::qWait(50);  // shows that nothing follows
+      QCOMPARE(*posts, 1);
+      QVERIFY(::marked(cardOf("دينار")));
+      return;
+    }
+    QVERIFY(testutil::waitUntil([&] { return *posts == 2 && !screen->saving(); }, 8000));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(!testutil::toastTexts().contains(kit::unknown::serverChangedNotice()));
+    QCOMPARE(body(server->requestsTo("POST", "/v1/store/currencies/switch").last()), QStringLiteral(R"({"currency_id":4})"));
+    QVERIFY(testutil::waitUntil([&] { return ::marked(cardOf("دينار")) && !::marked(cardOf("يورو")); }));
   }
 
   void onlyActiveCardsTakeATapAndChipsFollowFlags() {

@@ -219,6 +219,15 @@ class ProfileTest : public QObject {
     QCOMPARE(testutil::toastTexts(), QStringList{"تم التحديث"});
     // No image in the answer: the circle shows the person icon.
     QVERIFY(!avatar()->showsPicture());
+    // The rest of a quick triple click, once the save is done: nothing changed since, nothing more goes.
+    click("حفظ التعديلات");
+    click("حفظ التعديلات");
+    QTest::qWait(100);  // nothing more follows
+    QCOMPARE(server->count("POST", "/v1/store/profile"), 1);
+    // A change goes again.
+    field("الاسم")->setText("سارة");
+    click("حفظ التعديلات");
+    QVERIFY(server->waitFor("POST", "/v1/store/profile", 2));
   }
 
   void refusedSaveKeepsThePickedPicture() {

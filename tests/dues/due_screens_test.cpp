@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace duestest;
 using testutil::click;
@@ -96,6 +98,39 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     click(testutil::findButton(screen, "إعادة المحاولة"));
     QVERIFY(waitUntil([&] { return !screen->loading() && !screen->failed(); }));
     QCOMPARE(texts(screen, "invoiceNumber"), (QStringList{"#INV-1", "#p-2"}));
+  }
+
+  // A party of hundreds of invoices: only the rows near the view stand as widgets, each invoice
+  // with its own collections, and scrolling reaches the last invoice, the loose collections and the
+  // collect button under them.
+  void manyInvoicesBuildOnlyTheRowsNearTheView() {
+    Json answer = details();
+    Json invoices = Json::array();
+    Json collections = Json::array();
+    for (int i = 1; i <= 400; ++i) {
+      const std::string n = std::to_string(i);
+      invoices.push_back({{"invoiceNumber", "N-" + n}, {"type", "sale"}, {"date", "2026-01-01"}, {"totalAmount", 100},
+                          {"paidAmount", 10}, {"dueAmount", 90}});
+      collections.push_back({{"id", 1000 + i}, {"invoiceNumber", " n-" + n + " "}, {"payDueAmount", i}, {"dueAmountAfterPay", 90}});
+    }
+    collections.push_back({{"id", 5000}, {"payDueAmount", 7}, {"dueAmountAfterPay", 0}});  // loose
+    answer["data"]["invoices"] = invoices;
+    answer["data"]["collections"] = collections;
+    setAnswer(*server, "GET", kDetails, answer);
+    DueDetailsScreen* screen = openDetails();
+    QVERIFY(waitUntil([&] { return !texts(screen, "invoiceNumber").isEmpty(); }));
+    QCOMPARE(texts(screen, "invoiceNumber").first(), QStringLiteral("#N-1"));
+    QCOMPARE(texts(screen, "collectionPaid").first(), QStringLiteral("مدفوع: 1.00"));
+    QVERIFY(texts(screen, "invoiceNumber").size() < 60);
+    QScrollBar* bar = screen->findChild<QScrollArea*>("detailsScroll")->verticalScrollBar();
+    QVERIFY(waitUntil([&] {
+      bar->setValue(bar->maximum());
+      return texts(screen, "invoiceNumber").contains("#N-400") && texts(screen, "collectionPaid").contains("مدفوع: 7.00");
+    }));
+    QVERIFY(texts(screen, "invoiceNumber").size() < 60);
+    QVERIFY(texts(screen, "collectionPaid").contains("مدفوع: 400.00"));
+    QVERIFY(testutil::hasText(screen, "تحصيلات بدون فاتورة"));
+    QVERIFY(screen->collectButton() && screen->collectButton()->isVisibleTo(screen));
   }
 
   void balanceColoursAndNumericText_data() {

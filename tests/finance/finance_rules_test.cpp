@@ -47,7 +47,8 @@ class FinanceRulesTest : public QObject {
   void incomeCurrency_data() {
     QTest::addColumn<QString>("currency");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("symbol first, no space") << R"({"symbol":"$","code":"USD"})" << "$250";
+    QTest::newRow("symbol first, a space between") << R"({"symbol":"$","code":"USD"})" << "$ 250";
+    QTest::newRow("the store's riyal") << R"({"symbol":"ر.س","code":"SAR"})" << "ر.س 250";
     QTest::newRow("code after a space") << R"({"symbol":"","code":"IQD"})" << "250 IQD";
     QTest::newRow("neither") << R"({"symbol":"","code":""})" << "250";
     QTest::newRow("missing keys") << "{}" << "250";

@@ -181,11 +181,11 @@ class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Wind
   void pagesOnScrollUntilAnEmptyPage() {
     open();
     QCOMPARE(listRequests().first().rawQuery, QStringLiteral("page=1"));
-    QVERIFY(testutil::hasText(screen, "المبلغ: $101"));
+    QVERIFY(testutil::hasText(screen, "المبلغ: $ 101"));
     QVERIFY(scrollUntilAsked(2));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 20; }));
     QCOMPARE(listRequests().last().rawQuery, QStringLiteral("page=2"));
-    QVERIFY(testutil::hasText(screen, "المبلغ: $111"));  // the currency kept from page 1
+    QVERIFY(testutil::hasText(screen, "المبلغ: $ 111"));  // the currency kept from page 1
     QVERIFY(scrollUntilAsked(3));
     QVERIFY(testutil::waitUntil([&] { return !screen->page()->list()->loadingMore(); }));
     testutil::settleLayouts();
@@ -239,7 +239,7 @@ class IncomesListTest : public QObject, testutil::ScreenTest<IncomesScreen, Wind
     server->defer("GET", kIncomes);
     QVERIFY(scrollUntilAsked(2));
     QVERIFY(screen->page()->list()->loadingMore());
-    QVERIFY(admintest::trigger(screen, "المبلغ: $103", "حذف"));
+    QVERIFY(admintest::trigger(screen, "المبلغ: $ 103", "حذف"));
     QVERIFY(answerConfirm(true));
     QVERIFY(testutil::waitUntil([&] { return screen->rows().size() == 9; }));
     // The held pages are answered as the server holds them now, the one asked before the delete too.

@@ -107,12 +107,21 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QPointer<WalletAmountDialog> d = dialog(credit ? WalletAmountDialog::Direction::Credit : WalletAmountDialog::Direction::Debit);
     QCOMPARE(d->actionButton()->text(), credit ? QStringLiteral("شحن") : QStringLiteral("خصم"));
     fill(d, " 250 ", "مكافأة");
-    testutil::click(d->actionButton());
+    // A quick triple click: the second press while the request is out, the third reaching the
+    // button once the dialog is done and closing. The money moves once.
+    QPointer<QPushButton> action = d->actionButton();
+    connect(d, &QDialog::finished, action, [action] {
+      if (action) QTest::mouseClick(action, Qt::LeftButton);
+    });
+    testutil::click(action);
+    testutil::click(action);
     QVERIFY(server->waitFor("POST", path));
     QCOMPARE(QString::fromUtf8(server->requestsTo("POST", path).first().body), QStringLiteral(R"({"amount":"250","reason":"مكافأة"})"));
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{notice});
     QVERIFY(server->waitFor("GET", kWallets, 2));
+    QTest::qWait(200);  // nothing more follows
+    QCOMPARE(server->count("POST", path), 1);
   }
 
   void blankFieldsSendNothing() {

@@ -74,22 +74,33 @@ bool busy(const QList<QPointer<QWidget>>& roots) {
   return QThreadPool::globalInstance()->activeThreadCount() > 0;
 }
 
-// The windows as they look now. A visible spinner turns for as long as it is shown, so its square
-// is blanked: a screen that shows one for good (the splash) is quiet once the rest stands still.
-QList<QImage> grabAll(const QList<QPointer<QWidget>>& roots) {
-  QList<QImage> out;
+// The windows as they look now, drawn as QWidget::grab() draws them. A visible spinner turns for as
+// long as it is shown, so its square is blanked: a screen that shows one for good (the splash) is
+// quiet once the rest stands still. The pictures are drawn into `into`, whose images are kept from
+// grab to grab: a new window-sized image each time costs the sanitizer's allocator a fresh mapping
+// whose every page faults in and is filled, a fifth of the gallery's processor time.
+void grabAll(const QList<QPointer<QWidget>>& roots, QList<QImage>& into) {
+  int n = 0;
   for (const QPointer<QWidget>& root : roots) {
     if (!root) continue;
-    QImage image = root->grab().toImage();
+    const qreal dpr = root->devicePixelRatioF();
+    const QSize size = (QSizeF(root->size()) * dpr).toSize();
+    if (into.size() <= n) into.append(QImage());
+    QImage& image = into[n++];
+    if (image.size() != size || image.devicePixelRatio() != dpr) {
+      image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+    }
+    image.fill(Qt::transparent);
+    root->render(&image, QPoint(), QRegion(),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     QPainter p(&image);  // in the widgets' own coordinates, whatever the pixel ratio
     for (Spinner* spinner : root->findChildren<Spinner*>()) {
       if (!spinner->isVisibleTo(root)) continue;
       p.fillRect(QRect(spinner->mapTo(root.data(), QPoint(0, 0)), spinner->size()), Qt::magenta);
     }
-    p.end();
-    out << image;
   }
-  return out;
+  into.resize(n);
 }
 
 // Grabs taken this far apart while waiting for the window to be quiet.
@@ -117,20 +128,20 @@ constexpr int kFaultPauseMs = 1500;
 bool waitQuiet(const QList<QPointer<QWidget>>& roots, int stableMs, int capMs) {
   QElapsedTimer t;
   t.start();
-  QList<QImage> last;
+  // Two sets of pictures, the last grab's and this one's, kept for the whole run (see grabAll).
+  static QList<QImage> last, now;
   qint64 stableSince = -1;
   while (t.elapsed() < capMs) {
     settle(kGrabEveryMs);
     if (busy(roots)) {
-      last.clear();
       stableSince = -1;
       continue;
     }
-    QList<QImage> now = grabAll(roots);
+    grabAll(roots, now);
     if (stableSince >= 0 && now == last) {
       if (t.elapsed() - stableSince >= stableMs) return true;
     } else {
-      last = std::move(now);
+      std::swap(last, now);
       stableSince = t.elapsed();
     }
   }

@@ -155,6 +155,41 @@ class KitDeleteTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return ended == 2; }));
     QCOMPARE(server->count("DELETE", kItemPath), 1);
   }
+
+  // A question about the same record left open while its earlier delete is answered: its "حذف"
+  // sends nothing (a second delete would only come back not found) and says the record is gone.
+  void questionLeftOpenWhileTheSameDeleteEnds() {
+    server->defer("DELETE", kItemPath);
+    kit::ListPage* page = openPage();
+    page->reload();
+    QVERIFY(testutil::waitUntil([&] { return !page->list()->loading() && page->list()->count() == 3; }));
+    const Json record{{"id", 2}, {"name", "صنف 2"}};
+    const kit::Question question{QStringLiteral("حذف الصنف؟"), QStringLiteral("تأكيد الحذف"), QStringLiteral("حذف")};
+    const kit::ActTexts texts{QStringLiteral("تم الحذف"), QStringLiteral("رُفض"), QStringLiteral("غير موجود")};
+    QList<kit::ActResult> ended;
+    const auto asked = [&] {
+      QCoro::connect(kit::confirmDelete(page, page, kItemsPath, record, question, texts), page,
+                     [&ended](const kit::ActResult& r) { ended << r; });
+    };
+    // The first question is answered; the second is asked while that delete is out, and stays open.
+    asked();
+    QVERIFY(testutil::answerConfirm(QStringLiteral("حذف")));
+    QVERIFY(server->waitFor("DELETE", kItemPath));
+    asked();
+    QVERIFY(testutil::waitConfirm());
+    listed.removeOne(2);
+    server->release(ScriptedAnswer::json({{"status", true}}));
+    QVERIFY(testutil::waitUntil([&] { return ended.size() == 1; }));
+    QVERIFY(ended[0].ok);
+    testutil::clearToasts();
+    QVERIFY(testutil::answerConfirm(QStringLiteral("حذف")));
+    QVERIFY(testutil::waitUntil([&] { return ended.size() == 2; }));
+    QVERIFY(ended[1].skipped);
+    QCOMPARE(ended[1].why, kit::NotSent::Done);
+    QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::goneNotice()});
+    QTest::qWait(100);
+    QCOMPARE(server->count("DELETE", kItemPath), 1);
+  }
 };
 
 KESTROVA_TEST(KitDeleteTest)

@@ -1,8 +1,14 @@
 // An edit sends the user's changes over a read made just before it goes: a value the user left as
 // the form showed it carries what the server holds now, a changed one the user's; one both changed
 // to different values is a conflict and nothing goes until the user picks; a save the server holds
-// already sends nothing. Values are compared as what they are sent as (a code "007" is not 7).
+// already sends nothing. The server changed a value only when the form would show it otherwise than
+// when it loaded (a null the form shows as its default is no change), and values are compared as
+// what they are sent as (a code "007" is not 7).
 
+#include "features/customers/customer_form.h"
+#include "features/customers/customer_record.h"
+#include "features/products/product_form_screen.h"
+#include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -11,7 +17,9 @@
 #include "ui/kit/form_host.h"
 #include "ui/toggle_switch.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(Json)
@@ -21,7 +29,7 @@ using testutil::waitUntil;
 namespace editmerge {
 
 // A write in a table: an object is a JSON body, a list of [name, value] pairs a form's parts.
-ApiRequest writeOf(const Json& body) {
+ApiRequest requestOf(const Json& body) {
   if (!body.is_array()) return kit::request("PUT", QStringLiteral("/v1/test/things/5"), body);
   ApiRequest r = kit::request("POST", QStringLiteral("/v1/test/things/5"));
   MultipartForm form;
@@ -69,7 +77,7 @@ class ThingForm final : public kit::FormHost {
     co_return true;
   }
   std::optional<ApiRequest> saveRequest() override {
-    return writeOf(Json{{"name", m_name->text().trimmed().toStdString()},
+    return requestOf(Json{{"name", m_name->text().trimmed().toStdString()},
                         {"cost", m_cost->read().value},
                         {"status", m_active->isOn() ? 1 : 0}});
   }
@@ -82,6 +90,26 @@ class ThingForm final : public kit::FormHost {
   NumberField* m_cost = nullptr;
   SwitchRow* m_active = nullptr;
 };
+
+// A product as the server holds it: its VAT type and stock alert empty, one batch.
+Json heldProduct() {
+  return {{"id", 5}, {"productName", "شاي"}, {"productCode", "6201"}, {"description", ""}, {"alert_qty", nullptr},
+          {"category_id", 1}, {"vat_id", nullptr}, {"vat_type", nullptr}, {"is_offer", 0}, {"is_popular", 0}, {"is_featured", 0},
+          {"stocks", Json::array({{{"id", 41}, {"warehouse_id", 1}, {"batch_no", "B1"}, {"productStock", 12}, {"exclusive_price", 100},
+                                   {"productSalePrice", 120}}})}};
+}
+// A customer whose country the server holds as null.
+Json heldCustomer() {
+  return {{"id", 7}, {"name", "سارة"}, {"phone", "0770"}, {"email", ""},
+          {"shipping_address", {{"address", "شارع ١"}, {"city", "بغداد"}, {"state", ""}, {"zip_code", ""}, {"country", nullptr}}}};
+}
+
+// What a multipart or JSON body sent says of `key`.
+QString sentOf(const RecordedRequest& r, const QString& key) {
+  for (const RecordedPart& p : r.parts)
+    if (p.name == key) return QString::fromUtf8(p.data);
+  return json::text(json::at(r.json(), key.toStdString().c_str()));
+}
 
 }  // namespace editmerge
 
@@ -98,34 +126,35 @@ class EditMergeTest : public QObject {
     QTest::addColumn<Json>("goes");
     QTest::addColumn<QStringList>("conflicts");
     QTest::addColumn<bool>("held");
+    QTest::addColumn<Json>("loaded");  // the record the form loaded; null: the form named none
     const Json shown{{"name", "شركة"}, {"cost", 3000.0}, {"days", 2}, {"status", 1}};
     QTest::newRow("untouched values carry the server's")
         << shown << Json{{"name", "شركة"}, {"cost", 3000.0}, {"days", 5}, {"status", 1}}
         << Json{{"name", "شركة"}, {"cost", 3500}, {"days", 2}, {"status", false}}
-        << Json{{"name", "شركة"}, {"cost", 3500.0}, {"days", 5}, {"status", 0}} << QStringList() << false;
+        << Json{{"name", "شركة"}, {"cost", 3500.0}, {"days", 5}, {"status", 0}} << QStringList() << false << Json();
     QTest::newRow("both changed to different values")
         << shown << Json{{"name", "شركة"}, {"cost", 4000.0}, {"days", 2}, {"status", 1}}
         << Json{{"name", "شركة"}, {"cost", "3500.00"}, {"days", 2}, {"status", 1}}
-        << Json{{"name", "شركة"}, {"cost", 4000.0}, {"days", 2}, {"status", 1}} << QStringList{"cost"} << false;
+        << Json{{"name", "شركة"}, {"cost", 4000.0}, {"days", 2}, {"status", 1}} << QStringList{"cost"} << false << Json();
     QTest::newRow("both changed to the same value")
         << shown << Json{{"name", "شركة"}, {"cost", 3500.0}, {"days", 2}, {"status", 1}}
         << Json{{"name", "شركة"}, {"cost", "3500.00"}, {"days", 2}, {"status", true}}
-        << Json{{"name", "شركة"}, {"cost", 3500.0}, {"days", 2}, {"status", 1}} << QStringList() << true;
+        << Json{{"name", "شركة"}, {"cost", 3500.0}, {"days", 2}, {"status", 1}} << QStringList() << true << Json();
     QTest::newRow("nothing changed on either side") << shown << shown << Json{{"name", " شركة "}, {"cost", 3000}, {"days", "2"}, {"status", 1}}
-                                                    << shown << QStringList() << true;
+                                                    << shown << QStringList() << true << Json();
     QTest::newRow("a value the record does not show goes as typed")
         << shown << Json{{"name", "شركة"}, {"cost", 3000.0}, {"days", 2}, {"status", 1}, {"password", "x"}}
         << Json{{"name", "شركة"}, {"cost", 3000}, {"status", 1}}
-        << Json{{"name", "شركة"}, {"cost", 3000.0}, {"days", 2}, {"status", 1}, {"password", "x"}} << QStringList() << false;
+        << Json{{"name", "شركة"}, {"cost", 3000.0}, {"days", 2}, {"status", 1}, {"password", "x"}} << QStringList() << false << Json();
     // A list the form read leniently (a member that is no id): no value the form could have shown,
     // so neither carried nor taken for the server's change.
     QTest::newRow("a value no form could show") << Json{{"rack_ids", {5, 7}}} << Json{{"rack_ids", {7, 9}}}
                                                 << Json{{"rack_ids", {5, "7", "x"}}} << Json{{"rack_ids", {7, 9}}} << QStringList()
-                                                << false;
+                                                << false << Json();
     // A code sent as text is text: the number 7 held is not the "007" the form showed, and the
     // untouched code carries it (which is then what the server holds).
     QTest::newRow("text stays text") << Json{{"code", "007"}} << Json{{"code", "007"}} << Json{{"code", 7}} << Json{{"code", "7"}}
-                                     << QStringList() << true;
+                                     << QStringList() << true << Json();
     // A multipart edit: texts replaced in place, a flag written as the form writes it, a list as
     // one part per member.
     const auto parts = [](std::initializer_list<std::pair<const char*, const char*>> list) {
@@ -136,11 +165,44 @@ class EditMergeTest : public QObject {
     QTest::newRow("form parts") << parts({{"name", "أ"}, {"status", "1"}, {"ids[]", "1"}, {"ids[]", "2"}})
                                 << parts({{"name", "ب"}, {"status", "1"}, {"ids[]", "1"}, {"ids[]", "2"}})
                                 << Json{{"name", "أ"}, {"status", false}, {"ids", {3}}}
-                                << parts({{"name", "ب"}, {"status", "0"}, {"ids[]", "3"}}) << QStringList() << false;
+                                << parts({{"name", "ب"}, {"status", "0"}, {"ids[]", "3"}}) << QStringList() << false << Json();
     // A row the user took out (a batch) changes the record: never "held already".
     QTest::newRow("a row taken out") << parts({{"name", "أ"}, {"stocks[0][qty]", "3"}}) << parts({{"name", "أ"}})
                                      << Json{{"name", "أ"}, {"stocks", Json::array({{{"qty", 3}}})}} << parts({{"name", "أ"}})
-                                     << QStringList() << false;
+                                     << QStringList() << false << Json();
+    // Judged against the record the form loaded: a value the form shows otherwise than the server
+    // holds it (a null shown as the form's default) is no change on the server while the server
+    // still holds what it held. An untouched one goes as the form shows it; one the user typed goes
+    // unasked.
+    QTest::newRow("a null shown as a default, untouched")
+        << Json{{"name", "أ"}, {"vat_type", "exclusive"}, {"country", "العراق"}}
+        << Json{{"name", "ب"}, {"vat_type", "exclusive"}, {"country", "العراق"}}
+        << Json{{"name", "أ"}, {"vat_type", nullptr}, {"country", nullptr}}
+        << Json{{"name", "ب"}, {"vat_type", "exclusive"}, {"country", "العراق"}} << QStringList() << false
+        << Json{{"name", "أ"}, {"vat_type", nullptr}, {"country", nullptr}};
+    QTest::newRow("typed over an empty value the server still holds")
+        << Json{{"alert_qty", 0}} << Json{{"alert_qty", 5}} << Json{{"alert_qty", nullptr}} << Json{{"alert_qty", 5}} << QStringList()
+        << false << Json{{"alert_qty", nullptr}};
+    // The server set it since: untouched it carries the server's value, typed it is asked about.
+    QTest::newRow("set on the server since, untouched")
+        << Json{{"name", "أ"}, {"vat_type", "exclusive"}} << Json{{"name", "ب"}, {"vat_type", "exclusive"}}
+        << Json{{"name", "أ"}, {"vat_type", "inclusive"}} << Json{{"name", "ب"}, {"vat_type", "inclusive"}} << QStringList() << false
+        << Json{{"name", "أ"}, {"vat_type", nullptr}};
+    QTest::newRow("set on the server since, typed") << Json{{"alert_qty", 0}} << Json{{"alert_qty", 5}} << Json{{"alert_qty", 7}}
+                                                    << Json{{"alert_qty", 5}} << QStringList{"alert_qty"} << false
+                                                    << Json{{"alert_qty", nullptr}};
+    // Rows that travel by position, over other rows than the form loaded: the server's go whole
+    // when the user changed none; nothing goes when the user changed one.
+    // (A form that makes its write of a record itself: the record as that write.)
+    const Json twoRows = parts({{"name", "أ"}, {"stocks[0][id]", "1"}, {"stocks[0][qty]", "3"}});
+    const Json server = parts({{"name", "أ"}, {"stocks[0][id]", "1"}, {"stocks[0][qty]", "3"}, {"stocks[1][id]", "2"}, {"stocks[1][qty]", "7"}});
+    QTest::newRow("rows added on the server, none changed")
+        << twoRows << parts({{"name", "ب"}, {"stocks[0][id]", "1"}, {"stocks[0][qty]", "3"}}) << server
+        << parts({{"name", "ب"}, {"stocks[0][id]", "1"}, {"stocks[0][qty]", "3"}, {"stocks[1][id]", "2"}, {"stocks[1][qty]", "7"}})
+        << QStringList() << false << Json();
+    QTest::newRow("rows added on the server, one changed")
+        << twoRows << parts({{"name", "ب"}, {"stocks[0][id]", "1"}, {"stocks[0][qty]", "4"}}) << server
+        << parts({{"name", "ب"}, {"stocks[0][id]", "1"}, {"stocks[0][qty]", "4"}}) << QStringList{"stocks"} << false << Json();
   }
   void mergedOverWhatTheServerHolds() {
     QFETCH(Json, shown);
@@ -149,15 +211,22 @@ class EditMergeTest : public QObject {
     QFETCH(Json, goes);
     QFETCH(QStringList, conflicts);
     QFETCH(bool, held);
+    QFETCH(Json, loaded);
     kit::ValueReads reads;
     reads.readers.insert(QStringLiteral("ids[]"), kit::readAt(QStringLiteral("ids")));
     reads.kinds.insert(QStringLiteral("password"), kit::ValueKind::Secret);
-    const kit::Merged merged = kit::mergeEdit(writeOf(mine), writeOf(shown), record, reads);
+    reads.kinds.insert(QStringLiteral("alert_qty"), kit::ValueKind::Amount);
+    // The form reads each value as the record holds it, unless the row gives the form's write.
+    const ApiRequest onServer = record.is_array() ? requestOf(record) : kit::writtenAsRead(requestOf(shown), record, reads);
+    kit::EditWrites writes{requestOf(mine), requestOf(shown), std::nullopt, onServer};
+    if (!loaded.is_null()) writes.loaded = kit::writtenAsRead(requestOf(shown), loaded, reads);
+    const kit::Merged merged = kit::mergeEdit(writes, reads, {}, {QStringLiteral("stocks")});
     QStringList found;
     for (const kit::Conflict& c : merged.conflicts) found << c.key;
+    if (!merged.rowsMoved.isEmpty()) found << merged.rowsMoved;
     QCOMPARE(found, conflicts);
     QCOMPARE(merged.held, held);
-    QCOMPARE(tableOf(merged.request), tableOf(writeOf(goes)));
+    QCOMPARE(tableOf(merged.request), tableOf(requestOf(goes)));
   }
 
   void init() { server = testutil::freshServer(); }
@@ -224,6 +293,99 @@ class EditMergeTest : public QObject {
       QCOMPARE(server->count("PUT", path), 1);
       QCOMPARE(server->requestsTo("PUT", path).front().json(), sent);
     }
+    QVERIFY(QCoro::waitFor(std::move(opened)));
+  }
+
+  // A conflict shows each value as its field does: a number as the number field writes one, never
+  // «4200.0»; the server's value picked goes into the field the same way.
+  void conflictShowsValuesAsTheFieldDoes() {
+    const QString path = QStringLiteral("/v1/test/things/5");
+    testutil::setAnswer(*server, "GET", path, testutil::ok({{"id", 5}, {"name", "شركة"}, {"cost", 3000}, {"status", 1}}));
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    QPointer<ThingForm> form = new ThingForm;
+    QCoro::Task<bool> opened = kit::openForm(&window, form);
+    QVERIFY(waitUntil([&] { return form && form->loaded(); }));
+    form->cost()->setText(QStringLiteral("5000"));
+    testutil::setAnswer(*server, "GET", path, testutil::ok({{"id", 5}, {"name", "شركة"}, {"cost", 4200.0}, {"status", 1}}));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return form->conflictNote()->isVisible(); }));
+    auto* text = form->conflictNote()->findChild<QLabel*>(QStringLiteral("conflictText"));
+    QVERIFY(text);
+    QVERIFY2(text->text().contains(QStringLiteral("«4200»")) && text->text().contains(QStringLiteral("«5000»")), qPrintable(text->text()));
+    QVERIFY(!text->text().contains(QStringLiteral("4200.0")) && !text->text().contains(QStringLiteral("5000.0")));
+    QVERIFY(testutil::hasText(form, kit::conflicts::onServerNow(QStringLiteral("4200"))));
+    QTest::mouseClick(form->conflictNote()->findChild<QPushButton*>(QStringLiteral("takeServerValue")), Qt::LeftButton);
+    QCOMPARE(form->cost()->text(), QStringLiteral("4200"));
+    form->finish(false);
+    QVERIFY(!QCoro::waitFor(std::move(opened)));
+  }
+
+  // Real forms whose inputs show a value otherwise than the server holds it: a product's VAT type
+  // held as null shows as "exclusive", its empty stock alert as 0; a customer's null country as the
+  // default one. Nothing changed them on the server: no question, and the form's values go. What
+  // another till changed meanwhile still carries over the fields the user left.
+  void formsSendWhatTheyShow_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<Json>("loaded");
+    QTest::addColumn<Json>("now");  // the record at the save
+    QTest::addColumn<QStringList>("typed");  // field=value
+    QTest::addColumn<QStringList>("sent");   // key=value the save must carry
+    const Json product = heldProduct();
+    Json renamedElsewhere = product;
+    renamedElsewhere["productName"] = "شاي أحمر";
+    QTest::newRow("product: VAT type held as null, renamed") << "product" << product << product << QStringList{"name=شاي أخضر"}
+                                                             << QStringList{"productName=شاي أخضر", "vat_type=exclusive", "alert_qty=0"};
+    QTest::newRow("product: empty stock alert, 5 typed") << "product" << product << product << QStringList{"alert=5"}
+                                                         << QStringList{"alert_qty=5", "vat_type=exclusive", "productName=شاي"};
+    QTest::newRow("product: empty stock alert, 5 typed, renamed at another till")
+        << "product" << product << renamedElsewhere << QStringList{"alert=5"}
+        << QStringList{"alert_qty=5", "vat_type=exclusive", "productName=شاي أحمر", "stocks[0][id]=41"};
+    const Json held = heldCustomer();
+    Json cityElsewhere = held;
+    cityElsewhere["shipping_address"]["city"] = "البصرة";
+    const QString country = QStringLiteral("country=") + customer::kDefaultCountry;
+    QTest::newRow("customer: country held as null, renamed") << "customer" << held << held << QStringList{"name=سارة علي"}
+                                                             << QStringList{"name=سارة علي", country};
+    QTest::newRow("customer: country held as null, city set at another till")
+        << "customer" << held << cityElsewhere << QStringList{"name=سارة علي"} << QStringList{"name=سارة علي", "city=البصرة", country};
+  }
+  void formsSendWhatTheyShow() {
+    QFETCH(QString, form);
+    QFETCH(Json, loaded);
+    QFETCH(Json, now);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, sent);
+    const bool product = form == QLatin1String("product");
+    const QString path = product ? QStringLiteral("/v1/store/products/5") : QStringLiteral("/v1/store/customers/7");
+    const QByteArray write = product ? "POST" : "PUT";
+    server->onJson("GET", QStringLiteral("/v1/store/dropdowns"),
+                   testutil::ok({{"categories", Json::array({{{"id", 1}, {"name", "مشروبات"}}})},
+                                 {"warehouses", Json::array({{{"id", 1}, {"name", "الرئيسي"}}})}}));
+    testutil::setAnswer(*server, "GET", path, testutil::ok(loaded));
+    testutil::setAnswer(*server, "GET", QStringLiteral("/v1/store/customers"), testutil::ok(Json::array({loaded})));
+    server->onJson(write, path, {{"status", true}});
+    std::unique_ptr<Navigator> nav = testutil::shownNavigator({900, 900});
+    nav->replaceAll(new QWidget);
+    QPointer<kit::FormHost> host = product ? static_cast<kit::FormHost*>(new ProductFormScreen(5))
+                                           : new CustomerForm(CustomerForm::Use::Edit, loaded);
+    QCoro::Task<bool> opened = kit::openForm(nav->top(), host);
+    QVERIFY(waitUntil([&] { return host && host->loaded(); }));
+    for (const QString& edit : typed) {
+      const QString field = edit.section(QLatin1Char('='), 0, 0), value = edit.section(QLatin1Char('='), 1);
+      if (auto* p = qobject_cast<ProductFormScreen*>(host.data())) (field == "name" ? p->nameField() : p->alertField())->setText(value);
+      else qobject_cast<CustomerForm*>(host.data())->field(QStringLiteral("اسم العميل"))->setText(value);
+    }
+    // The record as the server holds it at the save.
+    testutil::setAnswer(*server, "GET", path, testutil::ok(now));
+    testutil::setAnswer(*server, "GET", QStringLiteral("/v1/store/customers"), testutil::ok(Json::array({now})));
+    QTest::mouseClick(host->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return server->count(write, path) == 1 || (host && host->conflictNote()->isVisible()); }));
+    QVERIFY2(!host || !host->conflictNote()->isVisible(), "the user was asked about a value nobody else changed");
+    const RecordedRequest body = server->requestsTo(write, path).front();
+    for (const QString& pair : sent)
+      QCOMPARE(sentOf(body, pair.section(QLatin1Char('='), 0, 0)), pair.section(QLatin1Char('='), 1));
     QVERIFY(QCoro::waitFor(std::move(opened)));
   }
 

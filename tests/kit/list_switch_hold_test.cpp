@@ -1,7 +1,9 @@
-// A list's switch while its write is out: the card's controls lie under the busy cover, so the
-// switch cannot be pressed, a second press sent some other way is that same write (nothing more
-// goes), and once the answer came the cover lifts and the list shows the server's state.
+// A list card while a write to its record is out (its switch, a delete): the card's controls lie
+// under the busy cover, so nothing on it can be pressed, a second press sent some other way is that
+// same write (nothing more goes), and once the answer came the cover lifts and the list shows what
+// the server holds.
 
+#include "features/finance/categories_screens.h"
 #include "features/store/advertisements_screen.h"
 #include "features/store/faqs_screen.h"
 #include "features/store/payment_types_screen.h"
@@ -9,6 +11,7 @@
 #include "features/store/vats_screen.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/toggle_switch.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
@@ -30,36 +33,42 @@ struct MakeScreen {
 
 namespace {
 
-// One record on, under every key these lists read their name and flag from.
+const QString kSwitchOff = QStringLiteral("تعطيل");
+const QString kDelete = QStringLiteral("حذف");
+
+// One record on, under every key these lists read their name and flag from; gone once deleted.
 struct SwitchedRecord {
   bool on = true;
+  bool gone = false;
   ScriptedAnswer answer() const {
-    Json row{{"id", 7},      {"name", "سجل"},       {"title", "سجل"}, {"question", "سجل"},
+    Json row{{"id", 7},      {"name", "سجل"},       {"title", "سجل"}, {"question", "سجل"}, {"categoryName", "سجل"},
              {"status", on ? 1 : 0}, {"is_active", on ? 1 : 0}, {"rate", 5}, {"type", "Retailer"}};
-    return ScriptedAnswer::json({{"status", true}, {"data", Json::array({row})}});
+    return ScriptedAnswer::json({{"status", true}, {"data", gone ? Json::array() : Json::array({row})}});
   }
 };
 
-// The control a press of the card's switch goes to: its switch, else the options button whose
-// menu holds "تعطيل".
-QWidget* switchControl(QWidget* screen) {
-  for (auto* toggle : screen->findChildren<ToggleSwitch*>(QStringLiteral("activeSwitch")))
-    if (toggle->isVisible()) return toggle;
+// The control a press of the card's write goes to: its switch, else its options button (whose
+// menu holds "تعطيل" or "تفعيل" as the switch stands, and "حذف").
+QWidget* writeControl(QWidget* screen, const QString& entry) {
+  if (entry == kSwitchOff) {
+    for (auto* toggle : screen->findChildren<ToggleSwitch*>(QStringLiteral("activeSwitch")))
+      if (toggle->isVisible()) return toggle;
+  }
   for (auto* options : screen->findChildren<QToolButton*>(QStringLiteral("optionsButton")))
     if (options->isVisible() && options->menu()) return options;
   return nullptr;
 }
 
-// Presses the switch through the control itself (a switch's click, the menu's action), as a
-// press that gets past the cover would.
-bool pressSwitch(QWidget* control) {
+// Presses the write through the control itself (a switch's click, the menu's action), as a press
+// that gets past the cover would.
+bool press(QWidget* control, const QString& entry) {
   if (auto* toggle = qobject_cast<ToggleSwitch*>(control)) {
     toggle->click();
     return true;
   }
   auto* options = qobject_cast<QToolButton*>(control);
   for (QAction* action : options ? options->menu()->actions() : QList<QAction*>())
-    if (action->text() == QStringLiteral("تعطيل")) {
+    if (action->text() == entry) {
       action->trigger();
       return true;
     }
@@ -95,56 +104,77 @@ class ListSwitchHoldTest : public QObject {
     server.reset();
   }
 
-  void switchIsHeldWhileItsWriteIsOut_data() {
+  void cardIsHeldWhileItsWriteIsOut_data() {
     QTest::addColumn<switchhold::MakeScreen>("make");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("entry");  // the press: "تعطيل" (a switch) or "حذف" (asked first)
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("switchPath");
-    auto row = [](const char* name, std::function<QWidget*()> make, const char* path, const char* method,
-                  const char* switchPath) {
-      QTest::newRow(name) << switchhold::MakeScreen{std::move(make)} << QString::fromLatin1(path) << QByteArray(method)
-                          << QString::fromLatin1(switchPath);
+    QTest::addColumn<QString>("writePath");
+    auto row = [](const char* name, std::function<QWidget*()> make, const char* path, const QString& entry,
+                  const char* method, const char* writePath) {
+      QTest::newRow(name) << switchhold::MakeScreen{std::move(make)} << QString::fromLatin1(path) << entry
+                          << QByteArray(method) << QString::fromLatin1(writePath);
     };
-    row("advertisements", [] { return new AdvertisementsScreen; }, "/v1/store/ads", "PATCH", "/v1/store/ads/7/toggle");
-    row("store pages", [] { return new StorePagesScreen; }, "/v1/store/pages", "PATCH", "/v1/store/pages/7/toggle");
-    row("VAT rates", [] { return new VatsScreen; }, "/v1/store/vats", "POST", "/v1/store/vats/status");
-    row("payment types", [] { return new PaymentTypesScreen; }, "/v1/store/payment-types", "POST",
+    row("advertisements", [] { return new AdvertisementsScreen; }, "/v1/store/ads", kSwitchOff, "PATCH",
+        "/v1/store/ads/7/toggle");
+    row("store pages", [] { return new StorePagesScreen; }, "/v1/store/pages", kSwitchOff, "PATCH",
+        "/v1/store/pages/7/toggle");
+    row("VAT rates", [] { return new VatsScreen; }, "/v1/store/vats", kSwitchOff, "POST", "/v1/store/vats/status");
+    row("payment types", [] { return new PaymentTypesScreen; }, "/v1/store/payment-types", kSwitchOff, "POST",
         "/v1/store/payment-types/status");
-    row("questions", [] { return new FaqsScreen; }, "/v1/store/faqs", "PATCH", "/v1/store/faqs/7/toggle");
+    row("questions", [] { return new FaqsScreen; }, "/v1/store/faqs", kSwitchOff, "PATCH", "/v1/store/faqs/7/toggle");
+    row("expense categories, delete", [] { return new ExpenseCategoriesScreen; }, "/v1/store/expense-categories",
+        kDelete, "DELETE", "/v1/store/expense-categories/7");
   }
-  void switchIsHeldWhileItsWriteIsOut() {
+  void cardIsHeldWhileItsWriteIsOut() {
     QFETCH(switchhold::MakeScreen, make);
     QFETCH(QString, path);
+    QFETCH(QString, entry);
     QFETCH(QByteArray, method);
-    QFETCH(QString, switchPath);
+    QFETCH(QString, writePath);
+    const bool asks = entry == kDelete;
     server->onHandler("GET", path, [this](const RecordedRequest&) { return record.answer(); });
-    server->defer(method, switchPath);
+    server->defer(method, writePath);
     window = std::make_unique<testutil::PageWindow>();
     QWidget* screen = make.make();
     window->nav->replaceAll(screen);
     auto* page = screen->findChild<kit::ListPage*>();
     QVERIFY(page);
     kit::RemoteList* list = page->list();
-    QVERIFY(testutil::waitUntil([&] { return list->state() == kit::RemoteList::State::Rows && switchControl(screen); }));
+    QVERIFY(testutil::waitUntil([&] { return list->state() == kit::RemoteList::State::Rows && writeControl(screen, entry); }));
 
-    QVERIFY(pressSwitch(switchControl(screen)));
+    QVERIFY(press(writeControl(screen, entry), entry));
+    if (asks) QVERIFY(testutil::answerConfirm(QStringLiteral("تأكيد")));
     QVERIFY(testutil::waitUntil([&] { return server->deferredCount() == 1; }));
-    QWidget* control = switchControl(screen);
+    QWidget* control = writeControl(screen, entry);
     QVERIFY(control);
-    QVERIFY(testutil::waitUntil([&] { return coveredAtItsMiddle(control); }));
-    QVERIFY(pressSwitch(control));
+    // The whole card lies under the cover: its tap and every control on it with the one pressed.
+    QWidget* card = page->cardAt(0);
+    QVERIFY(card);
+    QVERIFY(testutil::waitUntil([&] { return coveredAtItsMiddle(control) && coveredAtItsMiddle(card); }));
+    testutil::clearToasts();
+    QVERIFY(press(control, entry));
+    if (asks) {
+      QVERIFY(testutil::answerConfirm(QStringLiteral("تأكيد")));
+      QVERIFY(testutil::waitUntil([] { return testutil::toastTexts() == QStringList{kit::unknown::deleteUnderWay()}; }));
+    }
     QTest::qWait(100);
-    QCOMPARE(server->count(method, switchPath), 1);
+    QCOMPARE(server->count(method, writePath), 1);
 
     record.on = false;
+    record.gone = asks;
     const int loads = server->count("GET", path);
     server->release(ScriptedAnswer::json({{"status", true}}));
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", path) > loads && !list->loading(); }));
-    QVERIFY(testutil::waitUntil([&] {
-      QWidget* now = switchControl(screen);
-      return now && !coveredAtItsMiddle(now);
-    }));
-    QCOMPARE(server->count(method, switchPath), 1);
+    if (asks) {
+      QVERIFY(testutil::waitUntil([&] { return !list->loading() && list->count() == 0; }));
+    } else {
+      QVERIFY(testutil::waitUntil([&] { return server->count("GET", path) > loads && !list->loading(); }));
+      QVERIFY(testutil::waitUntil([&] {
+        QWidget* now = writeControl(screen, entry);
+        return now && !coveredAtItsMiddle(now);
+      }));
+    }
+    QCOMPARE(server->count(method, writePath), 1);
   }
 };
 

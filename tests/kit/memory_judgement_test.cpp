@@ -341,6 +341,61 @@ class MemoryJudgementTest : public QObject {
     QVERIFY(!kit::unknownRow(path, 11));
   }
 
+  // A read elsewhere finds an earlier edit landed while the list's first page, asked before that
+  // landing, is on its way: the list asks again and shows the server's values, not the values
+  // that page holds from before the landing.
+  void landingFoundWhileAFirstPageIsOut() {
+    const QString path = QStringLiteral("/v1/test/things");
+    std::string name = "قديم";
+    bool holdNext = false;
+    const auto rows = [&name] { return Json{{"status", true}, {"data", Json::array({Json{{"id", 2}, {"name", name}}})}}; };
+    server->onHandler("GET", path, [&](const RecordedRequest&) {
+      ScriptedAnswer answer = ScriptedAnswer::json(rows());
+      answer.hang = std::exchange(holdNext, false);
+      return answer;
+    });
+    server->onHandler("GET", path + "/2", [&](const RecordedRequest&) {
+      return ScriptedAnswer::json(testutil::ok(Json{{"id", 2}, {"name", name}}));
+    });
+    // Answered with what cannot be read: the outcome is unknown at once.
+    server->on("PUT", path + "/2", ScriptedAnswer::raw("<html></html>", 200, "text/html"));
+    kit::ListConfig config;
+    config.path = path;
+    config.recordsAlone = true;
+    QWidget window;
+    kit::ListPage* page = shownList(config, &window);
+    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
+    const auto shownName = [&] { return json::text(json::at(json::at(page->list()->rows(), 0), "name")); };
+
+    auto out = std::make_shared<Outcome>();
+    const kit::Reread renamed = kit::Reread::row(page, kit::Change::Edit, 2, [](const Json* record) {
+      return record && json::at(*record, "name") == Json("جديد");
+    });
+    QCoro::connect(kit::send(page, kit::request("PUT", path + "/2", Json{{"name", "جديد"}}), renamed), page,
+                   [out](kit::Sent sent) {
+                     out->sent = std::move(sent);
+                     out->done = true;
+                   });
+    QVERIFY(waitUntil([&] { return out->done; }, 8000));
+    QVERIFY(out->sent.unknown && !out->sent.landed);
+    QVERIFY(waitUntil([&] { return !page->list()->loading(); }));
+
+    // A first page goes out and is held; the edit lands meanwhile and a read elsewhere finds it.
+    holdNext = true;
+    const int loads = server->count("GET", path);
+    page->reload();
+    QVERIFY(server->waitFor("GET", path, loads + 1));
+    name = "جديد";
+    QCoro::connect(kit::readTarget(kit::recordKey(path, 2)), page, [](kit::Seen) {});
+    QVERIFY(waitUntil([&] { return !kit::unknownRow(path, 2); }, 8000));
+    // The page held from before the landing answers last, with the values from before it.
+    QVERIFY(server->waitFor("GET", path, loads + 2));
+    server->release(ScriptedAnswer::json(Json{{"status", true}, {"data", Json::array({Json{{"id", 2}, {"name", "قديم"}}})}}));
+    QVERIFY(waitUntil([&] { return !page->list()->loading() && shownName() == QStringLiteral("جديد"); }));
+    QTest::qWait(100);
+    QCOMPARE(shownName(), QStringLiteral("جديد"));
+  }
+
   // An edit of a record with a read of its own, held past the time-out: while that read fails, the
   // check tries it again and never walks the record's list page by page instead (an order among
   // thousands); once it answers, it proves the edit.

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -447,6 +448,58 @@ class KitPagingTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return list->count() == 20 && !list->loading() && !list->loadingMore(); }));
     QVERIFY(testutil::waitUntil([&] { return wholeInView(page, last = cardNamed(page, QStringLiteral("سجل 20"))); }));
     QCOMPARE(topInView(page, last), standsAt);
+  }
+
+  // A painted list of many pages (the products list is one) keeps its place over a reload after a
+  // save deep in it: the pages down to the row in view are read again, and the row stands where it
+  // stood, with what was saved.
+  void paintedListKeepsItsPlaceDeepInItsPages() {
+    const QString path = QStringLiteral("/v1/test/painted");
+    constexpr int kPerPage = 20, kPages = 30;
+    QHash<int, QString> names;
+    server->onHandler("GET", path, [&](const RecordedRequest& r) {
+      const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+      Json rows = Json::array();
+      for (int id = (page - 1) * kPerPage + 1; id <= std::min(page, kPages) * kPerPage; ++id)
+        rows.push_back({{"id", id}, {"name", names.value(id, QStringLiteral("سجل %1").arg(id)).toStdString()}});
+      return ScriptedAnswer::json({{"status", true}, {"data", {{"data", rows}, {"current_page", page}, {"last_page", kPages}}}});
+    });
+    kit::ListConfig config;
+    config.path = path;
+    config.paging = kit::Paging::Paginator;
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new kit::ListPage(std::move(config), window.get());
+    layout->addWidget(page);
+    page->setDelegate(new kit::RowDelegate(64, [](QPainter*, const QRect&, const Json&, bool) {}));
+    window->resize(480, 420);
+    window->show();
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    QListView* view = page->view();
+    // Down to the tenth page, and row 195 a little above the view's top.
+    QVERIFY(testutil::scrollToEndUntil(view, [&] { return list->count() >= 10 * kPerPage && !list->loadingMore(); }));
+    const auto indexOf = [&](int id) {
+      for (int i = 0; i < list->count(); ++i)
+        if (kit::idOf(json::at(list->rows(), i)) == id) return view->model()->index(i, 0);
+      return QModelIndex();
+    };
+    view->scrollTo(indexOf(195), QAbstractItemView::PositionAtTop);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 25);
+    const int standsAt = view->visualRect(indexOf(195)).top();
+    QCOMPARE(standsAt, -25);
+
+    names.insert(195, QStringLiteral("سجل محفوظ"));
+    const int loads = server->count("GET", path);
+    page->readAgainAfterWrite();
+    QVERIFY(testutil::waitUntil([&] {
+      return server->count("GET", path) > loads && !list->loading() && !list->loadingMore() && indexOf(195).isValid();
+    }));
+    QVERIFY(testutil::waitUntil([&] { return view->visualRect(indexOf(195)).top() == standsAt; }));
+    QCOMPARE(json::text(json::at(json::at(list->rows(), indexOf(195).row()), "name")), QStringLiteral("سجل محفوظ"));
+    QVERIFY(list->count() < 10 * kPerPage + 200);  // the pages down to it, not the whole list
   }
 };
 

@@ -9,6 +9,7 @@
 #include "features/customers/customer_form.h"
 #include "features/customers/customers_screen.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/fake_url_launcher.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
@@ -496,8 +497,9 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     QCOMPARE(screen->findChild<QLabel*>("address_city")->text(), QStringLiteral("الحلة"));
   }
 
-  // Opened from an older row: the sheet starts from the server's record, so an untouched field
-  // never goes back with its old value; a record that cannot be read again is never saved over.
+  // Opened from an older row: the sheet starts from the server's record, read alone by a search by
+  // its name (never the whole list of thousands), so an untouched field never goes back with its
+  // old value; a record that cannot be read again is never saved over.
   void updateStartsFromTheServersRecord() {
     open(customerRow(36, "سارة الكبيسي", nullptr, fullAddress()));
     Json newer = customerRow(36, "سارة الكبيسي", nullptr, fullAddress());
@@ -507,6 +509,9 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     CustomerForm* form = waitLoadedSheet();
     QVERIFY(form);
+    const QList<RecordedRequest> reads = server->requestsTo("GET", "/v1/store/customers");
+    QCOMPARE(int(reads.size()), 1);
+    QCOMPARE(reads.first().query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة الكبيسي"));
     QCOMPARE(form->field("رقم الهاتف")->text(), QStringLiteral("07809998877"));
     form->field("الاسم")->setText(QStringLiteral("سارة محمد"));
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
@@ -515,11 +520,29 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
              QStringLiteral("07809998877"));
 
     QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
-    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array()}});
+    // A search that fails reads nothing more; one that misses the customer reads the list (it may
+    // have been renamed), and a list without it says the customer is gone.
+    server->clearScripts();
+    const int before = server->count("GET", "/v1/store/customers");
+    setAnswer(*server, "GET", "/v1/store/customers", {{"message", "x"}}, 500);
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
     form = window->widget->findChild<CustomerForm*>();
     QVERIFY(form && !form->loaded() && !form->saveButton()->isEnabled());
+    QTest::qWait(50);  // shows that nothing follows
+    QCOMPARE(server->count("GET", "/v1/store/customers"), before + 1);
+    testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
+    QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
+
+    setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array()}});
+    testutil::click(screen->findChild<QAbstractButton*>("editAction"));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }));
+    form = window->widget->findChild<CustomerForm*>();
+    QVERIFY(form && !form->loaded() && !form->saveButton()->isEnabled());
+    const QList<RecordedRequest> last = server->requestsTo("GET", "/v1/store/customers").mid(before + 1);
+    QCOMPARE(int(last.size()), 2);
+    QCOMPARE(last[0].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة الكبيسي"));
+    QVERIFY(!last[1].query.hasQueryItem("q"));
   }
 };
 

@@ -5,6 +5,7 @@
 #include "features/parties/party_record.h"
 #include "features/parties/store_parties_screen.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/unknown_outcome.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
 
@@ -327,6 +328,70 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(server->waitFor("PUT", "/v1/store/parties/40"));
     QVERIFY(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/40").first()).contains(QStringLiteral(R"("type":"Dealer")")));
+  }
+
+  // The read just before a party's save is a search by the name the sheet showed. A search that
+  // fails, or cannot tell (more pages of that name than a search reads), walks no pages of the list
+  // and sends nothing; one that went through and misses the party (renamed on another till) reads
+  // the list to its end, and the save goes over what it finds.
+  void saveReadsThePartyBySearch_data() {
+    QTest::addColumn<QString>("search");  // "fails", "cannot tell", "misses"
+    QTest::addColumn<int>("searchReads");
+    QTest::addColumn<int>("listReads");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("search fails") << "fails" << 1 << 0 << false;
+    QTest::newRow("search cannot tell") << "cannot tell" << 5 << 0 << false;
+    QTest::newRow("search misses a renamed party") << "misses" << 1 << 3 << true;
+  }
+  void saveReadsThePartyBySearch() {
+    QFETCH(QString, search);
+    QFETCH(int, searchReads);
+    QFETCH(int, listReads);
+    QFETCH(bool, sent);
+    setAnswer(*server, "PUT", "/v1/store/parties/7", {{"status", true}});
+    open();
+    PartyForm* form = openSheet("زينب العبيدي");
+    QVERIFY(form);
+    const int before = int(loads().size());
+    // The list of either kind runs to 60 pages; the renamed party stands on page 3 of the list read
+    // whole, which the test's list ends at.
+    const auto page = [](int number, const Json& rows, int last) {
+      Json answer = {{"status", true}, {"data", rows}};
+      answer["pagination"] = {{"current_page", number}, {"last_page", last}};
+      return answer;
+    };
+    lists = [search, page](const RecordedRequest& r) {
+      const int number = std::max(1, item(r, "page").toInt());
+      if (!item(r, "type").isEmpty()) return ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "زينب العبيدي", "Retailer")}), 1));
+      if (r.query.hasQueryItem(QStringLiteral("search"))) {
+        if (search == "fails") return ScriptedAnswer::json({{"message", "x"}}, 500);
+        if (search == "cannot tell") return ScriptedAnswer::json(page(number, Json::array({partyRow(900 + number, "زينب", "Retailer")}), 60));
+        return ScriptedAnswer::json(page(1, Json::array(), 1));
+      }
+      Json rows = Json::array({partyRow(100 + number, "طرف", "Retailer")});
+      if (number == 3) rows.push_back(partyRow(7, "زينب الجديدة", "Retailer"));
+      return ScriptedAnswer::json(page(number, rows, search == "misses" ? 3 : 60));
+    };
+    typeInto(form, "الهاتف", "07800000000");
+    testutil::click(testutil::findButton(form, "حفظ التعديلات"));
+    if (sent) {
+      QVERIFY(server->waitFor("PUT", "/v1/store/parties/7"));
+      // The name nobody changed here goes as the server holds it now.
+      QVERIFY(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/7").first())
+                  .startsWith(QStringLiteral(R"({"name":"زينب الجديدة","phone":"07800000000")")));
+    } else {
+      QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::readBeforeFailed()); }));
+      QTest::qWait(100);  // shows that nothing follows
+      QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 0);
+      QCOMPARE(sheet(), form);
+    }
+    int searched = 0, walked = 0;
+    for (const RecordedRequest& r : loads().mid(before)) {
+      if (!item(r, "type").isEmpty()) continue;  // the screen's own loads
+      ++(r.query.hasQueryItem(QStringLiteral("search")) ? searched : walked);
+    }
+    QCOMPARE(searched, searchReads);
+    QCOMPARE(walked, listReads);
   }
 
   void saveFailureKeepsSheet() {

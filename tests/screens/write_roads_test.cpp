@@ -213,6 +213,16 @@ CreateList createList(Way way) {
   return {};
 }
 
+// Two presses of the save button that reach the form once it has finished, as it closes (the rest
+// of a quick triple click on a fast server).
+void pressAgainWhenClosing(kit::FormHost* form) {
+  QPointer<QAbstractButton> button = form->saveButton();
+  QObject::connect(form, &kit::FormHost::closed, button, [button] {
+    for (int i = 0; i < 2; ++i)
+      if (button) QTest::mouseClick(button, Qt::LeftButton);
+  });
+}
+
 Road createRoad(Way way, Scene* s) {
   const CreateList list = createList(way);
   const QString name = QStringLiteral("سجل الطريق %1").arg(int(way) + 1);
@@ -1169,6 +1179,40 @@ class WriteRoadsTest : public DemoBackendTest {
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
       if (!testutil::toastKinds()[i])
         QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل رد الخادم")), qPrintable(testutil::toastTexts()[i]));
+  }
+
+  // A quick triple click on "حفظ" of a form on a healthy server: the second press comes while the
+  // save is out, the third once the form has finished and closes. One record is stored, by one write.
+  void oneSavePerPress_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("dialog") << int(Way::Escape);
+    QTest::newRow("dialog (units)") << int(Way::UnitsEscape);
+    QTest::newRow("pushed page") << int(Way::Back);
+    QTest::newRow("sheet") << int(Way::Backdrop);
+  }
+  void oneSavePerPress() {
+    QFETCH(int, way);
+    const CreateList list = createList(Way(way));
+    const QString name = QStringLiteral("ضغطة واحدة %1").arg(way);
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    Scene s;
+    s.nav = &window;
+    s.screen = testutil::showPage(window, {1100, 860}, list.make());
+    QVERIFY(s.page() && waitUntil([&] { return s.idle(); }, 10000));
+    const int writes = backend->writesTo(QStringLiteral("POST ") + list.path);
+    click(s.screen->findChild<QPushButton*>(QStringLiteral("addButton")));
+    QPointer<kit::FormHost> form = shownOne<kit::FormHost>();
+    QVERIFY(form && waitUntil([&] { return form && form->loaded(); }, 10000));
+    QVERIFY(list.fill(form, name));
+    pressAgainWhenClosing(form);
+    click(form->saveButton());
+    click(form->saveButton());
+    QVERIFY(waitUntil([&] { return !form || !form->isVisible(); }, 10000));
+    QVERIFY(waitUntil([&] { return s.idle() && countNamed(s.rows(), list.nameKey, name) == 1; }, 10000));
+    QTest::qWait(300);  // nothing more follows
+    QCOMPARE(backend->writesTo(QStringLiteral("POST ") + list.path) - writes, 1);
+    QCOMPARE(countNamed(rowsAt(list.path), list.nameKey, name), 1);
   }
 
   void rememberedWrites_data() {

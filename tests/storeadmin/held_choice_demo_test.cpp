@@ -1,8 +1,8 @@
 // Against the demo backend, writes held past the client's time-out and stored late:
 // - a choice of the store's currency or language: the reload after the time-out marks the old
-//   choice again; once the held one landed, "حفظ" with no card touched sends nothing, and a card
-//   picked while the page still showed the old choice is not sent either (the read first shows
-//   the server's choice); picked again, it goes;
+//   choice again; once the held one landed, "حفظ" with no card touched sends nothing and says the
+//   earlier choice reached the server (the page marks it), and another card picked goes at once:
+//   the user's own landing is no change by another till;
 // - a branch created with an empty opening balance, which the server stores as 0: "تحقق" finds it,
 //   so nothing asks to send it a second time.
 
@@ -111,24 +111,18 @@ class HeldChoiceDemoTest : public DemoBackendTest {
     QVERIFY2(backend->storeTheHeldWrite(), "the choice did not reach the server once");
     QCOMPARE(r.onServer(), r.held);
 
-    // "حفظ" with no card touched: nothing goes and the page says nothing was picked; the server
-    // keeps the choice that landed.
+    // "حفظ" with no card touched: nothing goes; a read made now finds the user's own choice landed,
+    // which the page now marks and names. The server keeps it.
     testutil::clearToasts();
     testutil::click(testutil::findButton(screen, QStringLiteral("حفظ")));
-    QTest::qWait(300);
-    QVERIFY(!screen->saving());
-    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ")});
-    QCOMPARE(r.onServer(), r.held);
-
-    // Another card picked while the page still showed the old choice: the read first shows the
-    // server's, which the page now marks; nothing goes until the user picks again.
-    QVERIFY(heldchoice::tap(screen, r.cards, r.other));
-    testutil::click(testutil::findButton(screen, QStringLiteral("حفظ")));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::serverChangedNotice()) && !screen->saving(); }));
-    QVERIFY(testutil::waitUntil([&] { return heldchoice::marked(screen, r.cards, r.held) && !heldchoice::marked(screen, r.cards, r.other); }));
+    QVERIFY(testutil::waitUntil([&] { return !screen->saving() && !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::landedNotice()});
+    QVERIFY(testutil::waitUntil([&] { return heldchoice::marked(screen, r.cards, r.held) && !heldchoice::marked(screen, r.cards, r.original); }));
     QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
+    QTest::qWait(300);  // shows that nothing follows
     QCOMPARE(r.onServer(), r.held);
 
+    // Another card picked: the user's own landing is no change by another till, so it goes at once.
     QVERIFY(heldchoice::tap(screen, r.cards, r.other));
     testutil::click(testutil::findButton(screen, QStringLiteral("حفظ")));
     QVERIFY(testutil::waitUntil([&] { return !screen->saving() && r.onServer() == r.other; }));

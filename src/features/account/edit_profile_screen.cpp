@@ -306,6 +306,7 @@ QCoro::Task<> EditProfileScreen::_loadProfile() {
     m_serverPicture = m_storedPicture;
     m_pickedPicture.reset();
     m_edits->setTouched(false);
+    m_savedAs.reset();
     m_loaded = true;
     renderPicture();
   } else {
@@ -341,12 +342,17 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   const bool emailOk = m_email->validate(validateEmail);
   if (!nameOk || !emailOk || m_saving || !m_loaded) co_return;
 
-  QPointer<EditProfileScreen> self(this);
-  m_saving = true;
-  renderBusy();
-
   const QString name = m_name->text().trimmed();
   const QString email = m_email->text().trimmed();
+  // A save just done with nothing changed since has nothing more to send: the presses of a quick
+  // double or triple click after the first are that one save.
+  if (!m_pickedPicture && m_savedAs == std::make_pair(name, email)) co_return;
+
+  QPointer<EditProfileScreen> self(this);
+  m_saving = true;
+  m_savedAs.reset();  // until this one is known saved
+  renderBusy();
+
   MultipartForm form;
   form.add(QStringLiteral("name"), name);
   form.add(QStringLiteral("email"), email);
@@ -392,7 +398,8 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   if (!self) co_return;
 
   const ApiResult& result = sent.result;
-  auto saved = [this](const Json& record) {
+  auto saved = [this, name, email](const Json& record) {
+    m_savedAs = std::make_pair(name, email);
     m_storedPicture = pictureFrom(record);
     m_serverPicture = m_storedPicture;
     m_pickedPicture.reset();

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class ErrorPanel;
 class QLabel;
@@ -69,6 +70,8 @@ class EditProfileScreen final : public QWidget {
   bool m_changingPassword = false;
   std::optional<QString> m_storedPicture;
   std::optional<QString> m_pickedPicture;
+  // The name and e-mail of the last save that went through, while nothing else was loaded since.
+  std::optional<std::pair<QString, QString>> m_savedAs;
   std::optional<QString> m_serverPicture;  // the picture the server held at the last load or save
   // The name and e-mail as the screen showed them from the server: a save sends what the user
   // changed of them over what the server holds then.

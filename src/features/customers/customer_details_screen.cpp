@@ -9,6 +9,7 @@
 #include "ui/icons.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/page_parts.h"
@@ -277,24 +278,21 @@ QCoro::Task<> CustomerDetailsScreen::_updateDialog() {
 }
 
 QCoro::Task<> CustomerDetailsScreen::reloadCustomer() {
-  const std::optional<qint64> id = kit::idOf(m_customer);
-  if (!id || m_reloading) co_return;
+  if (!kit::idOf(m_customer) || m_reloading) co_return;
   QPointer<CustomerDetailsScreen> alive(this);
   m_reloading = true;
-  const QueryItems everyone{{QStringLiteral("q"), QString()}};
-  auto reading = ApiClient::getClient()->get(collections::customers(), everyone);
-  const ApiResult result = co_await reading;
+  auto reading = readCustomerNow(m_customer);
+  const std::optional<Json> found = co_await reading;
   if (!alive) co_return;
   m_reloading = false;
-  const Json& rows = json::at(result.body(), "data");
-  if (!result.ok() || json::at(result.body(), "status") == Json(false) || !rows.is_array()) {
+  if (!found) {
     showToast(this, QStringLiteral("تعذر تحميل بيانات العميل"), false);
     co_return;
   }
-  kit::sawRows(collections::customers(), rows, true);
-  for (const Json& row : rows)
-    if (row.is_object() && kit::idOf(row) == id) {
-      m_customer = row;
-      redraw();
-    }
+  if (!found->is_object()) {
+    showToast(this, kit::unknown::goneNotice(), false);
+    co_return;
+  }
+  m_customer = *found;
+  redraw();
 }

@@ -19,8 +19,8 @@ class CustomerDetailsScreen final : public QWidget {
   void _whatsapp();
   QCoro::Task<> _openChat();
   QCoro::Task<> _updateDialog();
-  // Reads the customer again (the customers come whole) and shows it; what it read settles an
-  // update whose answer never came.
+  // Reads the customer again (a search by its name, see readCustomerNow) and shows it; what it
+  // read settles an update whose answer never came.
   QCoro::Task<> reloadCustomer();
 
   const Json& customer() const { return m_customer; }

@@ -4,6 +4,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -104,6 +105,7 @@ CustomerForm::CustomerForm(Use use, std::optional<Json> customer)
   // The address goes flat and comes back inside `shipping_address`.
   for (const char* key : {"address", "city", "state", "zip_code", "country"})
     readsBack(QLatin1String(key), QStringLiteral("shipping_address.") + QLatin1String(key));
+  if (m_customer) showsRecord(*m_customer);
 }
 
 LabeledField* CustomerForm::field(const QString& label) const {
@@ -115,25 +117,16 @@ LabeledField* CustomerForm::field(const QString& label) const {
 QCoro::Task<bool> CustomerForm::loadRecord() {
   if (!m_loadFirst || !m_customer) co_return true;
   QPointer<CustomerForm> self(this);
-  const std::optional<qint64> id = kit::idOf(*m_customer);
-  const QueryItems everyone{{QStringLiteral("q"), QString()}};
-  const ApiResult result = co_await ApiClient::getClient()->get(collections::customers(), everyone);
+  auto reading = readCustomerNow(*m_customer);
+  const std::optional<Json> found = co_await reading;
   if (!self) co_return false;
-  const Json& body = result.body();
-  const Json& rows = json::at(body, "data");
-  std::optional<Json> found;
-  if (result.ok() && id && json::at(body, "status") != Json(false) && rows.is_array()) {
-    // Every customer, unpaged: what it shows settles an earlier write whose answer never came.
-    kit::sawRows(collections::customers(), rows, true);
-    for (const Json& row : rows)
-      if (row.is_object() && kit::idOf(row) == id) found = row;
-  }
   // A customer that could not be read again is never saved over from the old row.
-  if (!found) {
-    showToast(this, QStringLiteral("تعذر تحميل بيانات العميل"), false);
+  if (!found || !found->is_object()) {
+    showToast(this, found ? kit::unknown::goneNotice() : QStringLiteral("تعذر تحميل بيانات العميل"), false);
     co_return false;
   }
   m_customer = *found;
+  showsRecord(*m_customer);
   const customer::FormValues start = customer::initialValues(&*m_customer);
   m_name->setText(start.name);
   m_phone->setText(start.phone);
@@ -146,7 +139,30 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
   co_return true;
 }
 
+namespace {
+// The rows a search by the name shown gives (built outside the coroutine: GCC 12 mishandles braced
+// temporaries there).
+kit::RowsRead customersNamed(const Json& shown) {
+  const QueryItems byName{{QStringLiteral("q"), customer::text(shown, "name").trimmed()}};
+  return [byName]() { return kit::readSearch(collections::customers(), byName); };
+}
+}  // namespace
+
+QCoro::Task<std::optional<Json>> readCustomerNow(Json shown) {
+  const std::optional<qint64> id = kit::idOf(shown);
+  if (!id) co_return std::nullopt;
+  auto reading = kit::readRecordNow(collections::customers(), *id, QString(), customersNamed(shown));
+  co_return co_await reading;
+}
+
 bool CustomerForm::validate() { return m_name->validate(); }
+
+ApiRequest CustomerForm::writeOf(const Json& record) {
+  // Read as the fields are filled (a country the record leaves empty is the default one), written
+  // as the save writes them; no read gives a password back.
+  const customer::FormValues shown = customer::initialValues(&record);
+  return kit::request("PUT", collections::customers(), customer::body(shown, std::nullopt));
+}
 
 std::optional<ApiRequest> CustomerForm::saveRequest() {
   customer::FormValues typed;  // every field exactly as typed

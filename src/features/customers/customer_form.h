@@ -9,6 +9,12 @@
 
 class LabeledField;
 
+// The customer `shown` as the server holds it now, read by a search by the name shown (the list
+// comes whole: thousands of customers on a large store), else, when that search went through and
+// missed it (renamed on another till), the list read to its end. What it reads is told to the
+// memory of unknown outcomes. nullopt when the read failed; a null Json when the customer is gone.
+QCoro::Task<std::optional<Json>> readCustomerNow(Json shown);
+
 class CustomerForm final : public kit::FormHost {
   Q_OBJECT
  public:
@@ -27,6 +33,7 @@ class CustomerForm final : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
   void saved(const Json& answer) override { m_answer = answer; }
 
  private:

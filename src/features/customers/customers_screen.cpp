@@ -13,6 +13,7 @@
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/not_false.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/person_avatar.h"
 #include "ui/theme.h"
@@ -140,6 +141,8 @@ QWidget* CustomersScreen::_customerCard(const Json& row) {
   QFrame* card = glassCard(layout);
   card->setCursor(Qt::PointingHandCursor);
   card->installEventFilter(new TapFilter(card, [this, record] { _openDetails(record); }));
+  // Its tap, edit and delete take no press while a write to the customer is out.
+  kit::holdWhileWriting(card, m_page, row);
   return card;
 }
 

@@ -354,6 +354,7 @@ DriverForm::DriverForm(std::optional<Json> driver)
   serverField(QStringLiteral("password"), m_password);
   // A picked photo is stored under a new address.
   if (m_driver) readsPicture(QStringLiteral("photo"), QStringLiteral("photo"), json::text(json::at(*m_driver, "photo")));
+  if (m_driver) showsRecord(*m_driver);
   // A flag of its own: the form's close may come while the base class is being destroyed.
   connect(this, &FormHost::closed, this, [closed = m_closed] { *closed = true; });
 }

@@ -15,6 +15,7 @@
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/bidi_text.h"
+#include "ui/kit/card_column.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 
@@ -26,6 +27,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QHash>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,15 +38,43 @@ QFrame* whiteCard(QLayout* content, const QString& name) {
   return card;
 }
 
-// A bordered block inside a card (one invoice).
-QFrame* innerBlock(QLayout* content) {
+// The two long cards stand as rows of the column: a card's top (its title), its middle rows and
+// its last row each draw their part of one white card. The looks are the column's, set once, so a
+// row built while scrolling sets no style sheet of its own.
+QString rowsStyle() {
+  const QString border = Palette::css(Palette::border);
+  return QStringLiteral(
+             "QFrame#cardPart { background: white; border: 1px solid %1; }"
+             "QFrame#cardPart[part=\"top\"] { border-bottom: none; border-top-left-radius: 12px; border-top-right-radius: 12px; }"
+             "QFrame#cardPart[part=\"middle\"] { border-top: none; border-bottom: none; }"
+             "QFrame#cardPart[part=\"bottom\"] { border-top: none; border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"
+             "QFrame#invoiceTile { background: %2; border: 1px solid %1; border-radius: 10px; }"
+             "QFrame#collectionTile { background: white; border: 1px solid %1; border-radius: 10px; }"
+             "QPushButton#editCollection { background: %3; color: %4; border: 1px solid %5; border-radius: 10px;"
+             " padding: 3px 10px; font-weight: 700; }")
+      .arg(border, Palette::css(Palette::page), Palette::css(Palette::tint(Palette::primary, 0.08)),
+           Palette::css(Palette::primary), Palette::css(Palette::tint(Palette::primary, 0.3)));
+}
+
+enum class Part { Top, Middle, Bottom };
+
+// `content` as its part of a card; a card's last part but the column's last keeps the room between
+// two cards below it.
+QWidget* cardPart(QWidget* content, Part part, bool lastOfAll = false) {
+  auto* holder = new QWidget;
+  auto* outer = new QVBoxLayout(holder);
+  outer->setContentsMargins(0, 0, 0, part == Part::Bottom && !lastOfAll ? 14 : 0);
+  outer->setSpacing(0);
   auto* frame = new QFrame;
-  frame->setObjectName(QStringLiteral("invoiceTile"));
-  frame->setStyleSheet(QStringLiteral("QFrame#invoiceTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
-  content->setContentsMargins(12, 10, 12, 10);
-  frame->setLayout(content);
-  return frame;
+  frame->setObjectName(QStringLiteral("cardPart"));
+  frame->setProperty("part", part == Part::Top ? "top" : part == Part::Middle ? "middle" : "bottom");
+  auto* inner = new QVBoxLayout(frame);
+  // The card's 14 px around its rows, and 10 between them.
+  inner->setContentsMargins(14, part == Part::Top ? 14 : 0, 14, part == Part::Bottom ? 14 : 10);
+  inner->setSpacing(0);
+  inner->addWidget(content);
+  outer->addWidget(frame);
+  return holder;
 }
 
 }  // namespace
@@ -72,11 +102,23 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   centre->setContentsMargins(14, 14, 14, 90);  // room under the last card for the print button
   auto* column = new QWidget;
   column->setMaximumWidth(900);  // the cards read badly across a wide window
-  m_body = new QVBoxLayout(column);
-  m_body->setContentsMargins(0, 0, 0, 0);
-  m_body->setSpacing(14);
+  auto* body = new QVBoxLayout(column);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(14);
+  auto* top = new QWidget;
+  m_top = new QVBoxLayout(top);
+  m_top->setContentsMargins(0, 0, 0, 0);
+  m_top->setSpacing(14);
+  body->addWidget(top);
+  m_rows = new kit::CardColumn([this](int row) { return rowCard(row); }, {});
+  m_rows->setObjectName(QStringLiteral("dueRows"));
+  m_rows->setStyleSheet(rowsStyle());
+  m_rows->setColumn(0);  // the rows of one card touch; each card's last row keeps the room below it
+  body->addWidget(m_rows);
+  body->addStretch(1);
   centre->addWidget(column);
   scroll->setWidget(content);
+  m_rows->setScrollArea(scroll);
   m_stack = new LoadStack(scroll);
   connect(m_stack, &LoadStack::retry, this, [this] { _loadDetails(); });
   outer->addWidget(m_stack, 1);
@@ -117,6 +159,7 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
     m_invoices = details.invoices;
     m_collections = details.collections;
     m_paymentTypes = details.paymentTypes;
+    groupCollections();
     // What the collections now show settles a collection whose answer never came.
     kit::sawRows(dues::collectionsKey(m_partyId), m_collections.is_array() ? m_collections : Json::array(), true);
   }
@@ -128,46 +171,77 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
   rebuild();
 }
 
+QPushButton* DueDetailsScreen::collectButton() const { return m_collectButton.data(); }
+
 Json DueDetailsScreen::_getCollectionsForInvoice(const Json& invoiceNumber) const {
   Json invoice = Json::object();
   invoice["invoiceNumber"] = invoiceNumber;
   return dues::collectionsFor(m_collections, invoice);
 }
 
-Json DueDetailsScreen::_looseCollections() const { return dues::looseCollections(m_collections); }
+Json DueDetailsScreen::_looseCollections() const {
+  Json out = Json::array();
+  for (int c : m_loose) out.push_back(json::at(m_collections, c));
+  return out;
+}
+
+void DueDetailsScreen::groupCollections() {
+  m_byInvoice.assign(m_invoices.size(), {});
+  m_loose.clear();
+  // Each invoice's places by its key (two invoices of one key both take its collections).
+  QHash<QString, QList<int>> invoicesOf;
+  for (int i = 0; i < int(m_invoices.size()); ++i) invoicesOf[dues::invoiceKey(json::at(json::at(m_invoices, i), "invoiceNumber"))].append(i);
+  for (int c = 0; c < int(m_collections.size()); ++c) {
+    const QString key = dues::invoiceKey(json::at(json::at(m_collections, c), "invoiceNumber"));
+    if (key.isEmpty()) {
+      m_loose.push_back(c);
+      continue;
+    }
+    for (int i : invoicesOf.value(key)) m_byInvoice[std::size_t(i)].push_back(c);
+  }
+}
 
 void DueDetailsScreen::rebuild() {
-  while (QLayoutItem* item = m_body->takeAt(0)) {
+  while (QLayoutItem* item = m_top->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  m_collectButton = nullptr;
+  delete m_collectButton.data();
   if (m_loading || !m_failure.isEmpty()) {
     // A failed load shows the failure panel: no balance, no "no invoices", no collect button.
+    m_rowPlan.clear();
+    m_rows->reset(0);
     if (m_loading) m_stack->showLoading();
     else m_stack->showFailed(m_failure);
     placePrintButton();
     return;
   }
-  m_body->addWidget(_partyHeader());
+  m_top->addWidget(_partyHeader());
   // A collection for this party whose answer never came, until a load shows it.
   auto* unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على تحصيل سابق لهذا الطرف؛ ربما تم تسجيله. يتم التحقق عند كل تحديث"));
   unsure->setObjectName(QStringLiteral("collectUnknownNote"));
   kit::showWhile(unsure, [key = dues::collectionsKey(m_partyId)] { return kit::unknownCreateIn(key); });
-  m_body->addWidget(unsure);
-  m_body->addWidget(_buildInvoicesSection());
-  m_body->addWidget(_buildLooseCollectionsSection());
-  m_collectButton = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("تحصيل جديد"));
-  m_collectButton->setObjectName(QStringLiteral("collectButton"));
-  m_collectButton->setCursor(Qt::PointingHandCursor);
-  m_collectButton->setMinimumHeight(46);
-  m_collectButton->setStyleSheet(QStringLiteral("QPushButton#collectButton { background: %1; color: white; border: none;"
-                                                " border-radius: 12px; font-weight: 800; padding: 0 18px; text-align: center; }")
-                                     .arg(Palette::css(Palette::primary)));
-  connect(m_collectButton, &QPushButton::clicked, this, [this] { _openCollect(); });
-  m_body->addWidget(m_collectButton);
-  m_body->addStretch(1);
+  m_top->addWidget(unsure);
+
+  // The rows of the two cards; the view stays where it stood over a reload of the same party.
+  const std::optional<kit::CardColumn::Place> place = m_rows->place();
+  m_rowPlan.clear();
+  _buildInvoicesSection();
+  _buildLooseCollectionsSection();
   m_stack->showContent();
+  m_rows->reset(int(m_rowPlan.size()), place ? place->row : -1, place ? place->into : 0);
+
+  auto* collect = new QPushButton(appIcon(QStringLiteral("add"), Qt::white), QStringLiteral("تحصيل جديد"));
+  collect->setObjectName(QStringLiteral("collectButton"));
+  collect->setCursor(Qt::PointingHandCursor);
+  collect->setMinimumHeight(46);
+  collect->setStyleSheet(QStringLiteral("QPushButton#collectButton { background: %1; color: white; border: none;"
+                                        " border-radius: 12px; font-weight: 800; padding: 0 18px; text-align: center; }")
+                             .arg(Palette::css(Palette::primary)));
+  connect(collect, &QPushButton::clicked, this, [this] { _openCollect(); });
+  // Under the rows, before the stretch.
+  if (auto* body = qobject_cast<QVBoxLayout*>(m_rows->parentWidget()->layout())) body->insertWidget(body->indexOf(m_rows) + 1, collect);
+  m_collectButton = collect;
   placePrintButton();
 }
 
@@ -197,65 +271,90 @@ QWidget* DueDetailsScreen::_partyHeader() {
   return whiteCard(row, QStringLiteral("partyCard"));
 }
 
-QWidget* DueDetailsScreen::_buildInvoicesSection() {
-  auto* column = new QVBoxLayout;
-  column->setSpacing(10);
-  column->addWidget(duesui::sectionTitle(QStringLiteral("receipt_long"), QStringLiteral("الفواتير ذات الرصيد + تحصيلاتها")));
-  if (m_invoices.empty()) column->addWidget(duesui::line(QStringLiteral("لا توجد فواتير."), Palette::muted, 10.5));
-  for (const Json& invoice : m_invoices) {
-    auto* block = new QVBoxLayout;
-    block->setSpacing(6);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto* number = duesui::line(QStringLiteral("#") + json::text(json::at(invoice, "invoiceNumber")), Palette::text, 12, 800);
-    number->setObjectName(QStringLiteral("invoiceNumber"));
-    number->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start, for a Latin number too
-    texts->addWidget(number);
-    texts->addWidget(duesui::line(dues::invoiceKindLabel(invoice) + QStringLiteral(" • ") +
-                                      isolateText(dues::asSent(json::at(invoice, "date"), QStringLiteral("-"))),
-                                  Palette::muted, 10));
-    auto* totals = duesui::line(QStringLiteral("الإجمالي: ") + dues::asSent(json::at(invoice, "totalAmount"), QStringLiteral("0")) +
-                                    QStringLiteral(" | مدفوع: ") + dues::asSent(json::at(invoice, "paidAmount"), QStringLiteral("0")) +
-                                    QStringLiteral(" | متبقي: ") + dues::asSent(json::at(invoice, "dueAmount"), QStringLiteral("0")),
-                                Palette::text, 10);
-    totals->setObjectName(QStringLiteral("invoiceTotals"));
-    texts->addWidget(totals);
-    head->addLayout(texts, 1);
-    head->addWidget(duesui::amountColumn(QStringLiteral("متبقي"), dues::money(json::at(invoice, "dueAmount")),
-                                         duesui::kDeepOrange, QStringLiteral("invoiceDue")),
-                    0, Qt::AlignVCenter);
-    block->addLayout(head);
-
-    const Json own = dues::collectionsFor(m_collections, invoice);
-    if (own.empty()) {
-      block->addWidget(duesui::line(QStringLiteral("لا توجد تحصيلات لهذه الفاتورة"), Palette::muted, 9.5));
-    } else {
-      block->addWidget(dividerLine());
-      block->addWidget(duesui::line(QStringLiteral("تحصيلات هذه الفاتورة:"), Palette::text, 10, 700));
-      for (const Json& c : own) block->addWidget(_collectionTile(c));
-    }
-    column->addWidget(innerBlock(block));
-  }
-  return whiteCard(column, QStringLiteral("invoicesCard"));
+void DueDetailsScreen::_buildInvoicesSection() {
+  m_rowPlan.push_back({Row::Kind::InvoicesTitle});
+  if (m_invoices.empty()) m_rowPlan.push_back({Row::Kind::NoInvoices});
+  for (int i = 0; i < int(m_invoices.size()); ++i) m_rowPlan.push_back({Row::Kind::Invoice, i});
 }
 
-QWidget* DueDetailsScreen::_buildLooseCollectionsSection() {
-  auto* column = new QVBoxLayout;
-  column->setSpacing(10);
-  column->addWidget(duesui::sectionTitle(QStringLiteral("payments"), QStringLiteral("تحصيلات بدون فاتورة")));
-  const Json loose = _looseCollections();
-  if (loose.empty()) column->addWidget(duesui::line(QStringLiteral("لا توجد تحصيلات بدون فاتورة."), Palette::muted, 10.5));
-  for (const Json& c : loose) column->addWidget(_collectionTile(c));
-  return whiteCard(column, QStringLiteral("looseCard"));
+void DueDetailsScreen::_buildLooseCollectionsSection() {
+  m_rowPlan.push_back({Row::Kind::LooseTitle});
+  if (m_loose.empty()) m_rowPlan.push_back({Row::Kind::NoLoose});
+  for (int i = 0; i < int(m_loose.size()); ++i) m_rowPlan.push_back({Row::Kind::Loose, i});
+}
+
+QWidget* DueDetailsScreen::_sectionTitle(const QString& icon, const QString& title) { return duesui::sectionTitle(icon, title); }
+
+QWidget* DueDetailsScreen::rowCard(int index) {
+  if (index < 0 || index >= int(m_rowPlan.size())) return nullptr;
+  const Row row = m_rowPlan[std::size_t(index)];
+  // A card ends at its last row: the next row is the next card's title, or there is none.
+  const bool lastOfAll = index + 1 == int(m_rowPlan.size());
+  const bool last = lastOfAll || m_rowPlan[std::size_t(index) + 1].kind == Row::Kind::LooseTitle;
+  const Part part = last ? Part::Bottom : Part::Middle;
+  switch (row.kind) {
+    case Row::Kind::InvoicesTitle:
+      return cardPart(_sectionTitle(QStringLiteral("receipt_long"), QStringLiteral("الفواتير ذات الرصيد + تحصيلاتها")), Part::Top);
+    case Row::Kind::NoInvoices:
+      return cardPart(duesui::line(QStringLiteral("لا توجد فواتير."), Palette::muted, 10.5), part);
+    case Row::Kind::Invoice:
+      if (row.index >= int(m_invoices.size()) || row.index >= int(m_byInvoice.size())) return nullptr;
+      return cardPart(invoiceTile(json::at(m_invoices, row.index), m_byInvoice[std::size_t(row.index)]), part);
+    case Row::Kind::LooseTitle:
+      return cardPart(_sectionTitle(QStringLiteral("payments"), QStringLiteral("تحصيلات بدون فاتورة")), Part::Top);
+    case Row::Kind::NoLoose:
+      return cardPart(duesui::line(QStringLiteral("لا توجد تحصيلات بدون فاتورة."), Palette::muted, 10.5), part, lastOfAll);
+    case Row::Kind::Loose:
+      if (row.index >= int(m_loose.size())) return nullptr;
+      return cardPart(_collectionTile(json::at(m_collections, m_loose[std::size_t(row.index)])), part, lastOfAll);
+  }
+  return nullptr;
+}
+
+QWidget* DueDetailsScreen::invoiceTile(const Json& invoice, const std::vector<int>& own) {
+  auto* block = new QVBoxLayout;
+  block->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(3);
+  auto* number = duesui::line(QStringLiteral("#") + json::text(json::at(invoice, "invoiceNumber")), Palette::text, 12, 800);
+  number->setObjectName(QStringLiteral("invoiceNumber"));
+  number->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // the start, for a Latin number too
+  texts->addWidget(number);
+  texts->addWidget(duesui::line(dues::invoiceKindLabel(invoice) + QStringLiteral(" • ") +
+                                    isolateText(dues::asSent(json::at(invoice, "date"), QStringLiteral("-"))),
+                                Palette::muted, 10));
+  auto* totals = duesui::line(QStringLiteral("الإجمالي: ") + dues::asSent(json::at(invoice, "totalAmount"), QStringLiteral("0")) +
+                                  QStringLiteral(" | مدفوع: ") + dues::asSent(json::at(invoice, "paidAmount"), QStringLiteral("0")) +
+                                  QStringLiteral(" | متبقي: ") + dues::asSent(json::at(invoice, "dueAmount"), QStringLiteral("0")),
+                              Palette::text, 10);
+  totals->setObjectName(QStringLiteral("invoiceTotals"));
+  texts->addWidget(totals);
+  head->addLayout(texts, 1);
+  head->addWidget(duesui::amountColumn(QStringLiteral("متبقي"), dues::money(json::at(invoice, "dueAmount")),
+                                       duesui::kDeepOrange, QStringLiteral("invoiceDue")),
+                  0, Qt::AlignVCenter);
+  block->addLayout(head);
+
+  if (own.empty()) {
+    block->addWidget(duesui::line(QStringLiteral("لا توجد تحصيلات لهذه الفاتورة"), Palette::muted, 9.5));
+  } else {
+    block->addWidget(dividerLine());
+    block->addWidget(duesui::line(QStringLiteral("تحصيلات هذه الفاتورة:"), Palette::text, 10, 700));
+    for (int c : own)
+      if (c < int(m_collections.size())) block->addWidget(_collectionTile(json::at(m_collections, c)));
+  }
+  auto* frame = new QFrame;
+  frame->setObjectName(QStringLiteral("invoiceTile"));
+  block->setContentsMargins(12, 10, 12, 10);
+  frame->setLayout(block);
+  return frame;
 }
 
 QWidget* DueDetailsScreen::_collectionTile(const Json& collection) {
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("collectionTile"));
-  frame->setStyleSheet(QStringLiteral("QFrame#collectionTile { background: white; border: 1px solid %1; border-radius: 10px; }")
-                           .arg(Palette::css(Palette::border)));
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(10, 8, 10, 8);
   row->setSpacing(10);
@@ -284,10 +383,6 @@ QWidget* DueDetailsScreen::_collectionTile(const Json& collection) {
   edit->setObjectName(QStringLiteral("editCollection"));
   edit->setCursor(Qt::PointingHandCursor);
   edit->setIconSize(QSize(14, 14));
-  edit->setStyleSheet(QStringLiteral("QPushButton#editCollection { background: %1; color: %2; border: 1px solid %3;"
-                                     " border-radius: 10px; padding: 3px 10px; font-weight: 700; }")
-                          .arg(Palette::css(Palette::tint(Palette::primary, 0.08)), Palette::css(Palette::primary),
-                               Palette::css(Palette::tint(Palette::primary, 0.3))));
   const Json record = collection;
   connect(edit, &QPushButton::clicked, this, [this, record] { _openEditCollection(record); });
   side->addWidget(edit, 0, Qt::AlignLeft);

@@ -91,6 +91,7 @@ EditCollectScreen::EditCollectScreen(qint64 partyId, Json collection, Json payme
 }
 
 void EditCollectScreen::fill() {
+  showsRecord(m_collection);
   m_paymentTypeId = textOrNone(json::at(m_collection, "payment_type_id"));
   m_dateText = textOrNone(json::at(m_collection, "paymentDate"));
   m_amount->setNumber(json::at(m_collection, "payDueAmount"));

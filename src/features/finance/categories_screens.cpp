@@ -7,6 +7,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -168,6 +169,8 @@ QWidget* FinanceCategoriesScreen::_categoryCard(const Json& row) {
   QFrame* card = glassCard(line, std::nullopt, QMargins(12, 12, 12, 12), 14);
   const std::optional<qint64> rowId = kit::idOf(id);
   finance::onClick(card, [this, rowId] { _openForm(rowId); });
+  // Its tap and menu take no press while a write to the category is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
   return card;
 }
 
@@ -268,6 +271,7 @@ QCoro::Task<bool> FinanceCategoryFormScreen::loadRecord() {
     co_return false;
   }
   kit::sawRecord(path, &data);
+  showsRecord(data);
   m_name->setText(json::text(json::at(data, "categoryName")));
   m_description->setPlainText(json::text(json::at(data, "description")));
   m_active->setOn(m_twin.active(json::at(data, "status")));

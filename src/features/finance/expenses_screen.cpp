@@ -11,6 +11,7 @@
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -104,7 +105,10 @@ QWidget* ExpensesScreen::_expenseCard(const Json& row) {
   if (!purpose.trimmed().isEmpty()) column->addWidget(finance::infoLine(QStringLiteral("لأجل"), purpose, true));
   const QString reference = json::text(json::at(row, "referenceNo"));
   if (!reference.trimmed().isEmpty()) column->addWidget(finance::infoLine(QStringLiteral("المرجع"), reference));
-  return glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
+  QFrame* card = glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
+  // Its controls take no press while a write to the record is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> ExpensesScreen::_openForm(std::optional<qint64> id) {

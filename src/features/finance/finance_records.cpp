@@ -32,7 +32,8 @@ QString incomeMoney(const Json& amount, const Json& currency) {
   const QString text = valueOrDash(value);
   const QString symbol = json::text(json::at(currency, "symbol"));
   const QString code = json::text(json::at(currency, "code"));
-  if (!symbol.isEmpty()) return symbol + text;
+  // A space between, as every amount of the app stands apart from its currency.
+  if (!symbol.isEmpty()) return symbol + QLatin1Char(' ') + text;
   if (!code.isEmpty()) return text + QLatin1Char(' ') + code;
   return text;
 }

@@ -23,7 +23,7 @@ QString amountRawFromApi(const Json& amount);
 // The expenses list's amount: a non-blank `formatted`, else `raw`, else "-"; no currency.
 QString expenseAmountText(const Json& amount);
 // The incomes list's amount: `formatted` as it is, else the value with the answer's currency
-// (symbol before without a space, else code after one space).
+// (its symbol before it, else its code after it, one space between).
 QString incomeMoney(const Json& amount, const Json& currency);
 // A card value: its text, or "-" when missing.
 QString valueOrDash(const Json& value);

@@ -11,6 +11,7 @@
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -199,7 +200,10 @@ QWidget* IncomesScreen::_incomeCard(const Json& row) {
                                       " border-radius: 10px; padding: 8px 10px; }"));
     column->addWidget(box);
   }
-  return glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
+  QFrame* card = glassCard(column, std::nullopt, QMargins(14, 12, 14, 12), 14);
+  // Its controls take no press while a write to the record is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> IncomesScreen::_openForm(std::optional<qint64> id) {

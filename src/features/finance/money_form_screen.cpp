@@ -223,6 +223,7 @@ QCoro::Task<bool> MoneyFormScreen::_loadRecord() {
   m_category->setCurrentId(category);
   m_paymentType->setCurrentId(paymentType);
   m_branch->setCurrentId(branch);
+  showsRecord(data);
   co_return true;
 }
 

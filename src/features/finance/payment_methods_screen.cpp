@@ -187,6 +187,7 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
   serverField(QStringLiteral("fee_fixed"), m_fixed);
   // A picked picture is stored under a new address.
   if (m_method) readsPicture(QStringLiteral("image_file"), QStringLiteral("image"), json::text(json::at(*m_method, "image")));
+  if (m_method) showsRecord(*m_method);
 }
 
 QLineEdit* PaymentMethodForm::percentInput() const { return m_percent->edit(); }

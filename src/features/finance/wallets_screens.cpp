@@ -153,8 +153,9 @@ QWidget* WalletAmountDialog::_infoRow(const QString& name) {
 
 void WalletAmountDialog::setSending(bool on) {
   m_sending = on;
-  m_action->setEnabled(!on);
-  m_cancel->setEnabled(!on);
+  // Once the movement is done the dialog takes no more presses, while it closes too.
+  m_action->setEnabled(!on && !m_finished);
+  m_cancel->setEnabled(!on && !m_finished);
   m_amount->edit()->setReadOnly(on || m_unknown);
   m_reason->setReadOnly(on || m_unknown);
   const bool credit = m_direction == Direction::Credit;
@@ -243,7 +244,9 @@ kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) c
 }
 
 QCoro::Task<> WalletAmountDialog::submit() {
-  if (m_sending) co_return;
+  // One movement per press, and none once the dialog is done: a press queued behind the one that
+  // moved the money finds it closing.
+  if (m_sending || m_finished) co_return;
   // Notices go to the opener's window, which outlives this dialog.
   QWidget* context = parentWidget() ? parentWidget() : this;
   QPointer<WalletAmountDialog> self(this);
@@ -294,7 +297,7 @@ QCoro::Task<> WalletAmountDialog::submit() {
 }
 
 QCoro::Task<> WalletAmountDialog::check() {
-  if (m_sending || !m_unknown || m_key.isEmpty()) co_return;
+  if (m_sending || m_finished || !m_unknown || m_key.isEmpty()) co_return;
   QPointer<WalletAmountDialog> self(this);
   setSending(true);  // held while it looks
   // This dialog's own movement: another held for the same wallet has a proof of its own.
@@ -455,6 +458,8 @@ QWidget* UsersWalletsScreen::_walletCard(const Json& row) {
     finance::onClick(card, [this, id, name] {
       if (Navigator* nav = Navigator::of(this)) nav->pushPage(new UserTransactionsScreen(id, name));
     });
+    // Its buttons take no press while a credit or debit of this user is out.
+    kit::holdWhileWriting(card, walletKey(id));
   }
   return card;
 }

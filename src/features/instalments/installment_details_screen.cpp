@@ -185,7 +185,7 @@ QCoro::Task<> InstallmentDetailsScreen::_load() {
 void InstallmentDetailsScreen::redrawPayButton() {
   const bool paid = instalrec::isPaid(json::at(m_record, "is_paid"));
   m_payButton->setText(paid ? QStringLiteral("مدفوع") : QStringLiteral("دفع القسط"));
-  m_payButton->setEnabled(!paid);
+  m_payButton->setEnabled(!paid && !m_paidHere);
 }
 
 void InstallmentDetailsScreen::redraw() {
@@ -270,7 +270,7 @@ void InstallmentDetailsScreen::redraw() {
 }
 
 QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
-  if (m_sheet) co_return;
+  if (m_sheet || m_paidHere) co_return;
   const double remaining = lenient::number(json::at(m_record, "remaining"));
   if (!(remaining > 0)) {
     showToast(this, QStringLiteral("لا يوجد مبلغ متبقي"), false);
@@ -451,6 +451,9 @@ kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& 
 }
 
 void InstallmentDetailsScreen::finishPaid() {
+  m_paidHere = true;
+  redrawPayButton();
+  redrawSheetBusy();
   m_unknown = false;
   m_sent.reset();
   // A sheet opened again while the payment was out has nothing left to do; it lives on the
@@ -460,7 +463,9 @@ void InstallmentDetailsScreen::finishPaid() {
 }
 
 QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
-  if (m_paying) co_return;  // the sheet's buttons are off meanwhile
+  // One payment per press (the sheet's buttons are off meanwhile), and none once this screen paid
+  // and closes.
+  if (m_paying || m_paidHere) co_return;
   const bool held = m_unknown && m_sent;
   if (!held && !(amount > 0)) {
     showToast(this, QStringLiteral("أدخل مبلغ صحيح"), false);
@@ -520,8 +525,8 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
 
 void InstallmentDetailsScreen::redrawSheetBusy() {
   if (m_sheetSpinner) m_sheetSpinner->setVisible(m_paying);
-  if (m_fullButton) m_fullButton->setEnabled(!m_paying);
-  if (m_confirmButton) m_confirmButton->setEnabled(!m_paying);
+  if (m_fullButton) m_fullButton->setEnabled(!m_paying && !m_paidHere);
+  if (m_confirmButton) m_confirmButton->setEnabled(!m_paying && !m_paidHere);
 }
 
 QLineEdit* InstallmentDetailsScreen::amountField() const { return m_amount->edit(); }

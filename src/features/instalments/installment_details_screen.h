@@ -78,6 +78,7 @@ class InstallmentDetailsScreen final : public QWidget {
   bool m_shown = false;     // a load gave a record, and it shows
   bool m_keepTyped = false;  // the held payment was not stored: its amount and note stay
   bool m_unknown = false;   // the last payment got no answer and no load has shown it yet
+  bool m_paidHere = false;  // a payment from here is done: the screen closes and takes no more
   Json m_record = Json::object();
   std::function<QDate()> m_today;
   LoadStack* m_body;

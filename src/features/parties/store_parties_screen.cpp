@@ -10,6 +10,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_screen.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -248,7 +249,10 @@ QWidget* StorePartiesScreen::_partyCard(const Json& row) {
                         Palette::information));
   pills->addStretch(1);
   column->addLayout(pills);
-  return glassCard(column);
+  QFrame* card = glassCard(column);
+  // Its menu takes no press while a write to the party is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> StorePartiesScreen::_deleteParty(Json party) {
@@ -269,7 +273,7 @@ QCoro::Task<> StorePartiesScreen::_openPartyForm(std::optional<Json> party) {
 // ----- sheet -------------------------------------------------------------------------------------
 
 PartyForm::PartyForm(std::optional<Json> party, QString kind)
-    : FormHost(Shown::Sheet, storePartiesSheetTexts(party.has_value())), m_party(std::move(party)) {
+    : FormHost(Shown::Sheet, storePartiesSheetTexts(party.has_value())), m_party(std::move(party)), m_kind(kind) {
   setObjectName(QStringLiteral("partyForm"));
   const party::FormValues start = party::initialValues(m_party ? &*m_party : nullptr, kind);
 
@@ -329,6 +333,7 @@ PartyForm::PartyForm(std::optional<Json> party, QString kind)
   serverField(QStringLiteral("address"), m_address);
   serverField(QStringLiteral("opening_balance"), m_opening);
   serverField(QStringLiteral("credit_limit"), m_limit);
+  if (m_party) showsRecord(*m_party);
 }
 
 bool PartyForm::validate() {
@@ -338,6 +343,12 @@ bool PartyForm::validate() {
   }
   const bool openingOk = m_opening->validate();
   return m_limit->validate() && openingOk;
+}
+
+ApiRequest PartyForm::writeOf(const Json& record) {
+  // Read as the sheet fills its fields (a missing type or balance type is the default one), written
+  // as the save writes them.
+  return kit::request("PUT", kStorePartiesPath, party::body(party::initialValues(&record, m_kind)));
 }
 
 std::optional<ApiRequest> PartyForm::saveRequest() {

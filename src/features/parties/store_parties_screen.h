@@ -60,9 +60,11 @@ class PartyForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   std::optional<Json> m_party;
+  QString m_kind;
   LabeledField* m_name = nullptr;
   LabeledField* m_phone = nullptr;
   LabeledField* m_email = nullptr;

@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -212,6 +211,16 @@ void StockRowCard::setValues(const StockRowValues& v) {
   m_serverId = v.serverId;
 }
 
+StockRowValues StockRowCard::asShown(StockRowValues values) {
+  const auto shown = [](const QString& text) {
+    const std::optional<QDate> date = parseYMD(text);
+    return date ? date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+  };
+  values.mfgDate = shown(values.mfgDate);
+  values.expireDate = shown(values.expireDate);
+  return values;
+}
+
 StockRowValues StockRowCard::values() const {
   StockRowValues v;
   v.warehouseId = m_warehouse->currentId();
@@ -386,6 +395,8 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> id, QWidget* parent)
   serverField(QStringLiteral("productName"), m_name);
   serverField(QStringLiteral("productCode"), m_code);
   serverField(QStringLiteral("alert_qty"), m_alert);
+  rowsByPosition(QStringLiteral("stocks"), QStringLiteral("تغيّرت دفعات المخزون على الخادم منذ فتح النموذج، فلم يُرسل شيء. "
+                                                          "أغلق النموذج وافتحه من جديد لترى الدفعات كما هي الآن."));
 }
 
 QWidget* ProductFormScreen::_compactCard(const QString& title, QWidget* trailing, QLayout* content) {
@@ -469,6 +480,7 @@ QCoro::Task<bool> ProductFormScreen::_loadProduct() {
   }
   kit::sawRecord(path, &json::at(result.body(), "data"));
   fill(ProductDetail::from(json::at(result.body(), "data")));
+  showsRecord(json::at(result.body(), "data"));
   co_return true;
 }
 
@@ -599,12 +611,30 @@ std::optional<ApiRequest> ProductFormScreen::saveRequest() {
     if (const StockRowValues values = row->values(); !values.blank()) w.stocks.append(values);
   w.pictures = m_pictures;
   proveBatches(int(w.stocks.size()));
+  return requestWith(w.body());
+}
+
+ApiRequest ProductFormScreen::requestWith(MultipartForm body) const {
   ApiRequest request;
   request.method = "POST";
   // An edit is a plain POST to the product's path, with no method override.
   request.path = m_id ? collections::products() + QLatin1Char('/') + numtext::integer(*m_id) : collections::products();
-  request.form = w.body();
+  request.form = std::move(body);
   return request;
+}
+
+ApiRequest ProductFormScreen::writeOf(const Json& record) {
+  // What the form shows of a product, read as fill() reads it, written as saveRequest() writes it:
+  // a VAT type it does not offer is "exclusive", an empty alert 0, and the empty row the form adds
+  // for typing is no batch.
+  ProductWrite w;
+  static_cast<ProductValues&>(w) = ProductDetail::from(record);
+  w.stocks.clear();
+  for (const StockRowValues& row : ProductDetail::from(record).stocks)
+    if (!row.blank()) w.stocks.append(StockRowCard::asShown(row));
+  // The batches the server holds now may be more than the form shows: each is read back as an amount.
+  proveBatches(int(w.stocks.size()));
+  return requestWith(w.body());
 }
 
 void ProductFormScreen::proveBatches(int count) {
@@ -622,86 +652,6 @@ void ProductFormScreen::proveBatches(int count) {
         if (!json::at(batch, key).is_null()) return json::at(batch, key);
       return std::nullopt;
     });
-}
-
-namespace {
-bool isBatchPart(const FormPart& part) { return part.name.startsWith(QLatin1String("stocks[")); }
-
-// The batch parts of a product write, in order.
-QList<FormPart> batchPartsOf(const ApiRequest& write) {
-  QList<FormPart> parts;
-  if (write.form)
-    for (const FormPart& part : write.form->parts())
-      if (isBatchPart(part)) parts.append(part);
-  return parts;
-}
-
-// The ids of the batches a write carries, in row order (empty for a row without one).
-QStringList batchIdsOf(const ApiRequest& write) {
-  QStringList ids;
-  static const QRegularExpression rowKey(QStringLiteral("^stocks\\[(\\d+)\\]\\[(\\w+)\\]$"));
-  for (const FormPart& part : batchPartsOf(write)) {
-    const QRegularExpressionMatch m = rowKey.match(part.name);
-    if (!m.hasMatch()) continue;
-    const int row = m.captured(1).toInt();
-    while (ids.size() <= row) ids.append(QString());
-    if (m.captured(2) == QLatin1String("id")) ids[row] = part.value.trimmed();
-  }
-  return ids;
-}
-
-bool samePart(const FormPart& a, const FormPart& b) {
-  return a.name == b.name && a.value == b.value && a.filePath == b.filePath;
-}
-}  // namespace
-
-std::optional<ApiRequest> ProductFormScreen::overServerRows(ApiRequest merged, const ApiRequest& mine,
-                                                            const ApiRequest& shown, const Json& record, QString* why) {
-  // The batches travel by position, each with its id: a merge over batches that are no longer the
-  // ones the form showed (another till added, removed or reordered them) would write one batch's
-  // values over another's, or drop the new one.
-  const Json& stocks = json::at(record, "stocks");
-  QStringList held;
-  if (stocks.is_array())
-    for (const Json& batch : stocks) {
-      if (!batch.is_object()) continue;  // the form shows no row for it either
-      const Json id = StockRowValues::fromServer(batch).serverId;
-      held.append(id.is_null() ? QString() : json::text(id).trimmed());
-    }
-  if (held == batchIdsOf(shown) || !merged.form) return merged;
-  const QList<FormPart> mineRows = batchPartsOf(mine), shownRows = batchPartsOf(shown);
-  const bool untouched = mineRows.size() == shownRows.size() &&
-                         std::equal(mineRows.cbegin(), mineRows.cend(), shownRows.cbegin(), samePart);
-  if (!untouched) {
-    *why = QStringLiteral("تغيّرت دفعات المخزون على الخادم منذ فتح النموذج، فلم يُرسل شيء. "
-                          "أغلق النموذج وافتحه من جديد لترى الدفعات كما هي الآن.");
-    return std::nullopt;
-  }
-  // The user changed no batch: the write carries the batches the server holds now.
-  ProductWrite server;
-  if (stocks.is_array())
-    for (const Json& batch : stocks)
-      if (batch.is_object()) server.stocks.append(StockRowValues::fromServer(batch));
-  ApiRequest serverWrite;
-  serverWrite.form = server.body();
-  const QList<FormPart> serverRows = batchPartsOf(serverWrite);
-  MultipartForm rebuilt;
-  bool placed = false;
-  for (const FormPart& part : merged.form->parts()) {
-    if (isBatchPart(part) || (!placed && part.isFile())) {
-      if (!placed)
-        for (const FormPart& row : serverRows) rebuilt.add(row.name, row.value);
-      placed = true;
-      if (isBatchPart(part)) continue;
-    }
-    if (part.isFile()) rebuilt.addFile(part.name, part.filePath, part.fileName);
-    else rebuilt.add(part.name, part.value);
-  }
-  if (!placed)
-    for (const FormPart& row : serverRows) rebuilt.add(row.name, row.value);
-  merged.form = rebuilt;
-  proveBatches(int(server.stocks.size()));
-  return merged;
 }
 
 kit::FormHost::SavedList ProductFormScreen::savedList(const ApiRequest& sent) const {

@@ -34,6 +34,8 @@ class StockRowCard final : public QFrame {
   void setWarehouses(const QList<ChoiceItem>& items);
   void setValues(const StockRowValues& values);
   StockRowValues values() const;
+  // What values() gives once setValues(`values`) filled the row: dates as the date fields show them.
+  static StockRowValues asShown(StockRowValues values);
   // Writes the four derived prices from the purchase price, the profit percent and the rate.
   void recalculate(double vatRate);
   // Whether the purchase price or the profit percent holds anything.
@@ -91,8 +93,7 @@ class ProductFormScreen final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   SavedList savedList(const ApiRequest& sent) const override;
-  std::optional<ApiRequest> overServerRows(ApiRequest merged, const ApiRequest& mine, const ApiRequest& shown,
-                                           const Json& record, QString* why) override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   // How the proof reads back the first `count` batches a save sends.
@@ -100,6 +101,8 @@ class ProductFormScreen final : public kit::FormHost {
   QCoro::Task<> _loadDropdowns();
   QCoro::Task<bool> _loadProduct();
   void fill(const ProductDetail& detail);
+  // The save's request around a body: an edit is a plain POST to the product's path.
+  ApiRequest requestWith(MultipartForm body) const;
   void applyLists();
   void redrawPictures();
   QWidget* _compactCard(const QString& title, QWidget* trailing, QLayout* content);

@@ -331,6 +331,7 @@ ClassificationSheet::ClassificationSheet(const ClassificationKind& kind, std::op
   readsBack(m_kind.nameField, QStringLiteral("name"));
   // A picked icon is stored under a new address.
   if (m_record) readsPicture(QStringLiteral("icon"), QStringLiteral("icon"), textOf(rec, "icon"));
+  if (m_record) showsRecord(*m_record);
 }
 
 QLineEdit* ClassificationSheet::nameField() const { return m_name->edit(); }

@@ -168,6 +168,7 @@ ShippingCompanyForm::ShippingCompanyForm(std::optional<Json> company)
   serverField(QStringLiteral("city"), m_city);
   serverField(QStringLiteral("cost"), m_cost);
   serverField(QStringLiteral("days"), m_days);
+  if (m_company) showsRecord(*m_company);
 }
 
 bool ShippingCompanyForm::validate() {

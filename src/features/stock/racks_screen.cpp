@@ -7,6 +7,7 @@
 #include "features/stock/storage_places.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -46,7 +47,7 @@ QWidget* RacksScreen::_rackCard(const Json& row) {
       QStringLiteral("الأرفف الفرعية: ") + stock::textOr(row, "shelves_count", QStringLiteral("0")));
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
-  return places::placeCard(
+  QWidget* card = places::placeCard(
       QStringLiteral("view_week"), col, this,
       [this, id, warehouseId] {
         if (id) openForm(id, warehouseId);
@@ -54,6 +55,9 @@ QWidget* RacksScreen::_rackCard(const Json& row) {
       [this, id] {
         if (id) deleteRack(*id);
       });
+  // Its controls take no press while a write to the record is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> RacksScreen::deleteRack(qint64 id) {
@@ -92,6 +96,7 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   const std::optional<Json> record = co_await reading;
   // A rack that could not be read is never saved over blindly: the form waits for a retry.
   if (!self || !record) co_return false;
+  showsRecord(*record);
   places::showRackRecord(m_fields, *record);
   co_return true;
 }

@@ -9,6 +9,7 @@
 #include "ui/elided_label.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/toggle_switch.h"
 #include "ui/ui_components.h"
@@ -56,7 +57,7 @@ QWidget* ShelvesScreen::_shelfCard(const Json& row) {
   const std::optional<qint64> warehouseId = stock::toInt(json::at(row, "warehouse_id"));
   const Json& linked = json::at(row, "rack_ids");
   const Json rackIds = linked.is_array() ? linked : Json::array();
-  return places::placeCard(
+  QWidget* card = places::placeCard(
       QStringLiteral("view_agenda"), col, this,
       [this, id, warehouseId, rackIds] {
         if (!id) return;
@@ -66,6 +67,9 @@ QWidget* ShelvesScreen::_shelfCard(const Json& row) {
       [this, id] {
         if (id) deleteShelf(*id);
       });
+  // Its controls take no press while a write to the record is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> ShelvesScreen::deleteShelf(qint64 id) {
@@ -191,6 +195,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
     if (!record) {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
+      showsRecord(*record);
       places::showRackRecord(m_fields, *record);
       const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
       if (ids) {

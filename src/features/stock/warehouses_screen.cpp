@@ -8,6 +8,7 @@
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -77,7 +78,7 @@ QWidget* WarehousesScreen::_warehouseCard(const Json& row) {
   col->addWidget(iconLine(QStringLiteral("store"), stock::cardText(row, "address"), Palette::muted,
                           QStringLiteral("addressLine")));
   const std::optional<qint64> id = stock::toInt(json::at(row, "id"));
-  return places::placeCard(
+  QWidget* card = places::placeCard(
       QStringLiteral("warehouse"), col, this,
       [this, id] {
         if (id) openForm(id);
@@ -85,6 +86,9 @@ QWidget* WarehousesScreen::_warehouseCard(const Json& row) {
       [this, id] {
         if (id) deleteWarehouse(*id);
       });
+  // Its controls take no press while a write to the record is out (a delete, an edit).
+  kit::holdWhileWriting(card, m_page, row);
+  return card;
 }
 
 QCoro::Task<> WarehousesScreen::deleteWarehouse(qint64 id) {
@@ -149,6 +153,7 @@ QCoro::Task<bool> WarehouseFormScreen::loadRecord() {
   const std::optional<Json> record = co_await reading;
   // A record that could not be read is never saved over blindly: the form waits for a retry.
   if (!self || !record) co_return false;
+  showsRecord(*record);
   m_name->setText(stock::textOr(*record, "name", QString()));
   m_phone->setText(stock::textOr(*record, "phone", QString()));
   m_email->setText(stock::textOr(*record, "email", QString()));

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <utility>
 #include <QVBoxLayout>
 
 namespace admin {
@@ -167,6 +168,38 @@ ChoicePage::ChoicePage(kit::ListConfig config, QWidget* parent) : QWidget(parent
     m_reloadAfterSave = false;
     setSaving(false);
   });
+  m_held = heldChoice();
+  noteHeld();
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::foundLanded, this, [this] { m_foundLanded = true; });
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, &ChoicePage::outcomesChanged);
+}
+
+QString ChoicePage::heldChoice() const {
+  const std::optional<ApiRequest> held = kit::heldWrite(choiceKey());
+  // A choice's body is one key, the entry it sends.
+  if (!held || !held->json || !held->json->is_object() || held->json->empty()) return {};
+  return json::text(held->json->begin().value()).trimmed();
+}
+
+void ChoicePage::noteHeld() {
+  if (!m_held.isEmpty() && !m_ownHeld.contains(m_held)) m_ownHeld.append(m_held);
+}
+
+void ChoicePage::outcomesChanged() {
+  const bool landed = std::exchange(m_foundLanded, false);
+  const QString was = std::exchange(m_held, heldChoice());
+  noteHeld();
+  // An earlier one may still be out behind the latest: nothing is known to have ended.
+  if (was.isEmpty() || !m_held.isEmpty()) return;
+  // Its mark ended without a read finding it: it was not stored, and can no longer land.
+  if (!landed) {
+    m_ownHeld.removeAll(was);
+    return;
+  }
+  // Found landed by a read elsewhere (another page's, the memory's own): the page reads again and
+  // shows the server's entry, unless the user is picking one (a load would forget the pick; the
+  // read just before it goes finds the landing then).
+  if (!m_saving && !m_chosen.isValid() && m_current.toString() != was) m_page->reload();
 }
 
 bool ChoicePage::loading() const { return m_page->list()->loading(); }
@@ -200,11 +233,16 @@ QString ChoicePage::choiceKey() const { return m_page->list()->config().path + Q
 void ChoicePage::showCurrent(const QVariant& current) {
   m_current = current;
   m_chosen = QVariant();
+  if (current.isValid() && m_ownHeld.removeAll(current.toString()) > 0) m_ownLanded = current;
 }
 
 bool ChoicePage::choiceMissing() {
   if (m_saving) return true;
   if (m_chosen.isValid() && !m_chosen.toString().trimmed().isEmpty()) return false;
+  if (!m_chosen.isValid() && m_current.isValid()) {
+    readWhatIsHeld();
+    return true;
+  }
   showToast(this, QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ"), false);
   return true;
 }
@@ -214,12 +252,38 @@ void ChoicePage::choose(const QVariant& key) {
   markChoice(key);
 }
 
+QCoro::Task<> ChoicePage::readWhatIsHeld() {
+  QPointer<ChoicePage> self(this);
+  setSaving(true);
+  const QVariant shownThen = m_current;
+  noteHeld();
+  m_ownLanded = QVariant();
+  kit::RemoteList* list = m_page->list();
+  auto ended = signalOrGone(list, &kit::RemoteList::finished);
+  m_page->reload();
+  const bool came = co_await ended;
+  if (!self) co_return;
+  setSaving(false);
+  if (!came || list->state() == kit::RemoteList::State::Failed || list->stale())
+    showToast(this, kit::unknown::readBeforeFailed(), false);
+  else if (m_current == shownThen)
+    showToast(this, kit::unknown::heldAlready(), true);
+  else if (m_ownLanded.isValid() && m_current == m_ownLanded)
+    showToast(this, kit::unknown::landedNotice(), true);
+  else
+    showToast(this, kit::unknown::serverChangedNotice(), false);
+}
+
 QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, std::function<bool(const Json* data)> landed) {
   if (choiceMissing()) co_return;
   QPointer<ChoicePage> self(this);
   setSaving(true);
   const QVariant choice = m_chosen;
   const QVariant shownThen = m_current;
+  // An earlier choice of the user's own that the reads before this one goes find landed is no
+  // change by another till (see showCurrent).
+  noteHeld();
+  m_ownLanded = QVariant();
   std::optional<ApiRequest> req = std::move(request);
   // The choice is an edit of one setting: after one whose answer never came, another is asked
   // about, since the earlier may land after it.
@@ -244,10 +308,15 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
       co_return kit::Prepared{kit::Ready::Held};
     }
     if (self->m_current != shownThen) {
-      showToast(self, kit::unknown::serverChangedNotice(), false);
-      co_return kit::Prepared{kit::Ready::Stop};
+      // The user's own earlier choice that landed is what the page shows now: a different choice
+      // stands, but the entry the page showed picked again would undo it unasked.
+      const bool ownLanding = self->m_ownLanded.isValid() && self->m_current == self->m_ownLanded;
+      if (!ownLanding || choice == shownThen) {
+        showToast(self, ownLanding ? kit::unknown::landedNotice() : kit::unknown::serverChangedNotice(), ownLanding);
+        co_return kit::Prepared{kit::Ready::Stop};
+      }
     }
-    // The server holds what the page showed: the choice stands.
+    // The server holds what the page showed, or the user's own landing: the choice stands.
     self->m_chosen = choice;
     self->markChoice(choice);
     co_return kit::Prepared{};

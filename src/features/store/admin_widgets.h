@@ -105,10 +105,13 @@ namespace admin {
 // pull-to-refresh) over choice cards, and a bottom bar with "حفظ" that runs `_save`. A save that
 // the server accepts reloads the list, and the page stays busy until that reload has ended.
 // Only what the user chose is sent: every load marks the server's current entry and forgets the
-// choice, "حفظ" with nothing chosen sends nothing and says so, the server's entry chosen again is
-// not sent, and a choice made while the server's current entry differed from the one now read (an
-// earlier choice that landed late, another till's) is not sent: the page shows the server's choice
-// and waits for the user to choose again.
+// choice; "حفظ" with nothing chosen says so, and with the server's entry marked (chosen again or
+// left as loaded) reads the server and says what it holds, sending nothing. A
+// choice made while the server's current entry differed from the one now read (another till's) is
+// not sent: the page shows the server's choice and waits for the user to choose again. The user's
+// own earlier choice whose answer never came is no such change: found landed (by a read just
+// before a later choice, or by any read, which makes the page read again) it is what the page
+// shows, and the later choice goes.
 class ChoicePage : public QWidget {
   Q_OBJECT
  public:
@@ -130,7 +133,8 @@ class ChoicePage : public QWidget {
   void choose(const QVariant& key);
   // What the user chose since the last load; invalid when nothing.
   const QVariant& chosen() const { return m_chosen; }
-  // Whether "حفظ" has nothing to send: a save under way, or nothing chosen (which it says).
+  // Whether "حفظ" has nothing to send: a save under way, or nothing chosen (which it says; with the
+  // server's entry marked it reads the server and says what it holds, see readWhatIsHeld).
   bool choiceMissing();
   // The entry a card marks: the user's choice, else the server's.
   const QVariant& marked() const { return m_chosen.isValid() ? m_chosen : m_current; }
@@ -143,6 +147,15 @@ class ChoicePage : public QWidget {
 
  private:
   void setSaving(bool on);
+  // The entry the user's own latest choice whose answer never came sends (empty: none).
+  QString heldChoice() const;
+  // Notes the user's own choice held now (see m_ownHeld).
+  void noteHeld();
+  // "حفظ" with the server's entry marked and nothing picked: nothing goes; a read made now says
+  // whether the server holds that entry still, holds the user's own earlier choice that landed
+  // since, or holds another till's (the page shows what it read).
+  QCoro::Task<> readWhatIsHeld();
+  void outcomesChanged();
 
   kit::ListPage* m_page = nullptr;
   SaveButton* m_save = nullptr;
@@ -151,6 +164,13 @@ class ChoicePage : public QWidget {
   bool m_reloadAfterSave = false;
   QVariant m_current;  // the server's entry as the last load read it
   QVariant m_chosen;
+  QString m_held;  // heldChoice() when the memory last changed
+  bool m_foundLanded = false;  // a read found a write landed since the memory last changed
+  // The user's own choices seen held (their answers never came) that no load has shown yet, and the
+  // one of them a load showed since "حفظ" was last pressed: the server holding it is no change by
+  // another till.
+  QStringList m_ownHeld;
+  QVariant m_ownLanded;
 };
 
 }  // namespace admin

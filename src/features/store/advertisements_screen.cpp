@@ -217,6 +217,7 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   serverField(QStringLiteral("link"), m_link);
   // A picked picture is stored under a new address.
   if (m_ad) readsPicture(QStringLiteral("image"), QStringLiteral("image"), json::text(json::at(*m_ad, "image")));
+  if (m_ad) showsRecord(*m_ad);
   m_closedWatch = connect(this, &FormHost::closed, this, [this] { m_closed = true; });
 }
 

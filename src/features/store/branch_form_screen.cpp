@@ -114,6 +114,7 @@ QCoro::Task<bool> BranchFormScreen::loadRecord() {
     }
   }
   if (!found) co_return false;
+  showsRecord(*found);
   m_name->setText(json::text(json::at(*found, "name")));
   m_phone->setText(json::text(json::at(*found, "phone")));
   m_email->setText(json::text(json::at(*found, "email")));

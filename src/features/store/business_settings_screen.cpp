@@ -66,6 +66,69 @@ QLabel* addErrorLine(QWidget* holder) {
   return line;
 }
 
+// What the form shows of a business record, read as its load reads it.
+struct BusinessShown {
+  QString companyName, address, phone, invoiceNote, gratitude, vatName, vatNo;
+  std::optional<qint64> categoryId;
+  bool categoryRead = true;  // the category is an integer or null, as the load requires
+  QString roundingId = QStringLiteral("none");
+  QString noteLevelId = QStringLiteral("none");
+  std::optional<QString> sizeId;
+};
+
+BusinessShown businessShown(const Json& data) {
+  const Json& business = json::at(data, "business");
+  const Json settings = json::at(data, "settings").is_object() ? json::at(data, "settings") : Json::object();
+  BusinessShown v;
+  v.companyName = json::text(json::at(business, "companyName"));
+  v.address = json::text(json::at(business, "address"));
+  v.phone = json::text(json::at(business, "phoneNumber"));
+  v.categoryId = lenient::strictInteger(json::at(business, "business_category_id"), &v.categoryRead);
+  v.roundingId = json::has(settings, "sale_rounding_option") ? json::text(json::at(settings, "sale_rounding_option"))
+                                                             : QStringLiteral("none");
+  v.noteLevelId = json::has(settings, "invoice_note_level") ? json::text(json::at(settings, "invoice_note_level"))
+                                                            : QStringLiteral("none");
+  const QString size = json::text(json::at(settings, "invoice_size"));
+  v.sizeId = size.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(size);
+  v.invoiceNote = json::text(json::at(settings, "invoice_note"));
+  v.gratitude = json::text(json::at(settings, "gratitude_message"));
+  v.vatName = json::text(json::at(settings, "vat_name"));
+  v.vatNo = json::text(json::at(settings, "vat_no"));
+  return v;
+}
+
+// The save of a form that shows `v`, without pictures: every field, texts trimmed, in the order the
+// server lists them again (the business record's fields, then the settings').
+ApiRequest businessRequest(const BusinessShown& v) {
+  const QList<QPair<QString, QString>> values = {
+      {QStringLiteral("companyName"), v.companyName.trimmed()},
+      {QStringLiteral("address"), v.address.trimmed()},
+      {QStringLiteral("phoneNumber"), v.phone.trimmed()},
+      {QStringLiteral("business_category_id"), v.categoryId ? QString::number(*v.categoryId) : QString()},
+      {QStringLiteral("sale_rounding_option"), v.roundingId},
+      {QStringLiteral("invoice_note_level"), v.noteLevelId},
+      {QStringLiteral("invoice_note"), v.invoiceNote.trimmed()},
+      {QStringLiteral("gratitude_message"), v.gratitude.trimmed()},
+      {QStringLiteral("vat_name"), v.vatName.trimmed()},
+      {QStringLiteral("vat_no"), v.vatNo.trimmed()},
+      {QStringLiteral("invoice_size"), v.sizeId.value_or(QString())}};
+  MultipartForm form;
+  for (const auto& [key, value] : values) form.add(key, value);
+  ApiRequest request;
+  request.method = "POST";
+  request.path = kBusinessSettingsPath;
+  request.form = std::move(form);
+  return request;
+}
+
+// What the form makes of the business record `data`: the save it would send had it loaded it. A
+// category that is no id is no value the form could show.
+ApiRequest businessWriteOf(const Json& data) {
+  const BusinessShown v = businessShown(data);
+  const ApiRequest write = businessRequest(v);
+  return v.categoryRead ? write : kit::withoutValue(write, QStringLiteral("business_category_id"));
+}
+
 QComboBox* businessSettingsDropDown(const QString& name) {
   auto* box = new QComboBox;
   box->setObjectName(name);
@@ -290,33 +353,29 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   const Json& data = json::at(body, "data");
   const Json& business = json::at(data, "business");
   const Json settings = json::at(data, "settings").is_object() ? json::at(data, "settings") : Json::object();
-  bool idOk = true;
-  const std::optional<qint64> categoryId = lenient::strictInteger(json::at(business, "business_category_id"), &idOk);
+  const BusinessShown shown = businessShown(data);
   // A refusal, or an answer without the business record, is a failed load like any other: an
   // empty form saved from it would wipe the address, phone, category, invoice note and VAT data.
   const bool refused = ok && json::at(body, "status") == Json(false);
-  if (!ok || !body.is_object() || refused || !business.is_object() || !idOk) {
+  if (!ok || !body.is_object() || refused || !business.is_object() || !shown.categoryRead) {
     showToast(this, failed, false);
     m_loaded = false;  // the failure panel with its retry instead of the form; save stays off
     m_error->setMessage(refused ? envelope::messageOr(body, failed) : failed);
     co_return;  // the fields keep what they had
   }
-  m_companyName->setText(json::text(json::at(business, "companyName")));
-  m_address->setText(json::text(json::at(business, "address")));
-  m_phone->setText(json::text(json::at(business, "phoneNumber")));
-  m_categoryId = categoryId;
+  m_companyName->setText(shown.companyName);
+  m_address->setText(shown.address);
+  m_phone->setText(shown.phone);
+  m_categoryId = shown.categoryId;
   m_logoUrl = urlOrNone(json::at(business, "pictureUrl"));
   m_invoiceLogoUrl = urlOrNone(json::at(settings, "invoice_logo"));
-  m_roundingId = json::has(settings, "sale_rounding_option") ? json::text(json::at(settings, "sale_rounding_option"))
-                                                             : QStringLiteral("none");
-  m_noteLevelId = json::has(settings, "invoice_note_level") ? json::text(json::at(settings, "invoice_note_level"))
-                                                            : QStringLiteral("none");
-  const QString size = json::text(json::at(settings, "invoice_size"));
-  m_sizeId = size.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(size);
-  m_invoiceNote->setPlainText(json::text(json::at(settings, "invoice_note")));
-  m_gratitude->setText(json::text(json::at(settings, "gratitude_message")));
-  m_vatName->setText(json::text(json::at(settings, "vat_name")));
-  m_vatNo->setText(json::text(json::at(settings, "vat_no")));
+  m_roundingId = shown.roundingId;
+  m_noteLevelId = shown.noteLevelId;
+  m_sizeId = shown.sizeId;
+  m_invoiceNote->setPlainText(shown.invoiceNote);
+  m_gratitude->setText(shown.gratitude);
+  m_vatName->setText(shown.vatName);
+  m_vatNo->setText(shown.vatNo);
   m_serverLogo = m_logoUrl;
   m_serverInvoiceLogo = m_invoiceLogoUrl;
   // The form now shows the server's record: nothing typed or picked is left to lose.
@@ -326,8 +385,10 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   m_loaded = true;
   // The reasons of a refused save were about values the server's record now replaces.
   clearServerErrors();
-  // What the form shows, as the save it would send: a save sends what the user changed of it.
+  // What the form shows, as the save it would send, and what it makes of the record: a save sends
+  // what the user changed of it, over what the server changed since.
   m_shownWrite = businessWrite(false);
+  m_loadedWrite = businessWriteOf(data);
   m_conflictNote->clear();
   kit::sawRecord(kBusinessSettingsPath, &data);
 }
@@ -473,28 +534,22 @@ void BusinessSettingsScreen::markServerErrors(const Json& answer) {
 }
 
 ApiRequest BusinessSettingsScreen::businessWrite(bool withPictures) const {
-  // What goes, as the server lists it again: the business record's fields, then the settings'.
-  const QList<QPair<QString, QString>> values = {
-      {QStringLiteral("companyName"), m_companyName->text().trimmed()},
-      {QStringLiteral("address"), m_address->text().trimmed()},
-      {QStringLiteral("phoneNumber"), m_phone->text().trimmed()},
-      {QStringLiteral("business_category_id"), m_categoryId ? QString::number(*m_categoryId) : QString()},
-      {QStringLiteral("sale_rounding_option"), m_roundingId},
-      {QStringLiteral("invoice_note_level"), m_noteLevelId},
-      {QStringLiteral("invoice_note"), m_invoiceNote->toPlainText().trimmed()},
-      {QStringLiteral("gratitude_message"), m_gratitude->text().trimmed()},
-      {QStringLiteral("vat_name"), m_vatName->text().trimmed()},
-      {QStringLiteral("vat_no"), m_vatNo->text().trimmed()},
-      {QStringLiteral("invoice_size"), m_sizeId.value_or(QString())}};
-  MultipartForm form;
-  for (const auto& [key, value] : values) form.add(key, value);
-  if (withPictures && m_logoFile) form.addFile(QStringLiteral("pictureUrl"), *m_logoFile, QStringLiteral("business_logo.jpg"));
+  BusinessShown v;
+  v.companyName = m_companyName->text();
+  v.address = m_address->text();
+  v.phone = m_phone->text();
+  v.categoryId = m_categoryId;
+  v.roundingId = m_roundingId;
+  v.noteLevelId = m_noteLevelId;
+  v.invoiceNote = m_invoiceNote->toPlainText();
+  v.gratitude = m_gratitude->text();
+  v.vatName = m_vatName->text();
+  v.vatNo = m_vatNo->text();
+  v.sizeId = m_sizeId;
+  ApiRequest request = businessRequest(v);
+  if (withPictures && m_logoFile) request.form->addFile(QStringLiteral("pictureUrl"), *m_logoFile, QStringLiteral("business_logo.jpg"));
   if (withPictures && m_invoiceLogoFile)
-    form.addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
-  ApiRequest request;
-  request.method = "POST";
-  request.path = kBusinessSettingsPath;
-  request.form = std::move(form);
+    request.form->addFile(QStringLiteral("invoice_logo"), *m_invoiceLogoFile, QStringLiteral("invoice_logo.jpg"));
   return request;
 }
 
@@ -524,7 +579,8 @@ void BusinessSettingsScreen::conflictPicked(const QString& key, bool server) {
   const QString value = kit::valueText(*it);
   m_conflicts.remove(key);
   // What the server holds is what the form has seen now: the user's pick decides against it.
-  if (m_shownWrite) m_shownWrite = kit::withValue(*m_shownWrite, key, Json(value.toStdString()));
+  for (std::optional<ApiRequest>* write : {&m_shownWrite, &m_loadedWrite})
+    if (*write) **write = kit::withValue(**write, key, Json(value.toStdString()));
   for (const auto& [fieldKey, field] : std::as_const(m_serverFields))
     if (fieldKey == key) showFieldMessage(field, QString());
   if (server) showValue(key, value);
@@ -601,20 +657,10 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     }
     kit::sawRecord(kBusinessSettingsPath, &data);
     kit::ValueReads reads;
-    for (const kit::SentValue& v : kit::sentValues(sent)) {
-      const QString key = QString::fromStdString(v.key);
-      // Read as the form reads the record: a missing choice of rounding or note place is "none",
-      // any other missing value empty text.
-      const bool none = key == QLatin1String("sale_rounding_option") || key == QLatin1String("invoice_note_level");
-      reads.readers.insert(key, [at = kit::readAt((businessKey(key) ? QStringLiteral("business.") : QStringLiteral("settings.")) + key),
-                                 none](const Json& record) -> std::optional<Json> {
-        const std::optional<Json> value = at(record);
-        if (value && !value->is_null()) return value;
-        return Json(none ? "none" : "");
-      });
-      reads.kinds.insert(key, kit::ValueKind::Text);
-    }
-    const kit::Merged merged = kit::mergeEdit(sent, *self->m_shownWrite, data, reads);
+    for (const kit::SentValue& v : kit::sentValues(sent)) reads.kinds.insert(QString::fromStdString(v.key), kit::ValueKind::Text);
+    // The record as the form reads it (a missing choice of rounding or note place is "none"), judged
+    // against what the form made of the record it loaded.
+    const kit::Merged merged = kit::mergeEdit({sent, *self->m_shownWrite, self->m_loadedWrite, businessWriteOf(data)}, reads);
     if (!merged.conflicts.isEmpty()) {
       self->showConflicts(merged.conflicts);
       co_return kit::Prepared{kit::Ready::Stop};
@@ -668,6 +714,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     for (const kit::SentValue& v : kit::sentValues(*going))
       if (!v.file) showValue(QString::fromStdString(v.key), json::text(v.value));
     m_shownWrite = businessWrite(false);
+    m_loadedWrite.reset();
   }
   showState();
   // The notice came while the spinner stood in for the save button: clear of it now.

@@ -108,9 +108,10 @@ class BusinessSettingsScreen final : public QWidget {
   // The pictures as the server held them at the last load or save.
   std::optional<QString> m_serverLogo;
   std::optional<QString> m_serverInvoiceLogo;
-  // The save the form would have sent when the record loaded (what it showed), and the conflicts
-  // open.
+  // The save the form would have sent when the record loaded (what it showed), what it made of the
+  // record it loaded (unset after a save: what it shows is what went), and the conflicts open.
   std::optional<ApiRequest> m_shownWrite;
+  std::optional<ApiRequest> m_loadedWrite;
   QHash<QString, Json> m_conflicts;
   kit::ConflictNote* m_conflictNote = nullptr;
 };

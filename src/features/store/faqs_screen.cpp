@@ -249,6 +249,7 @@ FaqForm::FaqForm(std::optional<Json> faq, QWidget* parent)
   serverField(QStringLiteral("question"), m_question);
   // The list searches it by its question: a saved record is looked for there, not in the whole list.
   searchedBy(QStringLiteral("q"), QStringLiteral("question"));
+  if (m_faq) showsRecord(*m_faq);
 }
 
 bool FaqForm::validate() { return m_question->validate(); }

@@ -28,6 +28,7 @@ PaymentTypeFormScreen::PaymentTypeFormScreen(std::optional<Json> record, QWidget
   if (m_record) {
     m_name->setText(json::text(json::at(*m_record, "name")));
     m_active->setOn(lenient::flag(json::at(*m_record, "status")));
+    showsRecord(*m_record);
   }
 }
 

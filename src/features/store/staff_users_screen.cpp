@@ -222,6 +222,7 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
     if (row.is_object() && (row.contains("branch") || row.contains("branch_id"))) return Json(nullptr);
     return std::nullopt;
   });
+  if (m_user) showsRecord(*m_user);
 }
 
 void StaffUserForm::rebuildBranches() {

@@ -158,6 +158,7 @@ StorePageForm::StorePageForm(std::optional<Json> page, QWidget* parent)
   // The list searches it by its title: a saved record is looked for there, not in the whole list.
   searchedBy(QStringLiteral("q"), QStringLiteral("title"));
   serverField(QStringLiteral("slug"), m_slug);
+  if (m_page) showsRecord(*m_page);
 }
 
 QString StorePageForm::slugFrom(const QString& title) {

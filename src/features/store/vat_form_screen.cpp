@@ -93,6 +93,7 @@ QCoro::Task<bool> VatFormScreen::loadRecord() {
   if (!self) co_return false;
   if (m_record) {
     const Json& record = *m_record;
+    showsRecord(record);
     m_name->setText(json::text(json::at(record, "name")));
     m_active->setOn(lenient::flag(json::at(record, "status")));
     m_ticked.clear();

@@ -224,6 +224,7 @@ UnitDialog::UnitDialog(std::optional<Json> unit)
   fields()->addWidget(tile);
   // The name goes as `unitName` and comes back in the list as `name`.
   readsBack(QStringLiteral("unitName"), QStringLiteral("name"));
+  if (m_unit) showsRecord(*m_unit);
 }
 
 bool UnitDialog::validate() {

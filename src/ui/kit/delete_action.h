@@ -25,7 +25,9 @@ bool stillListed(const ActResult& deleted);
 // Asks `question` on `owner`'s window; on yes deletes `record` (a record, or its id) under `base`
 // from `owner` with `texts`, watched through its row of `page`. A record without a readable id
 // shows `texts.failed` and sends nothing. `afterward` runs once stillListed() holds and `owner`
-// lives. A no resolves as skipped.
+// lives. A no resolves as skipped. A yes given after a delete of the same record ended while the
+// question was open (one sent before it) sends nothing: it says the record is gone already and
+// resolves skipped as done.
 QCoro::Task<ActResult> confirmDelete(QWidget* owner, ListPage* page, QString base, Json record, Question question,
                                      ActTexts texts, std::function<void()> afterward = {});
 

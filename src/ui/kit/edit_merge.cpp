@@ -256,6 +256,15 @@ Json sentLike(const Json& value, const Json& like) {
   return v;
 }
 
+namespace {
+// A value as one text part of a form, as the form writes it.
+QString partText(const Json& v) {
+  MultipartForm one;
+  one.addJson(QStringLiteral("v"), v);
+  return one.parts().isEmpty() ? QString() : one.parts().front().value;
+}
+}  // namespace
+
 ApiRequest withValue(const ApiRequest& request, const QString& key, const Json& value) {
   ApiRequest out = request;
   const std::string name = key.toStdString();
@@ -264,11 +273,6 @@ ApiRequest withValue(const ApiRequest& request, const QString& key, const Json& 
   // A form's parts of that name take the value in place: a list as one part per element.
   MultipartForm form;
   bool written = false;
-  const auto textOf = [](const Json& v) {
-    MultipartForm one;
-    one.addJson(QStringLiteral("v"), v);
-    return one.parts().isEmpty() ? QString() : one.parts().front().value;
-  };
   for (const FormPart& part : out.form->parts()) {
     if (part.isFile()) {
       form.addFile(part.name, part.filePath, part.fileName);
@@ -281,52 +285,170 @@ ApiRequest withValue(const ApiRequest& request, const QString& key, const Json& 
     if (written) continue;
     written = true;
     if (value.is_array()) {
-      for (const Json& element : value) form.add(part.name, textOf(element));
+      for (const Json& element : value) form.add(part.name, partText(element));
     } else {
-      form.add(part.name, textOf(value));
+      form.add(part.name, partText(value));
     }
   }
   out.form = std::move(form);
   return out;
 }
 
-Merged mergeEdit(const ApiRequest& mine, const ApiRequest& shown, const Json& record, const ValueReads& reads,
-                 const QSet<QString>& adopted) {
+ApiRequest withoutValue(const ApiRequest& request, const QString& key) {
+  ApiRequest out = request;
+  if (out.json && out.json->is_object()) out.json->erase(key.toStdString());
+  if (!out.form) return out;
+  MultipartForm form;
+  for (const FormPart& part : out.form->parts()) {
+    if (part.name == key) continue;
+    if (part.isFile()) form.addFile(part.name, part.filePath, part.fileName);
+    else form.add(part.name, part.value);
+  }
+  out.form = std::move(form);
+  return out;
+}
+
+ApiRequest writtenAsRead(const ApiRequest& shown, const Json& record, const ValueReads& reads) {
+  ApiRequest out = shown;
+  for (const SentValue& v : sentValues(shown)) {
+    const QString key = QString::fromStdString(v.key);
+    const std::optional<Json> held = v.file || reads.kind(key) == ValueKind::Secret ? std::nullopt : reads.read(record, key);
+    if (held && readableAs(*held, v.value)) out = withValue(out, key, sentLike(*held, v.value));
+    else out = withoutValue(out, key);
+  }
+  return out;
+}
+
+namespace {
+// The row of `list` a sent key belongs to: "stocks[2][price]" is row 2 of "stocks".
+std::optional<int> rowOf(const std::string& key, const QString& list) {
+  const QStringList path = keyPath(QString::fromStdString(key));
+  if (path.size() != 3 || path[0] != list) return std::nullopt;
+  bool ok = false;
+  const int row = path[1].toInt(&ok);
+  return ok && row >= 0 ? std::optional<int>(row) : std::nullopt;
+}
+
+QList<SentValue> rowValues(const QList<SentValue>& values, const QString& list) {
+  QList<SentValue> out;
+  for (const SentValue& v : values)
+    if (rowOf(v.key, list)) out.append(v);
+  return out;
+}
+
+// The ids of the rows, by position ("" for a row without one).
+QStringList rowIds(const QList<SentValue>& rows, const QString& list) {
+  QStringList ids;
+  for (const SentValue& v : rows) {
+    const int row = *rowOf(v.key, list);
+    while (ids.size() <= row) ids.append(QString());
+    if (keyPath(QString::fromStdString(v.key)).last() == QLatin1String("id")) ids[row] = valueText(v.value);
+  }
+  return ids;
+}
+
+bool sameRows(const QList<SentValue>& a, const QList<SentValue>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const SentValue& x, const SentValue& y) { return x.key == y.key && x.value == y.value; });
+}
+
+// `request` with the rows of `list` replaced by `rows`, where its first row was (else before its
+// files, else at its end).
+ApiRequest withRows(const ApiRequest& request, const QString& list, const QList<SentValue>& rows) {
+  ApiRequest out = request;
+  if (out.json && out.json->is_object()) {
+    Json body = Json::object();
+    bool placed = false;
+    const auto place = [&] {
+      for (const SentValue& row : rows) body[row.key] = row.value;
+      placed = true;
+    };
+    for (auto it = out.json->begin(); it != out.json->end(); ++it) {
+      if (rowOf(it.key(), list)) {
+        if (!placed) place();
+        continue;
+      }
+      body[it.key()] = it.value();
+    }
+    if (!placed) place();
+    out.json = std::move(body);
+  }
+  if (!out.form) return out;
+  MultipartForm form;
+  bool placed = false;
+  const auto place = [&] {
+    for (const SentValue& row : rows) form.add(QString::fromStdString(row.key), partText(row.value));
+    placed = true;
+  };
+  for (const FormPart& part : out.form->parts()) {
+    const bool ofList = rowOf(part.name.toStdString(), list).has_value();
+    if (!placed && (ofList || part.isFile())) place();
+    if (ofList) continue;
+    if (part.isFile()) form.addFile(part.name, part.filePath, part.fileName);
+    else form.add(part.name, part.value);
+  }
+  if (!placed) place();
+  out.form = std::move(form);
+  return out;
+}
+}  // namespace
+
+Merged mergeEdit(const EditWrites& writes, const ValueReads& reads, const QSet<QString>& adopted, const QStringList& rowLists) {
   Merged out;
-  out.request = mine;
-  const QList<SentValue> now = sentValues(mine);
-  const QList<SentValue> before = sentValues(shown);
+  out.request = writes.mine;
+  const QList<SentValue> now = sentValues(writes.mine);
+  const QList<SentValue> shown = sentValues(writes.shown);
+  const QList<SentValue> loaded = writes.loaded ? sentValues(*writes.loaded) : shown;
+  const QList<SentValue> server = sentValues(writes.server);
+  // Rows that travel by position: over other rows than the form loaded, the server's go whole when
+  // the user changed none, and nothing goes when the user changed one.
+  QStringList replaced;
+  for (const QString& list : rowLists) {
+    const QList<SentValue> loadedRows = rowValues(loaded, list);
+    const QList<SentValue> serverRows = rowValues(server, list);
+    const QStringList before = rowIds(loadedRows.isEmpty() ? rowValues(shown, list) : loadedRows, list);
+    if (rowIds(serverRows, list) == before) continue;
+    if (!sameRows(rowValues(now, list), rowValues(shown, list))) {
+      out.rowsMoved = list;
+      return out;
+    }
+    out.request = withRows(out.request, list, serverRows);
+    replaced.append(list);
+  }
+  const auto ofReplaced = [&replaced](const std::string& key) {
+    return std::any_of(replaced.cbegin(), replaced.cend(), [&key](const QString& list) { return rowOf(key, list).has_value(); });
+  };
   bool held = true;
   // A value shown and no longer sent (a row the user took out) changes the record.
-  for (const SentValue& b : before)
-    if (!b.file && !valueOf(now, b.key)) held = false;
+  for (const SentValue& b : shown)
+    if (!b.file && !ofReplaced(b.key) && !valueOf(now, b.key)) held = false;
   for (const SentValue& v : now) {
+    if (ofReplaced(v.key)) continue;
     if (v.file) {
       held = false;
       continue;
     }
     const QString key = QString::fromStdString(v.key);
     const std::optional<ValueKind> kind = reads.kind(key);
-    if (kind == ValueKind::Secret) {
-      held = false;
-      continue;
-    }
-    const std::optional<Json> server = reads.read(record, key);
-    if (!server || !readableAs(*server, v.value)) {
+    const SentValue* onServer = kind == ValueKind::Secret ? nullptr : valueOf(server, v.key);
+    if (!onServer) {
       held = false;  // the record does not show it: it goes as the user has it
       continue;
     }
-    const SentValue* shownValue = valueOf(before, v.key);
+    const SentValue* shownValue = valueOf(shown, v.key);
+    const SentValue* before = valueOf(loaded, v.key);
+    if (!before) before = shownValue;
     const bool untouched = shownValue && shownValue->value == v.value;
+    // Changed on the server: the form would show it otherwise now than when it loaded.
+    const bool changed = !before || sameValue(onServer->value, before->value, kind) == Seen::NotYet;
     Json value = v.value;
-    if (adopted.contains(key) || (untouched && sameValue(*server, v.value, kind) == Seen::NotYet)) {
-      value = sentLike(*server, v.value);
+    if (adopted.contains(key) || (untouched && changed)) {
+      value = onServer->value;
       out.request = withValue(out.request, key, value);
-    } else if (!untouched && shownValue && sameValue(*server, shownValue->value, kind) == Seen::NotYet &&
-               sameValue(*server, v.value, kind) == Seen::NotYet) {
-      out.conflicts.append({key, *server, v.value});
+    } else if (!untouched && before && changed && sameValue(onServer->value, v.value, kind) == Seen::NotYet) {
+      out.conflicts.append({key, onServer->value, v.value});
     }
-    if (sameValue(*server, value, kind) != Seen::Landed) held = false;
+    if (sameValue(onServer->value, value, kind) != Seen::Landed) held = false;
   }
   out.held = held && out.conflicts.isEmpty();
   return out;

@@ -1,13 +1,18 @@
 #pragma once
-// An edit sends the user's changes over what the server holds just before it goes. A form keeps
-// the write it would have sent when it showed its record (what it showed); at the save a read of
-// the record made just then decides each value the write carries:
-// - a value the user left as shown carries what the server holds now (an earlier write that landed
-//   meanwhile, a switch, another till's change stay as the server has them);
+// An edit sends the user's changes over what the server holds just before it goes. Every value is
+// judged as the form writes it: the form turns a record into the write it would send had it shown
+// that record (what its inputs make of a null, a missing key, a choice it offers two of), so the
+// record it loaded and the record read just before the save are both writes, and each value of the
+// write the user made is decided by them:
+// - a value the user left as shown carries what the form makes of the server's value now (an
+//   earlier write that landed meanwhile, a switch, another till's change stay as the server has
+//   them; a value the server did not change goes as the form shows it);
 // - a value the user changed carries the user's;
 // - a value that both the user and the server changed since, to different values, is a conflict:
-//   the form shows it beside the server's value and nothing goes until the user picks.
-// A write whose every value the server holds already goes nowhere: it is saved.
+//   the form shows it beside the server's value and nothing goes until the user picks. The server
+//   changed a value only when the form would show it now otherwise than it did when it loaded.
+// A write whose every value the form makes of the server's record already goes nowhere: it is
+// saved.
 //
 // Values are compared as what they are (ValueKind): a text as trimmed text (a code "007" is not
 // 7), an amount to the cent, an optional value sent empty as the server's empty (null, "", 0), a
@@ -73,7 +78,7 @@ QString valueText(const Json& value);
 // A value both the user and the server changed since the form showed it.
 struct Conflict {
   QString key;
-  Json server;  // as the record gives it back
+  Json server;  // as the form writes the server's value
   Json mine;    // as the write sends it
 };
 
@@ -81,17 +86,42 @@ struct Merged {
   ApiRequest request;         // the write as it goes: the user's changes over the server's values
   QList<Conflict> conflicts;  // nothing goes while any is left
   bool held = false;          // the server holds every value it carries: nothing to send
+  // A list whose rows the write carries by position (see mergeEdit) and which the server holds
+  // other rows of now, while the user changed one: nothing may go.
+  QString rowsMoved;
 };
 
-// Builds the write `mine` over `record` as read now, `shown` being the write the form would have
-// sent when it showed its record. `adopted`: keys whose value the user chose to take from the
-// server (a conflict picked so).
-Merged mergeEdit(const ApiRequest& mine, const ApiRequest& shown, const Json& record, const ValueReads& reads,
-                 const QSet<QString>& adopted = {});
+// The writes an edit is judged by, each as the form writes it.
+struct EditWrites {
+  ApiRequest mine;   // the user's values now
+  ApiRequest shown;  // the form's inputs as its record loaded them: a value still the same is untouched
+  // The record the form loaded, as the form writes it; unset: `shown`.
+  std::optional<ApiRequest> loaded;
+  // The record read just before the save, as the form writes it. A value it leaves out is one the
+  // record does not show: it goes as the user has it.
+  ApiRequest server;
+};
+
+// Builds the write the user made over what the form makes of the server's record now. `adopted`:
+// keys whose value the user chose to take from the server (a conflict picked so). `rowLists`: lists
+// whose rows the write carries by position, each with its id ("stocks" for "stocks[0][id]",
+// "stocks[0][price]", ...): over rows that are no longer those the form loaded (another till added,
+// removed or reordered one) a write that changed none of them carries the server's rows whole, and
+// one that changed one goes nowhere (Merged::rowsMoved): one row's values would land on another.
+Merged mergeEdit(const EditWrites& writes, const ValueReads& reads, const QSet<QString>& adopted = {},
+                 const QStringList& rowLists = {});
+
+// `shown` with each value `record` gives back (through `reads`) written as `shown` writes it: what
+// a form whose inputs show a record's values as they are makes of that record. A value the record
+// does not show, or shows as nothing such an input could (a list with a member that is no id), a
+// password and a file are left out.
+ApiRequest writtenAsRead(const ApiRequest& shown, const Json& record, const ValueReads& reads);
 
 // `request` with the value of `key` replaced by `value` (a form's parts of that name replaced in
 // place).
 ApiRequest withValue(const ApiRequest& request, const QString& key, const Json& value);
+// `request` without the value of `key` (a form's parts of that name, files included).
+ApiRequest withoutValue(const ApiRequest& request, const QString& key);
 // `value`, as a record gives it back, written as `like` (a value of the write) is written: a flag
 // as the write writes flags, a number as it writes numbers, a text as text.
 Json sentLike(const Json& value, const Json& like);

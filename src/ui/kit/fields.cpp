@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 QLabel* caption(const QString& text, QWidget* parent) {
@@ -156,6 +157,16 @@ Json NumberField::number() const {
 void NumberField::setNumber(const Json& value) {
   const Json& raw = value.is_object() ? json::at(value, "raw") : value;
   setText(raw.is_string() || raw.is_number() ? json::text(raw) : QString());
+}
+
+QString NumberField::shownText(const Json& value) {
+  const Json& raw = value.is_object() ? json::at(value, "raw") : value;
+  std::optional<double> number;
+  if (raw.is_number()) number = lenient::number(raw);
+  else if (raw.is_string()) number = numtext::parseUserNumber(json::text(raw).trimmed());
+  if (!number || !std::isfinite(*number)) return json::text(raw).trimmed();
+  if (std::floor(*number) == *number && std::abs(*number) < 1e15) return numtext::integer(qint64(*number));
+  return numtext::decimal(*number);
 }
 
 // ----- drop-down ---------------------------------------------------------------------------------

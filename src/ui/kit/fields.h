@@ -91,6 +91,9 @@ class NumberField final : public LabeledField {
   Json number() const;
   // Shows a server value for editing: an amount object's `raw`, else the value's text; "" when missing.
   void setNumber(const Json& value);
+  // A number as a field shows one: whole numbers without a decimal point (4200, not 4200.0),
+  // others by their shortest text, numeric text read as its number; anything else as its text.
+  static QString shownText(const Json& value);
 
  private:
   void useRule();

@@ -557,16 +557,19 @@ QCoro::Task<> FormHost::startLoad() {
     m_adopted.clear();
     m_conflicts.clear();
     m_conflictNote->clear();
-    if (std::optional<ApiRequest> shown = saveRequest(); shown && !saveMayCreate(*shown) && savedRecordId(*shown))
+    m_loadedWrite.reset();
+    if (std::optional<ApiRequest> shown = saveRequest(); shown && !saveMayCreate(*shown) && savedRecordId(*shown)) {
       m_shownWrite = std::move(shown);
+      if (m_shownRecord) m_loadedWrite = writeOf(*m_shownRecord);
+    }
   }
   m_stack->setCurrentIndex(ok ? FormPage : ErrorPage);
   redraw();
 }
 
 void FormHost::redraw() {
-  // Nothing goes while a conflict waits for the user's pick.
-  const bool ready = m_loaded && !m_saving && !m_conflictNote->open();
+  // Nothing goes while a conflict waits for the user's pick, nor once the form finished.
+  const bool ready = m_loaded && !m_saving && !m_finished && !m_conflictNote->open();
   // Held while the save is out, and as it was sent while its outcome is unknown.
   const bool held = m_saving || m_unknown;
   m_save->setEnabled(ready);
@@ -693,7 +696,9 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
 }
 
 QCoro::Task<> FormHost::save() {
-  if (m_saving || !m_loaded) co_return;
+  // One save per press, and none once the form finished: a press that reaches it while it closes
+  // (queued behind the one that saved) finds it done.
+  if (m_saving || !m_loaded || m_finished) co_return;
   QPointer<FormHost> self(this);
   std::optional<ApiRequest> request;
   if (m_unknown && m_sent) {
@@ -799,28 +804,34 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
     showToast(context, unknown::goneNotice(), false);
     co_return Prepared{Ready::Stop};
   }
-  const Merged merged = mergeEdit(request, *m_shownWrite, *record, valueReads(request), m_adopted);
+  // The server's record as the form would write it, judged against what the form made of the
+  // record it loaded: a value the form would show as it did then is no change on the server.
+  const ApiRequest server = writeOf(*record);
+  if (!self) co_return Prepared{Ready::Stop};
+  const Merged merged = mergeEdit({request, *m_shownWrite, m_loadedWrite, server}, valueReads(request), m_adopted, m_rowLists.keys());
+  if (!merged.rowsMoved.isEmpty()) {
+    showToast(context, m_rowLists.value(merged.rowsMoved), false);
+    co_return Prepared{Ready::Stop};
+  }
   if (!merged.conflicts.isEmpty()) {
     showConflicts(merged.conflicts);
     co_return Prepared{Ready::Stop};
   }
   if (merged.held) co_return Prepared{Ready::Held};
-  QString why;
-  const std::optional<ApiRequest> going = overServerRows(merged.request, request, *m_shownWrite, *record, &why);
-  if (!going) {
-    showToast(context, why, false);
-    co_return Prepared{Ready::Stop};
-  }
   // What goes is what "تحقق" and "إرسال مرة أخرى" hold, and what its proof reads back.
-  m_sent = *going;
-  *judge = editLanded(*going);
-  co_return Prepared{Ready::Send, *going};
+  m_sent = merged.request;
+  *judge = editLanded(merged.request);
+  co_return Prepared{Ready::Send, merged.request};
 }
 
-std::optional<ApiRequest> FormHost::overServerRows(ApiRequest merged, const ApiRequest&, const ApiRequest&, const Json&,
-                                                   QString*) {
-  return merged;
+ApiRequest FormHost::writeOf(const Json& record) {
+  const ApiRequest shown = m_shownWrite.value_or(ApiRequest{});
+  return writtenAsRead(shown, record, valueReads(shown));
 }
+
+void FormHost::showsRecord(const Json& record) { m_shownRecord = record; }
+
+void FormHost::rowsByPosition(const QString& list, const QString& stopped) { m_rowLists.insert(list, stopped); }
 
 namespace {
 // The caption of the input given for a key, as the form shows it.
@@ -832,9 +843,11 @@ QString captionOf(QWidget* field, const QString& key) {
   return key;
 }
 
-// A value as the input of `field` would show it: a tick as on or off, a choice by its entry.
+// A value as the input of `field` would show it: a number as the number field writes one, a tick
+// as on or off, a choice by its entry.
 QString shownAs(QWidget* field, const Json& value) {
   if (field) {
+    if (qobject_cast<NumberField*>(field)) return NumberField::shownText(value);
     if (auto* drop = qobject_cast<DropDownField*>(field)) {
       if (const std::optional<qint64> id = lenient::idOrNone(value)) {
         const std::optional<qint64> was = drop->currentId();
@@ -855,6 +868,10 @@ QString shownAs(QWidget* field, const Json& value) {
 // Puts `value` into the input of `field`; false when the form's input is of a kind it cannot set.
 bool setInput(QWidget* field, const Json& value) {
   if (!field) return false;
+  if (qobject_cast<NumberField*>(field)) {
+    static_cast<NumberField*>(field)->setText(NumberField::shownText(value));
+    return true;
+  }
   if (auto* labeled = qobject_cast<LabeledField*>(field)) {
     labeled->setText(valueText(value));
     return true;
@@ -889,7 +906,9 @@ void FormHost::showConflicts(const QList<Conflict>& found) {
     for (const auto& [key, input] : m_serverFields)
       if (key == c.key && input) field = input;
     m_conflicts.insert(c.key, c.server);
-    rows.append({c.key, captionOf(field, c.key), shownAs(field, c.server), shownAs(field, c.mine)});
+    // The user's own number as the field shows it, as typed.
+    auto* number = qobject_cast<NumberField*>(field);
+    rows.append({c.key, captionOf(field, c.key), shownAs(field, c.server), number ? number->text().trimmed() : shownAs(field, c.mine)});
     if (field) {
       showFieldMessage(field, conflicts::onServerNow(shownAs(field, c.server)));
       m_marked.append(field);
@@ -907,9 +926,10 @@ void FormHost::conflictPicked(const QString& key, bool server) {
   const Json value = *it;
   m_conflicts.remove(key);
   // The server's value is what the form has seen now: the user's pick decides against it.
-  if (m_shownWrite) {
-    for (const SentValue& v : sentValues(*m_shownWrite))
-      if (QString::fromStdString(v.key) == key) m_shownWrite = withValue(*m_shownWrite, key, sentLike(value, v.value));
+  for (std::optional<ApiRequest>* write : {&m_shownWrite, &m_loadedWrite}) {
+    if (!*write) continue;
+    for (const SentValue& v : sentValues(**write))
+      if (QString::fromStdString(v.key) == key) **write = withValue(**write, key, sentLike(value, v.value));
   }
   for (const auto& [fieldKey, field] : m_serverFields)
     if (fieldKey == key && field) {
@@ -924,6 +944,7 @@ void FormHost::conflictPicked(const QString& key, bool server) {
 void FormHost::finish(bool saved) {
   if (m_finished) return;
   m_finished = true;
+  m_save->setEnabled(false);
   // A record that may have been stored: the opener loads its list again however the form closes.
   if (m_unknown) saved = true;
   Q_EMIT closed(saved);

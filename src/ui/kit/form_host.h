@@ -1,18 +1,21 @@
 #pragma once
 // FormHost: one form body shown as a pushed page, a bottom sheet or a dialog. It owns the saving
-// flag (the save shows a spinner and a second press is ignored; every way out of the form, its
-// "إلغاء", ✕, Escape and a sheet's backdrop included, waits for the save and asks when its outcome
-// stays unknown, so the opener always learns how it ended), keeps save disabled until an edited
-// record has loaded (with retry), keeps everything typed on a refusal or a network failure, and
-// closes with true only after a successful save. A save that got no answer leaves the form held as
-// sent with a check and a "send again" that reads first and asks.
+// flag (the save shows a spinner and a second press is ignored, as is any press once the form has
+// finished; every way out of the form, its "إلغاء", ✕, Escape and a sheet's backdrop included,
+// waits for the save and asks when its outcome stays unknown, so the opener always learns how it
+// ended), keeps save disabled until an edited record has loaded (with retry), keeps everything
+// typed on a refusal or a network failure, and closes with true only after a successful save. A
+// save that got no answer leaves the form held as sent with a check and a "send again" that reads
+// first and asks.
 //
 // An edit sends the user's changes over what the server holds just before it goes (edit_merge.h):
 // the form keeps the write it would have sent when its record loaded; at the save, after any wait
 // for an earlier write of the record and any question the user answered, it reads the record and
-// sends what the user changed over what the server holds now. A field both the user and the
-// server changed since is shown beside the server's value and nothing goes until the user picks;
-// a save the server holds already sends nothing and says it is saved.
+// sends what the user changed over what the server holds now, every value judged as the form
+// reads it (writeOf): the server changed a value only when the form would show it otherwise than
+// when it loaded. A field both the user and the server changed since is shown beside the server's
+// value and nothing goes until the user picks; a save the server holds already sends nothing and
+// says it is saved.
 //
 // What proves a save landed is that very write read back (see write_road.h): an edit, every value
 // it sent read back equal from the record, through readsBack() where the server gives a value back
@@ -194,13 +197,23 @@ class FormHost : public QWidget {
   // (as readsBack() reads a path), and `loaded` is the address the form opened with. A read showing
   // another address shows the new picture stored; one still showing `loaded`, that it is not yet.
   void readsPicture(const QString& sentKey, const QString& recordPath, const QString& loaded);
-  // An edit whose write carries the rows of a list by position (a product's batches) over a record
-  // whose rows are no longer the ones it showed (another till added or removed one): given the
-  // write merged over the record (`merged`), the write as the user made it (`mine`) and as the form
-  // showed it (`shown`), the write to send, or nullopt with why (`why`) when nothing may go. By
-  // default the merged write as it is.
-  virtual std::optional<ApiRequest> overServerRows(ApiRequest merged, const ApiRequest& mine, const ApiRequest& shown,
-                                                   const Json& record, QString* why);
+  // The record the form shows, as its load filled the inputs from it: call it where they are filled.
+  // An edit judges what the server changed since by what the form makes of this record and of the
+  // one read just before the save (writeOf); a form that names none judges by what its inputs sent
+  // when they loaded.
+  void showsRecord(const Json& record);
+  // The write the form would send had it shown `record` with nothing changed: what it makes of a
+  // record, by the same reading its load fills the inputs with. By default the write its inputs
+  // made when the record loaded, each value the record gives back (readsBack) written as the form
+  // writes it; a form whose inputs read a record otherwise (a default for a missing value, one of
+  // two choices for anything else) builds it as its load does. A value left out is one the record
+  // does not show.
+  virtual ApiRequest writeOf(const Json& record);
+  // The save carries the rows of `list` by position, each with its id ("stocks[0][id]"): over rows
+  // that are no longer the ones the form showed (another till added, removed or reordered one), a
+  // save that changed none of them carries the rows the server holds now, and one that changed one
+  // sends nothing and says `stopped`.
+  void rowsByPosition(const QString& list, const QString& stopped);
   // The path of a create, the path before the id of an edit.
   QString saveCollection(const ApiRequest& sent) const;
   // The record an edit names (its path's last segment, else the body's `id`).
@@ -255,8 +268,12 @@ class FormHost : public QWidget {
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   QString m_heldNote;                // what a read found of a held save that was not stored
   QString m_key;                     // its target on the write road
-  // The write the form would have sent when its record loaded (an edit): what it showed.
+  // The write the form would have sent when its record loaded (an edit): what it showed; and what
+  // it makes of the record it loaded (see showsRecord).
   std::optional<ApiRequest> m_shownWrite;
+  std::optional<ApiRequest> m_loadedWrite;
+  std::optional<Json> m_shownRecord;
+  QHash<QString, QString> m_rowLists;  // see rowsByPosition()
   // Keys whose value the user chose to take from the server in a conflict, and the conflicts open.
   QSet<QString> m_adopted;
   QHash<QString, Json> m_conflicts;

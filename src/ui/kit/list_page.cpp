@@ -86,6 +86,7 @@ class RoomyListView final : public QListView {
 
 RowsModel::RowsModel(RemoteList* list, QObject* parent) : QAbstractListModel(parent), m_list(list) {
   connect(list, &RemoteList::rowsReset, this, [this] {
+    Q_EMIT aboutToReset();
     beginResetModel();
     endResetModel();
   });
@@ -303,6 +304,7 @@ void ListPage::buildBody() {
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new RowsModel(m_list, m_view);
     m_view->setModel(m_model);
+    connect(m_model, &RowsModel::aboutToReset, this, [this] { m_placeAtReset = m_viewPlace; });
     column->addWidget(m_view, 1);
     makeMore(column);
     m_scroll = m_view;
@@ -345,6 +347,7 @@ void ListPage::buildBody() {
   connect(bar, &QScrollBar::valueChanged, this, [this, lastValue](int value) {
     if (value > *lastValue) m_waitForScroll = false;
     *lastValue = value;
+    if (m_view) m_viewPlace = placeInView();
     if (!m_waitForScroll) nearEnd();
   });
   connect(bar, &QScrollBar::rangeChanged, this, [this] {
@@ -369,14 +372,15 @@ void ListPage::buildBody() {
   });
   connect(m_list, &RemoteList::rowsAppended, body, [this](int, int count) {
     sawRows();
-    if (!m_column) return;
-    // The new rows' cards are built with the marks now; a mark that changed on a row built before
-    // builds every card again.
-    const QList<qint64> marked = markedRows();
-    const bool remarked = marked != m_marked;
-    m_marked = marked;
-    m_column->append(count, remarked);
-    updateMore();
+    if (m_column) {
+      // The new rows' cards are built with the marks now; a mark that changed on a row built before
+      // builds every card again.
+      const QList<qint64> marked = markedRows();
+      const bool remarked = marked != m_marked;
+      m_marked = marked;
+      m_column->append(count, remarked);
+      updateMore();
+    }
     seekOn();
   });
   resetCards();
@@ -450,15 +454,26 @@ void ListPage::rebuildCards() {
 }
 
 void ListPage::resetCards() {
-  if (!m_column) return;
-  applyCardForm();
   // A refresh of the same rows keeps the row in view where it was (a save reads the list again);
   // rows of a new query start at the top.
-  const std::optional<CardColumn::Place> place = m_queryChanged ? std::nullopt : m_column->place();
+  std::optional<Place> place;
+  if (m_column) {
+    applyCardForm();
+    if (!m_queryChanged) {
+      if (const std::optional<CardColumn::Place> shown = m_column->place())
+        place = Place{shown->row, shown->key, shown->into};
+    }
+  } else if (m_view) {
+    place = std::exchange(m_placeAtReset, std::nullopt);
+    if (m_queryChanged) place.reset();
+  } else {
+    return;
+  }
   m_seek.reset();
   const int count = m_list->count();
   if (!place || count == 0) {
-    m_column->reset(count);
+    if (m_column) m_column->reset(count);
+    if (m_view) m_viewPlace = placeInView();
     return;
   }
   int row = place->key ? rowOf(*place->key) : -1;
@@ -468,9 +483,30 @@ void ListPage::resetCards() {
     m_seek = Seek{*place->key, place->into, place->row + kSeekPast};
   }
   if (row < 0) row = std::min(place->row, count - 1);
-  m_column->reset(count, row, place->into);
+  if (m_column) m_column->reset(count, row, place->into);
+  else keepInView(row, place->into);
   // Once the answer is taken: the list asks for no further page while its first is being applied.
   if (m_seek) QMetaObject::invokeMethod(this, &ListPage::seekOn, Qt::QueuedConnection);
+}
+
+std::optional<ListPage::Place> ListPage::placeInView() const {
+  if (!m_view || !m_model || m_view->verticalScrollBar()->value() <= 0) return std::nullopt;
+  const QModelIndex top = m_view->indexAt(QPoint(m_view->viewport()->width() / 2, 0));
+  if (!top.isValid()) return std::nullopt;
+  return Place{top.row(), idOf(m_model->row(top.row())), -m_view->visualRect(top).top()};
+}
+
+void ListPage::keepInView(int row, int into) {
+  if (m_column) {
+    m_column->keep(row, into);
+    return;
+  }
+  if (!m_view || !m_model || row < 0 || row >= m_model->rowCount()) return;
+  // Laid out now, so that the range takes the new rows before the view is moved.
+  m_view->doItemsLayout();
+  QScrollBar* bar = m_view->verticalScrollBar();
+  bar->setValue(bar->value() + m_view->visualRect(m_model->index(row)).top() + into);
+  m_viewPlace = placeInView();
 }
 
 int ListPage::rowOf(qint64 id) const {
@@ -481,11 +517,11 @@ int ListPage::rowOf(qint64 id) const {
 }
 
 void ListPage::seekOn() {
-  if (!m_seek || !m_column) return;
+  if (!m_seek || (!m_column && !m_view)) return;
   const int row = rowOf(m_seek->key);
   if (row >= 0) {
-    m_column->keep(row, m_seek->into);
-    m_seek.reset();
+    const Seek found = *std::exchange(m_seek, std::nullopt);
+    keepInView(row, found.into);
     return;
   }
   if (!m_list->hasMore() || m_list->moreFailed() || m_list->count() >= m_seek->until) {
@@ -562,10 +598,12 @@ void ListPage::outcomesChanged() {
   if (m_landedElsewhere) {
     m_landedElsewhere = false;
     // A mark cleared by a read elsewhere (another screen's, the memory's own): the change landed,
-    // and the rows here are older than it. The list reads again and shows it.
+    // and the rows here are older than it. The list reads again and shows it. A first page on its
+    // way was asked before the landing was found and may hold the values from before it: it is
+    // asked again too (the reload does not take it for its own).
     const bool created = m_createMarked && !unknownCreateIn(m_list->config().path);
     const bool row = std::any_of(m_marked.cbegin(), m_marked.cend(), [this](qint64 id) { return !rowUnknown(this, id); });
-    if ((created || row) && !m_list->loading()) {
+    if (created || row || m_list->loading()) {
       m_createMarked = unknownCreateIn(m_list->config().path);
       readAgainAfterWrite();
       return;

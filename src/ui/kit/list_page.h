@@ -54,6 +54,11 @@ class RowsModel final : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   const Json& row(int index) const;
 
+ Q_SIGNALS:
+  // The list's rows were replaced and the view is about to be told: what it shows is still the
+  // rows from before.
+  void aboutToReset();
+
  private:
   RemoteList* m_list;
 };
@@ -179,8 +184,18 @@ class ListPage final : public QWidget {
   void buildBody();
   void updateState();
   void rebuildCards();
-  // New rows in the card body: at the top for a new query, else the row in view kept in view.
+  // New rows in the body: at the top for a new query, else the row in view kept in view.
   void resetCards();
+  // Where the view stands: the row at its top, that row's record, and how far below the row's top
+  // the view's top lies. nullopt while the top of the rows is in view.
+  struct Place {
+    int row;
+    std::optional<qint64> key;
+    int into;
+  };
+  std::optional<Place> placeInView() const;
+  // The view shows `row` at its top, `into` pixels into it.
+  void keepInView(int row, int into);
   // Sets the card body to a grid or a column as the width asks.
   void applyCardForm();
   void nearEnd();
@@ -224,6 +239,10 @@ class ListPage final : public QWidget {
   };
   std::optional<Seek> m_seek;
   void seekOn();
+  // A model body's place, followed as the view scrolls: when the rows are replaced, the view can no
+  // longer say which record stood at its top.
+  std::optional<Place> m_viewPlace;
+  std::optional<Place> m_placeAtReset;  // the place as the rows were replaced
   // The index of the record `id` among the rows shown, or -1.
   int rowOf(qint64 id) const;
   QLabel* m_empty;

@@ -127,10 +127,11 @@ QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QS
   if (listed) {
     auto reading = listed();
     const std::optional<Json> rows = co_await reading;
-    if (rows) {
-      sawRows(collection, *rows, false);
-      if (std::optional<Json> row = rowWithId(*rows, id)) co_return row;
-    }
+    // A read that failed or could not tell says nothing of the rest of the list either: no walk
+    // over every page stands in for it.
+    if (!rows) co_return std::nullopt;
+    sawRows(collection, *rows, false);
+    if (std::optional<Json> row = rowWithId(*rows, id)) co_return row;
   }
   // Not among the rows a search found (a renamed record): every row of the list.
   auto reading = readEveryPage(collection);

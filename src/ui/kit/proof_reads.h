@@ -61,10 +61,11 @@ QCoro::Task<std::optional<Json>> readNewestPage(QString path, QueryItems query =
 
 // The record `id` of the list at `collection` as the server holds it now, read as little as it can
 // be: its own read at `alone` where the server has one (GET gives it under `data`; 404: gone), else
-// the rows `listed` gives (a search by the write's own values) and, when they do not hold it, the
-// list read to its end; found by its id, never by a name it may no longer have. nullopt when a read
-// failed or could not tell; a null Json when the record is gone. What it read is told to the memory
-// of unknown outcomes (write_road.h).
+// the rows `listed` gives (a search by the write's own values) and, only when that read went
+// through and does not hold it (a renamed record), the list read to its end; found by its id, never
+// by a name it may no longer have. nullopt when a read failed or could not tell (a failed search
+// walks no pages); a null Json when the record is gone. What it read is told to the memory of
+// unknown outcomes (write_road.h).
 using RowsRead = std::function<QCoro::Task<std::optional<Json>>()>;
 QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QString alone = {}, RowsRead listed = {});
 

@@ -1,5 +1,7 @@
 #include "ui/kit/remote_list.h"
 
+#include "ui/kit/write_road.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -126,11 +128,12 @@ void RemoteList::setState(State s) {
 
 void RemoteList::reload() {
   m_pause.stop();
-  // The first page of the same query is on its way and no write ended since it was asked: its
-  // answer is what this load would read, so it is not asked twice (a confirmation that both
-  // clears a mark and closes a form reloads the list from two places at once).
+  // The first page of the same query is on its way and no write ended and no landing was found
+  // since it was asked: its answer is what this load would read, so it is not asked twice (a
+  // confirmation that both clears a mark and closes a form reloads the list from two places at
+  // once). A page asked before a landing was found may well hold the values from before it.
   if (m_firstOut && m_firstOut->generation == m_generation && m_firstOut->query == filters() &&
-      m_firstOut->writes == ApiClient::writesEnded())
+      m_firstOut->writes == ApiClient::writesEnded() && m_firstOut->landings == kit::landedSerial())
     return;
   ++m_generation;
   // The pages counted so far stay with the rows until the first page's answer replaces both.
@@ -303,7 +306,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
   QPointer<RemoteList> self(this);
   const QueryItems asked = filters();
   const quint64 ticket = m_moreTicket;
-  if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesEnded()};
+  if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesEnded(), kit::landedSerial()};
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
   if (!self) co_return;
   if (!more && m_firstOut && m_firstOut->generation == generation) m_firstOut.reset();

@@ -149,8 +149,8 @@ class RemoteList final : public QObject {
   quint64 generation() const { return m_generation; }
 
   // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken,
-  // but the first page of the same query already on its way, with no write sent since, is not
-  // asked twice.
+  // but the first page of the same query already on its way, with no write ended and no landing
+  // found since it was asked, is not asked twice.
   void reload();
   // A reload that empties the rows at once instead of keeping them until the first page answers.
   void reloadEmptied();
@@ -215,11 +215,13 @@ class RemoteList final : public QObject {
   QueryItems m_rowsQuery;  // the query (without the page) that the rows answer
   QString m_term;
   quint64 m_generation = 0;
-  // The first page on its way: its generation, query and the writes sent when it was asked.
+  // The first page on its way: its generation, query, and the writes ended and landings found
+  // when it was asked.
   struct FirstOut {
     quint64 generation;
     QueryItems query;
     quint64 writes;
+    quint64 landings;
   };
   std::optional<FirstOut> m_firstOut;
   QTimer m_pause;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QElapsedTimer>
+#include <QChildEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -1398,19 +1399,23 @@ class WritingHold final : public QObject {
       : QObject(control), m_control(control), m_record(std::move(record)), m_part(std::move(part)) {
     setObjectName(QStringLiteral("writingHold"));
     m_cover = new BusyCover(control);
-    control->installEventFilter(this);
+    watch(control);
     connect(&OutcomeEvents::instance(), &OutcomeEvents::writingChanged, this, [this] { redraw(); });
     redraw();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched != m_control) return false;
     switch (e->type()) {
       case QEvent::Resize:
-        if (m_cover->isVisible()) m_cover->place();
+        if (watched == m_control && m_cover->isVisible()) m_cover->place();
         return false;
-      // A key that would press the control does nothing while its record is being written.
+      case QEvent::ChildPolished:
+        // A button added to the control later (a card's menu built on first use) is held too.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()); child && child != m_cover) watch(child);
+        return false;
+      // A key that would press the control, or a button inside it that has the focus, does nothing
+      // while its record is being written.
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::Shortcut:
@@ -1424,6 +1429,12 @@ class WritingHold final : public QObject {
     const bool busy = writing(m_record, m_part);
     if (busy) m_cover->place();
     m_cover->setVisible(busy);
+  }
+  // Filters `w` and every widget inside it.
+  void watch(QWidget* w) {
+    w->installEventFilter(this);
+    for (QWidget* child : w->findChildren<QWidget*>())
+      if (child != m_cover && !m_cover->isAncestorOf(child)) child->installEventFilter(this);
   }
   QWidget* m_control;
   QString m_record;

@@ -137,7 +137,7 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     *current = landing == "another till" ? 4 : 9;
     if (landing == "read elsewhere") {
       bool read = false;
-      QCoro::connect(kit::readTarget(QStringLiteral("/v1/store/currencies#current")), qApp, [&](kit::Seen) { read = true; });
+      QCoro::connect(kit::readTarget(QStringLiteral("/v1/store/currencies#current")), qApp, [&]() { read = true; });
       QVERIFY(testutil::waitUntil([&] { return read; }));
       QVERIFY(testutil::waitUntil([&] { return !screen->loading() && ::marked(cardOf("يورو")); }));
       QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
@@ -147,11 +147,12 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     tap(cardOf(next));
     testutil::click(testutil::findButton(screen, "حفظ"));
     if (landing == "another till") {
-      // The first choice is still unknown: asked first, then stopped by the read just before.
-      QDialog* ask = testutil::waitConfirm(8000);
-      QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
-      QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-      QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(kit::unknown::serverChangedNotice()); }));
+      // The first choice may still arrive: the press waits until a read past its bound finds it not
+      // stored, the user is told, and the read just before stops the choice.
+      QVERIFY(testutil::waitEarlierWritePanel(8000));
+      QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(kit::unknown::serverChangedNotice()); },
+                                  kit::landingBoundMs() + 10000));
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
       QTest::qWait(50);  // shows that nothing follows
       QCOMPARE(*posts, 1);
       QVERIFY(::marked(cardOf("دينار")));

@@ -224,8 +224,8 @@ class ProfileTest : public QObject {
     click("حفظ التعديلات");
     QTest::qWait(100);  // nothing more follows
     QCOMPARE(server->count("POST", "/v1/store/profile"), 1);
-    // A change goes again.
-    field("الاسم")->setText("سارة");
+    // A change goes again (one the server, which keeps the loaded name, does not hold).
+    field("الاسم")->setText("سارة أحمد");
     click("حفظ التعديلات");
     QVERIFY(server->waitFor("POST", "/v1/store/profile", 2));
   }

@@ -5,6 +5,7 @@
 #include "features/store/admin_widgets.h"
 #include "features/store/currencies_screen.h"
 #include "features/store/languages_screen.h"
+#include "support/earlier_write_panel.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/unknown_outcome.h"
@@ -136,7 +137,7 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     *current = landing == "another till" ? 4 : 9;
     if (landing == "read elsewhere") {
       bool read = false;
-      QCoro::connect(kit::readTarget(QStringLiteral("/v1/store/currencies#current")), qApp, [&](kit::Seen) { read = true; });
+      QCoro::connect(kit::readTarget(QStringLiteral("/v1/store/currencies#current")), qApp, [&]() { read = true; });
       QVERIFY(testutil::waitUntil([&] { return read; }));
       QVERIFY(testutil::waitUntil([&] { return !screen->loading() && ::marked(cardOf("يورو")); }));
       QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
@@ -146,11 +147,12 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     tap(cardOf(next));
     testutil::click(testutil::findButton(screen, "حفظ"));
     if (landing == "another till") {
-      // The first choice is still unknown: asked first, then stopped by the read just before.
-      QDialog* ask = testutil::waitConfirm(8000);
-      QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
-      QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-      QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(kit::unknown::serverChangedNotice()); }));
+      // The first choice may still arrive: the press waits until a read past its bound finds it not
+      // stored, the user is told, and the read just before stops the choice.
+      QVERIFY(testutil::waitEarlierWritePanel(8000));
+      QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(kit::unknown::serverChangedNotice()); },
+                                  kit::landingBoundMs() + 10000));
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
       QTest::qWait(50);  // shows that nothing follows
       QCOMPARE(*posts, 1);
       QVERIFY(::marked(cardOf("دينار")));
@@ -290,10 +292,17 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
     QVERIFY(!testutil::hasText(cardOf("العربية"), "الحالية"));
   }
 
-  // A choice whose answer never came may still land after a later one: the later choice reads
-  // the list first and asks; once the list shows the first choice, the note goes and a new
-  // choice is sent without a question.
-  void choiceAfterAnUnansweredOneIsAsked() {
+  // A choice whose answer never came may still land after a later one: the later choice waits
+  // while it may still arrive, and stopping sends nothing and keeps the choice marked. A read that
+  // shows the first choice ends the wait at once; past the first's bound a read that does not show
+  // it decides it was not stored. Either way the user is told, and the later choice goes, unasked.
+  void choiceAfterAnUnansweredOneWaits_data() {
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("the first shows on the server") << true;
+    QTest::newRow("the first never arrives") << false;
+  }
+  void choiceAfterAnUnansweredOneWaits() {
+    QFETCH(bool, landed);
     auto posts = std::make_shared<int>(0);
     server->onHandler("POST", "/v1/store/languages", [posts](const RecordedRequest&) {
       ScriptedAnswer held;
@@ -301,7 +310,8 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
       if (!held.hang) held = ScriptedAnswer::json({{"status", true}});
       return held;
     });
-    ApiClient::setTimeouts(1500);
+    // Long enough for the later choice to come while the first may still arrive.
+    ApiClient::setTimeouts(3000);
     struct Restore {
       ~Restore() { ApiClient::setTimeouts(0); }
     } restore;
@@ -313,22 +323,19 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
 
     tap(cardOf("Français"));
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QDialog* ask = testutil::waitConfirm(8000);
-    QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
-    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(testutil::stopWaiting(8000));
     QVERIFY(testutil::waitUntil([&] { return !screen->saving(); }));
     QCOMPARE(*posts, 1);
+    QVERIFY(::marked(cardOf("Français")));
 
-    // The first choice shows on the server: the next load clears the note, and the other choice
-    // goes at once.
-    setAnswer(*server, "GET", "/v1/store/languages", languages("en"));
-    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !testutil::hasText(screen, kit::unknown::changeNote()); }));
-    tap(cardOf("Français"));
+    if (landed) setAnswer(*server, "GET", "/v1/store/languages", languages("en"));
+    testutil::clearToasts();
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QVERIFY(testutil::waitUntil([&] { return *posts == 2 && !screen->saving(); }, 8000));
+    QVERIFY(testutil::waitUntil([&] { return *posts == 2 && !screen->saving(); }, kit::landingBoundMs() + 10000));
     QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::toastTexts().contains(landed ? kit::unknown::landedNotice() : kit::unknown::earlierNotStored()));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/languages").last()), QStringLiteral(R"({"lang":"fr"})"));
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !testutil::hasText(screen, kit::unknown::changeNote()); }));
   }
 
   void refusedLoadIsToldAndBlankCurrentSendsNothing() {

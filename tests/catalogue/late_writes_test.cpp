@@ -1,8 +1,10 @@
-// The catalogue's switches and deletes against the demo backend when the server holds the write past
-// the client's time-out and stores it afterwards (a store's weak Wi-Fi). For each road: the row says
-// its outcome is unknown; the user's natural retry asks before anything goes again ("إلغاء" sends
-// nothing), and once the write has landed a press reads first and sends nothing. In the end the
-// server holds what was meant, once, and the row shows it.
+// The catalogue's switches and deletes against the demo backend when the write gets no answer in
+// time (a store's weak Wi-Fi): the server holds it and stores it afterwards, or it is lost on its
+// way. For each road: the row says its outcome is unknown; the user's natural retry waits while the
+// first may still arrive, showing the seconds left ("إيقاف الانتظار" sends nothing). Stored during
+// the wait, a read ends it at once and nothing more goes; lost, a read past its bound finds it not
+// stored, the user is told, and the retry goes. In the end the server holds what was meant, once,
+// and the row shows it.
 
 #include "core/api_client.h"
 #include "features/categories/categories_screen.h"
@@ -17,6 +19,7 @@
 #include "ui/navigator.h"
 #include "support/cards.h"
 #include "support/demo_backend_test.h"
+#include "support/earlier_write_panel.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -34,10 +37,11 @@ using testutil::waitUntil;
 
 namespace {
 // The client gives up after this. The server holds the write until the test lets it go, so how
-// slow the machine is never decides which comes first.
-constexpr int kClientMs = 1500;
-// A question that may come or not.
-constexpr int kMaybeAskedMs = 1500;
+// slow the machine is never decides which comes first; the bound (three times this) leaves the
+// retry time to come while the first may still arrive.
+constexpr int kClientMs = 3000;
+// A lost write is waited for until its bound.
+constexpr int kLostClientMs = 1500;
 
 const Json* rowWithId(const Json& rows, qint64 id) {
   for (const Json& row : rows)
@@ -106,7 +110,8 @@ struct Road {
   bool held = false;
 };
 
-Road road(const QString& name) {
+// `lost`: the row of the lost write, run after the stored one; a delete takes another record.
+Road road(const QString& name, bool lost) {
   if (name == "unit switch")
     return {[] { return new UnitsScreen; }, [](const Json& rows) { return idNamed(rows, "name", "علبة"); },
             "PUT /v1/store/units/%1", [](QWidget* s, qint64) { click(controlNear<QToolButton>(s, "علبة", "toggleButton")); },
@@ -132,22 +137,25 @@ Road road(const QString& name) {
             [](const Json& rows) { return rows.empty() ? std::nullopt : kit::idOf(rows.front()); },
             "POST /v1/store/products/%1/toggle",
             [](QWidget* s, qint64 id) { clickProductRow(qobject_cast<ProductsScreen*>(s), id, 0); }, "is_offer", true};
-  if (name == "rack delete")
-    return {[] { return new RacksScreen; }, [](const Json& rows) { return idNamed(rows, "name", "رف المنظفات"); },
+  if (name == "rack delete") {
+    const QString rack = lost ? QStringLiteral("رف المعلبات") : QStringLiteral("رف المنظفات");
+    return {[] { return new RacksScreen; }, [rack](const Json& rows) { return idNamed(rows, "name", rack); },
             "DELETE /v1/store/racks/%1",
-            [](QWidget* s, qint64) {
-              if (testutil::triggerCardItem(s, "رف المنظفات", "حذف", testutil::CardsSeen::ShownOnly))
-                testutil::answerConfirm("تأكيد");
+            [rack](QWidget* s, qint64) {
+              if (testutil::triggerCardItem(s, rack, "حذف", testutil::CardsSeen::ShownOnly)) testutil::answerConfirm("تأكيد");
             },
             {}};
-  if (name == "unit delete")
-    return {[] { return new UnitsScreen; }, [](const Json& rows) { return idNamed(rows, "name", "كيس"); },
+  }
+  if (name == "unit delete") {
+    const QString unit = lost ? QStringLiteral("درزن") : QStringLiteral("كيس");
+    return {[] { return new UnitsScreen; }, [unit](const Json& rows) { return idNamed(rows, "name", unit); },
             "DELETE /v1/store/units/%1",
-            [](QWidget* s, qint64) {
-              click(controlNear<QToolButton>(s, "كيس", "deleteButton"));
+            [unit](QWidget* s, qint64) {
+              click(controlNear<QToolButton>(s, unit, "deleteButton"));
               testutil::answerConfirm("حذف");
             },
             {}};
+  }
   if (name == "product delete")
     return {[] { return new ProductsScreen; },
             [](const Json& rows) { return rows.size() < 2 ? std::nullopt : kit::idOf(rows[1]); },
@@ -166,15 +174,19 @@ class CatalogueLateWritesTest : public DemoBackendTest {
  private Q_SLOTS:
   void cleanup() { backend->endFaults(); }
 
-  void storedLateOnce_data() {
+  void retryWaitsForTheFirst_data() {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("lost");
     for (const char* name : {"unit switch", "category switch", "review switch", "product flag", "rack delete", "unit delete",
-                             "product delete"})
-      QTest::newRow(name) << QString::fromLatin1(name);
+                             "product delete"}) {
+      QTest::addRow("%s, stored during the wait", name) << QString::fromLatin1(name) << false;
+      QTest::addRow("%s, lost", name) << QString::fromLatin1(name) << true;
+    }
   }
-  void storedLateOnce() {
+  void retryWaitsForTheFirst() {
     QFETCH(QString, name);
-    const Road r = road(name);
+    QFETCH(bool, lost);
+    const Road r = road(name, lost);
     Navigator window;
     window.setLayoutDirection(Qt::RightToLeft);
     QWidget* screen = testutil::showPage(window, {1000, 820}, r.make());
@@ -193,46 +205,61 @@ class CatalogueLateWritesTest : public DemoBackendTest {
       const Json* row = rowWithId(rows(), id);
       return isSwitch ? row && lenient::flag(json::at(*row, r.flag.toLatin1().constData())) != wasOn : row == nullptr;
     };
+    const QString fault = r.fault.arg(id);
+    const auto writes = [&] { return backend->writesTo(fault); };
+    const int writesBefore = writes();
 
-    QVERIFY(backend->setFaults({r.fault.arg(id) + QStringLiteral(" hold")}));
-    ApiClient::setTimeouts(kClientMs);
+    QVERIFY(backend->setFaults({fault + (lost ? QStringLiteral(" lost") : QStringLiteral(" hold"))}));
+    ApiClient::setTimeouts(lost ? kLostClientMs : kClientMs);
     r.press(screen, id);
     // No answer: the list was read again before the server stored it, and the row says so.
     const QString record = kit::recordKey(page->list()->config().path, id);
     const auto pressable = [&] { return !r.held || !kit::writing(record, r.flag); };
     QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle() && pressable(); }));
     QVERIFY(!landed());
+    QCOMPARE(writes(), writesBefore + 1);
+    testutil::clearToasts();
 
-    // The natural retry: before the write lands it is asked about and "إلغاء" sends nothing; after
-    // it has landed a press reads first and sends nothing.
-    r.press(screen, id);
-    QVERIFY2(testutil::answerConfirm(QStringLiteral("إلغاء")), "a press before the write landed was not asked about");
-    QVERIFY(waitUntil([&] { return kit::rowUnknown(page, id) && idle(); }));
-    QVERIFY(!landed());
-    // The held write goes on, with no fault left to hold a second one.
-    QVERIFY2(backend->storeTheHeldWrite(), "the write did not reach the server once before the client gave up");
-    QVERIFY(waitUntil([&] {
-      if (!kit::rowUnknown(page, id)) return true;
-      if (idle() && rowWithId(rows(), id)) {
-        r.press(screen, id);
-        testutil::answerConfirm(QStringLiteral("إلغاء"), kMaybeAskedMs);
-      }
-      return false;
-    }));
-    QVERIFY(waitUntil([&] { return idle() && landed(); }));
-    const QString notice = isSwitch ? kit::unknown::landedNotice() : kit::unknown::goneNotice();
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(notice); }));
+    if (!lost) {
+      // The natural retry waits, with the seconds left; the held write stored meanwhile ends the
+      // wait at once, and nothing more goes.
+      r.press(screen, id);
+      QVERIFY2(testutil::waitEarlierWritePanel(), "a press before the write landed did not wait");
+      const int seconds = testutil::earlierWriteSeconds();
+      QVERIFY2(seconds > 0 && seconds * 1000 <= kit::landingBoundMs(), qPrintable(testutil::earlierWriteText()));
+      QVERIFY2(backend->storeTheHeldWrite(), "the write did not reach the server once before the client gave up");
+      QVERIFY(waitUntil([&] { return !testutil::shownEarlierWritePanel(); }));
+      QVERIFY(testutil::toastTexts().contains(isSwitch ? kit::unknown::landedNotice() : kit::unknown::goneNotice()));
+    } else {
+      // The write is lost: the next goes through. The natural retry waits; stopping sends nothing.
+      QVERIFY(backend->setFaults({}));
+      r.press(screen, id);
+      QVERIFY2(testutil::stopWaiting(), "a press before the write's bound did not wait");
+      QVERIFY(waitUntil([&] { return pressable() && idle(); }));
+      QVERIFY(kit::rowUnknown(page, id));
+      QVERIFY(!landed());
+      QCOMPARE(writes(), writesBefore + 1);
+      // Pressed again, it waits until a read past the bound finds the first not stored; the user is
+      // told, and the retry goes.
+      r.press(screen, id);
+      QVERIFY(testutil::waitEarlierWritePanel());
+      QVERIFY(waitUntil([&] { return !testutil::shownEarlierWritePanel(); }, kit::landingBoundMs() + 10000));
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
+    }
+    QVERIFY(waitUntil([&] { return idle() && landed() && !kit::rowUnknown(page, id); }));
+    QVERIFY(!testutil::visibleConfirm());
 
     // The server agrees: the switch flipped once (twice would read as before), the delete went
-    // once (a second one would have been refused as gone, with its notice).
+    // once, and the retry went only when the first could no longer arrive.
     ApiClient::setTimeouts(0);
-    backend->setFaults({});
+    QVERIFY(backend->setFaults({}));
     page->reload();
     QVERIFY(waitUntil([&] { return idle(); }));
     QVERIFY(landed());
     QVERIFY(!kit::rowUnknown(page, id));
+    QCOMPARE(writes(), writesBefore + (lost ? 2 : 1));
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
-      if (testutil::toastTexts()[i] != kit::unknown::changeNote())
+      if (testutil::toastTexts()[i] != kit::unknown::changeNote() && testutil::toastTexts()[i] != kit::unknown::earlierNotStored())
         QVERIFY2(testutil::toastKinds()[i], qPrintable(testutil::toastTexts()[i]));
   }
 };

@@ -2,6 +2,7 @@
 // rows and their derived prices, pictures, the multipart body, refusals, a product that fails to load.
 
 #include "features/products/product_form_screen.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/fields.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
@@ -189,6 +190,16 @@ class ProductFormTest : public QObject {
     type(form->stockRows()[1]->field("exclusive_price"), "");
 
     server->onJson("POST", "/v1/store/products", Json{{"status", true}, {"message", "تمت الإضافة"}});
+    // The list read just before a create (what proves it later) fails: nothing goes, the form
+    // keeps everything, and the user may save again.
+    testutil::clearToasts();
+    testutil::click(form->saveButton());
+    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::readBeforeFailed()); }));
+    QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
+    QCOMPARE(server->count("POST", "/v1/store/products"), 0);
+    QCOMPARE(form->pictures().size(), 2);
+    QCOMPARE(form->stockRows().size(), 2);
+    server->onJson("GET", "/v1/store/products", Json{{"status", true}, {"data", Json::array()}});
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("POST", "/v1/store/products"));
     const QStringList expected{

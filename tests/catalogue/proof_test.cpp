@@ -18,6 +18,7 @@
 #include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
+#include "ui/kit/edit_merge.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
@@ -273,14 +274,15 @@ class CatalogueProofTest : public DemoBackendTest {
     screen->_fetchUnits();
     QVERIFY(waitUntil([&] { return !screen->loading() && !kit::rowUnknown(screen->findChild<kit::ListPage*>(), 5); }));
 
-    // The same rename again: done, nothing sent (a second PUT would be refused by the fault).
+    // The same rename again: the read just before it shows the name stored, so nothing is sent (a
+    // second PUT would be refused by the fault) and the user is told so.
     QVERIFY(backend->setFaults({QStringLiteral("PUT /v1/store/units/5 500")}));
     testutil::clearToasts();
     dialog = edit(QStringLiteral("لتر كامل"));
     QVERIFY(dialog);
     testutil::click(dialog->saveButton());
     QVERIFY(waitUntil([&] { return !dialog; }));
-    QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::landedNotice()});
+    QCOMPARE(testutil::toastTexts(), QStringList{kit::conflicts::heldAlready()});
 
     // Another name: it goes at once, unasked.
     QVERIFY(backend->setFaults({}));

@@ -13,6 +13,7 @@
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "realtime/socketio_peer.h"
+#include "support/earlier_write_panel.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/test_writes.h"
@@ -547,7 +548,8 @@ class ChatScreensTest : public QObject {
   // handed back for a blind resend. The history is read again; the bubble says the outcome is
   // unknown until the history shows the message (an own message with the same text sent earlier
   // is not this one). Rows: stored before the first read; stored later and seen at the next live
-  // event; the natural retry (the same text sent again) reads the history and asks first.
+  // event; the natural retry (the same text sent again) waits while the first may still arrive,
+  // and goes once a read of the history past the first's bound did not show it.
   void unansweredSendReadsTheHistory_data() {
     QTest::addColumn<QString>("row");
     QTest::newRow("stored at once") << "stored";
@@ -570,7 +572,7 @@ class ChatScreensTest : public QObject {
       a.hang = server->count("POST", send) == 1;
       return a;
     });
-    ApiClient::setTimeouts(1000);
+    ApiClient::setTimeouts(2000);  // the retry comes while the first may still arrive
     CustomerChatScreen* chat = openChat();
     QVERIFY(server->waitFor("POST", "/v1/store/chats/11/read"));
     chat->messageField()->setPlainText("مرحبا");
@@ -608,24 +610,21 @@ class ChatScreensTest : public QObject {
       return;
     }
 
-    // The same text sent again reads the history first, then asks; "إلغاء" sends nothing and
+    // The same text sent again waits while the first may still arrive; stopping sends nothing and
     // gives the text back.
     chat->messageField()->setPlainText("مرحبا");
     testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
-    QDialog* ask = testutil::waitConfirm();
-    QVERIFY(ask);
-    QVERIFY(testutil::hasText(ask, kit::unknown::actionQuestion()));
-    testutil::click(testutil::findButton(ask, QStringLiteral("إلغاء")));
+    QVERIFY(testutil::stopWaiting());
     QVERIFY(waitUntil([&] { return chat->messageField()->toPlainText() == QStringLiteral("مرحبا"); }));
     QCOMPARE(server->count("POST", send), 1);
     QCOMPARE(chat->bubbles().size(), 2);
     QCOMPARE(chat->bubbles().at(1)->delivery(), ChatBubble::Delivery::Unknown);
-    // Confirmed, it goes once more and takes the unanswered one's place.
+    // Past the first's bound the history does not show it: the user is told it was not stored,
+    // and the text goes once more, unasked, in the unanswered one's place.
     testutil::click(chat->findChild<QPushButton*>(QStringLiteral("chatSend")));
-    ask = testutil::waitConfirm();
-    QVERIFY(ask);
-    testutil::click(testutil::findButton(ask, kit::unknown::sendAgain()));
-    QVERIFY(waitUntil([&] { return server->count("POST", send) == 2; }));
+    QVERIFY(waitUntil([&] { return server->count("POST", send) == 2; }, kit::landingBoundMs() + 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
     QVERIFY(waitUntil([&] {
       return chat->bubbles().size() == 2 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Sent;
     }));

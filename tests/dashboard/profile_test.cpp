@@ -4,10 +4,13 @@
 #include "core/api_client.h"
 #include "ui/leave_guard.h"
 #include "ui/navigator.h"
+#include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/ui_components.h"
 #include "features/account/edit_profile_screen.h"
 #include "features/account/profile_rules.h"
 #include "features/account/profile_widgets.h"
+#include "support/earlier_write_panel.h"
 #include "support/fake_image_picker.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -133,39 +136,60 @@ class ProfileTest : public QObject {
   // leaves no work behind.
   void unansweredSaveFoundOnTheServerIsSaved() {
     server->defer("POST", "/v1/store/profile");
-    server->onJson("GET", "/v1/store/profile",
-                   {{"status", true}, {"data", {{"name", "Sara Ali"}, {"email", "sara@example.com"}, {"image", ""}}}});
+    // The load and the read just before the save show the old name; the save is stored meanwhile.
+    auto reads = std::make_shared<int>(0);
+    server->onHandler("GET", "/v1/store/profile", [reads](const RecordedRequest&) {
+      const char* name = ++*reads <= 2 ? "سارة" : "Sara Ali";
+      return ScriptedAnswer::json({{"status", true}, {"data", {{"name", name}, {"email", "sara@example.com"}, {"image", ""}}}});
+    });
     open();
-    ApiClient::setTimeouts(300);
+    ApiClient::setTimeouts(2000);  // long enough for the read just before to reach a loaded test server
     field("الاسم")->clear();
     QTest::keyClicks(field("الاسم"), "Sara Ali");
     click("حفظ التعديلات");
-    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/profile") == 2 && !screen->saving(); }));
+    QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/profile") == 3 && !screen->saving(); }));
     ApiClient::setTimeouts(0);
     QCOMPARE(testutil::toastTexts(), QStringList{"تم حفظ التعديلات"});
     QCOMPARE(heldUnder(screen.get()), Held::Nothing);
     server->release(ScriptedAnswer::raw(R"({"status":true})", 200, "application/json"));
   }
 
-  // A password change whose answer never came keeps what was typed, says the change may have
-  // happened, and asks before it goes again; "إلغاء" sends nothing.
-  void unansweredPasswordChangeAsksBeforeAgain() {
+  // A password change whose answer never came keeps what was typed and says the change may have
+  // happened; the next change waits while it may still arrive (stopping sends nothing). No read
+  // shows a password: past its bound it can no longer arrive, its mark ends, and the change goes
+  // again with no question, the user told that a password is never read back.
+  void unansweredPasswordChangeWaitsUntilItCanNoLongerArrive() {
     server->defer("POST", "/v1/store/profile/change-password");
     open();
-    ApiClient::setTimeouts(300);
+    ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
     field("كلمة المرور الحالية")->setText("old-pass");
     field("كلمة المرور الجديدة")->setText("123456");
     click("تغيير كلمة المرور");
     auto* note = screen->findChild<QWidget*>("passwordUnknownNote");
     QVERIFY(testutil::waitUntil([&] { return note->isVisible() && !screen->changingPassword(); }));
-    ApiClient::setTimeouts(0);
     QCOMPARE(field("كلمة المرور الجديدة")->text(), QStringLiteral("123456"));
     click("تغيير كلمة المرور");
-    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(testutil::stopWaiting());
     QVERIFY(testutil::waitUntil([&] { return !screen->changingPassword(); }));
     QCOMPARE(server->count("POST", "/v1/store/profile/change-password"), 1);
     QVERIFY(note->isVisible());
+    QCOMPARE(field("كلمة المرور الجديدة")->text(), QStringLiteral("123456"));
+
+    // Past its bound the mark ends by itself, and the user is told a password is never read back.
+    QVERIFY(testutil::waitUntil([&] { return !note->isVisible(); }, kit::landingBoundMs() + 10000));
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierUnshown()));
     server->release(ScriptedAnswer::raw(R"({"status":true})", 200, "application/json"));
+    server->clearScripts();
+    server->onJson("POST", "/v1/store/profile/change-password", {{"status", true}, {"message", "تم تغيير كلمة المرور"}});
+    testutil::clearToasts();
+    click("تغيير كلمة المرور");
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/profile/change-password") == 2 && !screen->changingPassword(); }));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("تم تغيير كلمة المرور")});
+    QVERIFY(field("كلمة المرور الجديدة")->text().isEmpty());
   }
 
   void invalidFormSendsNothing() {
@@ -200,8 +224,8 @@ class ProfileTest : public QObject {
     click("حفظ التعديلات");
     QTest::qWait(100);  // nothing more follows
     QCOMPARE(server->count("POST", "/v1/store/profile"), 1);
-    // A change goes again.
-    field("الاسم")->setText("سارة");
+    // A change goes again (one the server, which keeps the loaded name, does not hold).
+    field("الاسم")->setText("سارة أحمد");
     click("حفظ التعديلات");
     QVERIFY(server->waitFor("POST", "/v1/store/profile", 2));
   }
@@ -226,6 +250,8 @@ class ProfileTest : public QObject {
 
     // The next save sends the picture again, under its fixed file name.
     server->clearScripts();
+    server->onJson("GET", "/v1/store/profile",
+                   {{"status", true}, {"data", {{"name", "سارة"}, {"email", "sara@example.com"}, {"image", ""}}}});
     server->onJson("POST", "/v1/store/profile",
                    {{"status", true}, {"data", {{"image", "http://127.0.0.1:9/p.jpg"}}}});
     click("حفظ التعديلات");

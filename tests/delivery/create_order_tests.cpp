@@ -77,6 +77,8 @@ class CreateOrderTest : public QObject {
   void init() {
     server = testutil::freshServer();
     server->onJson("GET", kConfig, Json{{"status", true}, {"data", configData()}});
+    // The store's orders, read just before an order goes (nothing goes when that read fails).
+    server->onJson("GET", "/v1/store/orders", Json{{"status", true}, {"data", Json::array()}});
   }
   void cleanup() {
     server.reset();
@@ -202,7 +204,6 @@ class CreateOrderTest : public QObject {
       return ScriptedAnswer::json(Json{{"status", true}, {"data", Json{{"stocks", Json::array()}}}});
     });
     server->onJson("POST", kSubmit, Json{{"status", true}, {"order_id", 77.0}});
-    server->onJson("GET", "/v1/store/orders", Json{{"status", true}, {"data", Json::array()}});
     Window w(1300, 900);
     auto* screen = w.open(new CreateOrderScreen);
     QVERIFY(testutil::waitUntil([&] { return !screen->state().loading; }));

@@ -1,6 +1,7 @@
 // The drivers' switch and delete against the demo backend when the server holds a write past the
-// client's time-out and stores it afterwards (a store's weak Wi-Fi): after the user's natural
-// retry the server holds what was meant, once, and the screen shows it.
+// client's time-out and stores it afterwards (a store's weak Wi-Fi): the user's natural retry
+// waits while the first may still arrive, the first stored meanwhile ends the wait, and the server
+// holds what was meant, once, and the screen shows it.
 
 #include "delivery_test_util.h"
 #include "core/api_client.h"
@@ -10,6 +11,7 @@
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "support/demo_backend_test.h"
+#include "support/earlier_write_panel.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -22,8 +24,9 @@ using testutil::waitUntil;
 
 namespace {
 // The client gives up after this. The server holds the write until the test lets it go, so how
-// slow the machine is never decides which comes first.
-constexpr int kClientMs = 1500;
+// slow the machine is never decides which comes first; the bound (three times this) leaves the
+// retry time to come while the first may still arrive.
+constexpr int kClientMs = 3000;
 
 int rowsNamed(const Json& rows, const QString& name) {
   int n = 0;
@@ -45,8 +48,6 @@ QToolButton* buttonOfDriver(DriversScreen* screen, const QString& name, const QS
 }
 // Answers the confirmation with the button `text` once it shows (within `ms`).
 bool answer(const QString& text, int ms = testutil::kWaitMs) { return testutil::answerConfirm(text, ms); }
-// A question that may come or not.
-constexpr int kMaybeAskedMs = 3000;
 
 }  // namespace
 
@@ -55,8 +56,9 @@ class DeliveryLateWritesTest : public DemoBackendTest {
  private Q_SLOTS:
   void cleanup() { backend->endFaults(); }
 
-  // The verify switch stored late: a second press before it landed asks (and "إلغاء" sends
-  // nothing); a press after it landed reads first and sends nothing. The driver ends verified.
+  // The verify switch, which flips whatever the server holds, stored late: a second press before it
+  // landed waits (stopping sends nothing); pressed again, the first stored during the wait ends it,
+  // and nothing more goes. The driver ends verified: one flip, not two.
   void verifySwitchStoredLate() {
     Window w(700);
     auto* screen = w.open(new DriversScreen);
@@ -71,22 +73,25 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 2) && !screen->loading(); }));
     QVERIFY(!lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
 
-    // Pressed again while the first is still on its way: the question, and "إلغاء" sends nothing.
-    click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
-    QVERIFY(answer(QStringLiteral("إلغاء")));
-    QVERIFY(kit::rowUnknown(page, 2));
+    const QString flips = QStringLiteral("POST /v1/store/drivers/2/toggle-verify");
+    const int writes = backend->writesTo(flips);
 
-    // Once it is stored, the next press finds it and sends nothing more.
+    // Pressed again while the first is still on its way: it waits, and stopping sends nothing.
+    click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
+    QVERIFY(testutil::stopWaiting());
+    QVERIFY(kit::rowUnknown(page, 2));
+    QCOMPARE(backend->writesTo(flips), writes);
+
+    // Pressed again: the first stored during the wait ends it, and nothing more goes.
+    QVERIFY(waitUntil([&] { return !kit::writing(kit::recordKey(page->list()->config().path, 2)); }));
+    click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY(testutil::earlierWriteSeconds() > 0);
     QVERIFY2(backend->storeTheHeldWrite(), "the switch did not reach the server once before the client gave up");
-    QVERIFY(waitUntil([&] {
-      if (!kit::rowUnknown(page, 2)) return true;
-      if (!screen->loading()) {
-        click(buttonOfDriver(screen, name, QStringLiteral("verifyButton")));
-        answer(QStringLiteral("إلغاء"), kMaybeAskedMs);  // none comes once the read finds it stored
-      }
-      return false;
-    }));
+    QVERIFY(waitUntil([&] { return !testutil::shownEarlierWritePanel() && !kit::rowUnknown(page, 2); }));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(backend->writesTo(flips), writes);
     QVERIFY(waitUntil([&] { return !screen->loading(); }));
     QVERIFY(lenient::flag(json::at(*rowWithId(screen->rows(), 2), "is_verified")));
     // And the server agrees: one flip, not two.
@@ -128,7 +133,8 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     QVERIFY(!kit::rowUnknown(page, 2));
   }
 
-  // A delete stored late: the row stays marked; the natural second delete finds it gone.
+  // A delete stored late: the row stays marked; the natural second delete waits, and the first
+  // stored meanwhile ends the wait: the record is gone, and nothing more goes.
   void deleteStoredLate() {
     Window w(700);
     auto* screen = w.open(new DriversScreen);
@@ -142,25 +148,19 @@ class DeliveryLateWritesTest : public DemoBackendTest {
     QVERIFY(waitUntil([&] { return kit::rowUnknown(page, 3) && !screen->loading(); }));
     QVERIFY(rowWithId(screen->rows(), 3));
 
-    // Not stored yet: the second delete is asked about, and "إلغاء" sends nothing.
+    const int writes = backend->writesTo(QStringLiteral("DELETE /v1/store/drivers/3"));
+
+    // Not stored yet: the second delete waits; the first stored meanwhile ends the wait.
     click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
     QVERIFY(answer(QStringLiteral("تأكيد")));
-    QVERIFY(answer(QStringLiteral("إلغاء")));
-    QVERIFY(kit::rowUnknown(page, 3));
-
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY(testutil::earlierWriteSeconds() > 0);
     QVERIFY2(backend->storeTheHeldWrite(), "the delete did not reach the server once before the client gave up");
-    QVERIFY(waitUntil([&] {
-      if (!rowWithId(screen->rows(), 3)) return true;
-      if (!screen->loading()) {
-        click(buttonOfDriver(screen, name, QStringLiteral("deleteButton")));
-        if (!answer(QStringLiteral("تأكيد"))) return false;
-        // Not stored yet: the question of a second delete, answered no; none once it is gone.
-        answer(QStringLiteral("إلغاء"), kMaybeAskedMs);
-      }
-      return false;
-    }));
+    QVERIFY(waitUntil([&] { return !testutil::shownEarlierWritePanel(); }));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }));
+    QVERIFY(waitUntil([&] { return !screen->loading() && !rowWithId(screen->rows(), 3); }));
     QVERIFY(!kit::rowUnknown(page, 3));
+    QCOMPARE(backend->writesTo(QStringLiteral("DELETE /v1/store/drivers/3")), writes);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "ui/kit/unknown_outcome.h"
 #include "ui/navigator.h"
 #include "ui/ui_components.h"
+#include "support/held_save.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
 
@@ -66,7 +67,8 @@ inline QDialog* openDialog(const QString& objectName) {
 
 
 // A create held past the client's time-out, stored by the server only later (the list answers
-// `stored` from then on): "تحقق" before that keeps the sheet held with what was typed; after it,
+// `stored` from then on): "تحقق" before that keeps the sheet held with what was typed and says it
+// may still arrive; after it,
 // "تحقق" finds the record, the sheet closes and the list shows it once. Nothing is sent twice.
 inline void checkHeldCreate(TestServer& server, QWidget* window, kit::FormHost* form, LabeledField* nameField,
                             const QString& listPath, const Json& stored, std::function<const Json&()> rows) {
@@ -82,7 +84,7 @@ inline void checkHeldCreate(TestServer& server, QWidget* window, kit::FormHost* 
   testutil::click(form->checkButton());
   QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));
   QVERIFY(form->isVisible() && form->outcomeUnknown());
-  QCOMPARE(form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text(), kit::unknown::notFoundNote());
+  QVERIFY(testutil::mayStillArriveSaid(form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text()));
   QCOMPARE(nameField->text(), name);
 
   testutil::setAnswer(server, "GET", listPath, stored);

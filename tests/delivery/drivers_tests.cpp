@@ -533,7 +533,7 @@ class DriversTest : public QObject {
     stored["data"][0]["phone"] = "07709998877";
     stored["data"][0]["vehicle_number"] = "البصرة 777";
     bool checked = false;
-    QCoro::connect(kit::readTarget(kit::recordKey(kList, 3)), &w.widget, [&checked](kit::Seen) { checked = true; });
+    QCoro::connect(kit::readTarget(kit::recordKey(kList, 3)), &w.widget, [&checked]() { checked = true; });
     QVERIFY(testutil::waitUntil([&] { return checked && server->count("GET", kList) == reads + 3; }));
     QVERIFY(testutil::waitUntil([&] {
       auto* phone = screen->findChild<QLabel*>(QStringLiteral("detailsPhone"));

@@ -11,11 +11,13 @@
 #include "features/dues/edit_collect_screen.h"
 #include "core/api_client.h"
 #include "core/preferences.h"
+#include "support/earlier_write_panel.h"
 #include "support/fake_printer_link.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/bidi_text.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -311,8 +313,10 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(waitUntil([&] { return window->nav->top() == list && server->count("GET", kDuesList) == listLoads + 1; }));
   }
 
-  // A collection that went out unanswered may be stored: the next press asks before it goes again.
-  void unansweredCollectionGoesAgainOnlyWhenConfirmed() {
+  // A collection that went out unanswered may be stored: the next press waits while it may still
+  // arrive (stopping sends nothing and keeps the amounts); past its bound a read that does not show
+  // it decides it was not stored, the user is told, and it goes again, unasked.
+  void unansweredCollectionGoesAgainOnlyOnceItCanNoLongerArrive() {
     setAnswer(*server, "GET", kDetails, details());
     DueDetailsScreen* details = openDetails();
     click(details->collectButton());
@@ -331,30 +335,24 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(collect->outcomeUnknown());
     QVERIFY(!collect->amountFields()[0]->isEnabled());
 
-    const auto pressAndAnswer = [&](const QString& button) {
-      click(collect->saveButton());
-      QDialog* ask = nullptr;
-      const bool asked = waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "confirmDialog") ask = d;
-        return ask != nullptr;
-      });
-      if (asked) click(testutil::findButton(ask, button));
-      return asked;
-    };
-    QVERIFY(pressAndAnswer(QStringLiteral("إلغاء")));
+    click(collect->saveButton());
+    QVERIFY(testutil::stopWaiting());
     QVERIFY(waitUntil([&] { return !collect->saving(); }));
     QCOMPARE(server->count("POST", kCollect), 1);
     QCOMPARE(collect->amountFields()[0]->text(), QStringLiteral("10"));
+    QVERIFY(collect->outcomeUnknown());
 
     setAnswer(*server, "POST", kCollect, Json{{"status", false}, {"message", "مكرر"}});
-    QVERIFY(pressAndAnswer(kit::unknown::sendAgain()));
+    click(collect->saveButton());
+    QVERIFY(waitUntil([&] { return server->count("POST", kCollect) == 2 && !collect->saving(); }, kit::landingBoundMs() + 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(toastSeen(kit::unknown::earlierNotStored()));
     QVERIFY(toastSeen("مكرر"));
-    QCOMPARE(server->count("POST", kCollect), 2);
-    // The refusal answers the second request only: the first, unanswered, may still arrive, so the
-    // next press asks again before it goes.
-    QVERIFY(pressAndAnswer(kit::unknown::sendAgain()));
+    // The refusal leaves nothing that may still arrive: the next press goes at once, unasked.
+    click(collect->saveButton());
     QVERIFY(server->waitFor("POST", kCollect, 3));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(!testutil::shownEarlierWritePanel());
   }
 
   void collectWithoutPaymentTypes() {

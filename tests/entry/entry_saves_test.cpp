@@ -1,7 +1,8 @@
 // The four entries (counter sale, purchase, instalment invoice, delivery order) around a save,
 // one table over all of them: amounts that cannot go are marked and nothing is sent, the cart is
-// held while the save is out, and a save whose answer never came is looked up by its number
-// (where it has one) before it goes again, and goes again only when the user confirms.
+// held while the save is out, and a save whose answer never came is looked up by its number (or
+// its customer) before it goes again: found, it is saved; while it may still arrive nothing goes;
+// once a read past its bound did not find it, it goes again as it went, with no question.
 
 #include "core/api_client.h"
 #include "core/entry/entry_cart.h"
@@ -13,6 +14,7 @@
 #include "instalments/instalment_fixture.h"
 #include "pos/pos_fixture.h"
 #include "purchasing/purchase_fixture.h"
+#include "support/held_save.h"
 #include "support/test_main.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/fields.h"
@@ -20,6 +22,7 @@
 #include "ui/ui_components.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -48,6 +51,11 @@ QString markOf(QLineEdit* e) {
 }
 
 bool toastShown(const QString& text) { return testutil::toastTexts().contains(text); }
+// Whether the held save's note on `screen` says what `said` recognises.
+bool noteSaid(QWidget* screen, const std::function<bool(const QString&)>& said) {
+  auto* note = screen ? screen->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote")) : nullptr;
+  return note && note->isVisible() && said(note->text());
+}
 
 // One amount typed, and the mark it leaves when that is checked.
 struct Typing {
@@ -65,8 +73,6 @@ struct Rig {
   QString number;        // what a lookup searches for; none: there is nothing to look up
   bool readsBefore = false;  // without a number of its own: the list is read just before each save goes
   QString timeoutToast;  // the notice of a save that got no answer
-  // The question of a press on a held save that the lookup did not find.
-  QString notFound = kit::unknown::notFoundQuestion();
 
   virtual TestServer& server() = 0;
   virtual QWidget* screen() = 0;
@@ -340,7 +346,6 @@ struct OrderRig final : Rig {
     number = QStringLiteral("0771");
     readsBefore = true;
     timeoutToast = QStringLiteral("خطأ أثناء إنشاء الطلب: timeout");
-    notFound = QStringLiteral("لم يتم العثور على الطلب على الخادم، لكن الإرسال السابق قد يصل إليه لاحقاً فيُسجَّل الطلب مرتين. هل تريد الإرسال مرة أخرى؟");
   }
   ~OrderRig() override { CreateOrderScreen::setOrderPrinter({}); }
   TestServer& server() override { return *served; }
@@ -466,32 +471,26 @@ class EntrySavesTest : public QObject {
     QVERIFY(rig->amountField()->isEnabled());
   }
 
-  // A save whose answer never came stays held as it went: the cart cannot change. An entry with
-  // a number has it looked up once by the road and again by the next press: found, it is saved
-  // and not sent again. Not found, or with nothing to look up, the press asks, and only a
-  // confirmed question sends it again, exactly as it went; declined, it stays held until the
-  // user chooses to go on editing.
-  void unansweredSaveGoesAgainOnlyWhenConfirmed_data() {
+  // A save whose answer never came stays held as it went: the cart cannot change. The road looks
+  // it up once when no answer came, and the next press again: found, it is saved and not sent
+  // again. Not found before its bound, the press says it may still arrive and sends nothing; the
+  // app's own read past the bound finds it not stored, and the note says so: the next press sends
+  // it again exactly as it went, with no question, or the user goes on editing.
+  void unansweredSaveGoesAgainOnlyOnceItCanNoLongerArrive_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("stored");
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("sale stored: saved, not sent again") << "sale" << true << false;
-    QTest::newRow("sale not stored, declined: still held") << "sale" << false << false;
-    QTest::newRow("sale not stored, confirmed: sent again") << "sale" << false << true;
-    QTest::newRow("purchase stored: not sent again") << "purchase" << true << false;
-    QTest::newRow("purchase not stored, declined: still held") << "purchase" << false << false;
-    QTest::newRow("purchase not stored, confirmed: sent again") << "purchase" << false << true;
-    QTest::newRow("instalment stored: not sent again") << "instalment" << true << false;
-    QTest::newRow("instalment not stored, declined: still held") << "instalment" << false << false;
-    QTest::newRow("instalment not stored, confirmed: sent again") << "instalment" << false << true;
-    QTest::newRow("order stored: not sent again") << "order" << true << false;
-    QTest::newRow("order declined: still held") << "order" << false << false;
-    QTest::newRow("order confirmed: sent again") << "order" << false << true;
+    QTest::addColumn<bool>("again");
+    for (const char* entry : {"sale", "purchase", "instalment", "order"}) {
+      const QString e = QString::fromLatin1(entry);
+      QTest::addRow("%s stored: saved, not sent again", entry) << e << true << false;
+      QTest::addRow("%s not stored: go on editing", entry) << e << false << false;
+      QTest::addRow("%s not stored: sent again", entry) << e << false << true;
+    }
   }
-  void unansweredSaveGoesAgainOnlyWhenConfirmed() {
+  void unansweredSaveGoesAgainOnlyOnceItCanNoLongerArrive() {
     QFETCH(QString, entry);
     QFETCH(bool, stored);
-    QFETCH(bool, confirm);
+    QFETCH(bool, again);
     std::unique_ptr<Rig> rig = rigFor(entry);
     TestServer& server = rig->server();
     ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
@@ -508,46 +507,46 @@ class EntrySavesTest : public QObject {
     if (QTest::currentTestFailed()) return;
     QCOMPARE(rig->lines(), 1);
     QCOMPARE(rig->firstQty(), 1.0);
-    // Nothing to look up: the note offers sending again and going on editing at once.
-    if (rig->number.isEmpty()) QVERIFY(testutil::findButton(rig->screen(), kit::unknown::goOnEditing()));
 
     const QString list = rig->listPath.isEmpty() ? rig->path : rig->listPath;
-    if (!rig->number.isEmpty()) {
-      // The road looked it up once already, when the answer did not come (after the read just
-      // before it went, for one without a number).
-      QVERIFY(waitUntil([&] { return server.count("GET", list) == (rig->readsBefore ? 2 : 1); }));
-    }
+    // The road looked it up once already, when the answer did not come (after the read just
+    // before it went, for one without a number).
+    QVERIFY(waitUntil([&] { return server.count("GET", list) == (rig->readsBefore ? 2 : 1); }));
     rig->answerLater(stored);
     rig->save();
     if (!stored) {
-      QWidget* ask = testutil::shownConfirm();
-      QVERIFY(ask);
-      if (!rig->number.isEmpty()) QVERIFY(testutil::hasText(ask, rig->notFound));
-      QCOMPARE(server.count("POST", rig->path), 1);
-      QVERIFY(testutil::answerConfirm(confirm ? kit::unknown::sendAgain() : QStringLiteral("إلغاء")));
-    }
-    if (!stored && !confirm) {
-      QVERIFY(waitUntil([&] { return !session->saving(); }));
+      // Not there yet, and it may still arrive: nothing goes, and the user is told when a read
+      // will know.
+      QVERIFY(waitUntil([&] { return !session->saving() && noteSaid(rig->screen(), testutil::mayStillArriveSaid); }));
+      QVERIFY(!testutil::visibleConfirm());
       QCOMPARE(server.count("POST", rig->path), 1);
       QVERIFY(session->outcomeUnknown() && rig->saving());
       QCOMPARE(rig->lines(), 1);
-      // Once the server has said it does not hold it, or there is nothing to ask, the user may go
-      // on editing instead.
-      QAbstractButton* goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing());
-      QVERIFY(goOn);
-      testutil::click(goOn);
-      QVERIFY(!session->outcomeUnknown() && !rig->saving());
-      QVERIFY(waitUntil([&] { return rig->editable(); }));
-      return;
+      // The app's own read past its bound finds it not stored: it can no longer arrive.
+      QVERIFY(waitUntil([&] { return noteSaid(rig->screen(), [](const QString& t) { return t == kit::unknown::checkNotStored(); }); },
+                        kit::landingBoundMs() + 10000));
+      QVERIFY(testutil::findButton(rig->screen(), kit::unknown::sendAgain()));
+      QCOMPARE(server.count("POST", rig->path), 1);
+      QVERIFY(session->outcomeUnknown() && rig->saving());
+      if (!again) {
+        QAbstractButton* goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing());
+        QVERIFY(goOn);
+        testutil::click(goOn);
+        QVERIFY(!session->outcomeUnknown() && !rig->saving());
+        QVERIFY(waitUntil([&] { return rig->editable(); }));
+        QCOMPARE(rig->lines(), 1);
+        return;
+      }
+      rig->save();
     }
     if (auto* order = dynamic_cast<OrderRig*>(rig.get())) order->shownStored = stored;
     QVERIFY(rig->savedShown());
-    if (!rig->number.isEmpty()) {
-      // Once more on the press; one without a number sent again reads the list just before.
-      const auto checks = server.requestsTo("GET", list);
-      QCOMPARE(checks.size(), 2 + (rig->readsBefore ? (stored ? 1 : 2) : 0));
-      for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), rig->number);
-    }
+    QVERIFY(!testutil::visibleConfirm());
+    // Once more on each press and once by the app at the bound; one without a number sent again
+    // reads the list just before.
+    const auto checks = server.requestsTo("GET", list);
+    QCOMPARE(checks.size(), (rig->readsBefore ? 1 : 0) + (stored ? 2 : 3) + (rig->readsBefore && !stored ? 1 : 0));
+    for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), rig->number);
     QCOMPARE(server.count("POST", rig->path), stored ? 1 : 2);
     if (!stored) QCOMPARE(server.requestsTo("POST", rig->path)[1].json(), sent);
     QCOMPARE(rig->lines(), 0);
@@ -555,43 +554,30 @@ class EntrySavesTest : public QObject {
     rig->afterSaved(stored);
   }
 
-  // An order that went unanswered after the read of the store's orders just before it failed: no
-  // row can be told new, yet "تحقق" looks among the customer's newest orders. None alike: it is
-  // not stored, and the question warns before it goes again. One alike (it, or an earlier order of
-  // the same lines): the question names it. Either way the user may let it go and edit.
-  void orderWithoutAReadBeforeIsCheckedAndLetGo_data() {
-    QTest::addColumn<bool>("alike");
-    QTest::newRow("none alike") << false;
-    QTest::newRow("one alike") << true;
-  }
-  void orderWithoutAReadBeforeIsCheckedAndLetGo() {
-    QFETCH(bool, alike);
+  // An order whose read of the store's orders just before it failed (twice) is not sent: nothing
+  // could prove it afterwards. The entry says so, keeps the cart and the amounts as they were and
+  // is free to save again; once the list reads, it goes once.
+  void orderWithoutAReadBeforeIsNotSent() {
     std::unique_ptr<Rig> rig = rigFor(QStringLiteral("order"));
     TestServer& server = rig->server();
-    ApiClient::setTimeouts(2000);
     QVERIFY(rig->open());
     testutil::setAnswer(server, "GET", rig->listPath, {{"message", "down"}}, 500);
     rig->save();
     EntrySession* session = entrySessionOf(rig->screen());
-    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving() && server.count("POST", rig->path) == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return toastShown(kit::unknown::readBeforeFailed()); }));
+    QVERIFY(waitUntil([&] { return !session->saving() && rig->editable(); }));
     QCOMPARE(server.count("GET", rig->listPath), 2);  // the read before, tried twice
-    QVERIFY(!testutil::findButton(rig->screen(), kit::unknown::goOnEditing()));
-
-    rig->answerLater(alike);
-    testutil::click(testutil::findButton(rig->screen(), kit::unknown::check()));
-    QWidget* ask = testutil::shownConfirm();
-    QVERIFY(ask);
-    QVERIFY(testutil::hasText(ask, alike ? QStringLiteral("الطلب ORD-78 للعميل مريم") : rig->notFound));
-    QCOMPARE(server.requestsTo("GET", rig->listPath).last().query.queryItemValue("search"), rig->number);
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QVERIFY(waitUntil([&] { return !session->saving(); }));
-    QCOMPARE(server.count("POST", rig->path), 1);
-    QVERIFY(session->outcomeUnknown());
-    QAbstractButton* goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing());
-    QVERIFY(goOn);
-    testutil::click(goOn);
+    QCOMPARE(server.count("POST", rig->path), 0);
     QVERIFY(!session->outcomeUnknown());
-    QVERIFY(waitUntil([&] { return rig->editable(); }));
+    QCOMPARE(rig->lines(), 1);
+    QCOMPARE(rig->firstQty(), 1.0);
+
+    testutil::setAnswer(server, "GET", rig->listPath, {{"status", true}, {"data", Json::array()}});
+    testutil::setAnswer(server, "POST", rig->path, {{"status", true}, {"order_id", 77}});
+    rig->save();
+    QVERIFY(static_cast<OrderRig*>(rig.get())->closeDone());
+    QCOMPARE(server.count("POST", rig->path), 1);
+    QCOMPARE(rig->lines(), 0);
   }
 
   // After going on editing, the number that went unanswered is never sent again: the invoice goes
@@ -616,17 +602,17 @@ class EntrySavesTest : public QObject {
     EntrySession* session = entrySessionOf(rig->screen());
     QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
     rig->answerLater(false);
-    rig->save();
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    // Past its bound the app's own read finds it not stored: the user may go on editing.
     QAbstractButton* goOn = nullptr;
-    QVERIFY(waitUntil([&] { return !session->saving() && (goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing())); }));
+    QVERIFY(waitUntil([&] { return !session->saving() && (goOn = testutil::findButton(rig->screen(), kit::unknown::goOnEditing())); },
+                      kit::landingBoundMs() + 10000));
     testutil::click(goOn);
 
     server.onHandler("POST", rig->path, [](const RecordedRequest&) { return hanging(); });
     rig->save();
-    // The same cart as the one that may still arrive: asked first.
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
+    // The same cart as the one that can no longer arrive: nothing to ask, it goes at once.
     QVERIFY(waitUntil([&] { return server.count("POST", rig->path) == 2; }));
+    QVERIFY(!testutil::visibleConfirm());
     QCOMPARE(json::text(json::at(server.requestsTo("POST", rig->path)[1].json(), "invoiceNumber")), next);
     QVERIFY(testutil::hasText(rig->screen(), rig->numberShown(next)));
     QVERIFY(!testutil::hasText(rig->screen(), rig->numberShown(rig->number)));

@@ -11,6 +11,7 @@
 #include "features/finance/wallets_screens.h"
 #include "core/api_client.h"
 #include "support/demo_backend_test.h"
+#include "support/held_save.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -43,7 +45,8 @@ class FinanceDemoTest : public DemoBackendTest {
     testutil::choose(form->categoryField()->box(), 0);
     testutil::choose(form->paymentTypeField()->box(), 0);
     if (!backend->setFaults({QStringLiteral("POST /v1/store/incomes hold")})) return nullptr;
-    ApiClient::setTimeouts(1500);
+    // Long enough for the income to be stored and looked for before its bound on a loaded machine.
+    ApiClient::setTimeouts(3000);
     testutil::click(form->saveButton());
     if (!testutil::waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000)) return nullptr;
     return form;
@@ -188,11 +191,12 @@ class FinanceDemoTest : public DemoBackendTest {
     dialog->amountInput()->setText("35");
     dialog->reasonInput()->setText(QStringLiteral("تعويض"));
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/wallets/%1/credit hold").arg(id)}));
-    ApiClient::setTimeouts(1500);
+    ApiClient::setTimeouts(3000);  // the check comes, and the credit is stored, before its bound
     testutil::click(dialog->actionButton());
     QVERIFY(testutil::waitUntil([&] { return dialog && !dialog->sending() && dialog->outcomeUnknown(); }, 10000));
-    testutil::click(dialog->cancelButton());  // "تحقق": not there yet
-    QVERIFY(testutil::waitUntil([&] { return dialog && !dialog->sending() && testutil::hasText(dialog, kit::unknown::notFoundNote()); }, 8000));
+    testutil::click(dialog->cancelButton());  // "تحقق": not there yet, and it may still arrive
+    const auto note = [&] { return dialog->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text(); };
+    QVERIFY(testutil::waitUntil([&] { return dialog && !dialog->sending() && testutil::mayStillArriveSaid(note()); }, 8000));
     QVERIFY(backend->storeTheHeldWrite());
     testutil::click(dialog->cancelButton());
     QVERIFY(testutil::waitUntil([&] { return dialog.isNull(); }, 8000));

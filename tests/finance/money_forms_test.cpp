@@ -47,6 +47,9 @@ class MoneyFormsTest : public QObject, testutil::WindowTest<Window> {
     setAnswer(*server, "GET", "/v1/store/incomes/dropdowns", lookups());
     setAnswer(*server, "POST", "/v1/store/expenses", {{"status", true}, {"message", "ok"}});
     setAnswer(*server, "POST", "/v1/store/incomes", {{"status", true}});
+    // The lists a new record is read in just before it goes (nothing goes when that read fails).
+    setAnswer(*server, "GET", "/v1/store/expenses", {{"status", true}, {"data", Json::array()}});
+    setAnswer(*server, "GET", "/v1/store/incomes", {{"status", true}, {"data", Json::array()}});
   }
   void cleanup() { closeAll(); }
 

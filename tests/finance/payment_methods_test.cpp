@@ -3,6 +3,7 @@
 
 #include "finance_fixture.h"
 #include "features/finance/payment_methods_screen.h"
+#include "support/earlier_write_panel.h"
 #include "support/fake_image_picker.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -101,8 +102,9 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
   }
 
   // A switch whose answer never came is read again; a second press while it is out sends nothing,
-  // the next press asks while the list does not show it, and once the server shows it (stored
-  // late) the next press sends nothing: the change is not undone.
+  // the next press waits while it may still arrive (stopping sends nothing), and once the server
+  // shows it (stored late) the next press's read ends the wait at once and sends nothing: the
+  // change is not undone.
   void unansweredSwitchIsNotUndoneByTheNextPress() {
     ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     server->onHandler("PATCH", kPath + "/4/toggle", [](const RecordedRequest&) {
@@ -121,7 +123,7 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QVERIFY(testutil::hasText(screen, kit::unknown::changeNote()));  // the card says so
 
     toggle()->click();
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(testutil::stopWaiting());
     QTest::qWait(50);
     QCOMPARE(server->count("PATCH", kPath + "/4/toggle"), 1);
 

@@ -10,7 +10,10 @@
 #include "ui/kit/write_road.h"
 #include "ui/leave_guard.h"
 #include "core/api_client.h"
+#include "support/earlier_write_panel.h"
+#include "support/held_save.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -30,6 +33,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
   WalletAmountDialog* dialog(WalletAmountDialog::Direction d) {
     return screen->_openAmountDialog(d, {{"id", 21}, {"name", "أحمد"}});
   }
+  static QString heldNote(WalletAmountDialog* d) { return d->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text(); }
   static void fill(WalletAmountDialog* d, const QString& amount, const QString& reason) {
     d->amountInput()->setText(amount);
     d->reasonInput()->setText(reason);
@@ -246,8 +250,10 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
 
   // A credit whose answer never came is proven by the user's movements: one of its kind, amount
   // and reason absent from the read made just before it went. Until then the dialog holds it as
-  // sent: "تحقق" reads them (and closes once they show it), "إرسال مرة أخرى" reads them first and
-  // asks while it is not there, and sends nothing once it is; a way out asks before it goes.
+  // sent: "تحقق" reads them (and closes once they show it, else says it may still arrive);
+  // "إرسال مرة أخرى" waits while it may still arrive ("إيقاف الانتظار" sends nothing), sends it
+  // again once a read past its bound did not find it, and sends nothing once it is found; a way out
+  // asks before it goes, and a debit of the same wallet waits as well.
   void unansweredCreditIsProvenByTheMovements_data() {
     QTest::addColumn<QString>("then");
     QTest::newRow("check") << "check";
@@ -273,7 +279,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
 
     if (then == QLatin1String("check")) {
       testutil::click(d->cancelButton());
-      QVERIFY(testutil::waitUntil([&] { return testutil::hasText(d, kit::unknown::notFoundNote()); }));
+      QVERIFY(testutil::waitUntil([&] { return d && !d->sending() && testutil::mayStillArriveSaid(heldNote(d)); }));
       QVERIFY(d && d->isVisible() && d->outcomeUnknown());
       // The longer note gets its lines: the dialog grows, nothing is laid over the fields.
       QCOMPARE(testutil::clippedWidgets(d), QStringList());
@@ -282,16 +288,20 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
       QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
       QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
     } else if (then == QLatin1String("again")) {
+      // While it may still arrive the press waits, and stopping sends nothing.
       testutil::click(d->actionButton());
-      QDialog* ask = testutil::waitConfirm(8000);
-      QVERIFY(ask && testutil::hasText(ask, kit::unknown::actionQuestion()));
-      QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+      QVERIFY(testutil::waitEarlierWritePanel(8000));
+      QVERIFY(testutil::earlierWriteSeconds() > 0);
+      QVERIFY(testutil::stopWaiting());
       QVERIFY(testutil::waitUntil([&] { return d && !d->sending(); }));
       QCOMPARE(posts, 1);
       QVERIFY(d->isVisible() && d->outcomeUnknown());
+      QCOMPARE(d->amountInput()->text(), QStringLiteral("100"));
+      // Past its bound a read did not find it: it can no longer arrive, and it goes again unasked.
       testutil::click(d->actionButton());
-      QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain(), 8000));
-      QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
+      QVERIFY(testutil::waitUntil([&] { return d.isNull(); }, kit::landingBoundMs() + 10000));
+      QVERIFY(!testutil::visibleConfirm());
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
       const auto sent = server->requestsTo("POST", kWallets + "/21/credit");
       QCOMPARE(sent.size(), 2);
       QCOMPARE(sent[1].body, sent[0].body);
@@ -309,16 +319,23 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
       QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
       QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
       QVERIFY(testutil::waitUntil([&] { return server->count("GET", kWallets) == loads + 1; }));
-      // The user's wallet is one target: a debit while the credit may still arrive reads the
-      // movements first and asks; "إلغاء" sends nothing.
+      // The user's wallet is one target: a debit while the credit may still arrive waits; stopping
+      // sends nothing and keeps what was typed.
+      setAnswer(*server, "POST", kWallets + "/21/debit", {{"status", true}});
       QPointer<WalletAmountDialog> debit = dialog(WalletAmountDialog::Direction::Debit);
       fill(debit, "50", "سحب");
       testutil::click(debit->actionButton());
-      QDialog* other = testutil::waitConfirm(8000);
-      QVERIFY(other && testutil::hasText(other, kit::unknown::otherActionQuestion()));
-      QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+      QVERIFY(testutil::stopWaiting(8000));
       QVERIFY(testutil::waitUntil([&] { return debit && !debit->sending(); }));
       QCOMPARE(server->count("POST", kWallets + "/21/debit"), 0);
+      QCOMPARE(debit->amountInput()->text(), QStringLiteral("50"));
+      QCOMPARE(debit->reasonInput()->text(), QStringLiteral("سحب"));
+      // Past the credit's bound a read decides it was not stored; the user is told, and the debit goes.
+      testutil::click(debit->actionButton());
+      QVERIFY(testutil::waitUntil([&] { return debit.isNull(); }, kit::landingBoundMs() + 10000));
+      QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
+      QCOMPARE(server->count("POST", kWallets + "/21/debit"), 1);
+      QCOMPARE(posts, 1);
       return;
     }
     // Done: the balances load again.

@@ -81,7 +81,7 @@ QWidget* creditNotFoundYet(GalleryContext& g) {
   galleryStep(testutil::waitUntil([s] { return !s->loading() && !s->rows().empty(); }, 8000), "the wallets listed");
   QPointer<WalletAmountDialog> d = holdCredit(s);
   if (d) testutil::click(d->cancelButton());  // "تحقق"
-  galleryStep(testutil::waitUntil([&] { return !d || (!d->sending() && testutil::findLabel(d, kit::unknown::notFoundNote())); }, 10000),
+  galleryStep(testutil::waitUntil([&] { return !d || (!d->sending() && testutil::findLabel(d, kit::unknown::checkMayArrive(0).section(QLatin1Char('0'), 0, 0))); }, 10000),
               "the check found nothing yet");
   galleryBackend()->endFaults();
   return d;

@@ -89,7 +89,8 @@ class InstalmentDemoTest : public DemoBackendTest {
     // The backend holds the payment until the test lets it go, so how slow the machine is never
     // decides whether the client gave up first.
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay hold")}));
-    ApiClient::setTimeouts(1500);
+    // Long enough for the retry to come before the app's own read at the payment's bound.
+    ApiClient::setTimeouts(3000);
     one->payButton()->click();
     QVERIFY(waitUntil([&] { return one->paySheet() && one->paySheet()->isVisible(); }));
     testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
@@ -154,7 +155,8 @@ class InstalmentDemoTest : public DemoBackendTest {
 
     FaultsEnd restore{backend.get()};
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/installments/pay hold")}));
-    ApiClient::setTimeouts(1500);
+    // Long enough for the payment to be stored before its bound.
+    ApiClient::setTimeouts(3000);
     InstallmentDetailsScreen* one = pay(QStringLiteral("1"));
     QVERIFY(one);
     QVERIFY(waitUntil([&] { return one->outcomeUnknown() && !one->paying(); }));

@@ -6,6 +6,7 @@
 #include "features/instalments/installment_invoices_index_screen.h"
 #include "features/instalments/installment_records.h"
 #include "instalment_fixture.h"
+#include "support/earlier_write_panel.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/list_page.h"
@@ -220,9 +221,11 @@ class PaymentRoadTest : public QObject {
     QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 2);
   }
 
-  // A payment whose answer never came may be stored: the sheet shows it as it went, read-only,
-  // and only a confirmed question sends it again, the same payment.
-  void unansweredPaymentGoesAgainOnlyWhenConfirmed() {
+  // A payment whose answer never came may be stored: the sheet shows it as it went, read-only.
+  // Sent again while it may still arrive, it waits (stopping sends nothing); past its bound a read
+  // that does not show it decides it was not stored, the user is told, and the same payment goes
+  // again, unasked.
+  void unansweredPaymentGoesAgainOnlyOnceItCanNoLongerArrive() {
     Fixture f;
     ApiClient::setTimeouts(2000);  // long enough for the request to reach a loaded test server
     f.server.onJson("GET", "/v1/store/installments/8", instalment(250));
@@ -245,7 +248,7 @@ class PaymentRoadTest : public QObject {
     QVERIFY(one->amountField()->isReadOnly());
     QVERIFY(testutil::findButton(one->paySheet(), kit::unknown::check()));
     testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(testutil::stopWaiting());
     QTest::qWait(50);
     QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 1);
     QVERIFY(one->outcomeUnknown());
@@ -253,9 +256,11 @@ class PaymentRoadTest : public QObject {
     QVERIFY(waitUntil([&] { return !one->paySheet() || !one->paySheet()->isVisible(); }));
     QVERIFY(waitUntil([&] { return !one->paySheet(); }));
     QVERIFY(openPaySheet(one));
+    QVERIFY(one->amountField()->text().startsWith(QStringLiteral("50")));  // held as it went
     testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
-    QVERIFY(testutil::answerConfirm(kit::unknown::sendAgain()));
-    QVERIFY(waitUntil([&] { return f.window->top() == first; }));
+    QVERIFY(waitUntil([&] { return f.window->top() == first; }, kit::landingBoundMs() + 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
     const auto sent = f.server.requestsTo("POST", "/v1/store/installments/pay");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0].body, QByteArray(R"({"id":8,"amount":50.0,"note":null})"));

@@ -8,6 +8,7 @@
 #include "ui/tile_grid.h"
 #include "orders_test_util.h"
 #include "ui/kit/unknown_outcome.h"
+#include "support/earlier_write_panel.h"
 #include "support/fake_printer_link.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
@@ -235,7 +236,8 @@ class OrderDetailsTest final : public QObject {
   }
 
   // A status change whose answer never came is no failure: the order is read again and shows the
-  // status the server holds, a note says the outcome is unknown, the next change asks first, and
+  // status the server holds, a note says the outcome is unknown, the next change waits while it may
+  // still arrive (stopping sends nothing), and
   // the status stored late shows at the next read. Once it shows, the next change is judged on its
   // own: the same status again is done (nothing goes), another goes at once, unasked.
   void unansweredStatusChange_data() {
@@ -252,7 +254,8 @@ class OrderDetailsTest final : public QObject {
       return ScriptedAnswer::json(envelopeOf(order));
     });
     m_server->defer("POST", kStatus);
-    ApiClient::setTimeouts(1000);
+    // Long enough for the retry to come while the first may still arrive.
+    ApiClient::setTimeouts(3000);
     OrderDetailsScreen* screen = open();
     QVERIFY(screen);
     const auto pick = [&](int index) {
@@ -269,12 +272,9 @@ class OrderDetailsTest final : public QObject {
     QCOMPARE(screen->findChild<QLabel*>("statusPill")->text(), QStringLiteral("تم الشحن"));
     QVERIFY(!testutil::toastKinds().contains(false));
 
-    // The natural retry reads again, then asks; "إلغاء" sends nothing.
+    // The natural retry waits while the first may still arrive; stopping sends nothing.
     pick(3);
-    QDialog* ask = openDialog("confirmDialog");
-    QVERIFY(ask);
-    QVERIFY(testutil::hasText(ask, kit::unknown::editQuestion()));
-    testutil::click(testutil::findButton(ask, QStringLiteral("إلغاء")));
+    QVERIFY(testutil::stopWaiting());
     QTest::qWait(50);
     QCOMPARE(m_server->count("POST", kStatus), 1);
     QVERIFY(screen->statusNote()->isVisibleTo(screen));
@@ -303,7 +303,8 @@ class OrderDetailsTest final : public QObject {
     testutil::clearToasts();
     pick(next);
     if (next == 3) {
-      QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }));
+      // The read just before it shows the server holding it: nothing goes, and the user is told.
+      QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(kit::unknown::heldAlready()); }));
       QCOMPARE(m_server->count("POST", kStatus), 1);
     } else {
       QVERIFY(testutil::waitUntil([] { return testutil::toastTexts().contains(QStringLiteral("تم تحديث حالة الطلب ✔️")); }));
@@ -517,14 +518,16 @@ class OrderDetailsTest final : public QObject {
     QTest::addColumn<bool>("closes");
     QTest::addColumn<int>("orderLoads");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("with data: reload") << QByteArray(R"({"status": true, "data": {"order_id": 1042}})") << true << 2
+    // The loads of the order: the details', the read just before the assignment goes, and the
+    // details' again once an answer with data says the order changed.
+    QTest::newRow("with data: reload") << QByteArray(R"({"status": true, "data": {"order_id": 1042}})") << true << 3
                                        << "✅ تم تعيين السائق بنجاح";
-    QTest::newRow("without data: no reload") << QByteArray(R"({"status": true})") << true << 1
+    QTest::newRow("without data: no reload") << QByteArray(R"({"status": true})") << true << 2
                                              << "✅ تم تعيين السائق بنجاح";
-    QTest::newRow("refused with a reason") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 1
+    QTest::newRow("refused with a reason") << QByteArray(R"({"status": false, "message": "مشغول"})") << false << 2
                                            << "مشغول";
-    QTest::newRow("refused") << QByteArray(R"({"status": false})") << false << 1 << "فشل تعيين السائق";
-    QTest::newRow("server error") << QByteArray("<500>") << false << 1 << "حدث خطأ أثناء التعيين";
+    QTest::newRow("refused") << QByteArray(R"({"status": false})") << false << 2 << "فشل تعيين السائق";
+    QTest::newRow("server error") << QByteArray("<500>") << false << 2 << "حدث خطأ أثناء التعيين";
   }
 
   void assignmentReloadRule() {
@@ -562,7 +565,7 @@ class OrderDetailsTest final : public QObject {
       QCOMPARE(m_nav->top(), page);
       for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
     }
-    if (orderLoads > 1) QVERIFY(m_server->waitFor("GET", kOrder, orderLoads));
+    if (orderLoads > 2) QVERIFY(m_server->waitFor("GET", kOrder, orderLoads));
     else QTest::qWait(50);  // nothing more is asked
     QCOMPARE(m_server->count("GET", kOrder), orderLoads);
   }
@@ -603,7 +606,8 @@ class OrderDetailsTest final : public QObject {
   }
 
   // An assignment whose answer never came is no failure: the page says the outcome is unknown with
-  // the driver the server holds, the next assignment asks first, leaving reads the order again,
+  // the driver the server holds, the next assignment waits while it may still arrive (stopping
+  // sends nothing), leaving reads the order again,
   // and the details keep the note until a read shows the assignment stored late.
   void unansweredAssignment() {
     bool stored = false;
@@ -615,7 +619,8 @@ class OrderDetailsTest final : public QObject {
     });
     m_server->onJson("GET", kDrivers, drivers());
     m_server->defer("POST", kAssign);
-    ApiClient::setTimeouts(1000);
+    // Long enough for the retry to come while the first may still arrive.
+    ApiClient::setTimeouts(3000);
     OrderDetailsScreen* screen = open();
     QVERIFY(screen);
     AssignDriverScreen* page = openAssign(screen);
@@ -635,11 +640,9 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(!testutil::toastKinds().contains(false));
     for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
 
-    // The natural retry reads again, then asks; "إلغاء" sends nothing.
+    // The natural retry waits; stopping sends nothing.
     assign(1);
-    QDialog* ask = openDialog("confirmDialog");
-    QVERIFY(ask);
-    testutil::click(testutil::findButton(ask, QStringLiteral("إلغاء")));
+    QVERIFY(testutil::stopWaiting());
     QVERIFY(testutil::waitUntil([&] { return !page->assigning(); }));
     QCOMPARE(m_server->count("POST", kAssign), 1);
 

@@ -71,6 +71,7 @@ Json serverRow(const QString& path, qint64 id, QueryItems query = {}) {
 }
 using testutil::shownOne;
 bool toastSaid(const QString& text) { return testutil::toastTexts().contains(text); }
+QString heldNote(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text(); }
 // A record stored directly, as another device would.
 QCoro::Task<bool> added(QString path, Json body) {
   const ApiResult r = co_await ApiClient::getClient()->send(TestWrites::access(), kit::request("POST", path, body));
@@ -211,21 +212,33 @@ class PartiesDemoBackendTest : public DemoBackendTest {
       QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
       QVERIFY(toastSaid(kit::unknown::landedNotice()));
     } else if (fault == QLatin1String("html")) {
-      // Nothing reached the server: "تحقق" finds the old values, and the form stays as sent.
+      // Nothing reached the server: "تحقق" finds the old values and can only say the edit may still
+      // arrive; the form stays as sent.
       QVERIFY(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")) != city);
       click(form->checkButton());
-      QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+      QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::mayStillArriveSaid(heldNote(form)); }, 8000));
       QVERIFY(form->isVisible() && form->outcomeUnknown());
-      form->finish(false);
+      // The app's own read past the bound finds it not stored: the form is the user's again, says
+      // so, and keeps what was typed; "حفظ" sends it, with no question.
+      QVERIFY(waitUntil([&] { return form && !form->outcomeUnknown(); }, kit::landingBoundMs() + 10000));
+      QCOMPARE(heldNote(form), kit::unknown::checkNotStored());
+      QCOMPARE(form->field(QStringLiteral("المدينة"))->text(), city);
+      backend->endFaults();
+      click(form->saveButton());
+      QVERIFY(waitUntil([&] { return form.isNull(); }, 10000));
+      QVERIFY(!testutil::visibleConfirm());
+      QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), city);
     } else {
       // Stored, but only the password changed, which no read gives back: "تحقق" finds every other
-      // value and settles the edit, saying the password cannot be seen, never that it arrived.
+      // value, and before the bound can only say it may still arrive. Past its bound the app's own
+      // read settles the edit, saying the password cannot be seen, never that it arrived.
       QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), cityBefore);
       click(form->checkButton());
-      QVERIFY(waitUntil([&] { return form.isNull(); }, 8000));
+      QVERIFY(waitUntil([&] { return form.isNull() || (!form->saving() && testutil::mayStillArriveSaid(heldNote(form))); }, 8000));
+      QVERIFY(waitUntil([&] { return form.isNull(); }, kit::landingBoundMs() + 10000));
       QVERIFY(toastSaid(testutil::unshownSettledNotice()));
       QVERIFY(!toastSaid(kit::unknown::landedNotice()));
-      // Settled once: the customer is no longer marked, so a later edit is not asked about it.
+      // Settled once: the customer is no longer marked, so a later edit does not wait for it.
       QVERIFY(waitUntil([&] { return !kit::unknownRow(customers, 35); }));
     }
   }
@@ -251,9 +264,9 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
     QVERIFY(!toastSaid(QStringLiteral("تم التحديث بنجاح")));
-    // "تحقق" while it is held: not there yet, the form stays as sent.
+    // "تحقق" while it is held: not there yet, it may still arrive, the form stays as sent.
     click(form->checkButton());
-    QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+    QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::mayStillArriveSaid(heldNote(form)); }, 8000));
     QVERIFY(backend->storeTheHeldWrite());
     const auto stored = [&] {
       const Json row = serverRow(parties, id, {{QStringLiteral("search"), QStringLiteral("مرتضى")}});
@@ -268,7 +281,8 @@ class PartiesDemoBackendTest : public DemoBackendTest {
   }
 
   // A customer of the same name added elsewhere while the sheet was open is no proof of this one,
-  // which never reached the server: the sheet stays held with what was typed.
+  // which never reached the server: the sheet stays held with what was typed until a read past its
+  // bound finds it not stored; "حفظ" then stores it once, with no question.
   void sameNameAddedElsewhereIsNoProof() {
     const QString customers = QStringLiteral("/v1/store/customers");
     const QString name = QStringLiteral("عميل مكرر الاسم");
@@ -283,16 +297,26 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     Json body = Json::object();
     body["name"] = name.toStdString();
     QVERIFY(QCoro::waitFor(added(customers, body)));
-    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/customers hold")}));
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/customers lost")}));
     ApiClient::setTimeouts(kClientMs);
     click(form->saveButton());
     QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 10000));
     QVERIFY(!toastSaid(QStringLiteral("تم الحفظ بنجاح")));
     click(form->checkButton());
-    QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::hasText(form, kit::unknown::notFoundNote()); }, 8000));
+    QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::mayStillArriveSaid(heldNote(form)); }, 8000));
     QVERIFY(form->isVisible() && form->outcomeUnknown());
     QCOMPARE(form->field(QStringLiteral("اسم العميل"))->text(), name);
-    form->finish(false);
+    QVERIFY(waitUntil([&] { return form && !form->outcomeUnknown(); }, kit::landingBoundMs() + 10000));
+    QCOMPARE(heldNote(form), kit::unknown::checkNotStored());
+    QCOMPARE(form->field(QStringLiteral("اسم العميل"))->text(), name);
+    backend->endFaults();
+    click(form->saveButton());
+    QVERIFY(waitUntil([&] { return form.isNull(); }, 10000));
+    QVERIFY(!testutil::visibleConfirm());
+    int named = 0;
+    for (const Json& row : testutil::serverRows(customers))
+      named += json::text(json::at(row, "name")) == name;
+    QCOMPARE(named, 2);  // the other device's and this one, once
   }
 };
 

@@ -7,6 +7,8 @@
 #include "pos_fixture.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/unknown_outcome.h"
+#include "support/held_save.h"
+#include "ui/kit/write_road.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
 #include "ui/ui_components.h"
@@ -119,15 +121,23 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
   }
 
-  // After going on editing, the edited cart never goes under the number that went unanswered
-  // (that request may still arrive): it takes the next free number, says so, and asks nothing.
+  // Not found while it may still arrive, the held sale stays held; once a read past its bound did
+  // not find it, the user may go on editing. The edited cart never goes under the number that went
+  // unanswered: it takes the next free number, says so, and asks nothing.
   void editedAfterUnansweredGoesUnderTheNextFreeNumber() {
     Fixture f;
     QVERIFY(possaves::unansweredSale(f));
     f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", true}, {"data", Json::array()}});
     click(findButton(f.root(), "حفظ الفاتورة"));
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QVERIFY(waitUntil([&] { return findButton(f.root(), kit::unknown::goOnEditing()) && findButton(f.root(), kit::unknown::goOnEditing())->isEnabled() && !entrySessionOf(f.screen)->saving(); }));
+    QVERIFY(waitUntil([] {
+      for (const QString& t : testutil::toastTexts())
+        if (testutil::mayStillArriveSaid(t)) return true;
+      return false;
+    }));
+    QVERIFY(!testutil::visibleConfirm());
+    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
+    QVERIFY(waitUntil([&] { return findButton(f.root(), kit::unknown::goOnEditing()) && findButton(f.root(), kit::unknown::goOnEditing())->isEnabled() && !entrySessionOf(f.screen)->saving(); },
+                      kit::landingBoundMs() + 10000));
     click(findButton(f.root(), kit::unknown::goOnEditing()));
     QVERIFY(testutil::findField(f.root(), "المبلغ المستلم")->isEnabled());
     possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "20");

@@ -7,6 +7,7 @@
 #include "features/purchasing/pos_purchases_list_screen.h"
 #include "features/purchasing/purchase_record.h"
 #include "support/demo_backend_test.h"
+#include "support/earlier_write_panel.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
@@ -82,8 +83,9 @@ class PurchaseDemoTest : public DemoBackendTest {
     FakeBarcodeScanner::uninstall();
   }
 
-  // A purchase whose save went unanswered, left: a new entry of the same cart looks the first one
-  // up and asks before it goes. Once the first is stored, the same cart again is asked about,
+  // A purchase whose save went unanswered, left: a new entry of the same cart waits while the first
+  // may still arrive ("إيقاف الانتظار" sends nothing and keeps the cart). The first stored during
+  // the wait ends it at once, and the same cart is asked about,
   // naming the stored invoice, and "إرسال" stores a new one: the first number the server handed
   // out again (the first was not stored when the entry loaded) is held, so it goes under the next.
   void sameCartInANewEntryIsAskedFirst() {
@@ -126,11 +128,13 @@ class PurchaseDemoTest : public DemoBackendTest {
       return QCoro::waitFor(read(number));
     };
 
+    const int writes = backend->writesTo(QStringLiteral("POST /v1/store/pos/purchases"));
     PosPurchaseCreateScreen* first = fill();
     QVERIFY(first);
     const QString held = first->state().invoiceNo.value_or(QString());
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/purchases hold")}));
-    ApiClient::setTimeouts(1500);
+    // Long enough for a second entry to be filled while the first may still arrive.
+    ApiClient::setTimeouts(3000);
     first->saveButton()->click();
     QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
     // Left, what went thrown away on screen: it may still arrive.
@@ -140,23 +144,26 @@ class PurchaseDemoTest : public DemoBackendTest {
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/purchases false")}));
 
     // The same cart again in a new entry (the server, which has not stored the first yet, may
-    // give it the same number or the next): looked up, not found, asked.
+    // give it the same number or the next): it waits while the first may still arrive, and
+    // stopping sends nothing.
     PosPurchaseCreateScreen* second = fill();
     QVERIFY(second);
+    QCOMPARE(second->state().invoiceNo.value_or(QString()), held);
     second->saveButton()->click();
-    QWidget* ask = testutil::waitConfirm(10000);
-    QVERIFY(ask && testutil::hasText(ask, kit::unknown::notFoundQuestion()));
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(testutil::stopWaiting(10000));
     QVERIFY(waitUntil([&] { return !entrySessionOf(second)->saving(); }));
     QCOMPARE(second->state().cart.lineCount(), 1);
+    QCOMPARE(backend->writesTo(QStringLiteral("POST /v1/store/pos/purchases")), writes + 1);
 
+    // Saved again: it waits, and the first stored meanwhile ends the wait; the question names it,
+    // "إرسال" stores the new one.
+    second->saveButton()->click();
+    QVERIFY(testutil::waitEarlierWritePanel(10000));
+    QVERIFY(backend->setFaults({}));
     QVERIFY(backend->release());
     QVERIFY(waitUntil([&] { return purchasesNumbered(held) == 1; }, 8000));
-    // Saved again once the first is stored: the question names it, "إرسال" stores the new one.
-    QCOMPARE(second->state().invoiceNo.value_or(QString()), held);
-    QVERIFY(backend->setFaults({}));
-    second->saveButton()->click();
-    ask = testutil::waitConfirm(10000);
+    QWidget* ask = testutil::waitConfirm(10000);
+    QVERIFY(!testutil::shownEarlierWritePanel());
     QVERIFY(ask && testutil::hasText(ask, QStringLiteral("الفاتورة ") + held));
     QVERIFY(testutil::answerConfirm(kit::unknown::sendNew()));
     QVERIFY(waitUntil([&] { return second->resultDialog() && second->resultDialog()->isVisible(); }, 10000));
@@ -165,6 +172,7 @@ class PurchaseDemoTest : public DemoBackendTest {
     QVERIFY(testutil::toastTexts().contains(QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(held, next)));
     QCOMPARE(purchasesNumbered(held), 1);
     QCOMPARE(purchasesNumbered(next), 1);
+    QCOMPARE(backend->writesTo(QStringLiteral("POST /v1/store/pos/purchases")), writes + 2);
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
       if (!testutil::toastKinds()[i])
         QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل")) || testutil::toastTexts()[i].contains(QStringLiteral("timeout")),

@@ -101,6 +101,8 @@ struct Fixture {
     ApiClient::setBaseUrl(server.apiUrl());
     server.onJson("GET", "/v1/store/profile", Json{{"data", Json::object()}});
     server.onJson("GET", "/v1/store/branches", Json{{"data", Json::array()}});
+    // The list a new thing is read in just before it goes.
+    server.onJson("GET", kThingsPath, Json{{"data", Json::array()}});
     shell = testutil::showPage(nav, {1280, 800}, new StoreShellERP(0));
     QCoreApplication::processEvents();
   }
@@ -315,6 +317,7 @@ class LeaveTests : public QObject {
     QLineEdit* field = form->findChild<QLineEdit*>();
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("w12"));
+    server.onJson("GET", kThingsPath, Json{{"data", Json::array()}});
     server.defer("POST", kThingsPath);
     click(form->saveButton());
     QVERIFY(waitUntil([&] { return server.deferredCount() == 1; }));

@@ -12,6 +12,7 @@
 #include "features/shell/shell_widgets.h"
 #include "features/shell/store_shell_erp.h"
 #include "features/shell/shell_events.h"
+#include "support/earlier_write_panel.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -547,13 +548,13 @@ class ShellTests : public QObject {
   }
 
   // While a switch is unconfirmed the shell reads the profile itself, no screen asking, until a
-  // read shows the switch on the server. The general mode the server holds, applied again, sends
-  // nothing and does not settle it: the earlier one may still land, so the mark and the reads stay
-  // until it does.
+  // read shows the switch on the server. The general mode chosen again meanwhile waits while the
+  // earlier switch may still arrive: the earlier landing during the wait ends it, and the general
+  // mode goes after it, so the server ends where the user last chose.
   void unconfirmedSwitchIsReadUntilSettled_data() {
     QTest::addColumn<bool>("lands");
     QTest::newRow("it lands") << true;
-    QTest::newRow("the general mode applied again") << false;
+    QTest::newRow("the general mode chosen while it may arrive") << false;
   }
   void unconfirmedSwitchIsReadUntilSettled() {
     QFETCH(bool, lands);
@@ -568,28 +569,36 @@ class ShellTests : public QObject {
       QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
       QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
     } else {
-      f.server.clearScripts();  // a switch would be answered from now on
-      testutil::setAnswer(f.server, "GET", kProfile, Json{{"data", Json::object()}});
-      f.server.onJson("POST", "/v1/store/profile/switch", Json{{"data", Json{{"active_branch_id", nullptr}}}});
+      // The server's branch, which a switch answered from now on sets.
+      auto branch = std::make_shared<Json>(nullptr);
+      f.server.clearScripts();
+      f.server.onHandler("GET", kProfile, [branch](const RecordedRequest&) {
+        Json data{{"name", "سارة"}, {"email", "sara@example.com"}};
+        if (!branch->is_null()) data.update(Json{{"active_branch_id", *branch}, {"active_branch_name", "الكرادة"}});
+        return ScriptedAnswer::json(Json{{"data", data}});
+      });
+      f.server.onHandler("POST", "/v1/store/profile/switch", [branch](const RecordedRequest& r) {
+        *branch = json::at(r.json(), "branch_id");
+        return ScriptedAnswer::json(Json{{"data", Json{{"active_branch_id", *branch}}}});
+      });
       f.shell->switchBranch(std::nullopt);
-      QVERIFY(answerConfirm(kit::unknown::sendAgain()));
-      // The server works in the general mode already: nothing goes, and the shell says so.
-      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ يعمل الخادم في الوضع العام بالفعل، فلم يُرسل شيء")); }));
+      // The earlier switch may still arrive: the general mode waits, and nothing more goes.
+      QVERIFY(waitEarlierWritePanel());
+      QVERIFY(earlierWriteSeconds() > 0);
       QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
-      // The earlier switch is still unconfirmed.
       QCOMPARE(f.chip(), kUnsureChip);
-      QVERIFY(f.shell->branchSwitchUnknown());
-      const int after = f.server.count("GET", kProfile);
-      QVERIFY(waitUntil([&] { return f.server.count("GET", kProfile) >= after + 3; }));
-      QCOMPARE(f.chip(), kUnsureChip);
-      // The earlier switch lands after the later one: the header shows the branch the server
-      // holds, and the user is told.
-      clearToasts();
-      testutil::setAnswer(f.server, "GET", kProfile, kSwitchedProfile);
-      QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: الكرادة"); }));
-      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
-      QCOMPARE(Preferences::instance().integer(QStringLiteral("active_branch_id")), 3);
-      QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), 1);
+      // The earlier switch lands during the wait: a read shows it and ends the wait; the general
+      // mode goes after it, and the server ends where the user last chose.
+      *branch = 3;
+      QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/profile/switch") == 2; }));
+      QVERIFY(!shownEarlierWritePanel());
+      QVERIFY(f.server.requestsTo("POST", "/v1/store/profile/switch").last().json().contains("branch_id"));
+      QVERIFY(json::at(f.server.requestsTo("POST", "/v1/store/profile/switch").last().json(), "branch_id").is_null());
+      QVERIFY(branch->is_null());
+      QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم الرجوع للوضع العام")); }));
+      QVERIFY(toastTexts().contains(kit::unknown::landedNotice()));
+      QVERIFY(waitUntil([&] { return f.chip() == QStringLiteral("الفرع: عام"); }));
+      QVERIFY(!visibleConfirm());
     }
     QVERIFY(!f.shell->branchSwitchUnknown());
     QVERIFY(waitUntil([] { return !profileReadOut(); }));

@@ -107,7 +107,8 @@ class StockHeldBatchTest : public DemoBackendTest {
     QPointer<AddStockBatchScreen> form = addBatch(QStringLiteral("HELD-1"));
     QVERIFY(form);
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/stocks/add-batch hold")}));
-    ApiClient::setTimeouts(1500);
+    // Long enough for the form to be left and the marks looked at while the batch may still arrive.
+    ApiClient::setTimeouts(3000);
     testutil::click(form->saveButton());
     QVERIFY(waitUntil([&] { return form && !form->saving() && form->outcomeUnknown(); }, 15000));
     // Left as it is: the list reads again and marks the product, and only it.

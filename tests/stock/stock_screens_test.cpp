@@ -9,6 +9,7 @@
 #include "features/stock/stock_screen.h"
 #include "features/stock/warehouses_screen.h"
 #include "stock_fixture.h"
+#include "support/held_save.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
 #include "ui/kit/fields.h"
@@ -459,7 +460,7 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     // The name and the status are as sent; the links are not yet.
     listed("[5,7]");
     testutil::click(held->checkButton());
-    QVERIFY(testutil::waitUntil([&] { return !held->saving() && held->findChild<QLabel*>("unknownOutcomeNote")->text() == kit::unknown::notFoundNote(); }));
+    QVERIFY(testutil::waitUntil([&] { return !held->saving() && testutil::mayStillArriveSaid(held->findChild<QLabel*>("unknownOutcomeNote")->text()); }));
     QVERIFY(held->isVisible());
     listed("[\"7\",5,9]");
     testutil::click(held->checkButton());

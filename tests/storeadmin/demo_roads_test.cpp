@@ -22,6 +22,7 @@
 #include "ui/ui_components.h"
 #include "ui/kit/write_road.h"
 #include "support/demo_backend.h"
+#include "support/earlier_write_panel.h"
 #include "support/test_main.h"
 
 #include <QCheckBox>
@@ -181,9 +182,9 @@ class StoreAdminDemoTest : public QObject {
   }
 
   // Each write held past the client's time-out and stored late. The road reads again and marks
-  // the outcome unknown; a press before the write lands asks first ("إلغاء" sends nothing); the
-  // natural retry after it landed finds it and sends nothing; the server holds what was meant
-  // once, and the screen shows it.
+  // the outcome unknown; a press before the write lands waits, showing the seconds left ("إيقاف
+  // الانتظار" sends nothing); the natural retry after it landed finds it with its first read, says
+  // so and sends nothing; the server holds what was meant once, and the screen shows it.
   void lateWrites_data() {
     QTest::addColumn<int>("road");
     const char* names[] = {"faq switch", "advertisement switch", "store page switch", "payment type status", "vat status",
@@ -228,9 +229,12 @@ class StoreAdminDemoTest : public QObject {
     };
 
     QVERIFY(backend.setFaults({r.fault}));
-    // Long enough for a loaded machine to send the body. The backend holds the write until the
-    // test lets it go, so how slow the machine is never decides which comes first.
-    ApiClient::setTimeouts(1500);
+    const QString write = r.fault.section(QLatin1Char(' '), 0, 1);
+    const int writes = backend.writesTo(write);
+    // Long enough for a loaded machine to send the body, and for the presses below to come while
+    // the write may still arrive. The backend holds the write until the test lets it go, so how
+    // slow the machine is never decides which comes first.
+    ApiClient::setTimeouts(3000);
     const EndFaults restore{backend};
     testutil::clearToasts();
     QVERIFY(pressOnce());
@@ -239,9 +243,13 @@ class StoreAdminDemoTest : public QObject {
     QVERIFY(kit::anyUnknown(screen));
     QVERIFY(!r.meant());
 
-    // A press meanwhile reads again, does not find the change, and asks; "إلغاء" sends nothing.
+    // A press meanwhile waits, with the seconds left; stopping sends nothing.
     QVERIFY(pressOnce());
-    QVERIFY(testutil::answerConfirm("إلغاء"));
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY2(testutil::earlierWriteSeconds() > 0, qPrintable(testutil::earlierWriteText()));
+    QVERIFY(testutil::stopWaiting());
+    QCOMPARE(backend.writesTo(write), writes + 1);
+    QVERIFY(kit::anyUnknown(screen));
 
     // The held write lands, with no fault left to hold a second one.
     QVERIFY2(backend.storeTheHeldWrite(), "the write did not reach the server once before the client gave up");
@@ -255,11 +263,13 @@ class StoreAdminDemoTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return r.shown(screen); }));
     QVERIFY(!kit::anyUnknown(screen));
     QVERIFY(r.meant());
+    QCOMPARE(backend.writesTo(write), writes + 1);
   }
 
   // An edit held past the client's time-out, left by "تجاهل": the list reads again and marks the
-  // record; the same edit opened anew is asked about before it goes (the first may land after
-  // it); once it landed, saving it again sends nothing; the list shows it without the mark.
+  // record; the same edit opened anew waits while the first may still arrive (stopping sends
+  // nothing); the first landing during the wait ends it, the user is told, nothing more goes, and
+  // the list shows it without the mark.
   void editLeftUnanswered() {
     Window window;
     auto* screen = loaded<StorePagesScreen>(window);
@@ -289,7 +299,8 @@ class StoreAdminDemoTest : public QObject {
       return form;
     };
     QVERIFY(backend.setFaults({QStringLiteral("PUT /v1/store/pages/2 hold")}));
-    ApiClient::setTimeouts(1500);
+    // Long enough for the form to be left and opened again while the first may still arrive.
+    ApiClient::setTimeouts(3000);
     const EndFaults restore{backend};
 
     QPointer<kit::FormHost> form = edit(title);
@@ -307,22 +318,28 @@ class StoreAdminDemoTest : public QObject {
     QCOMPARE(onServer(), title);
     QVERIFY(backend.setFaults({QStringLiteral("PUT /v1/store/pages/2 false")}));
 
-    // The same edit again, before the first landed: asked, and "إلغاء" sends nothing.
+    // The same edit again, before the first landed: it waits, and stopping sends nothing and
+    // keeps what was typed.
+    const int writes = backend.writesTo(QStringLiteral("PUT /v1/store/pages/2"));
     form = edit(title);
     QVERIFY(form);
     testutil::click(form->saveButton());
-    ask = testutil::waitConfirm();
-    QVERIFY(ask && testutil::hasText(ask, kit::unknown::editQuestion()));
-    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY(testutil::earlierWriteSeconds() > 0);
+    QVERIFY(testutil::stopWaiting());
     QVERIFY(testutil::waitUntil([&] { return form && !form->saving(); }));
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("العنوان"))->text(), changed);
 
-    QVERIFY(backend.release());
-    QVERIFY(testutil::waitUntil([&] { return onServer() == changed; }));
-    // Saved again once it landed: the read finds it, nothing goes.
+    // Saved again: it waits, and the first landing meanwhile ends the wait; nothing goes.
     testutil::clearToasts();
     testutil::click(form->saveButton());
+    QVERIFY(testutil::waitEarlierWritePanel());
+    QVERIFY(backend.release());
+    QVERIFY(testutil::waitUntil([&] { return onServer() == changed; }));
     QVERIFY(testutil::waitUntil([&] { return !form || !form->isVisible(); }));
+    QVERIFY(!testutil::shownEarlierWritePanel());
     QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
+    QCOMPARE(backend.writesTo(QStringLiteral("PUT /v1/store/pages/2")), writes);
     QVERIFY(!testutil::toastKinds().contains(false));
     QVERIFY(testutil::waitUntil([&] { return !screen->loading() && !kit::rowUnknown(page, id) && testutil::hasText(screen, changed); }));
     QCOMPARE(onServer(), changed);

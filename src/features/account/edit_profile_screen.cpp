@@ -226,6 +226,13 @@ QWidget* EditProfileScreen::buildPasswordCard() {
   m_passwordNote = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على تغيير كلمة المرور؛ ربما تم تغييرها. إن لم تنجح كلمة المرور الحالية فاستخدم الجديدة"));
   m_passwordNote->setObjectName(QStringLiteral("passwordUnknownNote"));
   column->addWidget(m_passwordNote);
+  // No read shows a password: past its bound the road decides it can no longer arrive and ends the
+  // note, and the user learns why (a change under way then says so itself).
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
+    if (!m_passwordHeld || !m_passwordNote->isHidden()) return;
+    m_passwordHeld = false;
+    if (!m_changingPassword) showToast(this, kit::unknown::earlierUnshown(), false);
+  });
 
   m_passwordSpinner = new Spinner(nullptr, 30, 2.8, Palette::primary);
   column->addWidget(m_passwordSpinner, 0, Qt::AlignHCenter);
@@ -522,7 +529,8 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
   Json body = Json::object();
   body["current_password"] = m_currentPassword->text().trimmed().toStdString();
   body["password"] = m_newPassword->text().trimmed().toStdString();
-  // No read can show a password: an answer that never came is noted, and the next change asks first.
+  // No read can show a password: an answer that never came is noted, and the next change waits until
+  // it can no longer arrive.
   kit::Reread reread = kit::Reread::nothingShown(kit::Change::Edit);
   reread.noted(m_passwordNote);
   const kit::Sent sent =
@@ -530,8 +538,9 @@ QCoro::Task<> EditProfileScreen::_changePassword() {
   if (!self) co_return;
 
   const ApiResult& result = sent.result;
+  if (!sent.skipped) m_passwordHeld = sent.unknown;
   if (sent.skipped) {
-    // The user chose not to send it again after an unanswered change: what was typed stays.
+    // The user stopped waiting for an earlier change that may still arrive: what was typed stays.
   } else if (sent.unknown) {
     showToast(this, kit::unknown::changeNote(), false);
   } else if (!result.ok()) {

@@ -95,6 +95,7 @@ class EditProfileScreen final : public QWidget {
   ErrorPanel* m_error = nullptr;
   kit::UnknownNote* m_saveNote = nullptr;     // a profile save whose answer never came
   QWidget* m_passwordNote = nullptr;  // a password change whose answer never came
+  bool m_passwordHeld = false;        // the note shows one
   QWidget* m_backRow = nullptr;
   profile::AvatarView* m_avatar = nullptr;
   QPushButton* m_cameraButton = nullptr;

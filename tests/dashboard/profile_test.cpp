@@ -224,10 +224,12 @@ class ProfileTest : public QObject {
     click("حفظ التعديلات");
     QTest::qWait(100);  // nothing more follows
     QCOMPARE(server->count("POST", "/v1/store/profile"), 1);
-    // A change goes again (one the server, which keeps the loaded name, does not hold).
+    // The server now holds the saved name, and a change goes again.
+    testutil::setAnswer(*server, "GET", "/v1/store/profile",
+                        {{"status", true}, {"data", {{"name", "سارة علي"}, {"email", "sara@example.com"}, {"image", ""}}}});
     field("الاسم")->setText("سارة أحمد");
     click("حفظ التعديلات");
-    QVERIFY(server->waitFor("POST", "/v1/store/profile", 2));
+    QVERIFY2(server->waitFor("POST", "/v1/store/profile", 2), qPrintable(testutil::toastTexts().join(" | ")));
   }
 
   void refusedSaveKeepsThePickedPicture() {

@@ -71,7 +71,6 @@ struct Rig {
   QString path;          // where the save goes
   QString listPath;      // where a lookup searches (by default `path`)
   QString number;        // what a lookup searches for; none: there is nothing to look up
-  bool readsBefore = false;  // without a number of its own: the list is read just before each save goes
   QString timeoutToast;  // the notice of a save that got no answer
 
   virtual TestServer& server() = 0;
@@ -344,7 +343,6 @@ struct OrderRig final : Rig {
     path = QStringLiteral("/v1/store/admincheckout/submit");
     listPath = QStringLiteral("/v1/store/orders");
     number = QStringLiteral("0771");
-    readsBefore = true;
     timeoutToast = QStringLiteral("خطأ أثناء إنشاء الطلب: timeout");
   }
   ~OrderRig() override { CreateOrderScreen::setOrderPrinter({}); }
@@ -509,9 +507,9 @@ class EntrySavesTest : public QObject {
     QCOMPARE(rig->firstQty(), 1.0);
 
     const QString list = rig->listPath.isEmpty() ? rig->path : rig->listPath;
-    // The road looked it up once already, when the answer did not come (after the read just
-    // before it went, for one without a number).
-    QVERIFY(waitUntil([&] { return server.count("GET", list) == (rig->readsBefore ? 2 : 1); }));
+    // The road looked it up once already, when the answer did not come, after the read just
+    // before it went (of the invoices of its number, or of the list for one without a number).
+    QVERIFY(waitUntil([&] { return server.count("GET", list) == 2; }));
     rig->answerLater(stored);
     rig->save();
     if (!stored) {
@@ -542,10 +540,10 @@ class EntrySavesTest : public QObject {
     if (auto* order = dynamic_cast<OrderRig*>(rig.get())) order->shownStored = stored;
     QVERIFY(rig->savedShown());
     QVERIFY(!testutil::visibleConfirm());
-    // Once more on each press and once by the app at the bound; one without a number sent again
-    // reads the list just before.
+    // Once more on each press and once by the app at the bound; one sent again is read just
+    // before it goes again.
     const auto checks = server.requestsTo("GET", list);
-    QCOMPARE(checks.size(), (rig->readsBefore ? 1 : 0) + (stored ? 2 : 3) + (rig->readsBefore && !stored ? 1 : 0));
+    QCOMPARE(checks.size(), stored ? 3 : 5);
     for (const auto& check : checks) QCOMPARE(check.query.queryItemValue("search"), rig->number);
     QCOMPARE(server.count("POST", rig->path), stored ? 1 : 2);
     if (!stored) QCOMPARE(server.requestsTo("POST", rig->path)[1].json(), sent);

@@ -2,12 +2,12 @@
 
 #include "gallery/gallery.h"
 
-#include "core/api_client.h"
 #include "core/preferences.h"
 #include "ui/navigator.h"
 #include "features/chat/chat_list_screen.h"
 #include "features/chat/chat_widgets.h"
 #include "features/chat/customer_chat_screen.h"
+#include "support/demo_backend.h"
 #include "support/widget_helpers.h"
 
 #include <QPlainTextEdit>
@@ -63,8 +63,7 @@ static GalleryRegistrar chatShots({
      [](GalleryContext& g) {
        // A Latin message that could not go out: its bubble says so and the text is back in the field.
        auto* screen = g.window->findChild<CustomerChatScreen*>();
-       const QUrl api = ApiClient::baseUrl();
-       ApiClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+       galleryBackend()->setFaults({QStringLiteral("POST /v1/store/chats/13/send 500")});
        screen->messageField()->setPlainText(QStringLiteral("OK, order #1042 ships today"));
        testutil::click(screen->findChild<QPushButton*>(QStringLiteral("chatSend")));
        galleryStep(testutil::waitUntil([&] {
@@ -72,7 +71,7 @@ static GalleryRegistrar chatShots({
                             screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed && scrolledToEnd(screen);
                    }),
                    "the message fails");
-       ApiClient::setBaseUrl(api);
+       galleryBackend()->setFaults({});
      }},
     {QStringLiteral("chat_resent"),
      [](GalleryContext& g) {
@@ -85,8 +84,7 @@ static GalleryRegistrar chatShots({
        // The message that could not go out, sent again from the field: one bubble, sent (the
        // backend keeps it, so one window only).
        auto* screen = g.window->findChild<CustomerChatScreen*>();
-       const QUrl api = ApiClient::baseUrl();
-       ApiClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+       galleryBackend()->setFaults({QStringLiteral("POST /v1/store/chats/13/send 500")});
        screen->messageField()->setPlainText(QStringLiteral("تم، يُشحن الطلب #1042 اليوم"));
        auto* send = screen->findChild<QPushButton*>(QStringLiteral("chatSend"));
        testutil::click(send);
@@ -95,7 +93,7 @@ static GalleryRegistrar chatShots({
                             screen->bubbles().last()->delivery() == ChatBubble::Delivery::Failed;
                    }),
                    "the message fails");
-       ApiClient::setBaseUrl(api);
+       galleryBackend()->setFaults({});
        testutil::click(send);
        galleryStep(testutil::waitUntil([&] {
                      return screen->bubbles().last()->delivery() == ChatBubble::Delivery::Sent && scrolledToEnd(screen);

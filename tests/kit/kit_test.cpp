@@ -1320,7 +1320,8 @@ class KitFormTest : public QObject {
     const int reads = server->count("GET", list);
     testutil::click(form->saveButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::readBeforeFailed()) && !form->saving(); }));
-    QCOMPARE(server->count("GET", list), reads + 2);  // the read before, and once more
+    // A create's read of its list is tried once more; an edit's failed search walks no pages.
+    QCOMPARE(server->count("GET", list), reads + (create ? 2 : 1));
     QCOMPARE(server->count(create ? "POST" : "PUT", write), 0);
     QVERIFY(alive && !closed && !form->outcomeUnknown());
     QCOMPARE(name->text(), QStringLiteral("ب"));

@@ -447,7 +447,7 @@ class MemoryJudgementTest : public QObject {
     page->reload();
     QVERIFY(server->waitFor("GET", path, loads + 1));
     name = "جديد";
-    QCoro::connect(kit::readTarget(kit::recordKey(path, 2)), page, [](kit::Seen) {});
+    QCoro::connect(kit::readTarget(kit::recordKey(path, 2)), page, [] {});
     QVERIFY(waitUntil([&] { return !kit::unknownRow(path, 2); }, 8000));
     // The page held from before the landing answers last, with the values from before it.
     QVERIFY(server->waitFor("GET", path, loads + 2));

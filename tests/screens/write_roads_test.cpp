@@ -510,9 +510,12 @@ Road driverAssignment(Scene* s) {
     return screen && waitUntil([s, screen] { return s->nav->top() == screen && !screen->loading() && !screen->driverNote()->isVisibleTo(screen); }, 8000);
   };
   r.held = [id, driver, driverOf] { return driverOf(dataAt(QStringLiteral("/v1/store/orders/%1").arg(*id))) == *driver ? 1 : 0; };
+  // The order reads itself again once the page came back to it.
   r.shows = [details, driver, driverOf] {
-    OrderDetailsScreen* screen = *details;
-    return screen && screen->order() && driverOf(*screen->order()) == *driver;
+    return waitUntil([&] {
+      OrderDetailsScreen* screen = *details;
+      return screen && !screen->loading() && screen->order() && driverOf(*screen->order()) == *driver;
+    }, 8000);
   };
   return r;
 }

@@ -161,10 +161,14 @@ class RealtimeServiceTest : public QObject {
   void closedListenerIsNeverCalled() {
     auto gone = std::make_unique<Inbox>();
     bool goneCalled = false;
+    Inbox marker;  // frames come in order: once its event came, the one before it was handled
+    rt.listenChat(13, &marker.context, marker.callback());
     rt.listenChat(12, &gone->context, [&goneCalled](const Json&) { goneCalled = true; });
-    QVERIFY(subscribed(1));
+    QVERIFY(subscribed(2));
     gone.reset();  // the screen closed without unlistening
     QVERIFY(rawEvent(Json::array({"private-chat.12", message(9)})));
+    QVERIFY(rawEvent(Json::array({"private-chat.13", message(99)})));
+    QVERIFY(waitUntil([&] { return !marker.ids.isEmpty(); }));
     // A new screen for the same conversation takes over without joining twice.
     Inbox reopened;
     rt.listenChat(12, &reopened.context, reopened.callback());
@@ -172,7 +176,7 @@ class RealtimeServiceTest : public QObject {
     QVERIFY(waitUntil([&] { return !reopened.ids.isEmpty(); }));
     QCOMPARE(reopened.ids, QList<qint64>{10});
     QVERIFY(!goneCalled);
-    QCOMPARE(m_peer.channelRequests("subscribe").size(), 1u);
+    QCOMPARE(m_peer.channelNames("subscribe").count(QStringLiteral("private-chat.12")), 1);
   }
 
   void staysUpThenReconnectsWithCurrentToken() {

@@ -8,11 +8,14 @@
 #include "features/shipping/shipping_companies_screen.h"
 
 #include "support/demo_backend.h"
+#include "support/earlier_write_panel.h"
 #include "support/server_reads.h"
 #include "support/widget_helpers.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/unknown_outcome.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -51,6 +54,22 @@ void heldShippingSave(GalleryContext& g) {
                 return !notice || !notice->isVisible();
               }),
               "the notice goes");
+}
+
+// The held company sent again at once: the first may still arrive, so the press waits for it,
+// and the panel over the window says so with the seconds left and "إيقاف الانتظار".
+QWidget* waitingShippingSave(GalleryContext& g) {
+  auto* s = new ShippingCompaniesScreen;
+  g.navigator->replaceAll(s);
+  if (!galleryStep(testutil::waitUntil([&] { return !s->loading(); }), "the companies load")) return nullptr;
+  heldShippingSave(g);
+  auto* form = g.window->findChild<ShippingCompanyForm*>();
+  QAbstractButton* again = form ? testutil::findButton(form, kit::unknown::sendAgain()) : nullptr;
+  if (!galleryStep(again != nullptr, "the held form offers to send again")) return nullptr;
+  testutil::click(again);
+  QDialog* panel = testutil::waitEarlierWritePanel(10000);
+  galleryStep(panel != nullptr, "the press waits for the first");
+  return panel;
 }
 
 // The first company's edit: another till changes its cost after the form loaded, and the user
@@ -145,6 +164,8 @@ static GalleryRegistrar deliveryShots({
      },
      {1280}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); }, heldShippingSave, true,
      kLaptopSizes},
+    {QStringLiteral("shipping_form_waits"), waitingShippingSave, {}, nullptr, nullptr, true,
+     {{1024, 768}, {1280, 800}, {1366, 768}}},
     // A field both the user and another till changed: shown beside the server's value.
     {QStringLiteral("shipping_form_conflict"),
      [](GalleryContext& g) {

@@ -246,6 +246,31 @@ class MemoryJudgementTest : public QObject {
     QCOMPARE(kit::knownOf(path).fate, kit::Fate::Unshown);
   }
 
+  // A switch on a list whose rows leave the flag out: the read before shows no value it would
+  // repeat, so it goes; with no answer no read can show it, and its mark ends at its bound, where
+  // it can no longer arrive.
+  void switchNoReadCarriesEndsAtItsBound() {
+    const QString path = QStringLiteral("/v1/test/flags");
+    server->onJson("GET", path, testutil::ok(Json::array({Json{{"id", 3}, {"name", "أ"}}})));
+    server->on("PATCH", path + "/3/toggle", ScriptedAnswer::raw("<html></html>", 200, "text/html"));
+    kit::ListConfig config;
+    config.path = path;
+    QWidget window;
+    kit::ListPage* page = shownList(config, &window);
+    QVERIFY(waitUntil([&] { return page->list()->state() == kit::RemoteList::State::Rows; }));
+    auto out = std::make_shared<Outcome>();
+    QCoro::connect(kit::send(page, kit::request("PATCH", path + "/3/toggle"), kit::Reread::rowFlag(page, 3, QStringLiteral("active"), true)),
+                   page, [out](kit::Sent s) {
+                     out->sent = std::move(s);
+                     out->done = true;
+                   });
+    QVERIFY(waitUntil([&] { return out->done; }, 10000));
+    QCOMPARE(server->count("PATCH", path + "/3/toggle"), 1);
+    QVERIFY(out->sent.unknown && kit::unknownRow(path, 3));
+    QVERIFY(waitUntil([&] { return !kit::unknownRow(path, 3); }, kit::landingBoundMs() + 10000));
+    QCOMPARE(kit::knownOf(kit::recordKey(path, 3, QStringLiteral("active"))).fate, kit::Fate::Unshown);
+  }
+
   // The same payment asked about once the first is found stored: "إلغاء" sends nothing.
   void storedPaymentAgainKeptByCancel() {
     QWidget screen;

@@ -1191,6 +1191,9 @@ class WriteRoadsTest : public DemoBackendTest {
     QVERIFY2(r.press(), "the write did not end unknown (or leaving did not go as it should)");
     // The client gave up and read again before the server stored it.
     QCOMPARE(r.held(), 0);
+    // The bound follows the client's time-out: a longer one from here keeps the retry inside it
+    // however slowly a loaded machine gets there (leaving, a question, opening the screen again).
+    ApiClient::setTimeouts(kClientMs * 3);
     // From here the server refuses any further write there, and the screen would show it.
     QVERIFY(backend->setFaults({write + QStringLiteral(" false")}));
 

@@ -22,7 +22,7 @@ using namespace admintest;
 using namespace satest;
 
 namespace {
-const Json kDropdowns = {{"business_categories", Json::array({{{"id", 3}, {"name", "مواد غذائية"}}})},
+const Json kDropdowns = {{"business_categories", Json::array({{{"id", 3}, {"name", "مواد غذائية"}}, {{"id", 5}, {"name", "ملابس"}}})},
                          {"sale_rounding_options", Json::array({{{"id", "none"}, {"name", "بدون"}}, {{"id", "up"}}})},
                          {"invoice_sizes", Json::array({{{"id", "80mm"}, {"name", "80 مم"}}})},
                          {"invoice_note_levels", Json::array({{{"id", "none"}, {"name", "بدون"}}, {{"id", "bottom"}, {"name", "أسفل"}}})}};
@@ -124,16 +124,31 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     Json changed = business(3);
     changed["data"]["settings"]["vat_no"] = 4200;
     changed["data"]["business"]["address"] = "جدة";
+    changed["data"]["business"]["business_category_id"] = 5;
     setAnswer(*server, "GET", "/v1/store/business", changed);
     setAnswer(*server, "POST", "/v1/store/business", {{"status", true}});
     testutil::findField(screen, "اسم الشركة")->setText("متجر النخبة");
     testutil::findField(screen, "العنوان")->setText("الدمام");
+    QComboBox* category = nullptr;
+    for (QComboBox* box : screen->findChildren<QComboBox*>())
+      if (box->currentText() == QStringLiteral("مواد غذائية")) category = box;
+    QVERIFY(category);
+    category->setCurrentIndex(0);  // "بدون تصنيف"
     testutil::click(testutil::findButton(screen, "حفظ"));
     auto* note = screen->findChild<kit::ConflictNote*>();
     QVERIFY(testutil::waitUntil([&] { return note && note->isVisible(); }));
     QVERIFY(testutil::hasText(note, "جدة"));
+    // A drop-down's value as the drop-down shows it, not its id.
+    QVERIFY(testutil::hasText(note, "ملابس"));
+    QVERIFY(testutil::hasText(note, "بدون تصنيف"));
     QCOMPARE(server->count("POST", "/v1/store/business"), 0);
-    testutil::click(note->findChild<QPushButton*>("keepMyValue"));
+    // "قيمتي" for each (a pick may rebuild the rows left).
+    for (int round = 0; round < 4 && note->isVisible(); ++round)
+      for (QPushButton* mine : note->findChildren<QPushButton*>("keepMyValue"))
+        if (mine->isVisible()) {
+          testutil::click(mine);
+          break;
+        }
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 1 && !screen->saving(); }));
     const RecordedRequest r = server->requestsTo("POST", "/v1/store/business").first();

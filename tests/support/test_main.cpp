@@ -25,19 +25,23 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("KestrovaTests"));
   StoreManagerApp::configureApplication();
 
-  // "-only Name" runs one test class; other arguments go to QTest.
+  // "-only Name[,Name…]" runs those test classes; "-skip Name[,Name…]" all but those; other
+  // arguments go to QTest.
   QStringList args;
-  QString only;
+  QStringList only;
+  QStringList skip;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-only") == 0 && i + 1 < argc) {
-      only = QString::fromLocal8Bit(argv[++i]);
+    const bool isOnly = std::strcmp(argv[i], "-only") == 0;
+    if ((isOnly || std::strcmp(argv[i], "-skip") == 0) && i + 1 < argc) {
+      (isOnly ? only : skip) = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
       continue;
     }
     args << QString::fromLocal8Bit(argv[i]);
   }
   int failures = 0;
   for (auto& [name, factory] : testing_registry::all()) {
-    if (!only.isEmpty() && only != QLatin1String(name)) continue;
+    const QString className = QString::fromLatin1(name);
+    if ((!only.isEmpty() && !only.contains(className)) || skip.contains(className)) continue;
     QObject* test = factory();
     failures += QTest::qExec(test, args);
     delete test;

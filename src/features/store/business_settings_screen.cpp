@@ -553,6 +553,20 @@ ApiRequest BusinessSettingsScreen::businessWrite(bool withPictures) const {
   return request;
 }
 
+namespace {
+// A value as its field shows it: a drop-down's by the name of its entry.
+QString shownAs(QWidget* field, const Json& value) {
+  const QString text = kit::valueText(value);
+  auto* box = field ? field->findChild<QComboBox*>() : nullptr;
+  if (!box) return text;
+  for (int i = 0; i < box->count(); ++i) {
+    const QVariant data = box->itemData(i);
+    if (data.isValid() ? data.toString() == text : text.isEmpty()) return box->itemText(i);
+  }
+  return text;
+}
+}  // namespace
+
 void BusinessSettingsScreen::showConflicts(const QList<kit::Conflict>& found) {
   m_conflicts.clear();
   QList<kit::ConflictNote::Row> rows;
@@ -565,8 +579,8 @@ void BusinessSettingsScreen::showConflicts(const QList<kit::Conflict>& found) {
     else if (field)
       if (auto* label = field->findChild<QLabel*>(); label && !label->text().isEmpty()) caption = label->text();
     m_conflicts.insert(c.key, c.server);
-    rows.append({c.key, caption, kit::valueText(c.server), kit::valueText(c.mine)});
-    if (field) showFieldMessage(field, kit::conflicts::onServerNow(kit::valueText(c.server)));
+    rows.append({c.key, caption, shownAs(field, c.server), shownAs(field, c.mine)});
+    if (field) showFieldMessage(field, kit::conflicts::onServerNow(shownAs(field, c.server)));
   }
   m_conflictNote->show(rows);
   showState();

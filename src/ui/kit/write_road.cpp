@@ -775,8 +775,9 @@ class Outcomes final {
     }
     if (!o.judgedBy(*e)) co_return e->fate == Fate::Landed || e->lastSeen == Seen::Landed ? Seen::Landed : Seen::NotYet;
     if (e->judgedAt >= start) co_return e->lastSeen;
-    // Read, and it cannot show this edit (a password, a file): nothing ever will.
-    if (through && r.m_change == Change::Edit) e->shownNothing = true;
+    // Read, and it cannot show this write (a password, a file, a flag its rows leave out): nothing
+    // ever will, and past its bound it can no longer arrive.
+    if (through) e->shownNothing = true;
     co_return Seen::Unread;
   }
 

@@ -133,7 +133,7 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     for (QComboBox* box : screen->findChildren<QComboBox*>())
       if (box->currentText() == QStringLiteral("مواد غذائية")) category = box;
     QVERIFY(category);
-    category->setCurrentIndex(0);  // "بدون تصنيف"
+    testutil::choose(category, 0);  // "بدون تصنيف"
     testutil::click(testutil::findButton(screen, "حفظ"));
     auto* note = screen->findChild<kit::ConflictNote*>();
     QVERIFY(testutil::waitUntil([&] { return note && note->isVisible(); }));

@@ -164,8 +164,8 @@ static GalleryRegistrar deliveryShots({
      },
      {1280}, [](QWidget* w) { return deliveryGalleryLoaded<ShippingCompaniesScreen>(w); }, heldShippingSave, true,
      kLaptopSizes},
-    {QStringLiteral("shipping_form_waits"), waitingShippingSave, {}, nullptr, nullptr, true,
-     {{1024, 768}, {1280, 800}, {1366, 768}}},
+    // The panel alone: it is as wide as its text, whatever the window.
+    {QStringLiteral("shipping_form_waits"), waitingShippingSave, {}, nullptr, nullptr, true, {{1024, 768}}},
     // A field both the user and another till changed: shown beside the server's value.
     {QStringLiteral("shipping_form_conflict"),
      [](GalleryContext& g) {

@@ -55,16 +55,7 @@ std::optional<qint64> idNamed(const Json& rows, const char* key, const QString& 
   return std::nullopt;
 }
 
-// The visible widget named `object` whose nearest ancestor showing `text` holds it.
-template <typename W>
-W* controlNear(QWidget* root, const QString& text, const char* object) {
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisible() || label->text() != text) continue;
-    for (QWidget* p = label->parentWidget(); p && p != root; p = p->parentWidget())
-      if (W* w = p->findChild<W*>(QString::fromLatin1(object)); w && w->isVisible()) return w;
-  }
-  return nullptr;
-}
+using testutil::controlNear;
 
 bool triggerMenu(const QString& text) {
   QMenu* menu = nullptr;

@@ -111,16 +111,7 @@ void pressOn(QWidget* w, std::optional<QPoint> at = std::nullopt) {
   QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(w->window(), point));
 }
 
-// The visible widget named `object` whose nearest ancestor showing `text` holds it.
-template <typename W>
-W* controlNear(QWidget* root, const QString& text, const char* object) {
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisible() || label->text() != text) continue;
-    for (QWidget* p = label->parentWidget(); p && p != root; p = p->parentWidget())
-      if (W* w = p->findChild<W*>(QString::fromLatin1(object)); w && w->isVisible()) return w;
-  }
-  return nullptr;
-}
+using testutil::controlNear;
 
 Json rowsAt(const QString& path) { return testutil::serverRows(path); }
 const Json* rowWithId(const Json& rows, qint64 id) {

@@ -124,16 +124,7 @@ bool toastsShown(const QStringList& texts) {
   return waitUntil([&] { return std::all_of(texts.cbegin(), texts.cend(), toastShown); }, 8000);
 }
 
-// The visible widget named `object` whose nearest ancestor showing `text` holds it.
-template <typename W>
-W* controlNear(QWidget* root, const QString& text, const char* object) {
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (!label->isVisible() || label->text() != text) continue;
-    for (QWidget* p = label->parentWidget(); p && p != root; p = p->parentWidget())
-      if (W* w = p->findChild<W*>(QString::fromLatin1(object)); w && w->isVisible()) return w;
-  }
-  return nullptr;
-}
+using testutil::controlNear;
 
 QLineEdit* fieldLabelled(QWidget* root, const QString& label) {
   for (LabeledField* f : root->findChildren<LabeledField*>())

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -50,6 +51,16 @@ T* shownOne(int timeoutMs = kWaitMs) {
     return found != nullptr;
   }, timeoutMs);
   return found;
+}
+// The visible widget named `object` whose nearest ancestor showing `text` holds it.
+template <typename W>
+W* controlNear(QWidget* root, const QString& text, const char* object) {
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text() != text) continue;
+    for (QWidget* p = label->parentWidget(); p && p != root; p = p->parentWidget())
+      if (W* w = p->findChild<W*>(QString::fromLatin1(object)); w && w->isVisible()) return w;
+  }
+  return nullptr;
 }
 // Every request of the app answered and its answer handled (none may be held by the server).
 [[nodiscard]] bool answersHandled(int timeoutMs = kWaitMs);

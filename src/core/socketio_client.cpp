@@ -1,5 +1,6 @@
 #include "core/socketio_client.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -340,6 +341,13 @@ void SocketIoClient::close() {
   if (m_ws) {
     QWebSocket* ws = std::exchange(m_ws, nullptr);
     disconnect(ws, nullptr, this, nullptr);
+    if (QCoreApplication::closingDown()) {
+      // The application is going: no event loop runs again to finish a handshake or a delete.
+      ws->abort();
+      delete ws;
+      if (wasConnected) Q_EMIT disconnected(QStringLiteral("io client disconnect"));
+      return;
+    }
     if (wasConnected) ws->sendTextMessage(sio::encodeDisconnect(m_nsp));
     // Let the close handshake finish on its own; the socket deletes itself afterwards.
     ws->setParent(nullptr);

@@ -5,9 +5,12 @@
 // when it loaded (a null the form shows as its default is no change), and values are compared as
 // what they are sent as (a code "007" is not 7).
 
+#include "features/categories/categories_screen.h"
 #include "features/customers/customer_form.h"
 #include "features/customers/customer_record.h"
 #include "features/products/product_form_screen.h"
+#include "features/shared/classification_screen.h"
+#include "features/store/advertisements_screen.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -18,6 +21,7 @@
 #include "ui/toggle_switch.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <functional>
 #include <memory>
@@ -324,7 +328,7 @@ class EditMergeTest : public QObject {
 
   // Real forms whose inputs show a value otherwise than the server holds it: a product's VAT type
   // held as null shows as "exclusive", its empty stock alert as 0; a customer's null country as the
-  // default one. Nothing changed them on the server: no question, and the form's values go. What
+  // default one; an advertisement's or a category's null status as on. Nothing changed them on the server: no question, and the form's values go. What
   // another till changed meanwhile still carries over the fields the user left.
   void formsSendWhatTheyShow_data() {
     QTest::addColumn<QString>("form");
@@ -350,6 +354,19 @@ class EditMergeTest : public QObject {
                                                              << QStringList{"name=سارة علي", country};
     QTest::newRow("customer: country held as null, city set at another till")
         << "customer" << held << cityElsewhere << QStringList{"name=سارة علي"} << QStringList{"name=سارة علي", "city=البصرة", country};
+    // A status the server clears is on as these forms show it, an unknown position the top one.
+    const Json ad{{"id", 5}, {"title", "تخفيضات"}, {"description", ""}, {"link", ""}, {"position", "top"}, {"status", 1}};
+    Json adCleared = ad;
+    adCleared["status"] = nullptr;
+    adCleared["position"] = nullptr;
+    QTest::newRow("advertisement: status and position cleared, retitled")
+        << "advertisement" << ad << adCleared << QStringList{"title=تخفيضات الصيف"}
+        << QStringList{"title=تخفيضات الصيف", "status=1", "position=top"};
+    const Json category{{"id", 5}, {"name", "مشروبات"}, {"status", 1}, {"variationColor", 1}};
+    Json categoryCleared = category;
+    categoryCleared["status"] = nullptr;
+    QTest::newRow("category: status cleared, renamed") << "category" << category << categoryCleared << QStringList{"name=عصائر"}
+                                                       << QStringList{"categoryName=عصائر", "status=1", "variationColor=1", "variationSize=0"};
   }
   void formsSendWhatTheyShow() {
     QFETCH(QString, form);
@@ -358,28 +375,34 @@ class EditMergeTest : public QObject {
     QFETCH(QStringList, typed);
     QFETCH(QStringList, sent);
     const bool product = form == QLatin1String("product");
-    const QString path = product ? QStringLiteral("/v1/store/products/5") : QStringLiteral("/v1/store/customers/7");
-    const QByteArray write = product ? "POST" : "PUT";
+    const bool ad = form == QLatin1String("advertisement"), category = form == QLatin1String("category");
+    const QString list = ad ? QStringLiteral("/v1/store/ads") : category ? QStringLiteral("/v1/store/categories") : QStringLiteral("/v1/store/customers");
+    const QString path = product ? QStringLiteral("/v1/store/products/5") : ad || category ? list + QStringLiteral("/5") : QStringLiteral("/v1/store/customers/7");
+    const QByteArray write = product || category ? "POST" : "PUT";
     server->onJson("GET", QStringLiteral("/v1/store/dropdowns"),
                    testutil::ok({{"categories", Json::array({{{"id", 1}, {"name", "مشروبات"}}})},
                                  {"warehouses", Json::array({{{"id", 1}, {"name", "الرئيسي"}}})}}));
     testutil::setAnswer(*server, "GET", path, testutil::ok(loaded));
-    testutil::setAnswer(*server, "GET", QStringLiteral("/v1/store/customers"), testutil::ok(Json::array({loaded})));
+    testutil::setAnswer(*server, "GET", list, testutil::ok(Json::array({loaded})));
     server->onJson(write, path, {{"status", true}});
     std::unique_ptr<Navigator> nav = testutil::shownNavigator({900, 900});
     nav->replaceAll(new QWidget);
     QPointer<kit::FormHost> host = product ? static_cast<kit::FormHost*>(new ProductFormScreen(5))
-                                           : new CustomerForm(CustomerForm::Use::Edit, loaded);
+                                   : ad       ? static_cast<kit::FormHost*>(new AdvertisementForm(loaded))
+                                   : category ? static_cast<kit::FormHost*>(new ClassificationSheet(CategoriesScreen::categoryKind(), loaded))
+                                              : new CustomerForm(CustomerForm::Use::Edit, loaded);
     QCoro::Task<bool> opened = kit::openForm(nav->top(), host);
     QVERIFY(waitUntil([&] { return host && host->loaded(); }));
     for (const QString& edit : typed) {
       const QString field = edit.section(QLatin1Char('='), 0, 0), value = edit.section(QLatin1Char('='), 1);
       if (auto* p = qobject_cast<ProductFormScreen*>(host.data())) (field == "name" ? p->nameField() : p->alertField())->setText(value);
+      else if (ad) host->findChild<QLineEdit*>(QStringLiteral("عنوان الإعلان"))->setText(value);
+      else if (auto* c = qobject_cast<ClassificationSheet*>(host.data())) c->nameField()->setText(value);
       else qobject_cast<CustomerForm*>(host.data())->field(QStringLiteral("اسم العميل"))->setText(value);
     }
     // The record as the server holds it at the save.
     testutil::setAnswer(*server, "GET", path, testutil::ok(now));
-    testutil::setAnswer(*server, "GET", QStringLiteral("/v1/store/customers"), testutil::ok(Json::array({now})));
+    testutil::setAnswer(*server, "GET", list, testutil::ok(Json::array({now})));
     QTest::mouseClick(host->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return server->count(write, path) == 1 || (host && host->conflictNote()->isVisible()); }));
     QVERIFY2(!host || !host->conflictNote()->isVisible(), "the user was asked about a value nobody else changed");

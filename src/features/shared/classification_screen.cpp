@@ -357,6 +357,22 @@ QCoro::Task<> ClassificationSheet::_pickImage() {
   m_disc->setLocalFile(*path);
 }
 
+ApiRequest ClassificationSheet::writeOf(const Json& record) {
+  // Read as the sheet fills its inputs (a missing status is on, a missing flag off), written as the
+  // save writes them.
+  MultipartForm form;
+  form.add(m_kind.nameField, textOf(record, "name").trimmed());
+  if (m_description) form.add(QStringLiteral("description"), textOf(record, "description").trimmed());
+  form.add(QStringLiteral("status"), QString::number(sheetFlag(record, "status", true) ? 1 : 0));
+  for (int i = 0; i < m_chips.size(); ++i)
+    form.add(QLatin1String(kFlagKeys[i]), QString::number(sheetFlag(record, kFlagKeys[i], false) ? 1 : 0));
+  ApiRequest request;
+  request.method = "POST";
+  request.path = m_kind.path;
+  request.form = std::move(form);
+  return request;
+}
+
 std::optional<ApiRequest> ClassificationSheet::saveRequest() {
   ApiRequest request;
   request.method = "POST";

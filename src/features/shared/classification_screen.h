@@ -103,6 +103,7 @@ class ClassificationSheet final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   ClassificationKind m_kind;

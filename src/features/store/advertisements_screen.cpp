@@ -35,6 +35,36 @@ KESTROVA_REGISTER_SCREEN("ads", [] { return new AdvertisementsScreen; });
 const QString kAdvertisementsPath = QStringLiteral("/v1/store/ads");
 const QStringList kPositions{QStringLiteral("top"), QStringLiteral("middle"), QStringLiteral("bottom")};
 
+// An advertisement as the form shows it: a position it does not offer is the top one, a missing
+// status is on.
+struct AdValues {
+  QString title, description, link;
+  QString position = QStringLiteral("top");
+  bool on = true;
+};
+
+AdValues adShown(const Json& ad) {
+  AdValues v;
+  v.title = json::text(json::at(ad, "title"));
+  v.description = json::text(json::at(ad, "description"));
+  v.link = json::text(json::at(ad, "link"));
+  const QString position = json::text(json::at(ad, "position"));
+  if (kPositions.contains(position)) v.position = position;
+  const Json& status = json::at(ad, "status");
+  v.on = status.is_null() ? true : lenient::flag(status);
+  return v;
+}
+
+MultipartForm adForm(const AdValues& v) {
+  MultipartForm form;
+  form.add(QStringLiteral("title"), v.title);
+  form.add(QStringLiteral("description"), v.description);
+  form.add(QStringLiteral("link"), v.link);
+  form.add(QStringLiteral("position"), v.position);
+  form.add(QStringLiteral("status"), v.on ? QStringLiteral("1") : QStringLiteral("0"));
+  return form;
+}
+
 QPixmap placeholder(int size) {
   QPixmap pixmap(size * 2, size * 2);
   pixmap.setDevicePixelRatio(2);
@@ -198,17 +228,12 @@ AdvertisementForm::AdvertisementForm(std::optional<Json> ad, QWidget* parent)
   m_status->toggle()->setObjectName(QStringLiteral("formStatus"));
   fields()->addWidget(m_status);
 
-  if (m_ad) {
-    m_title->setText(json::text(json::at(*m_ad, "title")));
-    m_description->setPlainText(json::text(json::at(*m_ad, "description")));
-    m_link->setText(json::text(json::at(*m_ad, "link")));
-    const QString position = json::text(json::at(*m_ad, "position"));
-    m_position = kPositions.contains(position) ? position : QStringLiteral("top");
-    const Json& status = json::at(*m_ad, "status");
-    m_status->setOn(status.is_null() ? true : lenient::flag(status));
-  } else {
-    m_status->setOn(true);
-  }
+  const AdValues shown = m_ad ? adShown(*m_ad) : AdValues{};
+  m_title->setText(shown.title);
+  m_description->setPlainText(shown.description);
+  m_link->setText(shown.link);
+  m_position = shown.position;
+  m_status->setOn(shown.on);
   m_positionBox->setCurrentIndex(int(kPositions.indexOf(m_position)));
   showPicture();
   serverField(QStringLiteral("title"), m_title);
@@ -283,13 +308,17 @@ Held AdvertisementForm::leaveState() const {
 
 bool AdvertisementForm::validate() { return m_title->validate(); }
 
+ApiRequest AdvertisementForm::writeOf(const Json& record) {
+  // Read as the form fills its fields, written as the save writes them.
+  ApiRequest request;
+  request.method = "PUT";
+  request.path = kAdvertisementsPath;
+  request.form = adForm(adShown(record));
+  return request;
+}
+
 std::optional<ApiRequest> AdvertisementForm::saveRequest() {
-  MultipartForm form;
-  form.add(QStringLiteral("title"), m_title->text());
-  form.add(QStringLiteral("description"), m_description->toPlainText());
-  form.add(QStringLiteral("link"), m_link->text());
-  form.add(QStringLiteral("position"), m_position);
-  form.add(QStringLiteral("status"), m_status->isOn() ? QStringLiteral("1") : QStringLiteral("0"));
+  MultipartForm form = adForm({m_title->text(), m_description->toPlainText(), m_link->text(), m_position, m_status->isOn()});
   if (m_file) form.addFile(QStringLiteral("image"), *m_file, QStringLiteral("ad.jpg"));
   ApiRequest request;
   if (m_ad) {

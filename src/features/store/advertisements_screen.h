@@ -56,6 +56,7 @@ class AdvertisementForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   void showPicture();

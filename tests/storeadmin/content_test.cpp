@@ -12,6 +12,7 @@
 #include "support/fake_image_picker.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
+#include "ui/kit/edit_merge.h"
 #include "ui/safe_rich_text.h"
 
 #include <QCheckBox>
@@ -185,12 +186,14 @@ class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsSc
     testutil::click(card->findChild<QToolButton*>("editButton"));
     form = openForm<AdvertisementForm>();
     QVERIFY(form->findChild<QCheckBox*>("formStatus")->isChecked());
+    // Saved untouched, it sends nothing: it would write what the form makes of the server's record
+    // (the edit merge's table shows such a record retitled going with "top" and on).
+    testutil::clearToasts();
+    QPointer<AdvertisementForm> alive(form);
     testutil::click(testutil::findButton(form, "حفظ"));
-    QVERIFY(server->waitFor("PUT", "/v1/store/ads/3"));
-    const RecordedRequest put = server->requestsTo("PUT", "/v1/store/ads/3").first();
-    QCOMPARE(contentPartLines(put), (QStringList{"title=جديد", "description=", "link=https://x.test", "position=top", "status=1"}));
-    // The read the edit opened on, then the reload after the save.
-    QVERIFY(testutil::waitUntil([&] { return loads() == 5 && !screen->loading(); }));
+    QVERIFY(testutil::waitUntil([&] { return !alive && testutil::toastTexts().contains(kit::conflicts::heldAlready()); }));
+    QTest::qWait(50);  // shows that nothing follows
+    QCOMPARE(server->count("PUT", "/v1/store/ads/3"), 0);
   }
 
   // A picked picture not yet saved is work, as typing is; a file that is not a picture is refused

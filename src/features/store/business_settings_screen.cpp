@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/kit/edit_merge.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/form_host.h"
 #include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/unknown_outcome.h"
@@ -553,20 +554,6 @@ ApiRequest BusinessSettingsScreen::businessWrite(bool withPictures) const {
   return request;
 }
 
-namespace {
-// A value as its field shows it: a drop-down's by the name of its entry.
-QString shownAs(QWidget* field, const Json& value) {
-  const QString text = kit::valueText(value);
-  auto* box = field ? field->findChild<QComboBox*>() : nullptr;
-  if (!box) return text;
-  for (int i = 0; i < box->count(); ++i) {
-    const QVariant data = box->itemData(i);
-    if (data.isValid() ? data.toString() == text : text.isEmpty()) return box->itemText(i);
-  }
-  return text;
-}
-}  // namespace
-
 void BusinessSettingsScreen::showConflicts(const QList<kit::Conflict>& found) {
   m_conflicts.clear();
   QList<kit::ConflictNote::Row> rows;
@@ -579,8 +566,8 @@ void BusinessSettingsScreen::showConflicts(const QList<kit::Conflict>& found) {
     else if (field)
       if (auto* label = field->findChild<QLabel*>(); label && !label->text().isEmpty()) caption = label->text();
     m_conflicts.insert(c.key, c.server);
-    rows.append({c.key, caption, shownAs(field, c.server), shownAs(field, c.mine)});
-    if (field) showFieldMessage(field, kit::conflicts::onServerNow(shownAs(field, c.server)));
+    rows.append({c.key, caption, kit::shownAs(field, c.server), kit::shownAs(field, c.mine)});
+    if (field) showFieldMessage(field, kit::conflicts::onServerNow(kit::shownAs(field, c.server)));
   }
   m_conflictNote->show(rows);
   showState();

@@ -833,18 +833,6 @@ void FormHost::showsRecord(const Json& record) { m_shownRecord = record; }
 
 void FormHost::rowsByPosition(const QString& list, const QString& stopped) { m_rowLists.insert(list, stopped); }
 
-namespace {
-// The caption of the input given for a key, as the form shows it.
-QString captionOf(QWidget* field, const QString& key) {
-  if (auto* labeled = qobject_cast<LabeledField*>(field)) return labeled->label()->text();
-  if (field)
-    if (auto* caption = field->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly); caption && !caption->text().isEmpty())
-      return caption->text();
-  return key;
-}
-
-// A value as the input of `field` would show it: a number as the number field writes one, a tick
-// as on or off, a choice by its entry.
 QString shownAs(QWidget* field, const Json& value) {
   if (field) {
     if (qobject_cast<NumberField*>(field)) return NumberField::shownText(value);
@@ -856,6 +844,13 @@ QString shownAs(QWidget* field, const Json& value) {
         drop->setCurrentId(was);
         if (!text.isEmpty()) return text;
       }
+    } else if (auto* box = qobject_cast<QComboBox*>(field) ? qobject_cast<QComboBox*>(field) : field->findChild<QComboBox*>()) {
+      // A plain drop-down: the entry of that value (an entry without one stands for none).
+      const QString text = valueText(value);
+      for (int i = 0; i < box->count(); ++i) {
+        const QVariant data = box->itemData(i);
+        if (data.isValid() ? data.toString() == text : text.isEmpty()) return box->itemText(i);
+      }
     }
     const auto* tick = qobject_cast<QAbstractButton*>(field);
     if (!tick) tick = field->findChild<QAbstractButton*>();
@@ -863,6 +858,16 @@ QString shownAs(QWidget* field, const Json& value) {
       return lenient::flag(value.is_string() ? Json(valueText(value).toStdString()) : value) ? QStringLiteral("مفعّل") : QStringLiteral("غير مفعّل");
   }
   return valueText(value);
+}
+
+namespace {
+// The caption of the input given for a key, as the form shows it.
+QString captionOf(QWidget* field, const QString& key) {
+  if (auto* labeled = qobject_cast<LabeledField*>(field)) return labeled->label()->text();
+  if (field)
+    if (auto* caption = field->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly); caption && !caption->text().isEmpty())
+      return caption->text();
+  return key;
 }
 
 // Puts `value` into the input of `field`; false when the form's input is of a kind it cannot set.

@@ -83,6 +83,10 @@ struct FormTexts {
   QString savingText;
 };
 
+// A value as the input of `field` would show it: a number as the number field writes one, a tick
+// as on or off, a choice by its entry.
+QString shownAs(QWidget* field, const Json& value);
+
 class FormHost : public QWidget {
   Q_OBJECT
  public:

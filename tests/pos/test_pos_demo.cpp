@@ -68,7 +68,11 @@ bool saveHeld(Navigator& window, PosSaleScreen* counter, DemoBackend* backend) {
   ApiClient::setTimeouts(1500);
   click(findButton(&window, "حفظ الفاتورة"));
   EntrySession* session = entrySessionOf(counter);
-  return waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000);
+  if (!waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000)) return false;
+  // The sale's bound follows the client's time-out: the usual one from here keeps the held sale
+  // one that may still arrive while the test goes on, however slow the machine.
+  ApiClient::setTimeouts(0);
+  return true;
 }
 
 // Faults, held writes and the short client time-out end with the test, passed or not.

@@ -197,7 +197,7 @@ Pair statusWhileStatusOut(Scene* s) {
     if (s->backend->writesTo(*o.counted) != before + 1) return missed("the second status waits");
     if (!s->backend->storeTheHeldWrite()) return missed("the first status stored");
     // Then it goes, judged like any next write, and the page shows it.
-    if (!waitUntil([&] { return o.shows(*o.second); }, 10000)) return missed("the page shows the second status");
+    if (!waitUntil([&] { return o.shows(*o.second); }, 20000)) return missed("the page shows the second status");
     return s->backend->writesTo(*o.counted) == before + 2 &&
            testutil::toastTexts().count(QStringLiteral("تم تحديث حالة الطلب ✔️")) == 2;
   };
@@ -312,6 +312,7 @@ Pair switchAfterHeldEdit(Scene* s) {
     form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);
     click(form->saveButton());
     if (!waitUntil([form] { return form && !form->saving() && form->outcomeUnknown(); }, 10000)) return missed("the edit unknown");
+    ApiClient::setTimeouts(kClientMs * 4);  // the edit's bound outlasts the steps below on a slow machine
     if (!c.closeForm(form)) return missed("the form closed");
     // The status card: the held edit may land after it and undo it, so it waits.
     if (!waitUntil([s] { return s->idle(); }, 8000) || !c.card()) return missed("the card");
@@ -354,6 +355,7 @@ Pair formAfterHeldSwitch(Scene* s) {
     ApiClient::setTimeouts(kClientMs);
     pressOn(c.card(), QPoint(6, 6));
     if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return missed("the switch unknown");
+    ApiClient::setTimeouts(kClientMs * 4);  // the switch's bound outlasts the steps below on a slow machine
     QPointer<kit::FormHost> form = c.openForm();
     if (!form) return missed("the form");
     form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);

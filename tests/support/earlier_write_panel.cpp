@@ -36,6 +36,9 @@ int earlierWriteSeconds() {
   // The seconds are the only number the waiting text holds.
   const QString head = kit::unknown::mayStillArrive(QStringLiteral("\x01"), 0).section(QLatin1Char('\x01'), 0, 0);
   if (text.isEmpty() || !text.startsWith(head)) return -1;
+  // One and two are words ("ثانية واحدة", "ثانيتين"), not digits: read the count as the kit writes it.
+  for (int seconds = 1; seconds <= 2; ++seconds)
+    if (text.contains(kit::unknown::withinSeconds(seconds))) return seconds;
   const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+)")).match(text);
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }

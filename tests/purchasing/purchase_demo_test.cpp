@@ -137,6 +137,9 @@ class PurchaseDemoTest : public DemoBackendTest {
     ApiClient::setTimeouts(3000);
     first->saveButton()->click();
     QVERIFY(waitUntil([&] { return entrySessionOf(first)->outcomeUnknown() && !entrySessionOf(first)->saving(); }, 10000));
+    // The bound follows the client's time-out: a longer one from here keeps the first one that may
+    // still arrive while a slow machine fills the second entry (the wait reads every 3 s).
+    ApiClient::setTimeouts(6000);
     // Left, what went thrown away on screen: it may still arrive.
     click(first->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
     QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));

@@ -158,8 +158,10 @@ class PanelWatch final : public QObject {
   }
 
  private:
-  void look(QWidget* panel) {
+  void look(QPointer<QWidget> panel) {
+    // Settling runs events: the wait may end and the panel go meanwhile.
     testutil::settleLayouts();
+    if (!panel || !panel->isVisible()) return;
     QWidget* window = panel->parentWidget() ? panel->parentWidget()->window() : nullptr;
     auto* text = panel->findChild<QLabel*>(QStringLiteral("earlierWriteText"));
     auto* stop = panel->findChild<QAbstractButton*>(QStringLiteral("stopWaitingButton"));

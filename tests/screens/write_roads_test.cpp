@@ -868,6 +868,9 @@ Road paymentAfterLeaving(Scene* s) {
     click(p->findChild<QAbstractButton*>(QStringLiteral("appBarBack")));
     QDialog* ask = testutil::waitConfirm(10000);
     if (!ask || !testutil::hasText(ask, kLeaveUnknownText)) return false;
+    // The client gave up: a longer time-out from here keeps the payment's bound beyond leaving and
+    // opening the instalment again, however slow the machine.
+    ApiClient::setTimeouts(kClientMs * 3);
     testutil::answerConfirm(QStringLiteral("تجاهل"));
     if (!waitUntil([p] { return !p; }, 8000)) return false;
     // The invoice behind reads itself again, and the instalment opened anew holds the payment as

@@ -185,6 +185,11 @@ void typeText(QWidget* w, const QString& text) {
 }
 
 void click(QAbstractButton* b) {
+  // A button that is not there fails the test function, not the whole program.
+  if (!b) {
+    QTest::qFail("pressed a button that is not on screen", __FILE__, __LINE__);
+    return;
+  }
   QTest::mouseClick(b, Qt::LeftButton);
   QCoreApplication::processEvents();
 }

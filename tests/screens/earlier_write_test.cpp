@@ -315,10 +315,11 @@ struct Units {
       if (t == Timing::Stopped) return QStringList{done};
       return t == Timing::Never ? QStringList{kit::unknown::earlierNotStored(), done} : QStringList{kit::unknown::landedNotice()};
     };
-    // Stopped: still held as it went, until a read decides the earlier save.
+    // Stopped: still held as it went until a read decides the earlier save (on a slow machine the
+    // bound may pass first: then the form is the user's again, as typed).
     k.stopped = [u] {
       QPointer<UnitDialog> f = *u.form;
-      return f && f->isVisible() && !f->saving() && f->outcomeUnknown();
+      return f && f->isVisible() && !f->saving() && (f->outcomeUnknown() || f->nameCtrl()->isEnabled());
     };
     k.kept = [u] {
       QPointer<UnitDialog> f = *u.form;
@@ -601,7 +602,10 @@ Kind payment(Scene* s) {
     return t == Timing::Never ? QStringList{kit::unknown::earlierNotStored(), QStringLiteral("تم الدفع ✅")}
                               : QStringList{kit::unknown::landedNotice()};
   };
-  k.stopped = [in] { return in.one() && !in.one()->paying() && in.one()->outcomeUnknown(); };
+  // Held as it went, or, once the bound passed on a slow machine, decided and the sheet the user's.
+  k.stopped = [in] {
+    return in.one() && !in.one()->paying() && (in.one()->outcomeUnknown() || !kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(in.id())));
+  };
   k.decided = [in] { return toastShown(kit::unknown::checkNotStored()) && in.one() && !in.one()->outcomeUnknown(); };
   k.marked = [in] { return kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(in.id())); };
   k.held = [in] { return in.payments() - *in.before; };

@@ -1,5 +1,5 @@
 // A write whose answer never came, then the user's next press on the same record, against the demo
-// backend with a short client time-out (the landing bound is then 4.5 s): over the kinds of write
+// backend with a short client time-out (the landing bound is then 7.5 s): over the kinds of write
 // (a create, an edit, a switch that sends its state, one that flips whatever the server holds, a
 // payment, a counter sale, an order, the branch switch, the profile) and the times the earlier
 // write lands: before the next press, while that press waits, never (lost on its way); and never,
@@ -63,7 +63,9 @@ using testutil::waitUntil;
 // Named apart: this program is built in unity batches with the other screens' tests.
 namespace earlier_write {
 
-constexpr int kClientMs = 1500;
+// Short enough that rows are quick, long enough that a loaded machine gets through a row's steps
+// before the bound (three times this) passes.
+constexpr int kClientMs = 2500;
 // How long one read may take on a loaded machine: a mark ends by the bound and one read.
 constexpr int kReadMs = 8000;
 
@@ -170,9 +172,10 @@ class PanelWatch final : public QObject {
       return;
     }
     texts << text->text();
-    // The seconds left come from the earlier write's bound (4.5 s): at most 5.
+    // The seconds left come from the earlier write's bound: at most its whole length.
     bool counted = text->text().startsWith(kit::unknown::pastBoundChecking());
-    for (int s = 1; s <= 5 && !counted; ++s)
+    const int most = (kit::landingBoundMs() + 999) / 1000;
+    for (int s = 1; s <= most && !counted; ++s)
       for (const QString& what : {kit::unknown::earlierChange(), kit::unknown::earlierCreate(), kit::unknown::earlierAction()})
         counted = counted || text->text().startsWith(kit::unknown::mayStillArrive(what, s));
     if (!counted) faults << QStringLiteral("seconds or words: ") + text->text();

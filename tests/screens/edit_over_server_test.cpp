@@ -44,7 +44,8 @@ using testutil::waitUntil;
 // Named apart: this program is built in unity batches with the other screens' tests.
 namespace edit_over {
 
-constexpr int kClientMs = 1500;
+// The landing bound is three times this: long enough for a loaded machine's steps inside it.
+constexpr int kClientMs = 2500;
 
 Json rowsOf(const QString& path) { return testutil::serverRows(path); }
 

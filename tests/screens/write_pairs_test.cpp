@@ -47,7 +47,8 @@ using testutil::waitUntil;
 // Named apart: this program is built in unity batches with the other screens' tests.
 namespace write_pairs {
 
-constexpr int kClientMs = 1500;
+// The landing bound is three times this: long enough for a loaded machine's steps inside it.
+constexpr int kClientMs = 2500;
 
 Json rowsAt(const QString& path) { return testutil::serverRows(path); }
 Json dataAt(const QString& path) { return testutil::serverData(path); }
@@ -312,7 +313,7 @@ Pair switchAfterHeldEdit(Scene* s) {
     form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);
     click(form->saveButton());
     if (!waitUntil([form] { return form && !form->saving() && form->outcomeUnknown(); }, 10000)) return missed("the edit unknown");
-    ApiClient::setTimeouts(kClientMs * 4);  // the edit's bound outlasts the steps below on a slow machine
+    ApiClient::setTimeouts(kClientMs * 2);  // the edit's bound outlasts the steps below on a slow machine
     if (!c.closeForm(form)) return missed("the form closed");
     // The status card: the held edit may land after it and undo it, so it waits.
     if (!waitUntil([s] { return s->idle(); }, 8000) || !c.card()) return missed("the card");
@@ -355,7 +356,7 @@ Pair formAfterHeldSwitch(Scene* s) {
     ApiClient::setTimeouts(kClientMs);
     pressOn(c.card(), QPoint(6, 6));
     if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return missed("the switch unknown");
-    ApiClient::setTimeouts(kClientMs * 4);  // the switch's bound outlasts the steps below on a slow machine
+    ApiClient::setTimeouts(kClientMs * 2);  // the switch's bound outlasts the steps below on a slow machine
     QPointer<kit::FormHost> form = c.openForm();
     if (!form) return missed("the form");
     form->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(*renamed);

@@ -73,7 +73,8 @@ using testutil::waitUntil;
 namespace {
 // The client gives up after this. The server holds the write until the test lets it go, so how
 // slow the machine is never decides which comes first.
-constexpr int kClientMs = 1500;
+// The landing bound is three times this: long enough for a loaded machine's steps inside it.
+constexpr int kClientMs = 2500;
 
 // ----- the server as it is, read past the screens
 

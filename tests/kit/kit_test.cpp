@@ -731,6 +731,9 @@ class KitListTest : public QObject {
     scroller->handleInput(QScroller::InputPress, start, t);
     QCOMPARE(scroller->state(), QScroller::Pressed);
     for (int dy = 10; dy <= 260; dy += 10) scroller->handleInput(QScroller::InputMove, start + QPointF(0, dy), t += 16);
+    // Held down past the top until the list shows it will refresh, as a user waits for the
+    // indicator (the scroller moves the content on its own timer, late on a loaded machine).
+    QVERIFY(testutil::waitUntil([&] { return page->findChild<QWidget*>("pullIndicator")->isVisible(); }));
     scroller->handleInput(QScroller::InputRelease, start + QPointF(0, 260), t += 16);
     QVERIFY(server->waitFor("GET", kPath, 2));
     QVERIFY(page->pulling());

@@ -178,6 +178,9 @@ class DueReportTest : public QObject {
     qint64 t = 1000;
     scroller->handleInput(QScroller::InputPress, start, t);
     for (int dy = 10; dy <= 260; dy += 10) scroller->handleInput(QScroller::InputMove, start + QPointF(0, dy), t += 16);
+    // Held down past the top until the list shows it will refresh (the scroller moves the content
+    // on its own timer, late on a loaded machine).
+    QVERIFY(waitUntil([&] { return list->findChild<QWidget*>("pullIndicator")->isVisible(); }));
     scroller->handleInput(QScroller::InputRelease, start + QPointF(0, 260), t += 16);
     QVERIFY(w.server.waitFor("GET", kDues, 3));
     QCOMPARE(w.gets(kDues)[2].query.queryItemValue("page"), QString("1"));

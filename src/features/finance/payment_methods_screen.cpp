@@ -96,6 +96,7 @@ MultipartForm methodForm(const QString& name, const QString& type, const QString
   finance::addConfigFields(form, QStringLiteral("config"), config);
   return form;
 }
+
 KESTROVA_REGISTER_SCREEN("payment_methods", [] { return new PaymentMethodsScreen; });
 const QString kPaymentMethodsPath = QStringLiteral("/v1/store/payment-methods");
 

@@ -256,7 +256,8 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("تم التحديث بنجاح"); }));
   }
 
-  // A fee stored as the text "null" is no fee: the fields start empty and an untouched save goes.
+  // A fee stored as the text "null" is no fee: the fields start empty, and a save of another change
+  // sends them back empty.
   void feeStoredAsNullTextIsEmpty() {
     setAnswer(*server, "POST", kPath + "/4", {{"status", true}});
     open();
@@ -265,6 +266,7 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QVERIFY(form);
     QCOMPARE(form->percentInput()->text(), QString());
     QCOMPARE(form->fixedInput()->text(), QString());
+    form->nameField()->setText(QStringLiteral("آجل شهري"));
     testutil::click(form->saveButton());
     QVERIFY(server->waitFor("POST", kPath + "/4"));
     const QStringList parts = partNames(server->requestsTo("POST", kPath + "/4").first());

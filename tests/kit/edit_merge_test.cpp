@@ -8,9 +8,15 @@
 #include "features/categories/categories_screen.h"
 #include "features/customers/customer_form.h"
 #include "features/customers/customer_record.h"
+#include "features/dues/edit_collect_screen.h"
+#include "features/finance/payment_methods_screen.h"
 #include "features/products/product_form_screen.h"
 #include "features/shared/classification_screen.h"
+#include "features/shipping/shipping_companies_screen.h"
+#include "features/stock/racks_screen.h"
+#include "features/stock/shelves_screen.h"
 #include "features/store/advertisements_screen.h"
+#include "features/store/staff_users_screen.h"
 #include "support/page_window.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
@@ -108,11 +114,131 @@ Json heldCustomer() {
           {"shipping_address", {{"address", "شارع ١"}, {"city", "بغداد"}, {"state", ""}, {"zip_code", ""}, {"country", nullptr}}}};
 }
 
-// What a multipart or JSON body sent says of `key`.
+// What a multipart or JSON body sent says of `key`; a JSON null as "null", apart from "".
 QString sentOf(const RecordedRequest& r, const QString& key) {
   for (const RecordedPart& p : r.parts)
     if (p.name == key) return QString::fromUtf8(p.data);
-  return json::text(json::at(r.json(), key.toStdString().c_str()));
+  const Json body = r.json();
+  const std::string name = key.toStdString();
+  if (body.is_object() && body.contains(name) && json::at(body, name.c_str()).is_null()) return QStringLiteral("null");
+  return json::text(json::at(body, name.c_str()));
+}
+
+// A real edit form in the table: where its save goes, how the server gives it a record, how it
+// opens and how a field is typed into it.
+struct FormCase {
+  QString path;
+  QByteArray write = "PUT";
+  std::function<void(TestServer&, const Json& record)> holds;
+  std::function<kit::FormHost*(const Json& loaded)> open;
+  std::function<void(kit::FormHost*, const QString& field, const QString& value)> type;
+};
+
+// A record read alone at `path` and as the one row of `list`.
+std::function<void(TestServer&, const Json&)> heldAt(const QString& path, const QString& list) {
+  return [path, list](TestServer& server, const Json& record) {
+    testutil::setAnswer(server, "GET", path, testutil::ok(record));
+    testutil::setAnswer(server, "GET", list, testutil::ok(Json::array({record})));
+  };
+}
+
+template <class Form>
+Form* as(kit::FormHost* host) {
+  return qobject_cast<Form*>(host);
+}
+
+FormCase formCase(const QString& form) {
+  FormCase c;
+  if (form == QLatin1String("product")) {
+    c.path = QStringLiteral("/v1/store/products/5");
+    c.write = "POST";
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/products"));
+    c.open = [](const Json&) { return new ProductFormScreen(5); };
+    c.type = [](kit::FormHost* f, const QString& field, const QString& value) {
+      (field == "name" ? as<ProductFormScreen>(f)->nameField() : as<ProductFormScreen>(f)->alertField())->setText(value);
+    };
+  } else if (form == QLatin1String("customer")) {
+    c.path = QStringLiteral("/v1/store/customers/7");
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/customers"));
+    c.open = [](const Json& loaded) { return new CustomerForm(CustomerForm::Use::Edit, loaded); };
+    c.type = [](kit::FormHost* f, const QString&, const QString& value) {
+      as<CustomerForm>(f)->field(QStringLiteral("اسم العميل"))->setText(value);
+    };
+  } else if (form == QLatin1String("advertisement")) {
+    c.path = QStringLiteral("/v1/store/ads/5");
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/ads"));
+    c.open = [](const Json& loaded) { return new AdvertisementForm(loaded); };
+    c.type = [](kit::FormHost* f, const QString&, const QString& value) {
+      f->findChild<QLineEdit*>(QStringLiteral("عنوان الإعلان"))->setText(value);
+    };
+  } else if (form == QLatin1String("category")) {
+    c.path = QStringLiteral("/v1/store/categories/5");
+    c.write = "POST";
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/categories"));
+    c.open = [](const Json& loaded) { return new ClassificationSheet(CategoriesScreen::categoryKind(), loaded); };
+    c.type = [](kit::FormHost* f, const QString&, const QString& value) { as<ClassificationSheet>(f)->nameField()->setText(value); };
+  } else if (form == QLatin1String("payment method")) {
+    c.path = QStringLiteral("/v1/store/payment-methods/5");
+    c.write = "POST";
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/payment-methods"));
+    c.open = [](const Json& loaded) { return new PaymentMethodForm(loaded); };
+    c.type = [](kit::FormHost* f, const QString& field, const QString& value) {
+      if (field == "active") as<PaymentMethodForm>(f)->activeSwitch()->setOn(value == "1");
+      else as<PaymentMethodForm>(f)->nameField()->setText(value);
+    };
+  } else if (form == QLatin1String("shipping company")) {
+    c.path = QStringLiteral("/v1/store/shipping-companies/5");
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/shipping-companies"));
+    c.open = [](const Json& loaded) { return new ShippingCompanyForm(loaded); };
+    c.type = [](kit::FormHost* f, const QString&, const QString& value) { as<ShippingCompanyForm>(f)->nameField()->setText(value); };
+  } else if (form == QLatin1String("staff user")) {
+    c.path = QStringLiteral("/v1/store/staff-users/5");
+    c.holds = heldAt(c.path, QStringLiteral("/v1/store/staff-users"));
+    c.open = [](const Json& loaded) { return new StaffUserForm(nullptr, loaded); };
+    c.type = [](kit::FormHost* f, const QString& field, const QString& value) {
+      if (field == "visible") f->findChild<ToggleSwitch*>(QStringLiteral("visibleSwitch"))->setChecked(value == "1");
+      else f->findChild<QLineEdit*>(QStringLiteral("اسم الموظف"))->setText(value);
+    };
+  } else if (form == QLatin1String("rack") || form == QLatin1String("shelf")) {
+    const bool rack = form == QLatin1String("rack");
+    const QString list = rack ? QStringLiteral("/v1/store/racks") : QStringLiteral("/v1/store/shelves");
+    c.path = list + QStringLiteral("/5");
+    c.holds = [list, rack](TestServer& server, const Json& record) {
+      testutil::setAnswer(server, "GET", list, testutil::ok(Json::array({record})));
+      testutil::setAnswer(server, "GET", QStringLiteral("/v1/store/warehouses"), testutil::ok(Json::array({{{"id", 1}, {"name", "الرئيسي"}}})));
+      if (!rack)
+        testutil::setAnswer(server, "GET", QStringLiteral("/v1/store/racks"),
+                            testutil::ok(Json::array({{{"id", 2}, {"name", "أ"}, {"warehouse_id", 1}}})));
+    };
+    c.open = [rack](const Json&) -> kit::FormHost* {
+      if (rack) return new RackFormScreen(5);
+      return new ShelfFormScreen(5);
+    };
+    c.type = [](kit::FormHost* f, const QString&, const QString& value) {
+      if (auto* r = as<RackFormScreen>(f)) r->nameField()->setText(value);
+      else as<ShelfFormScreen>(f)->nameField()->setText(value);
+    };
+  } else if (form == QLatin1String("collection")) {
+    // A party's collection: read among the party's dues, written under the collect path.
+    c.path = QStringLiteral("/v1/store/dues/collect/5");
+    c.holds = [](TestServer& server, const Json& record) {
+      testutil::setAnswer(server, "GET", QStringLiteral("/v1/store/dues/9"), testutil::ok({{"collections", Json::array({record})}}));
+    };
+    c.open = [](const Json& loaded) {
+      return new EditCollectScreen(9, loaded, Json::array({{{"id", 3}, {"name", "نقداً"}}, {{"id", 4}, {"name", "بطاقة"}}}));
+    };
+    c.type = [](kit::FormHost* f, const QString& field, const QString& value) {
+      auto* form = as<EditCollectScreen>(f);
+      if (field == "amount") {
+        form->amountField()->setText(value);
+        return;
+      }
+      const int entry = form->paymentTypeBox()->findData(value);
+      form->paymentTypeBox()->setCurrentIndex(entry);
+      Q_EMIT form->paymentTypeBox()->activated(entry);
+    };
+  }
+  return c;
 }
 
 }  // namespace editmerge
@@ -328,8 +454,10 @@ class EditMergeTest : public QObject {
 
   // Real forms whose inputs show a value otherwise than the server holds it: a product's VAT type
   // held as null shows as "exclusive", its empty stock alert as 0; a customer's null country as the
-  // default one; an advertisement's or a category's null status as on. Nothing changed them on the server: no question, and the form's values go. What
-  // another till changed meanwhile still carries over the fields the user left.
+  // default one; an advertisement's, a category's, a rack's null status, a staff member's null
+  // visibility as on; a payment method's null flag as off; a null cost as 0. Nothing changed them on
+  // the server: no question, and the form's values go. What another till changed meanwhile still
+  // carries over the fields the user left.
   void formsSendWhatTheyShow_data() {
     QTest::addColumn<QString>("form");
     QTest::addColumn<Json>("loaded");
@@ -367,6 +495,63 @@ class EditMergeTest : public QObject {
     categoryCleared["status"] = nullptr;
     QTest::newRow("category: status cleared, renamed") << "category" << category << categoryCleared << QStringList{"name=عصائر"}
                                                        << QStringList{"categoryName=عصائر", "status=1", "variationColor=1", "variationSize=0"};
+    // A payment method's null flag is off and its fee held as "null" empty, as the sheet shows them.
+    const Json method{{"id", 5}, {"name", "زين كاش"}, {"type", "online"}, {"gateway", "zaincash"}, {"fee_percent", nullptr},
+                      {"fee_fixed", "null"}, {"config", nullptr}, {"is_active", nullptr}};
+    Json methodOff = method;
+    methodOff["is_active"] = false;
+    Json methodNullText = method;
+    methodNullText["fee_percent"] = "null";
+    QTest::newRow("payment method: flag held as null then as false, switched on")
+        << "payment method" << method << methodOff << QStringList{"active=1"} << QStringList{"is_active=1", "name=زين كاش", "fee_fixed="};
+    QTest::newRow("payment method: fee held as null then as the text null, renamed")
+        << "payment method" << method << methodNullText << QStringList{"name=زين كاش بلس"}
+        << QStringList{"name=زين كاش بلس", "fee_percent=", "fee_fixed=", "is_active=0"};
+    // A shipping company's missing cost is 0.
+    const Json company{{"id", 5}, {"name", "السريع"}, {"city", "بغداد"}, {"cost", nullptr}, {"days", 2}};
+    Json companyNullText = company;
+    companyNullText["cost"] = "null";
+    Json companyFree = company;
+    companyFree["cost"] = 0;
+    Json companyCleared = company;
+    companyCleared["days"] = 4;
+    QTest::newRow("shipping company: cost held as the text null then as null, renamed")
+        << "shipping company" << companyNullText << company << QStringList{"name=السريع للشحن"}
+        << QStringList{"name=السريع للشحن", "cost=0.0", "days=2"};
+    QTest::newRow("shipping company: cost 0 cleared and days set at another till, renamed")
+        << "shipping company" << companyFree << companyCleared << QStringList{"name=السريع للشحن"}
+        << QStringList{"name=السريع للشحن", "cost=0.0", "days=4"};
+    // A staff member's missing visibility is visible.
+    const Json staff{{"id", 5}, {"name", "علي"}, {"email", "ali@example.com"}, {"branch_id", nullptr}, {"visibility", 1}};
+    Json staffUnset = staff;
+    staffUnset["visibility"] = nullptr;
+    QTest::newRow("staff user: visibility cleared, renamed")
+        << "staff user" << staff << staffUnset << QStringList{"name=علي حسن"} << QStringList{"name=علي حسن", "visibility=1", "branch_id=null"};
+    QTest::newRow("staff user: visibility held as null then as 1, hidden")
+        << "staff user" << staffUnset << staff << QStringList{"visible=0"} << QStringList{"visibility=0", "name=علي"};
+    // A rack or shelf saved before its flag existed is active.
+    const Json rack{{"id", 5}, {"name", "رف أ"}, {"warehouse_id", 1}, {"status", 1}};
+    Json rackUnset = rack;
+    rackUnset["status"] = nullptr;
+    QTest::newRow("rack: status cleared, renamed")
+        << "rack" << rack << rackUnset << QStringList{"name=رف ب"} << QStringList{"name=رف ب", "status=1", "warehouse_id=1"};
+    const Json shelf{{"id", 5}, {"name", "رف علوي"}, {"warehouse_id", 1}, {"status", "1"}, {"rack_ids", Json::array({2})}};
+    Json shelfUnset = shelf;
+    shelfUnset["status"] = nullptr;
+    QTest::newRow("shelf: status cleared, renamed")
+        << "shelf" << shelf << shelfUnset << QStringList{"name=رف سفلي"} << QStringList{"name=رف سفلي", "status=1", "rack_ids=[2]"};
+    // A collection's missing date goes as none, not as an empty date; one held without a payment type
+    // opens, and the type picked goes.
+    const Json collection{{"id", 5}, {"payDueAmount", 25000}, {"payment_type_id", 3}, {"paymentDate", "2026-03-01"}, {"notes", ""}};
+    Json undated = collection;
+    undated["paymentDate"] = nullptr;
+    Json untyped = collection;
+    untyped["payment_type_id"] = nullptr;
+    QTest::newRow("collection: date cleared at another till, amount typed")
+        << "collection" << collection << undated << QStringList{"amount=30000"}
+        << QStringList{"payDueAmount=30000", "paymentDate=null", "payment_type_id=3"};
+    QTest::newRow("collection: held without a payment type, one picked")
+        << "collection" << untyped << untyped << QStringList{"type=4"} << QStringList{"payment_type_id=4", "payDueAmount=25000"};
   }
   void formsSendWhatTheyShow() {
     QFETCH(QString, form);
@@ -374,39 +559,25 @@ class EditMergeTest : public QObject {
     QFETCH(Json, now);
     QFETCH(QStringList, typed);
     QFETCH(QStringList, sent);
-    const bool product = form == QLatin1String("product");
-    const bool ad = form == QLatin1String("advertisement"), category = form == QLatin1String("category");
-    const QString list = ad ? QStringLiteral("/v1/store/ads") : category ? QStringLiteral("/v1/store/categories") : QStringLiteral("/v1/store/customers");
-    const QString path = product ? QStringLiteral("/v1/store/products/5") : ad || category ? list + QStringLiteral("/5") : QStringLiteral("/v1/store/customers/7");
-    const QByteArray write = product || category ? "POST" : "PUT";
+    const FormCase c = formCase(form);
+    QVERIFY2(c.open, qPrintable(form));
     server->onJson("GET", QStringLiteral("/v1/store/dropdowns"),
                    testutil::ok({{"categories", Json::array({{{"id", 1}, {"name", "مشروبات"}}})},
                                  {"warehouses", Json::array({{{"id", 1}, {"name", "الرئيسي"}}})}}));
-    testutil::setAnswer(*server, "GET", path, testutil::ok(loaded));
-    testutil::setAnswer(*server, "GET", list, testutil::ok(Json::array({loaded})));
-    server->onJson(write, path, {{"status", true}});
+    c.holds(*server, loaded);
+    server->onJson(c.write, c.path, {{"status", true}});
     std::unique_ptr<Navigator> nav = testutil::shownNavigator({900, 900});
     nav->replaceAll(new QWidget);
-    QPointer<kit::FormHost> host = product ? static_cast<kit::FormHost*>(new ProductFormScreen(5))
-                                   : ad       ? static_cast<kit::FormHost*>(new AdvertisementForm(loaded))
-                                   : category ? static_cast<kit::FormHost*>(new ClassificationSheet(CategoriesScreen::categoryKind(), loaded))
-                                              : new CustomerForm(CustomerForm::Use::Edit, loaded);
+    QPointer<kit::FormHost> host = c.open(loaded);
     QCoro::Task<bool> opened = kit::openForm(nav->top(), host);
     QVERIFY(waitUntil([&] { return host && host->loaded(); }));
-    for (const QString& edit : typed) {
-      const QString field = edit.section(QLatin1Char('='), 0, 0), value = edit.section(QLatin1Char('='), 1);
-      if (auto* p = qobject_cast<ProductFormScreen*>(host.data())) (field == "name" ? p->nameField() : p->alertField())->setText(value);
-      else if (ad) host->findChild<QLineEdit*>(QStringLiteral("عنوان الإعلان"))->setText(value);
-      else if (auto* c = qobject_cast<ClassificationSheet*>(host.data())) c->nameField()->setText(value);
-      else qobject_cast<CustomerForm*>(host.data())->field(QStringLiteral("اسم العميل"))->setText(value);
-    }
+    for (const QString& edit : typed) c.type(host, edit.section(QLatin1Char('='), 0, 0), edit.section(QLatin1Char('='), 1));
     // The record as the server holds it at the save.
-    testutil::setAnswer(*server, "GET", path, testutil::ok(now));
-    testutil::setAnswer(*server, "GET", list, testutil::ok(Json::array({now})));
+    c.holds(*server, now);
     QTest::mouseClick(host->saveButton(), Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return server->count(write, path) == 1 || (host && host->conflictNote()->isVisible()); }));
+    QVERIFY(waitUntil([&] { return server->count(c.write, c.path) == 1 || (host && host->conflictNote()->isVisible()); }));
     QVERIFY2(!host || !host->conflictNote()->isVisible(), "the user was asked about a value nobody else changed");
-    const RecordedRequest body = server->requestsTo(write, path).front();
+    const RecordedRequest body = server->requestsTo(c.write, c.path).front();
     for (const QString& pair : sent)
       QCOMPARE(sentOf(body, pair.section(QLatin1Char('='), 0, 0)), pair.section(QLatin1Char('='), 1));
     QVERIFY(QCoro::waitFor(std::move(opened)));

@@ -32,6 +32,20 @@ std::optional<QString> textOrNone(const Json& v) {
 }
 
 QLabel* caption(const QString& text) { return duesui::line(text, Palette::text, 10, 700); }
+
+// A collection as the form shows it, read one way for the load and for what the server holds at a
+// save: a null payment type or date is none (the date goes as null, never as "").
+struct CollectionShown {
+  Json amount;  // as the amount field is given it
+  std::optional<QString> paymentTypeId;
+  std::optional<QString> date;
+  QString notes;
+};
+
+CollectionShown collectionShown(const Json& collection) {
+  return {json::at(collection, "payDueAmount"), textOrNone(json::at(collection, "payment_type_id")),
+          textOrNone(json::at(collection, "paymentDate")), json::text(json::at(collection, "notes"))};
+}
 }  // namespace
 
 EditCollectScreen::EditCollectScreen(qint64 partyId, Json collection, Json paymentTypes, QWidget* parent)
@@ -92,12 +106,13 @@ EditCollectScreen::EditCollectScreen(qint64 partyId, Json collection, Json payme
 
 void EditCollectScreen::fill() {
   showsRecord(m_collection);
-  m_paymentTypeId = textOrNone(json::at(m_collection, "payment_type_id"));
-  m_dateText = textOrNone(json::at(m_collection, "paymentDate"));
-  m_amount->setNumber(json::at(m_collection, "payDueAmount"));
+  const CollectionShown shown = collectionShown(m_collection);
+  m_paymentTypeId = shown.paymentTypeId;
+  m_dateText = shown.date;
+  m_amount->setNumber(shown.amount);
   m_paymentType->setCurrentIndex(m_paymentTypeId ? m_paymentType->findData(*m_paymentTypeId) : -1);  // nothing for an id not listed
   m_date->setText(m_dateText.value_or(QString()));
-  m_notes->setPlainText(json::text(json::at(m_collection, "notes")));
+  m_notes->setPlainText(shown.notes);
 }
 
 QCoro::Task<bool> EditCollectScreen::loadRecord() {
@@ -157,8 +172,18 @@ bool EditCollectScreen::validate() {
   return true;
 }
 
+ApiRequest EditCollectScreen::writeOf(const Json& record) {
+  // Read as the form fills its inputs, written as the save writes them.
+  const CollectionShown shown = collectionShown(record);
+  const numtext::TypedNumber amount = numtext::readTyped(NumberField::shownText(shown.amount), m_amount->rule());
+  return kit::request("PUT", collections::dueCollect(),
+                      dues::updateBody(amount.ok() ? amount.text : QString(), shown.paymentTypeId.value_or(QString()), shown.date,
+                                       shown.notes));
+}
+
 std::optional<ApiRequest> EditCollectScreen::saveRequest() {
-  const Json body = dues::updateBody(m_amount->normalized(), *m_paymentTypeId, m_dateText, m_notes->toPlainText());
+  // The form also writes what it loaded, before validate() has asked for a payment type.
+  const Json body = dues::updateBody(m_amount->normalized(), m_paymentTypeId.value_or(QString()), m_dateText, m_notes->toPlainText());
   return kit::recordRequest("PUT", collections::dueCollect(), m_collection, body);
 }
 

@@ -31,6 +31,7 @@ class EditCollectScreen final : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
   SavedList savedList(const ApiRequest& sent) const override;
   bool eventFilter(QObject* o, QEvent* e) override;
 

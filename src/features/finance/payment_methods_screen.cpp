@@ -43,6 +43,60 @@ Json paymentMethodFee(const Json& record, const char* key) {
   if (json::text(value).trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return Json();
   return value;
 }
+
+// A method as the form's inputs show it, read one way for the load and for what the server holds
+// at a save: a missing or null flag is off, a fee held as "null" empty, the settings as JSON text.
+struct MethodShown {
+  QString name;
+  QString type;
+  QString gateway;
+  Json percent;
+  Json fixed;
+  QString config;
+  bool active = false;
+};
+
+MethodShown methodShown(const std::optional<Json>& method) {
+  const Json record = method.value_or(Json::object());
+  MethodShown shown;
+  shown.name = json::text(json::at(record, "name"));
+  shown.type = method ? json::text(json::at(record, "type")) : QStringLiteral("cash");
+  shown.gateway = json::text(json::at(record, "gateway"));
+  shown.percent = paymentMethodFee(record, "fee_percent");
+  shown.fixed = paymentMethodFee(record, "fee_fixed");
+  const Json& config = json::at(record, "config");
+  if (!config.is_null()) shown.config = QString::fromUtf8(json::dump(config));
+  shown.active = lenient::flag(json::at(record, "is_active"));
+  return shown;
+}
+
+// The settings text as the save sends it: empty is none; discarded when it is no JSON.
+Json configOf(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return Json::object();
+  return json::parse(trimmed.toUtf8());
+}
+
+// A fee as its field sends it: the valid number as typed, else empty.
+QString feeSent(const QString& text, const numtext::NumberRule& rule) {
+  const numtext::TypedNumber n = numtext::readTyped(text, rule);
+  return n.ok() ? n.text : QString();
+}
+
+// The save's values, in the order the server has always received them.
+MultipartForm methodForm(const QString& name, const QString& type, const QString& gateway, const QString& percent,
+                         const QString& fixed, bool active, const Json& config) {
+  MultipartForm form;
+  form.add(QStringLiteral("name"), name.trimmed());
+  form.add(QStringLiteral("type"), type);
+  form.add(QStringLiteral("gateway"), gateway);
+  form.add(QStringLiteral("fee_percent"), percent);
+  form.add(QStringLiteral("fee_fixed"), fixed);
+  form.add(QStringLiteral("is_active"), active ? QStringLiteral("1") : QStringLiteral("0"));
+  finance::addConfigFields(form, QStringLiteral("config"), config);
+  return form;
+}
+
 KESTROVA_REGISTER_SCREEN("payment_methods", [] { return new PaymentMethodsScreen; });
 const QString kPaymentMethodsPath = QStringLiteral("/v1/store/payment-methods");
 
@@ -92,6 +146,7 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
     : FormHost(Shown::Sheet, paymentMethodsFormTexts(method.has_value()), parent), m_method(std::move(method)) {
   setTitle(m_method ? QStringLiteral("تعديل طريقة الدفع") : QStringLiteral("إضافة طريقة دفع"));
   const Json record = m_method.value_or(Json::object());
+  const MethodShown shown = methodShown(m_method);
 
   auto* column = new QVBoxLayout;
   column->setSpacing(12);
@@ -128,15 +183,14 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
 
   m_name = sheetField(QStringLiteral("اسم طريقة الدفع"), QStringLiteral("مثل: نقداً / Visa / زين كاش"));
   m_name->setValidator(&LabeledField::required);
-  m_name->setText(json::text(json::at(record, "name")));
+  m_name->setText(shown.name);
   column->addWidget(m_name);
 
-  const QString type = m_method ? json::text(json::at(record, "type")) : QStringLiteral("cash");
   m_type = choices(QStringLiteral("النوع"),
                    {{QStringLiteral("Cash"), QStringLiteral("cash")},
                     {QStringLiteral("Card POS"), QStringLiteral("card")},
                     {QStringLiteral("Online Payment"), QStringLiteral("online")}},
-                   type);
+                   shown.type);
   column->addWidget(captioned(QStringLiteral("النوع"), m_type));
   m_gateway = choices(QStringLiteral("بوابة الدفع (اختياري)"),
                       {{QStringLiteral("None"), QString()},
@@ -144,16 +198,16 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
                        {QStringLiteral("ZainCash"), QStringLiteral("zaincash")},
                        {QStringLiteral("Stripe"), QStringLiteral("stripe")},
                        {QStringLiteral("Tap"), QStringLiteral("tap")}},
-                      json::text(json::at(record, "gateway")));
+                      shown.gateway);
   column->addWidget(captioned(QStringLiteral("بوابة الدفع (اختياري)"), m_gateway));
 
   auto* fees = new QHBoxLayout;
   fees->setSpacing(12);
   m_percent = sheetField<NumberField>(QStringLiteral("نسبة العمولة %"), QStringLiteral("0"));
   m_percent->setRule(NumberField::Rule::percent());
-  m_percent->setNumber(paymentMethodFee(record, "fee_percent"));
+  m_percent->setNumber(shown.percent);
   m_fixed = sheetField<NumberField>(QStringLiteral("عمولة ثابتة"), QStringLiteral("0"));
-  m_fixed->setNumber(paymentMethodFee(record, "fee_fixed"));
+  m_fixed->setNumber(shown.fixed);
   fees->addWidget(m_percent, 1);
   fees->addWidget(m_fixed, 1);
   column->addLayout(fees);
@@ -168,13 +222,14 @@ PaymentMethodForm::PaymentMethodForm(std::optional<Json> method, QWidget* parent
   m_config->setLayoutDirection(Qt::LeftToRight);
   m_config->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 4px 8px; }")
                               .arg(Palette::css(Palette::page), Palette::css(Palette::border)));
-  const Json& config = json::at(record, "config");
-  if (!config.is_null()) m_config->setPlainText(QString::fromUtf8(json::dump(config)));
+  m_config->setPlainText(shown.config);
+  // What the loaded settings send until a save reads the field again.
+  m_parsedConfig = configOf(shown.config);
   column->addWidget(captioned(QStringLiteral("Config (JSON)"), m_config));
 
   m_active = new SwitchRow(QStringLiteral("مفعل"));
   m_active->setObjectName(QStringLiteral("activeSwitch"));
-  m_active->setOn(lenient::flag(json::at(record, "is_active")));
+  m_active->setOn(shown.active);
   column->addWidget(m_active);
 
   auto* holder = new QWidget;
@@ -263,12 +318,7 @@ bool PaymentMethodForm::validate() {
   if (!m_name->validate()) return false;
   const bool feesOk = m_percent->validate();
   if (!(m_fixed->validate() && feesOk)) return false;
-  const QString text = m_config->toPlainText().trimmed();
-  if (text.isEmpty()) {
-    m_parsedConfig = Json::object();
-    return true;
-  }
-  const Json parsed = json::parse(text.toUtf8());
+  const Json parsed = configOf(m_config->toPlainText());
   if (parsed.is_discarded()) {
     showToast(this, QStringLiteral("صيغة JSON غير صحيحة"), false);
     return false;  // nothing is sent; the text stays as typed
@@ -277,15 +327,24 @@ bool PaymentMethodForm::validate() {
   return true;
 }
 
+ApiRequest PaymentMethodForm::writeOf(const Json& record) {
+  // Read as the sheet fills its inputs (a null flag off, a fee held as "null" empty), written as the
+  // save writes them.
+  const MethodShown shown = methodShown(record);
+  const Json config = configOf(shown.config);
+  ApiRequest request;
+  request.method = "POST";
+  request.path = kPaymentMethodsPath;
+  request.form = methodForm(shown.name, shown.type, shown.gateway,
+                            feeSent(NumberField::shownText(shown.percent), m_percent->rule()),
+                            feeSent(NumberField::shownText(shown.fixed), m_fixed->rule()), shown.active,
+                            config.is_discarded() ? Json::object() : config);
+  return request;
+}
+
 std::optional<ApiRequest> PaymentMethodForm::saveRequest() {
-  MultipartForm form;
-  form.add(QStringLiteral("name"), m_name->text().trimmed());
-  form.add(QStringLiteral("type"), m_type->currentData().toString());
-  form.add(QStringLiteral("gateway"), m_gateway->currentData().toString());
-  form.add(QStringLiteral("fee_percent"), m_percent->normalized());
-  form.add(QStringLiteral("fee_fixed"), m_fixed->normalized());
-  form.add(QStringLiteral("is_active"), m_active->isOn() ? QStringLiteral("1") : QStringLiteral("0"));
-  finance::addConfigFields(form, QStringLiteral("config"), m_parsedConfig);
+  MultipartForm form = methodForm(m_name->text(), m_type->currentData().toString(), m_gateway->currentData().toString(),
+                                  m_percent->normalized(), m_fixed->normalized(), m_active->isOn(), m_parsedConfig);
   if (!m_file.isEmpty()) form.addFile(QStringLiteral("image_file"), m_file);
   ApiRequest request;
   request.method = "POST";

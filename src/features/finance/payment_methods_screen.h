@@ -41,6 +41,7 @@ class PaymentMethodForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   void showPicture();
@@ -58,7 +59,7 @@ class PaymentMethodForm final : public kit::FormHost {
   QLabel* m_picked = nullptr;
   QString m_url;
   QString m_file;
-  Json m_parsedConfig;  // the configuration read by validate(), sent by saveRequest()
+  Json m_parsedConfig;  // the configuration as loaded, then as validate() reads it; sent by saveRequest()
 };
 
 class PaymentMethodsScreen final : public QWidget {

@@ -28,6 +28,20 @@ KESTROVA_REGISTER_SCREEN("shipping", [] { return new ShippingCompaniesScreen; })
 namespace {
 const QString kShippingCompaniesPath = QStringLiteral("/v1/store/shipping-companies");
 
+// A company as the sheet's fields show it, read one way for the load and for what the server holds
+// at a save: a missing cost or number of days (null, blank, "null") is 0.
+struct CompanyShown {
+  QString name;
+  QString city;
+  QString cost;
+  QString days;
+};
+
+CompanyShown companyShown(const Json& record) {
+  return {json::text(json::at(record, "name")), json::text(json::at(record, "city")), shipping::shownNumber(record, "cost"),
+          shipping::shownNumber(record, "days")};
+}
+
 QToolButton* shippingCompaniesIconButton(const QString& icon, const QColor& color, const QString& tooltip) {
   auto* b = new QToolButton;
   b->setIcon(appIcon(icon, color));
@@ -143,18 +157,18 @@ QCoro::Task<> ShippingCompaniesScreen::_openForm(std::optional<Json> company) {
 ShippingCompanyForm::ShippingCompanyForm(std::optional<Json> company)
     : FormHost(Shown::Sheet, shippingCompaniesFormTexts(company.has_value())), m_company(std::move(company)) {
   setObjectName(QStringLiteral("shippingForm"));
-  const Json record = m_company.value_or(Json::object());
+  const CompanyShown shown = companyShown(m_company.value_or(Json::object()));
   m_name = new LabeledField(QStringLiteral("اسم الشركة"));
-  m_name->setText(json::text(json::at(record, "name")));
+  m_name->setText(shown.name);
   m_name->setValidator(&LabeledField::required);
   m_city = new LabeledField(QStringLiteral("المدينة"));
-  m_city->setText(json::text(json::at(record, "city")));
+  m_city->setText(shown.city);
   m_cost = new NumberField(QStringLiteral("تكلفة الشحن (د.ع)"), LabeledField::Fill::White);
   m_cost->setRule(shipping::kCostRule);
-  m_cost->setText(shipping::shownNumber(record, "cost"));
+  m_cost->setText(shown.cost);
   m_days = new NumberField(QStringLiteral("عدد أيام التوصيل"), LabeledField::Fill::White);
   m_days->setRule(shipping::kDaysRule);
-  m_days->setText(shipping::shownNumber(record, "days"));
+  m_days->setText(shown.days);
   fields()->addWidget(m_name);
   fields()->addWidget(m_city);
   auto* pair = new QWidget;
@@ -196,6 +210,13 @@ kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest& sent) 
 std::function<bool(const Json& row)> ShippingCompanyForm::savedRecordMatcher(const ApiRequest& sent) const {
   const Json body = sent.json.value_or(Json::object());
   return [body](const Json& row) { return shipping::isSentCompany(row, body); };
+}
+
+ApiRequest ShippingCompanyForm::writeOf(const Json& record) {
+  // Read as the sheet fills its fields (a null cost or number of days is 0), written as the save
+  // writes them.
+  const CompanyShown shown = companyShown(record);
+  return kit::request("PUT", kShippingCompaniesPath, shipping::companyBody(shown.name, shown.city, shown.cost, shown.days));
 }
 
 std::optional<ApiRequest> ShippingCompanyForm::saveRequest() {

@@ -57,6 +57,7 @@ class ShippingCompanyForm final : public kit::FormHost {
   std::optional<ApiRequest> saveRequest() override;
   SavedList savedList(const ApiRequest& sent) const override;
   std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   std::optional<Json> m_company;

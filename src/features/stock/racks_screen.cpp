@@ -22,6 +22,16 @@ namespace {
 KESTROVA_REGISTER_SCREEN("racks", [] { return new RacksScreen; });
 }  // namespace
 
+RackShown rackShown(const Json& record) {
+  return {stock::toInt(json::at(record, "warehouse_id")), stock::textOr(record, "name", QString()), stock::statusActive(record)};
+}
+
+void showRack(const places::RackFields& fields, const RackShown& shown) {
+  fields.name->setText(shown.name);
+  fields.active->setOn(shown.active);
+  fields.warehouse->setCurrentId(shown.warehouseId);
+}
+
 RacksScreen::RacksScreen(std::optional<qint64> warehouseId, QWidget* parent)
     : QWidget(parent), m_warehouseId(warehouseId) {
   setObjectName(QStringLiteral("RacksScreen"));
@@ -97,13 +107,19 @@ QCoro::Task<bool> RackFormScreen::loadRecord() {
   // A rack that could not be read is never saved over blindly: the form waits for a retry.
   if (!self || !record) co_return false;
   showsRecord(*record);
-  places::showRackRecord(m_fields, *record);
+  showRack(m_fields, rackShown(*record));
   co_return true;
 }
 
 bool RackFormScreen::validate() {
   const bool named = m_fields.name->validate();
   return m_fields.warehouses->validate() && named;
+}
+
+ApiRequest RackFormScreen::writeOf(const Json& record) {
+  // Read as the form fills its fields (a null status is active), written as the save writes them.
+  const RackShown shown = rackShown(record);
+  return kit::request("PUT", collections::racks(), stock::rackBody(shown.warehouseId, shown.name, shown.active));
 }
 
 std::optional<ApiRequest> RackFormScreen::saveRequest() {

@@ -15,6 +15,16 @@ class LabeledField;
 class SwitchRow;
 namespace kit { class ListPage; }
 
+// A rack or a shelf as its form's first card shows one (warehouse, name, status), read one way for
+// the load and for what the server holds at a save: a missing status is active.
+struct RackShown {
+  std::optional<qint64> warehouseId;
+  QString name;
+  bool active = true;
+};
+RackShown rackShown(const Json& record);
+void showRack(const places::RackFields& fields, const RackShown& shown);
+
 class RacksScreen final : public QWidget {
   Q_OBJECT
  public:
@@ -50,6 +60,7 @@ class RackFormScreen final : public kit::FormHost {
   QCoro::Task<bool> loadRecord() override;
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   std::optional<qint64> m_id;

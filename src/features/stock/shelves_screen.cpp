@@ -1,4 +1,5 @@
 #include "features/stock/shelves_screen.h"
+#include "features/stock/racks_screen.h"
 
 #include "core/collections.h"
 #include "features/shell/shell_registry.h"
@@ -196,7 +197,7 @@ QCoro::Task<bool> ShelfFormScreen::loadRecord() {
       loaded = false;  // never saved over blindly: the form waits for a retry
     } else {
       showsRecord(*record);
-      places::showRackRecord(m_fields, *record);
+      showRack(m_fields, rackShown(*record));
       const std::optional<QList<qint64>> ids = stock::rackIds(json::at(*record, "rack_ids"));
       if (ids) {
         m_selected = *ids;
@@ -214,6 +215,17 @@ bool ShelfFormScreen::validate() {
   const bool named = m_fields.name->validate();
   const bool warehouses = m_fields.warehouses->validate();
   return m_rackLookup->validate() && warehouses && named;
+}
+
+ApiRequest ShelfFormScreen::writeOf(const Json& record) {
+  // Read as the form fills its inputs (a null status is active, the racks as the checklist ticks
+  // them), written as the save writes them. A list of racks that is no list is no record the form
+  // could show: it is left out.
+  const RackShown shown = rackShown(record);
+  const std::optional<QList<qint64>> racks = stock::rackIds(json::at(record, "rack_ids"));
+  Json body = stock::shelfBody(shown.warehouseId, shown.name, shown.active, racks.value_or(QList<qint64>()));
+  if (!racks) body.erase("rack_ids");
+  return kit::request("PUT", kShelvesPath, std::move(body));
 }
 
 std::optional<ApiRequest> ShelfFormScreen::saveRequest() {

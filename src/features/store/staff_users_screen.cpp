@@ -36,6 +36,29 @@ std::optional<qint64> branchIdOf(const Json& user) {
   return lenient::idOrNone(branch.is_object() ? json::at(branch, "id") : json::at(user, "branch_id"));
 }
 
+// A staff member as the sheet shows one, read one way for the load and for what the server holds
+// at a save: a missing visibility is visible, a branch that is no id none.
+struct StaffShown {
+  QString name;
+  QString email;
+  std::optional<qint64> branchId;
+  bool visible = true;
+};
+
+StaffShown staffShown(const Json& user) {
+  return {json::text(json::at(user, "name")), json::text(json::at(user, "email")), branchIdOf(user), visibleOf(user)};
+}
+
+// The save's values but the password.
+Json staffBody(const QString& name, const QString& email, std::optional<qint64> branchId, bool visible) {
+  Json body = Json::object();
+  body["name"] = name.trimmed().toStdString();
+  body["email"] = email.trimmed().toStdString();
+  body["branch_id"] = branchId ? Json(*branchId) : Json(nullptr);
+  body["visibility"] = lenient::flagAsOneOrZero(visible);
+  return body;
+}
+
 QWidget* visibilityPill(bool visible) {
   const QColor color = visible ? Palette::success : Palette::danger;
   auto* pill = plainLabel(visible ? QStringLiteral("مرئي") : QStringLiteral("مخفي"));
@@ -199,10 +222,11 @@ StaffUserForm::StaffUserForm(StaffUsersScreen* screen, std::optional<Json> user,
   fields()->addWidget(m_visible);
 
   if (m_user) {
-    m_name->setText(json::text(json::at(*m_user, "name")));
-    m_email->setText(json::text(json::at(*m_user, "email")));
-    m_branchId = branchIdOf(*m_user);
-    m_visible->setOn(visibleOf(*m_user));
+    const StaffShown shown = staffShown(*m_user);
+    m_name->setText(shown.name);
+    m_email->setText(shown.email);
+    m_branchId = shown.branchId;
+    m_visible->setOn(shown.visible);
   } else {
     m_visible->setOn(true);
   }
@@ -259,12 +283,15 @@ bool StaffUserForm::validate() {
   return ok;
 }
 
+ApiRequest StaffUserForm::writeOf(const Json& record) {
+  // Read as the sheet fills its inputs (a null visibility is visible), written as the save writes
+  // them; the record shows no password.
+  const StaffShown shown = staffShown(record);
+  return kit::request("PUT", kStaffUsersPath, staffBody(shown.name, shown.email, shown.branchId, shown.visible));
+}
+
 std::optional<ApiRequest> StaffUserForm::saveRequest() {
-  Json body = Json::object();
-  body["name"] = m_name->text().trimmed().toStdString();
-  body["email"] = m_email->text().trimmed().toStdString();
-  body["branch_id"] = m_branchId ? Json(*m_branchId) : Json(nullptr);
-  body["visibility"] = lenient::flagAsOneOrZero(m_visible->isOn());
+  Json body = staffBody(m_name->text(), m_email->text(), m_branchId, m_visible->isOn());
   const QString password = m_password->text().trimmed();
   if (!password.isEmpty()) body["password"] = password.toStdString();
   if (m_user) return kit::recordRequest("PUT", kStaffUsersPath, *m_user, body);

@@ -57,6 +57,7 @@ class StaffUserForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
+  ApiRequest writeOf(const Json& record) override;
 
  private:
   void rebuildBranches();

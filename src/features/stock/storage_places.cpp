@@ -308,10 +308,4 @@ RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId) {
   return f;
 }
 
-void showRackRecord(const RackFields& fields, const Json& record) {
-  fields.name->setText(stock::textOr(record, "name", QString()));
-  fields.active->setOn(stock::statusActive(record));
-  fields.warehouse->setCurrentId(stock::toInt(json::at(record, "warehouse_id")));
-}
-
 }  // namespace places

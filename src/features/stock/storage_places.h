@@ -118,7 +118,5 @@ struct RackFields {
   SwitchRow* active = nullptr;
 };
 RackFields rackFields(const QString& icon, std::optional<qint64> warehouseId);
-// Shows a loaded record in the fields.
-void showRackRecord(const RackFields& fields, const Json& record);
 
 }  // namespace places

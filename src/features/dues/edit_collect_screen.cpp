@@ -175,10 +175,9 @@ bool EditCollectScreen::validate() {
 ApiRequest EditCollectScreen::writeOf(const Json& record) {
   // Read as the form fills its inputs, written as the save writes them.
   const CollectionShown shown = collectionShown(record);
-  const numtext::TypedNumber amount = numtext::readTyped(NumberField::shownText(shown.amount), m_amount->rule());
   return kit::request("PUT", collections::dueCollect(),
-                      dues::updateBody(amount.ok() ? amount.text : QString(), shown.paymentTypeId.value_or(QString()), shown.date,
-                                       shown.notes));
+                      dues::updateBody(NumberField::normalizedOf(shown.amount, m_amount->rule()), shown.paymentTypeId.value_or(QString()),
+                                       shown.date, shown.notes));
 }
 
 std::optional<ApiRequest> EditCollectScreen::saveRequest() {

@@ -77,12 +77,6 @@ Json configOf(const QString& text) {
   return json::parse(trimmed.toUtf8());
 }
 
-// A fee as its field sends it: the valid number as typed, else empty.
-QString feeSent(const QString& text, const numtext::NumberRule& rule) {
-  const numtext::TypedNumber n = numtext::readTyped(text, rule);
-  return n.ok() ? n.text : QString();
-}
-
 // The save's values, in the order the server has always received them.
 MultipartForm methodForm(const QString& name, const QString& type, const QString& gateway, const QString& percent,
                          const QString& fixed, bool active, const Json& config) {
@@ -332,14 +326,10 @@ ApiRequest PaymentMethodForm::writeOf(const Json& record) {
   // save writes them.
   const MethodShown shown = methodShown(record);
   const Json config = configOf(shown.config);
-  ApiRequest request;
-  request.method = "POST";
-  request.path = kPaymentMethodsPath;
-  request.form = methodForm(shown.name, shown.type, shown.gateway,
-                            feeSent(NumberField::shownText(shown.percent), m_percent->rule()),
-                            feeSent(NumberField::shownText(shown.fixed), m_fixed->rule()), shown.active,
-                            config.is_discarded() ? Json::object() : config);
-  return request;
+  return kit::request("POST", kPaymentMethodsPath,
+                      methodForm(shown.name, shown.type, shown.gateway, NumberField::normalizedOf(shown.percent, m_percent->rule()),
+                                 NumberField::normalizedOf(shown.fixed, m_fixed->rule()), shown.active,
+                                 config.is_discarded() ? Json::object() : config));
 }
 
 std::optional<ApiRequest> PaymentMethodForm::saveRequest() {

@@ -366,11 +366,7 @@ ApiRequest ClassificationSheet::writeOf(const Json& record) {
   form.add(QStringLiteral("status"), QString::number(sheetFlag(record, "status", true) ? 1 : 0));
   for (int i = 0; i < m_chips.size(); ++i)
     form.add(QLatin1String(kFlagKeys[i]), QString::number(sheetFlag(record, kFlagKeys[i], false) ? 1 : 0));
-  ApiRequest request;
-  request.method = "POST";
-  request.path = m_kind.path;
-  request.form = std::move(form);
-  return request;
+  return kit::request("POST", m_kind.path, std::move(form));
 }
 
 std::optional<ApiRequest> ClassificationSheet::saveRequest() {

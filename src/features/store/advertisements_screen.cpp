@@ -310,11 +310,7 @@ bool AdvertisementForm::validate() { return m_title->validate(); }
 
 ApiRequest AdvertisementForm::writeOf(const Json& record) {
   // Read as the form fills its fields, written as the save writes them.
-  ApiRequest request;
-  request.method = "PUT";
-  request.path = kAdvertisementsPath;
-  request.form = adForm(adShown(record));
-  return request;
+  return kit::request("PUT", kAdvertisementsPath, adForm(adShown(record)));
 }
 
 std::optional<ApiRequest> AdvertisementForm::saveRequest() {

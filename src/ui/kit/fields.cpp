@@ -169,6 +169,11 @@ QString NumberField::shownText(const Json& value) {
   return numtext::decimal(*number);
 }
 
+QString NumberField::normalizedOf(const Json& value, const Rule& rule) {
+  const numtext::TypedNumber n = numtext::readTyped(shownText(value), rule);
+  return n.ok() ? n.text : QString();
+}
+
 // ----- drop-down ---------------------------------------------------------------------------------
 
 DropDownField::DropDownField(const QString& label, const QString& placeholder, QWidget* parent)

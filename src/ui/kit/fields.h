@@ -94,6 +94,9 @@ class NumberField final : public LabeledField {
   // A number as a field shows one: whole numbers without a decimal point (4200, not 4200.0),
   // others by their shortest text, numeric text read as its number; anything else as its text.
   static QString shownText(const Json& value);
+  // What a field under `rule` sends for a server value it was given (its normalized() then): "" when
+  // that is no valid number.
+  static QString normalizedOf(const Json& value, const Rule& rule);
 
  private:
   void useRule();

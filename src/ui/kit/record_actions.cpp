@@ -27,6 +27,14 @@ ApiRequest request(const QByteArray& method, const QString& path, std::optional<
   return r;
 }
 
+ApiRequest request(const QByteArray& method, const QString& path, MultipartForm form) {
+  ApiRequest r;
+  r.method = method;
+  r.path = path;
+  r.form = std::move(form);
+  return r;
+}
+
 std::optional<ApiRequest> recordRequest(const QByteArray& method, const QString& base, const Json& recordOrId,
                                         std::optional<Json> body, const QString& suffix) {
   const std::optional<QString> path = recordPath(base, recordOrId, suffix);

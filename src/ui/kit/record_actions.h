@@ -29,6 +29,8 @@ std::optional<QString> recordPath(const QString& base, const Json& recordOrId, c
 std::optional<ApiRequest> recordRequest(const QByteArray& method, const QString& base, const Json& recordOrId,
                                         std::optional<Json> body = std::nullopt, const QString& suffix = {});
 ApiRequest request(const QByteArray& method, const QString& path, std::optional<Json> body = std::nullopt);
+// The same with a multipart body.
+ApiRequest request(const QByteArray& method, const QString& path, MultipartForm form);
 
 struct ActTexts {
   QString done;     // success notice ("" shows none)

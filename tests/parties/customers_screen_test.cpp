@@ -162,8 +162,8 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
 
   // An edit opens on the customer as the server holds it now, read by a search by its name, not the
   // whole list (thousands of customers on a large store); a search that misses it (renamed on
-  // another till) reads the list. When the read fails no sheet opens (nothing to save over the
-  // record from an old row).
+  // another till) searches by its phone, still never the whole list. When the read fails no sheet
+  // opens (nothing to save over the record from an old row).
   void editReadsTheRecordFirst() {
     open();
     server->clearScripts();
@@ -178,15 +178,17 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     const Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
     server->clearScripts();
     server->onHandler("GET", "/v1/store/customers", [newer](const RecordedRequest& r) {
-      const bool searched = !r.query.queryItemValue("q", QUrl::FullyDecoded).isEmpty();
-      return ScriptedAnswer::json({{"data", searched ? Json::array() : Json::array({newer})}});
+      // Renamed: its phone still finds it.
+      const bool byPhone = r.query.queryItemValue("q", QUrl::FullyDecoded) == QLatin1String("07701234567");
+      return ScriptedAnswer::json({{"data", byPhone ? Json::array({newer}) : Json::array()}});
     });
     setAnswer(*server, "PUT", "/v1/store/customers/33", {{"data", nullptr}});
     testutil::click(testutil::cardButton(screen, "خالد الدوسري", "editButton"));
     CustomerForm* form = waitSheet();
     QVERIFY(form);
     QCOMPARE(loads()[2].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("خالد الدوسري"));
-    QCOMPARE(loads()[3].rawQuery, QStringLiteral("q="));
+    QCOMPARE(loads()[3].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("07701234567"));
+    QCOMPARE(int(loads().size()), 4);
     QCOMPARE(form->field("اسم العميل")->text(), QStringLiteral("خالد المحدث"));
     QCOMPARE(form->field("العنوان")->text(), QStringLiteral("الكرادة"));
     form->field("المدينة")->setText(QStringLiteral("البصرة"));  // an untouched save sends nothing
@@ -520,8 +522,8 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
              QStringLiteral("07809998877"));
 
     QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));
-    // A search that fails reads nothing more; one that misses the customer reads the list (it may
-    // have been renamed), and a list without it says the customer is gone.
+    // A search that fails reads nothing more; one that misses the customer searches by its phone
+    // and e-mail (it may have been renamed), never the whole list, and says when none finds it.
     server->clearScripts();
     const int before = server->count("GET", "/v1/store/customers");
     setAnswer(*server, "GET", "/v1/store/customers", {{"message", "x"}}, 500);
@@ -536,13 +538,14 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
 
     setAnswer(*server, "GET", "/v1/store/customers", {{"data", Json::array()}});
     testutil::click(screen->findChild<QAbstractButton*>("editAction"));
-    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::goneNotice()); }));
+    QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::notFoundNotice()); }));
     form = window->widget->findChild<CustomerForm*>();
     QVERIFY(form && !form->loaded() && !form->saveButton()->isEnabled());
     const QList<RecordedRequest> last = server->requestsTo("GET", "/v1/store/customers").mid(before + 1);
-    QCOMPARE(int(last.size()), 2);
+    QCOMPARE(int(last.size()), 3);
     QCOMPARE(last[0].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("سارة الكبيسي"));
-    QVERIFY(!last[1].query.hasQueryItem("q"));
+    QCOMPARE(last[1].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("07809998877"));
+    QCOMPARE(last[2].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("c@example.com"));
   }
 };
 

@@ -330,18 +330,19 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     QVERIFY(partiesScreenBody(server->requestsTo("PUT", "/v1/store/parties/40").first()).contains(QStringLiteral(R"("type":"Dealer")")));
   }
 
-  // The read just before a party's save is a search by the name the sheet showed. A search that
-  // fails, or cannot tell (more pages of that name than a search reads), walks no pages of the list
-  // and sends nothing; one that went through and misses the party (renamed on another till) reads
-  // the list to its end, and the save goes over what it finds.
+  // The read just before a party's save is a search by the name the sheet showed, its first page.
+  // A search that fails walks no pages of the list and sends nothing. One that does not show the
+  // party (more parties share the name than a page holds, or it was renamed on another till) has
+  // the party sought by its id in the list of every party, which shows its newest first: two reads
+  // find it among 60 pages, and the save goes over what they find.
   void saveReadsThePartyBySearch_data() {
-    QTest::addColumn<QString>("search");  // "fails", "cannot tell", "misses"
+    QTest::addColumn<QString>("search");  // "fails", "many", "misses"
     QTest::addColumn<int>("searchReads");
     QTest::addColumn<int>("listReads");
     QTest::addColumn<bool>("sent");
     QTest::newRow("search fails") << "fails" << 1 << 0 << false;
-    QTest::newRow("search cannot tell") << "cannot tell" << 5 << 0 << false;
-    QTest::newRow("search misses a renamed party") << "misses" << 1 << 3 << true;
+    QTest::newRow("many parties share the name") << "many" << 1 << 2 << true;
+    QTest::newRow("search misses a renamed party") << "misses" << 1 << 2 << true;
   }
   void saveReadsThePartyBySearch() {
     QFETCH(QString, search);
@@ -353,8 +354,8 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     PartyForm* form = openSheet("زينب العبيدي");
     QVERIFY(form);
     const int before = int(loads().size());
-    // The list of either kind runs to 60 pages; the renamed party stands on page 3 of the list read
-    // whole, which the test's list ends at.
+    // Every party: 600 of them, ten a page, the newest first; party 7 (renamed on another till) on
+    // the last page.
     const auto page = [](int number, const Json& rows, int last) {
       Json answer = {{"status", true}, {"data", rows}};
       answer["pagination"] = {{"current_page", number}, {"last_page", last}};
@@ -365,12 +366,13 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
       if (!item(r, "type").isEmpty()) return ScriptedAnswer::json(pageOf(Json::array({partyRow(7, "زينب العبيدي", "Retailer")}), 1));
       if (r.query.hasQueryItem(QStringLiteral("search"))) {
         if (search == "fails") return ScriptedAnswer::json({{"message", "x"}}, 500);
-        if (search == "cannot tell") return ScriptedAnswer::json(page(number, Json::array({partyRow(900 + number, "زينب", "Retailer")}), 60));
+        if (search == "many") return ScriptedAnswer::json(page(number, Json::array({partyRow(1900 - number, "زينب", "Retailer")}), 60));
         return ScriptedAnswer::json(page(1, Json::array(), 1));
       }
-      Json rows = Json::array({partyRow(100 + number, "طرف", "Retailer")});
-      if (number == 3) rows.push_back(partyRow(7, "زينب الجديدة", "Retailer"));
-      return ScriptedAnswer::json(page(number, rows, search == "misses" ? 3 : 60));
+      Json rows = Json::array();
+      for (int id = 600 - (number - 1) * 10; id > 600 - number * 10 && id > 0; --id)
+        rows.push_back(partyRow(id, id == 7 ? "زينب الجديدة" : "طرف", "Retailer"));
+      return ScriptedAnswer::json(page(number, rows, 60));
     };
     typeInto(form, "الهاتف", "07800000000");
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));

@@ -3,6 +3,7 @@
 #include "ui/bidi_text.h"
 #include "core/api_client.h"
 #include "ui/icons.h"
+#include "ui/kit/write_road.h"
 #include "core/json.h"
 #include "ui/navigator.h"
 #include "core/preferences.h"
@@ -411,6 +412,8 @@ QCoro::Task<> LoginScreen::login() {
         prefs.setInteger(QStringLiteral("user_id"), int(*userId));
 
       ApiClient::getClient(true);
+      // Writes of this store that may still arrive stay remembered; another store's are forgotten.
+      kit::signedInTo(kit::currentStore());
       qCInfo(lcAuth) << "signed in";
       if (!self) co_return;
       // Raised on the window so the notice outlives this page.

@@ -290,7 +290,7 @@ QCoro::Task<> CustomerDetailsScreen::reloadCustomer() {
     co_return;
   }
   if (!found->is_object()) {
-    showToast(this, kit::unknown::goneNotice(), false);
+    showToast(this, kit::unknown::notFoundNotice(), false);
     co_return;
   }
   m_customer = *found;

@@ -122,7 +122,7 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
   if (!self) co_return false;
   // A customer that could not be read again is never saved over from the old row.
   if (!found || !found->is_object()) {
-    showToast(this, found ? kit::unknown::goneNotice() : QStringLiteral("تعذر تحميل بيانات العميل"), false);
+    showToast(this, found ? kit::unknown::notFoundNotice() : QStringLiteral("تعذر تحميل بيانات العميل"), false);
     co_return false;
   }
   m_customer = *found;
@@ -139,20 +139,32 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
   co_return true;
 }
 
-namespace {
-// The rows a search by the name shown gives (built outside the coroutine: GCC 12 mishandles braced
-// temporaries there).
-kit::RowsRead customersNamed(const Json& shown) {
-  const QueryItems byName{{QStringLiteral("q"), customer::text(shown, "name").trimmed()}};
-  return [byName]() { return kit::readSearch(collections::customers(), byName); };
-}
-}  // namespace
-
 QCoro::Task<std::optional<Json>> readCustomerNow(Json shown) {
   const std::optional<qint64> id = kit::idOf(shown);
   if (!id) co_return std::nullopt;
-  auto reading = kit::readRecordNow(collections::customers(), *id, QString(), customersNamed(shown));
-  co_return co_await reading;
+  // The server reads no customer alone, and its list comes whole: a customer is found by searches
+  // of its own values (a renamed one by its phone or e-mail), never by reading every customer.
+  kit::RecordFind find;
+  find.collection = collections::customers();
+  find.searches = kit::searchesBy(QStringLiteral("q"), shown, {"name", "phone", "email"});
+  find.wholeList = false;
+  auto finding = kit::findRecord(std::move(find), *id);
+  const kit::FoundRecord found = co_await finding;
+  if (found.finding == kit::Finding::Found) co_return found.record;
+  // No search finds it by what it showed: null (deleted, or changed past recognition elsewhere).
+  if (found.finding == kit::Finding::CannotTell) co_return Json();
+  co_return std::nullopt;
+}
+
+kit::FormHost::SavedList CustomerForm::savedList(const ApiRequest& sent) const {
+  // The list comes whole and may hold thousands: a customer renamed elsewhere is found by the phone
+  // or e-mail sent, never by reading every customer.
+  SavedList list = FormHost::savedList(sent);
+  for (const char* key : {"phone", "email"})
+    if (const QString value = kit::sentText(sent, QLatin1String(key)); !value.isEmpty())
+      list.moreSearches.append(QueryItems{{QStringLiteral("q"), value}});
+  list.wholeList = false;
+  return list;
 }
 
 bool CustomerForm::validate() { return m_name->validate(); }

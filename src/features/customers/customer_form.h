@@ -9,10 +9,10 @@
 
 class LabeledField;
 
-// The customer `shown` as the server holds it now, read by a search by the name shown (the list
-// comes whole: thousands of customers on a large store), else, when that search went through and
-// missed it (renamed on another till), the list read to its end. What it reads is told to the
-// memory of unknown outcomes. nullopt when the read failed; a null Json when the customer is gone.
+// The customer `shown` as the server holds it now, read by a search by the name shown, else (renamed
+// on another till) by its phone, else its e-mail: the list comes whole and may hold thousands, so
+// it is never read whole for one customer. What it reads is told to the memory of unknown
+// outcomes. nullopt when a read failed; a null Json when no search finds it.
 QCoro::Task<std::optional<Json>> readCustomerNow(Json shown);
 
 class CustomerForm final : public kit::FormHost {
@@ -34,6 +34,7 @@ class CustomerForm final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   ApiRequest writeOf(const Json& record) override;
+  SavedList savedList(const ApiRequest& sent) const override;
   void saved(const Json& answer) override { m_answer = answer; }
 
  private:

@@ -70,7 +70,9 @@ CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
   // `q` always goes, as typed; the list itself does no searching.
   config.query = [this] { return QueryItems{{QStringLiteral("q"), m_q}}; };
   // A write to a customer is proven by a search by its name, not the whole list.
-  config.searchFor = [](const Json& row) { return QueryItems{{QStringLiteral("q"), json::text(json::at(row, "name")).trimmed()}}; };
+  // The server's search matches a name, a phone or an e-mail: a record renamed elsewhere is still
+  // found by the others.
+  config.searchFor = [](const Json& row) { return kit::searchesBy(QStringLiteral("q"), row, {"name", "phone", "email"}); };
   kit::keepRowsOnRefusal(config);
   config.onFailure = kit::Show::Notice;
   config.texts = {QStringLiteral("الزبائن"), QStringLiteral("لا يوجد عملاء"), QStringLiteral("⚠ فشل تحميل العملاء"),

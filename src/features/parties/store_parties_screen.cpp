@@ -104,7 +104,9 @@ StorePartiesScreen::StorePartiesScreen(QWidget* parent) : QWidget(parent), m_kin
   config.search = kit::Search::EveryKey;
   config.searchKey = QStringLiteral("search");
   // A write to a party is proven by a search by its name, not a walk over every page.
-  config.searchFor = [](const Json& row) { return QueryItems{{QStringLiteral("search"), json::text(json::at(row, "name")).trimmed()}}; };
+  // The server's search matches a name, a phone or an e-mail: a record renamed elsewhere is still
+  // found by the others.
+  config.searchFor = [](const Json& row) { return kit::searchesBy(QStringLiteral("search"), row, {"name", "phone", "email"}); };
   config.onRefusal = kit::Show::Notice;
   config.onFailure = kit::Show::Notice;
   config.onMoreFailure = kit::Show::Notice;

@@ -595,8 +595,8 @@ QCoro::Task<> StoreShellERP::logout() {
   if (!sent.result.ok()) qCInfo(lcShell) << "sign-out request failed; signing out locally";
   co_await ShellRealtime::dispose();
   Preferences::instance().clear();
-  // Another store may sign in next: what this one's writes left unknown is not its business.
-  kit::forgetOutcomes();
+  // What this store's writes left unknown is kept: a sign-in of the same store goes on waiting on
+  // them (another store's forgets them).
   if (!self) co_return;
   if (Navigator* nav = Navigator::of(this)) nav->replaceAll(new LoginScreen);
 }

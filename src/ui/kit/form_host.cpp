@@ -498,7 +498,7 @@ FormHost::SavedList FormHost::savedList(const ApiRequest& sent) const {
   if (!m_searchKey.isEmpty()) {
     return searched(collection, {{m_searchKey, sentText(sent, m_searchSent)}});
   }
-  return {collection, [collection]() { return readEveryPage(collection); }, {}};
+  return {collection, {}, {}, {}, {}, true};
 }
 
 void FormHost::searchedBy(QString queryKey, QString sentKey) {
@@ -506,8 +506,18 @@ void FormHost::searchedBy(QString queryKey, QString sentKey) {
   m_searchSent = std::move(sentKey);
 }
 
+RecordFind FormHost::recordFind(const SavedList& list, qint64 id) {
+  RecordFind find;
+  find.collection = list.collection;
+  if (!list.recordsAt.isEmpty()) find.alone = list.recordsAt + QLatin1Char('/') + QString::number(id);
+  if (!list.search.isEmpty()) find.searches.append(list.search);
+  find.searches += list.moreSearches;
+  find.wholeList = list.wholeList;
+  return find;
+}
+
 FormHost::SavedList FormHost::searched(QString collection, QueryItems query, QString recordsAt) {
-  return {collection, [collection, query]() { return readSearch(collection, query); }, std::move(recordsAt)};
+  return {std::move(collection), {}, std::move(recordsAt), std::move(query), {}, true};
 }
 
 FormHost::SavedList FormHost::rowsUnder(QString collection, QString path, QString key) {
@@ -518,7 +528,7 @@ FormHost::SavedList FormHost::rowsUnder(QString collection, QString path, QStrin
             const Json& rows = json::at(json::at(result.body(), "data"), key.toStdString().c_str());
             if (!rows.is_array()) co_return std::nullopt;
             co_return rows;
-          }, {}};
+          }, {}, {}, {}, true};
 }
 
 QCoro::Task<Seen> FormHost::findSaved() {
@@ -678,7 +688,9 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
       }
     Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
     r.describedBy(savedRowName(sentValues(request), valueReads(request)));
-    return r.listedBy(list.read).shownBy(shown, true).in(this);
+    if (list.read) r.listedBy(list.read);
+    else r.searchedIn(ListQuery{collection, list.search, {}});
+    return r.shownBy(shown, true).in(this);
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {
     // The proof follows the write as it goes: the step before it may rebuild it.
@@ -689,7 +701,9 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
       if (!self) co_return Prepared{Ready::Stop};
       co_return co_await self->prepareEdit(sender, std::move(sent), judge);
     });
-    return r.listedBy(list.read).shownBy(shown, true).in(this);
+    if (list.read) r.listedBy(list.read);
+    else r.foundBy(recordFind(list, *id));
+    return r.shownBy(shown, true).in(this);
   }
   // A save to a path of its own (a setting): nothing lists it; past its bound it can no longer arrive.
   return Reread(Change::Edit, []() -> QCoro::Task<Seen> { co_return Seen::Unread; }).unshowable().in(this);
@@ -788,21 +802,41 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   QPointer<FormHost> self(this);
   const std::optional<qint64> id = savedRecordId(request);
   if (!id || !m_shownWrite) co_return Prepared{};
-  // The rows that hold the record as it was shown (a search by the name it loaded with, which the
-  // server most likely still holds), else the whole list.
+  // The record as the server holds it now: its own read, else the rows of a search by the values
+  // the form showed (which the server most likely still holds), else sought by its id.
   const SavedList list = savedList(*m_shownWrite);
-  const QString alone = list.recordsAt.isEmpty() ? QString() : list.recordsAt + QLatin1Char('/') + QString::number(*id);
-  auto reading = readRecordNow(list.collection, *id, alone, list.read);
-  const std::optional<Json> record = co_await reading;
+  std::optional<Json> record;
+  Finding finding = Finding::Failed;
+  if (list.read) {
+    auto reading = list.read();
+    const std::optional<Json> rows = co_await reading;
+    if (rows) {
+      sawRows(list.collection, *rows, false);
+      record = rowWithId(*rows, *id);
+      finding = record ? Finding::Found : Finding::Gone;
+    }
+  } else {
+    auto finding_ = findRecord(recordFind(list, *id), *id);
+    FoundRecord found = co_await finding_;
+    finding = found.finding;
+    if (finding == Finding::Found) record = std::move(found.record);
+  }
   if (!self) co_return Prepared{Ready::Stop};
   QWidget* context = sender ? sender.data() : this;
-  if (!record) {
+  if (finding == Finding::Failed) {
     showToast(context, unknown::readBeforeFailed(), false);
     co_return Prepared{Ready::Stop};
   }
-  if (record->is_null()) {
+  if (finding == Finding::Gone) {
     showToast(context, unknown::goneNotice(), false);
     co_return Prepared{Ready::Stop};
+  }
+  // The small reads cannot find it (renamed and moved elsewhere): the edit goes as the form built
+  // it, over what the form showed.
+  if (!record) {
+    m_sent = request;
+    *judge = editLanded(request);
+    co_return Prepared{};
   }
   // The server's record as the form would write it, judged against what the form made of the
   // record it loaded: a value the form would show as it did then is no change on the server.

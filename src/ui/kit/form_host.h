@@ -161,10 +161,19 @@ class FormHost : public QWidget {
   // or `data.data`. The read must not need the form: the app may run it after the form is gone.
   struct SavedList {
     QString collection;
+    // A read of its own of every row that could be the record (the rows under a record's part);
+    // unset: the list at `collection`, by `search`.
     Reread::ListRead read;
     // Where the server reads one record alone (<recordsAt>/<id>, under `data`; 404 once gone); empty
     // when it has no such read.
     QString recordsAt;
+    // The search that lists the record by the save's own values (none: the list itself). A create
+    // is looked for among its newest rows, an edit's record by its id among its first page.
+    QueryItems search;
+    // An edit's record the search misses (renamed elsewhere) is looked for by these searches in
+    // turn, then sought in the list without filters (where `wholeList`).
+    QList<QueryItems> moreSearches;
+    bool wholeList = true;
   };
   virtual SavedList savedList(const ApiRequest& sent) const;
   // The list's server search that finds a saved record by a value the save sends (the query key
@@ -173,6 +182,8 @@ class FormHost : public QWidget {
   void searchedBy(QString queryKey, QString sentKey);
   // A SavedList read by such a search.
   static SavedList searched(QString collection, QueryItems query, QString recordsAt = {});
+  // How the record `id` of `list` is found (see findRecord).
+  static RecordFind recordFind(const SavedList& list, qint64 id);
   // A list the app knows as `collection` whose rows a read of `path` gives under `data.<key>` (a
   // record's part: a party's collections, a product's batches).
   static SavedList rowsUnder(QString collection, QString path, QString key);

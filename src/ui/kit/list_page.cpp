@@ -677,6 +677,7 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
   const ListConfig& config = m_list->config();
   std::optional<Json> fresh;
   bool failed = false;
+  bool gone = false;
   if (config.recordsAlone) {
     // The record's own read: the server's values as they are now, whatever the list showed.
     const QString path = config.path + QLatin1Char('/') + QString::number(*id);
@@ -692,19 +693,22 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
       failed = true;
     }
   } else if (config.searchFor) {
-    // A search by the row's own values (its name) finds the record as the server holds it now,
-    // without reading a whole list of thousands.
-    auto searching = readSearch(config.path, config.searchFor(row), config.rows);
-    const std::optional<Json> found = co_await searching;
+    // Searches by the row's own values (its name, its phone) find the record as the server holds
+    // it now, and a paged list is sought by its id: a few small reads, however long the list and
+    // however many records share the name.
+    RecordFind find;
+    find.collection = config.path;
+    find.rows = config.rows;
+    find.searches = config.searchFor(row);
+    find.wholeList = config.paging != Paging::None;
+    auto finding = findRecord(std::move(find), *id);
+    const FoundRecord found = co_await finding;
     if (!self) co_return std::nullopt;
-    if (found) {
-      kit::sawRows(config.path, *found, false);
-      fresh = kit::rowWithId(*found, *id);
-    } else {
-      failed = true;
-    }
+    if (found.finding == Finding::Found) fresh = found.record;
+    else if (found.finding == Finding::Failed) failed = true;
+    else if (found.finding == Finding::Gone) gone = true;
   }
-  if (!config.recordsAlone && !fresh && !failed) {
+  if (!config.recordsAlone && !fresh && !failed && !gone) {
     // The list again, down to where the row stood (also where a search by its values missed it:
     // another till renamed it): a row loaded a moment ago may be older than the server's record,
     // and a form filled from it would save the old values back over newer ones.

@@ -10,6 +10,8 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -53,6 +55,92 @@ QCoro::Task<std::optional<Json>> readEveryPage(QString path, QueryItems query = 
 // write's own values. Its pages are walked, but a search that lists more pages than a few of
 // records that share those values cannot tell.
 QCoro::Task<std::optional<Json>> readSearch(QString path, QueryItems query, PageRows rows = {});
+
+// ----- reads that stay small at any size of the store
+//
+// They rest on what the server's lists do: a list answered with no paging is the whole list; a
+// paged list (and a search of it) shows its newest rows first, and a new record's id is above every
+// id before it. Where an answer shows otherwise (a first page whose ids do not fall), a read says it
+// cannot tell rather than guess.
+
+// A list as one query reads it, a page at a time.
+struct ListQuery {
+  QString path;
+  QueryItems query;  // its filters and search; `page` is added to it
+  PageRows rows;     // where an answer's rows are (unset: `data`, or `data.data`)
+};
+
+// One page of a list as read.
+struct PageRead {
+  Json rows = Json::array();
+  bool whole = false;  // the answer has no paging: it is the whole list
+  bool last = false;   // the answers say the list ends on this page (or it came whole)
+  std::optional<int> lastPage;  // the number of the list's last page, where the answer names it
+  // The ids of its rows fall from the first to the last, every row with one.
+  bool newestFirst() const;
+  std::optional<qint64> topId() const;     // the first row's id
+  std::optional<qint64> bottomId() const;  // the last row's id
+};
+// nullopt when it failed, could not be read, or answered another page than the one asked.
+QCoro::Task<std::optional<PageRead>> readPage(ListQuery list, int page);
+
+// The ids a read of a list held: a row absent from them and newer than all of them was added after
+// the read (what proves a create).
+struct ListedIds {
+  QSet<qint64> ids;
+  qint64 newest = 0;
+  bool read = false;   // the read went through
+  bool known = false;  // and it can tell what is new after it (the whole list, or its newest rows)
+  // Rows of a read that holds every row that could match, or the newest of them: known when given.
+  static ListedIds of(const std::optional<Json>& rows);
+  bool addedSince(qint64 id) const { return known && !ids.contains(id) && id > newest; }
+};
+
+// The read before a create: the first page of its list (its newest rows). It can tell what is new
+// after it when the page is the whole list, its last page, or shows its newest rows first; a read
+// that went through but cannot tell is `read` and not `known`. nullopt when it failed.
+QCoro::Task<std::optional<ListedIds>> readBefore(ListQuery list);
+
+// The rows a list added since `before`: its newest pages, read until one reaches a row `before`
+// held or older, or the list ends (one page unless more than a page was added meanwhile).
+// `complete`: every row added since is among `rows` (else a row that is not there proves nothing).
+struct NewRows {
+  Json rows = Json::array();
+  bool complete = false;
+  int requests = 0;
+};
+QCoro::Task<std::optional<NewRows>> readNewRows(ListQuery list, ListedIds before, int maxPages = 5);
+
+// How to find one record of a list by its id with a few small reads: its own read where the server
+// has one; else searches of the list by the record's own values (a name, a phone), the first page of
+// each; else, where `wholeList` allows, the list without filters: a paged list sought by id (its
+// pages fall by id, so a few pages find where the id is, whatever the list's length), one that
+// answers whole read once.
+struct RecordFind {
+  QString collection;  // the list's path, what the app knows it by
+  PageRows rows;
+  QString alone;                // <collection>/<id> where the server reads it (GET: under `data`; 404: gone)
+  QList<QueryItems> searches;   // tried in turn; one that finds the record ends the read
+  bool wholeList = true;
+};
+enum class Finding {
+  Found,       // `record` is it as the server holds it
+  Gone,        // a read that can tell shows no such record
+  CannotTell,  // the reads went through but none can say (not in the searches, no other read)
+  Failed,      // a read failed
+};
+struct FoundRecord {
+  Finding finding = Finding::Failed;
+  Json record;
+  int requests = 0;
+};
+// What it read is told to the memory of unknown outcomes (write_road.h).
+QCoro::Task<FoundRecord> findRecord(RecordFind find, qint64 id);
+
+// The page of a paged list (without filters) that holds `id`, sought by id: Found with its row,
+// Gone when the pages on both sides of where it would stand do not hold it. Reads a handful of
+// pages whatever the list's length (at most `maxReads`).
+QCoro::Task<FoundRecord> seekById(ListQuery list, qint64 id, int maxReads = 24);
 
 // The first page alone of a list that shows its newest rows first: what a create adds shows on it,
 // and a row with an id above the newest it held before is new. A list that answers whole is read

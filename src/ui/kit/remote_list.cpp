@@ -63,6 +63,15 @@ RowsReader rowsInDataOrPaginator() {
   };
 }
 
+QList<QueryItems> searchesBy(const QString& key, const Json& row, std::initializer_list<const char*> values) {
+  QList<QueryItems> out;
+  for (const char* name : values) {
+    const QString text = json::text(json::at(row, name)).trimmed();
+    if (!text.isEmpty()) out.append(QueryItems{{key, text}});
+  }
+  return out;
+}
+
 int lastPageOf(const Json& answer) {
   const std::optional<qint64> n = lenient::integerFromText(json::at(json::at(answer, "pagination"), "last_page"));
   return n && *n >= 1 && *n <= INT_MAX ? int(*n) : 1;

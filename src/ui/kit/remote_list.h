@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace kit {
@@ -38,6 +39,8 @@ using RowsReader = std::function<std::optional<Json>(const Json& answer)>;
 RowsReader rowsAt(QStringList keys);    // e.g. {"data"}, {"data", "items"}
 RowsReader rowsInData();                // `data`
 RowsReader rowsInDataOrPaginator();     // `data` as a list, or the list under `data.data`
+// Searches by `key` for each of `values` that `row` holds as a text that is not blank, in order.
+QList<QueryItems> searchesBy(const QString& key, const Json& row, std::initializer_list<const char*> values);
 
 enum class Paging {
   None,       // one request, every row
@@ -81,9 +84,10 @@ struct ListConfig {
   // The server reads one record of the list alone at <path>/<id> (under `data`; 404 once it is
   // gone): an edit form opens on that read, and writes to a row are proven by it.
   bool recordsAlone = false;
-  // The query of a search of the server that lists `row` by its own values (its name): the read
-  // that proves a write to the row where the server reads no record alone. Unset: every page.
-  std::function<QueryItems(const Json& row)> searchFor;
+  // Searches of the server that list `row` by its own values (its name, else its phone...), tried
+  // in turn: the small reads that find the record where the server reads none alone. Unset: the
+  // list itself.
+  std::function<QList<QueryItems>(const Json& row)> searchFor;
   // Filters of the moment; the list puts `page` and the search term before them.
   std::function<QueryItems()> query;
   Success success = Success::StatusTrue;

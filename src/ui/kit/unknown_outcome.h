@@ -79,6 +79,10 @@ inline QString checkMayArrive(int seconds) {
   return QStringLiteral("لم يظهر الطلب على الخادم بعد، وقد يصل إليه %1؛ يتبيّن ذلك بعدها").arg(withinSeconds(seconds));
 }
 inline QString goneNotice() { return QStringLiteral("هذا السجل محذوف بالفعل"); }
+// No search by the record's own values finds it any more: deleted, or changed on another till.
+inline QString notFoundNotice() {
+  return QStringLiteral("لم يُعثر على هذا السجل على الخادم بقيمه المعروضة؛ ربما حُذف أو تغيّرت بياناته. حدّث القائمة");
+}
 // A second "تأكيد" of a delete that is out already.
 inline QString deleteUnderWay() { return QStringLiteral("حذف هذا السجل جارٍ بالفعل؛ انتظر رد الخادم"); }
 // The read just before a switch, a status or a choice went shows the server holding it already.

@@ -1,5 +1,7 @@
 #include "ui/kit/write_road.h"
 
+#include "core/preferences.h"
+
 #include "ui/kit/list_page.h"
 #include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
@@ -74,23 +76,37 @@ Reread Reread::recordJudged(Change change, QString collection, qint64 id, Judge 
   return r;
 }
 
+namespace {
+// How the rows of a list page's record are found: its own read where the server has one, else the
+// searches by its own values, else the list without filters (sought by id where it pages, read
+// whole where it does not; a list searched for its records that answers whole is too large to read
+// whole for one record).
+RecordFind findOf(const ListPage* page, qint64 id, bool wholeList) {
+  const ListConfig& config = page->list()->config();
+  RecordFind find;
+  find.collection = config.path;
+  find.rows = config.rows;
+  if (config.recordsAlone) find.alone = config.path + QLatin1Char('/') + QString::number(id);
+  if (config.searchFor)
+    for (const Json& row : page->list()->allRows())
+      if (idOf(row) == id) {
+        find.searches = config.searchFor(row);
+        break;
+      }
+  find.wholeList = wholeList || config.paging != Paging::None || !config.searchFor;
+  return find;
+}
+}  // namespace
+
 Reread Reread::row(ListPage* page, Change change, qint64 id, Landed landed) {
   const ListConfig* config = page ? &page->list()->config() : nullptr;
   Reread r = record(change, config ? config->path : QString(), id, std::move(landed));
   r.m_page = page;
   r.shownByReloading(page);
   if (config) {
-    if (config->recordsAlone) r.m_alone = config->path + QLatin1Char('/') + QString::number(id);
-    // A search by the row's own values where the list offers one, else every page of the list,
-    // without the page's filters.
-    std::optional<QueryItems> search;
-    if (config->searchFor)
-      for (const Json& row : page->list()->allRows())
-        if (idOf(row) == id) search = config->searchFor(row);
-    if (search)
-      r.m_listedBy = [path = config->path, rows = config->rows, query = *search]() { return readSearch(path, query, rows); };
-    else
-      r.m_listedBy = [path = config->path, rows = config->rows]() { return readEveryPage(path, {}, rows); };
+    RecordFind find = findOf(page, id, false);
+    r.m_alone = find.alone;
+    r.m_find = std::move(find);
   }
   return r;
 }
@@ -112,21 +128,22 @@ Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead
   r.m_part = key;
   r.m_wants = on;
   // Proven only by a change: it goes only when a read just before shows the flag the other way.
-  r.m_prepare = [collection = r.m_collection, alone = r.m_alone, listed = r.m_listedBy, id, key, on,
-                 read](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<Prepared> {
-    auto reading = readRecordNow(collection, id, alone, listed);
-    const std::optional<Json> record = co_await reading;
+  r.m_prepare = [find = r.m_find, id, key, on, read](QPointer<QWidget> sender, ApiRequest) -> QCoro::Task<Prepared> {
+    if (!find) co_return Prepared{};
+    auto reading = findRecord(*find, id);
+    const FoundRecord found = co_await reading;
     if (!sender) co_return Prepared{Ready::Stop};
-    if (record && record->is_null()) {
+    if (found.finding == Finding::Gone) {
       showToast(sender, unknown::goneNotice(), false);
       co_return Prepared{Ready::Stop};
     }
-    if (!record) {
+    if (found.finding == Finding::Failed) {
       showToast(sender, unknown::readBeforeFailed(), false);
       co_return Prepared{Ready::Stop};
     }
-    // A record that does not carry the flag shows no value the switch would repeat: it goes.
-    if (flagSeen(&*record, key, on, read) == Seen::Landed) {
+    // A record the small reads cannot find, or one that does not carry the flag, shows no value
+    // the switch would repeat: it goes.
+    if (found.finding == Finding::Found && flagSeen(&found.record, key, on, read) == Seen::Landed) {
       showToast(sender, unknown::heldAlready(), true);
       co_return Prepared{Ready::Held};
     }
@@ -137,12 +154,10 @@ Reread Reread::rowFlag(ListPage* page, qint64 id, QString key, bool on, FlagRead
 
 Reread Reread::rowGone(ListPage* page, qint64 id) {
   Reread r = row(page, Change::Delete, id, [](const Json* row) { return row == nullptr; });
-  // Gone by its own read (404) where the server has one, else by a read of the list that finds no
-  // row of its id: never by a search for a name it may no longer have.
-  if (page && r.m_alone.isEmpty()) {
-    const ListConfig& config = page->list()->config();
-    r.m_listedBy = [path = config.path, rows = config.rows]() { return readEveryPage(path, {}, rows); };
-  }
+  // Gone by its own read (404) where the server has one, else by a read that finds no row of its
+  // id where it would stand in the list: never by a search for a name it may no longer have (a
+  // search that still lists it shows it is not gone).
+  if (page) r.m_find = findOf(page, id, true);
   return r;
 }
 
@@ -232,6 +247,17 @@ Reread& Reread::listedBy(ListRead read) {
   return *this;
 }
 
+Reread& Reread::searchedIn(ListQuery list) {
+  m_newestIn = std::move(list);
+  return *this;
+}
+
+Reread& Reread::foundBy(RecordFind find) {
+  if (m_alone.isEmpty()) m_alone = find.alone;
+  m_find = std::move(find);
+  return *this;
+}
+
 Reread& Reread::anyRow() {
   m_anyRow = true;
   return *this;
@@ -291,18 +317,6 @@ QString Reread::record(const ApiRequest& request) const {
   if (m_id && !m_collection.isEmpty()) return recordKey(m_collection, *m_id);
   if (!m_alone.isEmpty()) return m_alone;
   return key(request);
-}
-
-ListedIds ListedIds::of(const std::optional<Json>& rows) {
-  ListedIds listed;
-  listed.known = rows.has_value();
-  if (!rows) return listed;
-  for (const Json& row : *rows)
-    if (const std::optional<qint64> id = idOf(row)) {
-      listed.ids.insert(*id);
-      listed.newest = std::max(listed.newest, *id);
-    }
-  return listed;
 }
 
 // ----- the memory --------------------------------------------------------------------------------
@@ -485,6 +499,8 @@ class Outcomes final {
     // The memory's own reads at and past the bound, and whether one is due.
     int boundReads = 0;
     bool boundDue = false;
+    bool reading = false;  // a read of the memory's own is out for it
+    bool kicked = false;   // one is due at once
   };
   using EntryPtr = std::shared_ptr<Entry>;
 
@@ -517,6 +533,7 @@ class Outcomes final {
   // A write comes to the road: remembered on its own from now on, out until it ends.
   EntryPtr add(const Reread& reread, const ApiRequest& request, QWidget* owner) {
     prune();
+    if (m_store.isEmpty()) m_store = currentStore();
     auto e = std::make_shared<Entry>();
     e->ownedOnly = !reread.m_remembered;
     const QString screen = e->ownedOnly ? QStringLiteral("screen %1 ").arg(quintptr(owner), 0, 16) : QString();
@@ -600,6 +617,8 @@ class Outcomes final {
     const Reread& r = *e.reread;
     if (r.m_rows) return r.m_rows(rows);
     if (r.m_matches) {
+      // Without a read before it that can tell what is new, no row proves it, and none disproves it.
+      if (!r.m_anyRow && !e.before.known) return Seen::Unread;
       // Only a row absent from the read before the write proves it: an older one with the same
       // values is another record.
       bool maybe = false;
@@ -633,6 +652,7 @@ class Outcomes final {
   // not the whole list for the others.
   void sawRows(const QString& collection, const Json& rows, bool complete, const Entry* completeFor = nullptr) {
     if (!rows.is_array()) return;
+    serverAnswers();
     ++m_readSerial;
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
@@ -658,10 +678,11 @@ class Outcomes final {
     return clock.elapsed() + 1;
   }
 
-  // The memory reads an unknown write itself at its bound (and again while that read fails, a
-  // few times), so that its mark ends though no screen reads it.
+  // The memory reads an unknown write itself at its bound, and again while that read fails for as
+  // long as it takes (a read of any screen that goes through, the server answering again, brings
+  // the next one forward), so that its mark ends though no screen reads it.
   void readPastBound(const EntryPtr& e) {
-    if (e->boundDue || e->boundReads >= 20 || !e->sentAt || !e->unknown) return;
+    if (e->boundDue || !e->sentAt || !e->unknown) return;
     e->boundDue = true;
     const qint64 wait = pastBound(*e) ? waitReadMs() : msLeft(*e);
     QTimer::singleShot(int(std::max<qint64>(wait, 1)), Qt::PreciseTimer, &OutcomeEvents::instance(), [e, era = m_era] {
@@ -671,7 +692,7 @@ class Outcomes final {
         // A timer may end a little early: a read begun before the bound decides nothing.
         if (pastBound(*e)) {
           ++e->boundReads;
-          if (!e->sending) co_await serverRead(e);
+          if (!e->sending && !e->reading) co_await serverRead(e);
         }
         if (era == instance().era() && e->unknown) instance().readPastBound(e);
       }(e, era);
@@ -690,7 +711,23 @@ class Outcomes final {
     });
   }
 
+  // A read went through: the server answers again. A write whose read past its bound failed is
+  // read now rather than at its next turn.
+  void serverAnswers() {
+    for (const EntryPtr& e : m_entries) {
+      if (!e->unknown || !e->readFailed || e->reading || e->sending || !pastBound(*e) || e->kicked) continue;
+      e->kicked = true;
+      QTimer::singleShot(0, &OutcomeEvents::instance(), [e, era = m_era] {
+        [](EntryPtr e, quint64 era) -> QCoro::Task<> {
+          e->kicked = false;
+          if (era == instance().era() && e->unknown && !e->reading && !e->sending) co_await serverRead(e);
+        }(e, era);
+      });
+    }
+  }
+
   void sawRecord(const QString& path, const Json* record) {
+    serverAnswers();
     ++m_readSerial;
     const std::list<EntryPtr> entries = m_entries;
     for (const EntryPtr& e : entries) {
@@ -701,20 +738,46 @@ class Outcomes final {
 
   // ----- reads of the memory's own, for a target whose screen is gone or cannot show it
 
-  // The rows of `collection`: by `listedBy` when given, else every page of GET of the path.
-  static QCoro::Task<std::optional<Json>> listed(QString collection, Reread::ListRead listedBy) {
-    if (listedBy) co_return co_await listedBy();
-    auto reading = readEveryPage(collection);
-    co_return co_await reading;
-  }
-
-  // Reads the rows of `collection` that could be `e`'s and judges them; false when the read failed.
-  static QCoro::Task<bool> readRows(EntryPtr e, QString collection, Reread::ListRead listedBy) {
-    const bool whole = !listedBy;
-    auto reading = listed(collection, std::move(listedBy));
-    const std::optional<Json> rows = co_await reading;
-    if (rows) instance().sawRows(collection, *rows, whole, e.get());
-    co_return rows.has_value();
+  // Reads the rows of `collection` that could be `e`'s, by the entry's own small read, and judges
+  // them; false when the read failed. A read that went through but cannot show the entry judges
+  // nothing (past its bound, that is all that can be known).
+  static QCoro::Task<bool> readList(EntryPtr e, Reread r) {
+    Outcomes& o = instance();
+    const QString collection = r.m_collection;
+    if (r.m_listedBy) {
+      // A read of the caller's own gives every row that could be it.
+      auto reading = r.m_listedBy();
+      const std::optional<Json> rows = co_await reading;
+      if (rows) o.sawRows(collection, *rows, false, e.get());
+      co_return rows.has_value();
+    }
+    if (r.m_matches) {
+      // A create: the rows its list added since the read just before it went.
+      if (!r.m_anyRow && !e->before.known) co_return true;
+      const ListQuery list = r.m_newestIn.value_or(ListQuery{collection, {}, {}});
+      auto reading = readNewRows(list, e->before);
+      const std::optional<NewRows> rows = co_await reading;
+      if (rows) o.sawRows(collection, rows->rows, false, rows->complete ? e.get() : nullptr);
+      co_return rows.has_value();
+    }
+    if (r.m_id) {
+      RecordFind find = r.m_find.value_or(RecordFind{collection, {}, {}, {}, true});
+      // Its own read was made already and could not tell: the list may.
+      find.alone.clear();
+      auto finding = findRecord(find, *r.m_id);
+      const FoundRecord found = co_await finding;
+      if (found.finding == Finding::Failed) co_return false;
+      if (r.m_judge && o.judgedBy(*e) && !e->sending) {
+        if (found.finding == Finding::Found) o.judged(e, r.m_judge(&found.record));
+        else if (found.finding == Finding::Gone) o.judged(e, r.m_judge(nullptr));
+      }
+      co_return true;
+    }
+    // Rows that show the change as a whole (a conversation's messages): the list's first page.
+    auto reading = readPage(ListQuery{collection, {}, {}}, 1);
+    const std::optional<PageRead> page = co_await reading;
+    if (page) o.sawRows(collection, page->rows, page->last, e.get());
+    co_return page.has_value();
   }
 
   // Reads the record alone at `path` and judges it; false when the read failed.
@@ -743,7 +806,9 @@ class Outcomes final {
     const quint64 era = o.era();
     const bool deciding = pastBound(*e);
     const quint64 start = ++o.m_readSerial;
+    e->reading = true;
     const Seen seen = co_await readOnce(e, r, start);
+    e->reading = false;
     if (era != o.era()) co_return Seen::Unread;
     e->readFailed = e->unknown && seen == Seen::Unread && !e->shownNothing && !r.m_unshowable && !e->ownedOnly;
     if (!deciding || !e->unknown) co_return seen;
@@ -770,7 +835,7 @@ class Outcomes final {
     }
     // The record alone shows more than its row: the list is read only when it could not tell.
     if (o.judgedBy(*e) && e->judgedAt < start && !r.m_collection.isEmpty()) {
-      auto reading = readRows(e, r.m_collection, r.m_listedBy);
+      auto reading = readList(e, r);
       through = co_await reading || through;
     }
     if (!o.judgedBy(*e)) co_return e->fate == Fate::Landed || e->lastSeen == Seen::Landed ? Seen::Landed : Seen::NotYet;
@@ -891,11 +956,17 @@ class Outcomes final {
     co_return WaitEnd::Decided;
   }
 
-  // What a create's list holds just before it goes.
-  static QCoro::Task<> rememberListed(EntryPtr e, QString collection, Reread::ListRead listedBy) {
-    auto reading = listed(collection, std::move(listedBy));
-    const std::optional<Json> rows = co_await reading;
-    e->before = ListedIds::of(rows);
+  // What a create's list holds just before it goes: its newest rows (a read of the caller's own
+  // gives every row that could match).
+  static QCoro::Task<> rememberListed(EntryPtr e, Reread r) {
+    if (r.m_listedBy) {
+      auto reading = r.m_listedBy();
+      e->before = ListedIds::of(co_await reading);
+      co_return;
+    }
+    auto reading = readBefore(r.m_newestIn.value_or(ListQuery{r.m_collection, {}, {}}));
+    const std::optional<ListedIds> listed = co_await reading;
+    e->before = listed.value_or(ListedIds{});
   }
 
   static QCoro::Task<Sent> send(QWidget* sender, ApiRequest request, Reread reread);
@@ -984,13 +1055,19 @@ class Outcomes final {
 
   // The writes of `key` (a record's key without a part: every part of it) that went unanswered,
   // decided or not; with `write`, only those that went as that request.
+  // Each send is decided on its own: of the writes of one target (and with `write`, of one request)
+  // whose answer never came, only the latest is taken, so that an older one's decision never hides
+  // a later landing.
   QList<EntryPtr> unansweredOf(const QString& key, const std::optional<ApiRequest>& write) const {
-    QList<EntryPtr> out;
-    for (const EntryPtr& e : m_entries)
-      if ((e->unknown || e->fate != Fate::Open) && (e->key == key || (!e->ownedOnly && e->record == key)) &&
-          (!write || (e->last && sameRequest(*e->last, *write))))
-        out.append(e);
-    return out;
+    QHash<QString, EntryPtr> latest;
+    for (const EntryPtr& e : m_entries) {
+      if (!(e->key == key || (!e->ownedOnly && e->record == key))) continue;
+      if (write && !(e->last && sameRequest(*e->last, *write))) continue;
+      if (!e->unknown && e->fate == Fate::Open) continue;
+      EntryPtr& slot = latest[e->key];
+      if (!slot || slot->serial < e->serial) slot = e;
+    }
+    return latest.values();
   }
 
   static Checked checkedOf(const QList<EntryPtr>& there) {
@@ -1021,10 +1098,16 @@ class Outcomes final {
     for (const EntryPtr& other : earlier(e, [](const Entry&) { return true; })) other->landedUnseen = false;
   }
 
+  void signedInTo(const QString& store) {
+    if (!m_store.isEmpty() && m_store != store) forget();
+    m_store = store;
+  }
+
   // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
   void forget() {
     ++m_era;
     m_entries.clear();
+    m_store.clear();
     Q_EMIT OutcomeEvents::instance().changed();
     Q_EMIT OutcomeEvents::instance().writingChanged();
   }
@@ -1064,6 +1147,7 @@ class Outcomes final {
   quint64 m_serial = 0;
   quint64 m_readSerial = 0;
   quint64 m_era = 0;
+  QString m_store;  // the store the remembered writes went to
 };
 
 // ----- the road ----------------------------------------------------------------------------------
@@ -1090,18 +1174,20 @@ bool anyOf(const List& list, Pred pred) {
 }
 
 // What the user is told once a wait for earlier writes ended: how the reads decided them.
+// What the user is told once a wait for earlier writes ended: how the reads decided the latest of
+// them (an older one's decision never hides a later landing).
 QString decidedNotice(const QList<Outcomes::EntryPtr>& decided) {
-  bool landed = false;
-  bool notStored = false;
-  bool unshown = false;
-  for (const Outcomes::EntryPtr& e : decided) {
-    landed = landed || e->fate == Fate::Landed;
-    notStored = notStored || e->fate == Fate::NotStored;
-    unshown = unshown || e->fate == Fate::Unshown;
+  Outcomes::EntryPtr latest;
+  for (const Outcomes::EntryPtr& e : decided)
+    if (!latest || latest->serial < e->serial) latest = e;
+  if (!latest) return {};
+  switch (latest->fate) {
+    case Fate::NotStored: return unknown::earlierNotStored();
+    case Fate::Unshown: return unknown::earlierUnshown();
+    case Fate::Landed: return unknown::landedNotice();
+    case Fate::Open: break;
   }
-  if (notStored) return unknown::earlierNotStored();
-  if (unshown) return unknown::earlierUnshown();
-  return landed ? unknown::landedNotice() : QString();
+  return {};
 }
 }  // namespace
 
@@ -1183,6 +1269,11 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
         if (what.isEmpty() && e->reread) what = e->reread->m_what;
         auto asking = askResend(sender, unknown::storedQuestion(change == Change::Create, what), unknown::sendNew());
         const bool again = co_await asking;
+        if (!again) {
+          // Kept: the next press of the same write asks again, as nothing new went.
+          for (const EntryPtr& found : landed)
+            if (same(found)) found->landedUnseen = true;
+        }
         if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
         if (!again) co_return notSentFor(NotSent::Cancelled);
         break;
@@ -1218,10 +1309,12 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   }
   if (reread.m_matches && !reread.m_anyRow) {
     // A create is proven later only against what a read just before it went listed.
-    co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
-    if (self && era == outcomes.era() && !mine->before.known) co_await rememberListed(mine, reread.m_collection, reread.m_listedBy);
+    co_await rememberListed(mine, reread);
+    if (self && era == outcomes.era() && !mine->before.read) co_await rememberListed(mine, reread);
     if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
-    if (!mine->before.known) {
+    // A read that went through but cannot tell what is new after it (its first page does not show
+    // the newest rows) does not stop the create: only an answer that never comes leaves it unproven.
+    if (!mine->before.read) {
       showToast(sender, unknown::readBeforeFailed(), false);
       co_return notSentFor(NotSent::Stopped);
     }
@@ -1327,6 +1420,13 @@ bool rowUnknown(const ListPage* page, qint64 id) {
 bool anyUnknown(QWidget* anywhere) { return anywhere && Outcomes::instance().anyUnknown(anywhere); }
 
 void forgetOutcomes() { Outcomes::instance().forget(); }
+
+QString currentStore() {
+  return ApiClient::baseUrl().toString(QUrl::StripTrailingSlash) + QLatin1Char('#') +
+         Preferences::instance().text(QStringLiteral("business_id")).trimmed();
+}
+
+void signedInTo(const QString& store) { Outcomes::instance().signedInTo(store); }
 
 // ----- notes -------------------------------------------------------------------------------------
 

@@ -42,6 +42,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/unknown_outcome.h"
 
 #include <QCoro/QCoroTask>
@@ -196,6 +197,12 @@ class Reread final {
   // screen.
   using ListRead = std::function<QCoro::Task<std::optional<Json>>()>;
   Reread& listedBy(ListRead read);
+  // A create found among the newest rows of `list` (its search by the write's own values, or the
+  // list itself): the read before it is that list's first page, and the reads after it its pages
+  // down to the rows that page held. Small whatever the list's length.
+  Reread& searchedIn(ListQuery list);
+  // A record found by its id with a few small reads (see findRecord in proof_reads.h).
+  Reread& foundBy(RecordFind find);
   // A create whose values name one record (an invoice number): a listed row that matches proves
   // it, with no need to know what was listed before.
   Reread& anyRow();
@@ -258,6 +265,8 @@ class Reread final {
   bool m_remembered = true;
   bool m_anyRow = false;
   ListRead m_listedBy;
+  std::optional<ListQuery> m_newestIn;
+  std::optional<RecordFind> m_find;
   bool m_unshowable = false;
   bool m_resend = false;
   std::optional<bool> m_wants;  // the state a switch of rowFlag() wants
@@ -358,22 +367,18 @@ int waitReadMs();
 void sawRows(const QString& collection, const Json& rows, bool complete);
 void sawRecord(const QString& path, const Json* record);
 
-// The ids a read of a list held: a row absent from them, and newer than all of them, was added
-// after the read (what proves a create).
-struct ListedIds {
-  QSet<qint64> ids;
-  qint64 newest = 0;
-  bool known = false;  // the read went through
-  static ListedIds of(const std::optional<Json>& rows);
-  bool addedSince(qint64 id) const { return known && !ids.contains(id) && id > newest; }
-};
-
 // Whether the page's row `id` has an unknown outcome (any part of it).
 bool rowUnknown(const ListPage* page, qint64 id);
 // Whether a write sent from under `anywhere` has an unknown outcome.
 bool anyUnknown(QWidget* anywhere);
-// Forgets every unknown outcome (sign-out: another store may sign in next).
+// Forgets every unknown outcome.
 void forgetOutcomes();
+// A sign-in: the memory keeps what the writes of the same store (its server and business) may still
+// do, as a sign-out and a sign-in on one till change nothing on the server; another store's
+// sign-in forgets it.
+void signedInTo(const QString& store);
+// The store the app talks to now: its API address and business.
+QString currentStore();
 
 // Told whenever an outcome becomes unknown or is settled.
 class OutcomeEvents final : public QObject {

@@ -587,7 +587,7 @@ class DeliveryProofTest : public DemoBackendTest {
     QTest::newRow("driver vehicle and password, held") << "POST /v1/store/drivers/2 hold" << "pass1234" << true << testutil::HeldCheck::Proven;
     QTest::newRow("driver vehicle and password, cut") << "POST /v1/store/drivers/2 cut" << "pass5678" << true << testutil::HeldCheck::Proven;
     // A password alone no read shows: "تحقق" settles it once the other values read back.
-    QTest::newRow("driver password alone, held") << "POST /v1/store/drivers/2 hold" << "pass4321" << false << testutil::HeldCheck::Settled;
+    QTest::newRow("driver password alone, held") << "POST /v1/store/drivers/2 hold" << "pass4321" << false << testutil::HeldCheck::Unconfirmed;
     QTest::newRow("company cost, held") << "PUT /v1/store/shipping-companies/2 hold" << QString() << false << testutil::HeldCheck::Proven;
     QTest::newRow("company cost, cut") << "PUT /v1/store/shipping-companies/2 cut" << QString() << false << testutil::HeldCheck::Proven;
   }

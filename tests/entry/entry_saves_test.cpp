@@ -578,17 +578,17 @@ class EntrySavesTest : public QObject {
     QCOMPARE(rig->lines(), 0);
   }
 
-  // After going on editing, the number that went unanswered is never sent again: the invoice goes
-  // under the next free one, and the number box shows that one from then on (also while the invoice
-  // is held after its own answer never came), never the one on hold.
-  void nextFreeNumberShowsInTheNumberBox_data() {
+  // After going on editing, the number a read proved not stored is free again: the edited invoice
+  // goes under it, and the number box keeps showing it (also while that invoice is held after its
+  // own answer never came).
+  void notStoredNumberIsUsedAgain_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("next");
-    QTest::newRow("sale") << "sale" << "INV-0043";
-    QTest::newRow("purchase") << "purchase" << "PUR-0043";
-    QTest::newRow("instalment") << "instalment" << "INS-0008";
+    QTest::newRow("sale") << "sale" << "INV-0042";
+    QTest::newRow("purchase") << "purchase" << "PUR-0042";
+    QTest::newRow("instalment") << "instalment" << "INS-0007";
   }
-  void nextFreeNumberShowsInTheNumberBox() {
+  void notStoredNumberIsUsedAgain() {
     QFETCH(QString, entry);
     QFETCH(QString, next);
     std::unique_ptr<Rig> rig = rigFor(entry);
@@ -613,7 +613,6 @@ class EntrySavesTest : public QObject {
     QVERIFY(!testutil::visibleConfirm());
     QCOMPARE(json::text(json::at(server.requestsTo("POST", rig->path)[1].json(), "invoiceNumber")), next);
     QVERIFY(testutil::hasText(rig->screen(), rig->numberShown(next)));
-    QVERIFY(!testutil::hasText(rig->screen(), rig->numberShown(rig->number)));
     QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
     QVERIFY(testutil::hasText(rig->screen(), rig->numberShown(next)));
   }

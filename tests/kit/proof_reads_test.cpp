@@ -39,6 +39,29 @@ Json thingsPage(int page, const char* paging, bool paginator, bool empty = false
   return answer;
 }
 
+// A list of `count` records, ids from `count` down to 1 (the newest first), `perPage` a page;
+// a search gives those whose name holds the term. What a create's read before, its reads after
+// and a record's seek by id cost, whatever the length of the list or the share of the name.
+struct Listed {
+  QList<qint64> ids;  // the newest first
+  int perPage = 10;
+  QString (*name)(qint64 id) = nullptr;
+};
+void serveList(TestServer& server, std::shared_ptr<Listed> list) {
+  server.onHandler("GET", kThingsPath, [list](const RecordedRequest& r) {
+    const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+    const QString term = r.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    QList<qint64> rows;
+    for (qint64 id : list->ids)
+      if (term.isEmpty() || list->name(id).contains(term)) rows.append(id);
+    Json data = Json::array();
+    for (int i = (page - 1) * list->perPage; i < std::min<int>(rows.size(), page * list->perPage); ++i)
+      data.push_back(Json{{"id", rows[i]}, {"name", list->name(rows[i]).toStdString()}});
+    const int last = std::max<int>(1, (int(rows.size()) + list->perPage - 1) / list->perPage);
+    return ScriptedAnswer::json(Json{{"status", true}, {"data", data}, {"pagination", Json{{"current_page", page}, {"last_page", last}}}});
+  });
+}
+
 }  // namespace
 
 class ProofReadsTest : public QObject {
@@ -190,6 +213,104 @@ class ProofReadsTest : public QObject {
       QVERIFY2(cost.settleReads <= 3, log.constData());
       QVERIFY2(cost.screenReads <= 1, log.constData());
     }
+  }
+
+  void createReadsStaySmall_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("added");  // records the list gains after the read before
+    QTest::addColumn<bool>("ours");  // the last of them has the create's name
+    QTest::addColumn<int>("pagesAfter");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("a name 1,000 records hold, one added") << 1000 << 1 << true << 1 << true;
+    QTest::newRow("nothing added yet") << 1000 << 0 << false << 1 << true;
+    QTest::newRow("more added than a page holds") << 1000 << 14 << true << 2 << true;
+    QTest::newRow("a short list, whole on its page") << 3 << 1 << true << 1 << true;
+  }
+  void createReadsStaySmall() {
+    QFETCH(int, count);
+    QFETCH(int, added);
+    QFETCH(bool, ours);
+    QFETCH(int, pagesAfter);
+    QFETCH(bool, complete);
+    auto server = testutil::freshServer();
+    auto list = std::make_shared<Listed>();
+    list->name = [](qint64 id) { return id > 5000 ? QStringLiteral("سارة %1").arg(id) : QStringLiteral("سارة قديمة"); };
+    for (qint64 id = count; id >= 1; --id) list->ids.append(id);
+    serveList(*server, list);
+    const kit::ListQuery query{kThingsPath, {{QStringLiteral("q"), QStringLiteral("سارة")}}, {}};
+    std::optional<std::optional<kit::ListedIds>> before;
+    QCoro::connect(kit::readBefore(query), qApp, [&](std::optional<kit::ListedIds> b) { before = std::move(b); });
+    QVERIFY(testutil::waitUntil([&] { return before.has_value(); }));
+    QVERIFY(before->has_value() && (*before)->known);
+    QCOMPARE((*before)->newest, qint64(count));
+    QCOMPARE(server->count("GET", kThingsPath), 1);
+    for (int i = 1; i <= added; ++i) list->ids.prepend(5000 + i);
+    std::optional<std::optional<kit::NewRows>> after;
+    QCoro::connect(kit::readNewRows(query, **before), qApp, [&](std::optional<kit::NewRows> n) { after = std::move(n); });
+    QVERIFY(testutil::waitUntil([&] { return after.has_value(); }));
+    QVERIFY(after->has_value());
+    QCOMPARE((*after)->requests, pagesAfter);
+    QCOMPARE((*after)->complete, complete);
+    bool found = false;
+    for (const Json& row : (*after)->rows)
+      if (const std::optional<qint64> id = kit::idOf(row); id && (*before)->addedSince(*id) && *id == 5000 + added) found = true;
+    QCOMPARE(found, ours && added > 0);
+  }
+
+  // A first page whose ids do not fall cannot tell what is new after it: the read went through, so
+  // the create still goes, and no row proves it.
+  void createReadBeforeCannotTell() {
+    auto server = testutil::freshServer();
+    auto list = std::make_shared<Listed>();
+    list->name = [](qint64) { return QStringLiteral("أ"); };
+    for (qint64 id = 1; id <= 40; ++id) list->ids.append(id);  // the oldest first
+    serveList(*server, list);
+    std::optional<std::optional<kit::ListedIds>> before;
+    QCoro::connect(kit::readBefore(kit::ListQuery{kThingsPath, {}, {}}), qApp, [&](std::optional<kit::ListedIds> b) { before = std::move(b); });
+    QVERIFY(testutil::waitUntil([&] { return before.has_value(); }));
+    QVERIFY(before->has_value() && (*before)->read && !(*before)->known);
+    QVERIFY(!(*before)->addedSince(41));
+  }
+
+  void seekFindsARecordById_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QString>("gaps");  // ids missing from the list, comma separated
+    QTest::addColumn<int>("finding");
+    QTest::addColumn<int>("maxReads");
+    const int found = int(kit::Finding::Found), gone = int(kit::Finding::Gone);
+    QTest::newRow("on the first page") << 1020 << 10 << qint64(1015) << QString() << found << 1;
+    QTest::newRow("deep in 102 pages") << 1020 << 10 << qint64(7) << QString() << found << 3;
+    QTest::newRow("in the middle") << 1020 << 10 << qint64(500) << QString() << found << 3;
+    QTest::newRow("ids with holes") << 1020 << 10 << qint64(300) << QStringLiteral("400,401,402,403,404,405,406,407,408,409,410,411,600,601,602,603,604,605,606,607,608,609,610") << found << 6;
+    QTest::newRow("deleted, within a page") << 1020 << 10 << qint64(505) << QStringLiteral("505") << gone << 3;
+    QTest::newRow("deleted, between two pages") << 1020 << 10 << qint64(500) << QStringLiteral("500") << gone << 6;
+    QTest::newRow("newer than the newest") << 1020 << 10 << qint64(5000) << QString() << gone << 1;
+    QTest::newRow("10,000 records") << 10000 << 20 << qint64(3) << QString() << found << 4;
+  }
+  void seekFindsARecordById() {
+    QFETCH(int, count);
+    QFETCH(int, perPage);
+    QFETCH(qint64, id);
+    QFETCH(QString, gaps);
+    QFETCH(int, finding);
+    QFETCH(int, maxReads);
+    auto server = testutil::freshServer();
+    auto list = std::make_shared<Listed>();
+    list->perPage = perPage;
+    list->name = [](qint64) { return QStringLiteral("طرف"); };
+    const QStringList missing = gaps.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (qint64 n = count; n >= 1; --n)
+      if (!missing.contains(QString::number(n))) list->ids.append(n);
+    serveList(*server, list);
+    std::optional<kit::FoundRecord> got;
+    QCoro::connect(kit::seekById(kit::ListQuery{kThingsPath, {}, {}}, id), qApp, [&](kit::FoundRecord f) { got = std::move(f); });
+    QVERIFY(testutil::waitUntil([&] { return got.has_value(); }));
+    QCOMPARE(int(got->finding), finding);
+    if (finding == int(kit::Finding::Found)) QCOMPARE(kit::idOf(got->record), std::optional<qint64>(id));
+    QVERIFY2(got->requests <= maxReads, qPrintable(QString::number(got->requests)));
+    QCOMPARE(server->count("GET", kThingsPath), got->requests);
   }
 
   void cleanupTestCase() { m_large.reset(); }

@@ -231,12 +231,14 @@ class PartiesDemoBackendTest : public DemoBackendTest {
     } else {
       // Stored, but only the password changed, which no read gives back: "تحقق" finds every other
       // value, and before the bound can only say it may still arrive. Past its bound the app's own
-      // read settles the edit, saying the password cannot be seen, never that it arrived.
+      // read ends the mark: the form is the user's again with the password as typed, saying it
+      // could not be confirmed, never that it arrived.
       QCOMPARE(json::text(json::at(json::at(serverRow(customers, 35), "shipping_address"), "city")), cityBefore);
       click(form->checkButton());
-      QVERIFY(waitUntil([&] { return form.isNull() || (!form->saving() && testutil::mayStillArriveSaid(heldNote(form))); }, 8000));
-      QVERIFY(waitUntil([&] { return form.isNull(); }, kit::landingBoundMs() + 10000));
-      QVERIFY(toastSaid(testutil::unshownSettledNotice()));
+      QVERIFY(waitUntil([&] { return form && !form->saving() && testutil::mayStillArriveSaid(heldNote(form)); }, 8000));
+      QVERIFY(waitUntil([&] { return form && !form->outcomeUnknown(); }, kit::landingBoundMs() + 10000));
+      QVERIFY(form->isVisible() && form->saveButton()->isEnabled());
+      QCOMPARE(heldNote(form), kit::unknown::unconfirmedNote(QStringLiteral("كلمة المرور"), false));
       QVERIFY(!toastSaid(kit::unknown::landedNotice()));
       // Settled once: the customer is no longer marked, so a later edit does not wait for it.
       QVERIFY(waitUntil([&] { return !kit::unknownRow(customers, 35); }));

@@ -122,9 +122,9 @@ class PosEntrySavesTest : public QObject {
   }
 
   // Not found while it may still arrive, the held sale stays held; once a read past its bound did
-  // not find it, the user may go on editing. The edited cart never goes under the number that went
-  // unanswered: it takes the next free number, says so, and asks nothing.
-  void editedAfterUnansweredGoesUnderTheNextFreeNumber() {
+  // not find it, the user may go on editing. That number was proven not stored: the edited cart
+  // goes under it again, with no question and nothing skipped.
+  void editedAfterNotStoredGoesUnderItsOwnNumber() {
     Fixture f;
     QVERIFY(possaves::unansweredSale(f));
     f.server.onJson("GET", "/v1/store/pos/sales", Json{{"status", true}, {"data", Json::array()}});
@@ -145,10 +145,10 @@ class PosEntrySavesTest : public QObject {
     click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
     QVERIFY(!testutil::visibleConfirm());
-    QVERIFY(possaves::toastShown(QStringLiteral("الرقم INV-0042 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم INV-0043")));
+    QVERIFY(!possaves::toastShown(QStringLiteral("الرقم INV-0042 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم INV-0043")));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 2);
     const Json body = f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json();
-    QCOMPARE(body["invoiceNumber"], Json("INV-0043"));
+    QCOMPARE(body["invoiceNumber"], Json("INV-0042"));
     QCOMPARE(body["receive_amount"], Json(20.0));
   }
 
@@ -164,7 +164,8 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(entrySessionOf(f.screen)->outcomeUnknown() && f.screen->state().saving);
   }
 
-  // After a stored sale, a failed reload leaves the used number on screen: it never goes again.
+  // After a stored sale, a failed reload leaves the used number on screen: it never goes again,
+  // and the counter still sells: the next sale takes the next number, says so, and goes.
   void storedNumberNeverSentAgain() {
     Fixture f;
     QVERIFY(f.loaded());
@@ -178,14 +179,10 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(possaves::addFirstProduct(f));
     possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
     click(findButton(f.root(), "حفظ الفاتورة"));
-    QVERIFY(waitUntil([] { return possaves::toastShown(staleInvoiceNumberText()); }));
-    QCOMPARE(f.server.count("POST", "/v1/store/pos/sales"), 1);
-
-    QVERIFY(possaves::loadNextNumber(f));
-    possaves::typeInto(testutil::findField(f.root(), "المبلغ المستلم"), "10");
-    click(findButton(f.root(), "حفظ الفاتورة"));
     QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/pos/sales") == 2; }));
     QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json()["invoiceNumber"], Json("INV-0043"));
+    QVERIFY(possaves::toastShown(QStringLiteral("الرقم INV-0042 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم INV-0043")));
+    QVERIFY(!possaves::toastShown(staleInvoiceNumberText()));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
   }
 };

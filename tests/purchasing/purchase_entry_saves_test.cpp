@@ -44,7 +44,8 @@ class PurchaseEntrySavesTest : public QObject {
  private Q_SLOTS:
   void init() { testutil::clearToasts(); }
 
-  // Stored, then the reload failed: the number on screen is spent and never goes again.
+  // Stored, then the reload failed: the number on screen is spent and never goes again; the next
+  // purchase takes the next number and goes.
   void storedNumberNeverSentAgain() {
     Fixture f;
     f.server.onJson("POST", purchasesaves::kPurchases, purchasesaves::kSaved);
@@ -58,8 +59,10 @@ class PurchaseEntrySavesTest : public QObject {
     s->resultDialog()->close();
     s->_addToCart(s->state().shownProduct(0));
     purchasesaves::press(s->saveButton());
-    QVERIFY(waitUntil([] { return purchasesaves::toastShown(staleInvoiceNumberText()); }));
-    QCOMPARE(f.server.count("POST", purchasesaves::kPurchases), 1);
+    QVERIFY(waitUntil([&] { return f.server.count("POST", purchasesaves::kPurchases) == 2; }));
+    const QList<RecordedRequest> posts = f.server.requestsTo("POST", purchasesaves::kPurchases);
+    QVERIFY(json::text(posts[1].json()["invoiceNumber"]) != json::text(posts[0].json()["invoiceNumber"]));
+    QVERIFY(!purchasesaves::toastShown(staleInvoiceNumberText()));
   }
 };
 

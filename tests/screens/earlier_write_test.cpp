@@ -1082,7 +1082,8 @@ class EarlierWriteTest : public DemoBackendTest {
   }
 
   // A staff user's password no read shows: at its bound the edit can no longer arrive; its mark
-  // ends by itself with a note that says so, and the next edit goes with no wait and no question.
+  // ends by itself, the form is the user's again saying the password could not be confirmed, and
+  // saving again goes with no wait and no question.
   void passwordNoReadShows() {
     using namespace earlier_write;
     Navigator window;
@@ -1112,15 +1113,19 @@ class EarlierWriteTest : public DemoBackendTest {
     click(form->saveButton());
     QVERIFY(waitUntil([form] { return form && !form->saving() && form->outcomeUnknown(); }));
     QVERIFY(backend->setFaults({}));
-    // Nothing is pressed: the app's own read at the bound settles it, and the form says so.
-    QVERIFY2(waitUntil([form] { return !form || !form->isVisible(); }, kit::landingBoundMs() + kReadMs),
+    // Nothing is pressed: the app's own read at the bound ends its mark. The password is never
+    // called saved: the form is the user's again with it as typed, and says it could not be
+    // confirmed.
+    QVERIFY2(waitUntil([form] { return form && !form->outcomeUnknown(); }, kit::landingBoundMs() + kReadMs),
              "the form still holds the password past its bound");
-    QVERIFY(toastShown(testutil::unshownSettledNotice()));
+    QVERIFY(form->isVisible() && form->saveButton()->isEnabled());
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"))->text(),
+             kit::unknown::unconfirmedNote(QStringLiteral("كلمة المرور"), false));
+    QVERIFY(!form->findChild<QLineEdit*>(QStringLiteral("passwordField"))->text().isEmpty());
+    QVERIFY(!toastShown(kit::unknown::landedNotice()));
     QVERIFY(!kit::unknownRow(path, id));
-    // Sent again: no wait, no question, and it goes.
+    // Sent again as it stands: no wait, no question, and it goes.
     testutil::clearToasts();
-    form = openForm();
-    QVERIFY(form);
     click(form->saveButton());
     QVERIFY(waitUntil([form] { return !form || !form->isVisible(); }));
     QVERIFY(toastShown(QStringLiteral("تم تحديث بيانات الموظف")) || toastShown(QStringLiteral("تم الحفظ")));

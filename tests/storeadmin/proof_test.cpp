@@ -92,8 +92,9 @@ class StoreAdminProofTest : public DemoBackendTest {
     QTest::addColumn<QString>("answer");  // "hold": stored after the client gave up; "cut": its answer cut
     QTest::addColumn<HeldCheck>("expected");
     QTest::newRow("staff rename, held") << 0 << "hold" << HeldCheck::Proven;
-    // Only a password, which no read shows: the user's "تحقق" settles it once the rest reads back.
-    QTest::newRow("staff password, held") << 1 << "hold" << HeldCheck::Settled;
+    // Only a password, which no read shows: past its bound the form is the user's again, saying the
+    // password could not be confirmed.
+    QTest::newRow("staff password, held") << 1 << "hold" << HeldCheck::Unconfirmed;
     QTest::newRow("staff password, cut") << 1 << "cut" << HeldCheck::Unproven;
     QTest::newRow("vat group members, held") << 2 << "hold" << HeldCheck::Proven;
     QTest::newRow("branch rename, cut") << 3 << "cut" << HeldCheck::Proven;

@@ -60,11 +60,12 @@ HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QSt
       return HeldCheck::Unproven;
   }
   ApiClient::setTimeouts(0);
-  if (!held || !held->isVisible())
-    return toastTexts().contains(kit::unknown::landedNotice())          ? HeldCheck::Proven
-           : toastTexts().contains(testutil::unshownSettledNotice()) ? HeldCheck::Settled
-                                                                         : HeldCheck::Failed;
-  return held->outcomeUnknown() ? HeldCheck::Unproven : HeldCheck::Failed;
+  if (!held || !held->isVisible()) return toastTexts().contains(kit::unknown::landedNotice()) ? HeldCheck::Proven : HeldCheck::Failed;
+  if (held->outcomeUnknown()) return HeldCheck::Unproven;
+  // The user's again, saying what could not be confirmed, and never that it was saved.
+  const bool unconfirmed = note().startsWith(kit::unknown::unconfirmedNote(QStringLiteral("@"), false).section(QLatin1Char('@'), 0, 0));
+  return unconfirmed && held->saveButton()->isEnabled() && !toastTexts().contains(kit::unknown::landedNotice()) ? HeldCheck::Unconfirmed
+                                                                                                                  : HeldCheck::Failed;
 }
 
 HeldCheck saveAnsweredWith(DemoBackend& backend, kit::FormHost* form, const QString& fault, const QString& done) {

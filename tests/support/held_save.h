@@ -13,16 +13,12 @@ namespace testutil {
 
 enum class HeldCheck {
   Proven,    // "تحقق" found it: the form closed with the landed notice
-  Settled,   // every value but a password or picture no read shows read back; past its bound it can no
-             // longer arrive: closed, said so
+  Unconfirmed,  // every value but a password or picture no read shows read back; past its bound it can
+                // no longer arrive, and the form is the user's again with what was typed, saying the
+                // value could not be confirmed (never that it was saved)
   Unproven,  // stored, yet the form stays held: its read could not show it
   Failed,    // a step did not happen (nothing held, the success notice shown unproven, ...)
 };
-
-// What "تحقق" says when it settles an edit whose password or picture no read shows.
-inline QString unshownSettledNotice() {
-  return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
-}
 
 // Whether `text` is what "تحقق" says of a write that may still arrive (the seconds left vary).
 bool mayStillArriveSaid(const QString& text);

@@ -4,6 +4,7 @@
 #include "features/shell/shell_registry.h"
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
+#include "ui/kit/held_write.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/proof_reads.h"
 #include "ui/kit/list_page.h"
@@ -94,11 +95,8 @@ WalletAmountDialog::WalletAmountDialog(Direction direction, qint64 userId, const
   m_unknownNote->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 700; }").arg(Palette::css(Palette::warning)));
   m_unknownNote->hide();
   column->addWidget(m_unknownNote);
-  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
-    if (!m_unknown || m_sending || !m_sent) return;
-    const kit::Checked known = kit::knownOf(m_key, m_sent);
-    if (!known.unknownWrite && known.fate != kit::Fate::Open) heldDecided(known);
-  });
+  m_held = new kit::HeldWrite(this);
+  connect(m_held, &kit::HeldWrite::told, this, [this](const kit::HeldWrite::Told& told) { heldDecided(told); });
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
@@ -196,6 +194,7 @@ void WalletAmountDialog::discard() {
   // the balances are read again whichever way the dialog closes.
   if (m_sending || m_unknown) Q_EMIT moved();
   m_unknown = false;  // the user let it go: nothing is held any more
+  m_held->release();
   QDialog::reject();
 }
 
@@ -238,7 +237,7 @@ kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) c
       .target(walletKey(m_userId))
       // A history that only grows: its newest rows are all a movement needs (a list the server
       // gives whole is read whole), never every page.
-      .listedBy([path] { return kit::readNewestPage(path); })
+      .searchedIn(kit::ListQuery{path, {}, {}})
       .describing((credit ? QStringLiteral("إيداع ") : QStringLiteral("سحب ")) + numtext::money2(amount));
   return reread;
 }
@@ -262,6 +261,13 @@ QCoro::Task<> WalletAmountDialog::submit() {
       co_return;
     }
     if (!m_amount->validate()) co_return;  // the field says why; no money moves on a misread amount
+    if (m_held->asksBeforeResend()) {
+      // The earlier movement could not be confirmed: it may have moved the money already.
+      auto asking = kit::askResend(this);
+      const bool again = co_await asking;
+      if (!self || !again) co_return;
+      m_held->resendAsked();
+    }
     Json body = Json::object();
     body["amount"] = m_amount->normalized().toStdString();
     body["reason"] = m_reason->text().toStdString();
@@ -288,6 +294,8 @@ QCoro::Task<> WalletAmountDialog::submit() {
   if (!(result.skipped && !result.landed)) m_unknown = result.unanswered && !result.landed;
   // A way out waiting on this request must not ask about a dialog that closes now.
   m_finished = closing;
+  if (m_unknown) m_held->hold(m_key, *m_sent, kit::Change::Action);
+  else m_held->release();
   setSending(false);
   redrawUnknown();
   if (closing) {
@@ -297,45 +305,45 @@ QCoro::Task<> WalletAmountDialog::submit() {
 }
 
 QCoro::Task<> WalletAmountDialog::check() {
-  if (m_sending || m_finished || !m_unknown || m_key.isEmpty()) co_return;
+  if (m_sending || m_finished || !m_unknown || !m_held->held()) co_return;
   QPointer<WalletAmountDialog> self(this);
   setSending(true);  // held while it looks
   // This dialog's own movement: another held for the same wallet has a proof of its own.
-  auto checking = kit::checkWrite(m_key, m_sent);
-  const kit::Checked checked = co_await checking;
+  auto checking = m_held->check();
+  co_await checking;  // what it found comes through `told`
   if (!self) co_return;
   setSending(false);
-  if (checked.fate == kit::Fate::Open && (checked.readFailed || checked.unknownWrite)) {
-    showToast(this, kit::unknown::checkFailedNote(), false);
-    co_return;
-  }
-  heldDecided(checked);
+  growToFit();
 }
 
-void WalletAmountDialog::heldDecided(const kit::Checked& checked) {
-  switch (checked.fate) {
-    case kit::Fate::Landed:
-    case kit::Fate::Unshown:
+void WalletAmountDialog::heldDecided(const kit::HeldWrite::Told& told) {
+  if (m_finished) return;
+  switch (told.verdict) {
+    case kit::HeldWrite::Verdict::Saved:
       m_unknown = false;
       m_finished = true;
       redrawUnknown();
-      showToast(parentWidget() ? parentWidget() : this, kit::unknown::landedNotice(), true);
+      showToast(parentWidget() ? parentWidget() : this, told.notice, true);
       Q_EMIT moved();
       accept();
       break;
-    case kit::Fate::NotStored:
-      // No money moved, and the request can no longer arrive: the dialog is the user's again.
+    case kit::HeldWrite::Verdict::NotStored:
+    case kit::HeldWrite::Verdict::Unconfirmed:
+      // The dialog is the user's again with what was typed; a movement that could not be confirmed
+      // asks before it goes again.
       m_unknown = false;
       m_sent.reset();
       redrawUnknown();
-      m_unknownNote->setText(kit::unknown::checkNotStored());
+      m_unknownNote->setText(told.note);
       m_unknownNote->show();
       growToFit();
       break;
-    case kit::Fate::Open:
-      m_unknownNote->setText(kit::unknown::checkMayArrive((checked.msLeft + 999) / 1000));
+    case kit::HeldWrite::Verdict::MayArrive:
+      if (!m_unknown) break;
+      m_unknownNote->setText(told.note);
       growToFit();
       break;
+    case kit::HeldWrite::Verdict::CheckFailed: showToast(this, told.notice, false); break;
   }
 }
 

@@ -4,6 +4,7 @@
 // server's; a credit or debit is one request and the new balance shows after the list reloads.
 
 #include "core/json.h"
+#include "ui/kit/held_write.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 
@@ -46,7 +47,7 @@ class WalletAmountDialog final : public QDialog {
   // "تحقق": reads the movements; closes once they show the credit or debit.
   QCoro::Task<> check();
   // What a read decided of the held request (its check's, or the app's own at its bound).
-  void heldDecided(const kit::Checked& checked);
+  void heldDecided(const kit::HeldWrite::Told& told);
 
   // Escape: the leave check (waits for a request out, asks before typed or held work goes).
   void reject() override;
@@ -86,6 +87,7 @@ class WalletAmountDialog final : public QDialog {
   bool m_unknown = false;
   std::optional<ApiRequest> m_sent;  // the request whose outcome is unknown
   QString m_key;                     // its target on the write road
+  kit::HeldWrite* m_held = nullptr;  // the movement held as it went, and what reads told of it
 };
 
 class UsersWalletsScreen final : public QWidget {

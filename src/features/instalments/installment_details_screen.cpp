@@ -7,6 +7,7 @@
 #include "features/instalments/instalment_widgets.h"
 #include "ui/icons.h"
 #include "ui/load_stack.h"
+#include "ui/kit/held_write.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/fields.h"
 #include "ui/leave_guard.h"
@@ -97,9 +98,10 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   b->addWidget(m_unknownNote, 1);
   // A read of the app's own (at the payment's bound) may decide a held payment: the screen says so
   // and shows the instalment as the server holds it.
-  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] {
-    if (!m_unknown || m_paying || !m_sent || kit::unknownAt(paymentKey())) return;
-    heldDecided(kit::knownOf(paymentKey(), m_sent));
+  m_held = new kit::HeldWrite(this);
+  connect(m_held, &kit::HeldWrite::told, this, [this](const kit::HeldWrite::Told& told) {
+    if (told.verdict == kit::HeldWrite::Verdict::MayArrive || told.verdict == kit::HeldWrite::Verdict::CheckFailed) return;
+    heldDecided(told);
     _load();
   });
   b->addWidget(m_payButton, 1);
@@ -277,7 +279,8 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
-  if (!m_unknown) m_note->clear();
+  // A payment that did not go, or was found not stored, keeps its amount and note as typed.
+  if (!m_unknown && !m_keepTyped) m_note->clear();
   auto* content = new QWidget;
   content->setLayoutDirection(Qt::RightToLeft);
   auto* col = new QVBoxLayout(content);
@@ -348,6 +351,7 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
     if (!m_unknown) {
       m_amount->setText(instalrec::money(json::at(m_record, "remaining")));
       m_note->clear();
+      m_keepTyped = false;
     }
     co_return;
   }
@@ -377,6 +381,7 @@ void InstallmentDetailsScreen::takeHeldPayment() {
   if (m_unknown) {
     // Held as it went: the amount and note that would go again.
     if (!m_sent) m_sent = kit::heldWrite(paymentKey());
+    if (m_sent && !m_held->held()) m_held->hold(paymentKey(), *m_sent, kit::Change::Action, {}, QStringLiteral("تم الدفع ✅"));
     const Json body = m_sent && m_sent->json ? *m_sent->json : Json::object();
     m_amount->setText(numtext::money2(lenient::number(json::at(body, "amount"))));
     m_note->setPlainText(json::text(json::at(body, "note")));
@@ -390,32 +395,26 @@ void InstallmentDetailsScreen::takeHeldPayment() {
 
 QCoro::Task<> InstallmentDetailsScreen::checkHeldPayment() {
   QPointer<InstallmentDetailsScreen> self(this);
-  auto checking = kit::checkWrite(paymentKey(), m_sent);
-  const kit::Checked checked = co_await checking;
+  if (!m_held->held()) m_held->hold(paymentKey(), *m_sent, kit::Change::Action, {}, QStringLiteral("تم الدفع ✅"));
+  auto checking = m_held->check();
+  const kit::HeldWrite::Told told = co_await checking;
   if (!self) co_return;
-  heldDecided(checked);
+  // A decision came through `told`; before the bound only a notice says when a read can tell.
+  if (told.verdict == kit::HeldWrite::Verdict::MayArrive) showToast(this, told.note, false);
+  else if (told.verdict == kit::HeldWrite::Verdict::CheckFailed) showToast(this, told.notice, false);
   // The instalment as the server holds it now, with the payment or without it.
   _load();
 }
 
-void InstallmentDetailsScreen::heldDecided(const kit::Checked& checked) {
-  if (checked.fate != kit::Fate::Open) {
-    m_keepTyped = checked.fate == kit::Fate::NotStored;
-    m_unknown = false;
-    m_sent.reset();
-    m_unknownNote->hide();
-  }
-  switch (checked.fate) {
-    case kit::Fate::Landed:
-    case kit::Fate::Unshown: showToast(this, QStringLiteral("تم الدفع ✅")); break;
-    case kit::Fate::NotStored: showToast(this, kit::unknown::checkNotStored(), false); break;
-    case kit::Fate::Open:
-      showToast(this,
-                checked.readFailed || checked.unknownWrite ? kit::unknown::checkFailedNote()
-                                                           : kit::unknown::checkMayArrive((checked.msLeft + 999) / 1000),
-                false);
-      break;
-  }
+void InstallmentDetailsScreen::heldDecided(const kit::HeldWrite::Told& told) {
+  // Not stored, or not confirmed: the amount and note stay as typed, free to send (one that could
+  // not be confirmed asks first). Saved: the payment is there.
+  m_keepTyped = told.freeAgain();
+  m_unknown = false;
+  m_sent.reset();
+  m_unknownNote->hide();
+  if (told.verdict == kit::HeldWrite::Verdict::Saved) showToast(this, told.notice, true);
+  else showToast(this, told.note, false);
 }
 
 kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& note) {
@@ -472,7 +471,15 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
     co_return;
   }
   QPointer<InstallmentDetailsScreen> self(this);
-  m_keepTyped = false;
+  if (!held && m_held->asksBeforeResend()) {
+    // The earlier payment could not be confirmed: it may be stored already.
+    auto asking = kit::askResend(this);
+    const bool again = co_await asking;
+    if (!self || !again) co_return;
+    m_held->resendAsked();
+  }
+  // Whatever stops this payment, what was typed stays for the next try.
+  m_keepTyped = true;
   if (!held) {
     Json body = Json::object();
     body["id"] = m_id;

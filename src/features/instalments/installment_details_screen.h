@@ -10,6 +10,7 @@
 // backdrop or its close button.
 
 #include "core/json.h"
+#include "ui/kit/held_write.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/ui_components.h"
@@ -68,7 +69,7 @@ class InstallmentDetailsScreen final : public QWidget {
   QCoro::Task<> checkHeldPayment();
   // What a read decided of the held payment: said, and the sheet freed (a payment not stored
   // keeps what was typed).
-  void heldDecided(const kit::Checked& checked);
+  void heldDecided(const kit::HeldWrite::Told& told);
   void finishPaid();
 
   qint64 m_id;
@@ -76,7 +77,7 @@ class InstallmentDetailsScreen final : public QWidget {
   bool m_paying = false;
   bool m_loadedOk = false;  // the last load gave a record
   bool m_shown = false;     // a load gave a record, and it shows
-  bool m_keepTyped = false;  // the held payment was not stored: its amount and note stay
+  bool m_keepTyped = false;  // the last payment did not go or was not stored: its amount and note stay
   bool m_unknown = false;   // the last payment got no answer and no load has shown it yet
   bool m_paidHere = false;  // a payment from here is done: the screen closes and takes no more
   Json m_record = Json::object();
@@ -95,4 +96,5 @@ class InstallmentDetailsScreen final : public QWidget {
   QWidget* m_sheetSpinner = nullptr;
   QLabel* m_unknownNote = nullptr;
   std::optional<ApiRequest> m_sent;  // the payment whose outcome is unknown, as it went
+  kit::HeldWrite* m_held = nullptr;  // and what reads told of it
 };

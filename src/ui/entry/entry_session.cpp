@@ -1,5 +1,6 @@
 #include "ui/entry/entry_session.h"
 
+#include "ui/kit/held_write.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/proof_reads.h"
 #include "ui/kit/unknown_outcome.h"
@@ -181,34 +182,87 @@ QString describeInvoice(const Json& row) {
   return text;
 }
 
+QString nextFreeNumber(const QString& number, const QSet<QString>& taken);
+
+// Whether `rows` (a search by `number`) hold an invoice of exactly that number.
+bool holdsNumber(const Json& rows, const QString& number) {
+  if (!rows.is_array()) return false;
+  for (const Json& row : rows)
+    if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) return true;
+  return false;
+}
+
+// Called when the step just before a numbered invoice goes takes another number than the one on
+// screen: `from` was taken, `to` goes.
+using Renumbered = std::function<void(const QString& from, const QString& to)>;
+
 // What the write road remembers an invoice by: the list it shows in and its values without its
 // number and date. A stored row with the invoice's number (or, without one, a row new since the
 // read before it went), lines and total is it. `found` gets the row the road's reads find;
-// `before`, what the read before an invoice without a number listed.
+// `before`, what the read before an invoice without a number listed. `taken` gives the numbers an
+// invoice may not go under without a read (stored from this entry).
 kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> found, std::shared_ptr<Json> record,
-                          std::shared_ptr<kit::ListedIds> before) {
+                          std::shared_ptr<kit::ListedIds> before, std::function<QSet<QString>()> taken = {},
+                          Renumbered renumbered = {}) {
   Json values = invoice.body;
   if (values.is_object())
     for (const QString& key : invoice.varying) values.erase(key.toStdString());
   const bool lookable = invoiceLookable(invoice);
-  const InvoiceProof proof = proofOf(invoice, invoice.number, before);
+  // Shared by the reads: the step just before it goes may give it another number.
+  auto proof = std::make_shared<InvoiceProof>(proofOf(invoice, invoice.number, before));
   kit::Reread target = kit::Reread::createdJudged(lookable ? invoice.listPath : invoice.path, QString::fromStdString(values.dump()),
-                                                  [proof](const Json& row) { return judgeRow(row, proof); });
+                                                  [proof](const Json& row) { return judgeRow(row, *proof); });
   target.describedBy(invoice.describe ? invoice.describe : std::function<QString(const Json&)>(describeInvoice));
   if (!lookable) {
     // Nothing to find it by: past its bound it can no longer arrive, and no read tells more.
     target.anyRow().unshowable();
     return target;
   }
-  target.foundIn(found).readBy([proof, found, record] { return lookUpInvoice(proof, found, record); });
+  target.foundIn(found).readBy([proof, found, record] { return lookUpInvoice(*proof, found, record); });
   if (numbered(invoice)) {
-    // Its number names it, unless the server held an invoice of that number before it went (it
-    // may hand a number out twice): the invoices of its number are read just before it goes, and
-    // only one absent from that read proves it. When that read fails, the number alone does.
-    target.anyRow().readyBy([path = invoice.listPath, query = proof.lookup, before](QPointer<QWidget>, ApiRequest) -> QCoro::Task<kit::Prepared> {
-      auto reading = kit::readSearch(path, query);
-      *before = kit::ListedIds::of(co_await reading);
-      co_return kit::Prepared{};
+    // Just before it goes (after any wait for an earlier invoice of the same cart and any question
+    // the user answered) the invoices of its number are read. A number a read shows stored (by
+    // this till or another: a server may hand a number out twice) or held by an invoice that may
+    // still be stored never goes: the invoice takes the next number a read shows free and says so.
+    // A number an earlier invoice proved not stored is free again. Only an invoice absent from
+    // that read proves this one.
+    target.anyRow().readyBy([path = invoice.listPath, proof, before, taken, renumbered](QPointer<QWidget> sender,
+                                                                                     ApiRequest request) -> QCoro::Task<kit::Prepared> {
+      QSet<QString> notFree = taken ? taken() : QSet<QString>();
+      for (const QString& held : kit::heldValues(path, "invoiceNumber")) notFree.insert(held);
+      const QString first = proof->number;
+      QString number = first;
+      std::optional<Json> rows;
+      for (int tries = 0; tries < 12 && !number.isEmpty(); ++tries) {
+        if (notFree.contains(number)) {
+          number = nextFreeNumber(number, notFree);
+          continue;
+        }
+        const QueryItems query{{QStringLiteral("search"), number}};
+        auto reading = kit::readSearch(path, query);
+        rows = co_await reading;
+        if (!rows) break;
+        if (!holdsNumber(*rows, number)) break;
+        notFree.insert(number);
+        number = nextFreeNumber(number, notFree);
+        rows.reset();
+      }
+      if (!sender) co_return kit::Prepared{kit::Ready::Stop};
+      if (number.isEmpty()) {
+        // No number left to try that a read shows free: nothing goes, and the cart stays.
+        showToast(sender, kit::unknown::readBeforeFailed(), false);
+        co_return kit::Prepared{kit::Ready::Stop};
+      }
+      // A read that failed shows nothing stored: the number alone proves the invoice then, and the
+      // counter goes on selling.
+      *before = kit::ListedIds::of(rows);
+      if (number == first) co_return kit::Prepared{};
+      proof->number = number;
+      proof->lookup = QueryItems{{QStringLiteral("search"), number}};
+      if (request.json && request.json->is_object()) (*request.json)["invoiceNumber"] = number.toStdString();
+      showToast(sender, QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(first, number), true);
+      if (renumbered) renumbered(first, number);
+      co_return kit::Prepared{kit::Ready::Send, std::move(request)};
     });
   } else {
     // The road reads the newest page of its search just before the invoice goes (the list shows
@@ -257,7 +311,8 @@ EntrySession::EntrySession(QWidget* screen, const QString& name, std::function<b
 }
 
 void EntrySession::guardLeaving() {
-  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { heldDecided(); });
+  m_heldWrite = new kit::HeldWrite(this);
+  connect(m_heldWrite, &kit::HeldWrite::told, this, [this](const kit::HeldWrite::Told& told) { heldTold(told); });
   m_guard = new LeaveGuard(m_screen, kDiscardInvoiceText, [self = QPointer<EntrySession>(this)] {
     return self ? self->leaveState() : Held::Nothing;
   });
@@ -302,11 +357,14 @@ bool EntrySession::mayGoOnEditing() const {
 
 void EntrySession::goOnEditing() {
   if (!mayGoOnEditing()) return;
-  // The number that went may still arrive: it is retired. Without one the ledger keeps the
-  // outcome unknown, so the next save asks.
-  m_ledger.retire();
+  // A number a read proved not stored is free again, and the next invoice may take it. One that
+  // could not be confirmed (or was never looked up) may still be stored: it is retired, and without
+  // a number the ledger keeps the outcome unknown, so the next save asks.
+  if (m_lookedUp && !m_unconfirmed) m_ledger.outcomeChecked(false);
+  else m_ledger.retire();
   m_held.reset();
   m_lookedUp = false;
+  m_unconfirmed = false;
   m_noteText.clear();
   changed();
 }
@@ -317,12 +375,13 @@ QCoro::Task<EntrySession::Lookup> EntrySession::storedAlready(const InvoicePost&
   *m_lastRecord = Json();
   // The memory reads the held invoice itself, so that every screen marking it learns what it finds;
   // this invoice's own write: another of the same cart held too has a proof of its own.
-  auto checking = kit::checkWrite(m_heldKey, m_heldRequest);
-  const kit::Checked checked = co_await checking;
+  if (!m_heldWrite->request() && m_heldRequest) m_heldWrite->hold(m_heldKey, *m_heldRequest, kit::Change::Create);
+  auto checking = m_heldWrite->check();
+  const kit::HeldWrite::Told told = co_await checking;
   if (!self) co_return Lookup::Failed;
   if (m_heldFound) *m_lastFound = *m_heldFound;
   if (m_heldRecord) *m_lastRecord = *m_heldRecord;
-  if (checked.fate == kit::Fate::Landed && m_lastFound->is_null()) {
+  if (told.verdict == kit::HeldWrite::Verdict::Saved && m_lastFound->is_null()) {
     // Found by another read already (its row is not at hand): looked up here for what follows.
     auto looking = lookUpInvoice(proofOf(invoice, invoice.number, m_heldBefore), m_lastFound, m_lastRecord);
     const kit::Seen seen = co_await looking;
@@ -332,30 +391,33 @@ QCoro::Task<EntrySession::Lookup> EntrySession::storedAlready(const InvoicePost&
       co_return Lookup::Failed;
     }
   }
-  switch (checked.fate) {
-    case kit::Fate::Landed: co_return Lookup::Stored;
-    case kit::Fate::NotStored: co_return Lookup::NotStored;
-    case kit::Fate::Unshown: co_return Lookup::Unshown;
-    case kit::Fate::Open: break;
+  switch (told.verdict) {
+    case kit::HeldWrite::Verdict::Saved: co_return Lookup::Stored;
+    case kit::HeldWrite::Verdict::NotStored: m_unconfirmed = false; co_return Lookup::NotStored;
+    case kit::HeldWrite::Verdict::Unconfirmed: m_unconfirmed = true; co_return Lookup::Unshown;
+    case kit::HeldWrite::Verdict::CheckFailed:
+      showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
+      co_return Lookup::Failed;
+    case kit::HeldWrite::Verdict::MayArrive: break;
   }
-  if (checked.readFailed || checked.unknownWrite) {
-    showToast(m_screen, invoice.checkFailedText.isEmpty() ? kit::unknown::checkFailed() : invoice.checkFailedText, false);
-    co_return Lookup::Failed;
-  }
-  m_noteText = kit::unknown::checkMayArrive((checked.msLeft + 999) / 1000);
+  m_noteText = told.note;
   co_return Lookup::MayArrive;
 }
 
-void EntrySession::heldDecided() {
-  // A read of the memory's own (at the bound, or any screen's) decided the held invoice.
-  if (!m_held || m_saving || m_heldKey.isEmpty()) return;
-  const kit::Checked known = kit::knownOf(m_heldKey, m_heldRequest);
-  if (known.unknownWrite || known.fate == kit::Fate::Open) return;
-  if (known.fate == kit::Fate::Landed) {
-    m_noteText = kit::unknown::heldInvoiceLanded();
-  } else {
-    m_lookedUp = true;
-    m_noteText = known.fate == kit::Fate::NotStored ? kit::unknown::checkNotStored() : kit::unknown::earlierUnshown();
+void EntrySession::heldTold(const kit::HeldWrite::Told& told) {
+  // A read of the memory's own (at the bound, or any screen's) decided the held invoice, or the
+  // note counts down to when one can.
+  if (!m_held || m_saving) return;
+  switch (told.verdict) {
+    case kit::HeldWrite::Verdict::Saved: m_noteText = kit::unknown::heldInvoiceLanded(); break;
+    case kit::HeldWrite::Verdict::NotStored:
+    case kit::HeldWrite::Verdict::Unconfirmed:
+      m_lookedUp = true;
+      m_unconfirmed = told.verdict == kit::HeldWrite::Verdict::Unconfirmed;
+      m_noteText = told.note;
+      break;
+    case kit::HeldWrite::Verdict::MayArrive: m_noteText = told.note; break;
+    case kit::HeldWrite::Verdict::CheckFailed: return;
   }
   redrawNote();
 }
@@ -382,7 +444,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
     m_ledger.outcomeChecked(true);
     m_held.reset();
     m_lookedUp = false;
-  m_noteText.clear();
+    m_noteText.clear();
     if (!m_heldKey.isEmpty()) kit::landingShown(m_heldKey, m_heldRequest);
     InvoicePostResult found = InvoicePostResult::of(held);
     found.outcome = InvoicePostResult::Outcome::Found;
@@ -391,7 +453,7 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
     co_return found;
   }
   if (stored == Lookup::MayArrive) {
-    // Before its bound nothing can tell: the user is told when a read will.
+    // Before its bound nothing can tell: the user is told when a read will (the note counts down).
     showToast(m_screen, m_noteText, false);
     redrawNote();
     co_return result;
@@ -399,9 +461,14 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
   if (!m_lookedUp) {
     // Not stored, and it can no longer arrive: sending it again risks nothing, on the user's press.
     m_lookedUp = true;
-    m_noteText = stored == Lookup::NotStored ? kit::unknown::checkNotStored() : kit::unknown::earlierUnshown();
     redrawNote();
     co_return result;
+  }
+  if (stored == Lookup::Unshown) {
+    // Not confirmed either way: it may be stored, so it goes again only after the question.
+    auto asking = kit::askResend(m_screen, kit::unknown::resendQuestion());
+    const bool again = co_await asking;
+    if (!self || !again) co_return result;
   }
   auto sending = send(held, true);
   co_return co_await sending;
@@ -425,14 +492,28 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool rese
   auto found = std::make_shared<Json>();
   auto record = std::make_shared<Json>();
   auto before = std::make_shared<kit::ListedIds>();
-  kit::Reread lookup = invoiceTarget(invoice, found, record, before);
+  auto wentAs = std::make_shared<QString>();
+  QPointer<EntrySession> session(this);
+  kit::Reread lookup = invoiceTarget(
+      invoice, found, record, before, [session] { return session ? session->m_ledger.spent() : QSet<QString>(); },
+      [session, wentAs](const QString&, const QString& to) {
+        *wentAs = to;
+        if (session) Q_EMIT session->numberTaken(to);
+      });
   lookup.in(m_screen);
   if (resend) lookup.resend();
   const QString targetKey = lookup.key(request);
-  const ApiRequest sentRequest = request;
+  ApiRequest sentRequest = request;
   auto sending = kit::send(m_screen, std::move(request), std::move(lookup));
-  const kit::Sent sent = co_await sending;
+  kit::Sent sent = co_await sending;
   if (!self) co_return result;
+  if (!wentAs->isEmpty()) {
+    // It went under another number than the one on screen: that one is what went.
+    invoice.number = *wentAs;
+    if (invoice.body.is_object()) invoice.body["invoiceNumber"] = wentAs->toStdString();
+    result = InvoicePostResult::of(invoice);
+    sentRequest = kit::request("POST", invoice.path, invoice.body);
+  }
   ApiResult r = sent.result;
   m_lookedUp = false;
   m_noteText.clear();
@@ -468,6 +549,7 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool rese
     m_heldRequest = sentRequest;
     m_heldFound = found;
     m_heldRecord = record;
+    m_heldWrite->hold(targetKey, sentRequest, kit::Change::Create);
     result.outcome = InvoicePostResult::Outcome::Unknown;
   } else {
     // Answered: the server did not store it.
@@ -496,41 +578,14 @@ bool EntrySession::endStored(const InvoicePostResult& r) {
 }
 
 QCoro::Task<InvoicePostResult> EntrySession::post(InvoicePost invoice) {
-  QPointer<EntrySession> self(this);
   if (m_held) {
     auto resolving = postHeld();
     co_return co_await resolving;
   }
-  InvoicePostResult result;
-  // A save went and no load has brought a number since: the one on screen is spent.
-  if (m_ledger.awaitingFresh()) {
-    showToast(m_screen, staleInvoiceNumberText(), false);
-    co_return result;
-  }
-  const QString number = invoice.number.trimmed();
-  if (!number.isEmpty() && !invoice.listPath.isEmpty()) {
-    // A number stored from here, or held by an invoice (from any entry) that may still be stored,
-    // never goes again: this one takes the next free number.
-    QSet<QString> taken = m_ledger.spent();
-    for (const QString& held : kit::heldValues(invoice.listPath, "invoiceNumber")) taken.insert(held);
-    if (taken.contains(number)) {
-      const QString next = nextFreeNumber(number, taken);
-      if (next.isEmpty()) {
-        showToast(m_screen, staleInvoiceNumberText(), false);
-        co_return result;
-      }
-      showToast(m_screen, QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(number, next), true);
-      invoice.number = next;
-      if (invoice.body.is_object()) invoice.body["invoiceNumber"] = next.toStdString();
-    }
-  }
-  const QString going = invoice.number.trimmed();
-  if (going != number) Q_EMIT numberTaken(going);
+  // The number it goes under is chosen just before it goes, by a read (see invoiceTarget): a number
+  // on screen that is stored already never blocks the entry.
   auto sending = send(std::move(invoice));
-  InvoicePostResult sent = co_await sending;
-  // Kept after the question about an earlier save: nothing went, the loaded number stands.
-  if (self && going != number && sent.outcome == InvoicePostResult::Outcome::Stopped) Q_EMIT numberTaken(number);
-  co_return sent;
+  co_return co_await sending;
 }
 
 void EntrySession::redrawNote() {

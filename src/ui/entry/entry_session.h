@@ -21,6 +21,7 @@
 #include "core/json.h"
 #include "core/sale_products.h"
 #include "ui/entry/invoice_post.h"
+#include "ui/kit/held_write.h"
 #include "ui/leave_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -107,9 +108,9 @@ class EntrySession final : public QObject {
   // not yet (it may still arrive).
   enum class Lookup { Failed, Stored, NotStored, Unshown, MayArrive };
   QCoro::Task<Lookup> storedAlready(const InvoicePost& invoice);
+  void heldTold(const kit::HeldWrite::Told& told);
   // `resend`: the held invoice goes again as it went.
   QCoro::Task<InvoicePostResult> send(InvoicePost invoice, bool resend = false);
-  void heldDecided();
   QCoro::Task<InvoicePostResult> post(InvoicePost invoice);
   QCoro::Task<InvoicePostResult> postHeld();
   void showFailure(const InvoicePost& invoice, const InvoicePostResult& r) const;
@@ -126,9 +127,11 @@ class EntrySession final : public QObject {
   std::shared_ptr<kit::ListedIds> m_heldBefore;  // the read before it went (an invoice without a number)
   QString m_heldKey;                           // what the write road remembers it by
   std::optional<ApiRequest> m_heldRequest;     // the held invoice's request, as it went
+  kit::HeldWrite* m_heldWrite = nullptr;       // what reads told of it
   std::shared_ptr<Json> m_heldFound;           // where its own proof leaves the row it finds
   std::shared_ptr<Json> m_heldRecord;          // and the invoice as it read it alone
   bool m_lookedUp = false;            // a read decided it was not stored (or can no longer arrive)
+  bool m_unconfirmed = false;         // and that read could not tell whether it is stored
   QString m_noteText;                 // what the note says of it (empty: that no answer came)
   QPointer<QLabel> m_noteLabel;
   QPointer<QWidget> m_note;

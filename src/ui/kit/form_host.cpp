@@ -1,5 +1,6 @@
 #include "ui/kit/form_host.h"
 
+#include "ui/kit/held_write.h"
 #include "ui/kit/proof_reads.h"
 
 #include "ui/result_relay.h"
@@ -222,7 +223,8 @@ FormHost::FormHost(Shown shown, FormTexts texts, QWidget* parent)
     }
   }
   redraw();
-  connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, this, [this] { followHeldWrite(); });
+  m_held = new HeldWrite(this);
+  connect(m_held, &HeldWrite::told, this, [this](const HeldWrite::Told& told) { heldWriteDecided(told); });
   // Loading starts once the subclass is built (its loadRecord is virtual).
   QTimer::singleShot(0, this, [this] { startLoad(); });
 }
@@ -255,62 +257,63 @@ void FormHost::checkSaved() {
   // Embedded: what the server holds now replaces what was sent.
   m_unknown = false;
   m_sent.reset();
+  m_held->release();
   startLoad();
 }
-
-namespace {
-// Said instead of the landed notice: a password or a picture is not read back, so it is not said
-// to have arrived.
-QString unshownSettledNotice() {
-  return QStringLiteral("يحمل الخادم باقي القيم كما أُرسلت؛ كلمة المرور والصورة لا تظهران عند القراءة فلا يمكن التأكد منهما");
-}
-}  // namespace
 
 QCoro::Task<> FormHost::findAndClose() {
   QPointer<FormHost> self(this);
   m_saving = true;  // the form stays held while it looks
   redraw();
-  auto checking = checkWrite(m_key, m_sent);
-  const Checked checked = co_await checking;
+  auto checking = m_held->check();
+  co_await checking;  // what it found comes through `told`
   if (!self) co_return;
   m_saving = false;
   redraw();
   m_guard->notify();
-  if (checked.readFailed && checked.fate == Fate::Open) {
-    showToast(this, unknown::checkFailedNote(), false);
-    co_return;
-  }
-  heldWriteDecided(checked);
 }
 
-void FormHost::heldWriteDecided(const Checked& checked) {
-  switch (checked.fate) {
-    case Fate::Landed:
-    case Fate::Unshown:
-      showToast(parentWidget() ? parentWidget() : this,
-                checked.fate == Fate::Unshown ? unshownSettledNotice() : unknown::landedNotice(), true);
+void FormHost::heldWriteDecided(const HeldWrite::Told& told) {
+  if (m_finished) return;
+  QWidget* context = parentWidget() ? parentWidget() : this;
+  switch (told.verdict) {
+    case HeldWrite::Verdict::Saved:
+      showToast(context, told.notice, true);
+      m_unknown = false;
       finish(true);
-      break;
-    case Fate::NotStored:
-      // Nothing can double it any more: the form is the user's again, and a save sends it as new.
+      return;
+    case HeldWrite::Verdict::NotStored:
+    case HeldWrite::Verdict::Unconfirmed:
+      // The form is the user's again with what was typed: a save sends it as new (a password or a
+      // picture that could not be confirmed goes again unasked; a create asks first).
       m_unknown = false;
       m_sent.reset();
-      m_heldNote = unknown::checkNotStored();
+      m_heldNote = told.note;
       redraw();
       bringIntoView(m_unknownNote);
-      break;
-    case Fate::Open:
-      m_unknownNote->setText(unknown::checkMayArrive((checked.msLeft + 999) / 1000));
-      bringIntoView(m_unknownNote);
-      break;
+      return;
+    case HeldWrite::Verdict::MayArrive:
+      if (!m_unknown) return;
+      m_unknownNote->setText(told.note);
+      if (!m_saving) bringIntoView(m_unknownNote);
+      return;
+    case HeldWrite::Verdict::CheckFailed:
+      if (!told.notice.isEmpty()) showToast(this, told.notice, false);
+      return;
   }
 }
 
-void FormHost::followHeldWrite() {
-  // A read of the memory's own (at the bound, or any screen's) may decide the held save.
-  if (!m_unknown || m_saving || m_finished || !m_sent) return;
-  const Checked known = knownOf(m_key, m_sent);
-  if (known.fate != Fate::Open && !known.unknownWrite) heldWriteDecided(known);
+QString FormHost::unshownOf(const ApiRequest& sent) const {
+  bool secret = false;
+  bool picture = false;
+  for (const SentValue& v : sentValues(sent)) {
+    if (v.file) picture = true;
+    else if (kindOf(QString::fromStdString(v.key)) == ValueKind::Secret) secret = true;
+  }
+  if (secret && picture) return QStringLiteral("كلمة المرور والصورة");
+  if (secret) return QStringLiteral("كلمة المرور");
+  if (picture) return QStringLiteral("الصورة");
+  return {};
 }
 
 namespace {
@@ -537,7 +540,8 @@ QCoro::Task<Seen> FormHost::findSaved() {
   // its list) and judges it.
   auto reading = checkWrite(m_key, m_sent);
   const Checked checked = co_await reading;
-  if (checked.fate == Fate::Landed || checked.fate == Fate::Unshown) co_return Seen::Landed;
+  // A write no read shows is never taken for saved.
+  if (checked.fate == Fate::Landed) co_return Seen::Landed;
   if (checked.fate == Fate::NotStored) co_return Seen::NotYet;
   co_return checked.readFailed || checked.unknownWrite ? Seen::Unread : Seen::NotYet;
 }
@@ -726,6 +730,18 @@ QCoro::Task<> FormHost::save() {
       showToast(this, m_texts.notices.failed, false);
       co_return;
     }
+    if (m_held->asksBeforeResend()) {
+      // The earlier save could not be confirmed and may be stored: a second may store it twice.
+      m_saving = true;
+      redraw();
+      auto asking = askResend(this);
+      const bool again = co_await asking;
+      if (!self) co_return;
+      m_saving = false;
+      redraw();
+      if (!again) co_return;
+      m_held->resendAsked();
+    }
   }
   const bool resending = m_unknown && m_sent;
   m_heldNote.clear();
@@ -748,6 +764,7 @@ QCoro::Task<> FormHost::save() {
   if (result.landed) {
     // The held save was found stored, or the same edit is on the server already: nothing went.
     m_unknown = false;
+    m_held->release();
     finish(true);
     co_return;
   }
@@ -769,8 +786,17 @@ QCoro::Task<> FormHost::save() {
   }
   m_unknown = !result.ok && result.unanswered;
   m_heldNote.clear();
-  if (!m_unknown) m_sent.reset();
-  else m_unknownNote->setText(unknown::note());
+  if (!m_unknown) {
+    m_sent.reset();
+    m_held->release();
+  } else {
+    m_held->hold(m_key, *m_sent, creates ? Change::Create : Change::Edit, unshownOf(*m_sent));
+    m_unknownNote->setText(m_held->note());
+    // Decided already by the read right after the time-out (a value no read shows, past a short
+    // bound): said now.
+    if (const std::optional<HeldWrite::Told> known = m_held->knownNow(); known && known->verdict != HeldWrite::Verdict::MayArrive)
+      QTimer::singleShot(0, this, [this] { m_held->check(); });
+  }
   redraw();
   if (!result.ok) {
     // Everything typed stays, and the form stays where the fault is. The save button is back in

@@ -41,6 +41,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "ui/kit/edit_merge.h"
+#include "ui/kit/held_write.h"
 #include "ui/kit/record_actions.h"
 #include "ui/leave_guard.h"
 
@@ -264,9 +265,10 @@ class FormHost : public QWidget {
   // again; still open, it says when a read can tell.
   QCoro::Task<> findAndClose();
   // What a read decided of the held save: closes on a landing, frees the form when it was not
-  // stored, says how long until a read can tell while it may still arrive.
-  void heldWriteDecided(const Checked& checked);
-  void followHeldWrite();
+  // stored or cannot be confirmed, counts down until a read can tell while it may still arrive.
+  void heldWriteDecided(const HeldWrite::Told& told);
+  // What of a save no read shows, in the user's words ("كلمة المرور", "الصورة"); empty: none.
+  QString unshownOf(const ApiRequest& sent) const;
  protected:
   // What the save writes on the server, as the write road remembers it (see savedList).
   virtual Reread saveTarget(const ApiRequest& request, bool creates);
@@ -283,6 +285,7 @@ class FormHost : public QWidget {
   std::optional<ApiRequest> m_sent;  // the save whose outcome is unknown, as it went
   QString m_heldNote;                // what a read found of a held save that was not stored
   QString m_key;                     // its target on the write road
+  HeldWrite* m_held = nullptr;       // the save held as it went, and what reads told of it
   // The write the form would have sent when its record loaded (an edit): what it showed; and what
   // it makes of the record it loaded (see showsRecord).
   std::optional<ApiRequest> m_shownWrite;

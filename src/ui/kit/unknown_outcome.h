@@ -75,6 +75,17 @@ inline QString earlierUnshown() {
 inline QString checkNotStored() {
   return QStringLiteral("لم يُحفظ الطلب السابق على الخادم ولن يصل إليه بعد الآن، فلا خطر في إرساله مرة أخرى");
 }
+// Past its bound, a write no read can show: the server may or may not hold it. `what` names what no
+// read shows (a password, a picture), empty for a whole write; `asks`: sending it again asks first.
+inline QString unconfirmedNote(const QString& what, bool asks) {
+  if (asks)
+    return QStringLiteral("مضت المهلة ولا يمكن التأكد من وصول الطلب السابق: ربما حفظه الخادم وربما لم يحفظه. ما أدخلته باقٍ، "
+                          "والإرسال مرة أخرى قد يسجّله مرتين فيُسأل عنه أولاً");
+  const QString named = what.isEmpty() ? QStringLiteral("ما أُرسل") : what;
+  return QStringLiteral("لم يُمكن التأكد من حفظ %1: لا تظهر عند القراءة، فربما يحملها الخادم وربما لا. ما أدخلته باقٍ، "
+                        "واحفظ مرة أخرى ليُحفظ بلا شك")
+      .arg(named);
+}
 inline QString checkMayArrive(int seconds) {
   return QStringLiteral("لم يظهر الطلب على الخادم بعد، وقد يصل إليه %1؛ يتبيّن ذلك بعدها").arg(withinSeconds(seconds));
 }

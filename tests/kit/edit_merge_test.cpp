@@ -13,6 +13,7 @@
 #include "features/products/product_form_screen.h"
 #include "features/shared/classification_screen.h"
 #include "features/shipping/shipping_companies_screen.h"
+#include "features/store/branch_form_screen.h"
 #include "features/stock/racks_screen.h"
 #include "features/stock/shelves_screen.h"
 #include "features/store/advertisements_screen.h"
@@ -199,6 +200,14 @@ FormCase formCase(const QString& form) {
       if (field == "visible") f->findChild<ToggleSwitch*>(QStringLiteral("visibleSwitch"))->setChecked(value == "1");
       else f->findChild<QLineEdit*>(QStringLiteral("اسم الموظف"))->setText(value);
     };
+  } else if (form == QLatin1String("branch")) {
+    // A branch has no read of its own: it is found in the whole list.
+    c.path = QStringLiteral("/v1/store/branches/5");
+    c.holds = [](TestServer& server, const Json& record) {
+      testutil::setAnswer(server, "GET", QStringLiteral("/v1/store/branches"), testutil::ok(Json::array({record})));
+    };
+    c.open = [](const Json&) { return new BranchFormScreen(5); };
+    c.type = [](kit::FormHost* f, const QString&, const QString& value) { f->findChild<QLineEdit*>(QStringLiteral("اسم الفرع"))->setText(value); };
   } else if (form == QLatin1String("rack") || form == QLatin1String("shelf")) {
     const bool rack = form == QLatin1String("rack");
     const QString list = rack ? QStringLiteral("/v1/store/racks") : QStringLiteral("/v1/store/shelves");
@@ -310,6 +319,10 @@ class EditMergeTest : public QObject {
         << Json{{"name", "أ"}, {"vat_type", nullptr}, {"country", nullptr}}
         << Json{{"name", "ب"}, {"vat_type", "exclusive"}, {"country", "العراق"}} << QStringList() << false
         << Json{{"name", "أ"}, {"vat_type", nullptr}, {"country", nullptr}};
+    // Left empty over the server's null: it stays null, and a save of nothing else sends nothing.
+    QTest::newRow("left empty over a null") << Json{{"name", "أ"}, {"email", ""}} << Json{{"name", "أ"}, {"email", ""}}
+                                            << Json{{"name", "أ"}, {"email", nullptr}} << Json{{"name", "أ"}, {"email", nullptr}}
+                                            << QStringList() << true << Json();
     QTest::newRow("typed over an empty value the server still holds")
         << Json{{"alert_qty", 0}} << Json{{"alert_qty", 5}} << Json{{"alert_qty", nullptr}} << Json{{"alert_qty", 5}} << QStringList()
         << false << Json{{"alert_qty", nullptr}};
@@ -349,6 +362,7 @@ class EditMergeTest : public QObject {
     // The form reads each value as the record holds it, unless the row gives the form's write.
     const ApiRequest onServer = record.is_array() ? requestOf(record) : kit::writtenAsRead(requestOf(shown), record, reads);
     kit::EditWrites writes{requestOf(mine), requestOf(shown), std::nullopt, onServer};
+    if (record.is_object()) writes.record = record;
     if (!loaded.is_null()) writes.loaded = kit::writtenAsRead(requestOf(shown), loaded, reads);
     const kit::Merged merged = kit::mergeEdit(writes, reads, {}, {QStringLiteral("stocks")});
     QStringList found;
@@ -456,8 +470,8 @@ class EditMergeTest : public QObject {
   // held as null shows as "exclusive", its empty stock alert as 0; a customer's null country as the
   // default one; an advertisement's, a category's, a rack's null status, a staff member's null
   // visibility as on; a payment method's null flag as off; a null cost as 0. Nothing changed them on
-  // the server: no question, and the form's values go. What another till changed meanwhile still
-  // carries over the fields the user left.
+  // the server: no question, and the form's values go, but a null shown as an empty field stays
+  // null. What another till changed meanwhile still carries over the fields the user left.
   void formsSendWhatTheyShow_data() {
     QTest::addColumn<QString>("form");
     QTest::addColumn<Json>("loaded");
@@ -482,6 +496,21 @@ class EditMergeTest : public QObject {
                                                              << QStringList{"name=سارة علي", country};
     QTest::newRow("customer: country held as null, city set at another till")
         << "customer" << held << cityElsewhere << QStringList{"name=سارة علي"} << QStringList{"name=سارة علي", "city=البصرة", country};
+    // Fields the sheet shows empty go as the server holds them: null stays null, "" stays "", and
+    // one cleared at another till since goes cleared.
+    Json nulls = held;
+    nulls["email"] = nullptr;
+    nulls["shipping_address"]["state"] = nullptr;
+    nulls["shipping_address"]["zip_code"] = nullptr;
+    Json mailed = nulls;
+    mailed["email"] = "sara@example.com";
+    QTest::newRow("customer: e-mail, state and postal code held as null, renamed")
+        << "customer" << nulls << nulls << QStringList{"name=سارة علي"}
+        << QStringList{"name=سارة علي", "email=null", "state=null", "zip_code=null", "city=بغداد", country};
+    QTest::newRow("customer: e-mail cleared to null at another till, renamed")
+        << "customer" << mailed << nulls << QStringList{"name=سارة علي"} << QStringList{"name=سارة علي", "email=null", "state=null"};
+    QTest::newRow("customer: e-mail held empty, renamed")
+        << "customer" << held << held << QStringList{"name=سارة علي"} << QStringList{"name=سارة علي", "email=", "state="};
     // A status the server clears is on as these forms show it, an unknown position the top one.
     const Json ad{{"id", 5}, {"title", "تخفيضات"}, {"description", ""}, {"link", ""}, {"position", "top"}, {"status", 1}};
     Json adCleared = ad;
@@ -529,6 +558,12 @@ class EditMergeTest : public QObject {
         << "staff user" << staff << staffUnset << QStringList{"name=علي حسن"} << QStringList{"name=علي حسن", "visibility=1", "branch_id=null"};
     QTest::newRow("staff user: visibility held as null then as 1, hidden")
         << "staff user" << staffUnset << staff << QStringList{"visible=0"} << QStringList{"visibility=0", "name=علي"};
+    // A branch's optional phone, e-mail and opening balance held as null stay null.
+    const Json branch{{"id", 5}, {"name", "الفرع الرئيسي"}, {"phone", nullptr}, {"email", nullptr}, {"address", "بغداد"},
+                      {"branchOpeningBalance", nullptr}, {"status", 1}};
+    QTest::newRow("branch: phone, e-mail and opening balance held as null, renamed")
+        << "branch" << branch << branch << QStringList{"name=فرع الكرادة"}
+        << QStringList{"name=فرع الكرادة", "phone=null", "email=null", "branchOpeningBalance=null", "address=بغداد", "status=1"};
     // A rack or shelf saved before its flag existed is active.
     const Json rack{{"id", 5}, {"name", "رف أ"}, {"warehouse_id", 1}, {"status", 1}};
     Json rackUnset = rack;

@@ -48,6 +48,18 @@ std::optional<QString> pictureFrom(const Json& record) {
   return url;
 }
 
+// The profile's save: its name and e-mail as texts (a picked picture goes beside them as a file).
+ApiRequest profileWrite(const QString& name, const QString& email) {
+  MultipartForm form;
+  form.add(QStringLiteral("name"), name);
+  form.add(QStringLiteral("email"), email);
+  ApiRequest request;
+  request.method = "POST";
+  request.path = collections::profile();
+  request.form = std::move(form);
+  return request;
+}
+
 QLabel* heading(const QString& text) {
   auto* label = plainLabel(text);
   label->setFont(TextStyle::font(15, 900));
@@ -354,15 +366,9 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   m_savedAs.reset();  // until this one is known saved
   renderBusy();
 
-  MultipartForm form;
-  form.add(QStringLiteral("name"), name);
-  form.add(QStringLiteral("email"), email);
+  ApiRequest request = profileWrite(name, email);
   const bool sendsPicture = m_pickedPicture.has_value();
-  if (m_pickedPicture) form.addFile(QStringLiteral("image"), *m_pickedPicture, QStringLiteral("profile.jpg"));
-  ApiRequest request;
-  request.method = "POST";
-  request.path = collections::profile();
-  request.form = std::move(form);
+  if (m_pickedPicture) request.form->addFile(QStringLiteral("image"), *m_pickedPicture, QStringLiteral("profile.jpg"));
 
   // With no answer, the profile is read again: the save landed when it holds the name and e-mail
   // sent and, when a picture went, a picture other than the one it held before. Any later read of
@@ -473,48 +479,48 @@ QCoro::Task<kit::Prepared> EditProfileScreen::overServerProfile(ApiRequest going
     showToast(this, kit::unknown::readBeforeFailed(), false);
     co_return kit::Prepared{kit::Ready::Stop};
   }
-  const QString serverName = json::text(json::at(data, "name")).trimmed();
-  const QString serverEmail = json::text(json::at(data, "email")).trimmed();
-  const QString name = m_name->text().trimmed();
-  const QString email = m_email->text().trimmed();
-  // A value both the user and the server changed since it showed, to different values: the
-  // screen shows the server's beside the user's and nothing goes; saved again, the user's goes.
-  QStringList clashes;
-  const auto decide = [&clashes](const QString& mine, const QString& shown, const QString& server,
-                                 profile::FormField* field, QString* shownNow) {
-    if (mine == shown) return server;  // left as shown: the server's value stands
-    if (server != shown && server != mine) {
-      clashes.append(server);
-      field->setError(kit::conflicts::onServerNow(server));
-      *shownNow = server;  // the user has seen it now: the next save decides against it
-    }
-    return mine;
-  };
-  const QString nameGoing = decide(name, m_shownName, serverName, m_name, &m_shownName);
-  const QString emailGoing = decide(email, m_shownEmail, serverEmail, m_email, &m_shownEmail);
-  if (!clashes.isEmpty()) {
+  // The user's name and e-mail (and the picture picked) over the profile as the server holds it,
+  // each as the screen shows it: trimmed text. A value both the user and the server changed since
+  // it showed, to different values, is shown beside the server's and nothing goes; saved again,
+  // the user's goes.
+  ApiRequest mine = std::move(going);
+  const std::optional<MultipartForm> picked = std::move(mine.form);
+  mine.form = profileWrite(m_name->text().trimmed(), m_email->text().trimmed()).form;
+  if (picked)
+    for (const FormPart& part : picked->parts())
+      if (part.isFile()) mine.form->addFile(part.name, part.filePath, part.fileName);
+  const auto serverText = [&data](const char* key) { return json::text(json::at(data, key)).trimmed(); };
+  kit::ValueReads reads;
+  reads.kinds.insert(QStringLiteral("name"), kit::ValueKind::Text);
+  reads.kinds.insert(QStringLiteral("email"), kit::ValueKind::Text);
+  const kit::Merged merged = kit::mergeEdit(
+      {mine, profileWrite(m_shownName, m_shownEmail), std::nullopt, profileWrite(serverText("name"), serverText("email")), data}, reads);
+  for (const kit::Conflict& clash : merged.conflicts) {
+    const bool name = clash.key == QLatin1String("name");
+    const QString server = kit::valueText(clash.server);
+    (name ? m_name : m_email)->setError(kit::conflicts::onServerNow(server));
+    (name ? m_shownName : m_shownEmail) = server;  // the user has seen it now: the next save decides against it
+  }
+  if (!merged.conflicts.isEmpty()) {
     showToast(this, kit::conflicts::heading(), false);
     co_return kit::Prepared{kit::Ready::Stop};
   }
-  const bool picture = going.form && std::any_of(going.form->parts().cbegin(), going.form->parts().cend(),
-                                                 [](const FormPart& part) { return part.isFile(); });
-  if (!picture && nameGoing == serverName && emailGoing == serverEmail) {
+  if (merged.held) {
     showToast(this, kit::conflicts::heldAlready(), true);
     co_return kit::Prepared{kit::Ready::Held};
   }
-  MultipartForm form;
-  form.add(QStringLiteral("name"), nameGoing);
-  form.add(QStringLiteral("email"), emailGoing);
-  if (going.form)
-    for (const FormPart& part : going.form->parts())
-      if (part.isFile()) form.addFile(part.name, part.filePath, part.fileName);
-  going.form = std::move(form);
   // The fields show what goes.
-  m_name->setText(nameGoing);
-  m_email->setText(emailGoing);
-  m_shownName = nameGoing;
-  m_shownEmail = emailGoing;
-  co_return kit::Prepared{kit::Ready::Send, std::move(going)};
+  for (const kit::SentValue& v : kit::sentValues(merged.request)) {
+    const QString value = kit::valueText(v.value);
+    if (v.key == "name") {
+      m_name->setText(value);
+      m_shownName = value;
+    } else if (v.key == "email") {
+      m_email->setText(value);
+      m_shownEmail = value;
+    }
+  }
+  co_return kit::Prepared{kit::Ready::Send, merged.request};
 }
 
 QCoro::Task<> EditProfileScreen::_changePassword() {

@@ -442,8 +442,13 @@ Merged mergeEdit(const EditWrites& writes, const ValueReads& reads, const QSet<Q
     // Changed on the server: the form would show it otherwise now than when it loaded.
     const bool changed = !before || sameValue(onServer->value, before->value, kind) == Seen::NotYet;
     Json value = v.value;
-    if (adopted.contains(key) || (untouched && changed)) {
-      value = onServer->value;
+    if (adopted.contains(key) || (untouched && changed)) value = onServer->value;
+    // Empty as the form writes it and null on the server: the user left it, so it stays null.
+    if ((adopted.contains(key) || untouched) && emptyValue(value) && writes.record) {
+      const std::optional<Json> held = reads.read(*writes.record, key);
+      if (held && held->is_null()) value = nullptr;
+    }
+    if (value != v.value) {
       out.request = withValue(out.request, key, value);
     } else if (!untouched && before && changed && sameValue(onServer->value, v.value, kind) == Seen::NotYet) {
       out.conflicts.append({key, onServer->value, v.value});

@@ -6,7 +6,8 @@
 // write the user made is decided by them:
 // - a value the user left as shown carries what the form makes of the server's value now (an
 //   earlier write that landed meanwhile, a switch, another till's change stay as the server has
-//   them; a value the server did not change goes as the form shows it);
+//   them; a value the server did not change goes as the form shows it), and a null the form shows
+//   as empty stays null: an untouched empty field never turns the server's null into "";
 // - a value the user changed carries the user's;
 // - a value that both the user and the server changed since, to different values, is a conflict:
 //   the form shows it beside the server's value and nothing goes until the user picks. The server
@@ -100,6 +101,9 @@ struct EditWrites {
   // The record read just before the save, as the form writes it. A value it leaves out is one the
   // record does not show: it goes as the user has it.
   ApiRequest server;
+  // That record as the server holds it (read through the value reads): a value the user left that
+  // the server holds as null goes as null where the form writes it empty. Unset: as the form writes it.
+  std::optional<Json> record;
 };
 
 // Builds the write the user made over what the form makes of the server's record now. `adopted`:

@@ -868,7 +868,7 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   // record it loaded: a value the form would show as it did then is no change on the server.
   const ApiRequest server = writeOf(*record);
   if (!self) co_return Prepared{Ready::Stop};
-  const Merged merged = mergeEdit({request, *m_shownWrite, m_loadedWrite, server}, valueReads(request), m_adopted, m_rowLists.keys());
+  const Merged merged = mergeEdit({request, *m_shownWrite, m_loadedWrite, server, record}, valueReads(request), m_adopted, m_rowLists.keys());
   if (!merged.rowsMoved.isEmpty()) {
     showToast(context, m_rowLists.value(merged.rowsMoved), false);
     co_return Prepared{Ready::Stop};

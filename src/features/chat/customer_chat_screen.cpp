@@ -68,6 +68,7 @@ struct LeftMessage {
   QString text;
   std::shared_ptr<int> heldBefore;  // as its own read before it went left it
   Json message;                     // as it was shown
+  qint64 sender = 0;                // the user who sent it
 };
 QHash<qint64, QList<LeftMessage>>& leftMessages() {
   static QHash<qint64, QList<LeftMessage>> left;
@@ -227,7 +228,7 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
 CustomerChatScreen::~CustomerChatScreen() {
   for (const Local& l : std::as_const(m_local))
     if (l.delivery == ChatBubble::Delivery::Unknown || l.delivery == ChatBubble::Delivery::Sending)
-      leftMessages()[m_conversationId].append({l.text, l.heldBefore, l.message});
+      leftMessages()[m_conversationId].append({l.text, l.heldBefore, l.message, m_ownUserId});
   // From here on no live message reaches this page; errors are the service's own to swallow.
   try {
     RealtimeService::instance().unlistenChat(m_conversationId);
@@ -251,7 +252,7 @@ void CustomerChatScreen::takeOverLeft() {
     const kit::Checked known = kit::knownOf(targetOf(m.text));
     // Answered after its page closed (or signed out since): nothing is left to tell. Found stored:
     // the history shows it.
-    if (known.unknownWrite || known.fate == kit::Fate::Landed) continue;
+    if (m.sender != m_ownUserId || known.unknownWrite || known.fate == kit::Fate::Landed) continue;
     Local entry;
     entry.serial = ++m_serial;
     entry.text = m.text;

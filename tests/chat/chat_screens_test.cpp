@@ -549,12 +549,16 @@ class ChatScreensTest : public QObject {
   // unknown until the history shows the message (an own message with the same text sent earlier
   // is not this one). Rows: stored before the first read; stored later and seen at the next live
   // event; the natural retry (the same text sent again) waits while the first may still arrive,
-  // and goes once a read of the history past the first's bound did not show it.
+  // and goes once a read of the history past the first's bound did not show it; never stored, the
+  // app's own read at the bound decides it and the conversation says it was not sent and gives its
+  // text back, whether the user stayed or left and came back once it was decided.
   void unansweredSendReadsTheHistory_data() {
     QTest::addColumn<QString>("row");
     QTest::newRow("stored at once") << "stored";
     QTest::newRow("stored later") << "later";
     QTest::newRow("sent again") << "retry";
+    QTest::newRow("not stored, stayed") << "stayed";
+    QTest::newRow("not stored, left and back") << "left";
   }
   void unansweredSendReadsTheHistory() {
     QFETCH(QString, row);
@@ -606,6 +610,26 @@ class ChatScreensTest : public QObject {
       QVERIFY(server->waitFor("GET", messages, reads + 1));
       QVERIFY(waitUntil([&] { return chat->bubbles().size() == 3 && chat->bubbles().at(1)->delivery() == ChatBubble::Delivery::Sent; }));
       QCOMPARE(chat->bubbles().at(2)->body(), QStringLiteral("شكراً"));
+      QCOMPARE(server->count("POST", send), 1);
+      return;
+    }
+
+    if (row == "stayed" || row == "left") {
+      if (row == "left") {
+        QPointer<QWidget> page(chat);
+        Navigator::leaveScreen(chat);
+        QVERIFY(closed(page));
+        QVERIFY(waitUntil([&] { return !kit::unknownIn(messages); }, kit::landingBoundMs() + 10000));
+        chat = openChat();
+      }
+      const auto notSent = [&] {
+        const QList<ChatBubble*> shown = chat->bubbles();
+        return shown.size() == 2 && shown.at(1)->delivery() == ChatBubble::Delivery::Failed;
+      };
+      QVERIFY(waitUntil(notSent, kit::landingBoundMs() + 10000));
+      QVERIFY(testutil::hasText(chat->bubbles().at(1), "⚠️ لم تُرسل"));
+      QCOMPARE(chat->bubbles().at(1)->body(), QStringLiteral("مرحبا"));
+      QCOMPARE(chat->messageField()->toPlainText(), QStringLiteral("مرحبا"));
       QCOMPARE(server->count("POST", send), 1);
       return;
     }

@@ -16,6 +16,7 @@
 #include "purchasing/purchase_fixture.h"
 #include "support/held_save.h"
 #include "support/test_main.h"
+#include "ui/bidi_text.h"
 #include "ui/entry/entry_session.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/unknown_outcome.h"
@@ -184,7 +185,7 @@ struct PurchaseRig final : Rig {
   PurchaseRig() {
     path = QStringLiteral("/v1/store/pos/purchases");
     number = QStringLiteral("PUR-0042");
-    timeoutToast = QStringLiteral("timeout (HTTP: -)");
+    timeoutToast = isolateText(QStringLiteral("timeout (HTTP: -)"));  // reads left to right in the toast
   }
   TestServer& server() override { return f.server; }
   QWidget* screen() override { return s; }

@@ -5,7 +5,12 @@
 #include "support/test_main.h"
 #include "ui/entry/invoice_post.h"
 
+#include "ui/bidi_text.h"
+
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -16,14 +21,45 @@ InvoicePost postOf(const QString& kind, const std::optional<QString>& number = Q
   return InvoicePost::order(Json::object(), 100, {}, std::nullopt);
 }
 
+// `body` for a found one: its row, or [its row, the invoice as read alone].
 InvoicePostResult answered(const InvoicePost& post, InvoicePostResult::Outcome outcome, const char* body) {
   InvoicePostResult r = InvoicePostResult::of(post);
   r.outcome = outcome;
-  if (outcome == InvoicePostResult::Outcome::Found)
-    r.found = Json::parse(body);
-  else
-    r.answer = ApiResult(ApiResponse{200, Json::parse(body), {}});
+  const Json parsed = Json::parse(body);
+  if (outcome == InvoicePostResult::Outcome::Found && parsed.is_array()) {
+    r.found = parsed.at(0);
+    r.record = parsed.at(1);
+  } else if (outcome == InvoicePostResult::Outcome::Found) {
+    r.found = parsed;
+  } else {
+    r.answer = ApiResult(ApiResponse{200, parsed, {}});
+  }
   return r;
+}
+
+// The characters of `text` from left to right as a right-to-left label lays them out (after the
+// app's direction rule, as labels draw), direction marks left out.
+QString readFromTheLeft(const QString& text) {
+  const QString shown = bidiLine(text);
+  QTextLayout layout(shown, QFont());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  QList<std::pair<qreal, QChar>> placed;
+  for (int i = 0; i < shown.size(); ++i) {
+    if (shown.at(i).category() == QChar::Other_Format) continue;
+    const QList<QGlyphRun> glyphs = line.glyphRuns(i, 1);
+    if (glyphs.isEmpty() || glyphs.first().positions().isEmpty()) continue;
+    placed.append({glyphs.first().positions().first().x(), shown.at(i)});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QString out;
+  for (const auto& [x, c] : placed) out += c;
+  return out;
 }
 
 QString shown(const Json& v) { return v.is_null() ? QStringLiteral("<none>") : QString::fromStdString(v.dump()); }
@@ -77,6 +113,11 @@ class InvoicePostTest : public QObject {
     QTest::newRow("order found") << "order" << found << R"({"id":12,"total":30,"totalAmount":99})" << "12" << "30" << "<none>";
     QTest::newRow("purchase saved") << "purchase" << saved << R"({"status":true,"data":{"total":250.5,"due":50}})" << "<none>" << "250.5" << "50";
     QTest::newRow("purchase found") << "purchase" << found << R"({"id":3,"totalAmount":"250.50","dueAmount":"50"})" << "3" << R"("250.50")" << R"("50")";
+    QTest::newRow("purchase found, its figures only in its record")
+        << "purchase" << found << R"([{"id":3,"invoiceNumber":"P-3"},{"id":3,"totalAmount":"250.50","dueAmount":"50","items":[]}])"
+        << "3" << R"("250.50")" << R"("50")";
+    QTest::newRow("purchase found, its row first") << "purchase" << found << R"([{"id":3,"totalAmount":"250.50"},{"id":3,"totalAmount":"9","dueAmount":"0"}])"
+                                                  << "3" << R"("250.50")" << R"("0")";
     QTest::newRow("purchase figures at the top are not theirs") << "purchase" << saved << R"({"status":true,"total":1,"due":1})" << "<none>" << "<none>" << "<none>";
     QTest::newRow("instalment saved") << "instalment" << saved << R"({"status":true,"data":{"id":4}})" << "<none>" << "<none>" << "<none>";
     QTest::newRow("refused sale") << "sale" << refused << R"({"status":false,"data":{"sale_id":41,"total":1}})" << "<none>" << "<none>" << "<none>";
@@ -113,6 +154,39 @@ class InvoicePostTest : public QObject {
     QCOMPARE(answered(postOf(kind), InvoicePostResult::Outcome::Saved, body.toUtf8().constData()).savedNotice(), notice);
     QCOMPARE(answered(postOf(kind, QStringLiteral("-")), InvoicePostResult::Outcome::Saved, body.toUtf8().constData()).savedNotice(),
              kind == QLatin1String("order") ? notice : QStringLiteral("تم حفظ الفاتورة ✅"));
+  }
+
+  // A failure notice with a Latin part reads as written in a right-to-left toast: `first` is what
+  // stands at its left end, character for character as the text has it.
+  void failureTextReadsAsWritten_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("errorKind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");  // the refusal's answer, JSON
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("first");
+    const int timeout = int(ApiError::Kind::ReceiveTimeout), refused = int(ApiError::Kind::Refused),
+              bad = int(ApiError::Kind::BadAnswer);
+    QTest::newRow("purchase, no answer") << "purchase" << timeout << 0 << "null" << "timeout" << "timeout (HTTP: -)";
+    QTest::newRow("purchase, Arabic reason") << "purchase" << refused << 422 << R"({"message":"المورد موقوف"})" << ""
+                                             << "(HTTP: 422)";
+    QTest::newRow("purchase, Latin text answer") << "purchase" << refused << 502 << R"("upstream down")" << ""
+                                                 << "upstream down (HTTP: 502)";
+    QTest::newRow("purchase, unreadable answer") << "purchase" << bad << 200 << "null" << ApiError::badAnswerText() << "(HTTP: -)";
+    QTest::newRow("sale, no answer") << "sale" << timeout << 0 << "null" << "timeout" << "timeout";
+    QTest::newRow("order, no answer") << "order" << timeout << 0 << "null" << "timeout" << "timeout";
+  }
+  void failureTextReadsAsWritten() {
+    QFETCH(QString, kind);
+    QFETCH(int, errorKind);
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, detail);
+    QFETCH(QString, first);
+    const ApiError e{ApiError::Kind(errorKind), status, Json::parse(body.toStdString()), detail};
+    const QString text = postOf(kind).errorText(e);
+    const QString read = readFromTheLeft(text);
+    QVERIFY2(read.startsWith(first), qPrintable(QStringLiteral("\"%1\" reads from the left as \"%2\"").arg(text, read)));
   }
 };
 

@@ -3,7 +3,9 @@
 // same write (nothing more goes), and once the answer came the cover lifts and the list shows what
 // the server holds.
 
+#include "features/brands/brands_screen.h"
 #include "features/finance/categories_screens.h"
+#include "features/shared/classification_screen.h"
 #include "features/store/advertisements_screen.h"
 #include "features/store/faqs_screen.h"
 #include "features/store/payment_types_screen.h"
@@ -35,6 +37,7 @@ namespace {
 
 const QString kSwitchOff = QStringLiteral("تعطيل");
 const QString kDelete = QStringLiteral("حذف");
+const QString kTap = QStringLiteral("tap");  // a card that is its own switch: a tap on its body
 
 // One record on, under every key these lists read their name and flag from; gone once deleted.
 struct SwitchedRecord {
@@ -50,6 +53,11 @@ struct SwitchedRecord {
 // The control a press of the card's write goes to: its switch, else its options button (whose
 // menu holds "تعطيل" or "تفعيل" as the switch stands, and "حذف").
 QWidget* writeControl(QWidget* screen, const QString& entry) {
+  if (entry == kTap) {
+    for (auto* card : screen->findChildren<ClassificationCard*>())
+      if (card->isVisible()) return card;
+    return nullptr;
+  }
   if (entry == kSwitchOff) {
     for (auto* toggle : screen->findChildren<ToggleSwitch*>(QStringLiteral("activeSwitch")))
       if (toggle->isVisible()) return toggle;
@@ -62,6 +70,11 @@ QWidget* writeControl(QWidget* screen, const QString& entry) {
 // Presses the write through the control itself (a switch's click, the menu's action), as a press
 // that gets past the cover would.
 bool press(QWidget* control, const QString& entry) {
+  if (entry == kTap) {
+    // Straight to the card's body, beside its picture and away from its buttons.
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(12, 12));
+    return true;
+  }
   if (auto* toggle = qobject_cast<ToggleSwitch*>(control)) {
     toggle->click();
     return true;
@@ -123,6 +136,7 @@ class ListSwitchHoldTest : public QObject {
     row("payment types", [] { return new PaymentTypesScreen; }, "/v1/store/payment-types", kSwitchOff, "POST",
         "/v1/store/payment-types/status");
     row("questions", [] { return new FaqsScreen; }, "/v1/store/faqs", kSwitchOff, "PATCH", "/v1/store/faqs/7/toggle");
+    row("brands, a tap on the card", [] { return new BrandsScreen; }, "/v1/store/brands", kTap, "PUT", "/v1/store/brands/7");
     row("expense categories, delete", [] { return new ExpenseCategoriesScreen; }, "/v1/store/expense-categories",
         kDelete, "DELETE", "/v1/store/expense-categories/7");
   }

@@ -3,6 +3,7 @@
 #include "features/shared/barcode_scan_screen.h"
 #include "features/purchasing/pos_purchase_create_screen.h"
 #include "features/purchasing/pos_purchase_details_screen.h"
+#include "ui/bidi_text.h"
 #include "ui/entry/product_grid.h"
 #include "purchase_fixture.h"
 #include "support/test_main.h"
@@ -186,7 +187,8 @@ class PurchaseScreensTest : public QObject {
 
     f.server.onJson("POST", "/v1/store/pos/purchases", Json::parse(R"({"status": false, "message": "المورد موقوف"})"), 422);
     press(s->saveButton());
-    QVERIFY(waitUntil([&] { return toastShown("المورد موقوف (HTTP: 422)"); }));
+    // The status code keeps its order after the Arabic reason.
+    QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("المورد موقوف ") + isolateText(QStringLiteral("(HTTP: 422)"))); }));
     QVERIFY(waitUntil([&] { return !s->state().saving; }));
     f.server.clearScripts();
     f.server.onJson("POST", "/v1/store/pos/purchases", Json::parse(R"({"status": false})"));
@@ -195,7 +197,7 @@ class PurchaseScreensTest : public QObject {
     f.server.clearScripts();
     f.server.on("POST", "/v1/store/pos/purchases", ScriptedAnswer::raw("upstream down", 502));
     press(s->saveButton());
-    QVERIFY(waitUntil([&] { return toastShown("upstream down (HTTP: 502)"); }));
+    QVERIFY(waitUntil([&] { return toastShown(isolateText(QStringLiteral("upstream down (HTTP: 502)"))); }));
     QCOMPARE(s->state().cart.lineCount(), 1);  // nothing typed is lost
 
     // Cancel keeps the discount type.

@@ -18,6 +18,7 @@
 #include "ui/person_avatar.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -59,6 +60,20 @@ const QString kHistoryFailed = QStringLiteral("تعذر تحميل الرسائ�
 
 // Built outside the coroutine: GCC 12 miscompiles braced literals inside one.
 Json sendBody(const QString& text) { return Json{{"body", text.toStdString()}}; }
+
+// A message whose answer had not come when its page closed, by conversation. The app's memory
+// decides it later, with no page to say so: the next page of the conversation takes it over, so
+// that one found not stored is shown as not sent, its text offered again, rather than vanishing.
+struct LeftMessage {
+  QString text;
+  std::shared_ptr<int> heldBefore;  // as its own read before it went left it
+  Json message;                     // as it was shown
+  qint64 sender = 0;                // the user who sent it
+};
+QHash<qint64, QList<LeftMessage>>& leftMessages() {
+  static QHash<qint64, QList<LeftMessage>> left;
+  return left;
+}
 
 }  // namespace
 
@@ -211,6 +226,9 @@ CustomerChatScreen::CustomerChatScreen(Json customer, qint64 conversationId, QWi
 }
 
 CustomerChatScreen::~CustomerChatScreen() {
+  for (const Local& l : std::as_const(m_local))
+    if (l.delivery == ChatBubble::Delivery::Unknown || l.delivery == ChatBubble::Delivery::Sending)
+      leftMessages()[m_conversationId].append({l.text, l.heldBefore, l.message, m_ownUserId});
   // From here on no live message reaches this page; errors are the service's own to swallow.
   try {
     RealtimeService::instance().unlistenChat(m_conversationId);
@@ -224,7 +242,29 @@ QString CustomerChatScreen::path(const char* last) const {
 
 QCoro::Task<> CustomerChatScreen::_initAndLoad() {
   m_ownUserId = Preferences::instance().integer(QString::fromUtf8("user_id"), 0);
+  takeOverLeft();
   co_await _refresh();
+}
+
+void CustomerChatScreen::takeOverLeft() {
+  const QList<LeftMessage> left = leftMessages().take(m_conversationId);
+  for (const LeftMessage& m : left) {
+    const kit::Checked known = kit::knownOf(targetOf(m.text));
+    // Answered after its page closed (or signed out since): nothing is left to tell. Found stored:
+    // the history shows it.
+    if (m.sender != m_ownUserId || known.unknownWrite || known.fate == kit::Fate::Landed) continue;
+    Local entry;
+    entry.serial = ++m_serial;
+    entry.text = m.text;
+    if (m.heldBefore) entry.heldBefore = m.heldBefore;
+    entry.delivery = ChatBubble::Delivery::Unknown;
+    entry.message = m.message.is_object() ? m.message : Json::object();
+    entry.message["sender_id"] = m_ownUserId;
+    entry.message["body"] = m.text.toStdString();
+    entry.message["local"] = entry.serial;
+    // Shown after the history once it loads, and decided there (followUnknown()).
+    m_local.append(std::move(entry));
+  }
 }
 
 QCoro::Task<> CustomerChatScreen::_refresh() {
@@ -280,6 +320,7 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
     ++it;
   }
   rebuildBubbles();
+  const bool first = !m_historyShown;
   m_historyShown = true;
   m_failed = false;
   // The list shows before the scroll fires.
@@ -288,6 +329,8 @@ QCoro::Task<bool> CustomerChatScreen::_loadMessages() {
   _scrollToEnd();
   // What the history now holds settles the messages whose answers never came.
   kit::sawRows(path("messages"), data.is_array() ? data : Json::array(), true);
+  // Those taken over from a page that closed may have been decided while none was open.
+  if (first && self) followUnknown();
   co_return true;
 }
 

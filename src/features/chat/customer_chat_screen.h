@@ -84,6 +84,9 @@ class CustomerChatScreen final : public QWidget {
   QString targetOf(const QString& text) const;
   // Messages whose answer never came follow what a read decided of them.
   void followUnknown();
+  // Takes over the messages whose answer never came on an earlier page of this conversation that
+  // closed before a read decided them.
+  void takeOverLeft();
   void fitBubbles();
 
   Json m_customer;

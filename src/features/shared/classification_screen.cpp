@@ -8,6 +8,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/not_false.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "ui/picture_disc.h"
@@ -244,9 +245,15 @@ QWidget* ClassificationScreen::makeCard(const Json& record) {
 
   connect(edit, &QToolButton::clicked, this, [this, record] { _openDialog(record); });
   connect(remove, &QToolButton::clicked, this, [this, id] { _delete(id); });
-  connect(card, &ClassificationCard::tapped, this, [this, id, active] { _toggleStatus(id, active); });
   // The card is the status switch, and holds the edit and delete: busy while a write to the record
-  // is on its way.
+  // is on its way. Its body is the switch itself, so a tap that reaches it then (not through the
+  // cover) starts nothing either.
+  const std::optional<qint64> key = kit::idOf(record);
+  const QString written = key ? kit::recordKey(m_kind.path, *key) : QString();
+  connect(card, &ClassificationCard::tapped, this, [this, id, active, written] {
+    if (!written.isEmpty() && kit::writing(written)) return;
+    _toggleStatus(id, active);
+  });
   kit::holdWhileWriting(card, m_page, record);
   return card;
 }

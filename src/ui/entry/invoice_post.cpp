@@ -2,6 +2,7 @@
 
 #include "core/collections.h"
 #include "core/entry/entry_work.h"
+#include "ui/bidi_text.h"
 
 namespace {
 
@@ -24,7 +25,11 @@ QString purchaseFailureText(const ApiError& e) {
   if (text.trimmed().isEmpty()) text = e.detail;
   if (text.trimmed().isEmpty()) text = QStringLiteral("حدث خطأ أثناء الحفظ");
   const QString status = e.hasAnswer() ? QString::number(e.status) : QStringLiteral("-");
-  return text + QStringLiteral(" (HTTP: ") + status + QLatin1Char(')');
+  // Shown in a right-to-left toast, "(HTTP: -)" would come out mirrored: the code is one island
+  // after an Arabic text, and a text without Arabic reads left to right with its code, as written.
+  const QString code = QStringLiteral("(HTTP: ") + status + QLatin1Char(')');
+  return lineDirection(text) == Qt::LeftToRight ? isolateText(text + QLatin1Char(' ') + code)
+                                                : text + QLatin1Char(' ') + isolateText(code);
 }
 
 // Whether an order as listed or read alone is of this customer: its phone and its name where both
@@ -90,6 +95,7 @@ InvoicePost InvoicePost::order(Json body, double total, const QList<LookupItem>&
   post.total = total;
   post.describe = describeOrder;
   post.checkFailedText = QStringLiteral("تعذر التحقق من حفظ الطلب السابق، حاول مرة أخرى");
+  post.landedText = QStringLiteral("وصل الطلب إلى الخادم؛ اضغط «تحقق» لعرضه");
   for (const LookupItem& c : customers) {
     if (c.id != customerId) continue;
     const QString name = c.name.trimmed(), phone = c.phone.trimmed();
@@ -121,12 +127,11 @@ InvoicePostResult InvoicePostResult::of(const InvoicePost& invoice) {
 const Json& InvoicePostResult::figure(Figure f) const {
   static const Json none;
   if (outcome == Outcome::Found) {
-    switch (f) {
-      case Figure::Id: return json::at(found, "id");
-      case Figure::Total: return json::at(found, foundTotalKey.toStdString().c_str());
-      case Figure::Due: return json::at(found, "dueAmount");
-    }
-    return none;
+    // The row that found it, else the invoice as its proof read it alone (a list row may leave a
+    // figure out).
+    const std::string key = f == Figure::Id ? "id" : f == Figure::Total ? foundTotalKey.toStdString() : "dueAmount";
+    const Json& listed = json::at(found, key.c_str());
+    return listed.is_null() ? json::at(record, key.c_str()) : listed;
   }
   if (outcome != Outcome::Saved || !answer) return none;
   const Json& body = answer->body();

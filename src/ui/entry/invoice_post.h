@@ -50,6 +50,9 @@ struct InvoicePost {
   // The notice when the lookup of a held one failed; empty: it speaks of an invoice (an order speaks
   // of the order).
   QString checkFailedText;
+  // What the note over the entry says once a read of the app's own found a held one stored; empty:
+  // it speaks of an invoice.
+  QString landedText;
   // The notice of a refusal whose answer carries no message, and of a failed request.
   QString refusedText;
   std::function<QString(const ApiError&)> errorText;
@@ -98,7 +101,8 @@ struct InvoicePostResult {
 
   // What a stored invoice says of itself: from the answer that saved it (its id under the
   // invoice's own key, `total`, `due`), or from the list row that found it (`id`, its total key,
-  // `dueAmount`). Null when it says nothing of it, or nothing was stored.
+  // `dueAmount`; what the row leaves out, from the invoice as read alone). Null when it says
+  // nothing of it, or nothing was stored.
   enum class Figure { Id, Total, Due };
   const Json& figure(Figure f) const;
   std::optional<qint64> id() const { return lenient::idOrNone(figure(Figure::Id)); }

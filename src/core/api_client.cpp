@@ -284,7 +284,13 @@ QCoro::Task<ApiResult> HttpClient::sendWithRefresh(ApiRequest request) {
   if (first.ok() || !first.error().hasAnswer() || first.error().status != 401) co_return first;
 
   for (int repeat = 0; repeat < ApiClient::kMaxRepeats; ++repeat) {
-    const bool refreshed = co_await ApiClient::_refreshToken();
+    bool refreshed = false;
+    {
+      // Still out while it waits for the token (another request's refresh resumes it through the
+      // event queue): the count never reads zero between the refusal and the repeat.
+      const InFlight waiting;
+      refreshed = co_await ApiClient::_refreshToken();
+    }
     if (!refreshed) co_return first;
     // The request hook reads the new token; the repeat goes through the same client.
     ApiResult again = co_await sendOnce(request);

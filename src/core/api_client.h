@@ -166,8 +166,9 @@ class ApiClient final {
   // The shared client's connect and receive time-outs (20 s; tests shorten them; 0 restores).
   static void setTimeouts(int ms);
   static bool isAcceptableBaseUrl(const QUrl& url);
-  // Requests of the app still out, API calls and picture loads alike (the screen gallery waits
-  // until none is left before it takes a picture).
+  // Requests of the app still out, API calls and picture loads alike, one waiting for a token
+  // refresh too: the screen gallery and the tests wait until none is left before they look. Read
+  // only from there; nothing in the app acts on it.
   static int requestsInFlight();
   // How many requests other than GET the app has seen end (answered, failed or timed out): a read
   // asked before a write ended may be older than what the server holds.

@@ -92,7 +92,7 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
                                           : kit::unknown::heldAlready();
     QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(says); }));
     QCOMPARE(server->count("GET", "/v1/store/currencies"), marked.isEmpty() ? 1 : 2);
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/currencies/switch"), 0);
     QCOMPARE(testutil::toastTexts(), QStringList{says});
   }
@@ -153,7 +153,7 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
       QVERIFY(testutil::waitUntil([&] { return !screen->saving() && testutil::toastTexts().contains(kit::unknown::serverChangedNotice()); },
                                   kit::landingBoundMs() + 10000));
       QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
-      QTest::qWait(50);  // shows that nothing follows
+      QVERIFY(testutil::answersHandled());
       QCOMPARE(*posts, 1);
       QVERIFY(::marked(cardOf("دينار")));
       return;
@@ -344,7 +344,7 @@ class LanguagesTest : public QObject, testutil::ScreenTest<LanguagesScreen, Wind
     QVERIFY(!screen->currentCode());
     // Nothing picked: "حفظ" says so and sends nothing.
     testutil::click(testutil::findButton(screen, "حفظ"));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/languages"), 0);
     const QString nothingPicked = QStringLiteral("لم تختر شيئاً بعد: اضغط على أحد العناصر لاختياره ثم احفظ");
     QCOMPARE(testutil::toastTexts(), QStringList{nothingPicked});

@@ -97,7 +97,7 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     QVERIFY(dialog);
     QVERIFY(testutil::hasText(dialog, "هل تريد حذف طريقة الدفع؟"));
     dialog->reject();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", "/v1/store/payment-types/8"), 0);
 
     QVERIFY(trigger(screen, "بطاقة", "حذف"));
@@ -139,7 +139,7 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     QCOMPARE(paymentVatBody(server->requestsTo("POST", "/v1/store/payment-types").last()), QStringLiteral(R"({"name":"تحويل","status":0})"));
     // The create's read of the list just before it went, then the list's one reload.
     QVERIFY(testutil::waitUntil([&] { return loads() == before + 2; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), before + 2);
     QVERIFY(testutil::toastTexts().contains("تمت الإضافة"));
   }
@@ -156,7 +156,7 @@ class PaymentTypesTest : public QObject, testutil::ScreenTest<PaymentTypesScreen
     QCOMPARE(testutil::findField(form, "الاسم")->text(), QStringLiteral("نقداً"));
     testutil::click(form->findChild<QAbstractButton*>("appBarBack"));
     QVERIFY(testutil::waitUntil([&] { return window->nav->top() == screen; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), 2);  // the read the edit opened on; leaving reloads nothing
 
     QVERIFY(trigger(screen, "بطاقة", "تعديل"));

@@ -357,7 +357,7 @@ class ClassificationTest : public QObject {
     testutil::click(testutil::findButton(card(screen.get(), "الواحة"), "حذف"));
     d = testutil::waitConfirm();
     d->reject();  // dismissed
-    QTest::qWait(20);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", "/v1/store/brands/6"), 0);
 
     server->onJson("DELETE", "/v1/store/brands/6", {{"status", true}});

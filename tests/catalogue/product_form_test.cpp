@@ -184,7 +184,7 @@ class ProductFormTest : public QObject {
     type(form->alertField(), "99999999999999999999");  // past the server's integer: refused, never wrapped
     testutil::click(form->saveButton());
     QCOMPARE(form->alertField()->error(), QStringLiteral("أكبر قيمة مسموحة 2147483647"));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/products"), 0);
     type(form->alertField(), QStringLiteral("٧"));
     type(form->stockRows()[1]->field("exclusive_price"), "");

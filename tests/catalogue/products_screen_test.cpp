@@ -134,7 +134,7 @@ class ProductsScreenTest : public QObject {
     open();
     QVERIFY(waitRows(20));
     screen->searchField()->setText("  شاي  ");
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", "/v1/store/products"), 1);  // typing alone searches nothing
     testutil::click(testutil::findButton(screen, "العروض"));
     QVERIFY(server->waitFor("GET", "/v1/store/products", 2));
@@ -199,7 +199,7 @@ class ProductsScreenTest : public QObject {
     open();
     QVERIFY(waitRows(1));
     clickRowAt(0, nullptr, 0);
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->requests().size(), 1);
   }
 
@@ -240,7 +240,7 @@ class ProductsScreenTest : public QObject {
     server->release(ScriptedAnswer::json(rowsPage(21, 5, " قديم")));
     server->release(ScriptedAnswer::json(rowsPage(1, 20, " جديد")));
     QVERIFY(waitRows(20));
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QCOMPARE(rows(), 20);
     QVERIFY(json::text(json::at(json::at(screen->list()->rows(), 19), "productName")).endsWith(" جديد"));
     // The view stood at the end when the rows were replaced, so it may ask for page 2 again once
@@ -260,7 +260,7 @@ class ProductsScreenTest : public QObject {
     server->release(ScriptedAnswer::json(rowsPage(1, 7, " أ")));
     server->release(ScriptedAnswer::json(rowsPage(1, 2, " ب")));
     QVERIFY(waitRows(2));
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QVERIFY(json::text(json::at(json::at(screen->list()->rows(), 0), "productName")).endsWith(" ب"));
   }
 
@@ -290,7 +290,7 @@ class ProductsScreenTest : public QObject {
     QVERIFY(server->waitFor("GET", "/v1/store/products/2"));
     nav->pop();  // closed while loading: nothing further, no reload
     server->release(ScriptedAnswer::json(Json{{"status", true}, {"data", Json::object()}}));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", "/v1/store/products"), 1);
     clickRowAt(0, &ProductsScreen::RowGeometry::menu);
     QVERIFY(pickMenu("تصميم/مشاركة"));

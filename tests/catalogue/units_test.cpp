@@ -184,7 +184,7 @@ class UnitsTest : public QObject {
     // Cancel closes with nothing sent and no reload (the one read is the one before it opened).
     testutil::click(testutil::findButton(row("قطعة"), "تعديل"));
     testutil::click(dialog()->cancelButton());
-    QTest::qWait(20);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", "/v1/store/units"), 6);
   }
 
@@ -195,7 +195,7 @@ class UnitsTest : public QObject {
     QVERIFY(d);
     QVERIFY(testutil::hasText(d, "هل أنت متأكد من حذف هذه الوحدة؟"));
     d->reject();  // closed from outside: no
-    QTest::qWait(20);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", "/v1/store/units/1"), 0);
 
     server->onJson("DELETE", "/v1/store/units/1", {{"status", true}});

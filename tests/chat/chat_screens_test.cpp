@@ -228,7 +228,7 @@ class ChatScreensTest : public QObject {
     list->loadConversations();
     QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
     list->loadConversations();
-    QTest::qWait(100);  // shows that the same load is not asked twice
+    QVERIFY(testutil::onlyHeldOut(*server));  // the same load is not asked twice
     QCOMPARE(server->deferredCount(), 1);
     std::optional<bool> wrote;
     QCoro::connect(ApiClient::getClient()->post(TestWrites::access(), "/v1/store/chats/11/send", Json{{"message", "x"}}),
@@ -238,7 +238,7 @@ class ChatScreensTest : public QObject {
     list->loadConversations();
     QVERIFY(waitUntil([&] { return server->deferredCount() == 2; }));
     server->release(ScriptedAnswer::json({{"data", Json::array({listAnswer()["data"][0]})}}));
-    QTest::qWait(100);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QVERIFY(list->loading());
     QCOMPARE(list->conversations().size(), 3u);
     server->release(ScriptedAnswer::json({{"data", Json::array({listAnswer()["data"][0], listAnswer()["data"][1]})}}));
@@ -783,7 +783,7 @@ class ChatScreensTest : public QObject {
     QVERIFY(closed(chat));
     server->release(ScriptedAnswer::json(history()));
     // The opening sequence stops: no read mark, and no listener for the closed page.
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/chats/11/read"), 0);
     QVERIFY(!RealtimeService::instance().isConnected());
   }

@@ -128,7 +128,7 @@ class ReviewsScreenTest : public QObject {
     QVERIFY(server->waitFor("GET", "/v1/store/reviews", 3));
     // The answer to the first search arrives after the second was sent: it shows nothing.
     server->release(ScriptedAnswer::json({{"data", Json::array({{{"id", 9}, {"approved", true}}})}}));
-    QTest::qWait(100);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QVERIFY(screen->loading());
     QCOMPARE(switches(screen.get()).size(), 4);
     server->release(ScriptedAnswer::json({{"data", Json::array()}}));
@@ -225,7 +225,7 @@ class ReviewsScreenTest : public QObject {
     } else {
       QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::landedNotice()); }, 8000));
       QVERIFY(waitUntil([&] { return gets() > loads && !screen->loading(); }));  // the road's read
-      QTest::qWait(50);
+      QVERIFY(testutil::answersHandled());
       QCOMPARE(patches, 1);
       QVERIFY(switches(screen.get()).at(3)->isChecked());
     }

@@ -319,7 +319,7 @@ class DashboardScreenTest : public QObject {
     QVERIFY(!button->isEnabled());
     testutil::click(button);
     screen->_refreshAll();
-    QTest::qWait(100);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QCOMPARE(server->count("GET", "/v1/store-dashboard"), 2);
     server->release(ScriptedAnswer::json(statsAnswer()));
     QVERIFY(testutil::waitUntil([&] { return button->isEnabled(); }));
@@ -434,7 +434,7 @@ class DashboardScreenTest : public QObject {
     screen.reset();
     server->release(ScriptedAnswer::json({{"message", "x"}}, 500));
     server->release(ScriptedAnswer::json({{"message", "x"}}, 500));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(testutil::toastTexts().isEmpty());
   }
 };

@@ -222,7 +222,7 @@ class ProfileTest : public QObject {
     // The rest of a quick triple click, once the save is done: nothing changed since, nothing more goes.
     click("حفظ التعديلات");
     click("حفظ التعديلات");
-    QTest::qWait(100);  // nothing more follows
+    QVERIFY(testutil::answersHandled());  // nothing more follows
     QCOMPARE(server->count("POST", "/v1/store/profile"), 1);
     // The server now holds the saved name, and a change goes again.
     testutil::setAnswer(*server, "GET", "/v1/store/profile",

@@ -359,7 +359,7 @@ class DriversTest : public QObject {
     QVERIFY(server->waitFor("POST", kList + "/3/toggle-verify", 1));
     QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("⚠️ فشل تحديث التوثيق")});
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kList), 2);  // the first load and the read just before the switch
   }
 

@@ -227,7 +227,7 @@ class ShippingTest : public QObject {
     QVERIFY(d);
     QVERIFY(testutil::hasText(d, QStringLiteral("هل أنت متأكد من حذف شركة الشحن؟")));
     testutil::click(testutil::findButton(d, QStringLiteral("إلغاء")));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", kShippingList + "/7"), 0);
 
     testutil::click(testutil::findButton(screen, QStringLiteral("حذف")));
@@ -247,7 +247,7 @@ class ShippingTest : public QObject {
     QVERIFY(server->waitFor("DELETE", kShippingList + "/7", 2));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kShippingList), 2);
   }
 
@@ -276,7 +276,7 @@ class ShippingTest : public QObject {
     QVERIFY(server->waitFor("DELETE", kShippingList + "/7", 1));
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().size() == 2; }));
     QCOMPARE(testutil::toastTexts().last(), QStringLiteral("⚠ فشل الحذف"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kShippingList), 3);  // the read the edit opened on, the read just before the save, no reload
   }
 };

@@ -182,7 +182,7 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(!testutil::hasText(screen, "لا توجد فواتير."));
     QVERIFY(!screen->collectButton());
     screen->_openCollect();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(window->nav->top(), screen);  // nothing to collect for yet
 
     setAnswer(*server, "GET", kDetails, details());
@@ -283,7 +283,7 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(collect->saving());
     click(save);
     collect->save();
-    QTest::qWait(80);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QCOMPARE(server->count("POST", kCollect), 4);
     const QString expected = QStringLiteral(
         R"({"party_id":42,"payment_type_id":1,"paymentDate":"%1","invoices":[)"
@@ -480,9 +480,9 @@ class DueScreensTest : public QObject, testutil::WindowTest<Window> {
     window->nav->pushPage(screen);
     QVERIFY(waitUntil([&] { return server->deferredCount() == 1; }));
     window->nav->pop();
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*server));
     server->release(ok(details()));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(testutil::toastTexts().isEmpty());
   }
 };

@@ -104,7 +104,7 @@ class DuesListTest : public QObject, testutil::ScreenTest<DuesListScreen, Window
     QCOMPARE(lastQuery(), QStringLiteral("page=1&type=Supplier"));
     // Typing sends nothing; Enter sends the text trimmed, after the kind.
     screen->searchField()->insert(QStringLiteral("  علي "));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads().size(), 2);
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return loads().size() == 3; }));

@@ -44,7 +44,7 @@ class CategoriesTest : public QObject, testutil::WindowTest<Window> {
     auto* screen = open<ExpenseCategoriesScreen>();
     QCOMPARE(server->requests().first().rawQuery, QString());
     screen->searchInput()->setText("  رو ");
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kExpense), 1);
     QTest::keyClick(screen->searchInput(), Qt::Key_Return);
     QVERIFY(server->waitFor("GET", kExpense, 2));

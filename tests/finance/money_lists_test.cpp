@@ -93,7 +93,7 @@ class ExpensesListTest : public QObject, testutil::ScreenTest<ExpensesScreen, Wi
     QVERIFY(loaded(4));
     QCOMPARE(testutil::toastTexts(), (QStringList{"غير مسموح", "انتهت الجلسة"}));
     QCOMPARE(int(screen->rows().size()), 1);  // the paginator's rows, no further page
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), 4);
   }
 
@@ -127,7 +127,7 @@ class ExpensesListTest : public QObject, testutil::ScreenTest<ExpensesScreen, Wi
     QVERIFY(testutil::waitUntil([&] { return form->loaded(); }));
     // Leaving without saving reloads nothing.
     window->nav->pop();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), 1);
     screen->_openForm();
     form = topAs<ExpenseFormScreen>(*window);

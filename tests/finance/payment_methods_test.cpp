@@ -73,7 +73,7 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     testutil::click(screen->searchAction());
     QVERIFY(screen->searching());
     screen->searchInput()->setText(" زين ");
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kPath), 1);  // typing alone loads nothing
     QTest::keyClick(screen->searchInput(), Qt::Key_Return);
     QVERIFY(server->waitFor("GET", kPath, 2));
@@ -124,7 +124,7 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
 
     toggle()->click();
     QVERIFY(testutil::stopWaiting());
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("PATCH", kPath + "/4/toggle"), 1);
 
     Json stored = methods();
@@ -244,7 +244,7 @@ class PaymentMethodsTest : public QObject, testutil::ScreenTest<PaymentMethodsSc
     QCOMPARE(testutil::toastTexts(), QStringList{"صيغة JSON غير صحيحة"});
     QVERIFY(!form->saving());
     QCOMPARE(form->configInput()->toPlainText(), QStringLiteral(R"({"merchant": "M1")"));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", kPath + "/3"), 0);
 
     form->configInput()->setPlainText("   ");  // blank: no config field at all

@@ -120,7 +120,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
     QCOMPARE(testutil::toastTexts(), QStringList{notice});
     QVERIFY(server->waitFor("GET", kWallets, 2));
-    QTest::qWait(200);  // nothing more follows
+    QVERIFY(testutil::answersHandled());  // nothing more follows
     QCOMPARE(server->count("POST", path), 1);
   }
 
@@ -130,7 +130,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     fill(d, "   ", "سبب");
     testutil::click(d->actionButton());
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠️ أدخل المبلغ والسبب"});
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", kWallets + "/21/credit"), 0);
     QVERIFY(d && d->isVisible());
   }
@@ -197,7 +197,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     d->close();
     testutil::click(d->actionButton());
     QVERIFY(testutil::waitUntil([&] { return testutil::findLabel(d, QStringLiteral("بانتظار رد الخادم على الحفظ قبل الإغلاق…")) != nullptr; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QVERIFY(d && d->isVisible() && !testutil::visibleConfirm());
     QCOMPARE(server->count("POST", kWallets + "/21/credit"), 1);
     // Refused: the dialog keeps what was typed, and the waiting way out asks before it goes.
@@ -216,7 +216,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     QTest::keyClick(d, Qt::Key_Escape);
     server->release(ScriptedAnswer::json(Json{{"status", true}}));
     QVERIFY(testutil::waitUntil([&] { return d.isNull(); }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(!testutil::visibleConfirm());
     QVERIFY(testutil::toastTexts().contains("✔ تم شحن رصيد المستخدم"));
     QVERIFY(server->waitFor("GET", kWallets, 2));
@@ -377,7 +377,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     }
     if (answer == QStringLiteral("إلغاء")) {
       QVERIFY(testutil::waitUntil([&] { return next && !next->sending(); }));
-      QTest::qWait(50);
+      QVERIFY(testutil::answersHandled());
       QCOMPARE(server->count("POST", path), before);
       QVERIFY(next->isVisible() && !next->outcomeUnknown());
       return;
@@ -426,7 +426,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     window->nav->pop();
     QVERIFY(testutil::waitUntil([&] { return screen->isVisible() && testutil::hasText(screen, QStringLiteral("1600 د.ع")); }));
     QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kWallets), 3);
   }
 

@@ -53,7 +53,7 @@ class DashboardStatsTest : public QObject {
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/12"));
     f.window->pop();
     QVERIFY(waitUntil([&] { return f.window->top() == dash; }));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.server.count("GET", "/v1/store/installments/dashboard"), 1);
 
     // A refusal keeps the figures.

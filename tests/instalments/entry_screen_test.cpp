@@ -185,7 +185,7 @@ class EntryScreenTest : public QObject {
     QVERIFY(!s->saveButton()->isEnabled());
     QCOMPARE(s->saveButton()->text(), QStringLiteral("جارِ الحفظ..."));
     s->_submit();
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(f.server));
     QCOMPARE(f.server.count("POST", "/v1/store/installments/invoices"), 1);
     f.server.release(ScriptedAnswer::json(Json{{"status", false}, {"message", "رصيد الزبون لا يسمح"}}));
     QVERIFY(waitUntil([&] { return toastShown(QStringLiteral("رصيد الزبون لا يسمح")); }));

@@ -249,7 +249,7 @@ class PaymentRoadTest : public QObject {
     QVERIFY(testutil::findButton(one->paySheet(), kit::unknown::check()));
     testutil::click(testutil::findButton(one->paySheet(), kit::unknown::sendAgain()));
     QVERIFY(testutil::stopWaiting());
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 1);
     QVERIFY(one->outcomeUnknown());
 
@@ -298,7 +298,7 @@ class PaymentRoadTest : public QObject {
     QDialog* ask = testutil::waitConfirm();
     QVERIFY(ask && testutil::hasText(ask, kLeaveUnknownText));
     QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.window->top(), one.data());
     QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), 1);
   }
@@ -411,7 +411,8 @@ class PaymentRoadTest : public QObject {
     for (const QString& t : {QStringLiteral("I"), QStringLiteral("IN"), QStringLiteral("INV")}) list->searchField()->setText(t);
     list->paymentField()->setText(QStringLiteral("   "));  // blanks: no filter
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1));
-    QTest::qWait(600);
+    testutil::pause(600);  // longer than the typing pause: a second search would have gone
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), 1);
     QCOMPARE(f.server.requests().front().rawQuery, QStringLiteral("page=1&search=INV"));
 
@@ -430,7 +431,8 @@ class PaymentRoadTest : public QObject {
     f.server.clearRequests();
     testutil::click(testutil::findButton(f.root(), QStringLiteral("مسح")));
     QVERIFY(f.server.waitFor("GET", "/v1/store/installments/invoices", 1));
-    QTest::qWait(600);
+    testutil::pause(600);  // longer than the typing pause: a second search would have gone
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.server.count("GET", "/v1/store/installments/invoices"), 1);
     QCOMPARE(f.server.requests().front().rawQuery, QStringLiteral("page=1"));
     QCOMPARE(list->fromButton()->text(), QStringLiteral("من تاريخ"));

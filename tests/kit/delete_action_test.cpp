@@ -187,7 +187,7 @@ class KitDeleteTest : public QObject {
     QVERIFY(ended[1].skipped);
     QCOMPARE(ended[1].why, kit::NotSent::Done);
     QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::goneNotice()});
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", kItemPath), 1);
   }
 };

@@ -223,7 +223,7 @@ class KitListTest : public QObject {
     QCOMPARE(server->requests().at(0).query.queryItemValue("q"), QStringLiteral("ح"));
     QCOMPARE(server->requests().at(1).query.queryItemValue("q"), QStringLiteral("حل"));
     server->release(ScriptedAnswer::json({{"status", true}, {"data", {{{"name", "قديم"}}}}}));
-    QTest::qWait(100);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QVERIFY(list.loading());
     QVERIFY(list.rows().empty());
     server->release(ScriptedAnswer::json({{"status", true}, {"data", {{{"name", "حليب"}}}}}));
@@ -246,7 +246,8 @@ class KitListTest : public QObject {
       QVERIFY(server->waitFor("GET", kPath, 1));
       // Not before the pause: a slow machine only makes it later (a coarse timer may be 5 % early).
       QVERIFY2(typed.elapsed() >= s.pauseMs * 95 / 100, qPrintable(QString::number(typed.elapsed())));
-      QTest::qWait(400);
+      testutil::pause(400);  // longer than the typing pause: a second search would have gone
+      QVERIFY(testutil::answersHandled());
       QCOMPARE(server->count("GET", kPath), 1);
       QCOMPARE(server->requests().last().rawQuery, QStringLiteral("search=%D8%AE%D8%A8%D8%B2"));
     }
@@ -257,7 +258,7 @@ class KitListTest : public QObject {
       s.search = kit::Search::OnSubmit;
       kit::RemoteList list(s);
       list.setSearchTerm(QStringLiteral("خبز"));
-      QTest::qWait(50);
+      QVERIFY(testutil::answersHandled());
       QCOMPARE(server->count("GET", kPath), 0);
       list.submitSearch();
       QVERIFY(server->waitFor("GET", kPath, 1));
@@ -410,7 +411,7 @@ class KitListTest : public QObject {
     server->release(ScriptedAnswer::json(envelopePage(2, 5, 3)));  // the overtaken further page
     server->release(ScriptedAnswer::json(envelopePage(1, 5, 3)));
     QVERIFY(settled(&list));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(list.count(), 3);
     QCOMPARE(list.nextPage(), 2);
   }
@@ -608,7 +609,7 @@ class KitListTest : public QObject {
     QCOMPARE(nav->top(), details);
     Navigator::closeScreen(details);
     QVERIFY(testutil::waitUntil([&] { return nav->top() == page; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kPath), 1);
 
     // A screen that changed a record says so; its back arrow closes it with that result.
@@ -909,7 +910,7 @@ class KitFormTest : public QObject {
     QVERIFY(server->waitFor("PUT", "/v1/test/record/5"));
     QVERIFY(form->saving());
     form->save();
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QCOMPARE(server->count("PUT", "/v1/test/record/5"), 1);
     server->release(ScriptedAnswer::json({{"status", false}, {"errors", {{"name", {"الاسم مستخدم", "ثانية"}}, {"code", {"x"}}}}}));
     QVERIFY(testutil::waitUntil([&] { return !form->saving(); }));

@@ -172,7 +172,7 @@ class ListSwitchHoldTest : public QObject {
       QVERIFY(testutil::answerConfirm(QStringLiteral("تأكيد")));
       QVERIFY(testutil::waitUntil([] { return testutil::toastTexts() == QStringList{kit::unknown::deleteUnderWay()}; }));
     }
-    QTest::qWait(100);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QCOMPARE(server->count(method, writePath), 1);
 
     record.on = false;

@@ -478,7 +478,7 @@ class MemoryJudgementTest : public QObject {
     QVERIFY(server->waitFor("GET", path, loads + 2));
     server->release(ScriptedAnswer::json(Json{{"status", true}, {"data", Json::array({Json{{"id", 2}, {"name", "قديم"}}})}}));
     QVERIFY(waitUntil([&] { return !page->list()->loading() && shownName() == QStringLiteral("جديد"); }));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(shownName(), QStringLiteral("جديد"));
   }
 

@@ -212,7 +212,7 @@ class KitPagingTest : public QObject {
           pagingWheel(page->scrollArea()->viewport(), 2);
           bar->setValue(bar->maximum());
         }
-        QTest::qWait(100);
+        QVERIFY(testutil::answersHandled());
         QCOMPARE(server->count("GET", kPagedPath), asked);
         testutil::click(retry);
         QVERIFY(settled(list));

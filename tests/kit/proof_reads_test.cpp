@@ -171,7 +171,7 @@ class ProofReadsTest : public QObject {
     QCOMPARE(list.rows().size(), std::size_t(2));
     QVERIFY(!list.hasMore());
     list.loadMore();
-    QTest::qWait(100);  // shows that nothing follows
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", kThingsPath), requests);
   }
 

@@ -275,7 +275,7 @@ class OrderDetailsTest final : public QObject {
     // The natural retry waits while the first may still arrive; stopping sends nothing.
     pick(3);
     QVERIFY(testutil::stopWaiting());
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("POST", kStatus), 1);
     QVERIFY(screen->statusNote()->isVisibleTo(screen));
 
@@ -458,7 +458,7 @@ class OrderDetailsTest final : public QObject {
     QDialog* dialog = openDialog("orderStatusDialog");
     QVERIFY(dialog);
     testutil::click(testutil::findButton(dialog, QStringLiteral("إلغاء")));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("POST", kStatus), 0);
 
     testutil::click(testutil::findButton(screen, QStringLiteral("تغيير الحالة")));
@@ -507,7 +507,7 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(testutil::waitUntil([&] { return qobject_cast<OrderPrintScreen*>(m_nav->top()) != nullptr; }));
     QCOMPARE(qobject_cast<OrderPrintScreen*>(m_nav->top())->orderId(), 1042);
     m_nav->pop();
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("GET", kOrder), 2);  // one by each screen; the details do not reload
   }
 
@@ -566,7 +566,7 @@ class OrderDetailsTest final : public QObject {
       for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
     }
     if (orderLoads > 2) QVERIFY(m_server->waitFor("GET", kOrder, orderLoads));
-    else QTest::qWait(50);  // nothing more is asked
+    else QVERIFY(testutil::answersHandled());  // nothing more is asked
     QCOMPARE(m_server->count("GET", kOrder), orderLoads);
   }
 
@@ -587,7 +587,7 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("assignConfirmText")->text(), QStringLiteral("هل تريد تعيين السائق \"\" لهذا الطلب؟"));
     testutil::click(testutil::findButton(confirm, QStringLiteral("إلغاء")));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("POST", kAssign), 0);
     for (QPushButton* b : page->assignButtons()) QVERIFY(b->isEnabled());
 
@@ -671,7 +671,7 @@ class OrderDetailsTest final : public QObject {
     QVERIFY(screen);
     QVERIFY(openAssign(screen));
     m_nav->pop();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_nav->top(), screen);
     QCOMPARE(m_server->count("GET", kOrder), 1);
   }

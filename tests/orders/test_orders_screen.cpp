@@ -113,7 +113,7 @@ class OrdersScreenTest final : public QObject {
     }
     QVERIFY(!screen->hasMore());
     scrollToEnd(screen);
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=2", "page=3"}));
     // Rows in order of arrival.
     QCOMPARE(screen->model()->order(10)["id"].get<int>(), 200);
@@ -126,7 +126,7 @@ class OrdersScreenTest final : public QObject {
     QVERIFY(!screen->hasMore());
     QCOMPARE(screen->page(), 2);
     scrollToEnd(screen);
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("GET", kList), 1);
   }
 
@@ -139,7 +139,7 @@ class OrdersScreenTest final : public QObject {
     OrdersScreen* screen = open(900);
     QVERIFY(screen);
     QVERIFY(testutil::waitUntil([&] { return screen->model()->orderCount() == 4; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(queries(m_server.get()), (QStringList{"page=1", "page=2"}));
   }
 
@@ -229,7 +229,7 @@ class OrdersScreenTest final : public QObject {
     if (change == "pick") testutil::choose(box, 4);
     if (change == "clear") testutil::click(testutil::findButton(m_nav->window(), QStringLiteral("مسح الفلتر")));
     // Nothing is asked while the sheet is open; the rows and the pill stay as they were.
-    QCoreApplication::processEvents();
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("GET", kList), before);
     QCOMPARE(testutil::hasText(screen, QStringLiteral("الحالة: قيد الانتظار")), change == "clear");
     auto* sheet = BottomSheet::of(box);
@@ -238,7 +238,7 @@ class OrdersScreenTest final : public QObject {
     if (close == "apply") testutil::click(testutil::findButton(sheet, QStringLiteral("تطبيق")));
     QVERIFY(testutil::waitUntil([&] { return !sheetOpen(); }));
     if (loads) QVERIFY(m_server->waitFor("GET", kList, before + 1));
-    else QTest::qWait(50);
+    else QVERIFY(testutil::answersHandled());
     QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
 
     const QString asked = status.isEmpty() ? QString() : QStringLiteral("&status=") + status;
@@ -316,7 +316,7 @@ class OrdersScreenTest final : public QObject {
       bar->setValue(bar->maximum() - 150);
       ordersWheel(screen->listView()->viewport(), 2);
     }
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_server->count("GET", kList), 2);
 
     testutil::click(retry);
@@ -335,7 +335,7 @@ class OrdersScreenTest final : public QObject {
     screen->searchField()->setText(QStringLiteral("x"));
     QVERIFY(m_server->waitFor("GET", kList, 2));
     m_server->release(ScriptedAnswer::json(pageAnswer(1, 10, 1, 1)));
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*m_server));
     QVERIFY(screen->loading());
     QCOMPARE(screen->model()->orderCount(), 0);
     m_server->release(ScriptedAnswer::json(pageAnswer(500, 1, 1, 1)));
@@ -456,7 +456,7 @@ class OrdersScreenTest final : public QObject {
     QListView* list = screen->listView();
     // The row with a text id opens nothing.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(1)).center());
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(m_nav->depth(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(0)).center());
     QVERIFY(testutil::waitUntil([&] { return m_nav->depth() == 2; }));

@@ -89,7 +89,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     setAnswer(*server, "GET", "/v1/store/customers", json::parse(answer.toUtf8()), status);
     screen->searchField()->setText(QStringLiteral("x"));
     QVERIFY(waitUntil([&] { return loads().size() == 2 && !screen->loading(); }));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(testutil::hasText(screen, "لا يوجد عملاء"), emptyText);
     // A failure under the new search shows the failure panel: the rows of the earlier search do not
     // stand for it.
@@ -156,7 +156,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     // The first load, the list read again before the sheet opened, the read just before the save,
     // and the load after the save.
     QVERIFY(waitUntil([&] { return loads().size() == 4 && !screen->loading(); }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(int(loads().size()), 4);
   }
 
@@ -172,7 +172,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحديث البيانات قبل التعديل"); }));
     QCOMPARE(int(loads().size()), 2);
     QCOMPARE(loads()[1].query.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("خالد الدوسري"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(!sheet());
 
     const Json newer = customerRow(33, "خالد المحدث", 103, fullAddress());
@@ -206,7 +206,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QVERIFY(testutil::hasText(dialog, "تأكيد الحذف"));
     QVERIFY(testutil::hasText(dialog, "هل تريد حذف هذا العميل؟"));
     dialog->reject();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", "/v1/store/customers/36"), 0);
 
     testutil::click(testutil::cardButton(screen, "سارة الكبيسي", "deleteButton"));
@@ -243,7 +243,7 @@ class CustomersScreenTest : public QObject, testutil::ScreenTest<CustomersScreen
     QCOMPARE(details->findChild<QLabel*>("address_city")->text(), QStringLiteral("بغداد"));
     window->nav->pop();
     QVERIFY(waitUntil([&] { return window->nav->top() == screen; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(int(loads().size()), 1);
 
     details = openCard("سارة الكبيسي");
@@ -370,11 +370,11 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     testutil::click(tile("chatTile"));
     testutil::click(screen->findChild<QAbstractButton*>("chatAction"));
     QVERIFY(server->waitFor("POST", "/v1/store/chats/start"));
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(*server));
     QCOMPARE(server->count("POST", "/v1/store/chats/start"), 1);
     server->release(ScriptedAnswer::json(Json{{"data", {{"id", 5}}}}));
     QVERIFY(waitUntil([&] { return qobject_cast<CustomerChatScreen*>(window->nav->top()) != nullptr; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(window->nav->depth(), 3);  // the first page, the details, one chat
     QVERIFY(!screen->openingChat());
   }
@@ -397,7 +397,7 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     open(customerRow(36, "سارة", nullptr, nullptr));
     testutil::click(screen->findChild<QAbstractButton*>("chatAction"));
     QCOMPARE(testutil::toastTexts(), QStringList{"⚠ لا يوجد حساب مرتبط بهذا العميل"});
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/chats/start"), 0);
 
     // user_id 0 is an account all the same, sent as the record holds it.
@@ -531,7 +531,7 @@ class CustomerDetailsTest : public QObject, testutil::ScreenTest<CustomerDetails
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains("تعذر تحميل بيانات العميل"); }));
     form = window->widget->findChild<CustomerForm*>();
     QVERIFY(form && !form->loaded() && !form->saveButton()->isEnabled());
-    QTest::qWait(50);  // shows that nothing follows
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", "/v1/store/customers"), before + 1);
     testutil::click(form->findChild<QAbstractButton*>("sheetClose"));
     QVERIFY(waitUntil([&] { return window->widget->findChild<CustomerForm*>() == nullptr; }));

@@ -193,7 +193,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     testutil::click(screen->findChild<QAbstractButton*>("suppliersTab"));
     QVERIFY(waitUntil([&] { return !screen->loading() && names() == QStringList{"مورد"}; }));
     server->release(ScriptedAnswer::json(pageOf(Json::array({partyRow(8, "عميل متأخر", "Retailer")}), 2)));
-    QTest::qWait(150);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(names(), QStringList{"مورد"});
     QVERIFY(!testutil::hasText(screen, "عميل متأخر"));
 
@@ -211,7 +211,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     screen->searchField()->setText(QStringLiteral("اب"));
     QVERIFY(waitUntil([&] { return !screen->loading() && names() == QStringList{"مورد ب"}; }));
     server->release(ScriptedAnswer::json(pageOf(Json::array({partyRow(303, "نتيجة قديمة", "Supplier")}), 1)));
-    QTest::qWait(150);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(names(), QStringList{"مورد ب"});
   }
 
@@ -299,7 +299,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     testutil::click(testutil::findButton(form, "حفظ التعديلات"));
     QVERIFY(testutil::hasText(form, "رقم غير صحيح"));
     QVERIFY(testutil::hasText(form, "لا يقبل قيمة سالبة"));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 0);
     typeInto(form, "الرصيد الافتتاحي", QStringLiteral("١٬٥٠٠"));
     typeInto(form, "حد الائتمان (اختياري)", "");
@@ -383,7 +383,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
                   .startsWith(QStringLiteral(R"({"name":"زينب الجديدة","phone":"07800000000")")));
     } else {
       QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(kit::unknown::readBeforeFailed()); }));
-      QTest::qWait(100);  // shows that nothing follows
+      QVERIFY(testutil::answersHandled());
       QCOMPARE(server->count("PUT", "/v1/store/parties/7"), 0);
       QCOMPARE(sheet(), form);
     }
@@ -436,7 +436,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     QVERIFY(dialog);
     QVERIFY(testutil::hasText(dialog, "هل أنت متأكد من حذف هذا الطرف؟"));
     testutil::click(testutil::findButton(dialog, "إلغاء"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", "/v1/store/parties/9"), 0);
 
     QVERIFY(trigger(screen, "علي", "حذف"));
@@ -445,7 +445,7 @@ class StorePartiesTest : public QObject, testutil::ScreenTest<StorePartiesScreen
     testutil::click(testutil::findButton(dialog, "حذف"));
     QVERIFY(server->waitFor("DELETE", "/v1/store/parties/9"));
     QVERIFY(waitUntil([&] { return testutil::toastTexts().contains(notice); }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(waitUntil([&] { return int(loads().size()) == loadsAfter && !screen->loading(); }));
   }
 

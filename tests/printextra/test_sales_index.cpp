@@ -91,7 +91,7 @@ class SalesIndexTest : public QObject {
     QVERIFY(!f.screen->hasMore());
     f.screen->list()->verticalScrollBar()->setValue(0);
     f.scrollToEnd();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.pagesAsked(), (QStringList{"1", "2", "3"}));
     QCOMPARE(f.screen->model()->saleCount(), 24);
   }
@@ -112,7 +112,7 @@ class SalesIndexTest : public QObject {
       return ScriptedAnswer::json(pageAnswer(page, 2, page == 1 ? 2 : 8));
     };
     QVERIFY(f.idle());
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.requests().size(), 1);
     QVERIFY(f.screen->hasMore());
   }
@@ -193,7 +193,7 @@ class SalesIndexTest : public QObject {
     // Scrolling on asks nothing more; the end row's retry asks for the same page.
     f.screen->list()->verticalScrollBar()->setValue(0);
     f.scrollToEnd();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.pagesAsked().join(","), QStringLiteral("1,2"));
     QPushButton* retry = nullptr;
     QVERIFY(testutil::waitUntil([&] { return (retry = f.screen->list()->findChild<QPushButton*>("moreRetry")); }));
@@ -217,7 +217,7 @@ class SalesIndexTest : public QObject {
     // may be 5 % early).
     QVERIFY2(typed.elapsed() >= 450 * 95 / 100, qPrintable(QString::number(typed.elapsed())));
     QVERIFY(f.idle());
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.requests().size(), 2);
     QCOMPARE(f.requests().last().query.queryItemValue("search"), QStringLiteral("INV"));
     box->clear();
@@ -272,7 +272,7 @@ class SalesIndexTest : public QObject {
     QVERIFY(openSheet());
     testutil::click(f.window->findChild<QToolButton*>("pos_sales_filter_close"));
     QVERIFY(testutil::waitUntil([&] { return combo() == nullptr; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.requests().size(), 3);
     QVERIFY(f.screen->dateFrom().has_value());
 
@@ -294,7 +294,7 @@ class SalesIndexTest : public QObject {
     f.screen->searchBox()->setText(QStringLiteral("x"));
     QVERIFY(f.server.waitFor("GET", kPath, 2));
     f.server.release(ScriptedAnswer::json(pageAnswer(1, 1, 5)));  // the first, stale load
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(f.server));
     QCOMPARE(f.screen->model()->saleCount(), 0);
     QVERIFY(f.screen->loading());
     f.server.release(ScriptedAnswer::json(pageAnswer(1, 1, 2)));

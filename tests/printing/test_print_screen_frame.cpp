@@ -138,7 +138,7 @@ class PrintScreenFrameTest : public QObject {
       return screen.isNull();
     }));
     w.server.release(ScriptedAnswer::json(holdRecord ? recordAnswer(kind) : kConfigAnswer));
-    QTest::qWait(150);
+    QVERIFY(testutil::answersHandled());
     // Nothing follows the answer: no further request, no connect, no notice.
     QCOMPARE(w.server.count("GET", recordPath(kind)), holdRecord ? 1 : 0);
     QVERIFY(w.printer.calls.isEmpty());

@@ -78,7 +78,7 @@ class PurchaseListTest : public QObject {
     QVERIFY(waitUntil([&] { return int(f.list->rows().size()) == 15; }));
     QCOMPARE(queryOf(f.pages().last()), QStringLiteral("page=2"));
     bar->setValue(bar->maximum());
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.pages().size(), 2);  // page 2 of 2 was the last
   }
 
@@ -98,7 +98,7 @@ class PurchaseListTest : public QObject {
     QVERIFY(search);
     // Blanks are no search: the list stays as it is and no request carries `search`.
     search->setText(QStringLiteral("   "));
-    QTest::qWait(150);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(queryOf(f.pages().last()), QStringLiteral("page=1"));
     search->setText(QStringLiteral("PUR+7"));
     QVERIFY(waitUntil([&] { return queryOf(f.pages().last()).contains("search"); }));
@@ -131,7 +131,7 @@ class PurchaseListTest : public QObject {
     click(findButton(f.list->filterSheet(), "إغلاق"));
     QVERIFY(waitUntil([&] { return !f.list->filterSheet(); }));
     QCOMPARE(f.list->filters().supplierId, std::optional<qint64>(31));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(firstPages(), sent);  // no reload
   }
 
@@ -180,7 +180,7 @@ class PurchaseListTest : public QObject {
     QVERIFY(waitUntil([&] { return qobject_cast<PosPurchaseCreateScreen*>(f.window->top()); }));
     f.window->pop();
     QVERIFY(waitUntil([&] { return f.window->top() == f.list; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(f.pages().size(), loads);
   }
 };

@@ -138,7 +138,7 @@ class PurchaseScreensTest : public QObject {
     QVERIFY(f.server.waitFor("POST", "/v1/store/pos/purchases"));
     s->_savePurchase();
     QTest::keyClick(s->paidField(), Qt::Key_Return);
-    QTest::qWait(50);
+    QVERIFY(testutil::onlyHeldOut(f.server));
     QCOMPARE(f.server.count("POST", "/v1/store/pos/purchases"), 1);
     QVERIFY(!s->saveButton()->isVisible());
     QCOMPARE(QString::fromUtf8(f.server.requestsTo("POST", "/v1/store/pos/purchases").first().body),
@@ -165,7 +165,7 @@ class PurchaseScreensTest : public QObject {
     QVERIFY(testutil::hasText(f.root(), "PUR-0043"));
     QVERIFY(s->saveButton()->isVisibleTo(s));
     click(findButton(s->resultDialog(), "إغلاق"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(!s->resultDialog() || !s->resultDialog()->isVisible());
     QVERIFY(s);  // the entry stays open for the next invoice
   }

@@ -203,7 +203,7 @@ class DueReportTest : public QObject {
     w.server.release(ScriptedAnswer::json(page(2, 3, 5, 200, 99)));
     w.server.release(ScriptedAnswer::json(page(1, 3, 2, 1, 1)));
     QVERIFY(w.idle());
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(w.rows(), 2);
     QVERIFY(!testutil::hasText(w.screen, "زبون 200"));
     QCOMPARE(w.screen->totalCard()->value(), QString("1.00"));

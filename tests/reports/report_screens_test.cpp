@@ -164,7 +164,7 @@ class ReportScreensTest : public QObject {
     w.server.release(ScriptedAnswer::json(Json{{"status", true}, {"data", saleRows(5, 10)}, {"total_sale", 5}}));
     w.server.release(ScriptedAnswer::json(fast));
     QVERIFY(settled(f));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(rowCount(f->view()), 2);
     QCOMPARE(screen->totalCard()->value(), QString("2 د.ع"));
   }
@@ -250,7 +250,7 @@ class ReportScreensTest : public QObject {
     QCOMPARE(f->fromField()->text(), QString("2024-03-07"));
     pick(f->fromField(), QDate());  // cancelled: unchanged
     QCOMPARE(f->fromField()->text(), QString("2024-03-07"));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(w.server.count("GET", kExpenses), 1);
   }
 
@@ -350,7 +350,7 @@ class ReportScreensTest : public QObject {
     QCOMPARE(screen->lossCard()->value(), QString("0"));
 
     clickRow(f->view(), 1);  // no id: nothing opens
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(w.nav->depth(), 1);
     clickRow(f->view(), 0);
     QVERIFY(waitUntil([&] { return qobject_cast<PosDetailsScreen*>(w.nav->top()); }));

@@ -66,6 +66,9 @@ namespace earlier_write {
 // Short enough that rows are quick, long enough that a loaded machine gets through a row's steps
 // before the bound (three times this) passes.
 constexpr int kClientMs = 2500;
+// While a row whose wait the user stops goes through its steps: the earlier write's bound is held
+// off until the test has seen what the stop left, so no read at the bound has decided it first.
+constexpr int kStoppingClientMs = 3 * kClientMs;
 // How long one read may take on a loaded machine: a mark ends by the bound and one read.
 constexpr int kReadMs = 8000;
 
@@ -318,11 +321,10 @@ struct Units {
       if (t == Timing::Stopped) return QStringList{done};
       return t == Timing::Never ? QStringList{kit::unknown::earlierNotStored(), done} : QStringList{kit::unknown::landedNotice()};
     };
-    // Stopped: still held as it went until a read decides the earlier save (on a slow machine the
-    // bound may pass first: then the form is the user's again, as typed).
+    // Stopped: still held as it went, until a read at the bound decides the earlier save.
     k.stopped = [u] {
       QPointer<UnitDialog> f = *u.form;
-      return f && f->isVisible() && !f->saving() && (f->outcomeUnknown() || f->nameCtrl()->isEnabled());
+      return f && f->isVisible() && !f->saving() && f->outcomeUnknown();
     };
     k.kept = [u] {
       QPointer<UnitDialog> f = *u.form;
@@ -605,10 +607,8 @@ Kind payment(Scene* s) {
     return t == Timing::Never ? QStringList{kit::unknown::earlierNotStored(), QStringLiteral("تم الدفع ✅")}
                               : QStringList{kit::unknown::landedNotice()};
   };
-  // Held as it went, or, once the bound passed on a slow machine, decided and the sheet the user's.
-  k.stopped = [in] {
-    return in.one() && !in.one()->paying() && (in.one()->outcomeUnknown() || !kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(in.id())));
-  };
+  // Held as it went, until a read at the bound decides the earlier payment.
+  k.stopped = [in] { return in.one() && !in.one()->paying() && in.one()->outcomeUnknown(); };
   k.decided = [in] { return toastShown(kit::unknown::checkNotStored()) && in.one() && !in.one()->outcomeUnknown(); };
   k.marked = [in] { return kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(in.id())); };
   k.held = [in] { return in.payments() - *in.before; };
@@ -968,6 +968,7 @@ class EarlierWriteTest : public DemoBackendTest {
     sinceFirst.start();
     k.send();
     QVERIFY2(waitUntil(k.unknown), "the first write was not held as unknown");
+    if (t == Timing::Stopped) ApiClient::setTimeouts(kStoppingClientMs);
     QCOMPARE(backend->writesTo(write), writes + 1);
     QVERIFY(!k.marked || k.marked());
     // Held writes stay held until released; nothing later is held or lost.
@@ -992,7 +993,10 @@ class EarlierWriteTest : public DemoBackendTest {
         QVERIFY2(waitUntil([&] { return !watch.open; }), "the wait did not stop");
         QVERIFY2(waitUntil(k.stopped), "what was typed or sent is not kept");
         QCOMPARE(backend->writesTo(write), writes + 1);
-        QVERIFY2(waitUntil([&] { return !k.marked(); }, kit::landingBoundMs() + kReadMs), "the earlier write is still marked");
+        // Now the bound may pass; the app's read at it (at the longer bound, on a machine slow
+        // enough to have passed the short one first) decides the earlier write.
+        ApiClient::setTimeouts(kClientMs);
+        QVERIFY2(waitUntil([&] { return !k.marked(); }, 3 * kStoppingClientMs + kReadMs), "the earlier write is still marked");
         if (k.decided) QVERIFY2(waitUntil(k.decided), "the screen did not say what the read found");
         QVERIFY2(k.next(t), "the press was not made again");
       }

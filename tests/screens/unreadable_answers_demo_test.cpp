@@ -66,7 +66,7 @@ class UnreadableAnswersDemoTest : public QObject {
   void init() { QVERIFY(backend.signInAfresh()); }
   void cleanup() { ApiClient::setTimeouts(20000); }
   // Let answers still under way arrive before the backend and the app go.
-  void cleanupTestCase() { QTest::qWait(300); }
+  void cleanupTestCase() { QVERIFY(testutil::answersHandled()); }
 
   void walletCredit() {
     Window w;

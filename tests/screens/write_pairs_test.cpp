@@ -190,11 +190,11 @@ Pair statusWhileStatusOut(Scene* s) {
     auto* cover = button ? button->findChild<QWidget*>(QStringLiteral("writingCover")) : nullptr;
     if (!cover || !cover->isVisible()) return missed("the status button busy");
     pressOn(button);
-    QTest::qWait(300);
+    if (!testutil::onlyHeldOut(1)) return missed("only the first status out");
     if (testutil::visibleConfirm() || dialogShown(QStringLiteral("orderStatusDialog"))) return missed("no press while busy");
     // Another status arrives meanwhile (a dialog opened before): it waits for the first's answer.
     o.screen()->_saveStatus(*o.second);
-    QTest::qWait(300);
+    if (!testutil::onlyHeldOut(1)) return missed("only the first status out");
     if (s->backend->writesTo(*o.counted) != before + 1) return missed("the second status waits");
     if (!s->backend->storeTheHeldWrite()) return missed("the first status stored");
     // Then it goes, judged like any next write, and the page shows it.
@@ -234,7 +234,7 @@ Pair statusAfterAHeldStatusLanded(Scene* s) {
     o.screen()->_saveStatus(*o.second);
     if (!waitUntil([] { return toastShown(kit::unknown::staleNotice()); }, 10000)) return missed("the stale notice");
     if (!waitUntil([&] { return o.shows(*o.first); })) return missed("the page shows the first status");
-    QTest::qWait(300);
+    if (!testutil::answersHandled()) return missed("the reads done");
     if (s->backend->writesTo(*o.counted) != before + 1) return missed("nothing sent unchosen");
     // Chosen again on what the page shows now: it goes.
     o.screen()->_saveStatus(*o.second);
@@ -319,7 +319,7 @@ Pair switchAfterHeldEdit(Scene* s) {
     if (!waitUntil([s] { return s->idle(); }, 8000) || !c.card()) return missed("the card");
     pressOn(c.card(), QPoint(6, 6));
     if (!waitedThenStopped()) return missed("the switch waited");
-    QTest::qWait(200);
+    if (!testutil::answersHandled()) return missed("the reads done");
     if (s->backend->writesTo(c.status()) != switches) return missed("no switch sent unasked");
     if (!s->backend->storeTheHeldWrite()) return missed("the edit stored");
     ApiClient::setTimeouts(0);
@@ -489,7 +489,7 @@ Pair twinMessages(Scene* s) {
     if (!waitUntil([&] { return s->backend->writesTo(*counted) == before + 1; }, 10000)) return false;
     send();
     // The twin waits for the first's answer.
-    QTest::qWait(300);
+    if (!testutil::onlyHeldOut(1)) return false;
     if (s->backend->writesTo(*counted) != before + 1 || bubbles(ChatBubble::Delivery::Sending) != 2) return false;
     if (!s->backend->setFaults({*counted + QStringLiteral(" html")}) || !s->backend->release()) return false;
     return waitUntil([&] { return bubbles(ChatBubble::Delivery::Sent) == 1 && bubbles(ChatBubble::Delivery::Unknown) == 1; }, 10000) &&

@@ -1374,7 +1374,7 @@ class WriteRoadsTest : public DemoBackendTest {
     click(form->saveButton());
     QVERIFY(waitUntil([&] { return !form || !form->isVisible(); }, 10000));
     QVERIFY(waitUntil([&] { return s.idle() && countNamed(s.rows(), list.nameKey, name) == 1; }, 10000));
-    QTest::qWait(300);  // nothing more follows
+    QVERIFY(testutil::answersHandled());  // nothing more follows
     QCOMPARE(backend->writesTo(QStringLiteral("POST ") + list.path) - writes, 1);
     QCOMPARE(countNamed(rowsAt(list.path), list.nameKey, name), 1);
   }

@@ -80,7 +80,7 @@ class LoginTests : public QObject {
     if (sent) {
       QVERIFY(f.server.waitFor("POST", "/v1/sign-in"));
     } else {
-      QTest::qWait(50);
+      QVERIFY(answersHandled());
       QCOMPARE(f.server.count("POST", "/v1/sign-in"), 0);
       QVERIFY(!f.screen->busy());
     }
@@ -274,7 +274,7 @@ class LoginTests : public QObject {
     f.nav.replaceAll(other);
     QTRY_VERIFY(f.screen.isNull());
     f.server.release(ScriptedAnswer::json(signInOk(Json{{"token", "late"}})));
-    QTest::qWait(100);
+    QVERIFY(answersHandled());
     QCOMPARE(f.nav.top(), other);
     QVERIFY(toastTexts().isEmpty());
   }

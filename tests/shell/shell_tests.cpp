@@ -175,7 +175,7 @@ class ShellTests : public QObject {
     EntrySession* session = entrySessionOf(entry);
     QVERIFY(session->begin());
     f.shell->selectPrimary(0);
-    QTest::qWait(50);
+    QVERIFY(answersHandled());
     QCOMPARE(f.shell->contentKey(), QStringLiteral("tab_2"));
     QVERIFY(!visibleConfirm(f.shell));
     f.shell->selectPrimary(1);  // the latest choice wins
@@ -489,7 +489,7 @@ class ShellTests : public QObject {
     auto* dialog = f.waitDialog<BranchSwitchDialog>();
     QVERIFY(dialog);
     click(findButton(dialog, QStringLiteral("إلغاء")));
-    QTest::qWait(50);
+    QVERIFY(answersHandled());
     QCOMPARE(f.server.count("POST", "/v1/store/profile/switch"), sent);
   }
 
@@ -603,7 +603,8 @@ class ShellTests : public QObject {
     QVERIFY(!f.shell->branchSwitchUnknown());
     QVERIFY(waitUntil([] { return !profileReadOut(); }));
     const int settled = f.server.count("GET", kProfile);
-    QTest::qWait(500);  // ten intervals: no read follows
+    pause(500);  // ten intervals: no read follows
+    QVERIFY(answersHandled());
     QCOMPARE(f.server.count("GET", kProfile), settled);
     f.server.releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
   }
@@ -640,7 +641,7 @@ class ShellTests : public QObject {
     QCOMPARE(f.chip(), landed ? QStringLiteral("الفرع: الكرادة") : kUnsureChip);
     QCOMPARE(f.shell->branchSwitchUnknown(), !landed);
     if (landed) QVERIFY(waitUntil([&] { return toastTexts().contains(QStringLiteral("✅ تم تبديل الفرع بنجاح")); }));
-    QTest::qWait(200);  // nothing follows: no read of the shell's, the screen not built again
+    QVERIFY(answersHandled());  // nothing follows: no read of the shell's, the screen not built again
     QCOMPARE(f.server.count("GET", kProfile), reads + 1);
     QCOMPARE(f.shell->contentWidget(), screen.data());
     QCOMPARE(f.shell->userNameText(), QStringLiteral("اسم المستخدم"));
@@ -786,7 +787,7 @@ class ShellTests : public QObject {
 
     f.shell->confirmLogout();
     f.shell->logout();
-    QTest::qWait(150);
+    QVERIFY(onlyHeldOut(f.server));
     for (QDialog* d : f.shell->findChildren<QDialog*>()) QVERIFY(!d->isVisible());
     QCOMPARE(f.server.count("POST", "/v1/sign-out"), 1);
     QCOMPARE(f.server.deferredCount(), 1);
@@ -856,7 +857,7 @@ class ShellTests : public QObject {
     QVERIFY(dialog);
     QVERIFY(findLabel(dialog, QStringLiteral("هل تريد تسجيل الخروج من التطبيق؟")));
     click(findButton(dialog, QStringLiteral("إلغاء")));
-    QTest::qWait(30);
+    QVERIFY(answersHandled());
     QCOMPARE(prefs.text(Preferences::kToken), QStringLiteral("tok"));
 
     click(f.tile(QStringLiteral("logoutTile")));

@@ -100,7 +100,7 @@ class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> 
 
     auto* search = testutil::findField(screen, "searchField");
     search->setText("  قهوة ");
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), 2);  // typing alone does not search
     QTest::keyClick(search, Qt::Key_Return);
     QVERIFY(testutil::waitUntil([&] { return loads() == 3 && !screen->loading(); }));
@@ -345,7 +345,7 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
 
     // The row whose id is "x" has a menu that does nothing; "12" deletes rack 12.
     QVERIFY(triggerCardItem(screen, "رف B", "حذف"));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QVERIFY(!QApplication::activeModalWidget());
     setAnswer(*server, "DELETE", "/v1/store/racks/12", json::parse(R"({"status":false,"message":"الرف مستخدم"})"));
     QVERIFY(triggerCardItem(screen, "رف A", "حذف"));
@@ -372,7 +372,7 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(!form->loaded());
     QVERIFY(!form->saveButton()->isEnabled());
     form->_save();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("PUT", "/v1/store/racks/12"), 0);
 
     testutil::click(testutil::findButton(form, "إعادة المحاولة"));
@@ -492,14 +492,14 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     testutil::click(testutil::findButton(form, "حفظ الرف"));
     QVERIFY(testutil::hasText(form, "لا يمكن الحفظ قبل تحميل الرفوف (Racks)"));
     QVERIFY(testutil::hasText(form, "لا يمكن الحفظ قبل تحميل المخازن"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/shelves"), 0);
 
     // Each retry fills its own list; the save waits for both.
     testutil::click(form->rackLookup()->retryButton());
     QVERIFY(testutil::waitUntil([&] { return form->rackBox(9) && form->rackLookup()->isHidden(); }));
     testutil::click(testutil::findButton(form, "حفظ الرف"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/shelves"), 0);
     setAnswer(*server, "GET", "/v1/store/warehouses", ok(json::parse(R"([{"id":4,"name":"مخزن الشمال"}])")));
     testutil::click(form->warehouseLookup()->retryButton());
@@ -527,7 +527,7 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     testutil::findField(form, "اسم المخزن")->setText("مخزن الجنوب");
     testutil::click(testutil::findButton(form, "حفظ المخزن"));
     QVERIFY(testutil::hasText(form, "لا يمكن الحفظ قبل تحميل الفروع"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/warehouses"), 0);
 
     setAnswer(*server, "GET", "/v1/store/branches", ok(json::parse(R"([{"id":3,"name":"فرع جدة"},{"id":8,"name":"فرع الدمام"}])")));
@@ -629,7 +629,7 @@ class StoragePlacesTest : public QObject, testutil::WindowTest<Window> {
     QVERIFY(!form->loaded());
     QVERIFY(!form->saveButton()->isEnabled());
     form->save();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("PUT", record), 0);
   }
 };

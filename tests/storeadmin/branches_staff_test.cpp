@@ -106,7 +106,7 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains(QStringLiteral("تم تبديل الفرع")); }));
     ApiClient::setTimeouts(20000);
     QCOMPARE(shell->branchLabel(), QStringLiteral("فرع جدة"));
-    QTest::qWait(100);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", "/v1/store/profile"), readsBefore + 2);
     QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 1);
     server->releaseAll(ScriptedAnswer::json(Json{{"status", true}}));
@@ -137,7 +137,7 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
 
     // A card without a readable id does nothing.
     QVERIFY(trigger(screen, "بلا رقم", "حذف"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/branches/switch"), 2);  // the two above only
   }
 
@@ -184,7 +184,7 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
              QStringLiteral(R"({"name":" فرع الخبر ","phone":"","email":"","address":"","branchOpeningBalance":"500","status":0})"));
     // The create's read of the list just before it went, then the list's one reload.
     QVERIFY(testutil::waitUntil([&] { return loads() == 3; }));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), 3);
   }
 
@@ -246,7 +246,7 @@ class BranchesTest : public QObject, testutil::ScreenTest<BranchesScreen, Window
     QVERIFY(!form->loaded());
     QVERIFY(!form->saveButton()->isEnabled());
     form->save();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("PUT", "/v1/store/branches/99"), 0);
 
     // "1" as the status of a found branch reads as on.

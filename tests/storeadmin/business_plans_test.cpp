@@ -106,7 +106,7 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     // and the next save still carries it.
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
     QVERIFY(testutil::answerConfirm("إلغاء"));
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("GET", "/v1/store/business"), 2);  // the first load and the read just before the save
     QVERIFY(screen->logoShown().endsWith("shop.png"));
     setAnswer(*server, "POST", "/v1/store/business", {{"status", true}, {"message", "تم الحفظ بنجاح"}});
@@ -274,7 +274,7 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     QVERIFY(testutil::hasText(screen, shown));
     QVERIFY(!testutil::findButton(screen, "حفظ"));  // the form and its save are not shown
     screen->_save();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/business"), 0);
 
     setAnswer(*server, "GET", "/v1/store/business", business(3));
@@ -294,7 +294,7 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     QVERIFY(!screen->loaded());
     QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
     screen->_save();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/business"), 0);
   }
 };

@@ -129,7 +129,7 @@ class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsSc
     QLineEdit* field = screen->search()->field();
     QVERIFY(field->isVisible());
     QTest::keyClicks(field, "  sale ");
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(loads(), 1);  // typing does not search
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(testutil::waitUntil([&] { return loads() == 2; }));
@@ -192,7 +192,7 @@ class AdvertisementsTest : public QObject, testutil::ScreenTest<AdvertisementsSc
     QPointer<AdvertisementForm> alive(form);
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return !alive && testutil::toastTexts().contains(kit::conflicts::heldAlready()); }));
-    QTest::qWait(50);  // shows that nothing follows
+    QVERIFY(testutil::answersHandled());  // nothing follows
     QCOMPARE(server->count("PUT", "/v1/store/ads/3"), 0);
   }
 
@@ -326,7 +326,7 @@ class StorePagesTest : public QObject, testutil::ScreenTest<StorePagesScreen, Wi
     QDialog* dialog = askToDelete();
     QVERIFY(dialog && testutil::hasText(dialog, "هل تريد حذف هذه الصفحة؟"));
     dialog->reject();
-    QTest::qWait(50);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("DELETE", "/v1/store/pages/5"), 0);
     dialog = askToDelete();
     QVERIFY(dialog);
@@ -412,7 +412,7 @@ class FaqsTest : public QObject, testutil::ScreenTest<FaqsScreen, Window> {
     testutil::findField(form, "السؤال")->setText("  ");
     testutil::click(testutil::findButton(form, "حفظ"));
     QVERIFY(testutil::hasText(form, "مطلوب"));
-    QTest::qWait(30);
+    QVERIFY(testutil::answersHandled());
     QCOMPARE(server->count("POST", "/v1/store/faqs"), 0);
     testutil::findField(form, "السؤال")->setText(" كم مدة التوصيل؟ ");
     testutil::click(testutil::findButton(form, "حفظ"));

@@ -119,7 +119,7 @@ class HeldChoiceDemoTest : public DemoBackendTest {
     QCOMPARE(testutil::toastTexts(), QStringList{kit::unknown::landedNotice()});
     QVERIFY(testutil::waitUntil([&] { return heldchoice::marked(screen, r.cards, r.held) && !heldchoice::marked(screen, r.cards, r.original); }));
     QVERIFY(!testutil::hasText(screen, kit::unknown::changeNote()));
-    QTest::qWait(300);  // shows that nothing follows
+    QVERIFY(testutil::answersHandled());  // nothing follows
     QCOMPARE(r.onServer(), r.held);
 
     // Another card picked: the user's own landing is no change by another till, so it goes at once.

@@ -79,16 +79,34 @@ bool held(bool result, const char* what, std::source_location where) {
   return QTest::qVerify(result, what, "did not happen in time", where.file_name(), int(where.line()));
 }
 
+namespace {
+// Waits until `idle` holds, then runs what the last answers posted (a queued signal, a coroutine
+// resumed through the event queue, a deleteLater) and looks again: a request that starts meanwhile
+// ends the idle, and the wait goes on until a moment when nothing is left to start one.
+bool idleOnceSettled(const std::function<bool()>& idle, int timeoutMs) {
+  return waitUntil([&] {
+    if (!idle()) return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return idle();
+  }, timeoutMs);
+}
+}  // namespace
+
 bool answersHandled(int timeoutMs) {
-  return waitUntil([] { return ApiClient::requestsInFlight() == 0; }, timeoutMs);
+  return idleOnceSettled([] { return ApiClient::requestsInFlight() == 0; }, timeoutMs);
 }
 
 bool answersHandled(const TestServer& server, int timeoutMs) {
-  if (!waitUntil([&] { return server.deferredCount() == 0 && ApiClient::requestsInFlight() == 0; }, timeoutMs))
-    return false;
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  return server.deferredCount() == 0 && ApiClient::requestsInFlight() == 0;
+  return idleOnceSettled([&] { return server.deferredCount() == 0 && ApiClient::requestsInFlight() == 0; }, timeoutMs);
+}
+
+bool onlyHeldOut(const TestServer& server, int timeoutMs) {
+  return idleOnceSettled([&] { return ApiClient::requestsInFlight() == server.deferredCount(); }, timeoutMs);
+}
+
+bool onlyHeldOut(int held, int timeoutMs) {
+  return idleOnceSettled([held] { return ApiClient::requestsInFlight() == held; }, timeoutMs);
 }
 
 void settleLayouts() {

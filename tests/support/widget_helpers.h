@@ -62,11 +62,19 @@ W* controlNear(QWidget* root, const QString& text, const char* object) {
   }
   return nullptr;
 }
-// Every request of the app answered and its answer handled (none may be held by the server).
+// Every request of the app answered and its answer handled, with what the answers posted run
+// (none may be held by the server): what the app does with them is done, however slow the machine.
+// The wait to put before a check that an answer changed nothing or that nothing more was sent.
 [[nodiscard]] bool answersHandled(int timeoutMs = kWaitMs);
-// The same once `server` holds nothing back either, and with what the answers posted run: after
-// a screen closed with its answers held, they have reached it and whatever it did with them is done.
+// The same once `server` holds nothing back either: after a screen closed with its answers held,
+// they have reached it and whatever it did with them is done.
 [[nodiscard]] bool answersHandled(const TestServer& server, int timeoutMs = kWaitMs);
+// The same while `server` still holds some: every request still out is one it holds, and the
+// answers released so far are handled.
+[[nodiscard]] bool onlyHeldOut(const TestServer& server, int timeoutMs = kWaitMs);
+// The same against a server that holds `held` requests the app still waits for (the demo
+// backend's hold): no other request is out.
+[[nodiscard]] bool onlyHeldOut(int held, int timeoutMs = kWaitMs);
 // Runs what is waiting to be laid out, and what that posts in turn, however slowly the machine
 // goes: geometry read next is the settled one.
 void settleLayouts();

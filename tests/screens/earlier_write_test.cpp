@@ -652,21 +652,24 @@ Kind counterSale(Scene* s) {
   auto second = std::make_shared<std::unique_ptr<Navigator>>();
   auto counters = std::make_shared<QPair<QPointer<PosSaleScreen>, QPointer<PosSaleScreen>>>();
   auto held = std::make_shared<QString>();
+  auto shown = std::make_shared<QString>();
   auto before = std::make_shared<int>(0);
   const auto first = [counters] { return counters->first.data(); };
   const auto other = [counters] { return counters->second.data(); };
   Kind k;
   k.write = [] { return QStringLiteral("POST /v1/store/pos/sales"); };
-  k.open = [s, second, counters, held, before] {
+  k.open = [s, second, counters, held, shown, before] {
     counters->first = counterWithCart(*s->nav, s->size);
     *second = std::make_unique<Navigator>();
     (*second)->setLayoutDirection(Qt::RightToLeft);
     counters->second = counterWithCart(**second, s->size);
     if (!counters->first || !counters->second) return false;
     s->screen = counters->first;
-    *held = *counters->first->state().invoiceNo;
-    // The server holds an earlier sale of the same number, cart and total already (it may hand a
-    // number out twice): no read may take it for the sale about to go.
+    *shown = *counters->first->state().invoiceNo;
+    // The server holds an earlier sale of the number both counters show, of the same cart and total
+    // (it may hand a number out twice): the first sale goes under the next number, which a read
+    // shows free, and no read may take the earlier sale for it.
+    *held = numberAfter(*shown);
     if (!testutil::writeOnServer("POST", QStringLiteral("/v1/store/pos/sales"), SaleInvoiceRequest::build(counters->first->state())))
       return false;
     *before = storedIn(QStringLiteral("/v1/store/pos/sales"));
@@ -704,15 +707,17 @@ Kind counterSale(Scene* s) {
     if (!testutil::answerConfirm(QStringLiteral("إلغاء"))) return false;
     return (waitUntil([session] { return !session->saving(); }) && other()->state().cart.lineCount() == 1) || missed("the cart kept");
   };
-  k.said = [held](Timing t) {
-    QStringList out{QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(*held, numberAfter(*held))};
+  // Both counters' number is stored: the first sale goes under the next one; the second, after the
+  // first was proven not stored, takes that number again.
+  k.said = [held, shown](Timing t) {
+    QStringList out{QStringLiteral("الرقم %1 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم %2").arg(*shown, *held)};
     if (t == Timing::Never) out << kit::unknown::earlierNotStored();
     return out;
   };
   k.marked = [] { return kit::unknownCreateIn(QStringLiteral("/v1/store/pos/sales")); };
   // Stopped: nothing went, the cart stays and the number loaded is shown again.
-  k.stopped = [other, held] {
-    return !entrySessionOf(other())->held() && other()->state().cart.lineCount() == 1 && other()->state().invoiceNo == *held;
+  k.stopped = [other, shown] {
+    return !entrySessionOf(other())->held() && other()->state().cart.lineCount() == 1 && other()->state().invoiceNo == *shown;
   };
   k.stopByEscape = true;
   k.decided = [first] {
@@ -764,7 +769,7 @@ Kind order(Scene* s) {
   // decides, and the note says what it found.
   k.next = [entry, noteSays](Timing t) {
     const int bound = kit::landingBoundMs() + testutil::kWaitMs;
-    if (t == Timing::During && !waitUntil([&] { return noteSays(kit::unknown::heldInvoiceLanded()); }, bound))
+    if (t == Timing::During && !waitUntil([&] { return noteSays(QStringLiteral("وصل الطلب إلى الخادم؛ اضغط «تحقق» لعرضه")); }, bound))
       return missed("the note says the order arrived");
     if (t == Timing::Never && !waitUntil([&] { return noteSays(kit::unknown::checkNotStored()); }, bound))
       return missed("the note says the order was not stored");

@@ -356,6 +356,9 @@ Pair formAfterHeldSwitch(Scene* s) {
     ApiClient::setTimeouts(kClientMs);
     pressOn(c.card(), QPoint(6, 6));
     if (!waitUntil([s, c] { return kit::rowUnknown(s->page(), *c.id) && s->idle(); }, 10000)) return missed("the switch unknown");
+    // The card takes no press until the road's read after the switch is done.
+    if (!waitUntil([c] { return !kit::writing(kit::recordKey(QStringLiteral("/v1/store/categories"), *c.id)); }, 10000))
+      return missed("the card free");
     ApiClient::setTimeouts(kClientMs * 2);  // the switch's bound outlasts the steps below on a slow machine
     QPointer<kit::FormHost> form = c.openForm();
     if (!form) return missed("the form");

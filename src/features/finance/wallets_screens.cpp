@@ -308,16 +308,19 @@ QCoro::Task<> WalletAmountDialog::check() {
   if (m_sending || m_finished || !m_unknown || !m_held->held()) co_return;
   QPointer<WalletAmountDialog> self(this);
   setSending(true);  // held while it looks
+  m_checking = true;
   // This dialog's own movement: another held for the same wallet has a proof of its own.
   auto checking = m_held->check();
   co_await checking;  // what it found comes through `told`
   if (!self) co_return;
+  m_checking = false;
   setSending(false);
   growToFit();
 }
 
 void WalletAmountDialog::heldDecided(const kit::HeldWrite::Told& told) {
-  if (m_finished) return;
+  // A movement waiting on the held one hears from the road what the read found.
+  if (m_finished || (m_sending && !m_checking)) return;
   switch (told.verdict) {
     case kit::HeldWrite::Verdict::Saved:
       m_unknown = false;

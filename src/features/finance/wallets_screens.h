@@ -88,6 +88,7 @@ class WalletAmountDialog final : public QDialog {
   std::optional<ApiRequest> m_sent;  // the request whose outcome is unknown
   QString m_key;                     // its target on the write road
   kit::HeldWrite* m_held = nullptr;  // the movement held as it went, and what reads told of it
+  bool m_checking = false;           // "تحقق" reads it now
 };
 
 class UsersWalletsScreen final : public QWidget {

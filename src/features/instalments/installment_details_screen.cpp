@@ -101,6 +101,8 @@ InstallmentDetailsScreen::InstallmentDetailsScreen(qint64 id, QWidget* parent) :
   m_held = new kit::HeldWrite(this);
   connect(m_held, &kit::HeldWrite::told, this, [this](const kit::HeldWrite::Told& told) {
     if (told.verdict == kit::HeldWrite::Verdict::MayArrive || told.verdict == kit::HeldWrite::Verdict::CheckFailed) return;
+    // A press waiting on it hears from the road what the read found.
+    if (m_paying) return;
     heldDecided(told);
     _load();
   });

@@ -409,7 +409,9 @@ void EntrySession::heldTold(const kit::HeldWrite::Told& told) {
   // note counts down to when one can.
   if (!m_held || m_saving) return;
   switch (told.verdict) {
-    case kit::HeldWrite::Verdict::Saved: m_noteText = kit::unknown::heldInvoiceLanded(); break;
+    case kit::HeldWrite::Verdict::Saved:
+      m_noteText = m_held->landedText.isEmpty() ? kit::unknown::heldInvoiceLanded() : m_held->landedText;
+      break;
     case kit::HeldWrite::Verdict::NotStored:
     case kit::HeldWrite::Verdict::Unconfirmed:
       m_lookedUp = true;
@@ -519,7 +521,11 @@ QCoro::Task<InvoicePostResult> EntrySession::send(InvoicePost invoice, bool rese
   m_noteText.clear();
   if (sent.landed) {
     // Found stored by its number, lines and total (this one, or the held one sent again): the
-    // cart on screen is the one that went.
+    // cart on screen is the one that went. The held one found by its own proof left its row there.
+    if (resend && found->is_null() && m_heldFound && !m_heldFound->is_null()) {
+      *found = *m_heldFound;
+      if (m_heldRecord) *record = *m_heldRecord;
+    }
     m_ledger.outcomeChecked(true);
     m_held.reset();
     result.outcome = InvoicePostResult::Outcome::Found;

@@ -264,17 +264,20 @@ void FormHost::checkSaved() {
 QCoro::Task<> FormHost::findAndClose() {
   QPointer<FormHost> self(this);
   m_saving = true;  // the form stays held while it looks
+  m_checkingHeld = true;
   redraw();
   auto checking = m_held->check();
   co_await checking;  // what it found comes through `told`
   if (!self) co_return;
+  m_checkingHeld = false;
   m_saving = false;
   redraw();
   m_guard->notify();
 }
 
 void FormHost::heldWriteDecided(const HeldWrite::Told& told) {
-  if (m_finished) return;
+  // A save waiting on the held one hears from the road what the read found.
+  if (m_finished || (m_saving && !m_checkingHeld)) return;
   QWidget* context = parentWidget() ? parentWidget() : this;
   switch (told.verdict) {
     case HeldWrite::Verdict::Saved:

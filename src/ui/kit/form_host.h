@@ -286,6 +286,7 @@ class FormHost : public QWidget {
   QString m_heldNote;                // what a read found of a held save that was not stored
   QString m_key;                     // its target on the write road
   HeldWrite* m_held = nullptr;       // the save held as it went, and what reads told of it
+  bool m_checkingHeld = false;       // "تحقق" reads it now
   // The write the form would have sent when its record loaded (an edit): what it showed; and what
   // it makes of the record it loaded (see showsRecord).
   std::optional<ApiRequest> m_shownWrite;

@@ -1515,12 +1515,15 @@ class WritingHold final : public QObject {
         // A button added to the control later (a card's menu built on first use) is held too.
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()); child && child != m_cover) watch(child);
         return false;
-      // A key that would press the control, or a button inside it that has the focus, does nothing
-      // while its record is being written.
+      // A key or a click that would press the control (a card's body, a button inside it that has
+      // the focus), however it reaches it, does nothing while its record is being written.
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::Shortcut:
-        return m_cover->isVisible();
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return m_cover->isVisible() && watched != m_cover && !m_cover->isAncestorOf(qobject_cast<QWidget*>(watched));
       default: return false;
     }
   }

@@ -258,6 +258,64 @@ class PosDemoBackendTest : public DemoBackendTest {
     QCOMPARE(salesNumbered(held), 1);
     QCOMPARE(salesNumbered(next), 1);
   }
+
+  // A sale the server never received: once a read past its bound proved it not stored, its number
+  // is free again. Edited on, or left and the same cart rung up again on a new counter before its
+  // bound (that one waits for the read), the sale goes under that number; the next sale goes under
+  // the next. The server never holds two sales of one number, and the counter sells each time.
+  void neverReceivedSaleKeepsEachNumberOnce_data() {
+    QTest::addColumn<bool>("leftAndRungUpAgain");
+    QTest::newRow("edited on after it was not stored") << false;
+    QTest::newRow("left, the same cart rung up before its bound") << true;
+  }
+  void neverReceivedSaleKeepsEachNumberOnce() {
+    QFETCH(bool, leftAndRungUpAgain);
+    Navigator window;
+    testutil::showPage(window, {1280, 820}, new QWidget);
+    FaultsEnd restore{backend.get()};
+    PosSaleScreen* counter = openCounter(window);
+    QVERIFY(counter);
+    QVERIFY(sellOne(window, counter, 0));
+    const QString held = *counter->state().invoiceNo;
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales lost")}));
+    ApiClient::setTimeouts(1500);
+    click(findButton(&window, "حفظ الفاتورة"));
+    EntrySession* session = entrySessionOf(counter);
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
+    QVERIFY(backend->setFaults({}));
+    testutil::clearToasts();
+    if (!leftAndRungUpAgain) {
+      QAbstractButton* goOn = nullptr;
+      QVERIFY(waitUntil([&] { return (goOn = findButton(counter, kit::unknown::goOnEditing())) && goOn->isEnabled(); },
+                        kit::landingBoundMs() + 10000));
+      click(goOn);
+      QVERIFY(waitUntil([&] { return !session->held(); }));
+    } else {
+      Navigator::leaveScreen(counter);
+      QVERIFY(testutil::answerConfirm(QStringLiteral("تجاهل")));
+      QVERIFY(waitUntil([&] { return window.top() != counter; }));
+      counter = openCounter(window);
+      QVERIFY(counter);
+      QCOMPARE(*counter->state().invoiceNo, held);
+      QVERIFY(sellOne(window, counter, 0));
+    }
+    click(findButton(&window, "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return counter->resultDialog() && counter->resultDialog()->isVisible(); }, kit::landingBoundMs() + 10000));
+    // Not stored, so nothing to ask about and no number skipped.
+    QCOMPARE(salesNumbered(held), 1);
+    QVERIFY(!testutil::toastTexts().join(QLatin1Char('|')).contains(QStringLiteral("محجوز")));
+    if (leftAndRungUpAgain) QVERIFY(testutil::toastTexts().contains(kit::unknown::earlierNotStored()));
+
+    // The next customer: the next number, and the counter sells.
+    click(findButton(counter->resultDialog(), "إغلاق"));
+    QVERIFY(waitUntil([&] { return !counter->state().loading && counter->state().invoiceNo && *counter->state().invoiceNo != held; }, 10000));
+    const QString next = *counter->state().invoiceNo;
+    QVERIFY(sellOne(window, counter, 1));
+    click(findButton(&window, "حفظ الفاتورة"));
+    QVERIFY(waitUntil([&] { return counter->resultDialog() && counter->resultDialog()->isVisible(); }, 10000));
+    QCOMPARE(salesNumbered(held), 1);
+    QCOMPARE(salesNumbered(next), 1);
+  }
 };
 
 KESTROVA_TEST(PosDemoBackendTest)

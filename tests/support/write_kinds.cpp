@@ -128,6 +128,25 @@ std::shared_ptr<Kind> party() {
       });
 }
 
+// A party under a name that a thousand parties of the large store hold in theirs ("طرف تجاري 0001"
+// ...): its create costs what any create costs.
+std::shared_ptr<Kind> sharedNameParty() {
+  return formKind(
+      QStringLiteral("party named as a thousand others"), QStringLiteral("POST /v1/store/parties"),
+      [](Navigator& nav) { return showScreen(nav, new StorePartiesScreen); },
+      [](Navigator& nav, int n) -> kit::FormHost* {
+        auto* screen = screenIn<StorePartiesScreen>(nav);
+        if (!screen) return nullptr;
+        screen->_openPartyForm();
+        auto* form = loadedForm<PartyForm>();
+        if (!form) return nullptr;
+        setField(form, QStringLiteral("الاسم"), QStringLiteral("طرف تجاري"));
+        setField(form, QStringLiteral("الهاتف"), QStringLiteral("0773%1").arg(n, 7, 10, QLatin1Char('0')));
+        setField(form, QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("0"));
+        return form;
+      });
+}
+
 std::shared_ptr<Kind> income() {
   return formKind(
       QStringLiteral("income"), QStringLiteral("POST /v1/store/incomes"),
@@ -192,7 +211,7 @@ std::optional<QStringList> takeLog(DemoBackend& backend) {
 
 }  // namespace
 
-QList<std::shared_ptr<Kind>> all() { return {customer(), staffUser(), party(), income(), walletCredit()}; }
+QList<std::shared_ptr<Kind>> all() { return {customer(), staffUser(), party(), sharedNameParty(), income(), walletCredit()}; }
 
 bool open(DemoBackend& backend, Kind& kind, Navigator& nav) {
   backend.clearRequests();

@@ -32,7 +32,7 @@ struct Kind {
   QStringList screenLoads;      // the requests of the screen's first load (see open())
 };
 
-// Customer, staff user, party, income and wallet credit.
+// Customer, staff user, party, a party whose name a thousand others hold, income and wallet credit.
 QList<std::shared_ptr<Kind>> all();
 
 // Shows the kind's screen (Kind::open) and notes what its load asks.

@@ -368,8 +368,12 @@ QCoro::Task<> OrderDetailsScreen::_saveStatus(QString status) {
       showToast(self, kit::unknown::heldAlready(), true);
       co_return kit::Prepared{kit::Ready::Held};
     }
-    const bool told = std::any_of(self->m_toldDone.cbegin(), self->m_toldDone.cend(),
-                                  [&](const QString& done) { return holdsStatus(*self->order(), done); });
+    bool told = std::any_of(self->m_toldDone.cbegin(), self->m_toldDone.cend(),
+                            [&](const QString& done) { return holdsStatus(*self->order(), done); });
+    // A status of the user's own whose answer never came and that a read found landed (while this
+    // one waited for it) is no change by another till either.
+    for (const ApiRequest& own : kit::ownLandings(kit::recordKey(kOrdersCollection, self->m_orderId, QStringLiteral("status"))))
+      if (own.json && holdsStatus(*self->order(), json::text(json::at(*own.json, "status")))) told = true;
     if (shown && !holdsStatus(*self->order(), *shown) && !told) {
       showToast(self, kit::unknown::staleNotice(), false);
       co_return kit::Prepared{kit::Ready::Stop};

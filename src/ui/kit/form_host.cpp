@@ -568,6 +568,7 @@ QCoro::Task<> FormHost::startLoad() {
   if (!self) co_return;
   m_loaded = ok;
   if (ok) {
+    m_loadLanded = landedSerial();
     rememberLoadedInputs();
     // What the form shows, as the edit it would send: a save sends what the user changed of it.
     m_shownWrite.reset();
@@ -871,7 +872,14 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   // record it loaded: a value the form would show as it did then is no change on the server.
   const ApiRequest server = writeOf(*record);
   if (!self) co_return Prepared{Ready::Stop};
-  const Merged merged = mergeEdit({request, *m_shownWrite, m_loadedWrite, server, record}, valueReads(request), m_adopted, m_rowLists.keys());
+  // The user's own earlier writes of this record that a read found landed since the form loaded
+  // (while this save waited for them): what the server holds of them is the user's, no other till's
+  // change to ask about.
+  std::optional<ApiRequest> loaded = m_loadedWrite ? m_loadedWrite : m_shownWrite;
+  for (const ApiRequest& own : ownLandings(recordKey(list.collection, *id), m_loadLanded))
+    for (const SentValue& v : sentValues(own))
+      if (!v.file) loaded = withValue(*loaded, QString::fromStdString(v.key), v.value);
+  const Merged merged = mergeEdit({request, *m_shownWrite, loaded, server, record}, valueReads(request), m_adopted, m_rowLists.keys());
   if (!merged.rowsMoved.isEmpty()) {
     showToast(context, m_rowLists.value(merged.rowsMoved), false);
     co_return Prepared{Ready::Stop};

@@ -287,6 +287,7 @@ class FormHost : public QWidget {
   QString m_key;                     // its target on the write road
   HeldWrite* m_held = nullptr;       // the save held as it went, and what reads told of it
   bool m_checkingHeld = false;       // "تحقق" reads it now
+  quint64 m_loadLanded = 0;          // the memory's landing count when the record loaded
   // The write the form would have sent when its record loaded (an edit): what it showed; and what
   // it makes of the record it loaded (see showsRecord).
   std::optional<ApiRequest> m_shownWrite;

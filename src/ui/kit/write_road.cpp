@@ -501,6 +501,7 @@ class Outcomes final {
     bool boundDue = false;
     bool reading = false;  // a read of the memory's own is out for it
     bool kicked = false;   // one is due at once
+    quint64 landedAt = 0;  // the landing count when a read found it landed
   };
   using EntryPtr = std::shared_ptr<Entry>;
 
@@ -593,6 +594,7 @@ class Outcomes final {
       e->landedUnseen = true;
       e->lastSeen = Seen::Landed;
       ++m_landedSerial;
+      e->landedAt = m_landedSerial;
       Q_EMIT OutcomeEvents::instance().foundLanded();
     }
     redrawNote(e);
@@ -1041,6 +1043,17 @@ class Outcomes final {
   }
 
   quint64 landedSerial() const { return m_landedSerial; }
+
+  QList<ApiRequest> ownLandings(const QString& key, quint64 since) const {
+    QList<std::pair<quint64, ApiRequest>> found;
+    for (const EntryPtr& e : m_entries)
+      if (e->fate == Fate::Landed && e->landedAt > since && e->last && !e->ownedOnly && (e->key == key || e->record == key))
+        found.append({e->serial, *e->last});
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<ApiRequest> out;
+    for (const auto& [serial, request] : found) out.append(request);
+    return out;
+  }
   // The serial the next read will be judged at: an entry judged at or after it was read since.
   quint64 nextReadSerial() const { return m_readSerial + 1; }
 
@@ -1404,6 +1417,7 @@ std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::insta
 void landingShown(const QString& key, const std::optional<ApiRequest>& write) { Outcomes::instance().landingShown(key, write); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
+QList<ApiRequest> ownLandings(const QString& key, quint64 since) { return Outcomes::instance().ownLandings(key, since); }
 
 int landingBoundMs() {
   const HttpClient::Options& o = ApiClient::getClient()->options();

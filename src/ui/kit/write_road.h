@@ -352,6 +352,11 @@ std::optional<ApiRequest> heldWrite(const QString& key);
 QStringList heldValues(const QString& collection, const char* key);
 // A count that grows whenever an unknown outcome is found landed.
 quint64 landedSerial();
+// The user's own writes to `key` (a target's key, or a record's: every part of it) whose answer
+// never came and that a read found landed after the count stood at `since` (landedSerial()), as
+// they went, the earliest first: what the server holds since is the user's own, not another
+// till's change.
+QList<ApiRequest> ownLandings(const QString& key, quint64 since = 0);
 // How long after a write went no request of it can still land on the server: past the client's
 // own time-outs for sending it and for its answer, with as much again to spare for a server that
 // works through a queue (three times the longer of the connect and receive time-outs; a minute

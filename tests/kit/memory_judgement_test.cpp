@@ -344,7 +344,9 @@ class MemoryJudgementTest : public QObject {
 
   // A form that loaded a record before an earlier edit of it landed holds older values: its save
   // goes over the record as read just before it goes. The field the user left carries the landed
-  // value; the one both changed is shown beside the server's, and nothing goes until the user picks.
+  // value. The earlier edit is the user's own, found landed while this save waited for it: the
+  // value it set is no other till's change, so a field the user typed again over it goes with no
+  // question.
   void olderFormSavesOverALandedEdit() {
     const QString list = QStringLiteral("/v1/test/people");
     server->on("PUT", list + QStringLiteral("/5"), held());
@@ -371,12 +373,8 @@ class MemoryJudgementTest : public QObject {
     testutil::setAnswer(*server, "PUT", list + QStringLiteral("/5"), {{"status", true}});
     second->city()->setText(QStringLiteral("الموصل"));
     testutil::click(second->saveButton());
-    QVERIFY(waitUntil([&] { return alive && second->conflictNote()->isVisible(); }, 8000));
-    QVERIFY(testutil::hasText(second->conflictNote(), QStringLiteral("البصرة")));
-    QCOMPARE(server->count("PUT", list + QStringLiteral("/5")), 1);
-    testutil::click(second->conflictNote()->findChild<QPushButton*>(QStringLiteral("keepMyValue")));
-    testutil::click(second->saveButton());
     QVERIFY(waitUntil([&] { return server->count("PUT", list + QStringLiteral("/5")) == 2; }, 8000));
+    QVERIFY(!second->conflictNote()->isVisible());
     QCOMPARE(server->requestsTo("PUT", list + QStringLiteral("/5")).back().json(),
              (Json{{"personName", "سالم الجديد"}, {"city", "الموصل"}}));
     QVERIFY(waitUntil([&] { return !alive || !alive->isVisible(); }));

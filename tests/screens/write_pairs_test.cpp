@@ -229,16 +229,12 @@ Pair statusAfterAHeldStatusLanded(Scene* s) {
     if (OrderDetailsScreen::holdsStatus(*o.screen()->order(), *o.first)) return missed("the page shows the old status");
     if (!s->backend->storeTheHeldWrite()) return missed("the first status stored");
     ApiClient::setTimeouts(0);
-    // Another status, chosen on the page as it was: nothing goes, and the page shows the server's.
+    // Another status, chosen on the page as it was: the read before it finds the first status
+    // landed, the user's own, which is no change by another till: the second goes.
     testutil::clearToasts();
     o.screen()->_saveStatus(*o.second);
-    if (!waitUntil([] { return toastShown(kit::unknown::staleNotice()); }, 10000)) return missed("the stale notice");
-    if (!waitUntil([&] { return o.shows(*o.first); })) return missed("the page shows the first status");
-    if (!testutil::answersHandled()) return missed("the reads done");
-    if (s->backend->writesTo(*o.counted) != before + 1) return missed("nothing sent unchosen");
-    // Chosen again on what the page shows now: it goes.
-    o.screen()->_saveStatus(*o.second);
     if (!waitUntil([&] { return s->backend->writesTo(*o.counted) == before + 2; }, 10000)) return missed("the second status went");
+    if (toastShown(kit::unknown::staleNotice())) return missed("no stale notice for the user's own status");
     return waitUntil([&] { return o.shows(*o.second); }, 10000);
   };
   p.held = [o] { return o.secondHeld(); };

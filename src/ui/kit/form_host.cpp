@@ -872,14 +872,24 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   // record it loaded: a value the form would show as it did then is no change on the server.
   const ApiRequest server = writeOf(*record);
   if (!self) co_return Prepared{Ready::Stop};
+  Merged merged = mergeEdit({request, *m_shownWrite, m_loadedWrite, server, record}, valueReads(request), m_adopted, m_rowLists.keys());
   // The user's own earlier writes of this record that a read found landed since the form loaded
-  // (while this save waited for them): what the server holds of them is the user's, no other till's
-  // change to ask about.
-  std::optional<ApiRequest> loaded = m_loadedWrite ? m_loadedWrite : m_shownWrite;
-  for (const ApiRequest& own : ownLandings(recordKey(list.collection, *id), m_loadLanded))
-    for (const SentValue& v : sentValues(own))
-      if (!v.file) loaded = withValue(*loaded, QString::fromStdString(v.key), v.value);
-  const Merged merged = mergeEdit({request, *m_shownWrite, loaded, server, record}, valueReads(request), m_adopted, m_rowLists.keys());
+  // (while this save waited for them): a value the server holds because of them is the user's, no
+  // other till's change to ask about; the value typed now goes over it.
+  const QList<ApiRequest> own = ownLandings(recordKey(list.collection, *id), m_loadLanded);
+  if (!own.isEmpty() && !merged.conflicts.isEmpty()) {
+    const ValueReads reads = valueReads(request);
+    merged.conflicts.erase(std::remove_if(merged.conflicts.begin(), merged.conflicts.end(),
+                                          [&](const Conflict& c) {
+                                            for (const ApiRequest& write : own)
+                                              for (const SentValue& v : sentValues(write))
+                                                if (!v.file && QString::fromStdString(v.key) == c.key &&
+                                                    sameValue(c.server, v.value, reads.kind(c.key)) == Seen::Landed)
+                                                  return true;
+                                            return false;
+                                          }),
+                           merged.conflicts.end());
+  }
   if (!merged.rowsMoved.isEmpty()) {
     showToast(context, m_rowLists.value(merged.rowsMoved), false);
     co_return Prepared{Ready::Stop};

@@ -187,24 +187,22 @@ class EntryRulesTest final : public QObject {
     QVERIFY(anyAmount({"abc"}));  // typed, even if it reads as nothing
   }
 
-  // Each row: the steps, then whether "INV-1" may go, whether an unanswered one is pending and
-  // whether "INV-1" is retired (it goes only after the question).
+  // Each row: the steps, then whether "INV-1" may go again without a read, whether an unanswered
+  // one is pending and whether "INV-1" is retired (it goes only after the question).
   void ledger_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("mayGo");
     QTest::addColumn<bool>("unknown");
     QTest::addColumn<bool>("retired");
-    QTest::newRow("fresh screen") << QStringList{"load INV-1"} << true << false << false;
-    QTest::newRow("saved: the same number never again") << QStringList{"load INV-1", "saved INV-1"} << false << false << false;
-    QTest::newRow("saved, reload failed: still refused") << QStringList{"load INV-1", "saved INV-1", "load-failed"} << false << false << false;
-    QTest::newRow("saved, server repeats the number") << QStringList{"load INV-1", "saved INV-1", "load INV-1"} << false << false << false;
-    QTest::newRow("saved, fresh number loaded") << QStringList{"load INV-1", "saved INV-1", "load INV-2"} << false << false << false;
-    QTest::newRow("unanswered: pending check") << QStringList{"load INV-1", "unknown INV-1"} << true << true << false;
-    QTest::newRow("unanswered, found stored") << QStringList{"load INV-1", "unknown INV-1", "found"} << false << false << false;
-    QTest::newRow("unanswered, not stored") << QStringList{"load INV-1", "unknown INV-1", "not-found"} << true << false << false;
-    QTest::newRow("unanswered, edited instead") << QStringList{"load INV-1", "unknown INV-1", "retire"} << true << false << true;
-    QTest::newRow("retired, then stored after all") << QStringList{"load INV-1", "unknown INV-1", "retire", "saved INV-1"} << false << false << false;
+    QTest::newRow("fresh screen") << QStringList{} << true << false << false;
+    QTest::newRow("saved: the same number never again") << QStringList{"saved INV-1"} << false << false << false;
+    QTest::newRow("unanswered: pending check") << QStringList{"unknown INV-1"} << true << true << false;
+    QTest::newRow("unanswered, found stored") << QStringList{"unknown INV-1", "found"} << false << false << false;
+    QTest::newRow("unanswered, not stored: free again") << QStringList{"unknown INV-1", "not-found"} << true << false << false;
+    QTest::newRow("unanswered, not confirmed: retired") << QStringList{"unknown INV-1", "retire"} << false << false << true;
+    QTest::newRow("retired, then stored after all") << QStringList{"unknown INV-1", "retire", "saved INV-1"} << false << false << false;
     QTest::newRow("no number: retiring keeps it unknown") << QStringList{"unknown ", "retire"} << true << true << false;
+    QTest::newRow("another number saved") << QStringList{"saved INV-2"} << true << false << false;
   }
   void ledger() {
     QFETCH(QStringList, steps);
@@ -213,32 +211,16 @@ class EntryRulesTest final : public QObject {
     InvoiceLedger l;
     for (const QString& step : steps) {
       const QString arg = step.section(' ', 1);
-      if (step.startsWith("load ")) l.numberLoaded(arg);
-      else if (step.startsWith("saved ")) l.saved(arg);
+      if (step.startsWith("saved ")) l.saved(arg);
       else if (step.startsWith("unknown ")) l.outcomeUnknown(arg);
       else if (step == "found") l.outcomeChecked(true);
       else if (step == "not-found") l.outcomeChecked(false);
       else if (step == "retire") l.retire();
     }
     QFETCH(bool, retired);
-    QCOMPARE(!l.blocker("INV-1").has_value(), mayGo);
+    QCOMPARE(!l.taken(" INV-1 "), mayGo);
     QCOMPARE(l.unknownNumber().has_value(), unknown);
     QCOMPARE(l.isRetired("INV-1"), retired);
-  }
-
-  void freshNumberAfterSave() {
-    InvoiceLedger l;
-    l.numberLoaded(QString("INV-1"));
-    l.saved("INV-1");
-    QVERIFY(l.blocker("INV-2"));  // no load since the save: nothing goes
-    l.numberLoaded(QString("INV-2"));
-    QVERIFY(!l.blocker("INV-2"));
-    l.saved(" INV-2 ");
-    l.numberLoaded(std::nullopt);  // the server numbers the next one itself
-    QVERIFY(!l.blocker(""));
-    QVERIFY(l.blocker("INV-2"));
-    l.saved("");  // an order: no number, nothing to wait for
-    QVERIFY(!l.blocker(""));
   }
 };
 

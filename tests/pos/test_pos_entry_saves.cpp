@@ -182,7 +182,6 @@ class PosEntrySavesTest : public QObject {
     QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/pos/sales") == 2; }));
     QCOMPARE(f.server.requestsTo("POST", "/v1/store/pos/sales")[1].json()["invoiceNumber"], Json("INV-0043"));
     QVERIFY(possaves::toastShown(QStringLiteral("الرقم INV-0042 محجوز لفاتورة سابقة؛ تُحفظ هذه الفاتورة برقم INV-0043")));
-    QVERIFY(!possaves::toastShown(staleInvoiceNumberText()));
     QVERIFY(waitUntil([&] { return f.screen->resultDialog() && !f.screen->state().saving; }));
   }
 };

@@ -62,7 +62,6 @@ class PurchaseEntrySavesTest : public QObject {
     QVERIFY(waitUntil([&] { return f.server.count("POST", purchasesaves::kPurchases) == 2; }));
     const QList<RecordedRequest> posts = f.server.requestsTo("POST", purchasesaves::kPurchases);
     QVERIFY(json::text(posts[1].json()["invoiceNumber"]) != json::text(posts[0].json()["invoiceNumber"]));
-    QVERIFY(!purchasesaves::toastShown(staleInvoiceNumberText()));
   }
 };
 

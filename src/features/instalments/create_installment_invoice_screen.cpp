@@ -383,7 +383,6 @@ QCoro::Task<> CreateInstallmentInvoiceScreen::_loadConfig() {
                                   [this](ProductAnswer& answer) {
                                     std::optional<InstallmentConfig> config = InstallmentConfig::fromAnswer(std::move(answer));
                                     if (!config) return false;
-                                    m_session->ledger().numberLoaded(config->invoiceNo);
                                     m_state.applyConfig(std::move(*config), now());
                                     redrawLists();
                                     return true;

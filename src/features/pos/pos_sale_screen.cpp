@@ -435,7 +435,6 @@ QCoro::Task<> PosSaleScreen::_loadConfig() {
                                   [this](ProductAnswer& answer) {
                                     std::optional<PosConfig> config = PosConfig::fromAnswer(std::move(answer));
                                     if (!config) return false;
-                                    m_session->ledger().numberLoaded(config->invoiceNo);
                                     m_state.applyConfig(std::move(*config));
                                     redrawAfterConfig();
                                     return true;

@@ -304,7 +304,6 @@ QCoro::Task<> PosPurchaseCreateScreen::_loadConfig() {
                                   },
                                   [this](ProductAnswer& answer) {
                                     PurchaseConfig config = PurchaseConfig::fromData(answer.data(), std::move(answer.products));
-                                    m_session->ledger().numberLoaded(config.invoiceNo);
                                     m_state.applyConfig(std::move(config));
                                     redrawAfterConfig();
                                     return true;

@@ -397,28 +397,6 @@ std::optional<Json> rowWithId(const Json& rows, qint64 id) {
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QString alone, RowsRead listed) {
-  if (!alone.isEmpty() || !listed) {
-    RecordFind find{collection, {}, alone, {}, true};
-    auto finding = findRecord(std::move(find), id);
-    const FoundRecord found = co_await finding;
-    if (found.finding == Finding::Found) co_return found.record;
-    if (found.finding == Finding::Gone) co_return Json();
-    co_return std::nullopt;
-  }
-  auto reading = listed();
-  const std::optional<Json> rows = co_await reading;
-  if (!rows) co_return std::nullopt;
-  sawRows(collection, *rows, false);
-  if (std::optional<Json> row = rowWithId(*rows, id)) co_return row;
-  // Not among the rows of its search (a renamed record): sought by its id in the list.
-  auto seeking = seekById(ListQuery{collection, {}, {}}, id);
-  const FoundRecord sought = co_await seeking;
-  if (sought.finding == Finding::Found) co_return sought.record;
-  if (sought.finding == Finding::Gone) co_return Json();
-  co_return std::nullopt;
-}
-
 QString sentText(const ApiRequest& sent, const QString& key) {
   if (sent.json) return json::text(json::at(*sent.json, key.toStdString().c_str())).trimmed();
   if (sent.form)

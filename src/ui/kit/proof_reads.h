@@ -1,10 +1,10 @@
 #pragma once
 // The reads that prove a write (see write_road.h): small ones, whatever the size of the store.
-// A write is found by the record alone, by a search or filter of its list by the write's own
-// values, or by the newest page of a list that shows its newest rows first; the read before a
-// create is that same read. There is one walker over the pages of a list, and it ends where the
-// answers themselves say the list ends: when they do not say, it cannot tell what the rest holds,
-// and a proof that rests on it stays unknown.
+// A write is found by the record alone, by the first page of a search or filter of its list by the
+// write's own values, by the newest pages of a list that shows its newest rows first, or, for a
+// record no search shows, sought by its id in its list; the read before a create is its list's
+// first page. There is one walker over every page of a list; it ends where the answers themselves
+// say the list ends, and only an invoice's search by its number uses it.
 
 #include "core/api_client.h"
 #include "core/json.h"
@@ -146,16 +146,6 @@ QCoro::Task<FoundRecord> seekById(ListQuery list, qint64 id, int maxReads = 24);
 // and a row with an id above the newest it held before is new. A list that answers whole is read
 // whole. nullopt when the read failed.
 QCoro::Task<std::optional<Json>> readNewestPage(QString path, QueryItems query = {}, PageRows rows = {});
-
-// The record `id` of the list at `collection` as the server holds it now, read as little as it can
-// be: its own read at `alone` where the server has one (GET gives it under `data`; 404: gone), else
-// the rows `listed` gives (a search by the write's own values) and, only when that read went
-// through and does not hold it (a renamed record), the list read to its end; found by its id, never
-// by a name it may no longer have. nullopt when a read failed or could not tell (a failed search
-// walks no pages); a null Json when the record is gone. What it read is told to the memory of
-// unknown outcomes (write_road.h).
-using RowsRead = std::function<QCoro::Task<std::optional<Json>>()>;
-QCoro::Task<std::optional<Json>> readRecordNow(QString collection, qint64 id, QString alone = {}, RowsRead listed = {});
 
 // The record of `rows` whose id is `id`, found by its id alone (a bare number in the list is no
 // record); nullopt when none is (or `rows` is no list).

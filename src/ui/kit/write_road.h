@@ -31,12 +31,16 @@
 //   screen: every screen that lists or shows the target tells the memory what it read (sawRows,
 //   sawRecord), marks it meanwhile (a row's note, a record's note) and clears it when a read shows
 //   the change. Every mark ends at the bound plus one read: the memory reads the target itself at
-//   its bound (and again, a few times, while that read fails).
+//   its bound, and again while that read fails for as long as the server is away (any read that
+//   goes through brings the next one forward). A sign-out keeps the memory for a sign-in of the
+//   same store. Each send is decided on its own: the latest one's fate is what is told.
 // - Proof is that very write read back: an edit, every value it sent read back equal (a value the
 //   read cannot show proves nothing); a create, a record absent from a read made just before it
 //   went that matches what was sent; a payment or a message, one more than a read made just before
-//   it went (readFirst); a delete, the record itself gone (its own read, or a read of every page),
-//   never one page of its list.
+//   it went (readFirst); a delete, the record itself gone (its own read, or the record sought by its
+//   id where it would stand in its list), never one page of a search.
+// - The reads stay small whatever the size of the store (proof_reads.h); a read that went through
+//   but cannot tell never stops a write.
 // - checkWrite() is every screen's "تحقق": it reads now and says only what the read shows.
 // - A delete answered 404 (the record is gone already) reads the list again.
 

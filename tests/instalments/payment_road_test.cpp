@@ -329,6 +329,47 @@ class PaymentRoadTest : public QObject {
     QVERIFY(kit::unknownAt(InstallmentDetailsScreen::paymentKeyOf(8)));
   }
 
+  // A payment that did not go keeps what was typed, its note included: the sheet opens again with
+  // the amount and the note, and the next "تأكيد" sends both.
+  void paySheetKeepsTheNoteWhenNothingWent_data() {
+    QTest::addColumn<QString>("why");
+    QTest::newRow("the read before it failed twice") << "read";
+    QTest::newRow("the server refused it") << "refused";
+  }
+  void paySheetKeepsTheNoteWhenNothingWent() {
+    QFETCH(QString, why);
+    Fixture f;
+    auto failing = std::make_shared<bool>(false);
+    f.server.onHandler("GET", "/v1/store/installments/8", [failing](const RecordedRequest&) {
+      return *failing ? ScriptedAnswer::json(Json{{"message", "down"}}, 500) : ScriptedAnswer::json(instalment(250));
+    });
+    if (why == QLatin1String("refused")) f.server.onJson("POST", "/v1/store/installments/pay", Json{{"status", false}, {"message", "مرفوض"}}, 422);
+    auto* first = new QWidget;
+    InstallmentDetailsScreen* one = pushInstalment(f, first);
+    QVERIFY(one);
+    // The note's field goes with the sheet while it is open.
+    const auto note = [one] {
+      QWidget* in = one->paySheet() ? static_cast<QWidget*>(one->paySheet()) : one;
+      return in->findChild<QPlainTextEdit*>(QStringLiteral("ملاحظة الدفع (اختياري)"));
+    };
+    QVERIFY(openPaySheet(one));
+    one->amountField()->setText(QStringLiteral("50"));
+    note()->setPlainText(QStringLiteral("دفعة نقدية"));
+    *failing = why == QLatin1String("read");
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return !one->paying() && !one->paySheet(); }, 10000));
+    QVERIFY(testutil::answersHandled());
+    QCOMPARE(f.server.count("POST", "/v1/store/installments/pay"), why == QLatin1String("read") ? 0 : 1);
+    *failing = false;
+    f.server.onJson("POST", "/v1/store/installments/pay", Json{{"status", true}});
+    QVERIFY(openPaySheet(one));
+    QCOMPARE(one->amountField()->text(), QStringLiteral("50"));
+    QCOMPARE(note()->toPlainText(), QStringLiteral("دفعة نقدية"));
+    testutil::click(testutil::findButton(one->paySheet(), QStringLiteral("تأكيد")));
+    QVERIFY(waitUntil([&] { return f.server.count("POST", "/v1/store/installments/pay") == (why == QLatin1String("read") ? 1 : 2); }, 10000));
+    QCOMPARE(json::text(json::at(f.server.requestsTo("POST", "/v1/store/installments/pay").last().json(), "note")), QStringLiteral("دفعة نقدية"));
+  }
+
   // The pay sheet asks before typed amounts go by Escape or its close button; "إلغاء" keeps them,
   // "تجاهل" drops them (the next sheet starts from the remaining amount); untouched, it just closes.
   void paySheetAsksBeforeTypedAmountsGo() {

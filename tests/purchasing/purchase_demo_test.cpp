@@ -10,6 +10,7 @@
 #include "support/earlier_write_panel.h"
 #include "support/fake_barcode_scanner.h"
 #include "support/page_window.h"
+#include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 #include "ui/entry/entry_session.h"
@@ -17,6 +18,7 @@
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 
@@ -180,6 +182,58 @@ class PurchaseDemoTest : public DemoBackendTest {
       if (!testutil::toastKinds()[i])
         QVERIFY2(testutil::toastTexts()[i].startsWith(QStringLiteral("لم يصل")) || testutil::toastTexts()[i].contains(QStringLiteral("timeout")),
                  qPrintable(testutil::toastTexts()[i]));
+  }
+
+  // A purchase the server never received is decided not stored at its bound; "إرسال مرة أخرى" sends
+  // it again under the same number, and this time it is stored after the client gave up. "تحقق"
+  // finds it: the older "not stored" does not hide it, the result shows its figures, and the
+  // server holds it once.
+  void resentAfterNotStoredIsFoundWithItsFigures() {
+    FakeBarcodeScanner::install();
+    struct Done {
+      DemoBackend& backend;
+      ~Done() {
+        backend.endFaults();
+        FakeBarcodeScanner::uninstall();
+      }
+    } done{*backend};
+    Navigator window;
+    auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
+    QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
+    click(findButton(&window, "فاتورة جديدة"));
+    PosPurchaseCreateScreen* entry = nullptr;
+    QVERIFY(waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }));
+    QVERIFY(entry->state().config.products.size() >= 7);
+    click(findButton(&window, "Scan Barcode"));
+    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
+    FakeBarcodeScanner::last()->captureText(entry->state().config.products[6].code);
+    QVERIFY(waitUntil([&] { return entry->state().cart.lineCount() == 1; }));
+    entry->paidField()->setText(QStringLiteral("700"));
+    const QString number = entry->state().invoiceNo.value_or(QString());
+    EntrySession* session = entrySessionOf(entry);
+    const auto noteSays = [entry](const QString& text) {
+      auto* note = entry->findChild<QLabel*>(QStringLiteral("unknownOutcomeNote"));
+      return note && note->isVisible() && note->text() == text;
+    };
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/purchases lost")}));
+    ApiClient::setTimeouts(2000);
+    entry->saveButton()->click();
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving(); }, 10000));
+    QVERIFY(waitUntil([&] { return noteSays(kit::unknown::checkNotStored()); }, kit::landingBoundMs() + 10000));
+
+    QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/purchases hold")}));
+    click(findButton(entry, kit::unknown::sendAgain()));
+    QVERIFY(waitUntil([&] { return session->outcomeUnknown() && !session->saving() && findButton(entry, kit::unknown::check()); }, 10000));
+    QVERIFY(backend->storeTheHeldWrite());
+    click(findButton(entry, kit::unknown::check()));
+    QVERIFY(waitUntil([&] { return entry->resultDialog() && entry->resultDialog()->isVisible(); }, 10000));
+    QVERIFY(testutil::hasText(entry->resultDialog(), QStringLiteral("الإجمالي: ")));
+    QVERIFY(!testutil::hasText(entry->resultDialog(), QStringLiteral("الإجمالي: -")));
+    QVERIFY(!testutil::hasText(entry->resultDialog(), QStringLiteral("الباقي: -")));
+    int stored = 0;
+    for (const Json& row : testutil::serverRows(QStringLiteral("/v1/store/pos/purchases"), {{QStringLiteral("search"), number}}))
+      stored += json::text(json::at(row, "invoiceNumber")) == number;
+    QCOMPARE(stored, 1);
   }
 };
 

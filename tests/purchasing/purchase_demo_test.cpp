@@ -26,6 +26,24 @@ using testutil::click;
 using testutil::findButton;
 using testutil::waitUntil;
 
+namespace {
+// A new purchase entry opened from the list in `window`, one product scanned into its cart and 700
+// paid; nullptr when a step did not happen.
+PosPurchaseCreateScreen* newEntryWithACart(Navigator& window) {
+  click(findButton(&window, "فاتورة جديدة"));
+  PosPurchaseCreateScreen* entry = nullptr;
+  if (!waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }) ||
+      entry->state().config.products.size() < 7)
+    return nullptr;
+  click(findButton(&window, "Scan Barcode"));
+  if (!waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); })) return nullptr;
+  FakeBarcodeScanner::last()->captureText(entry->state().config.products[6].code);
+  if (!waitUntil([&] { return entry->state().cart.lineCount() == 1; })) return nullptr;
+  entry->paidField()->setText(QStringLiteral("700"));
+  return entry;
+}
+}  // namespace
+
 class PurchaseDemoTest : public DemoBackendTest {
   Q_OBJECT
  private Q_SLOTS:
@@ -102,19 +120,7 @@ class PurchaseDemoTest : public DemoBackendTest {
     Navigator window;
     auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
     QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
-    const auto fill = [&]() -> PosPurchaseCreateScreen* {
-      click(findButton(&window, "فاتورة جديدة"));
-      PosPurchaseCreateScreen* entry = nullptr;
-      if (!waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }) ||
-          entry->state().config.products.size() < 7)
-        return nullptr;
-      click(findButton(&window, "Scan Barcode"));
-      if (!waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); })) return nullptr;
-      FakeBarcodeScanner::last()->captureText(entry->state().config.products[6].code);
-      if (!waitUntil([&] { return entry->state().cart.lineCount() == 1; })) return nullptr;
-      entry->paidField()->setText(QStringLiteral("700"));
-      return entry;
-    };
+    const auto fill = [&window] { return newEntryWithACart(window); };
     const auto purchasesNumbered = [](const QString& number) {
       auto read = [](QString n) -> QCoro::Task<int> {
         QueryItems query;
@@ -200,15 +206,8 @@ class PurchaseDemoTest : public DemoBackendTest {
     Navigator window;
     auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
     QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
-    click(findButton(&window, "فاتورة جديدة"));
-    PosPurchaseCreateScreen* entry = nullptr;
-    QVERIFY(waitUntil([&] { return (entry = qobject_cast<PosPurchaseCreateScreen*>(window.top())) && !entry->state().loading; }));
-    QVERIFY(entry->state().config.products.size() >= 7);
-    click(findButton(&window, "Scan Barcode"));
-    QVERIFY(waitUntil([] { return FakeBarcodeScanner::last() && FakeBarcodeScanner::last()->running(); }));
-    FakeBarcodeScanner::last()->captureText(entry->state().config.products[6].code);
-    QVERIFY(waitUntil([&] { return entry->state().cart.lineCount() == 1; }));
-    entry->paidField()->setText(QStringLiteral("700"));
+    PosPurchaseCreateScreen* entry = newEntryWithACart(window);
+    QVERIFY(entry);
     const QString number = entry->state().invoiceNo.value_or(QString());
     EntrySession* session = entrySessionOf(entry);
     const auto noteSays = [entry](const QString& text) {

@@ -92,6 +92,21 @@ StorePartiesScreen* partiesShowing(Navigator& window, const QString& phone) {
   return screen;
 }
 
+// The units screen in `window`, loaded: its list page.
+kit::ListPage* unitsShown(Navigator& window, QWidget** screen) {
+  *screen = testutil::showPage(window, {1100, 860}, new UnitsScreen);
+  kit::ListPage* page = (*screen)->findChild<kit::ListPage*>();
+  return page && waitUntil([page] { return !page->list()->loading() && !page->list()->allRows().empty(); }, 10000) ? page : nullptr;
+}
+
+// How many movements of `reason` the server holds for the wallet of `userId`.
+int movementsOf(qint64 userId, const QString& reason) {
+  int n = 0;
+  for (const Json& m : testutil::serverRows(QStringLiteral("/v1/store/wallets/%1/transactions").arg(userId)))
+    n += json::text(json::at(m, "reason")) == reason;
+  return n;
+}
+
 }  // namespace proof_edges
 
 class ProofEdgesTest : public DemoBackendTest {
@@ -194,9 +209,8 @@ class ProofEdgesTest : public DemoBackendTest {
     using namespace proof_edges;
     Navigator window;
     window.setLayoutDirection(Qt::RightToLeft);
-    auto* screen = testutil::showPage(window, {1100, 860}, new UnitsScreen);
-    kit::ListPage* page = screen->findChild<kit::ListPage*>();
-    QVERIFY(page && waitUntil([page] { return !page->list()->loading(); }, 10000));
+    QWidget* screen = nullptr;
+    QVERIFY(unitsShown(window, &screen));
     const QString name = QStringLiteral("وحدة الحد %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
     click(screen->findChild<QPushButton*>(QStringLiteral("addButton")));
     QPointer<UnitDialog> form = testutil::shownOne<UnitDialog>();
@@ -257,10 +271,7 @@ class ProofEdgesTest : public DemoBackendTest {
     QVERIFY(backend->setFaults({}));
     QVERIFY2(waitUntil([dialog] { return !dialog || !dialog->isVisible(); }, kit::waitReadMs() + kReadMs), "the mark did not end once the server answered");
     QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
-    int stored = 0;
-    for (const Json& m : testutil::serverRows(QStringLiteral("/v1/store/wallets/%1/transactions").arg(userId)))
-      stored += json::text(json::at(m, "reason")) == reason;
-    QCOMPARE(stored, 1);
+    QCOMPARE(movementsOf(userId, reason), 1);
     ApiClient::setTimeouts(0);
   }
 
@@ -338,10 +349,7 @@ class ProofEdgesTest : public DemoBackendTest {
     QVERIFY2(testutil::waitConfirm(10000), "the same debit went unasked after \"إلغاء\"");
     QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
     QVERIFY(waitUntil([d] { return d && !d->sending(); }));
-    int stored = 0;
-    for (const Json& m : testutil::serverRows(QStringLiteral("/v1/store/wallets/%1/transactions").arg(userId)))
-      stored += json::text(json::at(m, "reason")) == reason;
-    QCOMPARE(stored, 1);
+    QCOMPARE(movementsOf(userId, reason), 1);
     QVERIFY(!kit::unknownAt(key));
     ApiClient::setTimeouts(0);
   }
@@ -354,9 +362,9 @@ class ProofEdgesTest : public DemoBackendTest {
     using namespace proof_edges;
     Navigator window;
     window.setLayoutDirection(Qt::RightToLeft);
-    auto* screen = testutil::showPage(window, {1100, 860}, new UnitsScreen);
-    kit::ListPage* page = screen->findChild<kit::ListPage*>();
-    QVERIFY(page && waitUntil([page] { return !page->list()->loading() && !page->list()->allRows().empty(); }, 10000));
+    QWidget* screen = nullptr;
+    kit::ListPage* page = unitsShown(window, &screen);
+    QVERIFY(page);
     const Json row = page->list()->allRows().front();
     const qint64 id = kit::idOf(row).value_or(0);
     const QString shown = json::text(json::at(row, "name"));

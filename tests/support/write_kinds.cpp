@@ -111,40 +111,33 @@ std::shared_ptr<Kind> staffUser() {
       });
 }
 
-std::shared_ptr<Kind> party() {
+// A party typed as `named(n)`, its phone `phoneHead` and n.
+std::shared_ptr<Kind> partyKind(QString kindName, std::function<QString(int)> named, QString phoneHead) {
   return formKind(
-      QStringLiteral("party"), QStringLiteral("POST /v1/store/parties"),
+      std::move(kindName), QStringLiteral("POST /v1/store/parties"),
       [](Navigator& nav) { return showScreen(nav, new StorePartiesScreen); },
-      [](Navigator& nav, int n) -> kit::FormHost* {
+      [named, phoneHead](Navigator& nav, int n) -> kit::FormHost* {
         auto* screen = screenIn<StorePartiesScreen>(nav);
         if (!screen) return nullptr;
         screen->_openPartyForm();
         auto* form = loadedForm<PartyForm>();
         if (!form) return nullptr;
-        setField(form, QStringLiteral("الاسم"), QStringLiteral("طرف القياس %1").arg(n));
-        setField(form, QStringLiteral("الهاتف"), QStringLiteral("0772%1").arg(n, 7, 10, QLatin1Char('0')));
+        setField(form, QStringLiteral("الاسم"), named(n));
+        setField(form, QStringLiteral("الهاتف"), phoneHead + QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')));
         setField(form, QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("0"));
         return form;
       });
 }
 
+std::shared_ptr<Kind> party() {
+  return partyKind(QStringLiteral("party"), [](int n) { return QStringLiteral("طرف القياس %1").arg(n); }, QStringLiteral("0772"));
+}
+
 // A party under a name that a thousand parties of the large store hold in theirs ("طرف تجاري 0001"
 // ...): its create costs what any create costs.
 std::shared_ptr<Kind> sharedNameParty() {
-  return formKind(
-      QStringLiteral("party named as a thousand others"), QStringLiteral("POST /v1/store/parties"),
-      [](Navigator& nav) { return showScreen(nav, new StorePartiesScreen); },
-      [](Navigator& nav, int n) -> kit::FormHost* {
-        auto* screen = screenIn<StorePartiesScreen>(nav);
-        if (!screen) return nullptr;
-        screen->_openPartyForm();
-        auto* form = loadedForm<PartyForm>();
-        if (!form) return nullptr;
-        setField(form, QStringLiteral("الاسم"), QStringLiteral("طرف تجاري"));
-        setField(form, QStringLiteral("الهاتف"), QStringLiteral("0773%1").arg(n, 7, 10, QLatin1Char('0')));
-        setField(form, QStringLiteral("الرصيد الافتتاحي"), QStringLiteral("0"));
-        return form;
-      });
+  return partyKind(QStringLiteral("party named as a thousand others"), [](int) { return QStringLiteral("طرف تجاري"); },
+                   QStringLiteral("0773"));
 }
 
 std::shared_ptr<Kind> income() {

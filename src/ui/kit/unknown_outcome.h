@@ -69,7 +69,7 @@ inline QString waitReadFailed() { return QStringLiteral("تعذر الاتصال
 // How a read past the bound decided an earlier write.
 inline QString earlierNotStored() { return QStringLiteral("لم يُحفظ الطلب السابق على الخادم، ولن يصل إليه بعد الآن"); }
 inline QString earlierUnshown() {
-  return QStringLiteral("مضت المهلة التي كان يمكن أن يصل فيها الطلب السابق، وما أرسله (كلمة مرور أو صورة) لا يظهر عند القراءة فلا يمكن التأكد منه");
+  return QStringLiteral("مضت المهلة التي كان يمكن أن يصل فيها الطلب السابق، وما أرسله لا يظهر عند القراءة فلا يمكن التأكد منه");
 }
 // "تحقق" of a write whose answer never came, by what the read showed.
 inline QString checkNotStored() {

@@ -42,6 +42,22 @@ PosPurchaseCreateScreen* newEntryWithACart(Navigator& window) {
   entry->paidField()->setText(QStringLiteral("700"));
   return entry;
 }
+// The purchases list in a window of its own, the camera scanner stood in; the faults, the held
+// writes and the scanner end with it, whatever the test's outcome.
+struct ListWindow {
+  DemoBackend& backend;
+  Navigator window;
+  PosPurchasesListScreen* list = nullptr;
+  explicit ListWindow(DemoBackend& b) : backend(b) {
+    FakeBarcodeScanner::install();
+    list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
+  }
+  ~ListWindow() {
+    backend.endFaults();
+    FakeBarcodeScanner::uninstall();
+  }
+  bool loaded() { return waitUntil([this] { return int(list->rows().size()) > 0; }, 10000); }
+};
 }  // namespace
 
 class PurchaseDemoTest : public DemoBackendTest {
@@ -109,17 +125,10 @@ class PurchaseDemoTest : public DemoBackendTest {
   // naming the stored invoice, and "إرسال" stores a new one: the first number the server handed
   // out again (the first was not stored when the entry loaded) is held, so it goes under the next.
   void sameCartInANewEntryIsAskedFirst() {
-    FakeBarcodeScanner::install();
-    struct Done {
-      DemoBackend& backend;
-      ~Done() {
-        backend.endFaults();
-        FakeBarcodeScanner::uninstall();
-      }
-    } done{*backend};
-    Navigator window;
-    auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
-    QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
+    ListWindow shown(*backend);
+    QVERIFY(shown.loaded());
+    Navigator& window = shown.window;
+    PosPurchasesListScreen* list = shown.list;
     const auto fill = [&window] { return newEntryWithACart(window); };
     const auto purchasesNumbered = [](const QString& number) {
       auto read = [](QString n) -> QCoro::Task<int> {
@@ -195,17 +204,9 @@ class PurchaseDemoTest : public DemoBackendTest {
   // finds it: the older "not stored" does not hide it, the result shows its figures, and the
   // server holds it once.
   void resentAfterNotStoredIsFoundWithItsFigures() {
-    FakeBarcodeScanner::install();
-    struct Done {
-      DemoBackend& backend;
-      ~Done() {
-        backend.endFaults();
-        FakeBarcodeScanner::uninstall();
-      }
-    } done{*backend};
-    Navigator window;
-    auto* list = testutil::showPage(window, {1280, 860}, new PosPurchasesListScreen);
-    QVERIFY(waitUntil([&] { return int(list->rows().size()) > 0; }, 10000));
+    ListWindow shown(*backend);
+    QVERIFY(shown.loaded());
+    Navigator& window = shown.window;
     PosPurchaseCreateScreen* entry = newEntryWithACart(window);
     QVERIFY(entry);
     const QString number = entry->state().invoiceNo.value_or(QString());

@@ -122,6 +122,7 @@ class ProofEdgesTest : public DemoBackendTest {
   }
 
  private Q_SLOTS:
+  // The faults, what they hold and the client's own time-out, whatever the row's outcome.
   void cleanup() {
     backend->endFaults();
     if (m_large) m_large->endFaults();
@@ -199,7 +200,6 @@ class ProofEdgesTest : public DemoBackendTest {
     // The read after the time-out and the one at the bound, each a few pages (and the screen's own
     // loads): never the 102 pages.
     QVERIFY2(readsOf(*log, kParties) <= 24, qPrintable(QString::number(readsOf(*log, kParties))));
-    ApiClient::setTimeouts(0);
   }
 
   // A unit create the server never received is decided not stored at its bound; sent again, this
@@ -236,7 +236,6 @@ class ProofEdgesTest : public DemoBackendTest {
     int stored = 0;
     for (const Json& row : testutil::serverRows(QStringLiteral("/v1/store/units"))) stored += json::text(json::at(row, "name")) == name;
     QCOMPARE(stored, 1);
-    ApiClient::setTimeouts(0);
   }
 
   // A credit stored after the client gave up, while every read of the wallets fails for longer than
@@ -272,7 +271,6 @@ class ProofEdgesTest : public DemoBackendTest {
     QVERIFY2(waitUntil([dialog] { return !dialog || !dialog->isVisible(); }, kit::waitReadMs() + kReadMs), "the mark did not end once the server answered");
     QVERIFY(testutil::toastTexts().contains(kit::unknown::landedNotice()));
     QCOMPARE(movementsOf(userId, reason), 1);
-    ApiClient::setTimeouts(0);
   }
 
   // A debit left unknown; the user signs out and signs in again on the same till, within its bound.
@@ -351,7 +349,6 @@ class ProofEdgesTest : public DemoBackendTest {
     QVERIFY(waitUntil([d] { return d && !d->sending(); }));
     QCOMPARE(movementsOf(userId, reason), 1);
     QVERIFY(!kit::unknownAt(key));
-    ApiClient::setTimeouts(0);
   }
 
   // A unit renamed, its answer held; the user leaves the form and opens the unit again (the server
@@ -406,7 +403,6 @@ class ProofEdgesTest : public DemoBackendTest {
       if (kit::idOf(u) == id) held = &u;
     QVERIFY(held);
     QCOMPARE(json::text(json::at(*held, "name")), second);
-    ApiClient::setTimeouts(0);
   }
 };
 

@@ -696,12 +696,7 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
     // Searches by the row's own values (its name, its phone) find the record as the server holds
     // it now, and a paged list is sought by its id: a few small reads, however long the list and
     // however many records share the name.
-    RecordFind find;
-    find.collection = config.path;
-    find.rows = config.rows;
-    find.searches = config.searchFor(row);
-    find.wholeList = config.paging != Paging::None;
-    auto finding = findRecord(std::move(find), *id);
+    auto finding = findRecord(recordFind(row, false), *id);
     const FoundRecord found = co_await finding;
     if (!self) co_return std::nullopt;
     if (found.finding == Finding::Found) fresh = found.record;
@@ -737,6 +732,18 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
     showToast(this, failed ? QStringLiteral("تعذر تحديث البيانات قبل التعديل") : QStringLiteral("لم يعد هذا السجل في القائمة"),
               false);
   co_return fresh;
+}
+
+RecordFind ListPage::recordFind(const Json& row, bool wholeList) const {
+  const ListConfig& config = m_list->config();
+  RecordFind find;
+  find.collection = config.path;
+  find.rows = config.rows;
+  const std::optional<qint64> id = idOf(row);
+  if (config.recordsAlone && id) find.alone = config.path + QLatin1Char('/') + QString::number(*id);
+  if (config.searchFor) find.searches = config.searchFor(row);
+  find.wholeList = wholeList || config.paging != Paging::None || !config.searchFor;
+  return find;
 }
 
 QPushButton* ListPage::setAdd(const QString& label, std::function<void()> onAdd) {

@@ -15,6 +15,7 @@
 //   page->reload();
 
 #include "core/json.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/remote_list.h"
 
 #include <QAbstractListModel>
@@ -141,6 +142,11 @@ class ListPage final : public QWidget {
   // record taken from that answer. nullopt, with a notice saying why, when the read fails or the
   // record is gone; nullopt too when the page goes meanwhile.
   QCoro::Task<std::optional<Json>> rowToEdit(Json row);
+  // How the record of `row` is found with a few small reads: its own read where the server has one,
+  // else the list's searches by the row's own values, else the list without filters (sought by id
+  // where it pages, read whole where it does not). A list searched for its records that answers
+  // whole is too large to read whole for one record, unless `wholeList` asks for it (a delete).
+  RecordFind recordFind(const Json& row, bool wholeList) const;
   // Hides the bars while a load replaces the body: for screens whose spinner stands in for the
   // whole page, search and filters included.
   void setBarsHiddenWhileLoading(bool hidden) { m_hideBars = hidden; updateState(); }

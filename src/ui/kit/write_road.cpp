@@ -77,24 +77,15 @@ Reread Reread::recordJudged(Change change, QString collection, qint64 id, Judge 
 }
 
 namespace {
-// How the rows of a list page's record are found: its own read where the server has one, else the
-// searches by its own values, else the list without filters (sought by id where it pages, read
-// whole where it does not; a list searched for its records that answers whole is too large to read
-// whole for one record).
+// How a list page's record `id` is found: by the row the page lists of it.
 RecordFind findOf(const ListPage* page, qint64 id, bool wholeList) {
-  const ListConfig& config = page->list()->config();
-  RecordFind find;
-  find.collection = config.path;
-  find.rows = config.rows;
-  if (config.recordsAlone) find.alone = config.path + QLatin1Char('/') + QString::number(id);
-  if (config.searchFor)
-    for (const Json& row : page->list()->allRows())
-      if (idOf(row) == id) {
-        find.searches = config.searchFor(row);
-        break;
-      }
-  find.wholeList = wholeList || config.paging != Paging::None || !config.searchFor;
-  return find;
+  Json row{{"id", id}};
+  for (const Json& listed : page->list()->allRows())
+    if (idOf(listed) == id) {
+      row = listed;
+      break;
+    }
+  return page->recordFind(row, wholeList);
 }
 }  // namespace
 

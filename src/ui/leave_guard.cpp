@@ -58,7 +58,7 @@ class WritesNotifier final : public QObject {
 };
 }  // namespace
 
-WriteOut::WriteOut(QWidget* sender) {
+WriteOut::WriteOut(QWidget* sender, bool deleting) : m_deleting(deleting) {
   for (QWidget* w = sender; w; w = w->parentWidget()) m_chain.append(w);
   WritesNotifier::instance()->out.append(this);
   Q_EMIT WritesNotifier::instance()->changed();
@@ -94,6 +94,16 @@ bool writesOutUnder(const QWidget* root) {
     for (const QPointer<QWidget>& held : w->m_chain)
       if (held == root) return true;
   return false;
+}
+
+bool onlyDeletesOutUnder(const QWidget* root) {
+  bool any = false;
+  for (const WriteOut* w : WritesNotifier::instance()->out)
+    if (root && w->m_chain.contains(root)) {
+      if (!w->m_deleting) return false;
+      any = true;
+    }
+  return any;
 }
 
 QVariant leaveResult(const QWidget* root) {
@@ -149,7 +159,9 @@ class WaitNotice final {
   void show() {
     if (m_label || !m_root) return;
     QWidget* window = m_root->window();
-    m_label = plainLabel(QStringLiteral("بانتظار رد الخادم على الحفظ قبل الإغلاق…"), window);
+    m_label = plainLabel(onlyDeletesOutUnder(m_root) ? QStringLiteral("بانتظار رد الخادم على الحذف قبل الإغلاق…")
+                                                     : QStringLiteral("بانتظار رد الخادم على الحفظ قبل الإغلاق…"),
+                         window);
     m_label->setObjectName(QStringLiteral("leaveWaitNotice"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setStyleSheet(QStringLiteral("QLabel#leaveWaitNotice { background: #1F2937; color: white; border-radius: 10px;"

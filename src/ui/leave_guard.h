@@ -91,7 +91,8 @@ QVariant leaveResult(const QWidget* root);
 // A way out that waited on a write whose outcome stayed unknown asks before it leaves.
 class WriteOut final {
  public:
-  explicit WriteOut(QWidget* sender);
+  // `deleting`: the write deletes a record (a way out waiting for it says so).
+  explicit WriteOut(QWidget* sender, bool deleting = false);
   ~WriteOut();
   WriteOut(const WriteOut&) = delete;
   WriteOut& operator=(const WriteOut&) = delete;
@@ -101,10 +102,14 @@ class WriteOut final {
  private:
   QList<QPointer<QWidget>> m_chain;
   bool m_unknown = false;
+  bool m_deleting = false;
   friend bool writesOutUnder(const QWidget* root);
+  friend bool onlyDeletesOutUnder(const QWidget* root);
 };
 // Whether a write sent from `root` or from inside it is out.
 bool writesOutUnder(const QWidget* root);
+// Whether those out are all deletes (and there is one).
+bool onlyDeletesOutUnder(const QWidget* root);
 
 // Marks a screen as touched on the first input the user changes under `root`; scan() again
 // after inputs were added. Inputs that code fills in do not count.

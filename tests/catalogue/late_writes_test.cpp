@@ -15,12 +15,14 @@
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/remote_list.h"
+#include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "support/cards.h"
 #include "support/demo_backend_test.h"
 #include "support/earlier_write_panel.h"
 #include "support/page_window.h"
+#include "support/server_reads.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -252,6 +254,54 @@ class CatalogueLateWritesTest : public DemoBackendTest {
     for (int i = 0; i < testutil::toastTexts().size(); ++i)
       if (testutil::toastTexts()[i] != kit::unknown::changeNote() && testutil::toastTexts()[i] != kit::unknown::earlierNotStored())
         QVERIFY2(testutil::toastKinds()[i], qPrintable(testutil::toastTexts()[i]));
+  }
+
+  // A delete lost on its way and left alone. A way out taken while it is out waits, naming the
+  // delete; once it asks and the user stays, the row's mark ends at the bound with a word that
+  // nothing was deleted, and the row is still there.
+  void lostDeleteLeftAlone_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a card list") << QStringLiteral("unit delete");
+    QTest::newRow("a painted list") << QStringLiteral("product delete");
+  }
+  void lostDeleteLeftAlone() {
+    QFETCH(QString, name);
+    Road r = road(name, true);
+    if (name == QStringLiteral("unit delete")) {
+      // A unit of its own: the table above deletes the seeded ones.
+      const QString unit = QStringLiteral("وحدة تُحذف %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+      QVERIFY(testutil::writeOnServer("POST", QStringLiteral("/v1/store/units"), Json{{"unitName", unit.toStdString()}, {"status", 1}}));
+      r.pick = [unit](const Json& rows) { return idNamed(rows, "name", unit); };
+      r.press = [unit](QWidget* s, qint64) {
+        click(controlNear<QToolButton>(s, unit, "deleteButton"));
+        testutil::answerConfirm("حذف");
+      };
+    }
+    Navigator window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    testutil::showPage(window, {1000, 820}, new QWidget);
+    QWidget* screen = r.make();
+    window.pushPage(screen);
+    auto* page = screen->findChild<kit::ListPage*>();
+    QVERIFY(page);
+    const auto rows = [page]() -> const Json& { return page->list()->allRows(); };
+    QVERIFY(waitUntil([&] { return !page->list()->loading() && !rows().empty(); }));
+    const std::optional<qint64> id = r.pick(rows());
+    QVERIFY(id);
+    const QString record = kit::recordKey(page->list()->config().path, *id);
+    QVERIFY(backend->setFaults({r.fault.arg(*id) + QStringLiteral(" lost")}));
+    ApiClient::setTimeouts(kLostClientMs);
+    testutil::clearToasts();
+    r.press(screen, *id);
+    QVERIFY(waitUntil([&] { return kit::writing(record); }));
+    Navigator::leaveScreen(screen);
+    QVERIFY(waitUntil([&] { return testutil::findLabel(&window, QStringLiteral("بانتظار رد الخادم على الحذف قبل الإغلاق…")); }));
+    QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء"), kLostClientMs + 10000));
+    QCOMPARE(window.top(), screen);
+    QVERIFY(kit::rowUnknown(page, *id));
+    QVERIFY2(waitUntil([&] { return !kit::rowUnknown(page, *id); }, kit::landingBoundMs() + 10000), "the delete is still marked");
+    QVERIFY(waitUntil([] { return testutil::toastTexts().contains(kit::unknown::deleteNotStored()); }));
+    QVERIFY(rowWithId(rows(), *id));
   }
 };
 

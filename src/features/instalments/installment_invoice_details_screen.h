@@ -13,7 +13,6 @@ class InstallmentInvoiceDetailsScreen final : public InstalmentRecordPage {
   explicit InstallmentInvoiceDetailsScreen(qint64 id, QWidget* parent = nullptr);
 
   QCoro::Task<> openInstallment(const Json& row);
-  const Json& record() const { return m_record; }
 
  protected:
   QString loadPath() const override;

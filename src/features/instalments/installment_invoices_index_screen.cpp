@@ -1,5 +1,7 @@
 #include "features/instalments/installment_invoices_index_screen.h"
 
+#include "ui/kit/write_road.h"
+
 #include "core/collections.h"
 #include "core/invoice_record.h"
 #include "features/instalments/installment_invoice_details_screen.h"
@@ -10,6 +12,7 @@
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
@@ -98,6 +101,11 @@ InstallmentInvoicesIndexScreen::InstallmentInvoicesIndexScreen(QWidget* parent) 
   m_page->setCard([this](const Json& row, int) { return _invoiceCard(row); }, 12);
   m_page->setEndDistance(220);
   m_page->emptyLabel()->clear();  // an empty result is an empty list without a text
+  // An invoice's paid and remaining amounts follow its instalments: a payment whose answer never
+  // came, decided by a read elsewhere, reads the list again (its own invoices the list follows itself).
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return d.in(collections::installments()) && !d.in(collections::installmentInvoices()); },
+      [this] { _load(true); });
   _load(true);
 }
 

@@ -18,6 +18,8 @@ class InstalmentRecordPage : public QWidget {
  public:
   QCoro::Task<> _load();
   bool loading() const { return m_loading; }
+  // The record as the last load that brought one read it.
+  const Json& record() const { return m_record; }
 
  protected:
   InstalmentRecordPage(const QString& objectName, const QString& title, QWidget* parent);
@@ -36,5 +38,7 @@ class InstalmentRecordPage : public QWidget {
 
  private:
   bool m_loading = true;
+  quint64 m_load = 0;       // the latest load asked
+  bool m_judging = false;   // what the latest load shows is being told to the memory of writes
   LoadStack* m_body = nullptr;
 };

@@ -143,6 +143,15 @@ StoreShellERP::StoreShellERP(int initialTab, QWidget* parent) : QWidget(parent) 
   loadProfile(true);
   // A switch made on the branches screen: the profile names the branch the server now works in.
   connect(&ShellEvents::instance(), &ShellEvents::workingBranchChanged, this, [this] { loadProfile(); });
+  // The same when a read, not the shell's, decides a write to a branch or the profile whose answer
+  // never came (the working branch deleted, renamed or switched): the header names what the
+  // server now holds.
+  kit::followDecisions(
+      this,
+      [](const kit::Decision& d) {
+        return !ShellEvents::instance().telling() && (d.in(collections::branches()) || d.at(kProfilePath));
+      },
+      [this] { loadProfile(); });
   connect(&ShellEvents::instance(), &ShellEvents::profileRead, this, &StoreShellERP::showBranchOf);
   // A branch switch whose answer never came is marked on the header until a read of the profile
   // settles it, and the shell reads the profile meanwhile; when a read shows it landed, the panel

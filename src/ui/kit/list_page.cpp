@@ -185,7 +185,16 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   outer->addWidget(m_createNote);
   showWhile(m_createNote, [path = m_list->config().path] { return unknownCreateIn(path); });
   connect(&OutcomeEvents::instance(), &OutcomeEvents::changed, this, &ListPage::outcomesChanged);
-  connect(&OutcomeEvents::instance(), &OutcomeEvents::foundLanded, this, [this] { m_landedElsewhere = !m_settling; });
+  // A write to this list decided by a read not of this page (another screen's, the memory's own):
+  // the rows here are older than what decided it, whatever page holds its row, and the list reads
+  // again, as after an answered write. A first page on its way may have been asked before the
+  // landing and is asked again too (the reload does not take it for its own).
+  followDecisions(
+      this, [this](const Decision& d) { return !m_settling && d.in(m_list->config().path); },
+      [this] {
+        m_list->reload();
+        m_readAfterWrite = ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()};
+      });
 
   m_stack = new QStackedWidget;
   outer->addWidget(m_stack, 1);
@@ -367,7 +376,6 @@ void ListPage::buildBody() {
     // What the rows now show settles the changes whose answers never came.
     sawRows();
     m_marked = markedRows();
-    m_createMarked = unknownCreateIn(m_list->config().path);
     resetCards();
   });
   connect(m_list, &RemoteList::rowsAppended, body, [this](int, int count) {
@@ -595,21 +603,6 @@ QCoro::Task<bool> ListPage::openForm(QWidget* opener, FormHost* form) {
 }
 
 void ListPage::outcomesChanged() {
-  if (m_landedElsewhere) {
-    m_landedElsewhere = false;
-    // A mark cleared by a read elsewhere (another screen's, the memory's own): the change landed,
-    // and the rows here are older than it. The list reads again and shows it. A first page on its
-    // way was asked before the landing was found and may hold the values from before it: it is
-    // asked again too (the reload does not take it for its own).
-    const bool created = m_createMarked && !unknownCreateIn(m_list->config().path);
-    const bool row = std::any_of(m_marked.cbegin(), m_marked.cend(), [this](qint64 id) { return !rowUnknown(this, id); });
-    if (created || row || m_list->loading()) {
-      m_createMarked = unknownCreateIn(m_list->config().path);
-      readAgainAfterWrite();
-      return;
-    }
-  }
-  m_createMarked = unknownCreateIn(m_list->config().path);
   if (!m_settling) remark();
 }
 

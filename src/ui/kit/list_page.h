@@ -228,8 +228,6 @@ class ListPage final : public QWidget {
   QStackedWidget* m_stack;
   QWidget* m_createNote = nullptr;
   QList<qint64> m_marked;  // the rows marked when the cards were last built
-  bool m_createMarked = false;  // a create in this list had an unknown outcome at the last look
-  bool m_landedElsewhere = false;  // a read not of this page found a write landed
   struct ReadAfterWrite {
     quint64 writes, landings, generation;
     bool operator==(const ReadAfterWrite&) const = default;

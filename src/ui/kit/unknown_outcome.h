@@ -95,6 +95,8 @@ inline QString notFoundNotice() {
   return QStringLiteral("لم يُعثر على هذا السجل على الخادم بقيمه المعروضة؛ ربما حُذف أو تغيّرت بياناته. حدّث القائمة");
 }
 // A second "تأكيد" of a delete that is out already.
+// A delete whose answer never came, decided not stored by a read past its bound.
+inline QString deleteNotStored() { return QStringLiteral("لم يُحذف السجل: لم يصل طلب الحذف إلى الخادم، ولن يصل إليه بعد الآن"); }
 inline QString deleteUnderWay() { return QStringLiteral("حذف هذا السجل جارٍ بالفعل؛ انتظر رد الخادم"); }
 // The read just before a switch, a status or a choice went shows the server holding it already.
 inline QString heldAlready() { return QStringLiteral("الخادم يحمل هذه القيمة بالفعل، فلم يُرسل شيء"); }

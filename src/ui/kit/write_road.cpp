@@ -13,6 +13,7 @@
 #include "ui/ui_components.h"
 
 #include <QCoro/QCoroSignal>
+#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -575,7 +576,7 @@ class Outcomes final {
     if (was) Q_EMIT OutcomeEvents::instance().changed();
   }
 
-  // A read decided it: its mark ends everywhere.
+  // A read decided it: its mark ends everywhere, and every screen that shows what it set reads again.
   void decide(const EntryPtr& e, Fate fate) {
     if (!e->unknown || fate == Fate::Open) return;
     e->unknown = false;
@@ -588,8 +589,30 @@ class Outcomes final {
       e->landedAt = m_landedSerial;
       Q_EMIT OutcomeEvents::instance().foundLanded();
     }
+    if (e->reread) {
+      const Reread& r = *e->reread;
+      Decision d{e->key, e->record, r.m_collection, r.m_alone, r.m_id, r.m_change, fate};
+      Q_EMIT OutcomeEvents::instance().decided(d);
+      if (fate == Fate::NotStored && r.m_change == Change::Delete) tellDeleteNotStored(e);
+    }
     redrawNote(e);
     Q_EMIT OutcomeEvents::instance().changed();
+  }
+
+  // A row's mark ends with no more than the row in place: the user is told the delete did not
+  // happen, where it was sent from (else wherever the user is now). A write to the record waiting
+  // for it says so itself.
+  void tellDeleteNotStored(const EntryPtr& e) const {
+    for (const EntryPtr& other : m_entries)
+      if (other != e && other->out && other->record == e->record) return;
+    QWidget* where = nullptr;
+    for (const QPointer<QWidget>& sender : e->senders)
+      if (sender && sender->isVisible()) {
+        where = sender;
+        break;
+      }
+    if (!where) where = QApplication::activeWindow();
+    if (where) showToast(where, unknown::deleteNotStored(), false);
   }
 
   // What a read said of `e`: remembered when it could tell; a landing decides it.
@@ -1205,7 +1228,7 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
   const Ending ending{mine};
   // The screen is held from here (a wait, a read, a question) through the answer and, when none
   // comes, through the read after it.
-  auto hold = std::make_unique<WriteOut>(sender);
+  auto hold = std::make_unique<WriteOut>(sender, isDelete);
   const auto same = [&](const EntryPtr& e) { return sameAsLast(*e, reread, request); };
 
   // One press, one write: the same write on its way already is that press; a different one, or the
@@ -1432,6 +1455,31 @@ QString currentStore() {
 }
 
 void signedInTo(const QString& store) { Outcomes::instance().signedInTo(store); }
+
+// ----- screens that follow decisions ------------------------------------------------------------
+
+bool Decision::in(const QString& list) const {
+  if (list.isEmpty()) return false;
+  const auto under = [&list](const QString& path) {
+    return path == list || (path.startsWith(list) && path.at(list.size()) == QLatin1Char('/'));
+  };
+  return under(collection) || under(alone);
+}
+
+void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain) {
+  auto due = std::make_shared<bool>(false);
+  QObject::connect(&OutcomeEvents::instance(), &OutcomeEvents::decided, screen,
+                   [screen, shows = std::move(shows), readAgain = std::move(readAgain), due](const Decision& d) {
+                     if (*due || !shows(d)) return;
+                     *due = true;
+                     // After the read that decided it is done with its rows: the screen's own read
+                     // comes after, and several decided at once read once.
+                     QTimer::singleShot(0, screen, [readAgain, due] {
+                       *due = false;
+                       readAgain();
+                     });
+                   });
+}
 
 // ----- notes -------------------------------------------------------------------------------------
 

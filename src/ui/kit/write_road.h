@@ -96,6 +96,22 @@ enum class Fate {
               // longer arrive, and whether it did is never read back
 };
 
+// A write whose answer never came, as a read decided it (landed, not stored, or past its bound
+// with nothing to show): what it set, so that every screen showing that reads again.
+struct Decision {
+  QString key;         // its target (see Reread::key)
+  QString record;      // the record or setting it sets (see Reread::record)
+  QString collection;  // the list its record belongs to, or its create's (empty: none)
+  QString alone;       // where its record or setting is read alone (empty: nowhere)
+  std::optional<qint64> id;  // its record's id in `collection`
+  Change change = Change::Edit;
+  Fate fate = Fate::Open;
+  // Whether it concerns `collection`, or a list under it ("/v1/store/installments" holds the
+  // instalments' invoices), or the record read alone at `path`.
+  bool in(const QString& collection) const;
+  bool at(const QString& path) const { return !alone.isEmpty() && alone == path; }
+};
+
 // Why the road sent nothing.
 enum class NotSent {
   No,         // it went
@@ -398,9 +414,17 @@ class OutcomeEvents final : public QObject {
   void changed();
   // A read found a write landed (before `changed`): screens that show its target read again.
   void foundLanded();
+  // A read decided a write whose answer never came (before `changed`).
+  void decided(const kit::Decision& decision);
   // A write went out or ended, or began or stopped waiting (see writing()).
   void writingChanged();
 };
+
+// Reads again what `screen` shows whenever a read decides a write whose answer never came and
+// `shows(decision)` says the screen shows what it set or figures made of it: `readAgain` runs once
+// on the next turn of the event loop however many were decided meanwhile, wherever the screen
+// stands in the navigation, as an answered write would have it do. Ends with the screen.
+void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain);
 
 // The note of a record whose last change has an unknown outcome; hidden until the road shows it.
 class UnknownNote final : public QFrame {

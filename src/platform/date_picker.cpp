@@ -52,7 +52,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   col->addWidget(calendar, 1);
   auto* buttons = new QDialogButtonBox(dialog);
   buttons->setObjectName(QStringLiteral("date_picker_buttons"));
-  auto* ok = new QPushButton(QStringLiteral("موافق"));
+  auto* ok = new QPushButton(QStringLiteral("تم"));
   auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
   cancel->setProperty("kind", "outlined");
   for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(96);

@@ -1,6 +1,6 @@
 #pragma once
 // A calendar dialog for picking one day. It is Arabic on every screen: month and day names,
-// digits, "موافق" and "إلغاء". Keyboard: the arrows move the day (right is the day before, as the
+// digits, "تم" and "إلغاء". Keyboard: the arrows move the day (right is the day before, as the
 // week runs right to left), Page Up / Page Down the month, Enter picks, Escape cancels.
 
 #include <QCoro/QCoroTask>

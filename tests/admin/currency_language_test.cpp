@@ -183,19 +183,36 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
     QVERIFY(testutil::waitUntil([&] { return ::marked(cardOf("يورو")) && !::marked(cardOf("دولار")); }));
   }
 
+  // A refusal (any `status` but true) says "فشل تغيير العملة" and never the answer's own words; a
+  // 4xx answer gives its reason as every write does, a broken server the switch's error.
+  void switchRefusedKeepsChoiceAcceptedReloads_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("told");
+    const QString refused = QStringLiteral("فشل تغيير العملة");
+    QTest::newRow("false with a message") << 200 << QByteArray(R"({"status":false,"message":"غير مسموح"})") << refused;
+    QTest::newRow("false with errors") << 200 << QByteArray(R"({"status":false,"errors":{"currency_id":["لا"]}})") << refused;
+    QTest::newRow("status 1") << 200 << QByteArray(R"({"status":1,"message":"تم"})") << refused;
+    QTest::newRow("422 with its reason") << 422 << QByteArray(R"({"status":false,"errors":{"currency_id":["العملة غير متاحة"]}})")
+                                         << QStringLiteral("العملة غير متاحة");
+    QTest::newRow("500") << 500 << QByteArray(R"({"message":"Server Error"})") << QStringLiteral("خطأ أثناء تغيير العملة");
+  }
   void switchRefusedKeepsChoiceAcceptedReloads() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, told);
     // The server's currency is 2 until it takes a switch.
     auto accepted = std::make_shared<bool>(false);
     server->onHandler("GET", "/v1/store/currencies", [accepted](const RecordedRequest&) {
       return ScriptedAnswer::json(currencies(*accepted ? Json{{"currency_id", 9}} : Json{{"id", 2}}));
     });
-    setAnswer(*server, "POST", "/v1/store/currencies/switch", {{"status", false}, {"message", "غير مسموح"}});
+    setAnswer(*server, "POST", "/v1/store/currencies/switch", json::parse(answer), status);
     open();
     tap(cardOf("يورو"));
     testutil::click(testutil::findButton(screen, "حفظ"));
     QVERIFY(testutil::waitUntil([&] { return !screen->saving() && !testutil::toastTexts().isEmpty(); }));
     QCOMPARE(body(server->requestsTo("POST", "/v1/store/currencies/switch").first()), QStringLiteral(R"({"currency_id":9})"));
-    QCOMPARE(testutil::toastTexts(), QStringList{"غير مسموح"});
+    QCOMPARE(testutil::toastTexts(), QStringList{told});
     QCOMPARE(server->count("GET", "/v1/store/currencies"), 2);  // the first load and the read just before the switch
     QVERIFY(::marked(cardOf("يورو")));
 

@@ -467,6 +467,30 @@ class DriversTest : public QObject {
     QCOMPARE(form->leaveState(), Held::Nothing);
   }
 
+  // On a machine without a camera the camera button says so; the gallery still picks.
+  void cameraButtonWithoutACameraSaysSo() {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("pick.jpg");
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QVERIFY(img.save(picture, "JPEG"));
+    FakeImagePicker& picker = *FakeImagePicker::install(false);
+    picker.results = {picture};
+    Window w(1000);
+    auto* screen = w.open(new DriversScreen);
+    QVERIFY(testutil::waitUntil([&] { return !screen->loading(); }));
+    DriverForm* form = openForm(w, screen, false);
+    QVERIFY(form);
+    testutil::click(form->cameraButton());
+    QVERIFY(testutil::waitUntil([&] { return !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{QStringLiteral("لا توجد كاميرا متاحة على هذا الجهاز")});
+    QVERIFY(picker.calls.isEmpty());
+    QVERIFY(form->newImage().isEmpty());
+    testutil::click(form->galleryButton());
+    QVERIFY(testutil::waitUntil([&] { return !form->newImage().isEmpty(); }));
+    QCOMPARE(picker.calls, QStringList{QStringLiteral("gallery")});
+  }
+
   void heldCreateIsCheckedAgainstTheList() {
     Window w(1000, 760);
     auto* screen = w.open(new DriversScreen);

@@ -16,6 +16,7 @@
 #include "ui/kit/form_host.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/load_stack.h"
 #include "core/api_client.h"
 #include "ui/toggle_switch.h"
 
@@ -58,7 +59,7 @@ QStringList pillColors(QWidget* root, const QString& name) {
 class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> {
   Q_OBJECT
   // What GET /v1/store/stocks/<id> answers (a prefix handler cannot be replaced).
-  std::shared_ptr<Json> detailAnswer;
+  std::shared_ptr<ScriptedAnswer> detailAnswer;
 
   int loads() { return server->count("GET", "/v1/store/stocks"); }
   QString figure(const QString& name) { return screen->findChild<QLabel*>(name)->text(); }
@@ -72,9 +73,8 @@ class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> 
     server->onHandler("GET", "/v1/store/stocks", [](const RecordedRequest& r) {
       return ScriptedAnswer::json(r.query.hasQueryItem("alert_qty") ? lowList() : stockList(12.0));
     });
-    detailAnswer = std::make_shared<Json>(details());
-    server->onPrefix("GET", "/v1/store/stocks/",
-                     [answer = detailAnswer](const RecordedRequest&) { return ScriptedAnswer::json(*answer); });
+    detailAnswer = std::make_shared<ScriptedAnswer>(ScriptedAnswer::json(details()));
+    server->onPrefix("GET", "/v1/store/stocks/", [answer = detailAnswer](const RecordedRequest&) { return *answer; });
     setAnswer(*server, "GET", "/v1/store/dropdowns",
               json::parse(R"({"data":{"warehouses":[{"id":1,"name":"الرئيسي"},{"id":"2","name":"جدة"},{"id":3}]}})"));
   }
@@ -150,14 +150,53 @@ class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> 
     QCOMPARE(int(details->findChildren<QWidget*>("batchCard").size()), 2);
     QVERIFY(testutil::hasText(details, "الدفعة: ---"));
     QVERIFY(testutil::hasText(details, "1500"));
+  }
 
-    // A refused refresh shows the failure panel in place of what may be out of date.
-    *detailAnswer = json::parse(R"({"status":false})");
-    testutil::click(details->findChild<QAbstractButton*>("refreshAction"));
-    QVERIFY(testutil::waitUntil([&] { return testutil::toastTexts().contains("خطأ في استلام البيانات"); }));
+  // A refresh that fails in any way keeps the values shown, under a note that they are not
+  // updated, beside the failure's notice; the note's retry brings them up to date and the note goes.
+  void failedRefreshKeepsTheDetails_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("told");
+    const QString failed = QStringLiteral("فشل تحميل تفاصيل المخزون");
+    QTest::newRow("500") << 500 << QByteArray(R"({"message":"Server Error"})") << failed;
+    QTest::newRow("status false") << 200 << QByteArray(R"({"status":false,"message":"ممنوع"})")
+                                  << QStringLiteral("خطأ في استلام البيانات");
+    QTest::newRow("html with 200") << 200 << QByteArray("<!DOCTYPE html><html><body>Service</body></html>") << failed;
+    QTest::newRow("stocks not a list") << 200 << QByteArray(R"({"status":true,"data":{"stocks":"none"}})") << failed;
+    QTest::newRow("dead network") << 0 << QByteArray() << failed;
+  }
+  void failedRefreshKeepsTheDetails() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, told);
+    window = std::make_unique<Window>();
+    auto* details = new StockDetailsScreen(5);
+    window->nav->replaceAll(details);
     QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));
-    QVERIFY(!testutil::hasText(details, "قهوة عربية"));
-    QVERIFY(testutil::hasText(details, "إعادة المحاولة"));
+    QVERIFY(testutil::hasText(details, "قهوة عربية"));
+
+    if (status == 0) ApiClient::setBaseUrl(QUrl("http://127.0.0.1:1/api"));
+    else *detailAnswer = answer.startsWith('{') ? ScriptedAnswer::json(json::parse(answer), status)
+                                                : ScriptedAnswer::raw(answer, status, "text/html");
+    testutil::click(details->findChild<QAbstractButton*>("refreshAction"));
+    QVERIFY(testutil::waitUntil([&] { return !details->loading() && !testutil::toastTexts().isEmpty(); }));
+    QCOMPARE(testutil::toastTexts(), QStringList{told});
+    QVERIFY(!details->findChild<LoadStack*>()->failed());
+    for (const char* shown : {"قهوة عربية", "الكود: 6281", "900 د.ع", "الدفعة: B-1", "البيانات المعروضة غير محدّثة"})
+      QVERIFY2(testutil::hasText(details, QString::fromUtf8(shown)), shown);
+    QCOMPARE(int(details->findChildren<QWidget*>("batchCard").size()), 2);
+    auto* stale = details->findChild<StaleNotice*>();
+    QVERIFY(stale && stale->isVisible());
+    QCOMPARE(stale->message(), told);
+
+    ApiClient::setBaseUrl(server->apiUrl());
+    *detailAnswer = ScriptedAnswer::json(
+        json::parse(R"({"status":true,"data":{"productName":"قهوة تركية","total_stock":8,"stocks":[]}})"));
+    testutil::click(stale->findChild<QAbstractButton*>("staleRetry"));
+    QVERIFY(testutil::waitUntil([&] { return !details->loading() && testutil::hasText(details, "قهوة تركية"); }));
+    QVERIFY(!testutil::hasText(details, "البيانات المعروضة غير محدّثة"));
+    QVERIFY(testutil::hasText(details, "لا توجد دفعات"));
   }
 
   // A broken or product-less answer shows the failure panel, never a product of "---" and 0.
@@ -169,7 +208,7 @@ class StockRoadTest : public QObject, testutil::ScreenTest<StockScreen, Window> 
   void failedFirstDetailsShowTheFailure() {
     QFETCH(QByteArray, answer);
     window = std::make_unique<Window>();
-    *detailAnswer = json::parse(answer);
+    *detailAnswer = ScriptedAnswer::json(json::parse(answer));
     auto* details = new StockDetailsScreen(9);
     window->nav->replaceAll(details);
     QVERIFY(testutil::waitUntil([&] { return !details->loading(); }));

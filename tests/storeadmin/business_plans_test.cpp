@@ -348,26 +348,58 @@ class PlansTest : public QObject {
     QCOMPARE(linesOf(SubscribesScreen::_subCard(json::parse(sub.toUtf8()))), lines);
   }
 
-  void refusedShowsTheFailureFailedKeepsMarked() {
+  // A refresh that fails in any way keeps the cards shown, under a note that they are not
+  // updated; a failure also says so in a notice, a refusal says nothing more. A first load that
+  // fails or is refused shows the failure panel with its retry, never "nothing here".
+  void failedRefreshKeepsTheCards_data() {
+    QTest::addColumn<bool>("plans");
+    QTest::addColumn<int>("status");  // 0: nobody listening
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("subscriptions 500") << false << 500 << QByteArray(R"({"message":"Server Error"})") << true;
+    QTest::newRow("subscriptions status false") << false << 200 << QByteArray(R"({"status":false,"message":"x","data":[{"price":1}]})") << false;
+    QTest::newRow("subscriptions html with 200") << false << 200 << QByteArray("<!DOCTYPE html><html></html>") << true;
+    QTest::newRow("plans dead network") << true << 0 << QByteArray() << true;
+    QTest::newRow("plans status false") << true << 200 << QByteArray(R"({"status":false})") << false;
+    QTest::newRow("plans data not a list") << true << 200 << QByteArray(R"({"status":true,"data":{"x":1}})") << true;
+  }
+  void failedRefreshKeepsTheCards() {
+    QFETCH(bool, plans);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, told);
     TestServer server;
     testutil::resetApp(&server);
-    testutil::clearToasts();
-    setAnswer(server, "GET", "/v1/store/subscribes", ok(Json::array({{{"price", 10}}})));
+    const QString path = plans ? QStringLiteral("/v1/store/plans") : QStringLiteral("/v1/store/subscribes");
+    const QString failed = plans ? QStringLiteral("فشل تحميل الباقات") : QStringLiteral("فشل تحميل الاشتراكات");
+    const QString card = plans ? QStringLiteral("أساسية") : QStringLiteral("Plan");
+    setAnswer(server, "GET", path, ok(Json::array({{{"name", "أساسية"}, {"price", 10}}})));
     Window window;
-    auto* screen = new SubscribesScreen;
+    QWidget* screen = plans ? static_cast<QWidget*>(new PlansScreen) : new SubscribesScreen;
+    const auto loading = [&] { return plans ? static_cast<PlansScreen*>(screen)->loading() : static_cast<SubscribesScreen*>(screen)->loading(); };
     window.nav->replaceAll(screen);
-    QVERIFY(testutil::waitUntil([&] { return !screen->loading() && screen->rows().size() == 1; }));
-    setAnswer(server, "GET", "/v1/store/subscribes", {{"message", "x"}}, 500);
+    QVERIFY(testutil::waitUntil([&] { return !loading() && testutil::hasText(screen, card); }));
+
+    if (status == 0) ApiClient::setBaseUrl(QUrl("http://127.0.0.1:1/api"));
+    else if (answer.startsWith('{')) setAnswer(server, "GET", path, json::parse(answer), status);
+    else server.onHandler("GET", path, [answer, status](const RecordedRequest&) { return ScriptedAnswer::raw(answer, status, "text/html"); });
     testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
-    QVERIFY(testutil::waitUntil([&] { return server.count("GET", "/v1/store/subscribes") == 2 && !screen->loading(); }));
-    QCOMPARE(int(screen->rows().size()), 1);
-    QCOMPARE(testutil::toastTexts(), QStringList{"فشل تحميل الاشتراكات"});
+    QVERIFY(testutil::waitUntil([&] { return !loading() && (status == 0 || server.count("GET", path) == 2); }));
+    QVERIFY(testutil::hasText(screen, card));
     QVERIFY(testutil::hasText(screen, "البيانات المعروضة غير محدّثة"));
-    setAnswer(server, "GET", "/v1/store/subscribes", {{"status", false}, {"data", Json::array({{{"price", 1}}})}});
-    testutil::click(screen->findChild<QAbstractButton*>("refreshAction"));
-    QVERIFY(testutil::waitUntil([&] { return server.count("GET", "/v1/store/subscribes") == 3 && !screen->loading(); }));
-    QVERIFY(!testutil::hasText(screen, "لا توجد اشتراكات"));
-    QVERIFY(testutil::hasText(screen, "إعادة المحاولة"));
+    QVERIFY(testutil::hasText(screen, failed));
+    QVERIFY(!testutil::hasText(screen, plans ? "لا توجد باقات حالياً" : "لا توجد اشتراكات"));
+    QCOMPARE(testutil::toastTexts(), told ? QStringList{failed} : QStringList{});
+
+    // The same failure on a first load: the failure panel, no cards.
+    ApiClient::setBaseUrl(server.apiUrl());
+    if (status == 0) setAnswer(server, "GET", path, ok(Json::array()), 503);
+    QWidget* first = plans ? static_cast<QWidget*>(new PlansScreen) : new SubscribesScreen;
+    window.nav->replaceAll(first);
+    QVERIFY(testutil::waitUntil([&] { return testutil::hasText(first, "إعادة المحاولة"); }));
+    QVERIFY(!testutil::hasText(first, card));
+    QVERIFY(!testutil::hasText(first, "البيانات المعروضة غير محدّثة"));
+    QVERIFY(testutil::hasText(first, failed));
   }
 };
 

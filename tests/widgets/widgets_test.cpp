@@ -142,10 +142,11 @@ class WidgetsTest : public QObject {
     QVERIFY2(grid->rowViewportPosition(lastRow) + grid->rowHeight(lastRow) <= grid->viewport()->height(),
              "the last week row is cut off");
     QCOMPARE(calendar->locale().language(), QLocale::Arabic);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("اختر التاريخ"));
     QStringList texts;
     for (QAbstractButton* b : buttons->buttons()) texts << b->text();
     texts.sort();
-    QCOMPARE(texts, (QStringList{QStringLiteral("إلغاء"), QStringLiteral("موافق")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("إلغاء"), QStringLiteral("تم")}));
     QVERIFY(testutil::clippedWidgets(dialog).isEmpty());
 
     // Right to left: the right arrow goes to the day before, the left arrow to the day after.
@@ -160,7 +161,7 @@ class WidgetsTest : public QObject {
     QVERIFY(testutil::waitUntil([&] { return picked.done; }));
     QCOMPARE(picked.day, std::optional<QDate>(QDate(2026, 3, 19)));
 
-    // Escape cancels; "موافق" takes the day shown.
+    // Escape cancels; "تم" takes the day shown.
     Picked cancelled;
     QCoro::Task<> second = pickInto(&cancelled, &host, QDate(2026, 3, 11));
     QVERIFY(dialog = shownPicker());
@@ -170,7 +171,8 @@ class WidgetsTest : public QObject {
     Picked byButton;
     QCoro::Task<> third = pickInto(&byButton, &host, QDate(2026, 3, 11));
     QVERIFY(dialog = shownPicker());
-    testutil::click(testutil::findButton(dialog, QStringLiteral("موافق")));
+    // Only the row's button: a month name such as "سبتمبر" holds the same letters.
+    testutil::click(testutil::findButton(dialog->findChild<QDialogButtonBox*>(), QStringLiteral("تم")));
     QVERIFY(testutil::waitUntil([&] { return byButton.done; }));
     QCOMPARE(byButton.day, std::optional<QDate>(QDate(2026, 3, 11)));
   }

@@ -388,6 +388,11 @@ QCoro::Task<> DriverForm::pickFromGallery() { return pick(false); }
 QCoro::Task<> DriverForm::pick(bool camera) {
   QPointer<DriverForm> self(this);
   ImagePicker& picker = ImagePicker::instance();
+  // Without a camera the picker would give nothing, and the press would seem lost.
+  if (camera && !picker.hasCamera()) {
+    showToast(this, QStringLiteral("لا توجد كاميرا متاحة على هذا الجهاز"), false);
+    co_return;
+  }
   // Two awaits in one conditional expression are miscompiled by GCC 12: keep them apart.
   std::optional<QString> path;
   if (camera)

@@ -53,25 +53,29 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
   auto request = ApiClient::getClient()->get(path);
   const ApiResult r = co_await request;
   if (!self) co_return;
-  const QString failed = QStringLiteral("فشل تحميل تفاصيل المخزون");
-  m_failure.clear();
+  const QString failedText = QStringLiteral("فشل تحميل تفاصيل المخزون");
+  QString failed;
   if (!r.ok()) {
-    m_failure = failed;
+    failed = failedText;
   } else if (!envelope::statusTrue(r.body())) {
-    m_failure = QStringLiteral("خطأ في استلام البيانات");
+    failed = QStringLiteral("خطأ في استلام البيانات");
   } else {
     const Json& data = json::at(r.body(), "data");
     const Json& stocks = json::at(data, "stocks");
     // No product in the answer, or `stocks` that is no list, is a broken answer: no "---" and 0 for it.
     if (!data.is_object() || (!stocks.is_null() && !stocks.is_array())) {
-      m_failure = failed;
+      failed = failedText;
     } else {
       m_product = StockDetailRecord(data);
+      m_loaded = true;
       // What the batches now show settles a batch added without an answer.
       kit::sawRows(stock::batchesKey(m_productId), stocks.is_array() ? stocks : Json::array(), true);
     }
   }
-  if (!m_failure.isEmpty()) showToast(this, m_failure, false);
+  // Values a good load showed stay, marked as not updated; with none yet, the failure panel.
+  m_failure = m_loaded ? QString() : failed;
+  m_stale = m_loaded ? failed : QString();
+  if (!failed.isEmpty()) showToast(this, failed, false);
   m_loading = false;
   redraw();
 }
@@ -82,7 +86,14 @@ void StockDetailsScreen::redraw() {
     // A batch added to this product without an answer, until a load shows it.
     unsure = new kit::UnknownNote(nullptr, QStringLiteral("لم يصل رد الخادم على إضافة مخزون لهذا المنتج؛ ربما تمت الإضافة. يتم التحقق عند كل تحديث"));
     unsure->setObjectName(QStringLiteral("batchUnknownNote"));
-    return QList<QWidget*>{_headerCard(), unsure, _figures(), _infoCard(), _batchesCard()};
+    QList<QWidget*> cards;
+    if (!m_stale.isEmpty()) {
+      auto* stale = new StaleNotice;
+      stale->setMessage(m_stale);
+      connect(stale, &StaleNotice::retry, this, [this] { loadDetails(); });
+      cards << stale;
+    }
+    return cards << _headerCard() << unsure << _figures() << _infoCard() << _batchesCard();
   });
   // Only once it stands in the page: shown before, it would be a window of its own.
   if (unsure) kit::showWhile(unsure, [key = stock::batchesKey(m_productId)] { return kit::unknownCreateIn(key); });

@@ -1,6 +1,8 @@
 #pragma once
 // One product's stock, read only: its header figures and every batch with its warehouse,
 // quantity, four prices and two dates. Quantities at or below the alert quantity show in red.
+// A refresh that fails keeps what the last good load showed, under a note that it is not updated;
+// only a first load that fails shows the failure panel.
 
 #include "core/json.h"
 #include "features/stock/stock_records.h"
@@ -31,7 +33,9 @@ class StockDetailsScreen final : public QWidget {
 
   qint64 m_productId;
   bool m_loading = true;
-  QString m_failure;  // the latest load failed: what the failure panel says
+  QString m_failure;  // the first load failed: what the failure panel says
+  QString m_stale;    // a later load failed: what the note over the kept values says
+  bool m_loaded = false;
   stock::StockDetailRecord m_product;
   LoadStack* m_body = nullptr;
   QScrollArea* m_scroll = nullptr;

@@ -123,6 +123,12 @@ QCoro::Task<> CurrenciesScreen::_save() {
   texts.refused = QStringLiteral("فشل تغيير العملة");
   texts.refusal = kit::Refusal::Fixed;
   texts.failed = QStringLiteral("خطأ أثناء تغيير العملة");
+  // A refusal says only "فشل تغيير العملة", whatever the answer's `message`; a 4xx answer still
+  // gives its reason, as every write's does.
+  texts.reason = false;
+  texts.failedText = [failed = texts.failed](const ApiError& error) {
+    return kit::carriesReason(error) ? kit::serverReason(error.body).value_or(failed) : failed;
+  };
   auto task = sendChoice(std::move(request), std::move(texts),
                          [chosenId](const Json* data) { return data && currentCurrencyId(*data) == chosenId; });
   co_await task;

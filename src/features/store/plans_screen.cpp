@@ -48,10 +48,14 @@ kit::ListConfig config(const QString& path, const QString& title, const QString&
   kit::ListConfig c;
   c.path = path;
   c.success = kit::Success::StatusTrue;
-  c.clearRowsOnRefusal = true;   // a refused answer empties the list, silently
+  // A refresh that fails or is refused keeps the cards shown, under a note that they are not
+  // updated (a failure says so in a notice too, a refusal says nothing more); with no cards yet,
+  // the failure panel.
+  c.clearRowsOnRefusal = false;
   c.onRefusal = kit::Show::Nothing;
   c.onFailure = kit::Show::Notice;
-  c.texts = {title, empty, failed, {}};
+  c.refusal = kit::Refusal::Fixed;
+  c.texts = {title, empty, failed, failed};
   return c;
 }
 }  // namespace

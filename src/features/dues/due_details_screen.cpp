@@ -134,6 +134,11 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   connect(m_printButton, &QPushButton::clicked, this, [this] { _openPrintPanel(); });
 
   rebuild();
+  // A collection for this party whose answer never came, decided by a read not of this screen: the
+  // balance and the collections read again.
+  kit::followDecisions(
+      this, [this](const kit::Decision& d) { return d.in(collections::dues() + QStringLiteral("/") + QString::number(m_partyId)); },
+      [this] { _loadDetails(); });
   _loadDetails();
 }
 
@@ -161,6 +166,7 @@ QCoro::Task<> DueDetailsScreen::_loadDetails() {
     m_paymentTypes = details.paymentTypes;
     groupCollections();
     // What the collections now show settles a collection whose answer never came.
+    const kit::OwnRead own(this);
     kit::sawRows(dues::collectionsKey(m_partyId), m_collections.is_array() ? m_collections : Json::array(), true);
   }
   if (!m_failure.isEmpty()) {

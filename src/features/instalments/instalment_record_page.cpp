@@ -15,7 +15,7 @@ InstalmentRecordPage::InstalmentRecordPage(const QString& objectName, const QStr
   // A payment or an invoice whose answer never came, found landed (or not stored) by a read not of
   // this page: the figures here are older than it, wherever the page stands.
   kit::followDecisions(
-      this, [this](const kit::Decision& d) { return !m_judging && d.in(collections::installments()); },
+      this, [this](const kit::Decision& d) { return d.in(collections::installments()); },
       [this] { _load(); });
 }
 
@@ -41,7 +41,6 @@ QCoro::Task<> InstalmentRecordPage::_load() {
   if (instalui::showLoadFailure(this, m_body, failure)) co_return;
   redraw();
   m_body->showContent();
-  m_judging = true;
+  const kit::OwnRead own(this);
   loaded();
-  m_judging = false;
 }

@@ -39,6 +39,5 @@ class InstalmentRecordPage : public QWidget {
  private:
   bool m_loading = true;
   quint64 m_load = 0;       // the latest load asked
-  bool m_judging = false;   // what the latest load shows is being told to the memory of writes
   LoadStack* m_body = nullptr;
 };

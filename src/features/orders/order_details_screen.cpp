@@ -197,6 +197,11 @@ OrderDetailsScreen::OrderDetailsScreen(qint64 orderId, QWidget* parent) : QWidge
   notes->addWidget(m_statusNote);
   notes->addWidget(m_driverNote);
   root->addLayout(notes);
+  // A status or a driver of this order whose answer never came, decided by a read not of this
+  // screen (the list's, the app's own at its bound): the order reads again and shows the server's.
+  kit::followDecisions(
+      this, [this](const kit::Decision& d) { return d.in(kOrdersCollection) && d.id == m_orderId; },
+      [this] { _loadOrder(); });
 
   m_scroll = pageScroll();
   // A note showing or going above the page changes the room under it: a page scrolled to its end
@@ -274,7 +279,10 @@ QCoro::Task<> OrderDetailsScreen::_loadOrder() {
   m_loading = false;
   redraw();
   // A change whose answer never came is settled by what this read shows, whichever screen sent it.
-  if (m_order) kit::sawRecord(orderPath(m_orderId), &*m_order);
+  if (m_order) {
+    const kit::OwnRead own(this);
+    kit::sawRecord(orderPath(m_orderId), &*m_order);
+  }
 }
 
 bool OrderDetailsScreen::holdsStatus(const Json& order, const QString& key) {

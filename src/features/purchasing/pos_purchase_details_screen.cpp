@@ -45,6 +45,10 @@ PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) :
   connect(m_body, &LoadStack::retry, this, [this] { _loadDetails(); });
   root->addWidget(m_body, 1);
   redraw();
+  // The purchase changed by a write whose answer never came, decided by a read not of this screen.
+  kit::followDecisions(
+      this, [this](const kit::Decision& d) { return d.in(collections::posPurchases()) && d.id == m_id; },
+      [this] { _loadDetails(); });
   _loadDetails();
 }
 
@@ -60,7 +64,10 @@ QCoro::Task<> PosPurchaseDetailsScreen::_loadDetails() {
     const Json& data = json::at(r.body(), "data");
     m_record = data.is_null() ? Json::object() : data;
     // A purchase whose answer never came is settled by this one when it is it (number, lines, total).
-    if (m_record->is_object()) kit::sawRows(collections::posPurchases(), Json::array({*m_record}), false);
+    if (m_record->is_object()) {
+      const kit::OwnRead own(this);
+      kit::sawRows(collections::posPurchases(), Json::array({*m_record}), false);
+    }
   } else if (r.ok()) {
     m_failure = envelope::messageOr(r.body(), kNotFound);
     showToast(this, m_failure, false);

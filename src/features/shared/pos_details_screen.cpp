@@ -82,6 +82,10 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
   connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
   root->addWidget(m_body, 1);
   redraw();
+  // The sale changed by a write whose answer never came, decided by a read not of this screen.
+  kit::followDecisions(
+      this, [this](const kit::Decision& d) { return d.in(collections::posSales()) && d.id == m_saleId; },
+      [this] { loadDetails(); });
   loadDetails();
 }
 
@@ -130,6 +134,7 @@ QCoro::Task<> PosDetailsScreen::loadDetails() {
   if (m_data && !failed && m_failure.isEmpty()) {
     // What this read shows settles a sale whose answer never came: the sale read alone shows its
     // number, lines and total.
+    const kit::OwnRead own(this);
     kit::sawRecord(collections::posSales() + QLatin1Char('/') + QString::number(m_saleId), &*m_data);
     kit::sawRows(collections::posSales(), Json::array({*m_data}), false);
   }

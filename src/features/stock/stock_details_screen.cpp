@@ -42,6 +42,15 @@ StockDetailsScreen::StockDetailsScreen(qint64 productId, QWidget* parent) : QWid
   m_body = stockui::detailsPage(this, QStringLiteral("تفاصيل المنتج والمخزون"), &m_scroll, [this] { loadDetails(); });
   m_scroll->setObjectName(QStringLiteral("detailsScroll"));
   redraw();
+  // A batch of this product, or the product, changed by a write whose answer never came and
+  // decided by a read not of this screen: the figures read again.
+  kit::followDecisions(
+      this,
+      [this](const kit::Decision& d) {
+        return d.in(collections::stocks() + QStringLiteral("/%1").arg(m_productId)) ||
+               (d.in(collections::products()) && d.id == m_productId);
+      },
+      [this] { loadDetails(); });
   loadDetails();
 }
 
@@ -69,6 +78,7 @@ QCoro::Task<> StockDetailsScreen::loadDetails() {
       m_product = StockDetailRecord(data);
       m_loaded = true;
       // What the batches now show settles a batch added without an answer.
+      const kit::OwnRead own(this);
       kit::sawRows(stock::batchesKey(m_productId), stocks.is_array() ? stocks : Json::array(), true);
     }
   }

@@ -1461,16 +1461,24 @@ void signedInTo(const QString& store) { Outcomes::instance().signedInTo(store); 
 bool Decision::in(const QString& list) const {
   if (list.isEmpty()) return false;
   const auto under = [&list](const QString& path) {
-    return path == list || (path.startsWith(list) && path.at(list.size()) == QLatin1Char('/'));
+    // A record of the list ("/v1/store/dues/7"), or rows kept apart under one ("…/7#collections").
+    return path == list || (path.startsWith(list) && (path.at(list.size()) == QLatin1Char('/') || path.at(list.size()) == QLatin1Char('#')));
   };
   return under(collection) || under(alone);
 }
+
+namespace {
+const QObject* g_ownRead = nullptr;  // the screen whose own read the memory is being told
+}  // namespace
+
+OwnRead::OwnRead(const QObject* screen) : m_was(std::exchange(g_ownRead, screen)) {}
+OwnRead::~OwnRead() { g_ownRead = m_was; }
 
 void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain) {
   auto due = std::make_shared<bool>(false);
   QObject::connect(&OutcomeEvents::instance(), &OutcomeEvents::decided, screen,
                    [screen, shows = std::move(shows), readAgain = std::move(readAgain), due](const Decision& d) {
-                     if (*due || !shows(d)) return;
+                     if (*due || g_ownRead == screen || !shows(d)) return;
                      *due = true;
                      // After the read that decided it is done with its rows: the screen's own read
                      // comes after, and several decided at once read once.

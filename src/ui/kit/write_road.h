@@ -107,7 +107,7 @@ struct Decision {
   Change change = Change::Edit;
   Fate fate = Fate::Open;
   // Whether it concerns `collection`, or a list under it ("/v1/store/installments" holds the
-  // instalments' invoices), or the record read alone at `path`.
+  // instalments' invoices, "/v1/store/dues/7" its collections), or the record read alone at `path`.
   bool in(const QString& collection) const;
   bool at(const QString& path) const { return !alone.isEmpty() && alone == path; }
 };
@@ -425,6 +425,18 @@ class OutcomeEvents final : public QObject {
 // on the next turn of the event loop however many were decided meanwhile, wherever the screen
 // stands in the navigation, as an answered write would have it do. Ends with the screen.
 void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain);
+// While it lives, what the memory is told (sawRows, sawRecord) is `screen`'s own read: a decision it
+// brings is shown by that read already, and followDecisions() does not read again for it.
+class OwnRead final {
+ public:
+  explicit OwnRead(const QObject* screen);
+  ~OwnRead();
+  OwnRead(const OwnRead&) = delete;
+  OwnRead& operator=(const OwnRead&) = delete;
+
+ private:
+  const QObject* m_was;
+};
 
 // The note of a record whose last change has an unknown outcome; hidden until the road shows it.
 class UnknownNote final : public QFrame {

@@ -20,10 +20,12 @@ constexpr char16_t kPdi = 0x2069;
 // What a character does for the rule. Only what the plain bidirectional algorithm gets wrong is
 // isolated: Western digits after Arabic become Arabic numbers, so their signs ("+964", "50%",
 // "2026-12-15") fall away from them and spaced groups ("0770 123 4567") come out in reverse; a
-// sign before a Latin code ("#INV-12") goes to the wrong side. Arabic-Indic digits, brackets around
-// Arabic words and signs between plain numbers ("2×6") already read right and are left alone.
+// sign before a Latin code ("#INV-12") goes to the wrong side; Arabic-Indic digits in a Latin code
+// ("LIC-٤٤") leave it. Other Arabic-Indic digits, brackets around Arabic words, signs between plain
+// numbers ("2×6", "0 - 7") and a plus after a plain number ("60+") already read right and are left
+// alone.
 enum class Role {
-  Core,     // starts and ends a run: Latin letters and Western digits
+  Core,     // starts and ends a run: Latin letters and Western digits (and a code's Arabic-Indic ones)
   Sign,     // belongs to a run it touches or sits inside: + - # % $ . , : / _ @ " and the like
   Bracket,  // belongs to a run only together with its pair
   Space,    // belongs to a run only between two of its cores
@@ -82,6 +84,12 @@ Role roleOf(char32_t c) {
 
 bool isLatinCore(char32_t c) { return QChar::direction(c) == QChar::DirL; }
 
+bool isArabicIndicDigit(char32_t c) { return QChar::direction(c) == QChar::DirAN && QChar::isDigit(c); }
+
+// A plus or a minus after a plain number is the number's suffix ("60+ يوم"): the plain algorithm
+// puts it after the number in the reading order, a run would put it before.
+bool isTrailingSign(char32_t c) { return QChar::direction(c) == QChar::DirES; }
+
 // Punctuation of the sentence, not of the value it touches ("Stripe:", "4,500.").
 bool isSentenceMark(char32_t c) { return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'!' || c == u'?'; }
 
@@ -116,7 +124,9 @@ struct Run {
 
 class RunFinder {
  public:
-  explicit RunFinder(const QList<Point>& points) : m_points(points), m_n(points.size()) {}
+  explicit RunFinder(const QList<Point>& points) : m_points(points), m_n(points.size()), m_codeDigits(m_n, false) {
+    findCodeDigits();
+  }
 
   // The next run at or after `from`, or none.
   std::optional<Run> next(qsizetype from) const {
@@ -128,12 +138,15 @@ class RunFinder {
     // It goes on over signs, spaces and brackets as long as another letter or digit follows. Until
     // a Latin letter, digits keep only digits across a space ("0770 123 4567"): a word after them
     // reads as the next word of the sentence, as the plain algorithm has it.
+    // A sign standing alone between spaces parts two numbers ("0 - 7 أيام"): each reads as a number
+    // of the sentence, the first on the right, as with "×".
     qsizetype last = core;
     bool latin = false;
     bool spaced = false;
     for (qsizetype j = core; j < m_n; ++j) {
       const Role r = role(j);
       if (r == Role::Break || (r == Role::Mark && !latin)) break;
+      if (r == Role::Sign && !latin && spaced && j + 1 < m_n && role(j + 1) == Role::Space) break;
       if (r == Role::Space) spaced = true;
       if (r != Role::Core) continue;
       const bool letter = isLatinCore(m_points[j].c);
@@ -150,7 +163,29 @@ class RunFinder {
   // a run of digits after it).
   Role role(qsizetype i) const {
     while (i > 0 && QChar::direction(m_points[i].c) == QChar::DirNSM) --i;
-    return roleOf(m_points[i].c);
+    return m_codeDigits[i] ? Role::Core : roleOf(m_points[i].c);
+  }
+
+  // Arabic-Indic digits written against Latin letters make one code with them ("LIC-٤٤"): they
+  // belong to its run. Alone, or apart from Latin letters, they are Arabic numbers of the sentence.
+  void findCodeDigits() {
+    const auto glued = [&](qsizetype i) {
+      const char32_t c = m_points[i].c;
+      const Role r = roleOf(c);
+      return r == Role::Core || r == Role::Sign || isArabicIndicDigit(c) || QChar::direction(c) == QChar::DirNSM;
+    };
+    for (qsizetype from = 0; from < m_n;) {
+      if (!glued(from)) {
+        ++from;
+        continue;
+      }
+      qsizetype to = from;
+      bool latin = false;
+      for (; to < m_n && glued(to); ++to) latin = latin || isLatinCore(m_points[to].c);
+      if (latin)
+        for (qsizetype k = from; k < to; ++k) m_codeDigits[k] = isArabicIndicDigit(m_points[k].c);
+      from = to;
+    }
   }
 
   qsizetype nextCore(qsizetype from) const {
@@ -168,22 +203,25 @@ class RunFinder {
     return c;
   }
 
-  // Signs written against the end of [.., last] trail it ("60+", "50%", "\"}"), up to `limit`.
+  // Signs written against the end of [.., last] trail it ("50%", "\"}", "C++"), up to `limit`.
   qsizetype trailed(qsizetype last, qsizetype limit) const {
     qsizetype end = last + 1;
     while (end < limit && (role(end) == Role::Sign || role(end) == Role::Bracket)) ++end;
     return end;
   }
 
-  // The run trimmed to what belongs to it: no sentence mark at either end ("Stripe:", "4,500.")
-  // and a bracket only together with its pair; the run stops before a bracket without one.
+  // The run trimmed to what belongs to it: no sentence mark at either end ("Stripe:", "4,500."),
+  // no plus or minus after a run of numbers ("60+") and a bracket only together with its pair; the
+  // run stops before a bracket without one.
   Run fitted(qsizetype start, qsizetype core, qsizetype last) const {
     qsizetype end = trailed(last, m_n);
     for (;;) {
       while (start < core && isSentenceMark(m_points[start].c)) ++start;
+      bool latin = false;
+      for (qsizetype k = core; k <= last; ++k) latin = latin || isLatinCore(m_points[k].c);
       qsizetype kept = last + 1;
       for (qsizetype k = last + 1; k < end; ++k)
-        if (!isSentenceMark(m_points[k].c)) kept = k + 1;
+        if (!isSentenceMark(m_points[k].c) && (latin || !isTrailingSign(m_points[k].c))) kept = k + 1;
       end = kept;
       const qsizetype lone = loneBracket(start, end);
       if (lone < 0) return {start, end};
@@ -218,6 +256,7 @@ class RunFinder {
 
   const QList<Point>& m_points;
   const qsizetype m_n;
+  QList<bool> m_codeDigits;  // Arabic-Indic digits that are part of a code
 };
 
 // The isolate marks draw nothing, but none of the app's fonts has them: the system lends them a

@@ -26,12 +26,13 @@ Qt::LayoutDirection lineDirection(const QString& text);
 QString isolateText(const QString& text);
 
 // `text` with every left-to-right run isolated (LRI … PDI): Latin words, Western digits and the
-// signs that belong to them ("+964 770 123 4567", "#INV-12", "4,500.00", "60+", "50%",
-// "C:\a_b.png"); a bracket only together with its pair ("+964 (770) 123"). Arabic words and
-// Arabic-Indic digits, brackets around Arabic words, bullets and signs between plain numbers
-// ("2×6") stay outside: the plain right-to-left reading has them right ("عصير 250 مل (6 حبات)"
-// reads as typed). Runs already isolated are left as they are. Text without a left-to-right run
-// comes back as is.
+// signs that belong to them ("+964 770 123 4567", "#INV-12", "4,500.00", "50%", "C:\a_b.png"),
+// Arabic-Indic digits written against Latin letters ("LIC-٤٤"); a bracket only together with its
+// pair ("+964 (770) 123"). Arabic words and other Arabic-Indic digits, brackets around Arabic
+// words, bullets, signs between plain numbers ("2×6", the spaced "-" of "0 - 7") and a plus or
+// minus after a plain number ("60+") stay outside: the plain right-to-left reading has them right
+// ("عصير 250 مل (6 حبات)" reads as typed, "0 - 7 أيام" from 0 on the right). Runs already
+// isolated are left as they are. Text without a left-to-right run comes back as is.
 QString bidiLine(const QString& text);
 
 // bidiLine() of `text` as one right-to-left island, for a place that runs left to right (a hint

@@ -10,10 +10,13 @@
 #include "support/test_main.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
+#include "ui/bidi_text.h"
 #include "core/api_client.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <memory>
 
 using namespace admintest;
@@ -27,6 +30,25 @@ admin::ChoiceCard* card(QWidget* root, const char* objectName, const QString& na
     if (c->isVisible() && testutil::hasText(c, name)) return c;
   return nullptr;
 }
+// Whether `label`, laid out as the app draws a label's line (right to left, by the rule), shows
+// `first` left of `then`.
+bool showsBefore(QLabel* label, const QString& first, const QString& then) {
+  const QString shown = bidiLine(label->text());
+  QTextLayout layout(shown, label->font());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1000);
+  layout.endLayout();
+  const auto middle = [&](const QString& piece) {
+    QRectF ink;
+    for (const QGlyphRun& run : line.glyphRuns(int(shown.indexOf(piece)), int(piece.size()))) ink |= run.boundingRect();
+    return ink.center().x();
+  };
+  return middle(first) < middle(then);
+}
 bool marked(admin::ChoiceCard* c) { return c && c->findChild<admin::RadioMark*>()->isSelected(); }
 void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
 
@@ -35,7 +57,7 @@ Json currencies(const Json& current) {
           {"data",
            {{"currencies", Json::array({
                                {{"id", 2}, {"name", "دولار"}, {"code", "USD"}, {"symbol", "$"}, {"rate", 0.27}, {"status", 1}},
-                               {{"id", 3}, {"name", "درهم"}, {"code", "AED"}, {"status", 0}, {"is_default", true}},
+                               {{"id", 3}, {"name", "درهم"}, {"code", "AED"}, {"symbol", "د.إ"}, {"status", 0}, {"is_default", true}},
                                {{"id", 4}, {"name", "دينار"}, {"code", "IQD"}, {"status", "1"}},
                                {{"id", 9}, {"name", "يورو"}, {"code", "EUR"}, {"status", true}},
                            })},
@@ -65,6 +87,10 @@ class CurrenciesTest : public QObject, testutil::ScreenTest<CurrenciesScreen, Wi
       QVERIFY2(l, line);
       QVERIFY2(usd->rect().contains(QRect(l->mapTo(usd, QPoint(0, 0)), l->size())), line);
     }
+    // An English line reads as written with an Arabic sign in it: "Symbol: د.إ".
+    QLabel* symbol = testutil::findLabel(cardOf("درهم"), QStringLiteral("Symbol: د.إ"));
+    QVERIFY(symbol);
+    QVERIFY(showsBefore(symbol, QStringLiteral("Symbol"), QStringLiteral("د.إ")));
   }
 
   void currentResolvesToASelection_data() {

@@ -20,6 +20,7 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,8 +78,22 @@ class FinanceDemoTest : public DemoBackendTest {
     screen->_openForm();
     form = topAs<ExpenseFormScreen>(w);
     QVERIFY(form && testutil::waitUntil([&] { return form->loaded(); }));
-    // A negative amount is refused under its field before anything is sent.
+    // A negative amount is refused under its field before anything is sent. It reads "-5", the
+    // minus left of the five, also after Ctrl with the right Shift (a keyboard switch on Windows)
+    // turned the line to right to left, at the start (right) of the field.
     form->amountField()->setText("-5");
+    {
+      QLineEdit* amount = form->amountField()->edit();
+      QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
+      QCoreApplication::sendEvent(amount, &direction);
+      const auto caretX = [&](int at) {
+        amount->setCursorPosition(at);
+        return amount->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
+      };
+      QVERIFY(caretX(0) < caretX(1) && caretX(1) < caretX(2));
+      QCOMPARE(amount->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
+      QCOMPARE(amount->layoutDirection(), Qt::RightToLeft);
+    }
     testutil::choose(form->categoryField()->box(), 0);
     testutil::choose(form->paymentTypeField()->box(), 0);
     testutil::click(form->saveButton());

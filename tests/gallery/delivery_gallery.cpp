@@ -113,7 +113,7 @@ const QList<QSize> kOrderEntrySizes = {{1024, 768}, {1280, 800}, {1366, 768}};
 
 Json demoDriver() {
   return Json{{"id", 1}, {"name", "كاظم جواد"}, {"phone", "07711112222"}, {"vehicle_number", "بغداد 45821"},
-              {"license_number", "DL-77120"}, {"photo", ""}, {"is_verified", true}, {"rating_avg", 4.8}, {"rating_count", 57}};
+              {"license_number", "LIC-٤٤"}, {"photo", ""}, {"is_verified", true}, {"rating_avg", 4.8}, {"rating_count", 57}};
 }
 }  // namespace
 

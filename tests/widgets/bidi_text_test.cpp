@@ -341,7 +341,10 @@ class BidiTextTest : public QObject {
     row("date and time", "2026-12-15 10:30 بتوقيت بغداد", "*2026-12-1510:30");
     row("date and time alone", "2026-12-15 10:30", "2026-12-1510:30");
     row("number and date", "الفاتورة #1024 بتاريخ 2026-12-15", "2026-12-15*#1024*");
-    row("sixty plus days", "60+ يوم", "*60+");
+    // Ageing buckets: a spaced range reads from its first number on the right, a plus after its number.
+    row("sixty plus days", "60+ يوم", "*+60");
+    row("range of days", "0 - 7 أيام", "*7-0");
+    row("range of two-digit days", "31 - 60 يوم", "*60-31");
     row("signed amount", "الرصيد: -1500", "-1500:*");
     row("saved path", "تم حفظ الملصق في /tmp/kestrova/poster_12.png", "/tmp/kestrova/poster_12.png*");
     row("JSON hint", "مثال: {\"token\":\"...\"}", "{\"token\":\"...\"}:*");
@@ -358,6 +361,10 @@ class BidiTextTest : public QObject {
     row("invoice number with its sign", "فاتورة #INV-00012", "#INV-00012*");
     row("code in brackets", "الطلب (INV-12)", "(INV-12)*");
     row("code starting with digits", "رمز 12-A للرف", "*12-A*");
+    // A code keeps its Arabic-Indic digits with its letters, on either side.
+    row("code with Arabic-Indic digits", "LIC-٤٤", "LIC-٤٤");
+    row("licence line", "🔖 رخصة: LIC-٤٤", "LIC-٤٤:*🔖");
+    row("code starting with Arabic-Indic digits", "رمز ١٢-A للرف", "*١٢-A*");
     row("phone after a label", "الهاتف: +964 770 123 4567", "+9647701234567:*");
     row("phone alone", "+964 770 123 4567", "+9647701234567");
     row("poster phone", "0770 123 4567", "07701234567");

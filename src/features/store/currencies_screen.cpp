@@ -1,6 +1,7 @@
 #include "features/store/currencies_screen.h"
 
 #include "core/collections.h"
+#include "ui/bidi_text.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_text_row.h"
 #include "ui/icons.h"
@@ -71,7 +72,8 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
 }
 
 QWidget* CurrenciesScreen::_meta(const QString& icon, const QString& text) {
-  auto* label = plainLabel(text);
+  // An English line: it runs left to right whatever its value ("Symbol: ر.س" keeps its order).
+  auto* label = plainLabel(isolateText(text));
   label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::muted)));
   return iconTextRow(icon, 14, Palette::muted, 4, label, 0);
 }

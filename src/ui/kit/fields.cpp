@@ -6,7 +6,9 @@
 #include "ui/ui_components.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -123,6 +125,13 @@ void NumberField::setRule(const Rule& rule) {
 }
 
 void NumberField::useRule() {
+  // A number reads left to right on every page: "-5", never "5-". A line edit takes its line's
+  // direction from the direction keys alone (Ctrl with a Shift on Windows, which also switches the
+  // keyboard's language), so the field is set to left to right once and keeps it; the field itself
+  // stays in the page's direction, its text at the start (right) and its icon beside it.
+  QKeyEvent leftToRight(QEvent::KeyPress, Qt::Key_Direction_L, Qt::NoModifier);
+  QCoreApplication::sendEvent(edit(), &leftToRight);
+  edit()->installEventFilter(this);
   setNumeric(!m_rule.whole);
   setValidator([this](const QString& text) {
     const numtext::TypedNumber n = numtext::readTyped(text, m_rule);
@@ -130,6 +139,14 @@ void NumberField::useRule() {
     if (!n.ok()) return numtext::typedReason(n, m_rule);
     return m_check ? m_check(n.value) : QString();
   });
+}
+
+bool NumberField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Direction_L || key == Qt::Key_Direction_R) return true;
+  }
+  return LabeledField::eventFilter(watched, event);
 }
 
 std::optional<double> NumberField::value() const {

@@ -62,7 +62,8 @@ class LabeledField : public QWidget {
 // The one input of money, quantities and counts: Western or Arabic-Indic digits read against a rule
 // by meaning (sign, whole, bounds; see numtext::readTyped). On save, validate() marks a value that
 // breaks the rule with its reason; the form then sends nothing. An empty field is valid unless
-// required, and its value for a body is null, never 0.
+// required, and its value for a body is null, never 0. Its number reads left to right ("-5") in
+// a field that keeps the page's direction.
 class NumberField final : public LabeledField {
   Q_OBJECT
  public:
@@ -97,6 +98,9 @@ class NumberField final : public LabeledField {
   // What a field under `rule` sends for a server value it was given (its normalized() then): "" when
   // that is no valid number.
   static QString normalizedOf(const Json& value, const Rule& rule);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void useRule();

@@ -12,7 +12,7 @@ module.exports = (router, ctx) => {
         photo: '', is_verified: false, rating_avg: 4.1, rating_count: 12 },
       { id: 3, name: 'ليث ناصر', phone: '', vehicle_number: '', license_number: '', photo: null, is_verified: false,
         rating_avg: 0, rating_count: 0 },
-      { id: 4, name: 'مرتضى كريم', phone: '+964 750 123 4567', vehicle_number: 'أربيل 3310', license_number: 'DL-55001',
+      { id: 4, name: 'مرتضى كريم', phone: '+964 750 123 4567', vehicle_number: 'أربيل 3310', license_number: 'LIC-٤٤',
         photo: '', is_verified: true, rating_avg: 3.9, rating_count: 8 },
     ],
     orders: {

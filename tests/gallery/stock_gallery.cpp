@@ -150,6 +150,23 @@ static GalleryRegistrar stockShots({
        auto* s = w->findChild<StockDetailsScreen*>();
        return s && !s->loading();
      }},
+    {QStringLiteral("stock_details_stale"), pushed<StockDetailsScreen>([] { return new StockDetailsScreen(2); }),
+     {400},
+     [](QWidget* w) {
+       auto* s = w->findChild<StockDetailsScreen*>();
+       return s && !s->loading();
+     },
+     // A refresh that fails keeps the figures under the note that they are not updated.
+     [](GalleryContext& g) {
+       auto* s = g.window->findChild<StockDetailsScreen*>();
+       DemoBackend* backend = galleryBackend();
+       if (!s || !backend) return;
+       backend->setFaults({QStringLiteral("GET /v1/store/stocks 500")});
+       s->loadDetails();
+       galleryStep(testutil::waitUntil([s] { return !s->loading(); }), "the refresh fails");
+       backend->endFaults();
+     },
+     true, kLaptopSizes},
     {QStringLiteral("stock_add_batch"), pushed<AddStockBatchScreen>([] { return new AddStockBatchScreen(2); }),
      {1280, 900, 400}, formLoaded<AddStockBatchScreen>, fillBatch, true, {QSize(1280, 800), QSize(1366, 768)}},
     {QStringLiteral("stock_analytics"), pushed<StockAnalyticsScreen>([] { return new StockAnalyticsScreen; }),

@@ -8,6 +8,7 @@
 #include "platform/date_picker.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
+#include "ui/kit/write_road.h"
 #include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -161,6 +162,10 @@ InstallmentStatsScreen::InstallmentStatsScreen(QWidget* parent, std::function<QD
   m_controller->setQuickRangeDays(30);
   m_controller->load(this);
   connect(m_controller, &InstallmentStatsController::changed, this, &InstallmentStatsScreen::redraw);
+  // A payment or an instalment sale whose answer never came, decided by a read elsewhere: the
+  // figures read again.
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return d.in(collections::installments()); }, [this] { m_controller->load(this); });
   redraw();
 }
 

@@ -8,6 +8,7 @@
 #include "support/earlier_write_panel.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 #include "ui/bidi_text.h"
@@ -15,8 +16,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QGlyphRun>
-#include <QTextLayout>
 #include <memory>
 
 using namespace admintest;
@@ -30,24 +29,18 @@ admin::ChoiceCard* card(QWidget* root, const char* objectName, const QString& na
     if (c->isVisible() && testutil::hasText(c, name)) return c;
   return nullptr;
 }
-// Whether `label`, laid out as the app draws a label's line (right to left, by the rule), shows
-// `first` left of `then`.
+// Whether `label`, laid out as the app draws a label's line, shows `first` left of `then`.
 bool showsBefore(QLabel* label, const QString& first, const QString& then) {
-  const QString shown = bidiLine(label->text());
-  QTextLayout layout(shown, label->font());
-  QTextOption option;
-  option.setTextDirection(Qt::RightToLeft);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(1000);
-  layout.endLayout();
-  const auto middle = [&](const QString& piece) {
-    QRectF ink;
-    for (const QGlyphRun& run : line.glyphRuns(int(shown.indexOf(piece)), int(piece.size()))) ink |= run.boundingRect();
-    return ink.center().x();
+  const QString read = testutil::readFromTheLeft(label->text(), label->font());
+  // A right-to-left piece reads backwards from the left: its last letter comes first.
+  const auto at = [&read](const QString& piece) {
+    const qsizetype forwards = read.indexOf(piece);
+    if (forwards >= 0) return forwards;
+    QString backwards(piece);
+    std::reverse(backwards.begin(), backwards.end());
+    return read.indexOf(backwards);
   };
-  return middle(first) < middle(then);
+  return at(first) >= 0 && at(then) >= 0 && at(first) < at(then);
 }
 bool marked(admin::ChoiceCard* c) { return c && c->findChild<admin::RadioMark*>()->isSelected(); }
 void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }

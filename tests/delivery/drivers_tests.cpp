@@ -63,6 +63,14 @@ DriverForm* openForm(Window& w, DriversScreen* screen, bool edit) {
   // Its fields show once its record is in place (an edit opens on a fresh read of the list).
   return form && testutil::waitUntil([&] { return form->loaded(); }) ? form : nullptr;
 }
+// A small picture saved as `name` in `dir`: its path, empty when it could not be written.
+QString savedPicture(const QTemporaryDir& dir, const char* name, Qt::GlobalColor colour) {
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  QImage img(20, 20, QImage::Format_RGB32);
+  img.fill(colour);
+  return img.save(path, "JPEG") ? path : QString();
+}
+
 }  // namespace
 
 class DriversTest : public QObject {
@@ -288,10 +296,8 @@ class DriversTest : public QObject {
   // A picture that is gone by the time the save reads it fails the save here; nothing is sent.
   void unreadablePictureIsALocalFailure() {
     QTemporaryDir dir;
-    const QString picture = dir.filePath("gone.jpg");
-    QImage img(20, 20, QImage::Format_RGB32);
-    img.fill(Qt::green);
-    QVERIFY(img.save(picture, "JPEG"));
+    const QString picture = savedPicture(dir, "gone.jpg", Qt::green);
+    QVERIFY(!picture.isEmpty());
     FakeImagePicker& picker = *FakeImagePicker::install();
     picker.results = {picture};
     Window w(1000);
@@ -438,10 +444,8 @@ class DriversTest : public QObject {
   // A picked photo is work the way out asks about; a file that is no picture is refused, said so.
   void pickedPhotoIsWork() {
     QTemporaryDir dir;
-    const QString picture = dir.filePath("pick.jpg");
-    QImage img(20, 20, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QVERIFY(img.save(picture, "JPEG"));
+    const QString picture = savedPicture(dir, "pick.jpg", Qt::blue);
+    QVERIFY(!picture.isEmpty());
     const QString notPicture = dir.filePath("notes.jpg");
     QFile text(notPicture);
     QVERIFY(text.open(QIODevice::WriteOnly));
@@ -470,10 +474,8 @@ class DriversTest : public QObject {
   // On a machine without a camera the camera button says so; the gallery still picks.
   void cameraButtonWithoutACameraSaysSo() {
     QTemporaryDir dir;
-    const QString picture = dir.filePath("pick.jpg");
-    QImage img(20, 20, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QVERIFY(img.save(picture, "JPEG"));
+    const QString picture = savedPicture(dir, "pick.jpg", Qt::blue);
+    QVERIFY(!picture.isEmpty());
     FakeImagePicker& picker = *FakeImagePicker::install(false);
     picker.results = {picture};
     Window w(1000);

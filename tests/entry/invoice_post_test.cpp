@@ -7,8 +7,6 @@
 
 #include "ui/bidi_text.h"
 
-#include <QGlyphRun>
-#include <QTextLayout>
 #include <QtTest>
 #include <algorithm>
 
@@ -35,31 +33,6 @@ InvoicePostResult answered(const InvoicePost& post, InvoicePostResult::Outcome o
     r.answer = ApiResult(ApiResponse{200, parsed, {}});
   }
   return r;
-}
-
-// The characters of `text` from left to right as a right-to-left label lays them out (after the
-// app's direction rule, as labels draw), direction marks left out.
-QString readFromTheLeft(const QString& text) {
-  const QString shown = bidiLine(text);
-  QTextLayout layout(shown, QFont());
-  QTextOption option;
-  option.setTextDirection(Qt::RightToLeft);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(100000);
-  layout.endLayout();
-  QList<std::pair<qreal, QChar>> placed;
-  for (int i = 0; i < shown.size(); ++i) {
-    if (shown.at(i).category() == QChar::Other_Format) continue;
-    const QList<QGlyphRun> glyphs = line.glyphRuns(i, 1);
-    if (glyphs.isEmpty() || glyphs.first().positions().isEmpty()) continue;
-    placed.append({glyphs.first().positions().first().x(), shown.at(i)});
-  }
-  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  QString out;
-  for (const auto& [x, c] : placed) out += c;
-  return out;
 }
 
 QString shown(const Json& v) { return v.is_null() ? QStringLiteral("<none>") : QString::fromStdString(v.dump()); }
@@ -185,7 +158,7 @@ class InvoicePostTest : public QObject {
     QFETCH(QString, first);
     const ApiError e{ApiError::Kind(errorKind), status, Json::parse(body.toStdString()), detail};
     const QString text = postOf(kind).errorText(e);
-    const QString read = readFromTheLeft(text);
+    const QString read = testutil::readFromTheLeft(text);
     QVERIFY2(read.startsWith(first), qPrintable(QStringLiteral("\"%1\" reads from the left as \"%2\"").arg(text, read)));
   }
 };

@@ -43,17 +43,8 @@ double paidOf(const Json& invoice) { return lenient::number(json::at(invoice, "p
 
 }  // namespace follow_landing
 
-class FollowLandingTest : public DemoBackendTest {
+class FollowLandingTest : public LargeStoreTest {
   Q_OBJECT
-  std::unique_ptr<DemoBackend> m_large;
-
-  bool large() {
-    if (!m_large) {
-      m_large = std::make_unique<DemoBackend>();
-      if (!m_large->start({QStringLiteral("--seed-large")})) return false;
-    }
-    return m_large->signInAfresh();
-  }
 
   // A payment held past the time-out on an instalment opened from its invoice, opened from the
   // list, with the dashboard open in another window. The user leaves the instalment ("تجاهل"): the
@@ -197,11 +188,6 @@ class FollowLandingTest : public DemoBackendTest {
   }
 
  private Q_SLOTS:
-  void cleanup() {
-    backend->endFaults();
-    if (m_large) m_large->endFaults();
-  }
-
   void screensFollowALandingTheAppFinds_data() {
     QTest::addColumn<int>("where");
     QTest::newRow("behind the sending screen") << 0;

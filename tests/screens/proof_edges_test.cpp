@@ -109,25 +109,10 @@ int movementsOf(qint64 userId, const QString& reason) {
 
 }  // namespace proof_edges
 
-class ProofEdgesTest : public DemoBackendTest {
+class ProofEdgesTest : public LargeStoreTest {
   Q_OBJECT
-  std::unique_ptr<DemoBackend> m_large;
-
-  bool large() {
-    if (!m_large) {
-      m_large = std::make_unique<DemoBackend>();
-      if (!m_large->start({QStringLiteral("--seed-large")})) return false;
-    }
-    return m_large->signInAfresh();
-  }
 
  private Q_SLOTS:
-  // The faults, what they hold and the client's own time-out, whatever the row's outcome.
-  void cleanup() {
-    backend->endFaults();
-    if (m_large) m_large->endFaults();
-  }
-
   // Thirteen parties share a name on a store of 1,000: the one edited stands past the first page of
   // that name's search. Opened by its phone, its form reads it by that search, and the save goes
   // over it, sought by its id in the list of every party: a few reads, no refusal.

@@ -18,3 +18,17 @@ class DemoBackendTest : public QObject {
   void init();
   void cleanupTestCase();
 };
+
+// The same with a second backend seeded as a large store (thousands of parties, products and
+// customers), started on first use. Every test ends the faults of both.
+class LargeStoreTest : public DemoBackendTest {
+  Q_OBJECT
+
+ protected:
+  std::unique_ptr<DemoBackend> m_large;
+  // The large store with its user signed in afresh; false when it did not start.
+  bool large();
+
+ private Q_SLOTS:
+  void cleanup();
+};

@@ -3,6 +3,7 @@
 
 #include "core/api_client.h"
 #include "core/preferences.h"
+#include "ui/bidi_text.h"
 #include "ui/elided_label.h"
 #include "ui/painted_parts.h"
 #include "ui/ui_components.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -28,6 +30,7 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 
@@ -406,6 +409,29 @@ bool answerConfirm(const QString& button, int timeoutMs) {
   // The dialog is deleted once its answer has reached whoever asked: then the answer is in effect.
   if (!waitUntil([&] { return !gone || !gone->isVisible(); })) return false;
   return waitUntil([&] { return !gone; });
+}
+
+QString readFromTheLeft(const QString& text, const QFont& font) {
+  const QString shown = bidiLine(text);
+  QTextLayout layout(shown, font);
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  QList<std::pair<qreal, QChar>> placed;
+  for (int i = 0; i < shown.size(); ++i) {
+    if (shown.at(i).category() == QChar::Other_Format) continue;
+    const QList<QGlyphRun> glyphs = line.glyphRuns(i, 1);
+    if (glyphs.isEmpty() || glyphs.first().positions().isEmpty()) continue;
+    placed.append({glyphs.first().positions().first().x(), shown.at(i)});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QString out;
+  for (const auto& [x, c] : placed) out += c;
+  return out;
 }
 
 }  // namespace testutil

@@ -128,4 +128,7 @@ QStringList paintedFaults(QWidget* root);
 // Visible scroll areas under `root` (root included) showing a sideways scroll bar, other than
 // those marked with the property "scrollsSideways" (a strip of chips meant to be dragged).
 QStringList sidewaysScrollBars(QWidget* root);
+// The characters of `text` from left to right as a right-to-left label lays them out (after the
+// app's direction rule, as labels draw), direction marks left out.
+QString readFromTheLeft(const QString& text, const QFont& font = {});
 }  // namespace testutil

@@ -190,7 +190,7 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   // again, as after an answered write. A first page on its way may have been asked before the
   // landing and is asked again too (the reload does not take it for its own).
   followDecisions(
-      this, [this](const Decision& d) { return !m_settling && d.in(m_list->config().path); },
+      this, [this](const Decision& d) { return d.in(m_list->config().path); },
       [this] {
         m_list->reload();
         m_readAfterWrite = ReadAfterWrite{ApiClient::writesEnded(), kit::landedSerial(), m_list->generation()};
@@ -546,6 +546,7 @@ QWidget* ListPage::cardAt(int index) const { return m_column ? m_column->cardAt(
 void ListPage::sawRows() {
   // The caller builds the cards once the memory has judged the rows: no rebuild meanwhile.
   const bool settling = std::exchange(m_settling, true);
+  const OwnRead own(this);  // a write its rows decide is shown by them
   sawRowsNow();
   m_settling = settling;
 }

@@ -76,6 +76,14 @@ bool saveHeld(Navigator& window, PosSaleScreen* counter, DemoBackend* backend) {
 }
 
 // Faults, held writes and the short client time-out end with the test, passed or not.
+// The counter over a page of its own in `window`, one product in its cart, paid in full; nullptr
+// when it did not load or sell.
+PosSaleScreen* counterWithOneSold(Navigator& window) {
+  testutil::showPage(window, {1280, 820}, new QWidget);
+  PosSaleScreen* counter = openCounter(window);
+  return counter && sellOne(window, counter, 0) ? counter : nullptr;
+}
+
 struct FaultsEnd {
   DemoBackend* backend;
   ~FaultsEnd() { backend->endFaults(); }
@@ -149,11 +157,9 @@ class PosDemoBackendTest : public DemoBackendTest {
   // "إرسال" stores the new sale (two alike in a row are normal).
   void sameSaleAfterAHeldOneLandsIsAsked() {
     Navigator window;
-    testutil::showPage(window, {1280, 820}, new QWidget);
     FaultsEnd restore{backend.get()};
-    PosSaleScreen* first = openCounter(window);
+    PosSaleScreen* first = counterWithOneSold(window);
     QVERIFY(first);
-    QVERIFY(sellOne(window, first, 0));
     const QString held = *first->state().invoiceNo;
     const QString day = first->state().dateText;
     QVERIFY(saveHeld(window, first, backend.get()));
@@ -183,11 +189,9 @@ class PosDemoBackendTest : public DemoBackendTest {
   // the user has just been shown.
   void heldSaleShownFoundIsNoQuestionForTheNext() {
     Navigator window;
-    testutil::showPage(window, {1280, 820}, new QWidget);
     FaultsEnd restore{backend.get()};
-    PosSaleScreen* counter = openCounter(window);
+    PosSaleScreen* counter = counterWithOneSold(window);
     QVERIFY(counter);
-    QVERIFY(sellOne(window, counter, 0));
     const QString held = *counter->state().invoiceNo;
     QVERIFY(saveHeld(window, counter, backend.get()));
     QVERIFY2(backend->storeTheHeldWrite(), "the sale did not reach the server once before the client gave up");
@@ -215,11 +219,9 @@ class PosDemoBackendTest : public DemoBackendTest {
   // sale until a load of it finds the sale stored. The server never holds two sales of one number.
   void heldNumberHandedOutAgainGoesUnderTheNext() {
     Navigator window;
-    testutil::showPage(window, {1280, 820}, new QWidget);
     FaultsEnd restore{backend.get()};
-    PosSaleScreen* first = openCounter(window);
+    PosSaleScreen* first = counterWithOneSold(window);
     QVERIFY(first);
-    QVERIFY(sellOne(window, first, 0));
     const QString held = *first->state().invoiceNo;
     QVERIFY(saveHeld(window, first, backend.get()));
     Navigator::leaveScreen(first);
@@ -271,11 +273,9 @@ class PosDemoBackendTest : public DemoBackendTest {
   void neverReceivedSaleKeepsEachNumberOnce() {
     QFETCH(bool, leftAndRungUpAgain);
     Navigator window;
-    testutil::showPage(window, {1280, 820}, new QWidget);
     FaultsEnd restore{backend.get()};
-    PosSaleScreen* counter = openCounter(window);
+    PosSaleScreen* counter = counterWithOneSold(window);
     QVERIFY(counter);
-    QVERIFY(sellOne(window, counter, 0));
     const QString held = *counter->state().invoiceNo;
     QVERIFY(backend->setFaults({QStringLiteral("POST /v1/store/pos/sales lost")}));
     ApiClient::setTimeouts(1500);

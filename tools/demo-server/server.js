@@ -72,7 +72,7 @@ function faultMiddleware(faults, held) {
 }
 
 function parseArgs(argv) {
-  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false, seedLarge: false, faults: [] };
+  const opts = { port: 8080, tokenTtl: 30 * 24 * 3600, verbose: false, seedLarge: false, normalise: false, faults: [] };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -84,6 +84,7 @@ function parseArgs(argv) {
     else if (a === '--token-ttl') opts.tokenTtl = Number(value());
     else if (a === '--verbose') opts.verbose = true;
     else if (a === '--seed-large') opts.seedLarge = true;
+    else if (a === '--normalise') opts.normalise = true;
     else if (a === '--fault') opts.faults.push(parseFault(value()));
     else throw new Error(`unknown argument ${a}`);
   }
@@ -106,6 +107,8 @@ function createContext(opts, baseUrl, publicDir) {
     baseUrl,
     publicDir,
     tokenTtlSeconds: opts.tokenTtl,
+    // Writes are stored in the server's own form (normalise.js).
+    normalise: opts.normalise,
     db: null,
 
     ok(res, data, extra) {
@@ -277,7 +280,7 @@ function main() {
   try {
     opts = parseArgs(process.argv.slice(2));
   } catch (e) {
-    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--seed-large] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold|lost"]...`);
+    console.error(`demo-server: ${e.message}\nusage: node server.js [--port N] [--token-ttl SECONDS] [--verbose] [--seed-large] [--normalise] [--fault "METHOD PREFIX html|cut|false|500|422|slow:MS|late:MS|hold|lost"]...`);
     process.exit(2);
   }
 

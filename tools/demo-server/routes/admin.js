@@ -3,8 +3,11 @@
 // the store's language. The currency list itself is served with the dashboard (dashboard.js),
 // which seeds db.currencies; handlers here read it at request time.
 
+const normaliser = require('../normalise');
+
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
 
   db.paymentTypes = [
     { id: 1, name: 'نقداً', status: 1 },
@@ -42,7 +45,7 @@ module.exports = (router, ctx) => {
       ctx.fail(res, 422, 'الاسم مطلوب', { errors: { name: ['الاسم مطلوب'] } });
       return null;
     }
-    return name;
+    return norm.text(name);
   };
 
   // --- payment types ------------------------------------------------------------------------------

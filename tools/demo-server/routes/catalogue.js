@@ -6,6 +6,7 @@
 
 const crypto = require('crypto');
 const path = require('path');
+const normaliser = require('../normalise');
 
 const VARIATIONS = ['variationCapacity', 'variationColor', 'variationSize', 'variationType', 'variationWeight'];
 const PICTURE_TYPES = { '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp', '.gif': 'image/gif' };
@@ -23,6 +24,7 @@ function text(v) {
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
   const uploads = new Map(); // file name -> { type, bytes }
 
   const categoryNames = ['مشروبات', 'ألبان وأجبان', 'معلبات', 'حلويات وسكاكر', 'منظفات', 'مخبوزات', 'بهارات وتوابل', 'أرز وحبوب'];
@@ -103,9 +105,9 @@ module.exports = (router, ctx) => {
       if (creating || body[kind.nameField] !== undefined) {
         const name = text(body[kind.nameField]);
         if (!name) return { field: kind.nameField, message: kind.nameRequired };
-        record.name = name;
+        record.name = norm.text(name);
       }
-      if (kind.description && (creating || body.description !== undefined)) record.description = text(body.description);
+      if (kind.description && (creating || body.description !== undefined)) record.description = norm.text(text(body.description));
       const status = flag(body.status);
       if (status !== undefined) record.status = status;
       else if (creating) record.status = true;
@@ -192,7 +194,7 @@ module.exports = (router, ctx) => {
     const body = req.body || {};
     const name = text(body.unitName);
     if (!name) return ctx.fail(res, 422, 'اسم الوحدة مطلوب', { errors: { unitName: ['اسم الوحدة مطلوب'] } });
-    const unit = { id: nextId(db.units), name, status: unitStatus(body.status) ?? 1 };
+    const unit = { id: nextId(db.units), name: norm.text(name), status: unitStatus(body.status) ?? 1 };
     db.units.push(unit);
     return ctx.ok(res, unit, { message: 'تمت إضافة الوحدة' });
   });
@@ -203,7 +205,7 @@ module.exports = (router, ctx) => {
     if (body.unitName !== undefined) {
       const name = text(body.unitName);
       if (!name) return ctx.fail(res, 422, 'اسم الوحدة مطلوب', { errors: { unitName: ['اسم الوحدة مطلوب'] } });
-      unit.name = name;
+      unit.name = norm.text(name);
     }
     const status = unitStatus(body.status);
     if (status !== undefined) unit.status = status;

@@ -3,8 +3,11 @@
 // the read mark, and starting a conversation with a customer. A sent message is broadcast on
 // the conversation's channel (to its sender too) when the realtime server runs.
 
+const normaliser = require('../normalise');
+
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
   const now = Date.now();
   const at = (minutesAgo) => {
     const d = new Date(now - minutesAgo * 60000);
@@ -99,7 +102,7 @@ module.exports = (router, ctx) => {
       id: Math.max(0, ...db.chats.flatMap((c) => c.messages.map((m) => m.id))) + 1,
       conversation_id: conv.id,
       sender_id: req.user.id,
-      body,
+      body: norm.text(body),
       image: null,
       created_at: at(0),
     };

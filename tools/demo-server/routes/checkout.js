@@ -3,7 +3,10 @@
 // methods, shipping companies, drivers, catalogue) and the order submission, which adds the order
 // to the store's orders (routes/orders.js).
 
+const normaliser = require('../normalise');
+
 module.exports = (router, ctx) => {
+  const norm = normaliser(ctx);
   const addresses = [
     { address: 'شارع فلسطين، قرب ساحة بيروت', city: 'بغداد', state: 'الرصافة', country: 'العراق' },
     { address: 'حي الجزائر، شارع 14', city: 'البصرة', state: 'البصرة' },
@@ -50,8 +53,15 @@ module.exports = (router, ctx) => {
       if (!isNum(it.qty) || it.qty <= 0 || !isNum(it.price)) return fail('بيانات المنتجات غير صالحة', { items: ['كمية أو سعر غير صالح'] });
       if (!['sale', 'wholesale', 'dealer'].includes(it.price_type)) return fail('نوع السعر غير صالح', { items: ['نوع السعر غير صالح'] });
     }
-    const subtotal = items.reduce((s, it) => s + it.qty * it.price, 0);
-    const shipping = isNum(b.shipping_cost) ? b.shipping_cost : 0;
+    let subtotal = items.reduce((s, it) => s + it.qty * it.price, 0);
+    let shipping = isNum(b.shipping_cost) ? b.shipping_cost : 0;
+    let total = subtotal + shipping;
+    const prices = items.map((it) => norm.money(it.price));
+    let lineTotals = items.map((it) => it.qty * it.price);
+    if (norm.on()) {
+      ({ subtotal, shipping, total, lineTotals } = norm.invoiceTotals({
+        lines: items.map((it, k) => ({ qty: it.qty, price: prices[k] })), shipping }));
+    }
     const customer = customers().find((c) => c.id === b.customer_id);
     const company = b.shipping_company_id == null ? null : (ctx.db.shippingCompanies || []).find((c) => c.id === b.shipping_company_id);
     const driver = b.driver_id == null ? null : (ctx.db.drivers || []).find((d) => d.id === b.driver_id);
@@ -64,22 +74,22 @@ module.exports = (router, ctx) => {
       id,
       order_number: `ORD-${id}`,
       status: 'pending',
-      total: subtotal + shipping,
+      total,
       subtotal,
       customer_name: customer.name,
       customer_phone: customer.phone || null,
-      shipping_address: { address: String(b.address ?? ''), city: String(b.city ?? ''), province: String(b.province ?? ''),
-        country: String(b.country ?? '') },
+      shipping_address: { address: norm.text(String(b.address ?? '')), city: norm.text(String(b.city ?? '')),
+        province: norm.text(String(b.province ?? '')), country: norm.text(String(b.country ?? '')) },
       shipping: company ? { company: company.name, cost: shipping } : null,
       shipping_cost: shipping,
       payment_method: payment.name,
       driver: driver ? { id: driver.id, name: driver.name, phone: driver.phone } : null,
-      notes: String(b.notes ?? '') || null,
+      notes: norm.text(String(b.notes ?? '')) || null,
       created_at: new Date().toISOString(),
       items: items.map((it, k) => {
         const product = catalogue().products.find((p) => p.id === it.product_id);
-        return { id: id * 10 + k, product_id: it.product_id, product: product.productName, qty: it.qty, price: it.price,
-          total: it.qty * it.price, photo: product.photo || '' };
+        return { id: id * 10 + k, product_id: it.product_id, product: product.productName, qty: it.qty, price: prices[k],
+          total: lineTotals[k], photo: product.photo || '' };
       }),
     };
     orders.unshift(order);

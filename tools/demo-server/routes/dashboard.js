@@ -3,9 +3,11 @@
 // form's update and password change. The profile read itself lives with sign-in (auth.js).
 
 const crypto = require('crypto');
+const normaliser = require('../normalise');
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
 
   const sar = { id: 1, name: 'ريال سعودي', code: 'SAR', symbol: 'ر.س', position: 'right', rate: 1, status: 1, is_default: 1 };
   // The switch and the currency screen (admin.js) read rate, status and is_default too.
@@ -152,8 +154,8 @@ module.exports = (router, ctx) => {
       errors.image = ['يجب أن يكون الملف صورة.'];
     if (Object.keys(errors).length) return ctx.fail(res, 422, Object.values(errors)[0][0], { errors });
 
-    req.user.name = name;
-    req.user.email = email;
+    req.user.name = norm.text(name);
+    req.user.email = norm.email(email);
     if (image) {
       // The client names every picture "profile.jpg"; the bytes say what it really is.
       const png = image.buffer.length > 4 && image.buffer.readUInt32BE(0) === 0x89504e47;

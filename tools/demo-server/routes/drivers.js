@@ -2,7 +2,10 @@
 // Delivery drivers: list with search, create and update as multipart forms (update through
 // `_method` = PUT), delete, the verified switch, and each driver's assigned orders.
 
+const normaliser = require('../normalise');
+
 module.exports = (router, ctx) => {
+  const norm = normaliser(ctx);
   const photos = new Map(); // driver id -> { type, data }
   const db = {
     drivers: [
@@ -36,14 +39,17 @@ module.exports = (router, ctx) => {
     const b = req.body || {};
     const name = text(b.name);
     if (!name) return ctx.fail(res, 422, 'اسم السائق مطلوب', { errors: { name: ['اسم السائق مطلوب'] } });
-    const phone = text(b.phone);
-    if (phone && db.drivers.some((d) => d !== driver && d.phone === phone)) {
+    const phone = norm.phone(text(b.phone));
+    if (phone && db.drivers.some((d) => d !== driver && norm.phone(d.phone) === phone)) {
       return res.status(422).json({ errors: { phone: ['رقم الهاتف مستخدم لسائق آخر'] } });
     }
     const file = (req.files || []).find((f) => f.fieldname === 'photo');
     if (file && file.size > 2 * 1024 * 1024) return res.status(413).send('Payload Too Large');
-    const record = driver || { id: db.nextId++, is_verified: false, rating_avg: 0, rating_count: 0, photo: '' };
-    Object.assign(record, { name, phone, vehicle_number: text(b.vehicle_number), license_number: text(b.license_number) });
+    // Normalised, a deleted newest driver's id is given again, as in the store's other whole lists.
+    const newId = () => (norm.on() ? Math.max(0, ...db.drivers.map((d) => d.id)) + 1 : db.nextId++);
+    const record = driver || { id: newId(), is_verified: false, rating_avg: 0, rating_count: 0, photo: '' };
+    Object.assign(record, { name: norm.text(name), phone, vehicle_number: norm.text(text(b.vehicle_number)),
+      license_number: norm.text(text(b.license_number)) });
     if (text(b.password)) record.has_password = true;
     if (file) {
       photos.set(record.id, { type: file.mimetype || 'image/jpeg', data: file.buffer });

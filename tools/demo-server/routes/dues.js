@@ -5,6 +5,8 @@
 // which the printed statement (dues_statement.js) reads too. Seeded on first use, since the
 // parties module loads after this one.
 
+const normaliser = require('../normalise');
+
 const PER_PAGE = 10;
 const round2 = (v) => Math.round((v + Number.EPSILON) * 100) / 100;
 const isDate = (v) => typeof v === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(v) && !Number.isNaN(Date.parse(v));
@@ -13,6 +15,9 @@ const key = (n) => String(n === undefined || n === null ? '' : n).trim().toUpper
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
+  // Amounts are checked rounded as always and, normalised, stored in the server's own cents.
+  const cents = (v) => (norm.on() ? norm.money(v) : round2(v));
   const p2 = (x) => String(x).padStart(2, '0');
   const day = (n) => {
     const d = new Date(Date.now() - n * 86400000);
@@ -159,7 +164,7 @@ module.exports = (router, ctx) => {
       if (round2(line.amount) > inv.dueAmount) {
         return res.status(200).json({ status: false, message: `المبلغ أكبر من المتبقي على الفاتورة ${inv.invoiceNumber}` });
       }
-      lines.push({ inv, amount: round2(line.amount), note: typeof line.note === 'string' ? line.note.trim() : '' });
+      lines.push({ inv, amount: cents(line.amount), note: typeof line.note === 'string' ? norm.text(line.note.trim()) : '' });
     }
     const made = [];
     for (const { inv, amount, note } of lines) {
@@ -189,15 +194,16 @@ module.exports = (router, ctx) => {
     if (b.notes !== undefined && b.notes !== null && typeof b.notes !== 'string') errors.notes = ['قيمة غير صالحة'];
     if (Object.keys(errors).length) return ctx.fail(res, 422, Object.values(errors)[0][0], { errors });
 
-    const amount = round2(Number(b.payDueAmount));
-    const delta = round2(amount - c.payDueAmount);
+    const checked = round2(Number(b.payDueAmount));
     const party = findParty(c.party_id);
     const inv = key(c.invoiceNumber)
       ? invoicesOf(c.party_id).find((i) => key(i.invoiceNumber) === key(c.invoiceNumber))
       : null;
-    if (inv && delta > inv.dueAmount) {
+    if (inv && round2(checked - c.payDueAmount) > inv.dueAmount) {
       return res.status(200).json({ status: false, message: `المبلغ أكبر من المتبقي على الفاتورة ${inv.invoiceNumber}` });
     }
+    const amount = cents(Number(b.payDueAmount));
+    const delta = round2(amount - c.payDueAmount);
     if (inv) {
       inv.dueAmount = round2(inv.dueAmount - delta);
       inv.paidAmount = round2(inv.paidAmount + delta);
@@ -207,7 +213,7 @@ module.exports = (router, ctx) => {
     c.dueAmountAfterPay = round2(c.dueAmountAfterPay - delta);
     c.payment_type_id = typeId;
     if (b.paymentDate) c.paymentDate = b.paymentDate;
-    c.notes = typeof b.notes === 'string' ? b.notes : c.notes;
+    c.notes = typeof b.notes === 'string' ? norm.text(b.notes) : c.notes;
     return ctx.ok(res, collectionRow(c), { message: 'تم تعديل التحصيل' });
   });
 

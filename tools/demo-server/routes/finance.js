@@ -5,11 +5,13 @@
 
 const path = require('path');
 const crypto = require('crypto');
+const normaliser = require('../normalise');
 
 const PICTURE_TYPES = { '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp', '.gif': 'image/gif' };
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
   const uploads = new Map();
 
   const nextId = (rows) => rows.reduce((m, r) => Math.max(m, r.id), 0) + 1;
@@ -155,11 +157,11 @@ module.exports = (router, ctx) => {
         return null;
       }
       return {
-        amount,
-        purpose: text(body[purposeKey]).trim(),
-        referenceNo: text(body.referenceNo).trim(),
+        amount: norm.money(amount),
+        purpose: norm.text(text(body[purposeKey]).trim()),
+        referenceNo: norm.text(text(body.referenceNo).trim()),
         date: isDate(body[dateKey]) ? text(body[dateKey]).slice(0, 10) : new Date().toISOString().slice(0, 10),
-        note: text(body.note).trim(),
+        note: norm.text(text(body.note).trim()),
         category_id: body[categoryKey],
         payment_type_id: body.payment_type_id,
         branch_id: body.branch_id === undefined ? null : body.branch_id,
@@ -202,7 +204,7 @@ module.exports = (router, ctx) => {
         invalid(res, { categoryName: ['اسم التصنيف مطلوب'] });
         return null;
       }
-      return { categoryName: name, description: text(body.description).trim(), status: flag(body.status) };
+      return { categoryName: norm.text(name), description: norm.text(text(body.description).trim()), status: flag(body.status) };
     };
     router.get(base, ctx.requireAuth, (req, res) => {
       const term = text(req.query.q).trim();
@@ -275,12 +277,13 @@ module.exports = (router, ctx) => {
     if (!reason) return invalid(res, { reason: ['السبب مطلوب'] });
     // Not enough balance: refused inside the 2xx range, as the server does.
     if (type === 'debit' && amount > wallet.balance) return ctx.ok(res, null, { status: false, message: 'الرصيد غير كافٍ' });
-    wallet.balance = Math.round((wallet.balance + (type === 'credit' ? amount : -amount)) * 100) / 100;
+    const stored = norm.money(amount);
+    wallet.balance = Math.round((wallet.balance + (type === 'credit' ? stored : -stored)) * 100) / 100;
     const movement = {
       id: db.wallets.reduce((m, w) => w.movements.reduce((n, x) => Math.max(n, x.id), m), 0) + 1,
       type,
-      amount,
-      reason,
+      amount: stored,
+      reason: norm.text(reason),
       created_at: new Date().toISOString().replace('T', ' ').slice(0, 19),
     };
     wallet.movements.unshift(movement);
@@ -341,7 +344,8 @@ module.exports = (router, ctx) => {
     }
     // Bracketed form fields arrive nested (config[a][b]); none at all means no settings.
     const config = body.config === undefined || body.config === '' ? null : body.config;
-    return { name, type: text(body.type), gateway: text(body.gateway), fee_percent: feePercent, fee_fixed: feeFixed, is_active: flag(body.is_active), config };
+    return { name: norm.text(name), type: text(body.type), gateway: text(body.gateway), fee_percent: feePercent, fee_fixed: norm.money(feeFixed),
+      is_active: flag(body.is_active), config };
   };
 
   router.get('/v1/store/payment-methods', ctx.requireAuth, (req, res) => {

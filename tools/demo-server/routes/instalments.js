@@ -7,6 +7,7 @@
 const PER_PAGE = 10;
 
 const { num, textOrNull: text, round2, p2, day, isDay } = require('../values');
+const normaliser = require('../normalise');
 
 const int = (v) => {
   if (typeof v === 'number' && Number.isInteger(v)) return v;
@@ -19,6 +20,7 @@ const stamp = (d) => `${day(d)} ${p2(d.getHours())}:${p2(d.getMinutes())}`;
 const diffDays = (a, b) => Math.round((new Date(`${a}T00:00:00`) - new Date(`${b}T00:00:00`)) / 86400000);
 
 module.exports = (router, ctx) => {
+  const norm = normaliser(ctx);
   // A save or payment the server will not take is answered 200 with `status: false` and its
   // reason, which the screens show; an unknown record stays a 404.
   const refuse = (res, httpStatus, message, extra) =>
@@ -61,14 +63,14 @@ module.exports = (router, ctx) => {
       if (!(qty > 0)) return { fail: [422, 'الكمية يجب أن تكون أكبر من صفر'] };
       lines.push({ product, qty, price: num(it.price) });
     }
-    const subtotal = round2(lines.reduce((a, l) => a + l.qty * l.price, 0));
+    let subtotal = round2(lines.reduce((a, l) => a + l.qty * l.price, 0));
     const vat = b.vat_id == null ? null : p.vats.find((v) => v.id === int(b.vat_id)) || null;
-    const vatAmount = vat ? round2((subtotal * num(vat.rate)) / 100) : 0;
+    let vatAmount = vat ? round2((subtotal * num(vat.rate)) / 100) : 0;
     const typed = num(b.discountAmount);
-    const discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
-    const shipping = num(b.shipping_charge);
-    const total = round2(Math.max(0, subtotal + vatAmount - discount + shipping));
-    const receive = Math.max(0, num(b.receive_amount));
+    let discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
+    let shipping = num(b.shipping_charge);
+    let total = round2(Math.max(0, subtotal + vatAmount - discount + shipping));
+    let receive = Math.max(0, num(b.receive_amount));
     const financed = round2(Math.max(0, total - receive));
     const plan = Array.isArray(b.installments) ? b.installments : [];
     if (financed > 0) {
@@ -79,12 +81,28 @@ module.exports = (router, ctx) => {
         }
       }
       const sum = round2(plan.reduce((a, r) => a + num(r.amount), 0));
-      if (Math.abs(sum - financed) > 0.005) {
+      // Within a cent: the client works the total out with the full numbers and rounds once, as
+      // the server rounds its own figures its own way.
+      if (Math.abs(sum - financed) > 0.0101) {
         return { fail: [422, 'مجموع الأقساط لا يساوي المبلغ المتبقي', { errors: { installments: [`${sum} != ${financed}`] } }] };
       }
     }
+    let lineTotals = lines.map((l) => round2(l.qty * l.price));
+    let amounts = plan.map((row) => round2(num(row.amount)));
+    if (norm.on()) {
+      // Checked against the figures above, stored as this server works them out: its own cents,
+      // with the last instalment that can taking up what the schedule then lacks or exceeds.
+      for (const l of lines) l.price = norm.money(l.price);
+      ({ subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.invoiceTotals({
+        lines, rate: vat ? num(vat.rate) : 0, discount: typed, percent: b.discount_type === 'percent', shipping, floorAtZero: true }));
+      receive = norm.money(receive);
+      amounts = amounts.map(norm.money);
+      const gap = norm.money(Math.max(0, total - receive) - amounts.reduce((a, x) => a + x, 0));
+      const last = amounts.map((x) => x + gap >= 0).lastIndexOf(true);
+      if (gap !== 0 && last >= 0) amounts[last] = norm.money(amounts[last] + gap);
+    }
     const id = s.nextId++;
-    const number = text(b.invoiceNumber) && b.invoiceNumber !== '-' ? b.invoiceNumber.trim() : invoiceNo(s.nextInvoice);
+    const number = text(b.invoiceNumber) && b.invoiceNumber !== '-' ? norm.text(b.invoiceNumber.trim()) : invoiceNo(s.nextInvoice);
     s.nextInvoice++;
     const saleDate = typeof b.saleDate === 'string' && isDay(b.saleDate.slice(0, 10)) ? b.saleDate.slice(0, 10) : day(when);
     const inv = {
@@ -92,8 +110,8 @@ module.exports = (router, ctx) => {
       invoiceNumber: number,
       saleDate,
       party_id: customer ? customer.id : null,
-      customer_name: customer ? customer.name : text(b.customer_name),
-      customer_phone: customer ? customer.phone || null : text(b.customer_phone),
+      customer_name: customer ? customer.name : norm.text(text(b.customer_name)),
+      customer_phone: customer ? customer.phone || null : norm.phone(text(b.customer_phone)),
       payment_type_id: payment.id,
       payment_type: payment.name,
       subtotal,
@@ -104,19 +122,19 @@ module.exports = (router, ctx) => {
       receive: Math.min(receive, total),
       paidAmount: 0,
       dueAmount: 0,
-      note: text(b.note),
-      items: lines.map((l) => ({
+      note: norm.text(text(b.note)),
+      items: lines.map((l, i) => ({
         name: l.product.productName,
         code: l.product.productCode,
         price: l.price,
         qty: l.qty,
-        total: round2(l.qty * l.price),
+        total: lineTotals[i],
       })),
     };
     s.invoices.push(inv);
     if (financed > 0) {
-      for (const row of plan) {
-        const amount = round2(num(row.amount));
+      for (const [i, row] of plan.entries()) {
+        const amount = amounts[i];
         s.installments.push({ id: s.nextInst++, invoice_id: id, due_date: row.due_date, amount, paid_amount: 0,
           remaining: amount, is_paid: amount > 0 ? 0 : 1 });
       }
@@ -361,7 +379,7 @@ module.exports = (router, ctx) => {
     if (!(amount > 0)) return refuse(res, 422, 'المبلغ يجب أن يكون أكبر من صفر', { errors: { amount: ['أكبر من صفر'] } });
     if (inst.is_paid) return refuse(res, 422, 'القسط مدفوع بالكامل');
     if (round2(amount) > inst.remaining) return refuse(res, 422, 'المبلغ أكبر من المتبقي على القسط', { errors: { amount: [`الحد ${inst.remaining}`] } });
-    pay(s, inst, round2(amount), text(b.note), new Date());
+    pay(s, inst, norm.on() ? norm.money(amount) : round2(amount), norm.text(text(b.note)), new Date());
     ctx.ok(res, { id: inst.id, paid_amount: inst.paid_amount, remaining: inst.remaining, is_paid: inst.is_paid },
       { message: 'تم تسجيل الدفعة' });
   });

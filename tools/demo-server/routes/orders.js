@@ -3,6 +3,8 @@
 // assignment. Orders live in ctx.db.orders (full records); the list answers with the shorter row.
 // The driver list is served here only while no other module has registered it.
 
+const normaliser = require('../normalise');
+
 const STATUSES = ['pending', 'processing', 'shipped', 'delivered', 'canceled'];
 const PER_PAGE = 10;
 
@@ -96,6 +98,7 @@ function listRow(order) {
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
   if (!db.drivers) db.drivers = seedDrivers();
   if (!db.orders) db.orders = seedOrders(db.drivers);
 
@@ -115,6 +118,11 @@ module.exports = (router, ctx) => {
         String(o.order_number).toLowerCase().includes(search) ||
         String(o.customer_name || '').toLowerCase().includes(search) ||
         String(o.customer_phone || '').includes(search));
+    }
+    // The list's order is the server's to choose. Normalised, it lists the oldest first, so a new
+    // order (a search for it too) turns up on the last page rather than the first.
+    if (norm.on()) {
+      rows = [...rows].sort((a, b) => String(a.created_at).localeCompare(String(b.created_at)) || a.id - b.id);
     }
     const lastPage = Math.max(1, Math.ceil(rows.length / PER_PAGE));
     const slice = rows.slice((page - 1) * PER_PAGE, page * PER_PAGE).map(listRow);

@@ -3,6 +3,8 @@
 // online shop's customers. Starting a conversation with a customer is in chats.js: it finds the
 // customer here by `user_id`.
 
+const normaliser = require('../normalise');
+
 const PARTY_TYPES = ['Retailer', 'Dealer', 'Wholesaler', 'Supplier'];
 const PER_PAGE = 10;
 
@@ -15,6 +17,7 @@ const idParam = (req) => (/^\d+$/.test(req.params.id) ? Number(req.params.id) : 
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
 
   // ----- parties ---------------------------------------------------------------------------------
   db.parties = db.parties || [];
@@ -103,8 +106,9 @@ module.exports = (router, ctx) => {
     if (Object.keys(errors).length) return { errors };
     return {
       fields: {
-        name: b.name.trim(), phone: textOrNull(b.phone), email: textOrNull(b.email), address: textOrNull(b.address),
-        type: b.type, opening_balance: opening, opening_balance_type: openingType, credit_limit: limit,
+        name: norm.text(b.name.trim()), phone: norm.phone(textOrNull(b.phone)), email: norm.email(textOrNull(b.email)),
+        address: norm.text(textOrNull(b.address)), type: b.type, opening_balance: norm.money(opening), opening_balance_type: openingType,
+        credit_limit: norm.money(limit),
       },
     };
   };
@@ -181,13 +185,14 @@ module.exports = (router, ctx) => {
     if (isBlank(b.name)) errors.name = ['اسم العميل مطلوب'];
     if (!isBlank(b.email) && !errors.email && !isEmail(b.email.trim())) errors.email = ['البريد الإلكتروني غير صالح'];
     if (b.password !== undefined && !errors.password && b.password.length < 6) errors.password = ['كلمة المرور 6 أحرف على الأقل'];
-    if (creating && !isBlank(b.phone) && db.customers.some((c) => text(c.phone) === text(b.phone))) {
+    if (creating && !isBlank(b.phone) && db.customers.some((c) => norm.phone(text(c.phone)) === norm.phone(text(b.phone)))) {
       errors.phone = ['رقم الهاتف مستخدم من قبل'];
     }
     if (Object.keys(errors).length) return { errors };
     const address = {};
-    for (const key of ADDRESS_KEYS) address[key] = textOrNull(b[key]);
-    return { fields: { name: b.name.trim(), phone: text(b.phone), email: textOrNull(b.email), shipping_address: address },
+    for (const key of ADDRESS_KEYS) address[key] = norm.text(textOrNull(b[key]));
+    return { fields: { name: norm.text(b.name.trim()), phone: norm.phone(text(b.phone)), email: norm.email(textOrNull(b.email)),
+      shipping_address: address },
       password: b.password };
   };
 

@@ -3,6 +3,7 @@
 // back. Products carry EAN-13 codes so a phone screen can show them to the camera scanner.
 
 const zlib = require('zlib');
+const normaliser = require('../normalise');
 
 // ---- small PNG pictures for the product cards, drawn once on demand
 
@@ -208,6 +209,7 @@ function seedPos(ctx) {
 module.exports = (router, ctx) => {
   const pos = seedPos(ctx);
   ctx.db.pos = pos;
+  const norm = normaliser(ctx);
   const pictures = new Map();
 
   const num = (v) => {
@@ -262,18 +264,23 @@ module.exports = (router, ctx) => {
       if (!product) return { fail: [422, 'منتج غير موجود في الفاتورة'] };
       const batch = (pos.stocks[product.id] || []).find((s) => s.id === it.stock_id) || null;
       const qty = num(it.qty);
-      const price = num(it.price);
+      const price = norm.money(num(it.price));
       if (!(qty > 0)) return { fail: [422, 'الكمية يجب أن تكون أكبر من صفر'] };
       lines.push({ product, batch, qty, price, purchase: num(it.purchase_price) });
     }
-    const subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
+    let subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
     const vat = b.vat_id == null ? null : pos.vats.find((v) => v.id === b.vat_id) || null;
-    const vatAmount = vat ? round2((subtotal * vat.rate) / 100) : 0;
+    let vatAmount = vat ? round2((subtotal * vat.rate) / 100) : 0;
     const typed = num(b.discountAmount);
-    const discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
-    const shipping = num(b.shipping_charge);
-    const total = round2(subtotal + vatAmount - discount + shipping);
-    const received = num(b.receive_amount);
+    let discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
+    let shipping = num(b.shipping_charge);
+    let total = round2(subtotal + vatAmount - discount + shipping);
+    let lineTotals = lines.map((l) => round2(l.qty * l.price));
+    if (norm.on()) {
+      ({ subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.invoiceTotals({
+        lines, rate: vat ? vat.rate : 0, discount: typed, percent: b.discount_type === 'percent', shipping }));
+    }
+    const received = norm.money(num(b.receive_amount));
     const due = total > received ? round2(total - received) : 0;
     const change = received > total ? round2(received - total) : 0;
     const company = b.shipping_company_id == null ? null : pos.shippingCompanies.find((c) => c.id === b.shipping_company_id) || null;
@@ -284,15 +291,15 @@ module.exports = (router, ctx) => {
       if (l.batch) l.batch.productStock = Math.max(0, l.batch.productStock - l.qty);
     }
     const id = pos.nextSaleId++;
-    const number = typeof b.invoiceNumber === 'string' && b.invoiceNumber.trim() ? b.invoiceNumber.trim() : invoiceNo(pos.nextInvoice);
+    const number = typeof b.invoiceNumber === 'string' && b.invoiceNumber.trim() ? norm.text(b.invoiceNumber.trim()) : invoiceNo(pos.nextInvoice);
     pos.nextInvoice++;
     const sale = {
       id,
       invoiceNumber: number,
       saleDate: typeof b.saleDate === 'string' && b.saleDate ? b.saleDate : today(),
       party_id: party ? party.id : null,
-      customer_name: typeof b.customer_name === 'string' ? b.customer_name : party ? party.name : null,
-      customer_phone: typeof b.customer_phone === 'string' ? b.customer_phone : party ? party.phone || null : null,
+      customer_name: norm.text(typeof b.customer_name === 'string' ? b.customer_name : party ? party.name : null),
+      customer_phone: norm.phone(typeof b.customer_phone === 'string' ? b.customer_phone : party ? party.phone || null : null),
       payment_type: payment.name,
       subtotal,
       vat_amount: vatAmount,
@@ -302,15 +309,15 @@ module.exports = (router, ctx) => {
       paidAmount: round2(Math.min(received, Math.max(total, 0))),
       dueAmount: due,
       change_amount: change,
-      note: typeof b.note === 'string' ? b.note : null,
+      note: typeof b.note === 'string' ? norm.text(b.note) : null,
       shipping_company: person(company),
       driver: person(driver),
-      items: lines.map((l) => ({
+      items: lines.map((l, i) => ({
         name: l.product.productName,
         code: l.product.productCode,
         qty: l.qty,
         price: l.price,
-        total: round2(l.qty * l.price),
+        total: lineTotals[i],
         batch_no: l.batch ? l.batch.batch_no : null,
         warehouse: l.batch ? l.batch.warehouse : null,
         expire_date: l.batch ? l.batch.expire_date : null,

@@ -7,10 +7,12 @@
 
 const crypto = require('crypto');
 const path = require('path');
+const normaliser = require('../normalise');
 
 const PER_PAGE = 20;
 const PICTURE_TYPES = { '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp' };
 const FLAGS = ['is_offer', 'is_featured', 'is_popular'];
+const BATCH_AMOUNTS = ['exclusive_price', 'inclusive_price', 'productSalePrice', 'productWholeSalePrice', 'productDealerPrice'];
 
 const text = (v) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
 const flag = (v) => v === true || v === 1 || v === '1' || v === 'true';
@@ -27,10 +29,16 @@ const numField = (v) => {
   return Number.isFinite(n) ? n : NaN;
 };
 const isDate = (t) => /^\d{4}-\d{2}-\d{2}$/.test(t) && !Number.isNaN(Date.parse(`${t}T00:00:00Z`));
+// An EAN-13 code: twelve digits and their check digit.
+const ean13 = (body12) => {
+  const sum = body12.split('').reduce((s, d, i) => s + Number(d) * (i % 2 ? 3 : 1), 0);
+  return body12 + String((10 - (sum % 10)) % 10);
+};
 const grouped = (n) => Number(n).toLocaleString('en-US', { minimumFractionDigits: 0, maximumFractionDigits: 2 });
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
   const pos = db.pos || { products: [], stocks: {} };
   const uploads = new Map(); // file name -> { type, bytes }
 
@@ -163,7 +171,7 @@ module.exports = (router, ctx) => {
     values.productName = text(b.productName);
     if (!values.productName) add('productName', 'اسم المنتج مطلوب');
     else if (values.productName.length > 190) add('productName', 'اسم المنتج طويل جداً');
-    values.productCode = text(b.productCode);
+    values.productCode = norm.text(text(b.productCode));
     if (values.productCode && db.products.some((p) => p !== current && String(p.productCode) === values.productCode)) {
       add('productCode', 'كود المنتج مستخدم مسبقاً');
     }
@@ -183,7 +191,7 @@ module.exports = (router, ctx) => {
     const alert = idField(b.alert_qty);
     if (Number.isNaN(alert)) add('alert_qty', 'حد التنبيه يجب أن يكون عدداً صحيحاً');
     values.alert_qty = alert || 0;
-    values.description = typeof b.description === 'string' ? b.description : '';
+    values.description = typeof b.description === 'string' ? norm.text(b.description) : '';
     values.vat_type = b.vat_type === 'inclusive' ? 'inclusive' : 'exclusive';
     if (b.vat_type !== undefined && b.vat_type !== null && !['inclusive', 'exclusive'].includes(b.vat_type)) {
       add('vat_type', 'نوع الضريبة غير صحيح');
@@ -200,7 +208,7 @@ module.exports = (router, ctx) => {
     const stocks = Array.isArray(b.stocks) ? b.stocks : b.stocks && typeof b.stocks === 'object' ? Object.values(b.stocks) : [];
     values.stocks = !sent ? null : stocks.map((s, i) => {
       const row = s && typeof s === 'object' ? s : {};
-      const batch = { warehouse_id: idField(row.warehouse_id), batch_no: text(row.batch_no) };
+      const batch = { warehouse_id: idField(row.warehouse_id), batch_no: norm.text(text(row.batch_no)) };
       if (Number.isNaN(batch.warehouse_id) || (batch.warehouse_id !== null && !db.warehouses.some((w) => w.id === batch.warehouse_id))) {
         add(`stocks.${i}.warehouse_id`, 'المستودع المختار غير موجود');
       }
@@ -208,7 +216,7 @@ module.exports = (router, ctx) => {
         'productWholeSalePrice', 'productDealerPrice']) {
         const n = numField(row[key]);
         if (Number.isNaN(n) || n < 0) add(`stocks.${i}.${key}`, 'يجب أن تكون القيمة رقماً موجباً');
-        batch[key] = Number.isNaN(n) ? 0 : n;
+        batch[key] = Number.isNaN(n) ? 0 : BATCH_AMOUNTS.includes(key) ? norm.money(n) : n;
       }
       for (const key of ['mfg_date', 'expire_date']) {
         const t = text(row[key]);
@@ -234,6 +242,7 @@ module.exports = (router, ctx) => {
       }
       pictures.push({ ext, type: PICTURE_TYPES[ext], bytes: file.buffer });
     }
+    values.productName = norm.text(values.productName);
     return Object.keys(errors).length ? { errors } : { values, pictures };
   };
 
@@ -250,12 +259,22 @@ module.exports = (router, ctx) => {
       product.stocks = product.stocks || [];
       for (const key of ['productSalePrice', 'productWholeSalePrice', 'productDealerPrice']) product[key] = product[key] || 0;
     } else {
-      product.stocks = stocks.map((s) => ({ ...s, id: s.id !== null ? s.id : nextBatchId++ }));
+      product.stocks = stocks.map((s) => {
+        const id = s.id !== null ? s.id : nextBatchId++;
+        return { ...s, id, batch_no: norm.code(s.batch_no, () => `B-${String(product.id).padStart(4, '0')}-${id}`) };
+      });
       const sale = product.stocks.length ? product.stocks[0] : null;
       product.productSalePrice = sale ? sale.productSalePrice : 0;
       product.productWholeSalePrice = sale ? sale.productWholeSalePrice : 0;
       product.productDealerPrice = sale ? sale.productDealerPrice : 0;
     }
+    // Normalised, a product saved without a code gets one of the store's own (EAN-13, prefix 2).
+    product.productCode = norm.code(product.productCode, () => {
+      for (let k = 0; ; k++) {
+        const code = ean13(`2${k}${String(product.id).padStart(10, '0')}`);
+        if (!db.products.some((p) => p !== product && String(p.productCode) === code)) return code;
+      }
+    });
     if (pictures.length) {
       const urls = pictures.map((pic) => {
         const name = `${crypto.randomBytes(8).toString('hex')}${pic.ext}`;

@@ -6,12 +6,14 @@
 const PER_PAGE = 10;
 
 const { num, textOrNull: text, round2, p2, day, isDay } = require('../values');
+const normaliser = require('../normalise');
 
 const int = (v) => (typeof v === 'number' && Number.isInteger(v) ? v : null);
 const daysAgo = (n) => day(new Date(Date.now() - n * 86400000));
 
 module.exports = (router, ctx) => {
   const pos = ctx.db.pos;
+  const norm = normaliser(ctx);
   // Suppliers are store parties; another area may have seeded the parties already.
   ctx.db.parties = ctx.db.parties || [];
   const supplierSeed = [
@@ -47,22 +49,28 @@ module.exports = (router, ctx) => {
       if (it.expire_date != null && !isDay(it.expire_date)) {
         return { fail: [422, 'تاريخ الصلاحية غير صالح', { errors: { expire_date: ['الصيغة YYYY-MM-DD'] } }] };
       }
-      lines.push({ product, qty, price: num(it.price), sales: num(it.sales_price), whole: num(it.whole_sale_price),
-        dealer: num(it.dealer_price), batch: text(it.batch_no), expire: text(it.expire_date) });
+      lines.push({ product, qty, price: norm.money(num(it.price)), sales: norm.money(num(it.sales_price)),
+        whole: norm.money(num(it.whole_sale_price)), dealer: norm.money(num(it.dealer_price)), batch: norm.text(text(it.batch_no)),
+        expire: text(it.expire_date) });
     }
-    const subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
+    let subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
     const vat = b.vat_id == null ? null : pos.vats.find((v) => v.id === int(b.vat_id)) || null;
-    const vatAmount = vat ? round2((subtotal * vat.rate) / 100) : 0;
+    let vatAmount = vat ? round2((subtotal * vat.rate) / 100) : 0;
     const typed = num(b.discountAmount);
-    const discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
-    const shipping = num(b.shipping_charge);
-    const total = round2(subtotal + vatAmount - discount + shipping);
-    const paid = Math.max(0, num(b.receive_amount));
+    let discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
+    let shipping = num(b.shipping_charge);
+    let total = round2(subtotal + vatAmount - discount + shipping);
+    let lineTotals = lines.map((l) => round2(l.qty * l.price));
+    if (norm.on()) {
+      ({ subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.invoiceTotals({
+        lines, rate: vat ? vat.rate : 0, discount: typed, percent: b.discount_type === 'percent', shipping }));
+    }
+    const paid = norm.money(Math.max(0, num(b.receive_amount)));
     const due = total > paid ? round2(total - paid) : 0;
     const change = paid > total ? round2(paid - total) : 0;
 
     const id = purchases.nextId++;
-    const number = text(b.invoiceNumber) || invoiceNo(purchases.nextInvoice);
+    const number = norm.text(text(b.invoiceNumber)) || invoiceNo(purchases.nextInvoice);
     purchases.nextInvoice++;
     const date = isDay(b.purchaseDate) ? b.purchaseDate : daysAgo(0);
     // The goods become stock: one batch per line at the new prices.
@@ -107,14 +115,14 @@ module.exports = (router, ctx) => {
       paidAmount: round2(Math.min(paid, Math.max(total, 0))),
       dueAmount: due,
       change_amount: change,
-      note: text(b.note),
-      items: lines.map((l) => ({
+      note: norm.text(text(b.note)),
+      items: lines.map((l, i) => ({
         name: l.product.productName,
         code: l.product.productCode,
         qty: l.qty,
         price: l.sales,
         purchase_price: l.price,
-        total: round2(l.qty * l.price),
+        total: lineTotals[i],
         batch_no: l.batch,
         expire_date: l.expire,
       })),

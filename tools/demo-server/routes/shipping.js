@@ -1,7 +1,10 @@
 'use strict';
 // Shipping companies: list with search, create, update and delete (JSON bodies).
 
+const normaliser = require('../normalise');
+
 module.exports = (router, ctx) => {
+  const norm = normaliser(ctx);
   const db = {
     companies: [
       { id: 1, name: 'شركة السريع للتوصيل', city: 'بغداد', cost: 5000.0, days: 1 },
@@ -22,7 +25,8 @@ module.exports = (router, ctx) => {
     if (b.days != null && !Number.isInteger(b.days)) errors.days = ['عدد الأيام يجب أن يكون عدداً صحيحاً'];
     return {
       errors,
-      record: { name, city: typeof b.city === 'string' ? b.city : '', cost: num(b.cost) ?? 0, days: Number.isInteger(b.days) ? b.days : 0 },
+      record: { name: norm.text(name), city: typeof b.city === 'string' ? norm.text(b.city) : '', cost: norm.money(num(b.cost) ?? 0),
+        days: Number.isInteger(b.days) ? b.days : 0 },
     };
   };
   const find = (param) => (/^\d+$/.test(param) ? db.companies.find((c) => c.id === Number(param)) : undefined);
@@ -36,7 +40,9 @@ module.exports = (router, ctx) => {
   router.post('/v1/store/shipping-companies', ctx.requireAuth, (req, res) => {
     const { errors, record } = read(req.body || {});
     if (Object.keys(errors).length) return ctx.fail(res, 422, Object.values(errors)[0][0], { errors });
-    const company = { id: db.nextId++, ...record };
+    // Normalised, a deleted newest company's id is given again, as in the store's other whole lists.
+    const id = norm.on() ? Math.max(0, ...db.companies.map((c) => c.id)) + 1 : db.nextId++;
+    const company = { id, ...record };
     db.companies.push(company);
     ctx.ok(res, company);
   });

@@ -7,6 +7,8 @@
 //
 // Plain JSON, no paging. Refused writes answer 422 with `errors` in the order of the form.
 
+const normaliser = require('../normalise');
+
 const text = (v) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
 const num = (v) => {
   if (typeof v === 'number' && Number.isFinite(v)) return v;
@@ -27,6 +29,7 @@ const contains = (value, q) => String(value === undefined || value === null ? ''
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
   const pos = db.pos || { products: [], stocks: {} };
   db.products = db.products || [];
   const branches = () => db.branches || [];
@@ -218,6 +221,8 @@ module.exports = (router, ctx) => {
     return ctx.ok(res, { ...headerOf(id), product_id: id, total_stock: f.qty, stock_value: f.value, stocks: f.batches });
   });
 
+  // Below the batches a purchase adds (from 900000, purchases.js): a batch added here can get an
+  // id lower than batches listed before it.
   let nextBatchId = 800001;
   router.post('/v1/store/stocks/add-batch', ctx.requireAuth, (req, res) => {
     const b = req.body && typeof req.body === 'object' ? req.body : {};
@@ -243,6 +248,9 @@ module.exports = (router, ctx) => {
     if (mfg && !isDay(mfg)) add('stock.mfg_date', 'صيغة التاريخ غير صحيحة (YYYY-MM-DD)');
     if (expire && !isDay(expire)) add('stock.expire_date', 'صيغة التاريخ غير صحيحة (YYYY-MM-DD)');
     if (Object.keys(errors).length) return ctx.fail(res, 422, Object.values(errors)[0][0], { errors });
+    for (const key of ['exclusive_price', 'inclusive_price', 'productSalePrice', 'productWholeSalePrice', 'productDealerPrice']) {
+      prices[key] = norm.money(prices[key]);
+    }
 
     const product = productById(productId);
     const counter = counterProduct(productId);
@@ -252,12 +260,12 @@ module.exports = (router, ctx) => {
     const whole = updatePrices && prices.productWholeSalePrice > 0 ? prices.productWholeSalePrice : num(current.productWholeSalePrice);
     const dealer = updatePrices && prices.productDealerPrice > 0 ? prices.productDealerPrice : num(current.productDealerPrice);
     const id = nextBatchId++;
-    const batchNo = text(s.batch_no) || `B-${String(productId).padStart(4, '0')}-${id}`;
+    const batchNo = norm.text(text(s.batch_no)) || `B-${String(productId).padStart(4, '0')}-${id}`;
     if (counter) {
       (pos.stocks[productId] = pos.stocks[productId] || []).push({
         id, product_id: productId, batch_no: batchNo, productStock: qty, productSalePrice: sale, productWholeSalePrice: whole,
         productDealerPrice: dealer, productPurchasePrice: prices.exclusive_price, warehouse: warehouseById(warehouseId).name,
-        warehouse_id: warehouseId, mfg_date: mfg || null, expire_date: expire || null, note: text(s.note),
+        warehouse_id: warehouseId, mfg_date: mfg || null, expire_date: expire || null, note: norm.text(text(s.note)),
       });
       counter.productStock = num(counter.productStock) + qty;
       if (counter.stock_id === null || counter.stock_id === undefined) counter.stock_id = id;
@@ -301,8 +309,8 @@ module.exports = (router, ctx) => {
     const email = text(b.email);
     if (email && !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(email)) add('email', 'البريد الإلكتروني غير صحيح');
     if (Object.keys(errors).length) return { errors };
-    return { values: { branch_id: branchId, name, phone: text(b.phone) || null, email: email || null,
-      address: text(b.address) || null } };
+    return { values: { branch_id: branchId, name: norm.text(name), phone: norm.phone(text(b.phone)) || null,
+      email: norm.email(email) || null, address: norm.text(text(b.address)) || null } };
   };
   const refuse = (res, errors) => ctx.fail(res, 422, Object.values(errors)[0][0], { errors });
   const findIn = (list, raw) => {
@@ -375,7 +383,7 @@ module.exports = (router, ctx) => {
     const name = text(b.name);
     if (!name) add('name', `اسم ${label} مطلوب`);
     const status = b.status === true || num(b.status) === 1 ? 1 : 0;
-    const values = { warehouse_id: warehouseId, name, status };
+    const values = { warehouse_id: warehouseId, name: norm.text(name), status };
     if (withRacks) {
       const ids = Array.isArray(b.rack_ids) ? b.rack_ids.map(idOf) : [];
       if (b.rack_ids !== undefined && b.rack_ids !== null && !Array.isArray(b.rack_ids)) add('rack_ids', 'قائمة الرفوف غير صحيحة');

@@ -7,11 +7,13 @@
 
 const crypto = require('crypto');
 const path = require('path');
+const normaliser = require('../normalise');
 
 const PICTURE_TYPES = { '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp', '.gif': 'image/gif' };
 
 module.exports = (router, ctx) => {
   const { db } = ctx;
+  const norm = normaliser(ctx);
 
   const text = (v) => (v === undefined || v === null ? '' : String(v));
   const flag = (v) => (v === true || v === 1 || v === '1' || v === 'true' ? 1 : 0);
@@ -120,11 +122,12 @@ module.exports = (router, ctx) => {
     if (logo && logo.error) return invalid(res, 'pictureUrl', logo.error);
     const invoiceLogo = storePicture(req, 'invoice_logo');
     if (invoiceLogo && invoiceLogo.error) return invalid(res, 'invoice_logo', invoiceLogo.error);
-    Object.assign(b, { name, address: text(body.address), phone: text(body.phoneNumber), business_category_id: categoryId });
+    Object.assign(b, { name: norm.text(name), address: norm.text(text(body.address)), phone: norm.phone(text(body.phoneNumber)),
+      business_category_id: categoryId });
     if (logo) b.pictureUrl = logo.url;
     const s = db.businessSettings;
     for (const key of ['sale_rounding_option', 'invoice_note_level']) s[key] = text(body[key]) || 'none';
-    for (const key of ['invoice_note', 'gratitude_message', 'vat_name', 'vat_no', 'invoice_size']) s[key] = text(body[key]);
+    for (const key of ['invoice_note', 'gratitude_message', 'vat_name', 'vat_no', 'invoice_size']) s[key] = norm.text(text(body[key]));
     if (invoiceLogo) s.invoice_logo = invoiceLogo.url;
     return ctx.ok(res, { business: businessView(b), settings: s }, { message: 'تم حفظ الإعدادات بنجاح' });
   });
@@ -158,11 +161,11 @@ module.exports = (router, ctx) => {
     const opening = text(body.branchOpeningBalance).trim();
     if (opening && !Number.isFinite(Number(opening))) return { field: 'branchOpeningBalance', message: 'الرصيد الافتتاحي يجب أن يكون رقماً' };
     Object.assign(record, {
-      name,
-      phone: text(body.phone),
-      email: text(body.email),
-      address: text(body.address),
-      branchOpeningBalance: opening ? Number(opening) : 0,
+      name: norm.text(name),
+      phone: norm.phone(text(body.phone)),
+      email: norm.email(text(body.email)),
+      address: norm.text(text(body.address)),
+      branchOpeningBalance: norm.money(opening ? Number(opening) : 0),
       status: flag(body.status),
     });
     return null;
@@ -246,7 +249,7 @@ module.exports = (router, ctx) => {
       else branchId = branch.id;
     }
     if (Object.keys(errors).length) return errors;
-    Object.assign(record, { name, email, branch_id: branchId, visibility: body.visibility === undefined ? 1 : flag(body.visibility) });
+    Object.assign(record, { name: norm.text(name), email: norm.email(email), branch_id: branchId, visibility: body.visibility === undefined ? 1 : flag(body.visibility) });
     if (password) record.password_hash = ctx.hashPassword(password);
     return null;
   };
@@ -294,7 +297,8 @@ module.exports = (router, ctx) => {
     if (!POSITIONS.includes(position)) return { field: 'position', message: 'موقع الإعلان غير صحيح' };
     const image = storePicture(req, 'image');
     if (image && image.error) return { field: 'image', message: image.error };
-    Object.assign(record, { title, description: text(body.description), link: text(body.link), position, status: flag(body.status) === 1 });
+    Object.assign(record, { title: norm.text(title), description: norm.text(text(body.description)), link: norm.text(text(body.link)),
+      position, status: flag(body.status) === 1 });
     if (image) record.image = image.url;
     return null;
   };
@@ -321,11 +325,12 @@ module.exports = (router, ctx) => {
     { id: 3, title: 'الشحن والتوصيل', slug: 'shipping', content: '<p>نوصل إلى جميع مدن المملكة خلال <b>2-5 أيام عمل</b>.</p>', is_active: 0, show_in_product: 0 },
   ];
   const applyPage = (body, record) => {
-    const title = text(body.title).trim();
+    const title = norm.text(text(body.title).trim());
     if (!title) return { title: ['عنوان الصفحة مطلوب'] };
-    const slug = text(body.slug).trim() || title.replace(/ /g, '-').toLowerCase();
+    // An empty slug is made from the title.
+    const slug = norm.text(text(body.slug).trim()) || title.replace(/ /g, '-').toLowerCase();
     if (db.pages.some((p) => p !== record && p.slug === slug)) return { slug: ['الرابط المخصص مستخدم من قبل.'] };
-    Object.assign(record, { title, slug, content: text(body.content), is_active: flag(body.is_active), show_in_product: flag(body.show_in_product) });
+    Object.assign(record, { title, slug, content: norm.text(text(body.content)), is_active: flag(body.is_active), show_in_product: flag(body.show_in_product) });
     return null;
   };
   router.get('/v1/store/pages', ctx.requireAuth, (req, res) =>
@@ -355,7 +360,7 @@ module.exports = (router, ctx) => {
   const applyFaq = (body, record) => {
     const question = text(body.question).trim();
     if (!question) return { question: ['السؤال مطلوب'] };
-    Object.assign(record, { question, answer: text(body.answer), status: flag(body.status) });
+    Object.assign(record, { question: norm.text(question), answer: norm.text(text(body.answer)), status: flag(body.status) });
     return null;
   };
   router.get('/v1/store/faqs', ctx.requireAuth, (req, res) =>

@@ -144,6 +144,17 @@ QString methodText(const QByteArray& m) { return QString::fromLatin1(m); }
 
 std::atomic<int> g_requestsInFlight{0};
 std::atomic<quint64> g_writesEnded{0};
+std::atomic<quint64> g_readsUnanswered{0};
+
+// Whether a read's result came from the server itself (see ApiClient::readsUnanswered).
+bool serverAnswered(const ApiResult& r) {
+  if (r.ok()) return true;
+  const ApiError& e = r.error();
+  if (e.badAnswer()) return true;
+  if (!e.hasAnswer()) return false;
+  // A server error is no answer about the data: the server is away, as with no answer at all.
+  return e.status < 500 && e.status != 401 && e.status != 408 && e.status != 429;
+}
 
 // Counts a request as out for as long as it lives (also when its coroutine is dropped midway).
 struct InFlight {
@@ -240,8 +251,13 @@ HttpClient::HttpClient(Options options)
 HttpClient::~HttpClient() = default;
 
 QCoro::Task<ApiResult> HttpClient::send(ApiRequest request) {
-  if (!m_options.hooks) co_return co_await sendOnce(request);
-  co_return co_await sendWithRefresh(std::move(request));
+  const bool read = request.method.trimmed().toUpper() == "GET";
+  // Not in a `?:`: GCC 12 mishandles co_await there.
+  std::optional<ApiResult> result;
+  if (m_options.hooks) result.emplace(co_await sendWithRefresh(std::move(request)));
+  else result.emplace(co_await sendOnce(request));
+  if (read && !serverAnswered(*result)) ++g_readsUnanswered;
+  co_return std::move(*result);
 }
 
 QCoro::Task<ApiResult> HttpClient::send(WriteAccess, ApiRequest request) { return send(std::move(request)); }
@@ -468,6 +484,7 @@ bool ApiClient::isAcceptableBaseUrl(const QUrl& url) {
 
 int ApiClient::requestsInFlight() { return g_requestsInFlight.load(); }
 quint64 ApiClient::writesEnded() { return g_writesEnded.load(); }
+quint64 ApiClient::readsUnanswered() { return g_readsUnanswered.load(); }
 
 std::shared_ptr<HttpClient> ApiClient::getClient(bool forceRefresh) {
   auto& cached = cachedClient();

@@ -173,6 +173,12 @@ class ApiClient final {
   // How many requests other than GET the app has seen end (answered, failed or timed out): a read
   // asked before a write ended may be older than what the server holds.
   static quint64 writesEnded();
+  // How many reads (GET) the app has seen end without an answer of the server's own about the data:
+  // no answer at all (a time-out, a lost connection), a server error (5xx), or one the sign-in or a
+  // gateway gave in its place (401, 408, 429). A read that could not tell what it looked for while
+  // this stood still was answered by the server (a refusal, an unreadable page, a list that names
+  // no end), and trying it again would tell no more.
+  static quint64 readsUnanswered();
 
   // Caps on the refresh loop: one repeat per refused request.
   static constexpr int kMaxRepeats = 1;

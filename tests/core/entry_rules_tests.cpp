@@ -67,9 +67,14 @@ class EntryRulesTest final : public QObject {
                                             << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00" << "-";
     QTest::newRow("empty fields are 0") << "counter" << 25.0 << 0.0 << "" << false << " " << ""
                                         << "25.00 0.00 0.00 0.00 0.00 0.00 25.00 25.00 0.00" << "-";
-    // 1.03 % of 1,750 is 18.025, below the tie in binary: 18.02 off, and the total is what is left.
-    QTest::newRow("half cent: parts in cents add up") << "counter" << 1750.0 << 0.0 << "1.03" << true << "0" << "1731.98"
-                                                      << "1750.00 0.00 18.02 1.03 0.00 1731.98 1731.98 0.00 0.00" << "-";
+    // 1.03 % of 1,750 is 18.025: the total of the full numbers is 1731.975, below the tie in binary,
+    // shown 1731.97; what is paid is measured against the total shown.
+    QTest::newRow("half cent: the total of the full numbers") << "counter" << 1750.0 << 0.0 << "1.03" << true << "0" << "1731.97"
+                                                              << "1750.00 0.00 18.02 1.03 0.00 1731.97 1731.97 0.00 0.00" << "-";
+    // 0.01 % of 1,750 is 0.175: 1749.825 in all, above the tie in binary, shown 1749.83, which a
+    // walk-in buyer pays in full.
+    QTest::newRow("a fine percent: paid as shown") << "counter" << 1750.0 << 0.0 << "0.01" << true << "0" << "1749.83"
+                                                   << "1750.00 0.00 0.17 0.01 0.00 1749.83 1749.83 0.00 0.00" << "-";
     QTest::newRow("half cent VAT") << "counter" << 0.5 << 1.0 << "0" << false << "0" << "0"
                                    << "0.50 0.01 0.00 0.00 0.00 0.00 0.51 0.51 0.00" << "-";
     QTest::newRow("the most an amount may be") << "purchase" << 0.0 << 0.0 << "0" << false << "999,999,999.99" << "999999999.99"

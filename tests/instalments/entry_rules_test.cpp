@@ -156,7 +156,7 @@ class EntryRulesTest : public QObject {
     s.settings.count = 3;
     s.settings.firstDueDate = QDateTime(QDate(2025, 4, 30), QTime(0, 0));
     s.rebuildSchedule(QDateTime(QDate(2025, 3, 14), QTime(9, 0)));
-    // subtotal 1501, VAT 225.15, discount 172.62 (172.615 in cents), total 1558.53, financed 1258.53
+    // subtotal 1501, VAT 225.15, discount 172.615, total 1558.535 (1558.54 shown), financed 1258.54
     const QByteArray expected =
         R"({"invoiceNumber":"INS-0007","party_id":"101","customer_name":null,"customer_phone":null,)"
         R"("receive_amount":300.0,"vat_id":4,"payment_type_id":"2","discountAmount":10.0,"discount_type":"percent",)"
@@ -164,7 +164,7 @@ class EntryRulesTest : public QObject {
         R"("items":[{"product_id":1,"stock_id":11,"qty":1.0,"price":1000.0,"purchase_price":800.0},)"
         R"({"product_id":2,"stock_id":12,"qty":2.0,"price":250.5,"purchase_price":null}],)"
         R"("installments":[{"due_date":"2025-04-30","amount":419.51},{"due_date":"2025-05-30","amount":419.51},)"
-        R"({"due_date":"2025-06-30","amount":419.51}]})";
+        R"({"due_date":"2025-06-30","amount":419.52}]})";
     QCOMPARE(json::dump(InstallmentInvoiceRequest::build(s)), expected);
   }
 

@@ -253,7 +253,7 @@ class ProofReadsTest : public QObject {
     QCOMPARE((*after)->complete, complete);
     bool found = false;
     for (const Json& row : (*after)->rows)
-      if (const std::optional<qint64> id = kit::idOf(row); id && (*before)->addedSince(*id) && *id == 5000 + added) found = true;
+      if (const std::optional<qint64> id = kit::idOf(row); id && (*before)->absent(*id) == true && *id == 5000 + added) found = true;
     QCOMPARE(found, ours && added > 0);
   }
 
@@ -269,7 +269,7 @@ class ProofReadsTest : public QObject {
     QCoro::connect(kit::readBefore(kit::ListQuery{kThingsPath, {}, {}}), qApp, [&](std::optional<kit::ListedIds> b) { before = std::move(b); });
     QVERIFY(testutil::waitUntil([&] { return before.has_value(); }));
     QVERIFY(before->has_value() && (*before)->read && !(*before)->known);
-    QVERIFY(!(*before)->addedSince(41));
+    QVERIFY(!(*before)->absent(41));
   }
 
   void seekFindsARecordById_data() {

@@ -33,17 +33,17 @@ double nonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
 EntryTotals EntryTotals::compute(const EntryTotalsRules& rules, const EntryAmountInputs& in) {
   using entryamount::cents;
   EntryTotals t;
-  t.subtotal = cents(nonNegative(in.subtotal));
-  if (rules.vat) t.vat = cents(t.subtotal * nonNegative(in.vatRate) / 100.0);
+  t.subtotal = nonNegative(in.subtotal);
+  if (rules.vat) t.vat = t.subtotal * nonNegative(in.vatRate) / 100.0;
   // The discount is taken of the subtotal with its VAT: at most all of it.
-  const double base = cents(t.subtotal + t.vat);
+  const double base = t.subtotal + t.vat;
   if (rules.discount) {
     const entryamount::Typed d = entryamount::read(in.discount, in.percent ? entryamount::percent() : entryamount::money());
     t.discountReason = d.reason;
     if (d.ok() && in.percent) {
       t.discountTyped = d.value;
-      t.discount = cents(base * d.value / 100.0);
-    } else if (d.ok() && d.value > base) {
+      t.discount = base * d.value / 100.0;
+    } else if (d.ok() && cents(d.value) > cents(base)) {
       t.discountReason = QStringLiteral("الخصم أكبر من قيمة الفاتورة");
     } else if (d.ok()) {
       t.discountTyped = t.discount = d.value;
@@ -52,14 +52,16 @@ EntryTotals EntryTotals::compute(const EntryTotalsRules& rules, const EntryAmoun
   const entryamount::Typed s = entryamount::read(in.shipping, entryamount::money());
   t.shippingReason = s.reason;
   t.shipping = s.value;
-  t.total = std::max(0.0, cents(base - t.discount + t.shipping));
+  t.total = std::max(0.0, base - t.discount + t.shipping);
+  // What is left to pay, or to give back, against the total as shown.
+  const double shown = cents(t.total);
   const entryamount::Typed p = entryamount::read(in.paid, entryamount::money());
   t.paidReason = p.reason;
-  if (p.ok() && rules.paidAtMostTotal && p.value > t.total)
+  if (p.ok() && rules.paidAtMostTotal && p.value > shown)
     t.paidReason = QStringLiteral("الدفعة المقدمة أكبر من الإجمالي");
   else
     t.paid = p.value;
-  t.due = t.total > t.paid ? cents(t.total - t.paid) : 0;
-  t.change = t.paid > t.total ? cents(t.paid - t.total) : 0;
+  t.due = shown > t.paid ? cents(shown - t.paid) : 0;
+  t.change = t.paid > shown ? cents(t.paid - shown) : 0;
   return t;
 }

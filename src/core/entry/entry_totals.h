@@ -4,8 +4,10 @@
 // what differs between them is a setting. A typed value the invoice cannot use (not a number,
 // negative, above its bound, a discount above what it is taken of, a down payment above the
 // total) is refused with its reason, never rewritten: it counts as 0 on screen, is marked under
-// its field and the invoice is not sent. Money is counted in cents: every amount is rounded to
-// two decimals as it is shown (numtext::money2), so what the screen compares is what it shows.
+// its field and the invoice is not sent. The invoice's own figures (subtotal, VAT, discount, total)
+// are worked out with the full numbers, as the server works them out from the same lines, and
+// shown with two decimals; what is still to pay (or to give back) is measured against the total as
+// shown, so a buyer who pays the figure on screen owes nothing.
 
 #include "core/json.h"
 

@@ -1,4 +1,5 @@
 #include "features/chat/customer_chat_screen.h"
+#include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
 #include "ui/icons.h"
@@ -380,25 +381,35 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   entry.bubble->setDelivery(ChatBubble::Delivery::Sending);
   const int serial = entry.serial;
   const std::shared_ptr<int> before = entry.heldBefore;
-  // It landed once the history holds more of the user's own messages with that text than the read
-  // made just before it went, whoever reads it.
+  // It landed once the history holds more of the user's own messages with that text (as a server
+  // may keep it) than the read made just before it went, whoever reads it. One more of the user's
+  // own with another text could be it, kept otherwise by the server: that cannot tell.
   const qint64 own = m_ownUserId;
-  const auto ownWith = [own, text](const Json& rows) {
+  const QString wanted = kit::looseText(text);
+  const auto ownWith = [own, wanted](const Json& rows) {
     int n = 0;
     for (const Json& m : rows)
-      if (chat::isOwnMessage(m, own) && json::text(json::at(m, "body")).trimmed() == text) ++n;
+      if (chat::isOwnMessage(m, own) && kit::looseText(json::text(json::at(m, "body")).trimmed()) == wanted) ++n;
     return n;
   };
-  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), target, [ownWith, before](const Json& rows) {
+  const auto ownAll = [own](const Json& rows) {
+    int n = 0;
+    for (const Json& m : rows) n += chat::isOwnMessage(m, own);
+    return n;
+  };
+  auto allBefore = std::make_shared<int>(-1);
+  kit::Reread reread = kit::Reread::inRows(kit::Change::Action, path("messages"), target, [ownWith, ownAll, before, allBefore](const Json& rows) {
     if (*before < 0) return kit::Seen::Unread;
-    return ownWith(rows) > *before ? kit::Seen::Landed : kit::Seen::NotYet;
+    if (ownWith(rows) > *before) return kit::Seen::Landed;
+    return *allBefore >= 0 && ownAll(rows) > *allBefore ? kit::Seen::Unread : kit::Seen::NotYet;
   });
-  reread.readFirst([messages = path("messages"), ownWith, before]() -> QCoro::Task<bool> {
+  reread.readFirst([messages = path("messages"), ownWith, ownAll, before, allBefore]() -> QCoro::Task<bool> {
     auto reading = ApiClient::getClient()->get(messages);
     const ApiResult r = co_await reading;
     const Json& data = json::at(r.body(), "data");
     if (!r.ok() || !envelope::statusTrue(r.body()) || !(data.is_array() || data.is_null())) co_return false;
     *before = data.is_array() ? ownWith(data) : 0;
+    *allBefore = data.is_array() ? ownAll(data) : 0;
     co_return true;
   });
   reread.shownBy([self] { return readHistory(self); }).describing(QStringLiteral("الرسالة «%1»").arg(text));
@@ -526,7 +537,7 @@ void CustomerChatScreen::restoreUnsent(const QString& text) {
 int CustomerChatScreen::ownWithText(const QString& text) const {
   int n = 0;
   for (const Json& m : m_messages) {
-    if (!chat::isOwnMessage(m, m_ownUserId) || json::text(json::at(m, "body")).trimmed() != text) continue;
+    if (!chat::isOwnMessage(m, m_ownUserId) || kit::looseText(json::text(json::at(m, "body")).trimmed()) != kit::looseText(text)) continue;
     // One sent from here counts once the server answered that it took it.
     if (const std::optional<qint64> serial = lenient::integerOrNone(json::at(m, "local"))) {
       const auto it = std::find_if(m_local.begin(), m_local.end(), [&](const Local& l) { return l.serial == *serial; });

@@ -1,4 +1,5 @@
 #include "features/drivers/driver_record.h"
+#include "ui/kit/edit_merge.h"
 
 #include <algorithm>
 
@@ -71,7 +72,8 @@ bool isSentDriver(const Json& row, const MultipartForm& sent) {
       if (!part.isFile() && part.name == name) return part.value.trimmed();
     return QString();
   };
-  auto same = [&](const char* key) { return json::text(json::at(row, key)).trimmed() == sentText(QString::fromLatin1(key)); };
+  // Texts as a server may keep them (spaces, letter case, digits).
+  auto same = [&](const char* key) { return kit::looseText(json::text(json::at(row, key)).trimmed()) == kit::looseText(sentText(QString::fromLatin1(key))); };
   const QString name = sentText(QStringLiteral("name"));
   return !name.isEmpty() && same("name") && same("vehicle_number") && same("license_number") &&
          phoneDigits(json::text(json::at(row, "phone"))) == phoneDigits(sentText(QStringLiteral("phone")));

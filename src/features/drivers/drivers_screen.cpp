@@ -1,4 +1,5 @@
 #include "features/drivers/drivers_screen.h"
+#include "ui/kit/edit_merge.h"
 
 #include "core/collections.h"
 #include "core/log_redaction.h"
@@ -424,9 +425,14 @@ Held DriverForm::leaveState() const {
   return held;
 }
 
-std::function<bool(const Json& row)> DriverForm::savedRecordMatcher(const ApiRequest& sent) const {
+kit::Reread::RowMatch DriverForm::savedRecordMatcher(const ApiRequest& sent) const {
   const std::optional<MultipartForm> form = sent.form;
-  return [form](const Json& row) { return form && drivers::isSentDriver(row, *form); };
+  const QString name = kit::looseText(kit::sentText(sent, QStringLiteral("name")));
+  return [form, name](const Json& row) {
+    if (form && drivers::isSentDriver(row, *form)) return kit::Seen::Landed;
+    // Another name rules it out; the same name with other values could be it as the server keeps it.
+    return !name.isEmpty() && kit::looseText(json::text(json::at(row, "name")).trimmed()) != name ? kit::Seen::NotYet : kit::Seen::Unread;
+  };
 }
 
 bool DriverForm::validate() { return m_name->validate(); }

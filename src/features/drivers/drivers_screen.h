@@ -73,7 +73,7 @@ class DriverForm final : public kit::FormHost {
  protected:
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
-  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
+  kit::Reread::RowMatch savedRecordMatcher(const ApiRequest& sent) const override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:

@@ -1,4 +1,5 @@
 #include "features/dues/collect_due_screen.h"
+#include "ui/kit/edit_merge.h"
 
 #include "features/dues/due_statement_print_screen.h"
 #include "features/dues/due_widgets.h"
@@ -277,18 +278,24 @@ kit::FormHost::SavedList CollectDueScreen::savedList(const ApiRequest&) const {
                    QStringLiteral("collections"));
 }
 
-std::function<bool(const Json& row)> CollectDueScreen::savedRecordMatcher(const ApiRequest& sent) const {
-  // A collection recorded against one of the invoices sent, of the amount sent for it.
+kit::Reread::RowMatch CollectDueScreen::savedRecordMatcher(const ApiRequest& sent) const {
+  // A collection recorded against one of the invoices sent, of the amount sent for it. Its invoice
+  // names it: one against another invoice is not it; one against an invoice sent with another
+  // amount could be it as the server rounds it.
   QList<QPair<QString, double>> lines;
   if (sent.json)
     for (const Json& line : json::at(*sent.json, "invoices"))
       lines.append({json::text(json::at(line, "invoiceNumber")).trimmed(), lenient::number(json::at(line, "amount"))});
   return [lines](const Json& row) {
-    const QString number = json::text(json::at(row, "invoiceNumber")).trimmed();
+    const QString number = kit::looseText(json::text(json::at(row, "invoiceNumber")).trimmed());
     const double amount = lenient::number(json::at(row, "payDueAmount"));
-    for (const auto& [sentNumber, sentAmount] : lines)
-      if (sentNumber == number && std::abs(sentAmount - amount) < 0.005) return true;
-    return false;
+    kit::Seen seen = kit::Seen::NotYet;
+    for (const auto& [sentNumber, sentAmount] : lines) {
+      if (kit::looseText(sentNumber) != number) continue;
+      if (std::abs(sentAmount - amount) < 0.0051) return kit::Seen::Landed;
+      seen = kit::Seen::Unread;
+    }
+    return seen;
   };
 }
 

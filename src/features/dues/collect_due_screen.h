@@ -44,7 +44,7 @@ class CollectDueScreen final : public kit::FormHost {
   // The collect path only takes writes: a collection shows in the party's due details, among their
   // collections, which the check and the app's own reads look at.
   SavedList savedList(const ApiRequest& sent) const override;
-  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
+  kit::Reread::RowMatch savedRecordMatcher(const ApiRequest& sent) const override;
   // The same collection again after one was found stored asks, naming its amount and date.
   kit::Reread saveTarget(const ApiRequest& request, bool creates) override;
 

@@ -1,4 +1,5 @@
 #include "features/finance/wallets_screens.h"
+#include "ui/kit/edit_merge.h"
 
 #include "features/finance/finance_widgets.h"
 #include "features/shell/shell_registry.h"
@@ -222,12 +223,13 @@ QString WalletAmountDialog::movementsPath() const {
 kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) const {
   const bool credit = m_direction == Direction::Credit;
   const QString wanted = reason.trimmed();
-  // A movement of this kind, amount and reason, newer than every movement read just before it went.
-  auto matches = [credit, amount, wanted](const Json& row) {
+  // A movement of this kind, amount and reason, absent from the movements read just before it went.
+  // A movement has no name: its kind and amount name it. One of another kind or amount is not it;
+  // one of them with another reason could be it as the server keeps the text.
+  auto matches = [credit, amount, wanted = kit::looseText(wanted)](const Json& row) {
     const std::optional<double> moved = lenient::amountNumber(json::at(row, "amount"));
-    const bool same = isCredit(row) == credit && moved && std::abs(*moved - amount) < 0.005 &&
-                      json::text(json::at(row, "reason")).trimmed() == wanted;
-    return same ? kit::Seen::Landed : kit::Seen::NotYet;
+    if (isCredit(row) != credit || !moved || std::abs(*moved - amount) >= 0.0051) return kit::Seen::NotYet;
+    return kit::looseText(json::text(json::at(row, "reason")).trimmed()) == wanted ? kit::Seen::Landed : kit::Seen::Unread;
   };
   const QString path = movementsPath();
   const QString values = QStringLiteral("%1 %2 %3").arg(credit ? QStringLiteral("credit") : QStringLiteral("debit"),
@@ -263,7 +265,7 @@ QCoro::Task<> WalletAmountDialog::submit() {
     if (!m_amount->validate()) co_return;  // the field says why; no money moves on a misread amount
     if (m_held->asksBeforeResend()) {
       // The earlier movement could not be confirmed: it may have moved the money already.
-      auto asking = kit::askResend(this);
+      auto asking = kit::askResend(this, m_held->resendQuestion());
       const bool again = co_await asking;
       if (!self || !again) co_return;
       m_held->resendAsked();

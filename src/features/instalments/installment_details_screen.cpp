@@ -1,4 +1,5 @@
 #include "features/instalments/installment_details_screen.h"
+#include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
 #include "core/collections.h"
@@ -362,14 +363,22 @@ QCoro::Task<> InstallmentDetailsScreen::_openPaySheet() {
 
 namespace {
 // How many payments of `amount` with `note` the record lists; -1 when it lists none at all.
-int paymentsLike(const Json& record, double amount, const QString& note) {
+// How many payments of `amount` the instalment lists, and how many of them with `note` too, as a
+// server may keep the note; nullopt when it lists none at all.
+struct PaymentsLike {
+  int ofAmount = 0;
+  int withNote = 0;
+};
+std::optional<PaymentsLike> paymentsLike(const Json& record, double amount, const QString& note) {
   const Json& payments = json::at(record, "payments");
-  if (!payments.is_array()) return -1;
-  int n = 0;
-  for (const Json& p : payments)
-    if (p.is_object() && std::abs(lenient::number(json::at(p, "amount")) - amount) < 0.005 &&
-        json::text(json::at(p, "note")).trimmed() == note)
-      ++n;
+  if (!payments.is_array()) return std::nullopt;
+  PaymentsLike n;
+  const QString wanted = kit::looseText(note);
+  for (const Json& p : payments) {
+    if (!p.is_object() || std::abs(lenient::number(json::at(p, "amount")) - amount) >= 0.0051) continue;
+    ++n.ofAmount;
+    if (kit::looseText(json::text(json::at(p, "note")).trimmed()) == wanted) ++n.withNote;
+  }
   return n;
 }
 }  // namespace
@@ -424,14 +433,16 @@ kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& 
   // A new payment of that amount and note in the instalment's list of payments is the payment,
   // counted against a read of the instalment made just before this payment went (each payment its
   // own). A read that lists no payments (an invoice's row of the instalment) cannot show it.
-  auto before = std::make_shared<int>(-1);
+  auto before = std::make_shared<std::optional<PaymentsLike>>();
   const qint64 id = m_id;
   kit::Reread reread = kit::Reread::recordJudged(kit::Change::Action, collections::installments(), m_id,
                                                  [amount, note, before](const Json* record) {
-    if (!record || *before < 0) return kit::Seen::Unread;
-    const int now = paymentsLike(*record, amount, note);
-    if (now < 0) return kit::Seen::Unread;
-    return now > *before ? kit::Seen::Landed : kit::Seen::NotYet;
+    if (!record || !*before) return kit::Seen::Unread;
+    const std::optional<PaymentsLike> now = paymentsLike(*record, amount, note);
+    if (!now) return kit::Seen::Unread;
+    if (now->withNote > (*before)->withNote) return kit::Seen::Landed;
+    // A new payment of its amount with another note could be it as the server keeps the note.
+    return now->ofAmount > (*before)->ofAmount ? kit::Seen::Unread : kit::Seen::NotYet;
   });
   reread.readFirst([id, amount, note, before]() -> QCoro::Task<bool> {
     auto reading = ApiClient::getClient()->get(instalmentPath(id));
@@ -439,7 +450,7 @@ kit::Reread InstallmentDetailsScreen::paymentRead(double amount, const QString& 
     const Json& data = json::at(r.body(), "data");
     if (!r.ok() || !envelope::statusTrue(r.body()) || !data.is_object()) co_return false;
     *before = paymentsLike(data, amount, note);
-    co_return *before >= 0;
+    co_return before->has_value();
   });
   reread.describing(QStringLiteral("دفعة ") + numtext::money2(amount));
   reread.part(kPaymentPart).readAlone(instalmentPath(m_id)).shownBy([self]() -> QCoro::Task<kit::Seen> {
@@ -475,7 +486,7 @@ QCoro::Task<> InstallmentDetailsScreen::_payNow(double amount) {
   QPointer<InstallmentDetailsScreen> self(this);
   if (!held && m_held->asksBeforeResend()) {
     // The earlier payment could not be confirmed: it may be stored already.
-    auto asking = kit::askResend(this);
+    auto asking = kit::askResend(this, m_held->resendQuestion());
     const bool again = co_await asking;
     if (!self || !again) co_return;
     m_held->resendAsked();

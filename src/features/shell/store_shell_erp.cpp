@@ -602,10 +602,11 @@ QCoro::Task<> StoreShellERP::logout() {
   auto sending = kit::send(this, kit::request("POST", QStringLiteral("/v1/sign-out")), kit::Reread::nothingShown(kit::Change::Action));
   const kit::Sent sent = co_await sending;
   if (!sent.result.ok()) qCInfo(lcShell) << "sign-out request failed; signing out locally";
+  // What this store's writes left unknown is kept, and nothing is read for them until a sign-in: a
+  // sign-in of the same store goes on waiting on them (another store's forgets them).
+  kit::signedOut();
   co_await ShellRealtime::dispose();
   Preferences::instance().clear();
-  // What this store's writes left unknown is kept: a sign-in of the same store goes on waiting on
-  // them (another store's forgets them).
   if (!self) co_return;
   if (Navigator* nav = Navigator::of(this)) nav->replaceAll(new LoginScreen);
 }

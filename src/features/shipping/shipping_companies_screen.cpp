@@ -1,4 +1,5 @@
 #include "features/shipping/shipping_companies_screen.h"
+#include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
 #include "ui/elided_label.h"
@@ -207,9 +208,14 @@ kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest& sent) 
   return {kShippingCompaniesPath, [name = kit::sentText(sent, QStringLiteral("name"))] { return companiesNamed(name); }};
 }
 
-std::function<bool(const Json& row)> ShippingCompanyForm::savedRecordMatcher(const ApiRequest& sent) const {
+kit::Reread::RowMatch ShippingCompanyForm::savedRecordMatcher(const ApiRequest& sent) const {
   const Json body = sent.json.value_or(Json::object());
-  return [body](const Json& row) { return shipping::isSentCompany(row, body); };
+  return [body](const Json& row) {
+    if (shipping::isSentCompany(row, body)) return kit::Seen::Landed;
+    // Another name rules it out; the same name with other figures could be it as the server keeps it.
+    const QString name = kit::looseText(json::text(json::at(body, "name")).trimmed());
+    return !name.isEmpty() && kit::looseText(json::text(json::at(row, "name")).trimmed()) != name ? kit::Seen::NotYet : kit::Seen::Unread;
+  };
 }
 
 ApiRequest ShippingCompanyForm::writeOf(const Json& record) {

@@ -56,7 +56,7 @@ class ShippingCompanyForm final : public kit::FormHost {
   bool validate() override;
   std::optional<ApiRequest> saveRequest() override;
   SavedList savedList(const ApiRequest& sent) const override;
-  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
+  kit::Reread::RowMatch savedRecordMatcher(const ApiRequest& sent) const override;
   ApiRequest writeOf(const Json& record) override;
 
  private:

@@ -1,4 +1,5 @@
 #include "features/stock/add_stock_batch_screen.h"
+#include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
 #include "core/collections.h"
@@ -231,11 +232,13 @@ kit::FormHost::SavedList AddStockBatchScreen::savedList(const ApiRequest&) const
                    QStringLiteral("stocks"));
 }
 
-std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(const ApiRequest& sent) const {
+kit::Reread::RowMatch AddStockBatchScreen::savedRecordMatcher(const ApiRequest& sent) const {
   // A batch that gives back what was sent as the batch rows show it: its warehouse (by id, else by
   // the name the form offered), its quantity and purchase price, and the batch number and dates
   // when they were typed (the server names a batch left without a number). Prices of sale are the
-  // product's, changed or not by the server's own rule: they prove nothing of the batch.
+  // product's, changed or not by the server's own rule: they prove nothing of the batch. A batch
+  // has no name: another warehouse, quantity or typed number rules one out, and one that differs
+  // only in what the server may round or write its own way (a price, a date) could be it.
   const Json batch = sent.json ? json::at(*sent.json, "stock") : Json();
   const std::optional<qint64> warehouse = kit::idOf(json::at(batch, "warehouse_id"));
   QString warehouseName;
@@ -243,22 +246,26 @@ std::function<bool(const Json& row)> AddStockBatchScreen::savedRecordMatcher(con
     if (warehouse && item.id == warehouse) warehouseName = item.name.trimmed();
   const double quantity = lenient::number(json::at(batch, "productStock"));
   const double purchase = lenient::number(json::at(batch, "exclusive_price"));
+  const QString number = json::text(json::at(batch, "batch_no")).trimmed();
   QList<QPair<const char*, QString>> typed;
-  for (const char* key : {"batch_no", "mfg_date", "expire_date"}) {
+  for (const char* key : {"mfg_date", "expire_date"}) {
     const QString value = json::text(json::at(batch, key)).trimmed();
     if (!value.isEmpty()) typed.append({key, value});
   }
-  return [warehouse, warehouseName, quantity, purchase, typed](const Json& row) {
-    for (const auto& [key, value] : typed)
-      if (json::text(json::at(row, key)).trimmed() != value) return false;
+  return [warehouse, warehouseName, quantity, purchase, number, typed](const Json& row) {
+    if (!number.isEmpty() && kit::looseText(json::text(json::at(row, "batch_no")).trimmed()) != kit::looseText(number))
+      return kit::Seen::NotYet;
     if (!json::at(row, "warehouse_id").is_null()) {
-      if (kit::idOf(json::at(row, "warehouse_id")) != warehouse) return false;
-    } else if (json::text(json::at(row, "warehouse")).trimmed() != warehouseName) {
-      return false;
+      if (kit::idOf(json::at(row, "warehouse_id")) != warehouse) return kit::Seen::NotYet;
+    } else if (kit::looseText(json::text(json::at(row, "warehouse")).trimmed()) != kit::looseText(warehouseName)) {
+      return kit::Seen::NotYet;
     }
+    if (std::abs(lenient::number(json::at(row, "productStock")) - quantity) > 1e-9) return kit::Seen::NotYet;
+    for (const auto& [key, value] : typed)
+      if (json::text(json::at(row, key)).trimmed() != value) return kit::Seen::Unread;
     const Json& bought = json::at(row, "productPurchasePrice");
-    if (!bought.is_null() && std::abs(lenient::number(bought) - purchase) > 0.005) return false;
-    return std::abs(lenient::number(json::at(row, "productStock")) - quantity) < 1e-9;
+    if (!bought.is_null() && std::abs(lenient::number(bought) - purchase) >= 0.0051) return kit::Seen::Unread;
+    return kit::Seen::Landed;
   };
 }
 

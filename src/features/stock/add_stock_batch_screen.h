@@ -34,7 +34,7 @@ class AddStockBatchScreen final : public kit::FormHost {
   std::optional<ApiRequest> saveRequest() override;
   // The add path only takes writes: a new batch shows among the product's stock batches.
   SavedList savedList(const ApiRequest& sent) const override;
-  std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const override;
+  kit::Reread::RowMatch savedRecordMatcher(const ApiRequest& sent) const override;
   // The same batch again after one was found stored asks, naming that batch.
   kit::Reread saveTarget(const ApiRequest& request, bool creates) override;
 

@@ -1,5 +1,6 @@
 #include "ui/entry/entry_session.h"
 
+#include "ui/kit/edit_merge.h"
 #include "ui/kit/held_write.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/proof_reads.h"
@@ -82,6 +83,7 @@ bool sameLines(const Json& stored, const InvoiceProof& p) {
   return a == b;
 }
 
+// Whether a stored total is the one worked out: within half a cent, however the server rounds it.
 bool sameTotal(const Json& record, const InvoiceProof& p) {
   if (!p.total) return true;
   const Json& stored = json::at(record, p.totalKey.toStdString().c_str());
@@ -95,34 +97,63 @@ std::optional<bool> partyOf(const Json& record, const InvoiceProof& p) {
   return p.sameParty(record);
 }
 
-// A listed row as proof of the invoice: not it (another number, party or total, or a row the list
-// held before it went), or a candidate whose lines only its details show. A number proves nothing
-// alone: the server may hold an earlier invoice of that number, lines and total.
-kit::Seen judgeRow(const Json& row, const InvoiceProof& p) {
-  if (!p.number.isEmpty() && json::text(json::at(row, "invoiceNumber")).trimmed() != p.number) return kit::Seen::NotYet;
+// The number a stored invoice shows, as a server may keep it.
+bool sameNumber(const Json& row, const QString& number) {
+  return kit::looseText(json::text(json::at(row, "invoiceNumber")).trimmed()) == kit::looseText(number);
+}
+
+// A stored invoice (a listed row, or one read alone) as proof of this one. Its number names it (an
+// order, which the server numbers, its customer): another is not it. One of that name new since
+// the read before it went is it when its lines and total are the ones sent; with other lines or
+// total, or a party it does not show, it could be it (the server keeps amounts its own way), and
+// so is one the read before held that reads otherwise since. A row that leaves its lines out needs
+// its details read. A number proves nothing alone: the server may hold an earlier invoice of that
+// number, lines and total.
+kit::Seen judgeInvoice(const Json& row, const InvoiceProof& p, bool alone) {
+  if (!p.number.isEmpty() && !sameNumber(row, p.number)) return kit::Seen::NotYet;
+  const std::optional<bool> party = partyOf(row, p);
+  // An order is named by its customer.
+  if (p.number.isEmpty() && party == false) return kit::Seen::NotYet;
   if (p.number.isEmpty() || (p.before && p.before->known)) {
     if (!p.before || !p.before->known) return kit::Seen::Unread;
     const std::optional<qint64> id = kit::idOf(row);
     if (!id) return kit::Seen::Unread;
-    if (!p.before->addedSince(*id)) return kit::Seen::NotYet;
+    const std::optional<bool> added = p.before->absent(*id);
+    if (added == false) {
+      const Json* then = p.before->held(*id);
+      // Older than the read, or held then as it is now: another invoice.
+      if (!then || *then == row) return kit::Seen::NotYet;
+      return kit::Seen::Unread;
+    }
   }
-  const std::optional<bool> party = partyOf(row, p);
-  if (party == false) return kit::Seen::NotYet;
-  if (!json::at(row, p.totalKey.toStdString().c_str()).is_null() && !sameTotal(row, p)) return kit::Seen::NotYet;
-  if (party && sameTotal(row, p) && sameLines(json::at(row, "items"), p)) return kit::Seen::Landed;
+  const bool linesShown = json::at(row, "items").is_array();
+  if (!linesShown && !alone) return kit::Seen::Unread;
+  if (party == true && sameTotal(row, p) && sameLines(json::at(row, "items"), p)) return kit::Seen::Landed;
   return kit::Seen::Unread;
 }
 
+kit::Seen judgeRow(const Json& row, const InvoiceProof& p) { return judgeInvoice(row, p, false); }
+
 // Looks the invoice up in its list (by its number, or by its lookup among the rows new since the
-// read before it went), then reads each candidate alone for its lines; `found` gets the row that
-// proves it and `record` the invoice as read alone (null when its row alone proved it), so that
-// what follows need not read it again. Needs no screen: the memory may run it after the entry that
-// sent the invoice is gone.
+// read before it went), then reads a candidate whose row leaves its lines out alone; `found` gets
+// the row that proves it and `record` the invoice as read alone (null when its row alone proved
+// it), so that what follows need not read it again. NotYet only when every row that could be it
+// was read and none is; Unread when a read failed or cannot tell (the memory tells the two apart
+// by whether the server answered). Needs no screen: the memory may run it after the entry that sent
+// the invoice is gone.
 QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found, std::shared_ptr<Json> record) {
   if (p.lookup.isEmpty() || (p.number.isEmpty() && (!p.before || !p.before->known))) co_return kit::Seen::Unread;
-  // An invoice without a number shows on the newest page of its search, or not yet.
-  auto listing = p.number.isEmpty() ? kit::readNewestPage(p.listPath, p.lookup) : kit::readSearch(p.listPath, p.lookup);
-  const std::optional<Json> rows = co_await listing;
+  std::optional<Json> rows;
+  if (p.number.isEmpty()) {
+    // An order shows among the newest rows of its search, down to those the read before held.
+    auto reading = kit::readNewRows(kit::ListQuery{p.listPath, p.lookup, {}}, *p.before);
+    const std::optional<kit::NewRows> read = co_await reading;
+    if (!read || !read->complete) co_return kit::Seen::Unread;
+    rows = read->rows;
+  } else {
+    auto reading = kit::readSearch(p.listPath, p.lookup);
+    rows = co_await reading;
+  }
   if (!rows) co_return kit::Seen::Unread;
   bool unread = false;
   for (const Json& row : *rows) {
@@ -133,24 +164,15 @@ QCoro::Task<kit::Seen> lookUpInvoice(InvoiceProof p, std::shared_ptr<Json> found
       co_return kit::Seen::Landed;
     }
     if (seen == kit::Seen::NotYet) continue;
+    unread = true;
+    // A row that leaves its lines out: its details tell.
     const std::optional<qint64> id = kit::idOf(row);
-    if (!id) {
-      unread = true;
-      continue;
-    }
+    if (!id || json::at(row, "items").is_array()) continue;
     auto reading = ApiClient::getClient()->get(p.detailsPath + QLatin1Char('/') + QString::number(*id));
     const ApiResult details = co_await reading;
     const Json& stored = json::at(details.body(), "data");
-    if (!details.ok() || !envelope::statusTrue(details.body()) || !stored.is_object()) {
-      unread = true;
-      continue;
-    }
-    const std::optional<bool> party = partyOf(stored, p);
-    if (party == false || !sameLines(json::at(stored, "items"), p) || !sameTotal(stored, p)) continue;
-    if (!party) {
-      unread = true;
-      continue;
-    }
+    if (!details.ok() || !envelope::statusTrue(details.body()) || !stored.is_object()) continue;
+    if (judgeInvoice(stored, p, true) != kit::Seen::Landed) continue;
     *found = row;
     if (record) *record = stored;
     co_return kit::Seen::Landed;
@@ -188,9 +210,13 @@ QString nextFreeNumber(const QString& number, const QSet<QString>& taken);
 bool holdsNumber(const Json& rows, const QString& number) {
   if (!rows.is_array()) return false;
   for (const Json& row : rows)
-    if (json::text(json::at(row, "invoiceNumber")).trimmed() == number) return true;
+    if (sameNumber(row, number)) return true;
   return false;
 }
+
+// How many numbers the step before an invoice reads at most before it gives up and keeps the cart:
+// more stored numbers in a row than any till's run of sales since its number was handed out.
+constexpr int kNumberReads = 40;
 
 // Called when the step just before a numbered invoice goes takes another number than the one on
 // screen: `from` was taken, `to` goes.
@@ -233,24 +259,40 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
       const QString first = proof->number;
       QString number = first;
       std::optional<Json> rows;
-      for (int tries = 0; tries < 12 && !number.isEmpty(); ++tries) {
+      // Every number that goes was read just before: the numbers are read on one after another
+      // until one reads free. A number with no digits at its end has no next one: it goes as the
+      // server handed it out, after its read (a row absent from that read proves it).
+      bool free = false;
+      for (int reads = 0; reads < kNumberReads;) {
         if (notFree.contains(number)) {
-          number = nextFreeNumber(number, notFree);
-          continue;
+          const QString next = nextFreeNumber(number, notFree);
+          if (!next.isEmpty()) {
+            number = next;
+            continue;
+          }
         }
         const QueryItems query{{QStringLiteral("search"), number}};
         auto reading = kit::readSearch(path, query);
         rows = co_await reading;
-        if (!rows) break;
-        if (!holdsNumber(*rows, number)) break;
+        ++reads;
+        if (!rows || !holdsNumber(*rows, number)) {
+          free = true;
+          break;
+        }
         notFree.insert(number);
-        number = nextFreeNumber(number, notFree);
+        const QString next = nextFreeNumber(number, notFree);
+        if (next.isEmpty()) {
+          free = true;
+          break;
+        }
+        number = next;
         rows.reset();
       }
       if (!sender) co_return kit::Prepared{kit::Ready::Stop};
-      if (number.isEmpty()) {
-        // No number left to try that a read shows free: nothing goes, and the cart stays.
-        showToast(sender, kit::unknown::readBeforeFailed(), false);
+      if (!free) {
+        // Every number read was stored already: nothing goes, and the cart stays.
+        showToast(sender, QStringLiteral("لم يُعثر على رقم فاتورة متاح بعد قراءة %1 رقماً؛ لم يُرسل شيء وبقيت السلة كما هي. حاول مرة أخرى").arg(kNumberReads),
+                  false);
         co_return kit::Prepared{kit::Ready::Stop};
       }
       // A read that failed shows nothing stored: the number alone proves the invoice then, and the
@@ -265,12 +307,16 @@ kit::Reread invoiceTarget(const InvoicePost& invoice, std::shared_ptr<Json> foun
       co_return kit::Prepared{kit::Ready::Send, std::move(request)};
     });
   } else {
-    // The road reads the newest page of its search just before the invoice goes (the list shows
-    // its newest first); what it lists is no proof, and a row newer than all of it is new.
+    // The road reads the first page of its search just before the order goes; what it lists is no
+    // proof, and only a row absent from it where it would have been listed can be new. A first
+    // page whose rows are not the newest first cannot tell: the order is then never "not stored".
     target.listedBy([path = invoice.listPath, query = invoice.lookup, before]() -> QCoro::Task<std::optional<Json>> {
-      auto reading = kit::readNewestPage(path, query);
-      std::optional<Json> rows = co_await reading;
-      *before = kit::ListedIds::of(rows);
+      auto reading = kit::readBefore(kit::ListQuery{path, query, {}});
+      const std::optional<kit::ListedIds> listed = co_await reading;
+      if (!listed) co_return std::nullopt;
+      *before = *listed;
+      Json rows = Json::array();
+      for (const Json& row : listed->rows) rows.push_back(row);
       co_return rows;
     });
   }
@@ -467,10 +513,12 @@ QCoro::Task<InvoicePostResult> EntrySession::postHeld() {
     co_return result;
   }
   if (stored == Lookup::Unshown) {
-    // Not confirmed either way: it may be stored, so it goes again only after the question.
-    auto asking = kit::askResend(m_screen, kit::unknown::resendQuestion());
+    // Not confirmed either way: it may be stored, so it goes again only after the question, naming
+    // what a read found that could be it.
+    auto asking = kit::askResend(m_screen, m_heldWrite->resendQuestion());
     const bool again = co_await asking;
     if (!self || !again) co_return result;
+    m_heldWrite->resendAsked();
   }
   auto sending = send(held, true);
   co_return co_await sending;

@@ -3,6 +3,7 @@
 #include "core/collections.h"
 #include "core/entry/entry_work.h"
 #include "ui/bidi_text.h"
+#include "ui/kit/edit_merge.h"
 
 namespace {
 
@@ -41,9 +42,10 @@ std::optional<bool> orderOfCustomer(const Json& order, const QString& name, cons
   };
   const QString shownPhone = either("phone", "customer_phone");
   const QString shownName = either("customer", "customer_name");
+  // As a server may keep them: spaces, letter case, digits, a phone's own format.
   std::optional<bool> same;
-  if (!phone.isEmpty() && !shownPhone.isEmpty()) same = shownPhone == phone;
-  if (same != false && !name.isEmpty() && !shownName.isEmpty()) same = shownName == name;
+  if (!phone.isEmpty() && !shownPhone.isEmpty()) same = kit::looseText(shownPhone) == kit::looseText(phone);
+  if (same != false && !name.isEmpty() && !shownName.isEmpty()) same = kit::looseText(shownName) == kit::looseText(name);
   return same;
 }
 

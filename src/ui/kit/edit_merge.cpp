@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,41 @@ QString valueText(const Json& v) {
   if (v.is_null()) return {};
   if (v.is_object() && json::has(v, "raw")) return valueText(json::at(v, "raw"));
   return json::text(v).trimmed();
+}
+
+bool emptySent(const Json& value) {
+  return value.is_null() || (value.is_string() && valueText(value).isEmpty());
+}
+
+QString looseText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
+    else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
+    out.append(c);
+  }
+  out = out.simplified().toCaseFolded();
+  // A phone: its digits (and a leading plus) whatever the spaces, dashes, dots and brackets.
+  static const QRegularExpression phone(QStringLiteral("^\\+?[0-9][0-9 ().\\-]{5,}$"));
+  if (phone.match(out).hasMatch()) {
+    QString digits;
+    for (const QChar c : out)
+      if (c.isDigit() || (c == QLatin1Char('+') && digits.isEmpty())) digits.append(c);
+    return digits;
+  }
+  return out;
+}
+
+Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> kind) {
+  const Seen strict = sameValue(held, sent, kind);
+  if (strict != Seen::NotYet) return strict;
+  if (held.is_array() || sent.is_array() || held.is_boolean() || sent.is_boolean()) return strict;
+  if (held.is_object() && !json::has(held, "raw")) return strict;
+  if (kind.value_or(kindBySent(sent)) == ValueKind::Amount) return strict;
+  if (emptySent(sent)) return strict;
+  return looseText(valueText(held)) == looseText(valueText(sent)) ? Seen::Landed : Seen::NotYet;
 }
 
 ValueReads::FieldRead readAt(const QString& recordPath) {

@@ -75,6 +75,21 @@ Seen sameValue(const Json& held, const Json& sent, std::optional<ValueKind> kind
 // The text of a value for comparing and for showing: trimmed; null is empty; an amount object's
 // `raw`.
 QString valueText(const Json& value);
+// Whether a value is empty as a write sends one left empty (null, "", an empty text).
+bool emptySent(const Json& value);
+
+// ----- values as a server may store what was sent
+//
+// A server may store a text otherwise than it was sent (trimmed, inner spaces collapsed, letter
+// case, Arabic-Indic or Latin digits, a phone in its own format) and an amount rounded its own way.
+// What proves a write read back, or rules a row out, compares so.
+
+// A text as such a server may store it: Latin digits, single spaces, case folded; a phone by its
+// digits and a leading plus.
+QString looseText(const QString& text);
+// Whether `held` is `sent` as a server may store it: Landed or NotYet (Unread as sameValue says).
+// Amounts within half a cent, texts by looseText, anything else as sameValue.
+Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> kind);
 
 // A value both the user and the server changed since the form showed it.
 struct Conflict {

@@ -402,24 +402,44 @@ void FormHost::rememberLoadedInputs() {
     if (field && !m_loadedInputs.contains(key)) m_loadedInputs.insert(key, inputText(field));
 }
 
-std::function<bool(const Json& row)> FormHost::savedRecordMatcher(const ApiRequest& sent) const {
+Reread::RowMatch FormHost::savedRecordMatcher(const ApiRequest& sent) const {
   const QList<SentValue> values = sentValues(sent);
   const ValueReads reads = valueReads(sent);
-  return [values, reads](const Json& row) {
-    // Every value the row gives back must be the one sent, and one of them must be a text that
-    // is no number: a status or an amount alike is no proof that this is the record.
+  // The value that names the record: the one its list is searched by, else the first text sent
+  // that is no number.
+  QString naming = m_searchSent;
+  if (naming.isEmpty())
+    for (const SentValue& v : values) {
+      const QString key = QString::fromStdString(v.key);
+      const QString text = !v.file && v.value.is_string() && reads.kind(key) != ValueKind::Amount ? valueText(v.value) : QString();
+      if (!text.isEmpty() && reads.kind(key) != ValueKind::Secret && !numtext::parseUserNumber(text)) {
+        naming = key;
+        break;
+      }
+    }
+  return [values, reads, naming](const Json& row) {
+    // Only its name rules a row out: a value the server fills, derives or rounds may read otherwise
+    // than sent. A row that shares the name is it when every other value the row gives back is the
+    // one sent (a value sent empty proves nothing: the server may fill it), and one of them a text
+    // that is no number (a status or an amount alike is no proof that this is the record); else it
+    // could be it.
     bool named = false;
+    bool all = true;
     for (const SentValue& v : values) {
       const QString key = QString::fromStdString(v.key);
       const std::optional<ValueKind> kind = reads.kind(key);
       if (v.file || kind == ValueKind::Secret) continue;
       const std::optional<Json> held = reads.read(row, key);
-      if (!held) continue;
-      if (sameValue(*held, v.value, kind) != Seen::Landed) return false;
+      if (key == naming && held && !emptySent(v.value) && sameLoosely(*held, v.value, kind) == Seen::NotYet) return Seen::NotYet;
+      if (!held || emptySent(v.value)) continue;
+      if (sameLoosely(*held, v.value, kind) != Seen::Landed) {
+        all = false;
+        continue;
+      }
       const QString text = v.value.is_string() && kind != ValueKind::Amount ? valueText(v.value) : QString();
       if (!text.isEmpty() && (kind == ValueKind::Text || !numtext::parseUserNumber(text))) named = true;
     }
-    return named;
+    return all && named ? Seen::Landed : Seen::Unread;
   };
 }
 
@@ -439,33 +459,43 @@ std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& val
 }
 }  // namespace
 
-Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
-  QList<KindedValue> values;
+Reread::Judge FormHost::editLanded(const ApiRequest& sent, std::optional<ApiRequest> earlier) const {
+  // Each value sent beside what the record held just before the edit went (as the form writes it).
+  struct Value {
+    SentValue sent;
+    std::optional<ValueKind> kind;
+    std::optional<Json> before;  // unset: not known
+  };
+  QList<Value> values;
   const ValueReads reads = valueReads(sent);
+  const QList<SentValue> beforeValues = earlier ? sentValues(*earlier) : QList<SentValue>();
   for (const SentValue& v : sentValues(sent)) {
     const QString key = QString::fromStdString(v.key);
-    values.append({v, reads.kind(key), changedSinceLoad(key)});
+    std::optional<Json> before;
+    for (const SentValue& b : beforeValues)
+      if (b.key == v.key && !b.file) before = b.value;
+    values.append({v, reads.kind(key), std::move(before)});
   }
   const QHash<QString, Picture> pictures = m_pictures;
   return [values, reads, pictures](const Json* record) {
     if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
-    // One value that differs settles it; one the record does not show leaves it unread. A password
-    // or a picture no read shows is proven by a value the user changed with it, read back.
-    Seen worst = Seen::Landed;
+    // Landed when every value it changed reads as sent; not landed only when every one reads as it
+    // was before it went. A value that reads as neither (the server's own form of it, another
+    // till's, or one it filled where the edit emptied it) cannot tell. A password or a picture no
+    // read shows is proven by a value the user changed with it, read back.
+    bool landed = false;    // a changed value reads as sent
+    bool notLanded = false; // one reads as it was
+    bool cannotTell = false;
+    bool filled = false;    // one sent empty reads filled: the server's own, or another till's
     bool unshown = false;
-    bool proven = false;
-    for (const KindedValue& v : values) {
+    for (const Value& v : values) {
       const QString key = QString::fromStdString(v.sent.key);
       if (v.sent.file) {
         const auto picture = pictures.constFind(key);
         const std::optional<Json> address = picture != pictures.cend() ? picture->address(*record) : std::nullopt;
-        if (!address) {
-          unshown = true;
-        } else if (valueText(*address) == picture->loaded) {
-          return Seen::NotYet;  // still the picture the form opened with
-        } else {
-          proven = true;
-        }
+        if (!address) unshown = true;
+        else if (valueText(*address) == picture->loaded) notLanded = true;  // still the picture the form opened with
+        else landed = true;
         continue;
       }
       if (v.kind == ValueKind::Secret) {
@@ -473,14 +503,37 @@ Reread::Judge FormHost::editLanded(const ApiRequest& sent) const {
         continue;
       }
       const std::optional<Json> held = reads.read(*record, key);
-      const Seen one = held ? sameValue(*held, v.sent.value, v.kind) : Seen::Unread;
-      if (one == Seen::NotYet) return Seen::NotYet;
-      if (one == Seen::Unread) worst = Seen::Unread;
-      else if (v.changed == true) proven = true;
+      if (!held) {
+        cannotTell = true;  // a value the record does not show proves nothing
+        continue;
+      }
+      // Left as it was: whatever it reads, it says nothing of this edit.
+      if (v.before && sameValue(*v.before, v.sent.value, v.kind) == Seen::Landed) continue;
+      const Seen asSent = sameLoosely(*held, v.sent.value, v.kind);
+      const Seen asBefore = v.before ? sameLoosely(*held, *v.before, v.kind) : Seen::Unread;
+      if (asSent == Seen::Unread || (asSent == Seen::Landed && asBefore == Seen::Landed)) {
+        // As loosely the one as the other: only the exact text tells.
+        const bool exactlySent = sameValue(*held, v.sent.value, v.kind) == Seen::Landed;
+        const bool exactlyBefore = v.before && sameValue(*held, *v.before, v.kind) == Seen::Landed;
+        if (exactlySent && !exactlyBefore) landed = true;
+        else cannotTell = true;
+      } else if (asSent == Seen::Landed) {
+        landed = true;
+      } else if (asBefore == Seen::Landed) {
+        notLanded = true;
+      } else if (emptySent(v.sent.value)) {
+        filled = true;
+      } else {
+        cannotTell = true;  // a third value
+      }
     }
+    if (cannotTell || (landed && notLanded)) return Seen::Unread;
+    // A value the edit emptied that the server filled fits a landing another value shows, and
+    // neither a landing nor its absence alone.
+    if (notLanded) return filled ? Seen::Unread : Seen::NotYet;
     // Nothing a read shows can prove it: past its bound it can no longer arrive, and that is all.
-    if (worst == Seen::Landed && unshown && !proven) return Seen::Unread;
-    return worst;
+    if (!landed && (unshown || filled)) return Seen::Unread;
+    return Seen::Landed;
   };
 }
 
@@ -694,7 +747,7 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
         if (part.isFile()) values.append(part.name + QStringLiteral("=@") + part.fileName);
         else if (!part.name.startsWith(QLatin1Char('_'))) values.append(part.name + QLatin1Char('=') + part.value);
       }
-    Reread r = Reread::created(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
+    Reread r = Reread::createdJudged(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
     r.describedBy(savedRowName(sentValues(request), valueReads(request)));
     if (list.read) r.listedBy(list.read);
     else r.searchedIn(ListQuery{collection, list.search, {}});
@@ -702,7 +755,7 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {
     // The proof follows the write as it goes: the step before it may rebuild it.
-    auto judge = std::make_shared<Reread::Judge>(editLanded(request));
+    auto judge = std::make_shared<Reread::Judge>(editLanded(request, m_shownWrite));
     Reread r = Reread::recordJudged(Change::Edit, collection, *id, [judge](const Json* record) { return (*judge)(record); });
     if (!list.recordsAt.isEmpty()) r.readAlone(list.recordsAt + QLatin1Char('/') + QString::number(*id));
     r.readyBy([self, judge](QPointer<QWidget> sender, ApiRequest sent) -> QCoro::Task<Prepared> {
@@ -738,7 +791,7 @@ QCoro::Task<> FormHost::save() {
       // The earlier save could not be confirmed and may be stored: a second may store it twice.
       m_saving = true;
       redraw();
-      auto asking = askResend(this);
+      auto asking = askResend(this, m_held->resendQuestion());
       const bool again = co_await asking;
       if (!self) co_return;
       m_saving = false;
@@ -865,7 +918,7 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   // it, over what the form showed.
   if (!record) {
     m_sent = request;
-    *judge = editLanded(request);
+    *judge = editLanded(request, m_shownWrite);
     co_return Prepared{};
   }
   // The server's record as the form would write it, judged against what the form made of the
@@ -901,7 +954,7 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   if (merged.held) co_return Prepared{Ready::Held};
   // What goes is what "تحقق" and "إرسال مرة أخرى" hold, and what its proof reads back.
   m_sent = merged.request;
-  *judge = editLanded(merged.request);
+  *judge = editLanded(merged.request, server);
   co_return Prepared{Ready::Send, merged.request};
 }
 

@@ -188,13 +188,17 @@ class FormHost : public QWidget {
   // A list the app knows as `collection` whose rows a read of `path` gives under `data.<key>` (a
   // record's part: a party's collections, a product's batches).
   static SavedList rowsUnder(QString collection, QString path, QString key);
-  // Whether a listed row is the record a create sent: by default every value sent that the row
-  // gives back (readsBack) is equal, and one of them is a text that is no number. The test must
-  // not need the form: the app may run it after the form is gone.
-  virtual std::function<bool(const Json& row)> savedRecordMatcher(const ApiRequest& sent) const;
-  // Whether a record as read shows an edit: every value sent reads back equal (readsBack); a value
-  // the record does not give back (or a picture sent) leaves it Unread, one that differs NotYet.
-  virtual Reread::Judge editLanded(const ApiRequest& sent) const;
+  // Whether a listed row is the record a create sent: Landed when every value sent that the row
+  // gives back (readsBack) is the one sent as a server may store it (a value sent empty proves
+  // nothing), one of them a text that is no number; NotYet only when its naming value (the one its
+  // list is searched by, else the first text sent that is no number) is another; else Unread: it
+  // could be it. The test must not need the form: the app may run it after the form is gone.
+  virtual Reread::RowMatch savedRecordMatcher(const ApiRequest& sent) const;
+  // Whether a record as read shows an edit, beside `earlier` (the record as the form writes it,
+  // read just before the edit went): Landed when every value it changed reads as sent, NotYet only
+  // when every one reads as it was, Unread otherwise (a value the record does not give back, one
+  // that reads as neither, a picture or a password nothing else proves).
+  virtual Reread::Judge editLanded(const ApiRequest& sent, std::optional<ApiRequest> earlier = std::nullopt) const;
   // How a record gives back the value the save sends under `sentKey`: nullopt when it does not
   // show it. By default the same key, a bracketed key read as a path ("stocks[0][price]"), a key
   // ending in "[]" as the list of its parts.

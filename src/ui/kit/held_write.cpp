@@ -28,6 +28,7 @@ void HeldWrite::hold(QString key, ApiRequest request, Change change, QString uns
   m_savedText = std::move(savedText);
   m_note = unknown::note();
   m_asks = false;
+  m_maybe.clear();
   m_decided = false;
   m_deadline = 0;
   m_tick->stop();
@@ -56,7 +57,7 @@ HeldWrite::Told HeldWrite::tellOf(const Checked& checked) const {
       break;
     case Fate::Unshown:
       t.verdict = Verdict::Unconfirmed;
-      t.note = unknown::unconfirmedNote(m_unshown, m_change == Change::Create || m_change == Change::Action);
+      t.note = unknown::unconfirmedNote(m_unshown, m_change == Change::Create || m_change == Change::Action, checked.maybe);
       break;
     case Fate::Open:
       if (checked.readFailed || checked.unknownWrite) {
@@ -87,6 +88,7 @@ QCoro::Task<HeldWrite::Told> HeldWrite::check() {
     m_note = t.note;
     if (checked.msLeft > 0) m_tick->start();
   } else if (t.verdict != Verdict::CheckFailed) {
+    m_maybe = checked.maybe;
     decided(t);
   }
   Q_EMIT told(t);
@@ -106,9 +108,17 @@ void HeldWrite::follow() {
   const Checked known = knownOf(m_key, m_request);
   if (known.unknownWrite || known.fate == Fate::Open) return;
   const Told t = tellOf(known);
+  m_maybe = known.maybe;
   decided(t);
   Q_EMIT told(t);
 }
+
+void HeldWrite::resendAsked() {
+  m_asks = false;
+  if (!m_key.isEmpty()) unconfirmedAsked(m_key);
+}
+
+QString HeldWrite::resendQuestion() const { return unknown::unconfirmedQuestion(m_maybe); }
 
 void HeldWrite::decided(const Told& t) {
   m_asks = t.verdict == Verdict::Unconfirmed && (m_change == Change::Create || m_change == Change::Action);

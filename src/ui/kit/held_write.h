@@ -63,7 +63,11 @@ class HeldWrite final : public QObject {
   // After "not confirmed", whether sending it again must ask first (a create, an action); the
   // screen clears it when it asked or the user changed what goes.
   bool asksBeforeResend() const { return m_asks; }
-  void resendAsked() { m_asks = false; }
+  // The user said yes to sending it again (the road asks nothing more of the same write).
+  void resendAsked();
+  // The question before it goes again after "not confirmed", naming what a read found that could
+  // be it.
+  QString resendQuestion() const;
 
   // "تحقق": reads now and tells what the read shows (also through `told`).
   QCoro::Task<Told> check();
@@ -87,6 +91,7 @@ class HeldWrite final : public QObject {
   QString m_savedText;
   QString m_note;
   bool m_asks = false;
+  QString m_maybe;  // what a read found that could be it (not confirmed)
   bool m_checking = false;
   bool m_decided = false;  // a read decided it: a check still says how
   qint64 m_deadline = 0;  // ms since the epoch when a read can tell (a count down runs until then)

@@ -177,25 +177,48 @@ QCoro::Task<std::optional<PageRead>> readPage(ListQuery list, int page) {
   co_return read;
 }
 
-ListedIds ListedIds::of(const std::optional<Json>& rows) {
+namespace {
+ListedIds listedOf(const Json& rows) {
   ListedIds listed;
-  listed.read = listed.known = rows.has_value();
-  if (!rows) return listed;
-  for (const Json& row : *rows)
+  listed.read = true;
+  for (const Json& row : rows)
     if (const std::optional<qint64> id = idOf(row)) {
-      listed.ids.insert(*id);
-      listed.newest = std::max(listed.newest, *id);
+      listed.newest = listed.rows.isEmpty() ? *id : std::max(listed.newest, *id);
+      listed.oldest = listed.rows.isEmpty() ? *id : std::min(listed.oldest, *id);
+      listed.rows.insert(*id, row);
     }
   return listed;
+}
+}  // namespace
+
+ListedIds ListedIds::of(const std::optional<Json>& rows) {
+  if (!rows || !rows->is_array()) return {};
+  ListedIds listed = listedOf(*rows);
+  listed.known = listed.whole = true;
+  return listed;
+}
+
+std::optional<bool> ListedIds::absent(qint64 id) const {
+  if (!known) return std::nullopt;
+  if (rows.contains(id)) return false;
+  // The newest rows of a list: a row older than all of them was on a later page then.
+  return whole || rows.isEmpty() || id > oldest;
+}
+
+const Json* ListedIds::held(qint64 id) const {
+  const auto it = rows.constFind(id);
+  return it == rows.cend() ? nullptr : &*it;
 }
 
 QCoro::Task<std::optional<ListedIds>> readBefore(ListQuery list) {
   auto reading = readPage(std::move(list), 1);
   const std::optional<PageRead> page = co_await reading;
   if (!page) co_return std::nullopt;
-  ListedIds listed = ListedIds::of(page->rows);
-  // A first page that is not the whole list tells what is new after it only when it shows the
-  // newest rows: then nothing older than its newest can be new.
+  ListedIds listed = listedOf(page->rows);
+  // A first page that is the whole list (or its last page) held every row; one that is not tells
+  // what is new after it only when it shows the newest rows: then nothing older than its oldest can
+  // be new.
+  listed.whole = page->last;
   listed.known = page->last || page->newestFirst();
   co_return listed;
 }

@@ -10,6 +10,7 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -84,16 +85,25 @@ struct PageRead {
 // nullopt when it failed, could not be read, or answered another page than the one asked.
 QCoro::Task<std::optional<PageRead>> readPage(ListQuery list, int page);
 
-// The ids a read of a list held: a row absent from them and newer than all of them was added after
-// the read (what proves a create).
+// What a read of a list made just before a create held: a row absent from it, where it would have
+// been listed, was added after the read (what proves a create, or leaves it open).
 struct ListedIds {
-  QSet<qint64> ids;
+  QHash<qint64, Json> rows;  // every row it held, by its id
   qint64 newest = 0;
+  qint64 oldest = 0;
   bool read = false;   // the read went through
   bool known = false;  // and it can tell what is new after it (the whole list, or its newest rows)
-  // Rows of a read that holds every row that could match, or the newest of them: known when given.
+  // It held every row that could be new (the whole list, or a search by the write's own values,
+  // read to its end): a row absent from it is new whatever its id. Else it held the newest rows of
+  // a list that shows its newest first, and a row older than all of them stood on a later page.
+  bool whole = false;
+  // Every row that could match a write: the whole list, or a search by the write's own values.
   static ListedIds of(const std::optional<Json>& rows);
-  bool addedSince(qint64 id) const { return known && !ids.contains(id) && id > newest; }
+  // Whether a row of `id` is absent from the read where the read would have listed it: added since,
+  // or given an id freed since. nullopt when the read cannot tell.
+  std::optional<bool> absent(qint64 id) const;
+  // The row of `id` as the read held it; nullptr when it held none.
+  const Json* held(qint64 id) const;
 };
 
 // The read before a create: the first page of its list (its newest rows). It can tell what is new

@@ -23,6 +23,13 @@ inline QString goOnEditing() { return QStringLiteral("متابعة التعدي�
 inline QString resendQuestion() {
   return QStringLiteral("لم يصل رد الخادم على الإرسال السابق وربما تم حفظه. الإرسال مرة أخرى قد يسجّل العملية مرتين. هل تريد الإرسال مرة أخرى؟");
 }
+// Before the same create or action as one a read could not confirm goes: `found` names what a read
+// found that could be it (may be empty).
+inline QString unconfirmedQuestion(const QString& found) {
+  if (found.isEmpty()) return resendQuestion();
+  return QStringLiteral("لم يُمكن التأكد من وصول الإرسال السابق، وعلى الخادم ما قد يكون هو (%1). الإرسال مرة أخرى قد يسجّل العملية مرتين. هل تريد الإرسال مرة أخرى؟")
+      .arg(found);
+}
 // A held invoice that a read of the app's own found stored.
 inline QString heldInvoiceLanded() { return QStringLiteral("وصلت الفاتورة إلى الخادم؛ اضغط «تحقق» لعرضها"); }
 inline QString checkFailedNote() { return QStringLiteral("تعذر التحقق من حفظ السجل، حاول مرة أخرى"); }
@@ -77,7 +84,11 @@ inline QString checkNotStored() {
 }
 // Past its bound, a write no read can show: the server may or may not hold it. `what` names what no
 // read shows (a password, a picture), empty for a whole write; `asks`: sending it again asks first.
-inline QString unconfirmedNote(const QString& what, bool asks) {
+inline QString unconfirmedNote(const QString& what, bool asks, const QString& found = {}) {
+  if (asks && !found.isEmpty())
+    return QStringLiteral("مضت المهلة ولا يمكن التأكد من وصول الطلب السابق: على الخادم ما قد يكون هو (%1). ما أدخلته باقٍ، "
+                          "والإرسال مرة أخرى قد يسجّله مرتين فيُسأل عنه أولاً")
+        .arg(found);
   if (asks)
     return QStringLiteral("مضت المهلة ولا يمكن التأكد من وصول الطلب السابق: ربما حفظه الخادم وربما لم يحفظه. ما أدخلته باقٍ، "
                           "والإرسال مرة أخرى قد يسجّله مرتين فيُسأل عنه أولاً");

@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <list>
 #include <memory>
@@ -472,6 +473,10 @@ class Outcomes final {
     // The last read of it failed.
     bool readFailed = false;
     Json found;  // the row that proved a create
+    Json maybe;  // the last row a read found that could be it and cannot prove it
+    // Decided not confirmed, and no screen has asked the user since: the same create or action
+    // again asks first.
+    bool askPending = false;
     // A read listed a row that may be it but cannot show enough (an invoice's lines): the memory
     // reads it for itself, once per such read.
     bool candidate = false;
@@ -582,6 +587,7 @@ class Outcomes final {
     e->unknown = false;
     e->fate = fate;
     e->decidedAt = now();
+    if (fate == Fate::Unshown && e->reread && !repeatable(e->reread->m_change)) e->askPending = true;
     if (fate == Fate::Landed) {
       e->landedUnseen = true;
       e->lastSeen = Seen::Landed;
@@ -635,23 +641,33 @@ class Outcomes final {
     if (r.m_matches) {
       // Without a read before it that can tell what is new, no row proves it, and none disproves it.
       if (!r.m_anyRow && !e.before.known) return Seen::Unread;
-      // Only a row absent from the read before the write proves it: an older one with the same
-      // values is another record.
+      // A row that matches every value sent proves it only when it is new since the read before
+      // (an older one with the same values is another record). "Not there" needs every row that
+      // could be it ruled out by its naming value: a row new since that could be it (or one whose
+      // newness the read cannot tell) leaves it open, and past its bound not confirmed.
       bool maybe = false;
       for (const Json& row : rows) {
+        std::optional<bool> added = true;
         if (!r.m_anyRow) {
           const std::optional<qint64> id = idOf(row);
-          if (!e.before.known || !id || !e.before.addedSince(*id)) continue;
+          added = id ? e.before.absent(*id) : std::nullopt;
+          if (added == false) {
+            const Json* then = e.before.held(*id);
+            if (!then || *then == row) continue;  // older than the read, or as it was
+            // Written since: an id freed and given again (or another till's edit). It is this write
+            // when it reads as it now and did not then.
+            added = r.m_matches(*then) == Seen::Landed ? std::nullopt : std::optional<bool>(true);
+          }
         }
         const Seen seen = r.m_matches(row);
-        if (seen == Seen::Landed) {
+        if (seen == Seen::NotYet) continue;
+        if (seen == Seen::Landed && added == true) {
           e.found = row;
           return Seen::Landed;
         }
-        if (seen == Seen::Unread) {
-          maybe = true;
-          e.candidate = true;
-        }
+        maybe = true;
+        e.candidate = true;
+        e.maybe = row;
       }
       return maybe || !complete ? Seen::Unread : Seen::NotYet;
     }
@@ -677,7 +693,7 @@ class Outcomes final {
       const bool whole = complete || e.get() == completeFor;
       const Seen seen = judgeRows(*e, rows, whole);
       judged(e, seen);
-      if (seen == Seen::Unread && e->candidate && !e->checking && e->unknown) checkCandidate(e);
+      if (seen == Seen::Unread && e->candidate && e->reread->m_read && !e->checking && e->unknown) checkCandidate(e);
     }
   }
 
@@ -694,25 +710,56 @@ class Outcomes final {
     return clock.elapsed() + 1;
   }
 
-  // The memory reads an unknown write itself at its bound, and again while that read fails for as
-  // long as it takes (a read of any screen that goes through, the server answering again, brings
-  // the next one forward), so that its mark ends though no screen reads it.
+  // The memory reads an unknown write itself at its bound, and again while that read goes
+  // unanswered for as long as it takes (a read of any screen that goes through, the server answering
+  // again, brings the next one forward), so that its mark ends though no screen reads it. Signed
+  // out, it rests: a sign-in of the same store takes it up again.
   void readPastBound(const EntryPtr& e) {
-    if (e->boundDue || !e->sentAt || !e->unknown) return;
+    if (e->boundDue || !e->sentAt || !e->unknown || m_resting) return;
     e->boundDue = true;
     const qint64 wait = pastBound(*e) ? waitReadMs() : msLeft(*e);
     QTimer::singleShot(int(std::max<qint64>(wait, 1)), Qt::PreciseTimer, &OutcomeEvents::instance(), [e, era = m_era] {
-      [](EntryPtr e, quint64 era) -> QCoro::Task<> {
-        e->boundDue = false;
-        if (era != instance().era() || !e->unknown) co_return;
-        // A timer may end a little early: a read begun before the bound decides nothing.
-        if (pastBound(*e)) {
-          ++e->boundReads;
-          if (!e->sending && !e->reading) co_await serverRead(e);
-        }
+      e->boundDue = false;
+      Outcomes& o = instance();
+      if (era != o.era() || !e->unknown || o.m_resting) return;
+      // A timer may end a little early: a read begun before the bound decides nothing.
+      if (!pastBound(*e)) {
+        o.readPastBound(e);
+        return;
+      }
+      ++e->boundReads;
+      o.inTurn(e, [e, era] {
         if (era == instance().era() && e->unknown) instance().readPastBound(e);
-      }(e, era);
+      });
     });
+  }
+
+  // The memory's own reads go a few at a time, so that a server back after an outage, or a sign-in
+  // with many writes waiting, is not asked for all of them at once. `then` runs after the read (or
+  // at once when none was due).
+  void inTurn(const EntryPtr& e, std::function<void()> then) {
+    m_turns.push_back({e, std::move(then), m_era});
+    nextTurn();
+  }
+  void nextTurn() {
+    constexpr int kReadsAtOnce = 2;
+    while (m_readsRunning < kReadsAtOnce && !m_turns.empty() && !m_resting) {
+      Turn turn = std::move(m_turns.front());
+      m_turns.pop_front();
+      if (turn.era != m_era) continue;
+      if (!turn.e->unknown || turn.e->sending || turn.e->reading) {
+        if (turn.then) turn.then();
+        continue;
+      }
+      ++m_readsRunning;
+      [](Turn turn) -> QCoro::Task<> {
+        co_await serverRead(turn.e);
+        Outcomes& o = instance();
+        if (turn.era == o.era()) --o.m_readsRunning;
+        if (turn.then) turn.then();
+        o.nextTurn();
+      }(std::move(turn));
+    }
   }
 
   // A row that may be the write but cannot show it: the memory's own read decides, after the
@@ -734,10 +781,8 @@ class Outcomes final {
       if (!e->unknown || !e->readFailed || e->reading || e->sending || !pastBound(*e) || e->kicked) continue;
       e->kicked = true;
       QTimer::singleShot(0, &OutcomeEvents::instance(), [e, era = m_era] {
-        [](EntryPtr e, quint64 era) -> QCoro::Task<> {
-          e->kicked = false;
-          if (era == instance().era() && e->unknown && !e->reading && !e->sending) co_await serverRead(e);
-        }(e, era);
+        e->kicked = false;
+        if (era == instance().era() && e->unknown) instance().inTurn(e, {});
       });
     }
   }
@@ -812,24 +857,36 @@ class Outcomes final {
   }
 
   // Reads what `e` wrote the way the memory reads it for itself and judges it. A read begun at or
-  // after its bound decides it: shown, it landed; not shown, it was not stored; gone through
-  // without being able to show it (or nothing can show it), it can no longer arrive. A read that
-  // fails decides nothing.
+  // after its bound decides it: shown, it landed; shown absent (every row that could be it ruled
+  // out), it was not stored; answered by the server without being able to tell (a row that could be
+  // it and cannot prove it, an answer that names no end, too many pages, a refusal), or nothing can
+  // show it, it can no longer arrive and is not confirmed. Only a read the server did not answer
+  // decides nothing: it is tried again.
   static QCoro::Task<Seen> serverRead(EntryPtr e) {
     if (!e->reread) co_return Seen::Unread;
     Outcomes& o = instance();
+    // No read goes while no one is signed in.
+    if (o.m_resting) co_return Seen::Unread;
     const Reread r = *e->reread;
     const quint64 era = o.era();
     const bool deciding = pastBound(*e);
     const quint64 start = ++o.m_readSerial;
+    const quint64 unansweredBefore = ApiClient::readsUnanswered();
     e->reading = true;
+    e->shownNothing = false;
     const Seen seen = co_await readOnce(e, r, start);
     e->reading = false;
     if (era != o.era()) co_return Seen::Unread;
-    e->readFailed = e->unknown && seen == Seen::Unread && !e->shownNothing && !r.m_unshowable && !e->ownedOnly;
+    // Every read made meanwhile was answered (another screen's failing too leaves it to a next read).
+    const bool answered = ApiClient::readsUnanswered() == unansweredBefore;
+    const bool nothingShows = e->shownNothing || r.m_unshowable || e->ownedOnly;
+    // The read did not go through (for what "تحقق" says); only one the server did not answer is
+    // tried again past the bound.
+    e->readFailed = e->unknown && seen == Seen::Unread && !nothingShows;
+    const bool cannotTell = nothingShows || (seen == Seen::Unread && answered);
     if (!deciding || !e->unknown) co_return seen;
     if (seen == Seen::NotYet) o.decide(e, Fate::NotStored);
-    else if (seen == Seen::Unread && (e->shownNothing || r.m_unshowable || e->ownedOnly)) o.decide(e, Fate::Unshown);
+    else if (seen == Seen::Unread && cannotTell) o.decide(e, Fate::Unshown);
     co_return seen;
   }
 
@@ -1032,6 +1089,17 @@ class Outcomes final {
     return sameRequest(*e.last, now);
   }
 
+  // What a write decided not confirmed found that could be it, in the user's words (empty: none).
+  static QString maybeOf(const Entry& e) {
+    if (e.maybe.is_null() || !e.reread || !e.reread->m_describe) return {};
+    return e.reread->m_describe(e.maybe);
+  }
+
+  void unconfirmedAsked(const QString& key) {
+    for (const EntryPtr& e : m_entries)
+      if (e->key == key) e->askPending = false;
+  }
+
   void landingShown(const QString& key, const std::optional<ApiRequest>& write) {
     for (const EntryPtr& e : m_entries)
       if (e->key == key && (!write || (e->last && sameRequest(*e->last, *write)))) e->landedUnseen = false;
@@ -1116,6 +1184,9 @@ class Outcomes final {
       unshown = unshown || e->fate == Fate::Unshown;
     }
     c.fate = open ? Fate::Open : notStored ? Fate::NotStored : unshown ? Fate::Unshown : Fate::Landed;
+    if (c.fate == Fate::Unshown)
+      for (const EntryPtr& e : there)
+        if (e->fate == Fate::Unshown && c.maybe.isEmpty()) c.maybe = maybeOf(*e);
     return c;
   }
 
@@ -1128,11 +1199,28 @@ class Outcomes final {
   void signedInTo(const QString& store) {
     if (!m_store.isEmpty() && m_store != store) forget();
     m_store = store;
+    if (!std::exchange(m_resting, false)) return;
+    // The same store again: what waited while no one was signed in is read now, a few at a time.
+    for (const EntryPtr& e : m_entries) {
+      if (!e->unknown || e->ownedOnly) continue;
+      if (pastBound(*e)) inTurn(e, [e, era = m_era] {
+          if (era == instance().era() && e->unknown) instance().readPastBound(e);
+        });
+      else readPastBound(e);
+    }
+  }
+
+  // Signed out: no read goes until a sign-in; what may still arrive stays remembered.
+  void signedOut() {
+    m_resting = true;
+    m_turns.clear();
   }
 
   // Forgets everything; a write still out when this happens leaves nothing behind when it ends.
   void forget() {
     ++m_era;
+    m_turns.clear();
+    m_readsRunning = 0;
     m_entries.clear();
     m_store.clear();
     Q_EMIT OutcomeEvents::instance().changed();
@@ -1166,7 +1254,7 @@ class Outcomes final {
       if (e->ownedOnly && !e->owner) return true;
       // A decided write stays a while, so that "تحقق" still finds how it ended.
       if (e->fate != Fate::Open && t - e->decidedAt < kDecidedKeptMs) return false;
-      return !e->landedUnseen;
+      return !e->landedUnseen && !e->askPending;
     });
   }
   std::list<EntryPtr> m_entries;
@@ -1175,6 +1263,14 @@ class Outcomes final {
   quint64 m_readSerial = 0;
   quint64 m_era = 0;
   QString m_store;  // the store the remembered writes went to
+  bool m_resting = false;  // signed out: the memory reads nothing until a sign-in
+  struct Turn {
+    EntryPtr e;
+    std::function<void()> then;
+    quint64 era = 0;
+  };
+  std::deque<Turn> m_turns;  // the memory's own reads waiting for their turn
+  int m_readsRunning = 0;
 };
 
 // ----- the road ----------------------------------------------------------------------------------
@@ -1308,6 +1404,22 @@ QCoro::Task<Sent> Outcomes::send(QWidget* sender, ApiRequest request, Reread rer
     }
   }
 
+  if (!repeatable(change) && !reread.m_resend) {
+    // The same create or action as one a read could not confirm either way: the server may hold
+    // it, so it goes only on the user's word, naming what the read found that could be it.
+    const QList<EntryPtr> unsure = outcomes.earlier(mine, [](const Entry& e) { return e.askPending && e.fate == Fate::Unshown; });
+    for (const EntryPtr& e : unsure) {
+      if (!same(e)) continue;
+      auto asking = askResend(sender, unknown::unconfirmedQuestion(maybeOf(*e)));
+      const bool again = co_await asking;
+      if (!self || era != outcomes.era()) co_return notSentFor(NotSent::Gone);
+      if (!again) co_return notSentFor(NotSent::Cancelled);
+      for (const EntryPtr& asked : unsure)
+        if (same(asked)) asked->askPending = false;
+      break;
+    }
+  }
+
   // Just before it goes: the caller's step reads what it sets and rebuilds it over what the server
   // holds now, or finds the server holding it already.
   if (reread.m_prepare) {
@@ -1429,6 +1541,7 @@ bool unknownCreateIn(const QString& collection) { return Outcomes::instance().un
 bool unknownIn(const QString& collection) { return Outcomes::instance().unknownIn(collection); }
 std::optional<ApiRequest> heldWrite(const QString& key) { return Outcomes::instance().heldWrite(key); }
 void landingShown(const QString& key, const std::optional<ApiRequest>& write) { Outcomes::instance().landingShown(key, write); }
+void unconfirmedAsked(const QString& key) { Outcomes::instance().unconfirmedAsked(key); }
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
 QList<ApiRequest> ownLandings(const QString& key, quint64 since) { return Outcomes::instance().ownLandings(key, since); }
@@ -1455,6 +1568,7 @@ QString currentStore() {
 }
 
 void signedInTo(const QString& store) { Outcomes::instance().signedInTo(store); }
+void signedOut() { Outcomes::instance().signedOut(); }
 
 // ----- screens that follow decisions ------------------------------------------------------------
 

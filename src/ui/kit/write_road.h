@@ -321,6 +321,9 @@ struct Checked {
   bool readFailed = false;
   // No such write is remembered (it was answered, or the session ended).
   bool unknownWrite = false;
+  // Not confirmed: what a read found that could be it and cannot prove it, in the user's words
+  // (empty: nothing, or nothing a read can show).
+  QString maybe;
 };
 // "تحقق": reads the target `key` now, the way the memory reads it for itself (its record alone
 // where the server reads it, else its list or its own read), and says what that read shows of its
@@ -364,6 +367,9 @@ bool unknownIn(const QString& collection);
 // stored (an entry's "تم إنشاء الفاتورة" after its check found it): the next write to the target
 // is judged as after an answered one, with no question naming it.
 void landingShown(const QString& key, const std::optional<ApiRequest>& write = std::nullopt);
+// The user was asked about sending again the write of `key` that a read could not confirm, and
+// said yes: the next one of the same goes without the road asking again.
+void unconfirmedAsked(const QString& key);
 // The latest write of `key` as it went, while its outcome is unknown (a screen opened again offers
 // to check it or to send it again).
 std::optional<ApiRequest> heldWrite(const QString& key);
@@ -402,6 +408,8 @@ void forgetOutcomes();
 // do, as a sign-out and a sign-in on one till change nothing on the server; another store's
 // sign-in forgets it.
 void signedInTo(const QString& store);
+// A sign-out: the memory rests (no read goes) until a sign-in, and keeps what may still arrive.
+void signedOut();
 // The store the app talks to now: its API address and business.
 QString currentStore();
 

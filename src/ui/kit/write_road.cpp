@@ -497,6 +497,8 @@ class Outcomes final {
     int boundReads = 0;
     bool boundDue = false;
     bool reading = false;  // a read of the memory's own is out for it
+    Seen lastRead = Seen::Unread;  // what the last of them said
+    bool lastReadDeciding = false;  // and whether it began past the bound
     bool kicked = false;   // one is due at once
     quint64 landedAt = 0;  // the landing count when a read found it landed
   };
@@ -867,6 +869,18 @@ class Outcomes final {
     Outcomes& o = instance();
     // No read goes while no one is signed in.
     if (o.m_resting) co_return Seen::Unread;
+    if (e->reading) {
+      // A read of it is out already (the memory's own at the bound, a wait's, a check's): this one
+      // takes its answer rather than asking the same again.
+      const quint64 era = o.era();
+      while (e->reading && era == o.era()) {
+        auto ended = signalOrGone(&OutcomeEvents::instance(), &OutcomeEvents::readEnded);
+        co_await ended;
+      }
+      if (era != o.era()) co_return Seen::Unread;
+      // One begun before the bound decides nothing: past it, a read begun now does.
+      if (!(e->unknown && pastBound(*e) && !e->lastReadDeciding) || e->reading) co_return e->lastRead;
+    }
     const Reread r = *e->reread;
     const quint64 era = o.era();
     const bool deciding = pastBound(*e);
@@ -876,6 +890,9 @@ class Outcomes final {
     e->shownNothing = false;
     const Seen seen = co_await readOnce(e, r, start);
     e->reading = false;
+    e->lastRead = seen;
+    e->lastReadDeciding = deciding;
+    Q_EMIT OutcomeEvents::instance().readEnded();
     if (era != o.era()) co_return Seen::Unread;
     // Every read made meanwhile was answered (another screen's failing too leaves it to a next read).
     const bool answered = ApiClient::readsUnanswered() == unansweredBefore;

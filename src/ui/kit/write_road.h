@@ -426,6 +426,8 @@ class OutcomeEvents final : public QObject {
   void decided(const kit::Decision& decision);
   // A write went out or ended, or began or stopped waiting (see writing()).
   void writingChanged();
+  // A read of the memory's own ended (one asked meanwhile for the same write takes its answer).
+  void readEnded();
 };
 
 // Reads again what `screen` shows whenever a read decides a write whose answer never came and

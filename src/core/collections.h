@@ -30,6 +30,8 @@ inline QString incomes() { return QStringLiteral("/v1/store/incomes"); }
 inline QString installments() { return QStringLiteral("/v1/store/installments"); }
 inline QString installmentInvoices() { return QStringLiteral("/v1/store/installments/invoices"); }
 inline QString orders() { return QStringLiteral("/v1/store/orders"); }
+// The store's parties (customers and suppliers with their dues and wallets).
+inline QString parties() { return QStringLiteral("/v1/store/parties"); }
 inline QString paymentTypes() { return QStringLiteral("/v1/store/payment-types"); }
 inline QString posPurchases() { return QStringLiteral("/v1/store/pos/purchases"); }
 inline QString posSales() { return QStringLiteral("/v1/store/pos/sales"); }

@@ -259,6 +259,19 @@ class RunFinder {
   QList<bool> m_codeDigits;  // Arabic-Indic digits that are part of a code
 };
 
+// Whether `run` is the whole text but for the sentence marks that end it ("FAQ triple 1?", "Nova
+// 200g!"): a Latin sentence of its own, whose marks end it on its own side, not the line's.
+bool latinSentence(const QList<Point>& points, const Run& run) {
+  for (qsizetype k = 0; k < run.start; ++k)
+    if (QChar::direction(points[k].c) != QChar::DirWS) return false;
+  if (run.end >= points.size()) return false;
+  for (qsizetype k = run.end; k < points.size(); ++k)
+    if (!isSentenceMark(points[k].c)) return false;
+  for (qsizetype k = run.start; k < run.end; ++k)
+    if (isLatinCore(points[k].c)) return true;
+  return false;
+}
+
 // The isolate marks draw nothing, but none of the app's fonts has them: the system lends them a
 // fallback font, and a fallback taller than the app's font makes its line taller than the label
 // measured (the label measures the text without marks). They keep the font of their text.
@@ -300,8 +313,9 @@ QString bidiLine(const QString& text) {
   const RunFinder runs(points);
   QString out;
   qsizetype i = 0;  // first code point not yet copied
-  while (const std::optional<Run> run = runs.next(i)) {
+  while (std::optional<Run> run = runs.next(i)) {
     out += QStringView(text).mid(indexOf(i), indexOf(run->start) - indexOf(i));
+    if (latinSentence(points, *run)) run->end = n;
     out += QChar(kLri);
     out += QStringView(text).mid(indexOf(run->start), indexOf(run->end) - indexOf(run->start));
     out += QChar(kPdi);

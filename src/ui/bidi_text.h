@@ -31,8 +31,10 @@ QString isolateText(const QString& text);
 // pair ("+964 (770) 123"). Arabic words and other Arabic-Indic digits, brackets around Arabic
 // words, bullets, signs between plain numbers ("2×6", the spaced "-" of "0 - 7") and a plus or
 // minus after a plain number ("60+") stay outside: the plain right-to-left reading has them right
-// ("عصير 250 مل (6 حبات)" reads as typed, "0 - 7 أيام" from 0 on the right). Runs already
-// isolated are left as they are. Text without a left-to-right run comes back as is.
+// ("عصير 250 مل (6 حبات)" reads as typed, "0 - 7 أيام" from 0 on the right). A Latin text that is
+// one run but for the marks that end it keeps them at its end ("FAQ triple 1?"); in an Arabic
+// sentence they stay the sentence's ("Stripe:"). Runs already isolated are left as they are. Text
+// without a left-to-right run comes back as is.
 QString bidiLine(const QString& text);
 
 // bidiLine() of `text` as one right-to-left island, for a place that runs left to right (a hint

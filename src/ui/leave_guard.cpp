@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include "core/api_client.h"
+
+#include <memory>
 
 LeaveGuard::LeaveGuard(QWidget* screen, QString question, State state)
     : QObject(screen), m_question(std::move(question)), m_state(std::move(state)) {
@@ -179,6 +182,34 @@ class WaitNotice final {
   QPointer<QLabel> m_label;
 };
 
+// How the user answered a way out's question.
+enum class LeaveAnswer { Stay, Go, Decided };
+
+// Asks `question` on `screen` for a way out of `root`. A question asked while a write sent from
+// `root` has an unknown outcome follows it: once a read decides every such write (none left unknown
+// or out), the question goes unanswered (Decided), and the way out is checked again as for a
+// decided write, rather than asking on about what is no longer so.
+QCoro::Task<LeaveAnswer> askLeaving(QWidget* screen, QWidget* root, QString question, QString confirm) {
+  QPointer<QWidget> alive(root);
+  QPointer<QDialog> dialog;
+  auto asking = showConfirmDialog(screen, QStringLiteral("تأكيد العملية"), std::move(question), std::move(confirm), &dialog);
+  auto decided = std::make_shared<bool>(false);
+  QList<QMetaObject::Connection> follows;
+  if (dialog && kit::anyUnknown(root)) {
+    const auto follow = [alive, dialog, decided] {
+      if (!alive || !dialog || *decided || writesOutUnder(alive) || kit::anyUnknown(alive)) return;
+      *decided = true;
+      dialog->done(3);
+    };
+    follows << QObject::connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, dialog, follow)
+            << QObject::connect(WritesNotifier::instance(), &WritesNotifier::changed, dialog, follow);
+  }
+  const std::optional<bool> answer = co_await asking;
+  for (const QMetaObject::Connection& c : follows) QObject::disconnect(c);
+  if (*decided) co_return LeaveAnswer::Decided;
+  co_return answer.value_or(false) ? LeaveAnswer::Go : LeaveAnswer::Stay;
+}
+
 }  // namespace
 
 QCoro::Task<bool> mayLeave(QWidget* root) {
@@ -215,17 +246,25 @@ QCoro::Task<bool> mayLeave(QWidget* root) {
     QWidget* screen = g->screen();
     asked = true;
     notice.hide();
-    auto asking = showConfirmDialog(screen, QStringLiteral("تأكيد العملية"), g->question(), QStringLiteral("تجاهل"));
-    const std::optional<bool> discard = co_await asking;
-    if (!discard.value_or(false)) co_return false;
+    auto asking = askLeaving(screen, alive, g->question(), QStringLiteral("تجاهل"));
+    const LeaveAnswer discard = co_await asking;
+    if (discard == LeaveAnswer::Decided && alive) {
+      auto again = mayLeave(alive);  // named: GCC 12 mishandles await temporaries
+      co_return co_await again;
+    }
+    if (discard != LeaveAnswer::Go) co_return false;
   }
   // The way out waited on a write that ended without an answer, or waited as long as it should and
   // the write is still out: the user learns it may still arrive before the screen goes.
   if (alive && (gaveUp || (!asked && endedUnknownUnder(alive, since)))) {
     notice.hide();
-    auto asking = showConfirmDialog(alive, QStringLiteral("تأكيد العملية"), kLeaveUnknownText, QStringLiteral("مغادرة"));
-    const std::optional<bool> leave = co_await asking;
-    if (!leave.value_or(false)) co_return false;
+    auto asking = askLeaving(alive, alive, kLeaveUnknownText, QStringLiteral("مغادرة"));
+    const LeaveAnswer leave = co_await asking;
+    if (leave == LeaveAnswer::Decided && alive) {
+      auto again = mayLeave(alive);
+      co_return co_await again;
+    }
+    if (leave != LeaveAnswer::Go) co_return false;
   }
   co_return true;
 }

@@ -66,7 +66,10 @@ inline const QString kLeaveUnknownText =
 // What the screens under `root` (root included) hold, the strongest first: Saving, Work, Nothing.
 Held heldUnder(const QWidget* root);
 // Whether the user may leave `root`: every guard under it waits for its save, then asks when work
-// remains. True at once when nothing is held; false when the user chose to stay.
+// remains. True at once when nothing is held; false when the user chose to stay. A question asked
+// about a write whose answer never came goes once a read decides every such write, and the check
+// runs again as for a decided write (a form found saved has closed; one not stored asks about
+// what was typed).
 QCoro::Task<bool> mayLeave(QWidget* root);
 // Waits while a save or a write under `root` is out (the screen is not left, only settled before it
 // is built again), as long as a way out waits; then asks as a way out does: "مغادرة" goes on without

@@ -247,7 +247,7 @@ QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin, std::optional
 // ----- confirmations -----------------------------------------------------------------------------
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,
-                                                   QString confirmText) {
+                                                   QString confirmText, QPointer<QDialog>* shown) {
   // Deleted only after its result has been delivered: the awaited signal arrives queued.
   QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
   dialog->setObjectName(QStringLiteral("confirmDialog"));
@@ -281,6 +281,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
   QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(2); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });
   dialog->setMinimumWidth(340);
+  if (shown) *shown = dialog;
   return yesNoAnswer(dialog);
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <optional>
 
+class QDialog;
 class QVBoxLayout;
 class QHBoxLayout;
 class QAbstractButton;
@@ -45,8 +46,11 @@ QFrame* glassCard(QLayout* layout, std::optional<QMargins> margin = std::nullopt
 
 // true on "تأكيد", false on "إلغاء", nullopt when dismissed.
 // `confirmText`: the red button ("تأكيد" unless a screen names it otherwise, e.g. "حذف").
+// `shown` gets the open dialog, for a caller whose question may go unanswered (closed, it answers
+// nullopt).
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message,
-                                                   QString confirmText = QStringLiteral("تأكيد"));
+                                                   QString confirmText = QStringLiteral("تأكيد"),
+                                                   QPointer<QDialog>* shown = nullptr);
 // Title "تأكيد العملية"; dismissed counts as no.
 QCoro::Task<bool> showConfirm(QWidget* context, QString message);
 

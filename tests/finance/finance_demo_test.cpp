@@ -18,6 +18,7 @@
 #include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -192,6 +193,27 @@ class FinanceDemoTest : public DemoBackendTest {
     QVERIFY(testutil::waitUntil([&] { return !screen->loading() && note->isHidden(); }));
     // Found where it stands, not on the first page the list shows.
     for (const Json& row : screen->rows()) QVERIFY(json::text(json::at(row, "incomeFor")) != purpose);
+  }
+
+  // On a laptop's screen (1366 x 768) the form held as sent shows its two ways on, "تحقق" and
+  // "إرسال مرة أخرى", in view under the note without the user scrolling to them.
+  void heldIncomeFormShowsItsButtonsOnALaptop() {
+    Window w(QSize(1366, 768));
+    auto* screen = new IncomesScreen;
+    w.nav->replaceAll(screen);
+    QPointer<IncomeFormScreen> form = heldIncomeForm(w, screen, QStringLiteral("779"), QStringLiteral("إيراد على شاشة صغيرة"),
+                                                     QStringLiteral("2026-11-03"));
+    QVERIFY(form);
+    testutil::settleLayouts();
+    auto* scroll = form->findChild<QAbstractScrollArea*>();
+    QVERIFY(scroll);
+    const QRect view(scroll->viewport()->mapTo(w.widget.get(), QPoint()), scroll->viewport()->size());
+    for (QAbstractButton* button : {form->checkButton(), form->saveButton()}) {
+      QVERIFY(button->isVisible());
+      const QRect at(button->mapTo(w.widget.get(), QPoint()), button->size());
+      QVERIFY2(view.contains(at), qPrintable(QStringLiteral("\"%1\" stands at %2..%3, the view ends at %4")
+                                                 .arg(button->text()).arg(at.top()).arg(at.bottom()).arg(view.bottom())));
+    }
   }
 
   // A credit the server holds: the dialog holds it as sent until the user's movements show it.

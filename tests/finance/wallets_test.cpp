@@ -13,6 +13,7 @@
 #include "support/earlier_write_panel.h"
 #include "support/held_save.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +148,22 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
     }
     QVERIFY(testutil::toastTexts().isEmpty());
     QCOMPARE(server->count("POST", kWallets + "/21/credit"), 0);
+    // A minus reads left of its number, as in every number field: "-5", also after the keys that
+    // turn a line right to left (Ctrl with the right Shift on Windows), at the start of the field.
+    {
+      QPointer<WalletAmountDialog> fresh = dialog(WalletAmountDialog::Direction::Debit);
+      QLineEdit* amount = fresh->amountInput();
+      amount->setFocus();
+      QTest::keyClicks(amount, QStringLiteral("-5"));
+      QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
+      QCoreApplication::sendEvent(amount, &direction);
+      const auto caretX = [&](int at) {
+        amount->setCursorPosition(at);
+        return amount->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
+      };
+      QVERIFY(caretX(0) < caretX(1) && caretX(1) < caretX(2));
+      QCOMPARE(amount->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
+    }
     setAnswer(*server, "POST", kWallets + "/21/credit", {{"status", true}});
     fill(d, QStringLiteral("٢٠٠٠"), "سبب");
     testutil::click(d->actionButton());

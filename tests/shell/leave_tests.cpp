@@ -14,6 +14,7 @@
 #include "ui/entry/entry_session.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/form_host.h"
+#include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
 #include "ui/kit/write_road.h"
 #include "ui/leave_guard.h"
@@ -388,6 +389,86 @@ class LeaveTests : public QObject {
     QVERIFY(answerConfirm(QStringLiteral("مغادرة"), 10000));
     QVERIFY(waitUntil([&] { return done; }));
     QVERIFY(goOn);
+  }
+
+  // The window closed over a form whose save went unanswered asks whether to leave anyway. A read
+  // at the save's bound decides it while the question is open: the question goes and the close
+  // goes on as for a decided save. Found stored, the form has closed and so does the window; not
+  // stored, what was typed is the user's again and the close asks about that instead.
+  void leaveQuestionFollowsTheDecision_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("found stored") << true;
+    QTest::newRow("not stored") << false;
+  }
+  void leaveQuestionFollowsTheDecision() {
+    QFETCH(bool, stored);
+    TestServer server;
+    resetApp(&server);
+    ApiClient::setBaseUrl(server.apiUrl());
+    ApiClient::setTimeouts(500);  // its bound is 3 s
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    testutil::PageWindow window({900, 700});
+    window.nav->replaceAll(new QWidget);
+    auto* form = new ThingForm;
+    window.nav->pushPage(form);
+    QVERIFY(waitUntil([&] { return form->loaded(); }));
+    QTest::keyClicks(form->findChild<QLineEdit*>(), QStringLiteral("w12"));
+    setAnswer(server, "GET", kThingsPath, Json{{"status", true}, {"data", Json::array()}});
+    ScriptedAnswer hang;
+    hang.hang = true;
+    server.on("POST", kThingsPath, hang);
+    click(form->saveButton());
+    QVERIFY(waitUntil([&] { return form->outcomeUnknown() && !form->saving(); }, 10000));
+
+    window.widget->close();
+    QDialog* ask = waitConfirm();
+    QVERIFY(ask && hasText(ask, kLeaveUnknownText));
+    if (stored) setAnswer(server, "GET", kThingsPath, Json{{"status", true}, {"data", Json::array({Json{{"id", 7}, {"name", "w12"}}})}});
+    QVERIFY2(waitUntil([&] { return !ask || !ask->isVisible(); }, kit::landingBoundMs() + 5000), "the question stays about a decided save");
+    if (stored) {
+      QVERIFY(waitUntil([&] { return !window.widget->isVisible(); }));
+      QVERIFY(!visibleConfirm());
+    } else {
+      ask = waitConfirm();
+      QVERIFY(ask && hasText(ask, kDiscardChangesText));
+      QVERIFY(window.widget->isVisible());
+      QVERIFY(answerConfirm(QStringLiteral("تجاهل")));
+      QVERIFY(waitUntil([&] { return !window.widget->isVisible(); }));
+    }
+  }
+
+  // The same on the sidebar over a screen with no form, whose create went unanswered while the way
+  // out waited for it: once a read at the bound finds it stored, the question goes and the sidebar
+  // opens what was picked.
+  void sidebarQuestionFollowsTheDecision() {
+    cleanup();
+    ShellRegistry::registerScreen(QStringLiteral("orders"), [] { return build(QStringLiteral("road")); });
+    Fixture f;
+    ApiClient::setTimeouts(500);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    click(f.tile(QStringLiteral("entry_orders")));
+    QPointer<QWidget> shown = f.shell->contentWidget();
+    QLineEdit* field = shown->findChild<QLineEdit*>();
+    setAnswer(f.server, "GET", kThingsPath, Json{{"status", true}, {"data", Json::array()}});
+    ScriptedAnswer hang;
+    hang.hang = true;
+    f.server.on("POST", kThingsPath, hang);
+    kit::Reread create = kit::Reread::created(kThingsPath, QStringLiteral("w12"), [](const Json& row) { return json::text(json::at(row, "name")) == "w12"; });
+    create.searchedIn(kit::ListQuery{kThingsPath, {}, {}});
+    QCoro::connect(kit::send(field, kit::request("POST", kThingsPath, Json{{"name", "w12"}}), std::move(create)), &f.nav,
+                   [](const kit::Sent&) {});
+    QVERIFY(waitUntil([&] { return f.server.count("POST", kThingsPath) == 1; }));
+    click(f.tile(QStringLiteral("entry_sale_report")));
+    QDialog* ask = waitConfirm(10000);
+    QVERIFY(ask && hasText(ask, kLeaveUnknownText));
+    setAnswer(f.server, "GET", kThingsPath, Json{{"status", true}, {"data", Json::array({Json{{"id", 7}, {"name", "w12"}}})}});
+    QVERIFY2(waitUntil([&] { return !ask || !ask->isVisible(); }, kit::landingBoundMs() + 5000), "the question stays about a decided write");
+    QVERIFY(waitUntil([&] { return !shown && f.shell->contentKey() == QStringLiteral("sale_report"); }));
+    QVERIFY(!visibleConfirm());
   }
 
   // Values a form fills in itself are no work; a drop-down picked by hand is.

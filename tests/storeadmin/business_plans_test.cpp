@@ -11,6 +11,7 @@
 #include "support/fake_image_picker.h"
 #include "support/screen_test.h"
 #include "support/test_main.h"
+#include "ui/kit/write_road.h"
 #include "ui/leave_guard.h"
 
 #include <QComboBox>
@@ -229,6 +230,55 @@ class BusinessSettingsTest : public QObject, testutil::ScreenTest<BusinessSettin
     QVERIFY(testutil::answerConfirm("إلغاء"));
     QVERIFY(!left);
     ApiClient::setTimeouts(0);
+  }
+
+  // The user's own save whose answer never came, found landed (by the read right after it, or by
+  // the reads while the next save waited for it): the address it set is the user's, not another
+  // till's change. The next save changes it again without asking, and goes as typed.
+  void ownLandedSaveIsNoConflict_data() {
+    QTest::addColumn<bool>("foundRightAfter");
+    QTest::newRow("found by the read after it") << true;
+    QTest::newRow("found while the next save waits") << false;
+  }
+  void ownLandedSaveIsNoConflict() {
+    QFETCH(bool, foundRightAfter);
+    open();
+    ScriptedAnswer hang;
+    hang.hang = true;
+    Json landed = business(3);
+    landed["data"]["business"]["address"] = "الدمام";
+    server->onHandler("POST", "/v1/store/business", [&, hang](const RecordedRequest&) {
+      // Stored, but its answer never comes.
+      if (foundRightAfter) setAnswer(*server, "GET", "/v1/store/business", landed);
+      return hang;
+    });
+    ApiClient::setTimeouts(1500);
+    struct Restore {
+      ~Restore() { ApiClient::setTimeouts(0); }
+    } restore;
+    testutil::findField(screen, "العنوان")->setText("الدمام");
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    QVERIFY(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 1 && !screen->saving(); }, 15000));
+
+    setAnswer(*server, "POST", "/v1/store/business", {{"status", true}});
+    testutil::findField(screen, "العنوان")->setText("الخبر");
+    testutil::click(testutil::findButton(screen, "حفظ"));
+    if (!foundRightAfter) {
+      // Stored meanwhile: the reads while this save waits find it.
+      QVERIFY(testutil::waitUntil([&] { return server->count("GET", "/v1/store/business") >= 3; }, 15000));
+      setAnswer(*server, "GET", "/v1/store/business", landed);
+    }
+    auto* note = screen->findChild<kit::ConflictNote*>();
+    QVERIFY2(testutil::waitUntil([&] { return server->count("POST", "/v1/store/business") == 2 || (note && note->isVisible()); },
+                                 kit::landingBoundMs() + 10000),
+             "the second save neither went nor asked");
+    QVERIFY2(!note || !note->isVisible(), qPrintable(QStringLiteral("the user's own landed address is asked about as another till's change: ") +
+                                                      [&] {
+                                                        QStringList t;
+                                                        for (QLabel* l : note->findChildren<QLabel*>()) t << l->text();
+                                                        return t.join(QLatin1Char('|'));
+                                                      }()));
+    QCOMPARE(server->requestsTo("POST", "/v1/store/business").last().part("address")->data, QByteArray("الخبر"));
   }
 
   // The refresh over typed edits: "تجاهل" loads the server's record, and what it replaced is no

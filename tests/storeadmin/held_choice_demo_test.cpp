@@ -18,9 +18,11 @@
 #include "support/held_save.h"
 #include "support/server_reads.h"
 #include "support/test_main.h"
+#include "ui/kit/list_page.h"
 #include "ui/kit/unknown_outcome.h"
 #include "ui/kit/write_road.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 using namespace admintest;
@@ -128,6 +130,74 @@ class HeldChoiceDemoTest : public DemoBackendTest {
     QVERIFY(testutil::waitUntil([&] { return !screen->saving() && r.onServer() == r.other; }));
     QVERIFY(!testutil::visibleConfirm());
     QVERIFY(testutil::waitUntil([&] { return !screen->loading() && heldchoice::marked(screen, r.cards, r.other); }));
+  }
+
+  // A choice held on one page is stored late and decided while another page of the same list
+  // holds a pick the user has not saved: decided at its bound by the memory's own read, each page
+  // reads again once; decided by the picking page's own refresh, that read is all it reads, and
+  // the sending page reads once. The pick stays, and then goes: the earlier landing was the
+  // user's own.
+  void pickKeptOverADecision_data() {
+    QTest::addColumn<int>("road");
+    QTest::addColumn<bool>("byRefresh");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("currency, at the bound") << 0 << false << 3;
+    QTest::newRow("currency, by a refresh") << 0 << true << 2;
+    QTest::newRow("language, at the bound") << 1 << false << 3;
+    QTest::newRow("language, by a refresh") << 1 << true << 2;
+  }
+  void pickKeptOverADecision() {
+    QFETCH(int, road);
+    QFETCH(bool, byRefresh);
+    QFETCH(int, reads);
+    const QList<heldchoice::ChoiceRoad> roads{
+        {QStringLiteral("POST /v1/store/currencies/switch hold"), [] { return new CurrenciesScreen; }, "currencyCard",
+         QStringLiteral("دولار أمريكي"), QStringLiteral("درهم إماراتي"), QStringLiteral("ريال سعودي"), heldchoice::serverCurrency},
+        {QStringLiteral("POST /v1/store/languages hold"), [] { return new LanguagesScreen; }, "languageCard",
+         QStringLiteral("English"), QStringLiteral("Français"), QStringLiteral("العربية"), heldchoice::serverLanguage},
+    };
+    heldchoice::ChoiceRoad r = roads.at(road);
+    // Whatever the server holds now (an earlier test chose), and two others.
+    r.original = r.onServer();
+    QStringList others{roads.at(road).original, r.held, r.other};
+    others.removeAll(r.original);
+    r.held = others.at(0);
+    r.other = others.at(1);
+    const QString list = road == 0 ? QStringLiteral("GET /v1/store/currencies") : QStringLiteral("GET /v1/store/languages");
+    Window sending, picking;
+    admin::ChoicePage* sender = r.make();
+    sending.nav->replaceAll(sender);
+    admin::ChoicePage* other = r.make();
+    picking.nav->replaceAll(other);
+    for (admin::ChoicePage* page : {sender, other})
+      QVERIFY(testutil::waitUntil([&] { return !page->loading() && heldchoice::marked(page, r.cards, r.original); }));
+
+    QVERIFY(backend->setFaults({r.fault}));
+    ApiClient::setTimeouts(1500);
+    const heldchoice::EndFaults restore{*backend};
+    QVERIFY(heldchoice::tap(sender, r.cards, r.held));
+    testutil::click(testutil::findButton(sender, QStringLiteral("حفظ")));
+    QVERIFY(testutil::waitUntil([&] { return !sender->saving() && testutil::hasText(sender, kit::unknown::changeNote()); }, 15000));
+    QVERIFY(testutil::waitUntil([&] { return !sender->loading() && heldchoice::marked(sender, r.cards, r.original); }));
+    QVERIFY(heldchoice::tap(other, r.cards, r.other));
+    QVERIFY(testutil::answersHandled());
+    QVERIFY(backend->clearRequests());
+    QVERIFY2(backend->storeTheHeldWrite(), "the choice did not reach the server once");
+    if (byRefresh) other->findChild<kit::ListPage*>()->reload();
+    QVERIFY(testutil::waitUntil([&] { return !testutil::hasText(sender, kit::unknown::changeNote()); }, kit::landingBoundMs() + 10000));
+    QVERIFY(testutil::waitUntil([&] { return !sender->loading() && heldchoice::marked(sender, r.cards, r.held); }));
+    QVERIFY(testutil::answersHandled());
+    const std::optional<QStringList> requests = backend->requests();
+    QVERIFY(requests);
+    QCOMPARE(requests->filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(list) + QStringLiteral("(\\?|$)"))).size(), reads);
+    QVERIFY(!other->loading());
+    QVERIFY2(heldchoice::marked(other, r.cards, r.other), "the pick was dropped");
+    QVERIFY(!heldchoice::marked(other, r.cards, r.held));
+
+    ApiClient::setTimeouts(0);
+    testutil::click(testutil::findButton(other, QStringLiteral("حفظ")));
+    QVERIFY(testutil::waitUntil([&] { return !other->saving() && r.onServer() == r.other; }));
+    QVERIFY(!testutil::visibleConfirm());
   }
 
   void branchWithAnEmptyBalanceFound() {

@@ -331,7 +331,9 @@ class BidiTextTest : public QObject {
     row("Latin model in brackets, then Arabic", "Samsung Galaxy A15 (128GB) سامسونج", "*SamsungGalaxyA15(128GB)");
     row("code first, size last", "ABC-123 عصير تفاح 1L", "1L*ABC-123");
     row("Latin only, left to right", "Coca-Cola 330ml (6 pack)", "Coca-Cola330ml(6pack)");
-    row("Latin only, with a mark", "Nova 200g!", "!Nova200g", "Nova200g!");
+    // A Latin text keeps the marks that end it at its own end, on a label too (a card's title).
+    row("Latin only, with a mark", "Nova 200g!", "Nova200g!");
+    row("Latin question", "FAQ triple 1?", "FAQtriple1?");
     // Notes: the statement's, the driver's, dates, paths.
     row("note with a code in brackets", "دفعة رقم 1 (ج2) ٣٤٥", "٣٤٥(2*)1*");
     row("digits then a Latin word", "توصيل قبل 5 PM (اتصل أولاً)", "(*)PM5*");

@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -111,6 +112,12 @@ CustomerDetailsScreen::CustomerDetailsScreen(Json customer, QWidget* parent)
   // Opened on a customer whose last update has no known outcome: what the server holds is shown.
   if (const std::optional<qint64> id = kit::idOf(m_customer); id && kit::unknownRow(collections::customers(), *id))
     reloadCustomer();
+  // An update of this customer whose answer never came, decided by a read not of this screen (the
+  // list's, the memory's own at its bound): the customer reads again and shows the server's.
+  if (const std::optional<qint64> id = kit::idOf(m_customer))
+    kit::followDecisions(
+        this, [id = *id](const kit::Decision& d) { return d.in(collections::customers()) && d.id == id; },
+        [this] { reloadCustomer(); });
 }
 
 void CustomerDetailsScreen::redraw() {
@@ -278,13 +285,23 @@ QCoro::Task<> CustomerDetailsScreen::_updateDialog() {
 }
 
 QCoro::Task<> CustomerDetailsScreen::reloadCustomer() {
-  if (!kit::idOf(m_customer) || m_reloading) co_return;
+  if (!kit::idOf(m_customer)) co_return;
+  if (m_reloading) {
+    // Asked again while a read is out (a decision of another read): that read may be older.
+    m_reloadAgain = true;
+    co_return;
+  }
   QPointer<CustomerDetailsScreen> alive(this);
   m_reloading = true;
-  auto reading = readCustomerNow(m_customer);
+  auto reading = readCustomerNow(m_customer, this);
   const std::optional<Json> found = co_await reading;
   if (!alive) co_return;
   m_reloading = false;
+  if (std::exchange(m_reloadAgain, false)) {
+    // What this read shows may be older than what decided a write meanwhile: the next read shows it.
+    reloadCustomer();
+    co_return;
+  }
   if (!found) {
     showToast(this, QStringLiteral("تعذر تحميل بيانات العميل"), false);
     co_return;

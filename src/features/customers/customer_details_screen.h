@@ -32,6 +32,7 @@ class CustomerDetailsScreen final : public QWidget {
   Json m_customer;
   bool m_openingChat = false;  // a second press while the conversation is asked for does nothing
   bool m_reloading = false;
+  bool m_reloadAgain = false;
   QVBoxLayout* m_column = nullptr;
   QWidget* m_content = nullptr;
 };

@@ -4,7 +4,9 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/proof_reads.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
 #include "ui/kit/unknown_outcome.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 
@@ -139,21 +141,25 @@ QCoro::Task<bool> CustomerForm::loadRecord() {
   co_return true;
 }
 
-QCoro::Task<std::optional<Json>> readCustomerNow(Json shown) {
+QCoro::Task<std::optional<Json>> readCustomerNow(Json shown, QPointer<QObject> reader) {
   const std::optional<qint64> id = kit::idOf(shown);
   if (!id) co_return std::nullopt;
   // The server reads no customer alone, and its list comes whole: a customer is found by searches
   // of its own values (a renamed one by its phone or e-mail), never by reading every customer.
-  kit::RecordFind find;
-  find.collection = collections::customers();
-  find.searches = kit::searchesBy(QStringLiteral("q"), shown, {"name", "phone", "email"});
-  find.wholeList = false;
-  auto finding = kit::findRecord(std::move(find), *id);
-  const kit::FoundRecord found = co_await finding;
-  if (found.finding == kit::Finding::Found) co_return found.record;
+  // What each search shows is told to the memory as the reader's own read.
+  for (const QueryItems& search : kit::searchesBy(QStringLiteral("q"), shown, {"name", "phone", "email"})) {
+    auto reading = kit::readPage(kit::ListQuery{collections::customers(), search, {}}, 1);
+    const std::optional<kit::PageRead> page = co_await reading;
+    // A search that failed says nothing of the rest either: nothing more is read.
+    if (!page) co_return std::nullopt;
+    {
+      const kit::OwnRead own(reader.data());
+      kit::sawRows(collections::customers(), page->rows, false);
+    }
+    if (std::optional<Json> row = kit::rowWithId(page->rows, *id)) co_return std::move(*row);
+  }
   // No search finds it by what it showed: null (deleted, or changed past recognition elsewhere).
-  if (found.finding == kit::Finding::CannotTell) co_return Json();
-  co_return std::nullopt;
+  co_return Json();
 }
 
 kit::FormHost::SavedList CustomerForm::savedList(const ApiRequest& sent) const {

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "ui/kit/form_host.h"
 
+#include <QPointer>
 #include <optional>
 
 class LabeledField;
@@ -12,8 +13,9 @@ class LabeledField;
 // The customer `shown` as the server holds it now, read by a search by the name shown, else (renamed
 // on another till) by its phone, else its e-mail: the list comes whole and may hold thousands, so
 // it is never read whole for one customer. What it reads is told to the memory of unknown
-// outcomes. nullopt when a read failed; a null Json when no search finds it.
-QCoro::Task<std::optional<Json>> readCustomerNow(Json shown);
+// outcomes, as the read of `reader` (a screen that follows decisions, see kit::OwnRead). nullopt
+// when a read failed; a null Json when no search finds it.
+QCoro::Task<std::optional<Json>> readCustomerNow(Json shown, QPointer<QObject> reader = nullptr);
 
 class CustomerForm final : public kit::FormHost {
   Q_OBJECT

@@ -3,11 +3,13 @@
 #include "core/api_client.h"
 #include "core/collections.h"
 #include "ui/icons.h"
+#include "ui/kit/write_road.h"
 #include "ui/load_stack.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/dashboard/dashboard_scrolling.h"
 #include "features/dashboard/dashboard_widgets.h"
+#include "features/shared/decided_figures.h"
 #include "features/shell/shell_registry.h"
 
 #include <QAction>
@@ -112,6 +114,12 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   applyLayoutClass(layoutClassFor(width()));
   renderBanners();
   renderStats();
+  // A write whose answer never came, decided by a read not of this screen, changes the figures:
+  // they read again (the currency with the store's settings).
+  kit::followDecisions(this, figures::changesStoreFigures, [this] { _loadStats(); });
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return d.in(collections::currencies()) || d.in(collections::business()); },
+      [this] { _loadMeta(); });
   _initAll();
 }
 

@@ -87,6 +87,11 @@ DriverDetailsScreen::DriverDetailsScreen(Json driver, QWidget* parent) : QWidget
     });
   }
 
+  // A status or a driver of an order whose answer never came, decided by a read not of this
+  // screen: which orders are this driver's, and their statuses, are read again.
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return d.in(collections::orders()); }, [this] { _fetchDriverOrders(!m_ordersFailed); });
+
   col->addWidget(driverDetailsHeading(QStringLiteral("طلبات السائق")));
   m_ordersState = new QStackedWidget(body);
   auto* spinnerPage = new QWidget;
@@ -187,7 +192,10 @@ QCoro::Task<> DriverDetailsScreen::_readDriver() {
   if (!self) co_return;
   if (rows) {
     // What the read shows settles the driver's writes whose answer never came.
-    kit::sawRows(collections::drivers(), *rows, true);
+    {
+      const kit::OwnRead own(this);
+      kit::sawRows(collections::drivers(), *rows, true);
+    }
     for (const Json& row : *rows)
       if (row.is_object() && kit::idOf(row) == id) {
         m_driver = row;
@@ -262,14 +270,15 @@ void DriverDetailsScreen::callPhone(const QString& phone) { launch(drivers::call
 void DriverDetailsScreen::callWhatsApp(const QString& phone) { launch(drivers::whatsAppUrl(phone)); }
 void DriverDetailsScreen::chatWhatsApp(const QString& phone) { launch(drivers::chatWhatsAppUrl(phone)); }
 
-QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders() {
+QCoro::Task<> DriverDetailsScreen::_fetchDriverOrders(bool quiet) {
   QPointer<DriverDetailsScreen> self(this);
+  const int generation = ++m_ordersGeneration;
   m_loading = true;
-  renderOrders();
+  if (!quiet) renderOrders();
   const std::optional<qint64> id = kit::idOf(json::at(m_driver, "id"));
   ApiResult answer = ApiError{};
   if (id) answer = co_await ApiClient::getClient()->get(collections::drivers() + QStringLiteral("/%1/orders").arg(*id));
-  if (!self) co_return;
+  if (!self || generation != m_ordersGeneration) co_return;
   bool ok = answer.ok();
   if (ok) {
     const Json& data = json::at(answer.response().body, "data");
@@ -302,7 +311,10 @@ void DriverDetailsScreen::tellOrders() {
     assigned.push_back(Json{{"id", *id},
                             {"driver", Json{{"id", *driverId}, {"name", json::at(m_driver, "name")}, {"phone", json::at(m_driver, "phone")}}}});
   }
-  kit::sawRows(collections::orders(), assigned, false);
+  {
+    const kit::OwnRead own(this);
+    kit::sawRows(collections::orders(), assigned, false);
+  }
   for (const Json& row : assigned)
     for (const QString& part : {QStringLiteral("status"), QStringLiteral("driver")}) {
       const QString key = kit::recordKey(collections::orders(), kit::idOf(json::at(row, "id")).value_or(0), part);

@@ -18,7 +18,8 @@ class DriverDetailsScreen final : public QWidget {
  public:
   explicit DriverDetailsScreen(Json driver, QWidget* parent = nullptr);
 
-  QCoro::Task<> _fetchDriverOrders();
+  // `quiet`: the orders shown stay in place (no spinner) until the answer replaces them.
+  QCoro::Task<> _fetchDriverOrders(bool quiet = false);
   static QString _statusLabel(const QString& status);
   static QColor _statusColor(const QString& status);
 
@@ -50,6 +51,7 @@ class DriverDetailsScreen final : public QWidget {
   Json m_driver;
   Json m_orders = Json::array();
   bool m_loading = true;
+  int m_ordersGeneration = 0;  // a later load of the orders owns them: an earlier answer is dropped
   bool m_ordersFailed = false;
   bool m_driverMarked = false;   // a write to the driver had an unknown outcome at the last look
   bool m_readingDriver = false;

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/collections.h"
+#include "features/shared/decided_figures.h"
 #include "features/dues/collect_due_screen.h"
 #include "features/dues/due_records.h"
 #include "features/dues/due_statement_print_screen.h"
@@ -134,10 +135,14 @@ DueDetailsScreen::DueDetailsScreen(qint64 partyId, QString partyName, QWidget* p
   connect(m_printButton, &QPushButton::clicked, this, [this] { _openPrintPanel(); });
 
   rebuild();
-  // A collection for this party whose answer never came, decided by a read not of this screen: the
-  // balance and the collections read again.
+  // A collection for this party whose answer never came, decided by a read not of this screen, or
+  // a sale, purchase or instalment (of any party: the decision does not name it): the balance, the
+  // invoices and the collections read again.
   kit::followDecisions(
-      this, [this](const kit::Decision& d) { return d.in(collections::dues() + QStringLiteral("/") + QString::number(m_partyId)); },
+      this,
+      [this](const kit::Decision& d) {
+        return d.in(collections::dues() + QStringLiteral("/") + QString::number(m_partyId)) || figures::changesDues(d);
+      },
       [this] { _loadDetails(); });
   _loadDetails();
 }

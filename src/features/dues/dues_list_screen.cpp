@@ -1,6 +1,7 @@
 #include "features/dues/dues_list_screen.h"
 
 #include "core/collections.h"
+#include "features/shared/decided_figures.h"
 #include "features/dues/due_details_screen.h"
 #include "features/dues/due_records.h"
 #include "features/dues/due_widgets.h"
@@ -10,6 +11,7 @@
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/tap_frame.h"
 #include "ui/theme.h"
@@ -52,6 +54,9 @@ DuesListScreen::DuesListScreen(QWidget* parent) : QWidget(parent), m_kind(dues::
   connect(m_page->list(), &kit::RemoteList::stateChanged, this, [this](kit::RemoteList::State state) {
     if (state == kit::RemoteList::State::Loading && m_page->pulling()) m_searchText = m_search->text().trimmed();
   });
+  // A sale, purchase or instalment whose answer never came, decided by a read not of this screen,
+  // changes what a party owes: the list reads again (it follows the collections by itself).
+  kit::followDecisions(this, figures::changesDues, [this] { m_page->reload(); });
   _loadDues();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/collections.h"
 #include "platform/date_picker.h"
+#include "ui/entry/entry_parts.h"
 #include "ui/icons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/proof_reads.h"
@@ -72,6 +73,9 @@ kit::FormTexts moneyFormTexts(const MoneyTwin& twin, bool editing) {
   return t;
 }
 
+// The card's width from which its fields stand two to a row.
+constexpr int kPairedFrom = 560;
+
 template <class Field = LabeledField>
 Field* input(const QString& label, const QString& hint, const QString& icon) {
   auto* field = new Field(label, LabeledField::Fill::Page);
@@ -104,17 +108,18 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   card->addLayout(heading);
   card->addWidget(dividerLine());
 
+  // Fields go two to a row where the card is wide enough: the whole form, its save row and what a
+  // save held as sent shows above it stand in a laptop's window without scrolling.
+  const auto pair = [card](QWidget* first, QWidget* second) { card->addWidget(new entryui::BreakingRow({first, second}, kPairedFrom, true, 12)); };
   m_amount = input<NumberField>(QStringLiteral("المبلغ"), QStringLiteral("مثال: 15000"), QStringLiteral("payments"));
   m_amount->setRequired(true);
-  card->addWidget(m_amount);
-  m_purpose = input(twin.purposeLabel, twin.purposeHint, QStringLiteral("text_fields"));
-  card->addWidget(m_purpose);
-  m_reference = input(QStringLiteral("رقم مرجعي (اختياري)"), QStringLiteral("REF-0001"), QStringLiteral("qr_code"));
-  card->addWidget(m_reference);
   m_date = input(twin.dateLabel, QStringLiteral("اختر التاريخ"), QStringLiteral("calendar_today"));
   m_date->edit()->setReadOnly(true);
   finance::onClick(m_date->edit(), [this] { _pickDate(); });
-  card->addWidget(m_date);
+  pair(m_amount, m_date);
+  m_purpose = input(twin.purposeLabel, twin.purposeHint, QStringLiteral("text_fields"));
+  m_reference = input(QStringLiteral("رقم مرجعي (اختياري)"), QStringLiteral("REF-0001"), QStringLiteral("qr_code"));
+  pair(m_purpose, m_reference);
 
   auto* noteBox = new QWidget;
   auto* noteColumn = new QVBoxLayout(noteBox);
@@ -135,9 +140,8 @@ MoneyFormScreen::MoneyFormScreen(const MoneyTwin& twin, std::optional<qint64> id
   card->addWidget(dividerLine());
 
   m_category = new DropDownField(twin.categoryLabel);
-  card->addWidget(m_category);
   m_paymentType = new DropDownField(QStringLiteral("طريقة الدفع"));
-  card->addWidget(m_paymentType);
+  pair(m_category, m_paymentType);
   m_branch = new DropDownField(QStringLiteral("الفرع (اختياري)"), QStringLiteral("بدون"));
   card->addWidget(m_branch);
 

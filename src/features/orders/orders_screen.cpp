@@ -20,12 +20,14 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 KESTROVA_REGISTER_SCREEN("orders", [] { return new OrdersScreen; });
 
@@ -125,6 +127,14 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_list = pagedrows::cardList(QStringLiteral("ordersList"), m_model);
   // A mark comes or goes with what the app learns of an order's last change.
   connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { m_list->viewport()->update(); });
+  // What a read not of this screen decided: the rows show the server's (a driver shows on no row).
+  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::decided, this, [this](const kit::Decision& d) {
+    if (m_ownRead || !d.in(collections::orders())) return;
+    if (!d.id) m_decidedCreate = true;
+    else if (!d.key.endsWith(QStringLiteral("#driver"))) m_decidedIds.insert(*d.id);
+  });
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return d.in(collections::orders()); }, [this] { followDecided(); });
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -217,7 +227,7 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     if (ok) {
       m_model->append(rows);
       // What the rows show settles a status or driver sent without an answer.
-      kit::sawRows(collections::orders(), m_model->records(), false);
+      sawOwn([this] { kit::sawRows(collections::orders(), m_model->records(), false); });
       // A row gives no driver: an order of this page marked for its driver is read alone.
       for (const Json& row : rows)
         if (const std::optional<qint64> id = OrderRecord::rowId(row)) {
@@ -240,6 +250,79 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   redraw();
   // A page that does not fill the list leaves its end in view: that counts as scrolled there.
   if (appended) QTimer::singleShot(0, this, [this] { checkListEnd(); });
+}
+
+void OrdersScreen::sawOwn(const std::function<void()>& tell) {
+  const kit::OwnRead own(this);
+  const QScopedValueRollback<bool> ownRead(m_ownRead, true);
+  tell();
+}
+
+QCoro::Task<> OrdersScreen::followDecided() {
+  const bool create = std::exchange(m_decidedCreate, false);
+  const QSet<qint64> ids = std::exchange(m_decidedIds, {});
+  // A first page on its way may have been asked before the landing: it is asked again.
+  if (m_state.loading) {
+    _loadOrders(true);
+    co_return;
+  }
+  QPointer<OrdersScreen> self(this);
+  const int generation = m_state.generation;
+  bool failed = false;
+  if (create) {
+    QueryItems query{{QStringLiteral("page"), QStringLiteral("1")}};
+    if (const QString search = m_searchText.trimmed(); !search.isEmpty()) query.append({QStringLiteral("search"), search});
+    if (m_statusFilter) query.append({QStringLiteral("status"), *m_statusFilter});
+    const ApiResult r = co_await ApiClient::getClient()->get(collections::orders(), query);
+    if (!self || generation != m_state.generation) co_return;  // a refresh since owns the list
+    const Json& data = json::at(r.body(), "data");
+    if (r.ok() && envelope::statusTrue(r.body()) && data.is_array()) {
+      sawOwn([&] { kit::sawRows(collections::orders(), data, false); });
+      // The pages after it now start earlier by as many rows: the next one repeats those, which
+      // are listed once.
+      pagedrows::keepingPlace(m_list, m_model, [&] { m_model->putFirst(data); });
+    } else {
+      failed = true;
+    }
+  }
+  for (const qint64 id : ids) {
+    if (!m_model->indexOfId(id)) {
+      // Not among the rows loaded: a later page shows it as it is when it loads, but under a
+      // status filter it may belong among them now.
+      if (m_statusFilter) {
+        _loadOrders(true);
+        co_return;
+      }
+      continue;
+    }
+    const QString path = collections::orders() + QLatin1Char('/') + QString::number(id);
+    const ApiResult r = co_await ApiClient::getClient()->get(path);
+    if (!self || generation != m_state.generation) co_return;
+    const std::optional<int> at = m_model->indexOfId(id);
+    if (!at) continue;
+    const Json& record = json::at(r.body(), "data");
+    if (!r.ok() && r.error().hasAnswer() && r.error().status == 404) {
+      sawOwn([&] { kit::sawRecord(path, nullptr); });
+      pagedrows::keepingPlace(m_list, m_model, [&] { m_model->removeRecord(*at); });
+      continue;
+    }
+    if (!r.ok() || !envelope::statusTrue(r.body()) || !record.is_object()) {
+      failed = true;
+      continue;
+    }
+    sawOwn([&] { kit::sawRecord(path, &record); });
+    // The row keeps its own form: each value it shows takes the record's where the record has it.
+    Json row = m_model->order(*at);
+    for (auto it = row.begin(); it != row.end(); ++it)
+      if (json::has(record, it.key().c_str())) it.value() = json::at(record, it.key().c_str());
+    if (m_statusFilter && OrderRecord::valueText(json::at(row, "status")) != *m_statusFilter)
+      pagedrows::keepingPlace(m_list, m_model, [&] { m_model->removeRecord(*at); });
+    else
+      m_model->replaceRecord(*at, row);
+  }
+  // The rows stay as they were; a refresh shows what the server holds.
+  if (failed) showToast(this, kConnectionError, false);
+  redraw();
 }
 
 void OrdersScreen::checkListEnd() {

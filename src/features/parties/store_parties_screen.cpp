@@ -1,6 +1,8 @@
 #include "features/parties/store_parties_screen.h"
 
+#include "core/collections.h"
 #include "features/parties/party_record.h"
+#include "features/shared/decided_figures.h"
 #include "features/shell/shell_registry.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
@@ -26,7 +28,7 @@
 KESTROVA_REGISTER_SCREEN("parties", [] { return new StorePartiesScreen; });
 
 namespace {
-const QString kStorePartiesPath = QStringLiteral("/v1/store/parties");
+const QString kStorePartiesPath = collections::parties();
 const QColor kAmber{0xFF, 0xC1, 0x07};
 
 // Texts and bodies are built outside the coroutines: GCC 12 mishandles braced temporaries there.
@@ -147,6 +149,11 @@ StorePartiesScreen::StorePartiesScreen(QWidget* parent) : QWidget(parent), m_kin
   QPushButton* fab = m_page->setAdd(QString(), [this] { _openPartyForm(); });
   fab->setToolTip(QStringLiteral("إضافة"));
   fab->setAccessibleName(QStringLiteral("إضافة"));
+  // A sale, purchase, instalment or collection whose answer never came, decided by a read not of
+  // this screen, changes what a party owes: the balances read again (the page follows its own
+  // list by itself).
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return figures::changesDues(d) || d.in(collections::dues()); }, [this] { m_page->reload(); });
   _loadParties();
 }
 

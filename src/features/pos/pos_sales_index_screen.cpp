@@ -239,6 +239,8 @@ PosSalesIndexScreen::PosSalesIndexScreen(QWidget* parent) : QWidget(parent) {
   root->addWidget(m_body, 1);
 
   redraw();
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return d.in(collections::posSales()); }, [this] { readFirstPageAgain(); });
   _loadSales(true);
 }
 
@@ -396,13 +398,7 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
   }
   const int generation = m_state.generation;
   const int asked = m_state.page;
-  QueryItems query{{QStringLiteral("page"), QString::number(asked)}};
-  if (!m_search.isEmpty()) query.append({QStringLiteral("search"), m_search});
-  if (m_payment) query.append({QStringLiteral("payment_type"), *m_payment});
-  if (m_from) query.append({QStringLiteral("date_from"), dayText(*m_from)});
-  if (m_to) query.append({QStringLiteral("date_to"), dayText(*m_to)});
-
-  ApiResult r = co_await ApiClient::getClient()->get(collections::posSales(), query);
+  ApiResult r = co_await ApiClient::getClient()->get(collections::posSales(), salesQuery(asked));
   if (!self) co_return;
   if (generation != m_state.generation) {
     // A later refresh owns the list now; this answer only releases its own flag.
@@ -434,7 +430,10 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
         const qint64 lst = last.value_or(1);
         if (data.is_array()) m_model->append(data);
         // A sale whose answer never came is settled by what this page lists.
-        if (data.is_array()) kit::sawRows(collections::posSales(), data, false);
+        if (data.is_array()) {
+          const kit::OwnRead own(this);
+          kit::sawRows(collections::posSales(), data, false);
+        }
         m_lastPage = static_cast<int>(lst);
         m_state.page = static_cast<int>(cur + 1);
         m_state.hasMore = cur + 1 <= lst;
@@ -446,6 +445,42 @@ QCoro::Task<> PosSalesIndexScreen::_loadSales(bool refresh) {
   m_state.moreFailed = !refresh && m_state.message.has_value();
   m_state.loading = false;
   m_state.loadingMore = false;
+  redraw();
+}
+
+QueryItems PosSalesIndexScreen::salesQuery(int page) const {
+  QueryItems query{{QStringLiteral("page"), QString::number(page)}};
+  if (!m_search.isEmpty()) query.append({QStringLiteral("search"), m_search});
+  if (m_payment) query.append({QStringLiteral("payment_type"), *m_payment});
+  if (m_from) query.append({QStringLiteral("date_from"), dayText(*m_from)});
+  if (m_to) query.append({QStringLiteral("date_to"), dayText(*m_to)});
+  return query;
+}
+
+QCoro::Task<> PosSalesIndexScreen::readFirstPageAgain() {
+  // A first page on its way may have been asked before the landing: it is asked again.
+  if (m_state.loading) {
+    _loadSales(true);
+    co_return;
+  }
+  QPointer<PosSalesIndexScreen> self(this);
+  const int generation = m_state.generation;
+  const ApiResult r = co_await ApiClient::getClient()->get(collections::posSales(), salesQuery(1));
+  // A refresh since owns the list.
+  if (!self || generation != m_state.generation) co_return;
+  const Json& data = json::at(r.body(), "data");
+  if (!r.ok() || !envelope::statusTrue(r.body()) || !data.is_array()) {
+    // The rows stay as they were; the next refresh shows what the server holds.
+    showToast(this, QStringLiteral("خطأ في الاتصال بالسيرفر"), false);
+    co_return;
+  }
+  {
+    const kit::OwnRead own(this);
+    kit::sawRows(collections::posSales(), data, false);
+  }
+  // The pages after it now start earlier by as many rows: the next one repeats those, which are
+  // listed once (see PagedRowsModel::append).
+  pagedrows::keepingPlace(m_list, m_model, [&] { m_model->putFirst(data); });
   redraw();
 }
 

@@ -2,6 +2,7 @@
 // The saved counter sales, page by page, with search, payment and day filters; a tap opens the
 // sale's details.
 
+#include "core/api_client.h"
 #include "core/json.h"
 #include "ui/kit/paged_rows.h"
 #include "ui/kit/paged_state.h"
@@ -61,6 +62,9 @@ class PosSalesIndexScreen final : public QWidget {
   ~PosSalesIndexScreen() override;
 
   QCoro::Task<> _loadSales(bool refresh = false);
+  // A sale whose answer never came, decided by a read not of this screen: the first page is read
+  // again and what it shows goes in place (new sales on top), the user's place in the list kept.
+  QCoro::Task<> readFirstPageAgain();
   void _onScroll();
   // A day for the filter sheet's draft while the sheet is open; else applied and loaded at once.
   QCoro::Task<> _pickDate(bool from);
@@ -103,6 +107,8 @@ class PosSalesIndexScreen final : public QWidget {
     bool operator==(const Filters&) const = default;
   };
   Filters filters() const { return {m_payment, m_from, m_to}; }
+  // The query of `page` under the search and filters of the rows shown.
+  QueryItems salesQuery(int page) const;
   void applyFilters(const Filters& f);
 
   pagedrows::LoadState m_state;

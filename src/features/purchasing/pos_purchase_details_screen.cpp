@@ -46,8 +46,10 @@ PosPurchaseDetailsScreen::PosPurchaseDetailsScreen(qint64 id, QWidget* parent) :
   root->addWidget(m_body, 1);
   redraw();
   // The purchase changed by a write whose answer never came, decided by a read not of this screen.
+  // A purchase is written only by its create, which carries no id: a create decided in the
+  // purchases list may be this one, and the purchase reads again, once per decision.
   kit::followDecisions(
-      this, [this](const kit::Decision& d) { return d.in(collections::posPurchases()) && d.id == m_id; },
+      this, [this](const kit::Decision& d) { return d.in(collections::posPurchases()) && (!d.id || d.id == m_id); },
       [this] { _loadDetails(); });
   _loadDetails();
 }

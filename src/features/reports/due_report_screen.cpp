@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/collections.h"
+#include "features/shared/decided_figures.h"
 #include "features/reports/invoice_print_web_view.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
@@ -9,6 +10,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
+#include "ui/kit/write_road.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -98,6 +100,11 @@ DueReportScreen::DueReportScreen(QWidget* parent) : QWidget(parent) {
     if (kit::succeeded(answer, kit::Success::StatusTrueOrOne)) setTotal(lenientDecimal(json::at(answer, "total_due")));
   };
   connect(list, &kit::RemoteList::answered, this, takeTotal);
+  // A sale, purchase, instalment or collection whose answer never came, decided by a read not of
+  // this screen, changes what the customers owe: the report reads again under its search.
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return figures::changesDues(d) || d.in(collections::dues()); },
+      [this] { m_page->reload(); });
   connect(list, &kit::RemoteList::moreAnswered, this, takeTotal);
   _updatePager();
   _loadReport(true);

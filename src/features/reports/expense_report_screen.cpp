@@ -1,5 +1,7 @@
 #include "features/reports/expense_report_screen.h"
 
+#include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
 #include "features/shell/shell_registry.h"
@@ -37,7 +39,8 @@ ExpenseReportScreen::ExpenseReportScreen(QWidget* parent) : QWidget(parent) {
                                   .empty = QStringLiteral("لا توجد مصاريف في هذه الفترة"),
                                   .success = kit::Success::StatusTrueOrOne,
                                   .openingSendsFilters = true,
-                                  .clearOnFailure = true});
+                                  .clearOnFailure = true,
+                                  .follows = [](const kit::Decision& d) { return d.in(collections::expenses()); }});
 
   m_totalCard = new KpiTotal(QStringLiteral("money_off"), QStringLiteral("إجمالي المصاريف"), Palette::danger);
   m_frame->addTotals(m_totalCard);

@@ -1,5 +1,7 @@
 #include "features/reports/income_report_screen.h"
 
+#include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
 #include "features/shell/shell_registry.h"
@@ -34,7 +36,8 @@ IncomeReportScreen::IncomeReportScreen(QWidget* parent) : QWidget(parent) {
                                   .path = QStringLiteral("/v1/store/income-reports"),
                                   .searchHint = QStringLiteral("بحث عن وصف / مرجع"),
                                   .empty = QStringLiteral("لا توجد بيانات"),
-                                  .success = kit::Success::StatusTrueOrOne});
+                                  .success = kit::Success::StatusTrueOrOne,
+                                  .follows = [](const kit::Decision& d) { return d.in(collections::incomes()); }});
 
   m_totalCard = new KpiTotal(QStringLiteral("attach_money"), QStringLiteral("إجمالي الإيرادات"), Palette::success);
   m_frame->addTotals(m_totalCard);

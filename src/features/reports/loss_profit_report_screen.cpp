@@ -1,5 +1,7 @@
 #include "features/reports/loss_profit_report_screen.h"
 
+#include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/reports/report_frame.h"
 #include "features/reports/report_rows.h"
@@ -20,7 +22,12 @@ LossProfitReportScreen::LossProfitReportScreen(QWidget* parent) : QWidget(parent
                                   .path = QStringLiteral("/v1/store/loss-profit-reports"),
                                   .searchHint = QStringLiteral("بحث عن فاتورة / زبون / ربح / خسارة"),
                                   .empty = QStringLiteral("لا توجد بيانات"),
-                                  .success = kit::Success::StatusTrueOrOne});
+                                  .success = kit::Success::StatusTrueOrOne,
+                                  // Made of the sales, the purchases, the incomes and the expenses.
+                                  .follows = [](const kit::Decision& d) {
+                                    return d.in(collections::posSales()) || d.in(collections::posPurchases()) ||
+                                           d.in(collections::incomes()) || d.in(collections::expenses());
+                                  }});
 
   auto* cards = new QWidget;
   auto* line = new QHBoxLayout(cards);

@@ -1,5 +1,7 @@
 #include "features/reports/purchase_report_screen.h"
 
+#include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "core/api_client.h"
 #include "features/purchasing/pos_purchase_details_screen.h"
 #include "features/reports/report_frame.h"
@@ -28,7 +30,8 @@ PurchaseReportScreen::PurchaseReportScreen(QWidget* parent) : QWidget(parent) {
                                   .path = kPurchaseReportsPath,
                                   .searchHint = QStringLiteral("بحث عن فاتورة / مورد"),
                                   .empty = QStringLiteral("لا توجد مشتريات"),
-                                  .success = kit::Success::StatusTrue});
+                                  .success = kit::Success::StatusTrue,
+                                  .follows = [](const kit::Decision& d) { return d.in(collections::posPurchases()); }});
 
   setInvoiceRows(m_frame, 2, &PurchaseReportScreen::rowView,
                  printOrOpen(

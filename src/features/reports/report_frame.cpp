@@ -312,6 +312,7 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget* parent) : QWidget(parent), 
     m_withFilters = m_setup.openingSendsFilters;
     m_answer.reset();
   });
+  if (m_setup.follows) kit::followDecisions(this, m_setup.follows, [this] { list()->reload(); });
   connect(list(), &kit::RemoteList::answered, this, [this](const Json& answer) { m_answer = answer; });
   connect(list(), &kit::RemoteList::finished, this, [this] {
     const Json answer = m_answer ? std::move(*m_answer) : Json();

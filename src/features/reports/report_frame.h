@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QLoggingCategory;
 class QPushButton;
+namespace kit { struct Decision; }
 
 namespace reports {
 
@@ -104,6 +105,9 @@ struct ReportSetup {
   // A refused or failed answer drops the rows even under the same query (else they stay, marked
   // as not updated, until the filters change).
   bool clearOnFailure = false;
+  // The decided writes (see kit::followDecisions) whose records the report is made of: the report
+  // reads again under the query it shows.
+  std::function<bool(const kit::Decision&)> follows;
 };
 
 class ReportFrame final : public QWidget {

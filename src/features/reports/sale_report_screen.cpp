@@ -1,5 +1,7 @@
 #include "features/reports/sale_report_screen.h"
 
+#include "core/collections.h"
+#include "ui/kit/write_road.h"
 #include "core/api_client.h"
 #include "features/shared/pos_details_screen.h"
 #include "features/reports/report_frame.h"
@@ -29,7 +31,8 @@ SaleReportScreen::SaleReportScreen(QWidget* parent) : QWidget(parent) {
                                   .path = kSaleReportsPath,
                                   .searchHint = QStringLiteral("بحث عن فاتورة / زبون / فرع"),
                                   .empty = QStringLiteral("لا توجد مبيعات"),
-                                  .success = kit::Success::StatusTrue});
+                                  .success = kit::Success::StatusTrue,
+                                  .follows = [](const kit::Decision& d) { return d.in(collections::posSales()); }});
 
   m_total = new KpiTotal(QStringLiteral("attach_money"), QStringLiteral("إجمالي المبيعات"), Palette::success);
   m_total->hide();

@@ -82,9 +82,11 @@ PosDetailsScreen::PosDetailsScreen(qint64 saleId, QWidget* parent) : QWidget(par
   connect(m_body, &LoadStack::retry, this, [this] { loadDetails(); });
   root->addWidget(m_body, 1);
   redraw();
-  // The sale changed by a write whose answer never came, decided by a read not of this screen.
+  // The sale changed by a write whose answer never came, decided by a read not of this screen. A
+  // sale is written only by its create, which carries no id: a create decided in the sales list
+  // may be this one (its note, the number held), and the sale reads again, once per decision.
   kit::followDecisions(
-      this, [this](const kit::Decision& d) { return d.in(collections::posSales()) && d.id == m_saleId; },
+      this, [this](const kit::Decision& d) { return d.in(collections::posSales()) && (!d.id || d.id == m_saleId); },
       [this] { loadDetails(); });
   loadDetails();
 }

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/collections.h"
+#include "features/shared/decided_figures.h"
 #include "features/stock/stock_widgets.h"
 #include "ui/kit/write_road.h"
 #include "ui/elided_label.h"
@@ -43,12 +44,13 @@ StockDetailsScreen::StockDetailsScreen(qint64 productId, QWidget* parent) : QWid
   m_scroll->setObjectName(QStringLiteral("detailsScroll"));
   redraw();
   // A batch of this product, or the product, changed by a write whose answer never came and
-  // decided by a read not of this screen: the figures read again.
+  // decided by a read not of this screen, or a sale, purchase or instalment invoice (which may take
+  // or bring this product: the decision does not name its lines): the figures read again.
   kit::followDecisions(
       this,
       [this](const kit::Decision& d) {
         return d.in(collections::stocks() + QStringLiteral("/%1").arg(m_productId)) ||
-               (d.in(collections::products()) && d.id == m_productId);
+               (d.in(collections::products()) && d.id == m_productId) || figures::changesStock(d);
       },
       [this] { loadDetails(); });
   loadDetails();

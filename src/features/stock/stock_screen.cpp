@@ -1,6 +1,7 @@
 #include "features/stock/stock_screen.h"
 
 #include "core/collections.h"
+#include "features/shared/decided_figures.h"
 #include "features/shell/shell_registry.h"
 #include "features/stock/add_stock_batch_screen.h"
 #include "features/stock/stock_details_screen.h"
@@ -29,15 +30,17 @@ using namespace stockui;
 namespace {
 KESTROVA_REGISTER_SCREEN("stock", [] { return new StockScreen; });
 
-// One product's batches as the server holds them, told to the memory of unknown outcomes. It needs
-// no screen: it may end after the list is gone.
-QCoro::Task<> readBatches(qint64 productId) {
+// One product's batches as the server holds them, told to the memory of unknown outcomes as the
+// read of `page` (which then reads nothing more for what it decides). It needs no screen: it may
+// end after the list is gone.
+QCoro::Task<> readBatches(qint64 productId, QPointer<kit::ListPage> page) {
   auto reading = ApiClient::getClient()->get(collections::stocks() + QLatin1Char('/') + QString::number(productId));
   const ApiResult r = co_await reading;
   if (!r.ok() || !envelope::statusTrue(r.body())) co_return;
   const Json& data = json::at(r.body(), "data");
   const Json& stocks = json::at(data, "stocks");
   if (!data.is_object() || (!stocks.is_null() && !stocks.is_array())) co_return;
+  const kit::OwnRead own(page.data());
   kit::sawRows(stock::batchesKey(productId), stocks.is_array() ? stocks : Json::array(), true);
 }
 }  // namespace
@@ -75,6 +78,12 @@ StockScreen::StockScreen(QWidget* parent) : QWidget(parent) {
   connect(m_page->list(), &kit::RemoteList::stateChanged, this, [this](kit::RemoteList::State state) {
     m_count->setVisible(state == kit::RemoteList::State::Rows || state == kit::RemoteList::State::Empty);
   });
+  // A sale, purchase or instalment invoice whose answer never came, or a product, decided by a
+  // read not of this screen, changes what products hold: the list reads again (it follows its
+  // batches by itself).
+  kit::followDecisions(
+      this, [](const kit::Decision& d) { return figures::changesStock(d) || d.in(collections::products()); },
+      [this] { m_page->reload(); });
   _loadStock();
 }
 
@@ -85,7 +94,7 @@ void StockScreen::_loadStock() { m_page->reload(); }
 void StockScreen::readMarkedBatches() {
   for (const Json& row : m_page->list()->allRows())
     if (const std::optional<qint64> id = stock::toInt(json::at(row, "id")); id && kit::unknownCreateIn(stock::batchesKey(*id)))
-      readBatches(*id);
+      readBatches(*id, m_page);
 }
 
 void StockScreen::applyAnswer(const Json& answer) {

@@ -196,10 +196,8 @@ void ChoicePage::outcomesChanged() {
     m_ownHeld.removeAll(was);
     return;
   }
-  // Found landed by a read elsewhere (another page's, the memory's own): the page reads again and
-  // shows the server's entry, unless the user is picking one (a load would forget the pick; the
-  // read just before it goes finds the landing then).
-  if (!m_saving && !m_chosen.isValid() && m_current.toString() != was) m_page->reload();
+  // Found landed by a read elsewhere (another page's, the memory's own): the list page follows
+  // that decision and reads again by itself, keeping what the user picks meanwhile.
 }
 
 bool ChoicePage::loading() const { return m_page->list()->loading(); }
@@ -230,10 +228,17 @@ void ChoicePage::markChoice(const QVariant& key) {
 
 QString ChoicePage::choiceKey() const { return m_page->list()->config().path + QStringLiteral("#current"); }
 
-void ChoicePage::showCurrent(const QVariant& current) {
+void ChoicePage::showCurrent(const QVariant& current, const QVariantList& offered) {
   m_current = current;
-  m_chosen = QVariant();
-  if (current.isValid() && m_ownHeld.removeAll(current.toString()) > 0) m_ownLanded = current;
+  const bool ownLanding = current.isValid() && m_ownHeld.removeAll(current.toString()) > 0;
+  if (ownLanding) m_ownLanded = current;
+  // A pick not yet sent is the user's work: a load keeps it while the list still offers it and
+  // the server holds another entry. One that went is forgotten: the load shows what came of it.
+  if (m_pickSent || m_chosen == current || !offered.contains(m_chosen))
+    m_chosen = QVariant();
+  else if (ownLanding)
+    m_pickedOver = current;  // the user's own earlier choice, no other till's: the pick stands over it
+  m_pickSent = false;
 }
 
 bool ChoicePage::choiceMissing() {
@@ -249,6 +254,7 @@ bool ChoicePage::choiceMissing() {
 
 void ChoicePage::choose(const QVariant& key) {
   m_chosen = key;
+  m_pickedOver = m_current;
   markChoice(key);
 }
 
@@ -279,7 +285,9 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
   QPointer<ChoicePage> self(this);
   setSaving(true);
   const QVariant choice = m_chosen;
-  const QVariant shownThen = m_current;
+  // The server's entry as the page showed it when the user picked: a load since that found
+  // another (an earlier choice landed late, another till's) keeps the pick but stops it below.
+  const QVariant shownThen = m_pickedOver;
   // An earlier choice of the user's own that the reads before this one goes find landed is no
   // change by another till (see showCurrent).
   noteHeld();
@@ -313,17 +321,25 @@ QCoro::Task<> ChoicePage::sendChoice(ApiRequest request, kit::ActTexts texts, st
       const bool ownLanding = self->m_ownLanded.isValid() && self->m_current == self->m_ownLanded;
       if (!ownLanding || choice == shownThen) {
         showToast(self, ownLanding ? kit::unknown::landedNotice() : kit::unknown::serverChangedNotice(), ownLanding);
+        // The page shows the server's entry and waits for the user to choose again.
+        self->m_chosen = QVariant();
+        self->markChoice(self->m_current);
         co_return kit::Prepared{kit::Ready::Stop};
       }
     }
-    // The server holds what the page showed, or the user's own landing: the choice stands.
+    // The server holds what the page showed, or the user's own landing: the choice stands, and
+    // goes.
     self->m_chosen = choice;
     self->markChoice(choice);
+    self->m_pickSent = true;
     co_return kit::Prepared{};
   });
   auto task = kit::act(this, std::move(req), std::move(texts), std::move(reread));
   const kit::ActResult done = co_await task;
   if (!self) co_return;
+  // Refused or failed, the pick is still the user's; a load after an answer that never came has
+  // forgotten it already.
+  m_pickSent = false;
   if (!done || done.landed) {
     // A choice found on the server after its answer never came was read with the page already.
     setSaving(false);

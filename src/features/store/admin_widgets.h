@@ -104,8 +104,9 @@ namespace admin {
 // The frame of a choose-one page: the kit's list page (app bar with refresh, spinner, empty text,
 // pull-to-refresh) over choice cards, and a bottom bar with "حفظ" that runs `_save`. A save that
 // the server accepts reloads the list, and the page stays busy until that reload has ended.
-// Only what the user chose is sent: every load marks the server's current entry and forgets the
-// choice; "حفظ" with nothing chosen says so, and with the server's entry marked (chosen again or
+// Only what the user chose is sent: every load marks the server's current entry, under a pick not
+// yet sent, which a load keeps while the list still offers it (a decision elsewhere reloads the
+// page); "حفظ" with nothing chosen says so, and with the server's entry marked (chosen again or
 // left as loaded) reads the server and says what it holds, sending nothing. A
 // choice made while the server's current entry differed from the one now read (another till's) is
 // not sent: the page shows the server's choice and waits for the user to choose again. The user's
@@ -127,8 +128,10 @@ class ChoicePage : public QWidget {
   ChoiceCard* choiceCard(bool tappable, const QVariant& key, bool selected, QLayout* body);
   // Fills the mark of the card whose key is `key` and empties the others.
   void markChoice(const QVariant& key);
-  // A load read `current` as the server's entry (invalid: none): the user's choice is forgotten.
-  void showCurrent(const QVariant& current);
+  // A load read `current` as the server's entry (invalid: none) among the entries `offered` to
+  // pick: the user's pick not yet sent stays unless the list no longer offers it or the server
+  // holds it now.
+  void showCurrent(const QVariant& current, const QVariantList& offered);
   // The user tapped the card of `key`: it is the choice, and marked.
   void choose(const QVariant& key);
   // What the user chose since the last load; invalid when nothing.
@@ -164,6 +167,8 @@ class ChoicePage : public QWidget {
   bool m_reloadAfterSave = false;
   QVariant m_current;  // the server's entry as the last load read it
   QVariant m_chosen;
+  QVariant m_pickedOver;  // m_current when the user picked m_chosen
+  bool m_pickSent = false;  // m_chosen went: the next load forgets it
   QString m_held;  // heldChoice() when the memory last changed
   bool m_foundLanded = false;  // a read found a write landed since the memory last changed
   // The user's own choices seen held (their answers never came) that no load has shown yet, and the

@@ -19,6 +19,7 @@
 #include "features/shell/shell_registry.h"
 #include "features/store/admin_widgets.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -37,12 +38,6 @@ namespace {
 KESTROVA_REGISTER_SCREEN("business_settings", [] { return new BusinessSettingsScreen; });
 const QString kBusinessSettingsPath = collections::business();
 enum BusinessSettingsPage { BusinessSettingsLoadingPage, ErrorPage, FormPage };
-
-// Whether a key of the save is one of the business record's (the others are its settings').
-bool businessKey(const QString& key) {
-  return key == QLatin1String("companyName") || key == QLatin1String("address") || key == QLatin1String("phoneNumber") ||
-         key == QLatin1String("business_category_id") || key == QLatin1String("pictureUrl");
-}
 
 std::optional<QString> urlOrNone(const Json& value) {
   const QString url = json::text(value).trimmed();
@@ -390,6 +385,7 @@ QCoro::Task<> BusinessSettingsScreen::_loadBusiness() {
   // what the user changed of it, over what the server changed since.
   m_shownWrite = businessWrite(false);
   m_loadedWrite = businessWriteOf(data);
+  m_shownLanded = kit::landedSerial();
   m_conflictNote->clear();
   kit::sawRecord(kBusinessSettingsPath, &data);
 }
@@ -632,10 +628,15 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     const Json& business = json::at(*data, "business");
     const Json& settings = json::at(*data, "settings");
     if (!business.is_object()) return false;
+    // The record read as the form reads it (a missing choice of rounding or note place is "none"),
+    // as its load and the merge read it: a value it shows otherwise than sent is not there.
+    QHash<QString, QString> held;
+    for (const kit::SentValue& v : kit::sentValues(businessWriteOf(*data)))
+      if (!v.file) held.insert(QString::fromStdString(v.key), json::text(v.value).trimmed());
     for (const kit::SentValue& v : kit::sentValues(*going)) {
       if (v.file) continue;
-      const Json& holder = businessKey(QString::fromStdString(v.key)) ? business : settings;
-      if (json::text(json::at(holder, v.key.c_str())).trimmed() != json::text(v.value).trimmed()) return false;
+      const auto it = held.constFind(QString::fromStdString(v.key));
+      if (it == held.cend() || *it != json::text(v.value).trimmed()) return false;
     }
     const bool logoOk = !sendsLogo || urlOrNone(json::at(business, "pictureUrl")) != logoBefore;
     const bool invoiceLogoOk = !sendsInvoiceLogo || urlOrNone(json::at(settings, "invoice_logo")) != invoiceLogoBefore;
@@ -661,7 +662,21 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     for (const kit::SentValue& v : kit::sentValues(sent)) reads.kinds.insert(QString::fromStdString(v.key), kit::ValueKind::Text);
     // The record as the form reads it (a missing choice of rounding or note place is "none"), judged
     // against what the form made of the record it loaded.
-    const kit::Merged merged = kit::mergeEdit({sent, *self->m_shownWrite, self->m_loadedWrite, businessWriteOf(data)}, reads);
+    kit::Merged merged = kit::mergeEdit({sent, *self->m_shownWrite, self->m_loadedWrite, businessWriteOf(data)}, reads);
+    // A value the server holds because of the user's own earlier save, found landed since the form
+    // took the record as shown (while this save waited for it), is no other till's change: never
+    // asked about, and the value typed now goes over it.
+    const QList<ApiRequest> own = kit::ownLandings(kBusinessSettingsPath, self->m_shownLanded);
+    merged.conflicts.erase(std::remove_if(merged.conflicts.begin(), merged.conflicts.end(),
+                                          [&](const kit::Conflict& c) {
+                                            for (const ApiRequest& write : own)
+                                              for (const kit::SentValue& v : kit::sentValues(write))
+                                                if (!v.file && QString::fromStdString(v.key) == c.key &&
+                                                    kit::sameValue(c.server, v.value, reads.kind(c.key)) == kit::Seen::Landed)
+                                                  return true;
+                                            return false;
+                                          }),
+                           merged.conflicts.end());
     if (!merged.conflicts.isEmpty()) {
       self->showConflicts(merged.conflicts);
       co_return kit::Prepared{kit::Ready::Stop};
@@ -674,6 +689,15 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   if (!self) co_return;
   m_saving = false;
   const ApiResult& result = sent.result;
+  // What went is what the server holds now (the server's values where the user changed none): the
+  // form shows it, and the next save changes it.
+  auto takeAsShown = [this, going] {
+    for (const kit::SentValue& v : kit::sentValues(*going))
+      if (!v.file) showValue(QString::fromStdString(v.key), json::text(v.value));
+    m_shownWrite = businessWrite(false);
+    m_loadedWrite.reset();
+    m_shownLanded = kit::landedSerial();
+  };
   auto stored = [this](const Json& business, const Json& settings) {
     m_logoUrl = urlOrNone(json::at(business, "pictureUrl"));
     m_invoiceLogoUrl = urlOrNone(json::at(settings, "invoice_logo"));
@@ -692,11 +716,15 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
       showToast(this, kit::conflicts::heldAlready(), true);
       if (!m_logoFile && !m_invoiceLogoFile) m_edits->setTouched(false);
     }
-    if (sent.landed && *found) stored((*found)->business, (*found)->settings);
+    if (sent.landed && *found) {
+      stored((*found)->business, (*found)->settings);
+      takeAsShown();
+    }
   } else if (sent.unknown) {
     if (sent.landed && *found) {
       showToast(this, QStringLiteral("تم الحفظ"), true);
       stored((*found)->business, (*found)->settings);
+      takeAsShown();
     } else {
       // What was typed and picked stays, so the next save sends it again.
       showToast(this, kit::unknown::changeNote(), false);
@@ -710,12 +738,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     showToast(this, envelope::messageOr(result.response().body, QStringLiteral("تم الحفظ")), true);
     const Json data = envelope::payloadObject(result.response().body);
     stored(json::at(data, "business"), json::at(data, "settings"));
-    // What the server holds now is what went (the server's values where the user changed none):
-    // the form shows it, and the next save changes it.
-    for (const kit::SentValue& v : kit::sentValues(*going))
-      if (!v.file) showValue(QString::fromStdString(v.key), json::text(v.value));
-    m_shownWrite = businessWrite(false);
-    m_loadedWrite.reset();
+    takeAsShown();
   }
   showState();
   // The notice came while the spinner stood in for the save button: clear of it now.

@@ -112,6 +112,9 @@ class BusinessSettingsScreen final : public QWidget {
   // record it loaded (unset after a save: what it shows is what went), and the conflicts open.
   std::optional<ApiRequest> m_shownWrite;
   std::optional<ApiRequest> m_loadedWrite;
+  // kit::landedSerial() when the form last took the server's record as shown: the user's own
+  // writes found landed since are no other till's change (see kit::ownLandings).
+  quint64 m_shownLanded = 0;
   QHash<QString, Json> m_conflicts;
   kit::ConflictNote* m_conflictNote = nullptr;
 };

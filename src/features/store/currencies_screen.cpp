@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
@@ -66,7 +67,14 @@ bool CurrenciesScreen::takeCurrent(const Json& answer) {
   if (!(list.is_null() || list.is_array()) || !(current.is_null() || current.is_object())) return false;
   m_current = current;
   const std::optional<qint64> serverId = currentCurrencyId(data);
-  showCurrent(serverId ? QVariant(*serverId) : QVariant());
+  // Only an active currency's card takes a tap.
+  QVariantList offered;
+  if (list.is_array())
+    for (const Json& c : list)
+      if (const std::optional<qint64> id = kit::idOf(json::at(c, "id")); id && lenient::flag(json::at(c, "status"))) offered.append(*id);
+  showCurrent(serverId ? QVariant(*serverId) : QVariant(), offered);
+  // The page's own read: a choice it shows decided is shown by it already.
+  const kit::OwnRead own(page());
   kit::sawRecord(collections::currencies(), &data);
   return true;
 }

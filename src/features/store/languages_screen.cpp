@@ -2,6 +2,7 @@
 
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/write_road.h"
 #include "ui/theme.h"
 #include "ui/ui_components.h"
 #include "features/shell/shell_registry.h"
@@ -76,7 +77,13 @@ bool LanguagesScreen::takeCurrent(const Json& answer) {
   if (!(list.is_null() || list.is_array())) return false;
   const QString current = currentLanguage(data);
   m_currentCode = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
-  showCurrent(m_currentCode ? QVariant(*m_currentCode) : QVariant());
+  QVariantList offered;
+  if (list.is_array())
+    for (const Json& language : list)
+      if (language.is_object()) offered.append(codeOf(language));
+  showCurrent(m_currentCode ? QVariant(*m_currentCode) : QVariant(), offered);
+  // The page's own read: a choice it shows decided is shown by it already.
+  const kit::OwnRead own(page());
   kit::sawRecord(kLanguagesPath, &data);
   return true;
 }

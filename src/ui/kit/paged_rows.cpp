@@ -34,6 +34,40 @@ int PagedRowsModel::append(const Json& rows) {
   return int(fresh.size());
 }
 
+int PagedRowsModel::putFirst(const Json& rows) {
+  if (!rows.is_array()) return 0;
+  Json fresh = Json::array();
+  for (const Json& row : rows) {
+    const std::optional<qint64> id = lenient::idOrNone(json::at(row, "id"));
+    if (const std::optional<int> at = id ? indexOfId(*id) : std::nullopt) replaceRecord(*at, row);
+    else fresh.push_back(row);
+  }
+  if (fresh.empty()) return 0;
+  beginInsertRows({}, 0, int(fresh.size()) - 1);
+  m_rows.insert(m_rows.begin(), fresh.begin(), fresh.end());
+  endInsertRows();
+  return int(fresh.size());
+}
+
+std::optional<int> PagedRowsModel::indexOfId(qint64 id) const {
+  for (int i = 0; i < recordCount(); ++i)
+    if (lenient::idOrNone(json::at(m_rows[std::size_t(i)], "id")) == id) return i;
+  return std::nullopt;
+}
+
+void PagedRowsModel::replaceRecord(int i, const Json& row) {
+  if (i < 0 || i >= recordCount()) return;
+  m_rows[std::size_t(i)] = row;
+  Q_EMIT dataChanged(index(i), index(i));
+}
+
+void PagedRowsModel::removeRecord(int i) {
+  if (i < 0 || i >= recordCount()) return;
+  beginRemoveRows({}, i, i);
+  m_rows.erase(m_rows.begin() + i);
+  endRemoveRows();
+}
+
 void PagedRowsModel::setLoadingMore(bool on) {
   if (on) setEnd(End::Loading);
   else if (m_end == End::Loading) setEnd(End::None);
@@ -61,6 +95,20 @@ void PagedRowsModel::setEnd(End end) {
 }
 
 namespace pagedrows {
+
+void keepingPlace(QListView* list, PagedRowsModel* model, const std::function<void()>& change) {
+  QScrollBar* bar = list->verticalScrollBar();
+  const QModelIndex top = bar->value() > 0 ? list->indexAt(QPoint(list->viewport()->width() / 2, 0)) : QModelIndex();
+  const std::optional<qint64> id =
+      top.isValid() && top.row() < model->recordCount() ? lenient::idOrNone(json::at(model->record(top.row()), "id")) : std::nullopt;
+  const int offset = top.isValid() ? list->visualRect(top).top() : 0;
+  change();
+  if (!id) return;
+  const std::optional<int> at = model->indexOfId(*id);
+  if (!at) return;
+  list->scrollTo(model->index(*at), QAbstractItemView::PositionAtTop);
+  bar->setValue(bar->value() - offset);
+}
 
 void showMoreRetry(QListView* list, PagedRowsModel* model, std::function<void()> retry) {
   if (!model->moreFailed()) return;

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <functional>
+#include <optional>
 
 class QListView;
 class QPushButton;
@@ -23,6 +24,14 @@ class PagedRowsModel : public QAbstractListModel {
   void clear();
   // Appends a page's rows but those listed already (see kit::rowsNotListed); how many went in.
   int append(const Json& rows);
+  // A first page read again (a list newest first): its rows listed already take their new values
+  // in place, the others go before the first record, in the page's order; how many went in. The
+  // rows below are not read again.
+  int putFirst(const Json& rows);
+  // The record listed with `id`, by its position; none when no row has it.
+  std::optional<int> indexOfId(qint64 id) const;
+  void replaceRecord(int i, const Json& row);
+  void removeRecord(int i);
   void setLoadingMore(bool on);
   bool loadingMore() const { return m_end == End::Loading; }
   // The next page failed: the end row offers to ask again (see pagedrows::showMoreRetry).
@@ -46,6 +55,9 @@ class PagedRowsModel : public QAbstractListModel {
 };
 
 namespace pagedrows {
+// Runs `change` (rows going in or out above the view) keeping the record at the top of `list`
+// where it stands on screen. A list at its top stays there, new rows in view.
+void keepingPlace(QListView* list, PagedRowsModel* model, const std::function<void()>& change);
 // Puts "إعادة المحاولة" on the end row of `model` while its next page has failed; `retry` asks again.
 void showMoreRetry(QListView* list, PagedRowsModel* model, std::function<void()> retry);
 // The pages of a list screen's body, in the order they are added to its stack.

@@ -4,6 +4,7 @@
 #include "ui/kit/card_column.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/record_actions.h"
+#include "ui/kit/remote_list.h"
 
 #include <QAbstractScrollArea>
 #include <QListView>
@@ -13,15 +14,21 @@
 namespace testutil {
 
 TopOfView topOfView(kit::ListPage* page) {
+  // The top of rows that begin past the list's first page is a place like any other.
+  const auto firstRow = [page]() -> TopOfView {
+    if (!page->list()->hasEarlier() || page->list()->count() == 0) return {};
+    return {kit::idOf(json::at(page->list()->rows(), 0)).value_or(0), 0};
+  };
   if (QListView* view = page->view()) {
-    if (view->verticalScrollBar()->value() <= 0) return {};
+    if (view->verticalScrollBar()->value() <= 0) return firstRow();
     const QModelIndex top = view->indexAt(QPoint(view->viewport()->width() / 2, 0));
     if (!top.isValid()) return {};
     return {kit::idOf(json::at(page->list()->rows(), std::size_t(top.row()))).value_or(0), -view->visualRect(top).top()};
   }
   auto* column = qobject_cast<kit::CardColumn*>(page->rowsContainer());
   const std::optional<kit::CardColumn::Place> place = column ? column->place() : std::nullopt;
-  if (!place || !place->key) return {};
+  if (!place) return firstRow();
+  if (!place->key) return {};
   return {*place->key, place->into};
 }
 

@@ -13,7 +13,7 @@ class ListPage;
 namespace testutil {
 
 struct TopOfView {
-  qint64 id = 0;  // 0: the top of the rows is in view, or no row has a readable id
+  qint64 id = 0;  // 0: the top of the list is in view, or no row has a readable id
   int into = 0;
   bool operator==(const TopOfView&) const = default;
 };

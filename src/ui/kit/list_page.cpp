@@ -552,7 +552,9 @@ void ListPage::resetCards() {
   if (row < 0 && target) {
     // Rows came or went above it since: as far into the page read as it stood in its own, and
     // the next page is read for it (no further: the place is kept as well as a page or two can).
-    row = m_list->firstPage() == target->page ? target->offset : 0;
+    // (A list that no longer reaches that page answered its last one: its end stands in view.)
+    const int first = m_list->firstPage();
+    row = first == target->page ? target->offset : first < target->page ? count - 1 : 0;
     if (place->key && m_list->hasMore()) m_seek = Seek{*target, count + 1};
   }
   if (row < 0) row = place->row;

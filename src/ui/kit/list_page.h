@@ -93,6 +93,8 @@ class ListPage final : public QWidget {
 
   RemoteList* list() const { return m_list; }
   AppBar* appBar() const { return m_bar; }
+  // Reads the rows again: a new filter or search from the top, the rows shown from the page that
+  // holds the row at the top of the view, which stays where it stands (see RemoteList::reload).
   void reload() { m_list->reload(); }
   // Reads the list again after a write (a form of this page saved, a mark cleared), unless it read
   // again after a write already with no write ended, no landing learned and no other load since:
@@ -138,8 +140,8 @@ class ListPage final : public QWidget {
   // The record an edit form is filled from, given its row: always read again, since a row loaded a
   // moment ago may be older than the server's record and a form filled from it would save the old
   // values back over newer ones. The record's own read where the server has one
-  // (ListConfig::recordsAlone), else the list loaded again (down to where the row stood) and the
-  // record taken from that answer. nullopt, with a notice saying why, when the read fails or the
+  // (ListConfig::recordsAlone), else the list loaded again (at the page in view, where the row was
+  // pressed, and a page or two past it) and the record taken from that answer. nullopt, with a notice saying why, when the read fails or the
   // record is gone; nullopt too when the page goes meanwhile.
   QCoro::Task<std::optional<Json>> rowToEdit(Json row);
   // How the record of `row` is found with a few small reads: its own read where the server has one,

@@ -169,7 +169,8 @@ void RemoteList::reload() {
   }
   setState(State::Loading);
   Q_EMIT reloadStarted(page);
-  fetch(page, m_generation, Fetch::First);
+  // The query as worked out once: a screen's filters may read what was typed only once.
+  fetch(page, m_generation, Fetch::First, query);
 }
 
 void RemoteList::reloadEmptied() {
@@ -351,12 +352,12 @@ void RemoteList::fail(Fetch kind, const QString& text, Show show, bool clear, co
   setState(keep ? State::Rows : State::Failed);
 }
 
-QCoro::Task<> RemoteList::fetch(int page, quint64 generation, Fetch kind) {
+QCoro::Task<> RemoteList::fetch(int page, quint64 generation, Fetch kind, std::optional<QueryItems> query) {
   QPointer<RemoteList> self(this);
   const bool first = kind == Fetch::First;
   const bool more = kind == Fetch::More;
   const bool earlier = kind == Fetch::Earlier;
-  const QueryItems asked = filters();
+  const QueryItems asked = query ? std::move(*query) : filters();
   const quint64 ticket = m_moreTicket;
   if (first) m_firstOut = FirstOut{generation, asked, page, ApiClient::writesEnded(), kit::landedSerial()};
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
@@ -423,7 +424,7 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, Fetch kind) {
     // The list no longer reaches the page that was in view (rows went meanwhile): its last page,
     // where the answer names one before this, else the first.
     const int back = lastNamed && *lastNamed >= 1 && *lastNamed < page ? int(*lastNamed) : 1;
-    QCoro::Task<> again = fetch(back, generation, Fetch::First);  // named: GCC 12 mishandles await temporaries
+    QCoro::Task<> again = fetch(back, generation, Fetch::First, asked);  // named: GCC 12 mishandles await temporaries
     co_await again;
     co_return;
   }

@@ -220,7 +220,8 @@ class RemoteList final : public QObject {
 
  private:
   enum class Fetch { First, More, Earlier };
-  QCoro::Task<> fetch(int page, quint64 generation, Fetch kind);
+  // `query`: the filters asked, when the caller worked them out (else read now).
+  QCoro::Task<> fetch(int page, quint64 generation, Fetch kind, std::optional<QueryItems> query = std::nullopt);
   void fetchMore();
   // The search term and the screen's filters: the query of a load without its page.
   QueryItems filters() const;

@@ -565,8 +565,9 @@ void ListPage::resetCards() {
   if (m_seek) QMetaObject::invokeMethod(this, &ListPage::seekOn, Qt::QueuedConnection);
   // A place kept low in the rows read may leave the end of them in view: the next page follows,
   // as when the user scrolls there.
+  // (Rows that leave no room to scroll are the fill check's.)
   QMetaObject::invokeMethod(this, [this] {
-    if (!m_waitForScroll) nearEnd();
+    if (!m_waitForScroll && m_scroll && m_scroll->verticalScrollBar()->maximum() > 0) nearEnd();
   }, Qt::QueuedConnection);
 }
 
@@ -647,7 +648,7 @@ int ListPage::pageInView() {
         break;
       }
   }
-  if (index < 0) index = m_list->rows() == m_list->allRows() ? place->row : 0;
+  if (index < 0) index = &m_list->rows() == &m_list->allRows() ? place->row : 0;
   const int page = m_list->pageOf(index);
   const int size = m_list->pageSize();
   m_asked = Target{*place, page, size > 0 ? index - (page - m_list->firstPage()) * size : index, 0};
@@ -1012,7 +1013,7 @@ bool ListPage::eventFilter(QObject* o, QEvent* e) {
   // viewport still gets events, and asking the half-destroyed area for it is undefined.
   if (e->type() == QEvent::Show && m_fillCheckDue && m_viewport && o == m_viewport)
     QMetaObject::invokeMethod(this, &ListPage::checkFill, Qt::QueuedConnection);
-  if (e->type() == QEvent::Scroll && m_pullEnabled && m_viewport && o == m_viewport) {
+  if (e->type() == QEvent::Scroll && m_viewport && o == m_viewport) {
     auto* se = static_cast<QScrollEvent*>(e);
     m_keepDue.reset();
     if (m_list->hasEarlier()) {
@@ -1024,6 +1025,9 @@ bool ListPage::eventFilter(QObject* o, QEvent* e) {
       }
       return QWidget::eventFilter(o, e);
     }
+  }
+  if (e->type() == QEvent::Scroll && m_pullEnabled && m_viewport && o == m_viewport) {
+    auto* se = static_cast<QScrollEvent*>(e);
     // Pulled down past the top: the content sits below its resting place.
     const bool past = se->contentPos().y() <= 0 && -se->overshootDistance().y() >= kPullDistance;
     if (past && !m_pullArmed && !m_list->loading()) {

@@ -1,7 +1,9 @@
 // A kit list paged by scrolling over a three-page list whose records change on the server: a
 // delete, a refresh that fails, a further page that fails and rows saved between two page reads
 // each leave every remaining record listed exactly once, in the server's order. A list that comes
-// whole in thousands of rows reaches its last row in one drag and keeps its place over a reload.
+// whole in thousands of rows reaches its last row in one drag and keeps its place over a reload. A
+// reload deep in a paged list reads the page in view, not those above it, and two that overlap
+// end at the user's place.
 
 #include "ui/kit/list_page.h"
 #include "features/orders/orders_list_model.h"
@@ -9,6 +11,7 @@
 #include "ui/kit/write_road.h"
 #include "core/api_client.h"
 #include "ui/ui_components.h"
+#include "support/list_places.h"
 #include "support/test_main.h"
 #include "support/test_server.h"
 #include "support/widget_helpers.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -431,9 +435,11 @@ class KitPagingTest : public QObject {
     QCOMPARE(topInView(page, saved), standsAt);
   }
 
-  // A row kept in view over a reload that lies past the first page: the pages down to it are read
-  // again.
-  void reloadReadsThePagesDownToTheRowInView() {
+  // A reload of rows deep in a list reads the page in view, not the pages above it: the row stands
+  // where it stood. Scrolled up, the pages before it come as the user reaches their top; one that
+  // fails stays unread (the first page left where it was) until its retry asks again, and every
+  // record is listed once, in the server's order.
+  void reloadReadsThePageInViewAndEarlierOnesAsTheUserScrollsUp() {
     kit::ListPage* page = openPage();
     kit::RemoteList* list = page->list();
     page->reload();
@@ -443,15 +449,110 @@ class KitPagingTest : public QObject {
     bar->setValue(bar->maximum());
     QLabel* last = nullptr;
     QVERIFY(testutil::waitUntil([&] { return wholeInView(page, last = cardNamed(page, QStringLiteral("سجل 20"))); }));
+    QVERIFY(settled(list));
     const int standsAt = topInView(page, last);
+    const testutil::TopOfView top = testutil::topOfView(page);
+    QVERIFY(top.id > 8);  // the view's top is past the first page
+    const int loads = server->count("GET", kPagedPath);
     page->readAgainAfterWrite();
-    QVERIFY(testutil::waitUntil([&] { return list->count() == 20 && !list->loading() && !list->loadingMore(); }));
+    QVERIFY(testutil::waitUntil([&] { return !list->loading() && !list->loadingMore() && list->count() > 0; }));
     QVERIFY(testutil::waitUntil([&] { return wholeInView(page, last = cardNamed(page, QStringLiteral("سجل 20"))); }));
     QCOMPARE(topInView(page, last), standsAt);
+    QCOMPARE(testutil::topOfView(page), top);
+    QStringList asked;
+    for (const RecordedRequest& r : server->requestsTo("GET", kPagedPath).mid(loads)) asked << r.query.queryItemValue("page");
+    QVERIFY2(!asked.contains(QStringLiteral("1")) && asked.size() <= 2, qPrintable(asked.join(',')));
+    QCOMPARE(list->firstPage(), 2);
+
+    // Up to the top: the first page fails once, then its retry brings it.
+    records.failing << 1;
+    QVERIFY(testutil::waitUntil([&] {
+      pagingWheel(page->scrollArea()->viewport(), -3);
+      return list->earlierFailed();
+    }));
+    QCOMPARE(list->firstPage(), 2);
+    QVERIFY(page->earlierRetryButton()->isVisible());
+    testutil::pause(100);  // more wheel at the top asks nothing more: only the retry does
+    pagingWheel(page->scrollArea()->viewport(), -3);
+    QVERIFY(testutil::answersHandled(*server));
+    QCOMPARE(server->count("GET", kPagedPath), loads + int(asked.size()) + 1);
+    testutil::click(page->earlierRetryButton());
+    QVERIFY(testutil::waitUntil([&] { return list->firstPage() == 1 && !list->loadingEarlier(); }));
+    QCOMPARE(pagedIds(list), idsFrom(1, 20));
+    QVERIFY(!page->earlierRetryButton()->isVisible());
+    QVERIFY(testutil::waitUntil([&] { return wholeInView(page, cardNamed(page, QStringLiteral("سجل 1"))) || bar->value() > 0; }));
+  }
+
+  // Two reloads that overlap (a save's and a decision's) end at the user's place, reading the page
+  // in view and the one after it, whatever rows came above it meanwhile: the second while the first
+  // is out, or as the first's answer comes and the row it kept is still sought on the next page.
+  void overlappingReloadsKeepThePlace_data() {
+    QTest::addColumn<bool>("painted");
+    QTest::addColumn<bool>("asTheFirstComes");
+    QTest::newRow("cards, the second while the first is out") << false << false;
+    QTest::newRow("cards, the second as the first's answer comes") << false << true;
+    QTest::newRow("painted, the second while the first is out") << true << false;
+    QTest::newRow("painted, the second as the first's answer comes") << true << true;
+  }
+  void overlappingReloadsKeepThePlace() {
+    QFETCH(bool, painted);
+    QFETCH(bool, asTheFirstComes);
+    records.ids = idsFrom(1, 240);  // thirty pages of eight
+    kit::ListConfig config;
+    config.path = kPagedPath;
+    config.paging = kit::Paging::Envelope;
+    kit::ListPage* page = nullptr;
+    if (painted) {
+      window = std::make_unique<QWidget>();
+      auto* layout = new QVBoxLayout(window.get());
+      layout->setContentsMargins(0, 0, 0, 0);
+      page = new kit::ListPage(std::move(config), window.get());
+      layout->addWidget(page);
+      page->setDelegate(new kit::RowDelegate(64, [](QPainter*, const QRect&, const Json&, bool) {}));
+      window->resize(480, 420);
+      window->show();
+    } else {
+      page = openPage(std::move(config));
+    }
+    kit::RemoteList* list = page->list();
+    page->reload();
+    QVERIFY(settled(list));
+    while (list->count() < 12 * 8) {
+      list->loadMore();
+      QVERIFY(settled(list));
+    }
+    QVERIFY(testutil::putAtTop(page, 89, 10));  // record 90, on page 12
+    QVERIFY(settled(list));
+    QVERIFY(testutil::answersHandled(*server));
+    const testutil::TopOfView place = testutil::topOfView(page);
+    QCOMPARE(place.id, 90);
+
+    // Another till adds a page of records at the top: the row in view moves to the next page.
+    QList<int> added = idsFrom(241, 248);
+    std::reverse(added.begin(), added.end());
+    records.ids = added + records.ids;
+    const int loads = server->count("GET", kPagedPath);
+    if (asTheFirstComes) {
+      QObject::connect(list, &kit::RemoteList::rowsReset, page, [page] { QTimer::singleShot(0, page, [page] { page->reload(); }); },
+                       Qt::SingleShotConnection);
+      page->readAgainAfterWrite();
+    } else {
+      page->readAgainAfterWrite();
+      page->reload();
+    }
+    QVERIFY(testutil::waitUntil([&] {
+      return !list->loading() && !list->loadingMore() && testutil::topOfView(page) == place;
+    }));
+    QVERIFY(testutil::answersHandled(*server));
+    QCOMPARE(testutil::topOfView(page), place);
+    QList<int> asked;
+    for (const RecordedRequest& r : server->requestsTo("GET", kPagedPath).mid(loads)) asked << r.query.queryItemValue("page").toInt();
+    QVERIFY2(asked.size() <= 5 && *std::min_element(asked.cbegin(), asked.cend()) >= 11,
+             qPrintable(QStringList([&] { QStringList t; for (int n : asked) t << QString::number(n); return t; }()).join(',')));
   }
 
   // A painted list of many pages (the products list is one) keeps its place over a reload after a
-  // save deep in it: the pages down to the row in view are read again, and the row stands where it
+  // save deep in it: the page that holds the row in view is read again, and the row stands where it
   // stood, with what was saved.
   void paintedListKeepsItsPlaceDeepInItsPages() {
     const QString path = QStringLiteral("/v1/test/painted");
@@ -490,6 +591,7 @@ class KitPagingTest : public QObject {
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 25);
     const int standsAt = view->visualRect(indexOf(195)).top();
     QCOMPARE(standsAt, -25);
+    QVERIFY(settled(list));
 
     names.insert(195, QStringLiteral("سجل محفوظ"));
     const int loads = server->count("GET", path);
@@ -499,7 +601,12 @@ class KitPagingTest : public QObject {
     }));
     QVERIFY(testutil::waitUntil([&] { return view->visualRect(indexOf(195)).top() == standsAt; }));
     QCOMPARE(json::text(json::at(json::at(list->rows(), indexOf(195).row()), "name")), QStringLiteral("سجل محفوظ"));
-    QVERIFY(list->count() < 10 * kPerPage + 200);  // the pages down to it, not the whole list
+    // The page that holds it and the one after it (its row stands low in its page), not the pages
+    // above it.
+    QVERIFY(testutil::answersHandled(*server));
+    QStringList asked;
+    for (const RecordedRequest& r : server->requestsTo("GET", path).mid(loads)) asked << r.query.queryItemValue("page");
+    QCOMPARE(asked, QStringList({QStringLiteral("10"), QStringLiteral("11")}));
   }
 };
 

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScrollEvent>
@@ -44,8 +45,9 @@ namespace {
 constexpr double kPullDistance = 60;
 // The add button's distance from the page's edges.
 constexpr int kAddButtonMargin = 18;
-// How many rows past where it stood a row kept in view is looked for after a reload.
-constexpr int kSeekPast = 200;
+// How many further pages the fresh read of a record looks on past the page in view (the row was
+// in view when it was pressed).
+constexpr int kEditPagesPast = 2;
 enum Page { LoadingPage, EmptyPage, ErrorPage, RowsPage };
 
 // Kinetic finger scrolling that may be pulled past the top (the pull-to-refresh gesture).
@@ -142,6 +144,26 @@ ListPage::ListPage(ListConfig config, QWidget* parent) : QWidget(parent) {
   const QString title = config.texts.title;
   const QString empty = config.texts.empty;
   m_list = new RemoteList(std::move(config), this);
+  // A reload of the rows shown begins at the page in view and keeps the place it began at.
+  m_list->setReloadPage([this] { return pageInView(); });
+  connect(m_list, &RemoteList::reloadStarted, this, [this](int page) {
+    // A reload that overtakes one out (or a row still sought) takes over its place: the view has
+    // not moved since, or it moved by the user's hand and the place is the user's new one.
+    m_seek.reset();
+    m_target.reset();
+    if (m_asked && m_asked->page == page) {
+      m_target = m_asked;
+      m_target->generation = m_list->generation();
+    }
+    m_asked.reset();
+  });
+  connect(m_list, &RemoteList::loadingEarlierChanged, this, [this](bool on) {
+    // An earlier page that brought nothing new leaves the top where it was: the next is asked
+    // when the user scrolls up again, not by the view standing there.
+    if (on) m_countBeforeEarlier = m_list->count();
+    else m_waitForScrollUp = m_list->count() == m_countBeforeEarlier;
+    updateEarlier();
+  });
   setAttribute(Qt::WA_StyledBackground, true);
   setObjectName(QStringLiteral("listPage"));
   setStyleSheet(QStringLiteral("QWidget#listPage { background: %1; }").arg(Palette::css(Palette::page)));
@@ -275,6 +297,8 @@ void ListPage::buildBody() {
   m_moreSpinner = nullptr;
   m_moreButton = nullptr;
   m_moreRetry = nullptr;
+  m_earlierSpinner = nullptr;
+  m_earlierRetry = nullptr;
 
   auto makeMore = [this](QVBoxLayout* column) {
     m_moreSpinner = new Spinner(nullptr, 24, 2.5, Palette::primary);
@@ -313,7 +337,9 @@ void ListPage::buildBody() {
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new RowsModel(m_list, m_view);
     m_view->setModel(m_model);
-    connect(m_model, &RowsModel::aboutToReset, this, [this] { m_placeAtReset = m_viewPlace; });
+    connect(m_model, &RowsModel::aboutToReset, this, [this] {
+      m_placeAtReset = m_keepDue ? std::optional<Place>(m_keepDue->place) : m_viewPlace;
+    });
     column->addWidget(m_view, 1);
     makeMore(column);
     m_scroll = m_view;
@@ -356,11 +382,28 @@ void ListPage::buildBody() {
   connect(bar, &QScrollBar::valueChanged, this, [this, lastValue](int value) {
     if (value > *lastValue) m_waitForScroll = false;
     *lastValue = value;
+    // Moved otherwise than by a range too short for it: the place kept is no longer the view's.
+    if (m_keepDue && value != m_keepDue->value && !(value < m_keepDue->value && value == m_scroll->verticalScrollBar()->maximum()))
+      m_keepDue.reset();
     if (m_view) m_viewPlace = placeInView();
     if (!m_waitForScroll) nearEnd();
   });
   connect(bar, &QScrollBar::rangeChanged, this, [this] {
+    keepAgain();
     if (!m_waitForScroll) nearEnd();
+  });
+  // Rows that begin past page 1: the user scrolling up towards their top (wheel, keys, the bar)
+  // reads the page before them. Only the user's moves count: the view set to a kept place does not
+  // read above it.
+  connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+    if (action == QAbstractSlider::SliderNoAction) return;
+    m_keepDue.reset();  // the user moved the view
+    if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd ||
+        action == QAbstractSlider::SliderToMaximum)
+      return;
+    if (bar->sliderPosition() > bar->value()) return;
+    m_waitForScrollUp = false;
+    QMetaObject::invokeMethod(this, &ListPage::nearStart, Qt::QueuedConnection);
   });
   enableFingerScrolling(m_scroll->viewport());
   m_viewport = m_scroll->viewport();
@@ -371,6 +414,16 @@ void ListPage::buildBody() {
   m_pullIndicator = new Spinner(m_scroll, 26, 2.5, Palette::primary);
   m_pullIndicator->setObjectName(QStringLiteral("pullIndicator"));
   m_pullIndicator->hide();
+  // Over the top of the view, as the pull's: the rows under them do not move when they show.
+  m_earlierSpinner = new Spinner(m_scroll, 26, 2.5, Palette::primary);
+  m_earlierSpinner->setObjectName(QStringLiteral("earlierSpinner"));
+  m_earlierSpinner->hide();
+  m_earlierRetry = new QPushButton(appIcon(QStringLiteral("refresh"), Palette::primary), QStringLiteral("إعادة المحاولة"), m_scroll);
+  m_earlierRetry->setObjectName(QStringLiteral("earlierRetry"));
+  m_earlierRetry->setProperty("kind", "outlined");
+  m_earlierRetry->setCursor(Qt::PointingHandCursor);
+  m_earlierRetry->hide();
+  connect(m_earlierRetry, &QPushButton::clicked, m_list, &RemoteList::loadEarlier);
 
   connect(m_list, &RemoteList::rowsReset, body, [this] {
     // What the rows now show settles the changes whose answers never came.
@@ -389,6 +442,7 @@ void ListPage::buildBody() {
       m_column->append(count, remarked);
       updateMore();
     }
+    keepAgain();
     seekOn();
   });
   resetCards();
@@ -474,31 +528,56 @@ void ListPage::resetCards() {
   } else if (m_view) {
     place = std::exchange(m_placeAtReset, std::nullopt);
     if (m_queryChanged) place.reset();
+    m_keepDue.reset();
   } else {
     return;
   }
+  // The answer of a reload of the rows shown: the place the reload began at, which its page holds.
+  std::optional<Target> target;
+  if (m_target && m_target->generation == m_list->rowsGeneration()) target = std::exchange(m_target, std::nullopt);
+  if (target && m_queryChanged) target.reset();
+  if (target) place = target->place;
+  // The top of rows that begin past page 1 stood in view: it stays as earlier rows come before it.
+  if (!place && !m_queryChanged && m_shownFirstPage > 1 && m_shownTopKey) place = Place{0, m_shownTopKey, 0};
   m_seek.reset();
   const int count = m_list->count();
+  m_shownFirstPage = m_list->firstPage();
+  m_shownTopKey = count > 0 ? idOf(json::at(m_list->rows(), 0)) : std::nullopt;
   if (!place || count == 0) {
     if (m_column) m_column->reset(count);
     if (m_view) m_viewPlace = placeInView();
     return;
   }
   int row = place->key ? rowOf(*place->key) : -1;
-  if (row < 0 && place->key && place->row >= count && m_list->hasMore()) {
-    // The view stood past the rows read again (a reload reads from the first page): the pages are
-    // read on down to its row.
-    m_seek = Seek{*place->key, place->into, place->row + kSeekPast};
+  if (row < 0 && target) {
+    // Rows came or went above it since: as far into the page read as it stood in its own, and
+    // the next page is read for it (no further: the place is kept as well as a page or two can).
+    // (A list that no longer reaches that page answered its last one: its end stands in view.)
+    const int first = m_list->firstPage();
+    row = first == target->page ? target->offset : first < target->page ? count - 1 : 0;
+    if (place->key && m_list->hasMore()) m_seek = Seek{*target, count + 1};
   }
-  if (row < 0) row = std::min(place->row, count - 1);
+  if (row < 0) row = place->row;
+  row = std::clamp(row, 0, count - 1);
   if (m_column) m_column->reset(count, row, place->into);
   else keepInView(row, place->into);
   // Once the answer is taken: the list asks for no further page while its first is being applied.
   if (m_seek) QMetaObject::invokeMethod(this, &ListPage::seekOn, Qt::QueuedConnection);
+  // A place kept low in the rows read may leave the end of them in view: the next page follows,
+  // as when the user scrolls there.
+  // (Rows that leave no room to scroll are the fill check's.)
+  QMetaObject::invokeMethod(this, [this] {
+    if (!m_waitForScroll && m_scroll && m_scroll->verticalScrollBar()->maximum() > 0) nearEnd();
+  }, Qt::QueuedConnection);
 }
 
 std::optional<ListPage::Place> ListPage::placeInView() const {
-  if (!m_view || !m_model || m_view->verticalScrollBar()->value() <= 0) return std::nullopt;
+  if (!m_view || !m_model) return std::nullopt;
+  if (m_view->verticalScrollBar()->value() <= 0) {
+    // The top of the rows: the list's own, unless they begin past its first page.
+    if (!m_list->hasEarlier() || m_model->rowCount() == 0) return std::nullopt;
+    return Place{0, idOf(m_model->row(0)), 0};
+  }
   const QModelIndex top = m_view->indexAt(QPoint(m_view->viewport()->width() / 2, 0));
   if (!top.isValid()) return std::nullopt;
   return Place{top.row(), idOf(m_model->row(top.row())), -m_view->visualRect(top).top()};
@@ -513,8 +592,23 @@ void ListPage::keepInView(int row, int into) {
   // Laid out now, so that the range takes the new rows before the view is moved.
   m_view->doItemsLayout();
   QScrollBar* bar = m_view->verticalScrollBar();
-  bar->setValue(bar->value() + m_view->visualRect(m_model->index(row)).top() + into);
+  const int wanted = bar->value() + m_view->visualRect(m_model->index(row)).top() + into;
+  // Kept while nothing but a shorter range moves the view: a place the rows do not reach yet (the
+  // page below is on its way, the view grows as its spinner goes) is taken again once they do.
+  m_keepDue = KeepDue{Place{row, idOf(m_model->row(row)), into}, wanted};
+  bar->setValue(wanted);
   m_viewPlace = placeInView();
+}
+
+void ListPage::keepAgain() {
+  if (!m_view || !m_keepDue || m_keeping) return;
+  QScrollBar* bar = m_view->verticalScrollBar();
+  if (bar->value() == m_keepDue->value || bar->maximum() < m_keepDue->value) return;
+  const Place due = m_keepDue->place;
+  const int row = due.key ? rowOf(*due.key) : due.row;
+  if (row < 0) return;
+  const QScopedValueRollback<bool> keeping(m_keeping, true);
+  keepInView(row, due.into);
 }
 
 int ListPage::rowOf(qint64 id) const {
@@ -524,12 +618,50 @@ int ListPage::rowOf(qint64 id) const {
   return -1;
 }
 
+std::optional<ListPage::Place> ListPage::currentPlace() {
+  std::optional<Place> place;
+  if (m_column) {
+    if (const std::optional<CardColumn::Place> shown = m_column->place()) place = Place{shown->row, shown->key, shown->into};
+  } else if (m_view) {
+    place = m_keepDue ? std::optional<Place>(m_keepDue->place) : placeInView();
+  }
+  if (!place && m_list->hasEarlier() && m_list->count() > 0) place = Place{0, idOf(json::at(m_list->rows(), 0)), 0};
+  return place;
+}
+
+int ListPage::pageInView() {
+  m_asked.reset();
+  // A row still sought after a reload is the place: the view stands where its page left it.
+  if (m_seek) {
+    m_asked = m_seek->target;
+    return m_asked->page;
+  }
+  const std::optional<Place> place = currentPlace();
+  if (!place) return 1;  // the top of the list in view
+  // Pages count every loaded row; a local search shows some of them.
+  int index = -1;
+  if (place->key) {
+    const Json& all = m_list->allRows();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (idOf(all[i]) == place->key) {
+        index = int(i);
+        break;
+      }
+  }
+  if (index < 0) index = &m_list->rows() == &m_list->allRows() ? place->row : 0;
+  const int page = m_list->pageOf(index);
+  const int size = m_list->pageSize();
+  m_asked = Target{*place, page, size > 0 ? index - (page - m_list->firstPage()) * size : index, 0};
+  return page;
+}
+
 void ListPage::seekOn() {
   if (!m_seek || (!m_column && !m_view)) return;
-  const int row = rowOf(m_seek->key);
+  const Place sought = m_seek->target.place;
+  const int row = sought.key ? rowOf(*sought.key) : -1;
   if (row >= 0) {
-    const Seek found = *std::exchange(m_seek, std::nullopt);
-    keepInView(row, found.into);
+    m_seek.reset();
+    keepInView(row, sought.into);
     return;
   }
   if (!m_list->hasMore() || m_list->moreFailed() || m_list->count() >= m_seek->until) {
@@ -698,11 +830,11 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
     else if (found.finding == Finding::Gone) gone = true;
   }
   if (!config.recordsAlone && !fresh && !failed && !gone) {
-    // The list again, down to where the row stood (also where a search by its values missed it:
-    // another till renamed it): a row loaded a moment ago may be older than the server's record,
-    // and a form filled from it would save the old values back over newer ones.
-    const int rowsBefore = int(m_list->allRows().size());
+    // The list again where the row stood (also where a search by its values missed it: another
+    // till renamed it): a row loaded a moment ago may be older than the server's record, and a
+    // form filled from it would save the old values back over newer ones.
     m_list->reload();
+    int further = 0;
     for (;;) {
       QCoro::Task<bool> ending = signalOrGone(m_list, &RemoteList::finished);  // named: GCC 12 mishandles await temporaries
       const bool ended = co_await ending;
@@ -714,9 +846,9 @@ QCoro::Task<std::optional<Json>> ListPage::rowToEdit(Json row) {
         break;
       }
       fresh = kit::rowWithId(m_list->allRows(), *id);
-      // Pages are read again as far as the rows shown before went, and further while they last.
+      // The reload reads the page in view, where the row was pressed, and a page or two past it.
       if (fresh || !m_list->hasMore()) break;
-      if (int(m_list->allRows().size()) >= rowsBefore + 200) break;
+      if (further++ >= kEditPagesPast) break;
       m_list->loadMore();
       if (!m_list->loadingMore()) break;
     }
@@ -817,6 +949,7 @@ void ListPage::updateState() {
   m_staleNotice->setMessage(m_list->failureText());
   m_staleHolder->setVisible(rowsInView && m_list->stale());
   updateMore();
+  updateEarlier();
 }
 
 void ListPage::checkFill() {
@@ -841,6 +974,8 @@ void ListPage::checkFill() {
     }
   }
   if (!m_waitForScroll && bar->maximum() == 0) nearEnd();
+  // Room left in view over rows that begin past page 1: the page before them fills it.
+  if (bar->maximum() == 0) nearStart();
 }
 
 void ListPage::nearEnd() {
@@ -853,11 +988,44 @@ void ListPage::nearEnd() {
   m_list->loadMore();
 }
 
+void ListPage::nearStart() {
+  if (!m_scroll || m_list->state() != RemoteList::State::Rows || !m_list->hasEarlier()) return;
+  if (m_list->loadingEarlier() || m_list->earlierFailed() || m_waitForScrollUp) return;
+  if (m_scroll->verticalScrollBar()->value() > m_endDistance) return;
+  m_list->loadEarlier();
+}
+
+void ListPage::updateEarlier() {
+  if (!m_scroll || !m_earlierSpinner || !m_earlierRetry) return;
+  const bool rows = m_list->state() == RemoteList::State::Rows;
+  m_earlierSpinner->setVisible(m_list->loadingEarlier());
+  m_earlierRetry->setVisible(rows && m_list->hasEarlier() && m_list->earlierFailed() && !m_list->loadingEarlier());
+  for (QWidget* top : {m_earlierSpinner, static_cast<QWidget*>(m_earlierRetry)}) {
+    if (top->isHidden()) continue;
+    top->adjustSize();
+    top->move((m_scroll->width() - top->width()) / 2, 8);
+    top->raise();
+  }
+}
+
 bool ListPage::eventFilter(QObject* o, QEvent* e) {
   // Compared with the viewport kept at setup: while the scroll area is being destroyed its
   // viewport still gets events, and asking the half-destroyed area for it is undefined.
   if (e->type() == QEvent::Show && m_fillCheckDue && m_viewport && o == m_viewport)
     QMetaObject::invokeMethod(this, &ListPage::checkFill, Qt::QueuedConnection);
+  if (e->type() == QEvent::Scroll && m_viewport && o == m_viewport) {
+    auto* se = static_cast<QScrollEvent*>(e);
+    m_keepDue.reset();
+    if (m_list->hasEarlier()) {
+      // Rows that begin past page 1: a finger near their top reads the page before them, and a
+      // pull past it is that, not a refresh.
+      if (se->contentPos().y() <= m_endDistance) {
+        m_waitForScrollUp = false;
+        nearStart();
+      }
+      return QWidget::eventFilter(o, e);
+    }
+  }
   if (e->type() == QEvent::Scroll && m_pullEnabled && m_viewport && o == m_viewport) {
     auto* se = static_cast<QScrollEvent*>(e);
     // Pulled down past the top: the content sits below its resting place.
@@ -893,6 +1061,7 @@ void ListPage::resizeEvent(QResizeEvent* e) {
     });
   }
   placeAddButton();
+  updateEarlier();
 }
 
 void ListPage::placeAddButton() {

@@ -93,6 +93,8 @@ class ListPage final : public QWidget {
 
   RemoteList* list() const { return m_list; }
   AppBar* appBar() const { return m_bar; }
+  // Reads the rows again: a new filter or search from the top, the rows shown from the page that
+  // holds the row at the top of the view, which stays where it stands (see RemoteList::reload).
   void reload() { m_list->reload(); }
   // Reads the list again after a write (a form of this page saved, a mark cleared), unless it read
   // again after a write already with no write ended, no landing learned and no other load since:
@@ -138,8 +140,8 @@ class ListPage final : public QWidget {
   // The record an edit form is filled from, given its row: always read again, since a row loaded a
   // moment ago may be older than the server's record and a form filled from it would save the old
   // values back over newer ones. The record's own read where the server has one
-  // (ListConfig::recordsAlone), else the list loaded again (down to where the row stood) and the
-  // record taken from that answer. nullopt, with a notice saying why, when the read fails or the
+  // (ListConfig::recordsAlone), else the list loaded again (at the page in view, where the row was
+  // pressed, and a page or two past it) and the record taken from that answer. nullopt, with a notice saying why, when the read fails or the
   // record is gone; nullopt too when the page goes meanwhile.
   QCoro::Task<std::optional<Json>> rowToEdit(Json row);
   // How the record of `row` is found with a few small reads: its own read where the server has one,
@@ -164,6 +166,8 @@ class ListPage final : public QWidget {
   QPushButton* moreButton() const { return m_moreButton; }
   // "إعادة المحاولة" at the end of the rows after a further page failed (lists paged by scrolling).
   QPushButton* moreRetryButton() const { return m_moreRetry; }
+  // The same over the top of the rows after an earlier page failed (rows that begin past page 1).
+  QPushButton* earlierRetryButton() const { return m_earlierRetry; }
   // The widget that holds the cards (style it to frame the rows, e.g. one white bordered card).
   QWidget* rowsContainer() const;
   // The card of the row at `index` of the rows shown while it is built (in view or near it).
@@ -200,11 +204,20 @@ class ListPage final : public QWidget {
     int into;
   };
   std::optional<Place> placeInView() const;
+  // Where the view stands now, whatever the body; the first row when rows that begin past page 1
+  // show their top.
+  std::optional<Place> currentPlace();
+  // The page a reload of the rows shown begins at: the one that holds the row at the top of the
+  // view (or the row a reload still seeks), with that place noted for the answer.
+  int pageInView();
   // The view shows `row` at its top, `into` pixels into it.
   void keepInView(int row, int into);
   // Sets the card body to a grid or a column as the width asks.
   void applyCardForm();
   void nearEnd();
+  // Rows begin past page 1 and their top is near: the page before them is read.
+  void nearStart();
+  void updateEarlier();
   void checkFill();
   void placeAddButton();
   void updateMore();
@@ -234,19 +247,43 @@ class ListPage final : public QWidget {
   };
   std::optional<ReadAfterWrite> m_readAfterWrite;  // see readAgainAfterWrite()
   bool m_queryChanged = false;  // the rows reset answer another query than those shown before
-  // A row kept in view across a reload that is not on the first page: further pages are read
-  // until it comes back (as far as the rows went before, and a little more).
+  // What a reload of the rows shown keeps in view: the place when it began, the page that held it
+  // (which the reload reads first), how far into that page its row stood, and the generation whose
+  // answer takes it.
+  struct Target {
+    Place place;
+    int page = 1;
+    int offset = 0;
+    quint64 generation = 0;
+  };
+  std::optional<Target> m_asked;   // worked out for the reload about to go
+  std::optional<Target> m_target;  // the reload out
+  // A row kept in view that its page no longer held (rows came or went above it): the next page is
+  // read for it, and no further.
   struct Seek {
-    qint64 key;
-    int into;
+    Target target;
     int until;
   };
   std::optional<Seek> m_seek;
   void seekOn();
+  // The first page and the record of the first row of the rows last laid out: when the top of
+  // rows that begin past page 1 stood in view, it stays there as earlier rows come before it.
+  int m_shownFirstPage = 1;
+  std::optional<qint64> m_shownTopKey;
   // A model body's place, followed as the view scrolls: when the rows are replaced, the view can no
   // longer say which record stood at its top.
   std::optional<Place> m_viewPlace;
   std::optional<Place> m_placeAtReset;  // the place as the rows were replaced
+  // A model body's place as it was last kept, and the scroll value that shows it: the rows may not
+  // reach it yet (the page below is on its way), and it is taken when they do, unless the view is
+  // moved otherwise first.
+  struct KeepDue {
+    Place place;
+    int value;
+  };
+  std::optional<KeepDue> m_keepDue;
+  bool m_keeping = false;
+  void keepAgain();
   // The index of the record `id` among the rows shown, or -1.
   int rowOf(qint64 id) const;
   QLabel* m_empty;
@@ -260,6 +297,8 @@ class ListPage final : public QWidget {
   QWidget* m_moreSpinner = nullptr;
   QPushButton* m_moreButton = nullptr;
   QPushButton* m_moreRetry = nullptr;
+  QWidget* m_earlierSpinner = nullptr;
+  QPushButton* m_earlierRetry = nullptr;
   QPushButton* m_add = nullptr;
   std::function<void()> m_onAdd;
   QMargins m_bodyMargins{12, 12, 12, 12};
@@ -282,6 +321,8 @@ class ListPage final : public QWidget {
   bool m_useMoreButton = false;
   bool m_moreAppended = false;
   bool m_waitForScroll = false;
+  bool m_waitForScrollUp = false;  // an earlier page brought nothing new: the next waits for the user
+  int m_countBeforeEarlier = 0;
   bool m_fillCheckDue = false;  // new rows not yet measured against the view
   QueryItems m_shownQuery;       // the query the rows in view answer, local search term included
   bool m_pullEnabled = true;

@@ -135,24 +135,42 @@ void RemoteList::setState(State s) {
   Q_EMIT stateChanged(s);
 }
 
+int RemoteList::pageOf(int index) const {
+  if (m_config.paging == Paging::None || m_pageSize <= 0 || index < 0) return m_firstPage;
+  return m_firstPage + index / m_pageSize;
+}
+
 void RemoteList::reload() {
   m_pause.stop();
-  // The first page of the same query is on its way and no write ended and no landing was found
+  const QueryItems query = filters();
+  // The rows shown read again (a refresh, a save, a write decided): from the page that holds what
+  // the screen shows, not from the first, however deep that is.
+  int page = 1;
+  if (m_reloadPage && m_config.paging != Paging::None && !m_rows.empty() && query == m_rowsQuery)
+    page = std::max(1, m_reloadPage());
+  // The same page of the same query is on its way and no write ended and no landing was found
   // since it was asked: its answer is what this load would read, so it is not asked twice (a
   // confirmation that both clears a mark and closes a form reloads the list from two places at
   // once). A page asked before a landing was found may well hold the values from before it.
-  if (m_firstOut && m_firstOut->generation == m_generation && m_firstOut->query == filters() &&
+  if (m_firstOut && m_firstOut->generation == m_generation && m_firstOut->query == query && m_firstOut->page == page &&
       m_firstOut->writes == ApiClient::writesEnded() && m_firstOut->landings == kit::landedSerial())
     return;
   ++m_generation;
   // The pages counted so far stay with the rows until the first page's answer replaces both.
   m_moreFailed = false;
+  m_earlierFailed = false;
   if (m_paged.loadingMore) {
     m_paged.loadingMore = false;
     Q_EMIT loadingMoreChanged(false);
   }
+  if (m_loadingEarlier) {
+    m_loadingEarlier = false;
+    Q_EMIT loadingEarlierChanged(false);
+  }
   setState(State::Loading);
-  fetch(1, m_generation, false);
+  Q_EMIT reloadStarted(page);
+  // The query as worked out once: a screen's filters may read what was typed only once.
+  fetch(page, m_generation, Fetch::First, query);
 }
 
 void RemoteList::reloadEmptied() {
@@ -162,6 +180,7 @@ void RemoteList::reloadEmptied() {
   m_paged.hasMore = false;
   m_paged.loadingMore = loadingMore;
   m_pageSize = 0;
+  m_firstPage = 1;
   m_rows = Json::array();
   m_rowsQuery = filters();
   applyLocalFilter();
@@ -177,7 +196,15 @@ void RemoteList::loadMore() {
   fetchMore();
 }
 
-void RemoteList::fetchMore() { fetch(m_paged.page, m_generation, true); }
+void RemoteList::fetchMore() { fetch(m_paged.page, m_generation, Fetch::More); }
+
+void RemoteList::loadEarlier() {
+  if (!hasEarlier() || m_loadingEarlier || m_state != State::Rows) return;
+  m_loadingEarlier = true;
+  m_earlierFailed = false;
+  Q_EMIT loadingEarlierChanged(true);
+  fetch(m_firstPage - 1, m_generation, Fetch::Earlier);
+}
 
 void RemoteList::setSearchTerm(const QString& text) {
   const QString term = text.trimmed();
@@ -227,7 +254,7 @@ int RemoteList::removeRows(const std::function<bool(const Json& row)>& match) {
     // The server's pages close up over the rows that went: ask next for the page that now holds
     // the first row not loaded (its rows already listed are left out when it comes).
     const int loaded = int(m_rows.size());
-    m_paged.page = loaded / m_pageSize + 1;
+    m_paged.page = m_firstPage + loaded / m_pageSize;
     if (m_paged.loadingMore) {
       ++m_moreTicket;
       fetchMore();
@@ -247,7 +274,11 @@ void RemoteList::setRows(Json rows) {
   m_paged.hasMore = false;
   m_pageSize = 0;
   m_moreFailed = false;
+  m_firstPage = 1;
+  m_earlierFailed = false;
+  m_rowsGeneration = m_generation;
   if (wasLoadingMore) Q_EMIT loadingMoreChanged(false);
+  if (std::exchange(m_loadingEarlier, false)) Q_EMIT loadingEarlierChanged(false);
   m_rows = rows.is_array() ? std::move(rows) : Json::array();
   m_rowsQuery = filters();
   m_stale = false;
@@ -281,14 +312,23 @@ void RemoteList::applyLocalFilter() {
 }
 
 void RemoteList::clearRows() {
+  m_firstPage = 1;
   if (m_rows.empty()) return;
   m_rows = Json::array();
   applyLocalFilter();
   Q_EMIT rowsReset();
 }
 
-void RemoteList::fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked) {
-  if (more) {
+void RemoteList::fail(Fetch kind, const QString& text, Show show, bool clear, const QueryItems& asked) {
+  if (kind == Fetch::Earlier) {
+    // The first page stays where it was, so the next try asks for the same page again.
+    m_loadingEarlier = false;
+    m_earlierFailed = true;
+    Q_EMIT loadingEarlierChanged(false);
+    if (show != Show::Nothing && !text.isEmpty()) Q_EMIT notice(text, false);
+    return;
+  }
+  if (kind == Fetch::More) {
     // The page number stays where it was, so the next try asks for the same page again.
     m_paged.loadingMore = false;
     m_moreFailed = true;
@@ -304,6 +344,7 @@ void RemoteList::fail(bool more, const QString& text, Show show, bool clear, con
     // No rows left to page on from.
     m_paged = PagedList{};
     m_pageSize = 0;
+    m_firstPage = 1;
   }
   if (clear || !sameQuery) clearRows();
   if (show == Show::Notice && !text.isEmpty()) Q_EMIT notice(text, false);
@@ -311,47 +352,54 @@ void RemoteList::fail(bool more, const QString& text, Show show, bool clear, con
   setState(keep ? State::Rows : State::Failed);
 }
 
-QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
+QCoro::Task<> RemoteList::fetch(int page, quint64 generation, Fetch kind, std::optional<QueryItems> query) {
   QPointer<RemoteList> self(this);
-  const QueryItems asked = filters();
+  const bool first = kind == Fetch::First;
+  const bool more = kind == Fetch::More;
+  const bool earlier = kind == Fetch::Earlier;
+  const QueryItems asked = query ? std::move(*query) : filters();
   const quint64 ticket = m_moreTicket;
-  if (!more) m_firstOut = FirstOut{generation, asked, ApiClient::writesEnded(), kit::landedSerial()};
+  if (first) m_firstOut = FirstOut{generation, asked, page, ApiClient::writesEnded(), kit::landedSerial()};
   const ApiResult result = co_await ApiClient::getClient()->get(m_config.path, queryFor(page, asked));
   if (!self) co_return;
-  if (!more && m_firstOut && m_firstOut->generation == generation) m_firstOut.reset();
-  if (generation != m_generation) co_return;  // overtaken
-  if (more != m_paged.loadingMore) co_return;          // a reload started meanwhile
-  if (more && ticket != m_moreTicket) co_return;       // asked again after a delete
+  if (first && m_firstOut && m_firstOut->generation == generation) m_firstOut.reset();
+  if (generation != m_generation) co_return;            // overtaken
+  if (!earlier && more != m_paged.loadingMore) co_return;  // a reload started meanwhile
+  if (more && ticket != m_moreTicket) co_return;        // asked again after a delete
+  if (earlier && !m_loadingEarlier) co_return;
 
-  const Show failureShows = more ? m_config.onMoreFailure : m_config.onFailure;
+  const Show failureShows = first ? m_config.onFailure : m_config.onMoreFailure;
   if (!result.ok()) {
     QString text = m_config.texts.loadFailed;
     if (m_config.failureFromBody && result.body().is_object()) text = envelope::messageOrError(result.body(), text);
-    fail(more, text, failureShows, m_config.clearRowsOnFailure, asked);
+    fail(kind, text, failureShows, m_config.clearRowsOnFailure, asked);
     Q_EMIT finished();
     co_return;
   }
   const Json& body = result.response().body;
   if (!succeeded(body, m_config.success)) {
     const QString text = refusalText(body, m_config.refusal, m_config.texts.refused);
-    fail(more, text, more ? m_config.onMoreFailure : m_config.onRefusal, m_config.clearRowsOnRefusal, asked);
-    if (!more) Q_EMIT answered(body);
+    fail(kind, text, first ? m_config.onRefusal : m_config.onMoreFailure, m_config.clearRowsOnRefusal, asked);
+    if (first) Q_EMIT answered(body);
     Q_EMIT finished();
     co_return;
   }
 
   if (m_config.inspect && !m_config.inspect(body)) {
-    fail(more, m_config.texts.loadFailed, failureShows, m_config.clearRowsOnFailure, asked);
+    fail(kind, m_config.texts.loadFailed, failureShows, m_config.clearRowsOnFailure, asked);
     Q_EMIT finished();
     co_return;
   }
   std::optional<Json> rows;
   bool pagesOk = true;
-  // A first page counts its pages afresh (no last page known from an earlier query).
+  // A first page counts its pages afresh (no last page known from an earlier query); an earlier
+  // page counts nothing: the next page stays the one after the rows.
   PagedList paged = more ? m_paged : PagedList{};
+  std::optional<qint64> lastNamed;  // the last page the answer names
   if (m_config.paging == Paging::Envelope) {
     rows = m_config.rows(body);
     if (rows) paged.applyEnvelope(body, page, m_config.lastPage, m_config.lenientPageNumbers, &pagesOk);
+    lastNamed = lenient::integerFromText(json::at(json::at(body, "pagination"), "last_page"));
   } else if (m_config.paging == Paging::LastPage) {
     rows = m_config.rows(body);
     if (rows) {
@@ -359,14 +407,42 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
       paged.page = page < INT_MAX ? page + 1 : page;
       paged.hasMore = page < INT_MAX && paged.page <= paged.lastPage;
     }
+    lastNamed = paged.lastPage;
   } else if (m_config.paging == Paging::Paginator) {
     rows = rowsAt({QStringLiteral("data"), QStringLiteral("data")})(body);
     if (rows) paged.applyPaginator(body, page);
+    lastNamed = lenient::integerFromText(json::at(json::at(body, "data"), "last_page"));
   } else {
     rows = m_config.rows(body);
   }
   if (!rows || !pagesOk) {
-    fail(more, m_config.texts.loadFailed, failureShows, m_config.clearRowsOnFailure, asked);
+    fail(kind, m_config.texts.loadFailed, failureShows, m_config.clearRowsOnFailure, asked);
+    Q_EMIT finished();
+    co_return;
+  }
+  if (first && page > 1 && rows->empty()) {
+    // The list no longer reaches the page that was in view (rows went meanwhile): its last page,
+    // where the answer names one before this, else the first.
+    const int back = lastNamed && *lastNamed >= 1 && *lastNamed < page ? int(*lastNamed) : 1;
+    QCoro::Task<> again = fetch(back, generation, Fetch::First, asked);  // named: GCC 12 mishandles await temporaries
+    co_await again;
+    co_return;
+  }
+  if (earlier) {
+    m_loadingEarlier = false;
+    m_earlierFailed = false;
+    // Rows listed already (pushed down a page by rows taken out above them) stay where they are.
+    Json fresh = rowsNotListed(m_rows, std::move(*rows));
+    m_firstPage = page;
+    if (!fresh.empty()) {
+      for (Json& row : m_rows) fresh.push_back(std::move(row));
+      m_rows = std::move(fresh);
+      applyLocalFilter();
+      Q_EMIT rowsReset();
+      setState(this->rows().empty() ? State::Empty : State::Rows);
+    }
+    Q_EMIT loadingEarlierChanged(false);
+    Q_EMIT moreAnswered(body);
     Q_EMIT finished();
     co_return;
   }
@@ -395,10 +471,18 @@ QCoro::Task<> RemoteList::fetch(int page, quint64 generation, bool more) {
     appendRows(std::move(*rows));
     Q_EMIT moreAnswered(body);
   } else {
-    m_pageSize = m_paged.hasMore ? int(rows->size()) : 0;
+    // The page the answer is (a server may answer another than asked, and say so).
+    const int answeredPage = m_paged.page > 1 ? m_paged.page - 1 : 1;
+    const bool sameRows = asked == m_rowsQuery && !m_rows.empty();
+    m_firstPage = m_config.paging == Paging::None ? 1 : answeredPage;
+    // A full page is one that more followed; the last page of the rows shown keeps what was known.
+    if (m_paged.hasMore) m_pageSize = int(rows->size());
+    else if (!sameRows || m_firstPage == 1) m_pageSize = 0;
     m_repeatedPages = 0;
+    m_earlierFailed = false;
     m_rows = std::move(*rows);
     m_rowsQuery = asked;
+    m_rowsGeneration = generation;
     applyLocalFilter();
     Q_EMIT rowsReset();
     setState(this->rows().empty() ? State::Empty : State::Rows);

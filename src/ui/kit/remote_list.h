@@ -143,23 +143,48 @@ class RemoteList final : public QObject {
   bool loading() const { return m_state == State::Loading; }
   bool loadingMore() const { return m_paged.loadingMore; }
   bool hasMore() const { return m_config.paging != Paging::None && m_paged.hasMore; }
-  // Every row is loaded and the server said so: one answer of the whole list, or pages whose
-  // answers named where the list ends.
-  bool endReached() const { return m_config.paging == Paging::None || (!m_paged.hasMore && m_endNamed); }
+  // Every row is loaded and the server said so: one answer of the whole list, or pages from the
+  // first whose answers named where the list ends.
+  bool endReached() const {
+    return m_config.paging == Paging::None || (!m_paged.hasMore && m_endNamed && m_firstPage == 1);
+  }
   // The last further page asked for failed: the end of the list offers to ask again.
   bool moreFailed() const { return m_moreFailed; }
   int nextPage() const { return m_paged.page; }
+  // The page the loaded rows begin at: 1, unless a reload of the same rows began at the page in
+  // view (see setReloadPage). The rows before it are read by loadEarlier().
+  int firstPage() const { return m_firstPage; }
+  bool hasEarlier() const { return m_config.paging != Paging::None && m_firstPage > 1; }
+  bool loadingEarlier() const { return m_loadingEarlier; }
+  // The last earlier page asked for failed: it stays unread until asked again.
+  bool earlierFailed() const { return m_earlierFailed; }
+  // The rows of a full page (0 while unknown: every row loaded stands on the first page read).
+  int pageSize() const { return m_pageSize; }
+  // The page the loaded row `index` (of allRows()) stands on, as the server's pages stand now: rows
+  // taken out since close them up, as the server's do.
+  int pageOf(int index) const;
+  // The generation of the first page whose answer the rows are (see generation()).
+  quint64 rowsGeneration() const { return m_rowsGeneration; }
+  // Where a reload of the rows shown (the same query) begins: the page `pageInView` names, which
+  // holds what the screen shows, so that a refresh deep in a long list reads that page, not every
+  // page above it. A new query, or a list with no rows, begins at page 1.
+  void setReloadPage(std::function<int()> pageInView) { m_reloadPage = std::move(pageInView); }
   const QString& searchTerm() const { return m_term; }
   quint64 generation() const { return m_generation; }
 
-  // Starts again from page 1 (a refresh, a new filter). An earlier request still out is overtaken,
-  // but the first page of the same query already on its way, with no write ended and no landing
-  // found since it was asked, is not asked twice.
+  // Loads again: a new filter or search from page 1, the rows shown (a refresh) from the page in
+  // view (setReloadPage), the rows before it left to loadEarlier(). An earlier request still out is
+  // overtaken, but the same first page of the same query already on its way, with no write ended
+  // and no landing found since it was asked, is not asked twice.
   void reload();
   // A reload that empties the rows at once instead of keeping them until the first page answers.
   void reloadEmptied();
   // The next page, when there is one and none is being asked for.
   void loadMore();
+  // The page before the first loaded, when the rows begin past page 1 and none is being asked
+  // for. Its rows come before those shown (those listed already left out) as a reset of the rows;
+  // a failure leaves the first page where it was.
+  void loadEarlier();
   // The search box changed; what follows depends on the search mode.
   void setSearchTerm(const QString& text);
   // Enter or the search button: searches at once (every mode but Local).
@@ -182,6 +207,9 @@ class RemoteList final : public QObject {
   void rowsAppended(int first, int count);
   void notice(const QString& text, bool success);
   void loadingMoreChanged(bool loadingMore);
+  void loadingEarlierChanged(bool loadingEarlier);
+  // A reload sent its first request, for `page`.
+  void reloadStarted(int page);
   // A delivered answer of the latest first-page request, accepted or refused (not a failed or
   // malformed one), after its rows were applied: for screens that read more than the rows.
   void answered(const Json& answer);
@@ -191,7 +219,9 @@ class RemoteList final : public QObject {
   void finished();
 
  private:
-  QCoro::Task<> fetch(int page, quint64 generation, bool more);
+  enum class Fetch { First, More, Earlier };
+  // `query`: the filters asked, when the caller worked them out (else read now).
+  QCoro::Task<> fetch(int page, quint64 generation, Fetch kind, std::optional<QueryItems> query = std::nullopt);
   void fetchMore();
   // The search term and the screen's filters: the query of a load without its page.
   QueryItems filters() const;
@@ -199,7 +229,7 @@ class RemoteList final : public QObject {
   void setState(State s);
   void applyLocalFilter();
   void clearRows();
-  void fail(bool more, const QString& text, Show show, bool clear, const QueryItems& asked);
+  void fail(Fetch kind, const QString& text, Show show, bool clear, const QueryItems& asked);
 
   ListConfig m_config;
   Json m_rows = Json::array();
@@ -209,9 +239,14 @@ class RemoteList final : public QObject {
   // failed refresh that keeps the rows keeps the pages that belong to them.
   PagedList m_paged;
   bool m_endNamed = true;  // the last answer said where the list ends
-  int m_pageSize = 0;        // rows of a full page (the first, when more followed it); 0 unknown
+  int m_pageSize = 0;        // rows of a full page (a first page that more followed); 0 unknown
   int m_repeatedPages = 0;   // further pages in a row that held nothing but rows already listed
   bool m_moreFailed = false;
+  int m_firstPage = 1;       // the page the rows begin at
+  bool m_loadingEarlier = false;
+  bool m_earlierFailed = false;
+  quint64 m_rowsGeneration = 0;
+  std::function<int()> m_reloadPage;
   quint64 m_moreTicket = 0;  // a further page re-asked after a delete overtakes the one out
   State m_state = State::Idle;
   QString m_failure;
@@ -219,11 +254,12 @@ class RemoteList final : public QObject {
   QueryItems m_rowsQuery;  // the query (without the page) that the rows answer
   QString m_term;
   quint64 m_generation = 0;
-  // The first page on its way: its generation, query, and the writes ended and landings found
-  // when it was asked.
+  // The first page on its way: its generation, query, page, and the writes ended and landings
+  // found when it was asked.
   struct FirstOut {
     quint64 generation;
     QueryItems query;
+    int page;
     quint64 writes;
     quint64 landings;
   };

@@ -4,7 +4,7 @@
 
 void DemoBackendTest::initTestCase() {
   backend = std::make_unique<DemoBackend>();
-  QVERIFY2(backend->start(), DemoBackend::kNotStarted);
+  QVERIFY2(backend->start(backendArgs()), DemoBackend::kNotStarted);
 }
 
 void DemoBackendTest::init() { QVERIFY(backend->signInAfresh()); }

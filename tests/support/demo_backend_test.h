@@ -5,6 +5,7 @@
 #include "support/demo_backend.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 class DemoBackendTest : public QObject {
@@ -12,6 +13,8 @@ class DemoBackendTest : public QObject {
 
  protected:
   std::unique_ptr<DemoBackend> backend;
+  // The backend's options (e.g. "--normalise"); none by default.
+  virtual QStringList backendArgs() const { return {}; }
 
  private Q_SLOTS:
   void initTestCase();

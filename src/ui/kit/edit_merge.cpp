@@ -157,6 +157,14 @@ QString looseText(const QString& text) {
   return out;
 }
 
+bool keptOtherwise(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9)) return true;
+  }
+  return text.simplified() != text.trimmed();
+}
+
 Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> kind) {
   const Seen strict = sameValue(held, sent, kind);
   if (strict != Seen::NotYet) return strict;

@@ -87,6 +87,9 @@ bool emptySent(const Json& value);
 // A text as such a server may store it: Latin digits, single spaces, case folded; a phone by its
 // digits and a leading plus.
 QString looseText(const QString& text);
+// Whether a server may store `text` otherwise than it is written (runs of blanks, Arabic-Indic
+// digits): a search by it may then miss what the server stored.
+bool keptOtherwise(const QString& text);
 // Whether `held` is `sent` as a server may store it: Landed or NotYet (Unread as sameValue says).
 // Amounts within half a cent, texts by looseText, anything else as sameValue.
 Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> kind);

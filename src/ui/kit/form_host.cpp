@@ -749,8 +749,15 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
       }
     Reread r = Reread::createdJudged(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
     r.describedBy(savedRowName(sentValues(request), valueReads(request)));
-    if (list.read) r.listedBy(list.read);
-    else r.searchedIn(ListQuery{collection, list.search, {}});
+    if (list.read) {
+      r.listedBy(list.read);
+    } else {
+      // A search by a text the server may keep otherwise can miss the record it stored: its rows
+      // never show the create absent.
+      ListQuery query{collection, list.search, {}};
+      for (const auto& [key, value] : list.search) query.showsAbsence = query.showsAbsence && !keptOtherwise(value);
+      r.searchedIn(std::move(query));
+    }
     return r.shownBy(shown, true).in(this);
   }
   if (const std::optional<qint64> id = savedRecordId(request)) {

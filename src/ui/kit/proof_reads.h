@@ -69,6 +69,9 @@ struct ListQuery {
   QString path;
   QueryItems query;  // its filters and search; `page` is added to it
   PageRows rows;     // where an answer's rows are (unset: `data`, or `data.data`)
+  // Its search finds whatever the write may have stored (its terms read as a server keeps them):
+  // only then can its rows show a create absent.
+  bool showsAbsence = true;
 };
 
 // One page of a list as read.

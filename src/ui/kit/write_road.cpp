@@ -820,7 +820,7 @@ class Outcomes final {
       const ListQuery list = r.m_newestIn.value_or(ListQuery{collection, {}, {}});
       auto reading = readNewRows(list, e->before);
       const std::optional<NewRows> rows = co_await reading;
-      if (rows) o.sawRows(collection, rows->rows, false, rows->complete ? e.get() : nullptr);
+      if (rows) o.sawRows(collection, rows->rows, false, rows->complete && list.showsAbsence ? e.get() : nullptr);
       co_return rows.has_value();
     }
     if (r.m_id) {

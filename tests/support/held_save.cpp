@@ -63,7 +63,9 @@ HeldCheck saveHeldThenCheck(DemoBackend& backend, kit::FormHost* form, const QSt
   if (!held || !held->isVisible()) return toastTexts().contains(kit::unknown::landedNotice()) ? HeldCheck::Proven : HeldCheck::Failed;
   if (held->outcomeUnknown()) return HeldCheck::Unproven;
   // The user's again, saying what could not be confirmed, and never that it was saved.
-  const bool unconfirmed = note().startsWith(kit::unknown::unconfirmedNote(QStringLiteral("@"), false).section(QLatin1Char('@'), 0, 0));
+  const QString shown = note();
+  const bool unconfirmed = shown.startsWith(kit::unknown::unconfirmedNote(QStringLiteral("@"), false).section(QLatin1Char('@'), 0, 0)) ||
+                           shown == kit::unknown::unconfirmedNote({}, false);
   return unconfirmed && held->saveButton()->isEnabled() && !toastTexts().contains(kit::unknown::landedNotice()) ? HeldCheck::Unconfirmed
                                                                                                                   : HeldCheck::Failed;
 }

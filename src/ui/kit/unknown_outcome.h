@@ -92,10 +92,12 @@ inline QString unconfirmedNote(const QString& what, bool asks, const QString& fo
   if (asks)
     return QStringLiteral("مضت المهلة ولا يمكن التأكد من وصول الطلب السابق: ربما حفظه الخادم وربما لم يحفظه. ما أدخلته باقٍ، "
                           "والإرسال مرة أخرى قد يسجّله مرتين فيُسأل عنه أولاً");
-  const QString named = what.isEmpty() ? QStringLiteral("ما أُرسل") : what;
+  if (what.isEmpty())
+    return QStringLiteral("مضت المهلة ولا يمكن التأكد من وصول الطلب السابق: ما يظهر على الخادم لا يبيّن إن كان قد حفظه. "
+                          "ما أدخلته باقٍ، واحفظ مرة أخرى ليُحفظ بلا شك");
   return QStringLiteral("لم يُمكن التأكد من حفظ %1: لا تظهر عند القراءة، فربما يحملها الخادم وربما لا. ما أدخلته باقٍ، "
                         "واحفظ مرة أخرى ليُحفظ بلا شك")
-      .arg(named);
+      .arg(what);
 }
 inline QString checkMayArrive(int seconds) {
   return QStringLiteral("لم يظهر الطلب على الخادم بعد، وقد يصل إليه %1؛ يتبيّن ذلك بعدها").arg(withinSeconds(seconds));

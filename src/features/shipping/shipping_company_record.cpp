@@ -1,5 +1,5 @@
 #include "features/shipping/shipping_company_record.h"
-#include "ui/kit/edit_merge.h"
+#include "core/loose_text.h"
 
 #include <cmath>
 
@@ -39,7 +39,7 @@ QString shownNumber(const Json& row, const char* key) {
 bool isSentCompany(const Json& row, const Json& sent) {
   // Texts as a server may keep them (spaces, letter case, digits).
   auto sameText = [&](const char* key) {
-    return kit::looseText(json::text(json::at(row, key)).trimmed()) == kit::looseText(json::text(json::at(sent, key)).trimmed());
+    return loose::text(json::text(json::at(row, key)).trimmed()) == loose::text(json::text(json::at(sent, key)).trimmed());
   };
   // Numbers as numbers: a server may list 5000.0 as 5000 or "5000.00".
   auto sameNumber = [&](const char* key) { return std::abs(lenient::numberFromAny(json::at(row, key)) - lenient::numberFromAny(json::at(sent, key))) < 0.005; };

@@ -22,6 +22,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "core/loose_text.h"
 #include "ui/kit/write_road.h"
 
 #include <QFrame>
@@ -84,12 +85,9 @@ bool emptySent(const Json& value);
 // case, Arabic-Indic or Latin digits, a phone in its own format) and an amount rounded its own way.
 // What proves a write read back, or rules a row out, compares so.
 
-// A text as such a server may store it: Latin digits, single spaces, case folded; a phone by its
-// digits and a leading plus.
-QString looseText(const QString& text);
-// Whether a server may store `text` otherwise than it is written (runs of blanks, Arabic-Indic
-// digits): a search by it may then miss what the server stored.
-bool keptOtherwise(const QString& text);
+// A text as such a server may store it (core/loose_text.h).
+inline QString looseText(const QString& text) { return loose::text(text); }
+inline bool keptOtherwise(const QString& text) { return loose::keptOtherwise(text); }
 // Whether `held` is `sent` as a server may store it: Landed or NotYet (Unread as sameValue says).
 // Amounts within half a cent, texts by looseText, anything else as sameValue.
 Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> kind);

@@ -657,8 +657,9 @@ class Outcomes final {
             const Json* then = e.before.held(*id);
             if (!then || *then == row) continue;  // older than the read, or as it was
             // Written since: an id freed and given again (or another till's edit). It is this write
-            // when it reads as it now and did not then.
-            added = r.m_matches(*then) == Seen::Landed ? std::nullopt : std::optional<bool>(true);
+            // when it reads as it now and was plainly another record then (another name); one that
+            // could have been it then cannot tell.
+            added = r.m_matches(*then) == Seen::NotYet ? std::optional<bool>(true) : std::nullopt;
           }
         }
         const Seen seen = r.m_matches(row);

@@ -85,14 +85,7 @@ class FinanceDemoTest : public DemoBackendTest {
     form->amountField()->setText("-5");
     {
       QLineEdit* amount = form->amountField()->edit();
-      QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
-      QCoreApplication::sendEvent(amount, &direction);
-      const auto caretX = [&](int at) {
-        amount->setCursorPosition(at);
-        return amount->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
-      };
-      QVERIFY(caretX(0) < caretX(1) && caretX(1) < caretX(2));
-      QCOMPARE(amount->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
+      QVERIFY(testutil::readsLeftToRight(amount));
       QCOMPARE(amount->layoutDirection(), Qt::RightToLeft);
     }
     testutil::choose(form->categoryField()->box(), 0);

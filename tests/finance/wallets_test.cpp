@@ -155,14 +155,7 @@ class WalletsTest : public QObject, testutil::ScreenTest<UsersWalletsScreen, Win
       QLineEdit* amount = fresh->amountInput();
       amount->setFocus();
       QTest::keyClicks(amount, QStringLiteral("-5"));
-      QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
-      QCoreApplication::sendEvent(amount, &direction);
-      const auto caretX = [&](int at) {
-        amount->setCursorPosition(at);
-        return amount->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
-      };
-      QVERIFY(caretX(0) < caretX(1) && caretX(1) < caretX(2));
-      QCOMPARE(amount->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
+      QVERIFY(testutil::readsLeftToRight(amount));
     }
     setAnswer(*server, "POST", kWallets + "/21/credit", {{"status", true}});
     fill(d, QStringLiteral("٢٠٠٠"), "سبب");

@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -432,6 +434,19 @@ QString readFromTheLeft(const QString& text, const QFont& font) {
   QString out;
   for (const auto& [x, c] : placed) out += c;
   return out;
+}
+
+bool readsLeftToRight(QLineEdit* line) {
+  if (!line) return false;
+  QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
+  QCoreApplication::sendEvent(line, &direction);
+  const auto caretX = [line](int at) {
+    line->setCursorPosition(at);
+    return line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
+  };
+  for (int at = 0; at < line->text().size(); ++at)
+    if (!(caretX(at) < caretX(at + 1))) return false;
+  return (line->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute)) == (Qt::AlignRight | Qt::AlignAbsolute);
 }
 
 }  // namespace testutil

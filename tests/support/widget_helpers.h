@@ -131,4 +131,8 @@ QStringList sidewaysScrollBars(QWidget* root);
 // The characters of `text` from left to right as a right-to-left label lays them out (after the
 // app's direction rule, as labels draw), direction marks left out.
 QString readFromTheLeft(const QString& text, const QFont& font = {});
+// Whether a number field's line keeps what it holds ("-5") left to right, also after the key that
+// turns a line right to left (Ctrl with the right Shift on Windows), and stands at its start (the
+// right): each character's caret to the right of the one before.
+bool readsLeftToRight(QLineEdit* line);
 }  // namespace testutil

@@ -80,6 +80,22 @@ function invoiceTotals({ lines, rate = 0, discount = 0, percent = false, shippin
   };
 }
 
+// The same figures as the default backend keeps them: each step rounded to the cent.
+const round2 = (v) => Math.round((v + Number.EPSILON) * 100) / 100;
+function stepwiseTotals({ lines, rate = 0, discount = 0, percent = false, shipping = 0 }) {
+  const subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
+  const vat = rate ? round2((subtotal * rate) / 100) : 0;
+  const off = discount <= 0 ? 0 : percent ? round2(((subtotal + vat) * discount) / 100) : discount;
+  return {
+    lineTotals: lines.map((l) => round2(l.qty * l.price)),
+    subtotal,
+    vat,
+    discount: off,
+    shipping,
+    total: round2(subtotal + vat - off + shipping),
+  };
+}
+
 module.exports = (ctx) => {
   const on = () => Boolean(ctx.normalise);
   const ifText = (clean) => (v) => (on() && typeof v === 'string' ? clean(v) : v);
@@ -96,6 +112,8 @@ module.exports = (ctx) => {
       return t === '' || t === null || t === undefined ? make() : t;
     },
     invoiceTotals,
+    // An invoice's figures as this backend keeps them, in either mode.
+    figures: (invoice) => (on() ? invoiceTotals(invoice) : stepwiseTotals(invoice)),
   };
 };
 module.exports.pure = { cleanText, cleanEmail, cleanPhone, roundMoney, invoiceTotals };

@@ -268,18 +268,10 @@ module.exports = (router, ctx) => {
       if (!(qty > 0)) return { fail: [422, 'الكمية يجب أن تكون أكبر من صفر'] };
       lines.push({ product, batch, qty, price, purchase: num(it.purchase_price) });
     }
-    let subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
     const vat = b.vat_id == null ? null : pos.vats.find((v) => v.id === b.vat_id) || null;
-    let vatAmount = vat ? round2((subtotal * vat.rate) / 100) : 0;
     const typed = num(b.discountAmount);
-    let discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
-    let shipping = num(b.shipping_charge);
-    let total = round2(subtotal + vatAmount - discount + shipping);
-    let lineTotals = lines.map((l) => round2(l.qty * l.price));
-    if (norm.on()) {
-      ({ subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.invoiceTotals({
-        lines, rate: vat ? vat.rate : 0, discount: typed, percent: b.discount_type === 'percent', shipping }));
-    }
+    const { subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.figures({
+      lines, rate: vat ? vat.rate : 0, discount: typed, percent: b.discount_type === 'percent', shipping: num(b.shipping_charge) });
     const received = norm.money(num(b.receive_amount));
     const due = total > received ? round2(total - received) : 0;
     const change = received > total ? round2(received - total) : 0;

@@ -53,18 +53,10 @@ module.exports = (router, ctx) => {
         whole: norm.money(num(it.whole_sale_price)), dealer: norm.money(num(it.dealer_price)), batch: norm.text(text(it.batch_no)),
         expire: text(it.expire_date) });
     }
-    let subtotal = round2(lines.reduce((s, l) => s + l.qty * l.price, 0));
     const vat = b.vat_id == null ? null : pos.vats.find((v) => v.id === int(b.vat_id)) || null;
-    let vatAmount = vat ? round2((subtotal * vat.rate) / 100) : 0;
     const typed = num(b.discountAmount);
-    let discount = typed <= 0 ? 0 : b.discount_type === 'percent' ? round2(((subtotal + vatAmount) * typed) / 100) : typed;
-    let shipping = num(b.shipping_charge);
-    let total = round2(subtotal + vatAmount - discount + shipping);
-    let lineTotals = lines.map((l) => round2(l.qty * l.price));
-    if (norm.on()) {
-      ({ subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.invoiceTotals({
-        lines, rate: vat ? vat.rate : 0, discount: typed, percent: b.discount_type === 'percent', shipping }));
-    }
+    const { subtotal, vat: vatAmount, discount, shipping, total, lineTotals } = norm.figures({
+      lines, rate: vat ? vat.rate : 0, discount: typed, percent: b.discount_type === 'percent', shipping: num(b.shipping_charge) });
     const paid = norm.money(Math.max(0, num(b.receive_amount)));
     const due = total > paid ? round2(total - paid) : 0;
     const change = paid > total ? round2(paid - total) : 0;

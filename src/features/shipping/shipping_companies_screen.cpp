@@ -205,7 +205,10 @@ QCoro::Task<std::optional<Json>> companiesNamed(QString name) {
 
 kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest& sent) const {
   // The list comes whole: a saved company is looked for by the name sent (the server searches it).
-  return {kShippingCompaniesPath, [name = kit::sentText(sent, QStringLiteral("name"))] { return companiesNamed(name); }};
+  const QString name = kit::sentText(sent, QStringLiteral("name"));
+  SavedList list{kShippingCompaniesPath, [name] { return companiesNamed(name); }};
+  list.showsAbsence = !kit::keptOtherwise(name);
+  return list;
 }
 
 kit::Reread::RowMatch ShippingCompanyForm::savedRecordMatcher(const ApiRequest& sent) const {

@@ -667,16 +667,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     // took the record as shown (while this save waited for it), is no other till's change: never
     // asked about, and the value typed now goes over it.
     const QList<ApiRequest> own = kit::ownLandings(kBusinessSettingsPath, self->m_shownLanded);
-    merged.conflicts.erase(std::remove_if(merged.conflicts.begin(), merged.conflicts.end(),
-                                          [&](const kit::Conflict& c) {
-                                            for (const ApiRequest& write : own)
-                                              for (const kit::SentValue& v : kit::sentValues(write))
-                                                if (!v.file && QString::fromStdString(v.key) == c.key &&
-                                                    kit::sameValue(c.server, v.value, reads.kind(c.key)) == kit::Seen::Landed)
-                                                  return true;
-                                            return false;
-                                          }),
-                           merged.conflicts.end());
+    kit::dropOwnLandings(merged.conflicts, own, reads);
     if (!merged.conflicts.isEmpty()) {
       self->showConflicts(merged.conflicts);
       co_return kit::Prepared{kit::Ready::Stop};

@@ -145,6 +145,20 @@ Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> ki
   return looseText(valueText(held)) == looseText(valueText(sent)) ? Seen::Landed : Seen::NotYet;
 }
 
+void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads) {
+  if (own.isEmpty()) return;
+  conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                 [&](const Conflict& c) {
+                                   for (const ApiRequest& write : own)
+                                     for (const SentValue& v : sentValues(write))
+                                       if (!v.file && QString::fromStdString(v.key) == c.key &&
+                                           sameValue(c.server, v.value, reads.kind(c.key)) == Seen::Landed)
+                                         return true;
+                                   return false;
+                                 }),
+                  conflicts.end());
+}
+
 ValueReads::FieldRead readAt(const QString& recordPath) {
   QStringList path;
   for (const QString& part : recordPath.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {

@@ -131,6 +131,10 @@ struct EditWrites {
 Merged mergeEdit(const EditWrites& writes, const ValueReads& reads, const QSet<QString>& adopted = {},
                  const QStringList& rowLists = {});
 
+// `conflicts` without those whose server value one of `own` set: the user's own earlier writes of
+// the record, found landed (kit::ownLandings), are no other till's change to ask about.
+void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads);
+
 // `shown` with each value `record` gives back (through `reads`) written as `shown` writes it: what
 // a form whose inputs show a record's values as they are makes of that record. A value the record
 // does not show, or shows as nothing such an input could (a list with a member that is no id), a

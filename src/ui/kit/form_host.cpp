@@ -750,7 +750,7 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
     Reread r = Reread::createdJudged(collection, values.join(QLatin1Char('&')), savedRecordMatcher(request));
     r.describedBy(savedRowName(sentValues(request), valueReads(request)));
     if (list.read) {
-      r.listedBy(list.read);
+      r.listedBy(list.read, list.showsAbsence);
     } else {
       // A search by a text the server may keep otherwise can miss the record it stored: its rows
       // never show the create absent.
@@ -937,19 +937,7 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   // (while this save waited for them): a value the server holds because of them is the user's, no
   // other till's change to ask about; the value typed now goes over it.
   const QList<ApiRequest> own = ownLandings(recordKey(list.collection, *id), m_loadLanded);
-  if (!own.isEmpty() && !merged.conflicts.isEmpty()) {
-    const ValueReads reads = valueReads(request);
-    merged.conflicts.erase(std::remove_if(merged.conflicts.begin(), merged.conflicts.end(),
-                                          [&](const Conflict& c) {
-                                            for (const ApiRequest& write : own)
-                                              for (const SentValue& v : sentValues(write))
-                                                if (!v.file && QString::fromStdString(v.key) == c.key &&
-                                                    sameValue(c.server, v.value, reads.kind(c.key)) == Seen::Landed)
-                                                  return true;
-                                            return false;
-                                          }),
-                           merged.conflicts.end());
-  }
+  dropOwnLandings(merged.conflicts, own, valueReads(request));
   if (!merged.rowsMoved.isEmpty()) {
     showToast(context, m_rowLists.value(merged.rowsMoved), false);
     co_return Prepared{Ready::Stop};

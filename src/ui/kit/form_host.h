@@ -175,6 +175,9 @@ class FormHost : public QWidget {
     // turn, then sought in the list without filters (where `wholeList`).
     QList<QueryItems> moreSearches;
     bool wholeList = true;
+    // `read` finds whatever the save may have stored; false where it searches by a text the server
+    // may keep otherwise (kit::keptOtherwise): its rows then never show a create absent.
+    bool showsAbsence = true;
   };
   virtual SavedList savedList(const ApiRequest& sent) const;
   // The list's server search that finds a saved record by a value the save sends (the query key

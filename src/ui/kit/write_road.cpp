@@ -235,8 +235,9 @@ Reread& Reread::readBy(Read read) {
   return *this;
 }
 
-Reread& Reread::listedBy(ListRead read) {
+Reread& Reread::listedBy(ListRead read, bool showsAbsence) {
   m_listedBy = std::move(read);
+  m_listedShowsAbsence = showsAbsence;
   return *this;
 }
 
@@ -812,7 +813,7 @@ class Outcomes final {
       // A read of the caller's own gives every row that could be it.
       auto reading = r.m_listedBy();
       const std::optional<Json> rows = co_await reading;
-      if (rows) o.sawRows(collection, *rows, false, e.get());
+      if (rows) o.sawRows(collection, *rows, false, r.m_listedShowsAbsence ? e.get() : nullptr);
       co_return rows.has_value();
     }
     if (r.m_matches) {

@@ -216,7 +216,9 @@ class Reread final {
   // `data` or `data.data`); nullopt when the read failed or could not tell. It must not need the
   // screen.
   using ListRead = std::function<QCoro::Task<std::optional<Json>>()>;
-  Reread& listedBy(ListRead read);
+  // `showsAbsence` false: the read may miss what the write stored (a search by a text the server may
+  // keep otherwise), so its rows never show a create absent.
+  Reread& listedBy(ListRead read, bool showsAbsence = true);
   // A create found among the newest rows of `list` (its search by the write's own values, or the
   // list itself): the read before it is that list's first page, and the reads after it its pages
   // down to the rows that page held. Small whatever the list's length.
@@ -285,6 +287,7 @@ class Reread final {
   bool m_remembered = true;
   bool m_anyRow = false;
   ListRead m_listedBy;
+  bool m_listedShowsAbsence = true;
   std::optional<ListQuery> m_newestIn;
   std::optional<RecordFind> m_find;
   bool m_unshowable = false;

@@ -98,6 +98,9 @@ struct Kind {
   std::function<int()> held;       // how many the server holds
   // The screen asks before anything goes (a question; a form may show its conflicts instead).
   std::function<bool()> asking = [] { return testutil::visibleConfirm() != nullptr; };
+  // An edit: sent again, it sets the same values and stores nothing new, so after "not confirmed"
+  // it may go unasked.
+  bool repeats = false;
 };
 
 Json rowsAt(const QString& path, const QueryItems& query = {}) { return testutil::serverRows(path, query); }
@@ -205,7 +208,7 @@ Kind pageCreate(Navigator& nav) {
 constexpr qint64 kPage = 2;  // "سياسة الاسترجاع", slug "return-policy"
 Kind pageSlugCleared(Navigator& nav) {
   auto form = std::make_shared<QPointer<kit::FormHost>>();
-  return formKind(
+  Kind k = formKind(
       QStringLiteral("PUT /v1/store/pages/2"), form,
       [&nav, form] {
         auto* screen = testutil::showPage(nav, {1100, 860}, new StorePagesScreen);
@@ -223,6 +226,8 @@ Kind pageSlugCleared(Navigator& nav) {
         const std::optional<Json> row = kit::rowWithId(rowsAt(QStringLiteral("/v1/store/pages")), kPage);
         return row && json::text(json::at(*row, "slug")) == QStringLiteral("سياسة-الاسترجاع") ? 1 : 0;
       });
+  k.repeats = true;
+  return k;
 }
 
 // A unit created while another till deletes the newest unit: the server gives the new unit the
@@ -548,12 +553,17 @@ class NormalisingStoreTest : public DemoBackendTest {
       k.press();
       QVERIFY(waitUntil([&] { return k.asking() || k.idle(); }, 15000));
       QVERIFY(testutil::answersHandled());
-      if (fate == kit::Fate::Unshown) QVERIFY2(k.asking(), "the same write went again unasked after \"not confirmed\"");
+      if (fate == kit::Fate::Unshown && !k.repeats) QVERIFY2(k.asking(), "the same write went again unasked after \"not confirmed\"");
+      // An edit's own value the server may hold (its slug, filled where the edit left none) is no
+      // other till's change to ask about.
+      if (k.repeats) QVERIFY2(!k.asking(), "the user's own value was asked about as the server's change");
       if (testutil::visibleConfirm()) QVERIFY(testutil::answerConfirm(QStringLiteral("إلغاء")));
       QVERIFY(waitUntil(k.idle, 15000) && testutil::answersHandled());
     }
     QVERIFY(!testutil::visibleConfirm());
-    QCOMPARE(backend->writesTo(k.write), writes + 1);
+    // An edit sent again sets what it set: the record is as the first left it.
+    const int went = backend->writesTo(k.write) - writes;
+    QVERIFY2(went == 1 || (k.repeats && went == 2), qPrintable(QString::number(went)));
     QCOMPARE(k.held(), 1);
   }
 

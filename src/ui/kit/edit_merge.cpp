@@ -145,18 +145,21 @@ Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> ki
   return looseText(valueText(held)) == looseText(valueText(sent)) ? Seen::Landed : Seen::NotYet;
 }
 
-void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads) {
-  if (own.isEmpty()) return;
-  conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                 [&](const Conflict& c) {
-                                   for (const ApiRequest& write : own)
-                                     for (const SentValue& v : sentValues(write))
-                                       if (!v.file && QString::fromStdString(v.key) == c.key &&
-                                           sameValue(c.server, v.value, reads.kind(c.key)) == Seen::Landed)
-                                         return true;
-                                   return false;
-                                 }),
-                  conflicts.end());
+void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads,
+                     const QList<ApiRequest>& unconfirmed) {
+  const auto setBy = [&](const Conflict& c) {
+    for (const ApiRequest& write : own)
+      for (const SentValue& v : sentValues(write))
+        if (!v.file && QString::fromStdString(v.key) == c.key && sameValue(c.server, v.value, reads.kind(c.key)) == Seen::Landed)
+          return true;
+    for (const ApiRequest& write : unconfirmed)
+      for (const SentValue& v : sentValues(write))
+        if (!v.file && QString::fromStdString(v.key) == c.key &&
+            (emptySent(v.value) || sameLoosely(c.server, v.value, reads.kind(c.key)) == Seen::Landed))
+          return true;
+    return false;
+  };
+  conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(), setBy), conflicts.end());
 }
 
 ValueReads::FieldRead readAt(const QString& recordPath) {

@@ -132,8 +132,11 @@ Merged mergeEdit(const EditWrites& writes, const ValueReads& reads, const QSet<Q
                  const QStringList& rowLists = {});
 
 // `conflicts` without those whose server value one of `own` set: the user's own earlier writes of
-// the record, found landed (kit::ownLandings), are no other till's change to ask about.
-void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads);
+// the record, found landed (kit::ownLandings), are no other till's change to ask about. Nor is a
+// value that the user's own write no read could confirm (kit::ownUnconfirmed) may have set: the
+// one it sent, as the server may keep it, or one the server filled where it sent none.
+void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads,
+                     const QList<ApiRequest>& unconfirmed = {});
 
 // `shown` with each value `record` gives back (through `reads`) written as `shown` writes it: what
 // a form whose inputs show a record's values as they are makes of that record. A value the record

@@ -937,7 +937,7 @@ QCoro::Task<Prepared> FormHost::prepareEdit(QPointer<QWidget> sender, ApiRequest
   // (while this save waited for them): a value the server holds because of them is the user's, no
   // other till's change to ask about; the value typed now goes over it.
   const QList<ApiRequest> own = ownLandings(recordKey(list.collection, *id), m_loadLanded);
-  dropOwnLandings(merged.conflicts, own, valueReads(request));
+  dropOwnLandings(merged.conflicts, own, valueReads(request), ownUnconfirmed(recordKey(list.collection, *id)));
   if (!merged.rowsMoved.isEmpty()) {
     showToast(context, m_rowLists.value(merged.rowsMoved), false);
     co_return Prepared{Ready::Stop};

@@ -1145,6 +1145,13 @@ class Outcomes final {
 
   quint64 landedSerial() const { return m_landedSerial; }
 
+  QList<ApiRequest> ownUnconfirmed(const QString& key) const {
+    QList<ApiRequest> out;
+    for (const EntryPtr& e : m_entries)
+      if (e->fate == Fate::Unshown && e->last && !e->ownedOnly && (e->key == key || e->record == key)) out.append(*e->last);
+    return out;
+  }
+
   QList<ApiRequest> ownLandings(const QString& key, quint64 since) const {
     QList<std::pair<quint64, ApiRequest>> found;
     for (const EntryPtr& e : m_entries)
@@ -1564,6 +1571,7 @@ void unconfirmedAsked(const QString& key) { Outcomes::instance().unconfirmedAske
 QStringList heldValues(const QString& collection, const char* key) { return Outcomes::instance().heldValues(collection, key); }
 quint64 landedSerial() { return Outcomes::instance().landedSerial(); }
 QList<ApiRequest> ownLandings(const QString& key, quint64 since) { return Outcomes::instance().ownLandings(key, since); }
+QList<ApiRequest> ownUnconfirmed(const QString& key) { return Outcomes::instance().ownUnconfirmed(key); }
 
 int landingBoundMs() {
   const HttpClient::Options& o = ApiClient::getClient()->options();

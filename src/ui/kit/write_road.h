@@ -386,6 +386,9 @@ quint64 landedSerial();
 // they went, the earliest first: what the server holds since is the user's own, not another
 // till's change.
 QList<ApiRequest> ownLandings(const QString& key, quint64 since = 0);
+// The user's own writes to `key` whose answer never came and that no read could confirm either
+// way, as they went (kept a while after their bound): the server may hold what they set.
+QList<ApiRequest> ownUnconfirmed(const QString& key);
 // How long after a write went no request of it can still land on the server: past the client's
 // own time-outs for sending it and for its answer, with as much again to spare for a server that
 // works through a queue (three times the longer of the connect and receive time-outs; a minute

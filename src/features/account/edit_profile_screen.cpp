@@ -380,13 +380,22 @@ QCoro::Task<> EditProfileScreen::_saveProfile() {
   auto sentAs = std::make_shared<std::optional<ApiRequest>>();
   const QString shownName = m_shownName;
   const QString shownEmail = m_shownEmail;
-  kit::Reread reread = kit::Reread::single(kit::Change::Edit, collections::profile(), [=](const Json* data) {
-    if (!data || !data->is_object() || data->empty()) return false;
-    const bool same = json::text(json::at(*data, "name")).trimmed() == going->first &&
-                      json::text(json::at(*data, "email")).trimmed() == going->second &&
-                      (!sendsPicture || pictureFrom(*data) != pictureBefore);
-    if (same) *found = *data;
-    return same;
+  kit::Reread reread = kit::Reread::singleJudged(kit::Change::Edit, collections::profile(), [=](const Json* data) {
+    if (!data) return kit::Seen::NotYet;
+    if (!data->is_object() || data->empty()) return kit::Seen::Unread;
+    // Each value beside what the screen showed, as a server may keep it (an e-mail in small
+    // letters): not there only when what changed reads as it was.
+    const auto held = [data](const char* key) { return data->contains(key) ? std::optional<Json>(json::at(*data, key)) : std::nullopt; };
+    kit::EditEvidence seen;
+    seen.add(held("name"), Json(going->first.toStdString()), Json(shownName.toStdString()), kit::ValueKind::Text);
+    seen.add(held("email"), Json(going->second.toStdString()), Json(shownEmail.toStdString()), kit::ValueKind::Text);
+    if (sendsPicture) {
+      if (pictureFrom(*data) != pictureBefore) seen.landed = true;
+      else seen.notLanded = true;
+    }
+    const kit::Seen verdict = seen.verdict();
+    if (verdict == kit::Seen::Landed) *found = *data;
+    return verdict;
   });
   reread.part(QStringLiteral("details"));
   // Just before it goes: the user's changes over the profile as the server holds it now. A value

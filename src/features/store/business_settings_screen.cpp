@@ -623,31 +623,45 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
   auto found = std::make_shared<std::optional<BusinessRead>>();
   const std::optional<QString> logoBefore = m_serverLogo;
   const std::optional<QString> invoiceLogoBefore = m_serverInvoiceLogo;
+  // The record as it stood just before the save went (the step before it reads it; until then,
+  // what the form showed): a value is judged beside it.
+  auto before = std::make_shared<std::optional<ApiRequest>>(m_shownWrite);
   auto landed = [=](const Json* data) {
-    if (!data) return false;
+    if (!data) return kit::Seen::NotYet;
     const Json& business = json::at(*data, "business");
     const Json& settings = json::at(*data, "settings");
-    if (!business.is_object()) return false;
+    if (!business.is_object()) return kit::Seen::Unread;
     // The record read as the form reads it (a missing choice of rounding or note place is "none"),
-    // as its load and the merge read it: a value it shows otherwise than sent is not there.
-    QHash<QString, QString> held;
-    for (const kit::SentValue& v : kit::sentValues(businessWriteOf(*data)))
-      if (!v.file) held.insert(QString::fromStdString(v.key), json::text(v.value).trimmed());
+    // as its load and the merge read it, each value as a server may keep the text.
+    const ApiRequest held = businessWriteOf(*data);
+    kit::ValueReads reads;
     for (const kit::SentValue& v : kit::sentValues(*going)) {
-      if (v.file) continue;
-      const auto it = held.constFind(QString::fromStdString(v.key));
-      if (it == held.cend() || *it != json::text(v.value).trimmed()) return false;
+      const QString key = QString::fromStdString(v.key);
+      reads.kinds.insert(key, kit::ValueKind::Text);
+      reads.readers.insert(key, [held, key](const Json&) -> std::optional<Json> {
+        for (const kit::SentValue& h : kit::sentValues(held))
+          if (!h.file && QString::fromStdString(h.key) == key) return h.value;
+        return std::nullopt;
+      });
     }
-    const bool logoOk = !sendsLogo || urlOrNone(json::at(business, "pictureUrl")) != logoBefore;
-    const bool invoiceLogoOk = !sendsInvoiceLogo || urlOrNone(json::at(settings, "invoice_logo")) != invoiceLogoBefore;
-    if (!logoOk || !invoiceLogoOk) return false;
-    *found = BusinessRead{business, settings.is_object() ? settings : Json::object()};
-    return true;
+    kit::EditEvidence seen;
+    seen.addAll(*data, *going, *before, reads);
+    if (sendsLogo) {
+      if (urlOrNone(json::at(business, "pictureUrl")) == logoBefore) seen.notLanded = true;
+      else seen.landed = true;
+    }
+    if (sendsInvoiceLogo) {
+      if (urlOrNone(json::at(settings, "invoice_logo")) == invoiceLogoBefore) seen.notLanded = true;
+      else seen.landed = true;
+    }
+    const kit::Seen verdict = seen.verdict();
+    if (verdict == kit::Seen::Landed) *found = BusinessRead{business, settings.is_object() ? settings : Json::object()};
+    return verdict;
   };
-  kit::Reread reread = kit::Reread::single(kit::Change::Edit, kBusinessSettingsPath, landed);
+  kit::Reread reread = kit::Reread::singleJudged(kit::Change::Edit, kBusinessSettingsPath, landed);
   reread.noted(m_unknownNote);
   // Just before it goes the record is read, and the save sends what the user changed over it.
-  reread.readyBy([self, going](QPointer<QWidget>, ApiRequest sent) -> QCoro::Task<kit::Prepared> {
+  reread.readyBy([self, going, before](QPointer<QWidget>, ApiRequest sent) -> QCoro::Task<kit::Prepared> {
     if (!self) co_return kit::Prepared{kit::Ready::Stop};
     auto reading = ApiClient::getClient()->get(kBusinessSettingsPath);
     const ApiResult got = co_await reading;
@@ -662,6 +676,7 @@ QCoro::Task<> BusinessSettingsScreen::_save() {
     for (const kit::SentValue& v : kit::sentValues(sent)) reads.kinds.insert(QString::fromStdString(v.key), kit::ValueKind::Text);
     // The record as the form reads it (a missing choice of rounding or note place is "none"), judged
     // against what the form made of the record it loaded.
+    *before = businessWriteOf(data);
     kit::Merged merged = kit::mergeEdit({sent, *self->m_shownWrite, self->m_loadedWrite, businessWriteOf(data)}, reads);
     // A value the server holds because of the user's own earlier save, found landed since the form
     // took the record as shown (while this save waited for it), is no other till's change: never

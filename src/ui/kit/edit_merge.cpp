@@ -145,6 +145,56 @@ Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> ki
   return looseText(valueText(held)) == looseText(valueText(sent)) ? Seen::Landed : Seen::NotYet;
 }
 
+void EditEvidence::add(const std::optional<Json>& held, const Json& sent, const std::optional<Json>& before, std::optional<ValueKind> kind) {
+  if (!held) {
+    cannotTell = true;
+    return;
+  }
+  // Left as it was: whatever it reads, it says nothing of this edit.
+  if (before && sameValue(*before, sent, kind) == Seen::Landed) return;
+  const Seen asSent = sameLoosely(*held, sent, kind);
+  const Seen asBefore = before ? sameLoosely(*held, *before, kind) : Seen::Unread;
+  if (asSent == Seen::Unread || (asSent == Seen::Landed && asBefore == Seen::Landed)) {
+    // As loosely the one as the other: only the exact text tells.
+    const bool exactlySent = sameValue(*held, sent, kind) == Seen::Landed;
+    const bool exactlyBefore = before && sameValue(*held, *before, kind) == Seen::Landed;
+    if (exactlySent && !exactlyBefore) landed = true;
+    else cannotTell = true;
+  } else if (asSent == Seen::Landed) {
+    landed = true;
+  } else if (asBefore == Seen::Landed) {
+    notLanded = true;
+  } else if (emptySent(sent)) {
+    filled = true;
+  } else {
+    cannotTell = true;  // a third value
+  }
+}
+
+void EditEvidence::addAll(const Json& record, const ApiRequest& sent, const std::optional<ApiRequest>& before, const ValueReads& reads) {
+  const QList<SentValue> was = before ? sentValues(*before) : QList<SentValue>();
+  for (const SentValue& v : sentValues(sent)) {
+    const QString key = QString::fromStdString(v.key);
+    if (v.file) continue;
+    if (reads.kind(key) == ValueKind::Secret) {
+      unshown = true;
+      continue;
+    }
+    std::optional<Json> then;
+    for (const SentValue& b : was)
+      if (b.key == v.key && !b.file) then = b.value;
+    add(reads.read(record, key), v.value, then, reads.kind(key));
+  }
+}
+
+Seen EditEvidence::verdict() const {
+  if (cannotTell || (landed && notLanded)) return Seen::Unread;
+  if (notLanded) return filled ? Seen::Unread : Seen::NotYet;
+  // Nothing a read shows can prove it: past its bound it can no longer arrive, and that is all.
+  if (!landed && (unshown || filled)) return Seen::Unread;
+  return Seen::Landed;
+}
+
 void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads,
                      const QList<ApiRequest>& unconfirmed) {
   const auto setBy = [&](const Conflict& c) {

@@ -131,6 +131,26 @@ struct EditWrites {
 Merged mergeEdit(const EditWrites& writes, const ValueReads& reads, const QSet<QString>& adopted = {},
                  const QStringList& rowLists = {});
 
+// What a record read now shows of an edit, value by value beside the record as it stood just before
+// the edit went. It landed when every value it changed reads as sent (as a server may keep it); it
+// did not only when every one reads as it was; anything else cannot tell: a value that reads as
+// neither (the server's own form of it, another till's), one the record does not show. A value the
+// edit emptied that reads filled (a slug the server made) fits a landing another value shows, and
+// tells nothing alone.
+struct EditEvidence {
+  bool landed = false;     // a changed value reads as sent
+  bool notLanded = false;  // one reads as it was
+  bool cannotTell = false;
+  bool filled = false;
+  bool unshown = false;    // a value no read shows (a password, a picture without its address)
+  // One value: `held` as the record shows it now (nullopt: not shown), `before` as it stood (unset:
+  // not known).
+  void add(const std::optional<Json>& held, const Json& sent, const std::optional<Json>& before, std::optional<ValueKind> kind);
+  // Every value of `sent` (files and `secret` keys aside) through `reads`, beside `before`.
+  void addAll(const Json& record, const ApiRequest& sent, const std::optional<ApiRequest>& before, const ValueReads& reads);
+  Seen verdict() const;
+};
+
 // `conflicts` without those whose server value one of `own` set: the user's own earlier writes of
 // the record, found landed (kit::ownLandings), are no other till's change to ask about. Nor is a
 // value that the user's own write no read could confirm (kit::ownUnconfirmed) may have set: the

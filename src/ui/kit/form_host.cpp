@@ -460,80 +460,24 @@ std::function<QString(const Json& row)> savedRowName(const QList<SentValue>& val
 }  // namespace
 
 Reread::Judge FormHost::editLanded(const ApiRequest& sent, std::optional<ApiRequest> earlier) const {
-  // Each value sent beside what the record held just before the edit went (as the form writes it).
-  struct Value {
-    SentValue sent;
-    std::optional<ValueKind> kind;
-    std::optional<Json> before;  // unset: not known
-  };
-  QList<Value> values;
   const ValueReads reads = valueReads(sent);
-  const QList<SentValue> beforeValues = earlier ? sentValues(*earlier) : QList<SentValue>();
-  for (const SentValue& v : sentValues(sent)) {
-    const QString key = QString::fromStdString(v.key);
-    std::optional<Json> before;
-    for (const SentValue& b : beforeValues)
-      if (b.key == v.key && !b.file) before = b.value;
-    values.append({v, reads.kind(key), std::move(before)});
-  }
   const QHash<QString, Picture> pictures = m_pictures;
-  return [values, reads, pictures](const Json* record) {
+  return [sent, earlier, reads, pictures](const Json* record) {
     if (!record) return Seen::NotYet;  // gone: this edit is not what the server holds
-    // Landed when every value it changed reads as sent; not landed only when every one reads as it
-    // was before it went. A value that reads as neither (the server's own form of it, another
-    // till's, or one it filled where the edit emptied it) cannot tell. A password or a picture no
-    // read shows is proven by a value the user changed with it, read back.
-    bool landed = false;    // a changed value reads as sent
-    bool notLanded = false; // one reads as it was
-    bool cannotTell = false;
-    bool filled = false;    // one sent empty reads filled: the server's own, or another till's
-    bool unshown = false;
-    for (const Value& v : values) {
-      const QString key = QString::fromStdString(v.sent.key);
-      if (v.sent.file) {
-        const auto picture = pictures.constFind(key);
-        const std::optional<Json> address = picture != pictures.cend() ? picture->address(*record) : std::nullopt;
-        if (!address) unshown = true;
-        else if (valueText(*address) == picture->loaded) notLanded = true;  // still the picture the form opened with
-        else landed = true;
-        continue;
-      }
-      if (v.kind == ValueKind::Secret) {
-        unshown = true;
-        continue;
-      }
-      const std::optional<Json> held = reads.read(*record, key);
-      if (!held) {
-        cannotTell = true;  // a value the record does not show proves nothing
-        continue;
-      }
-      // Left as it was: whatever it reads, it says nothing of this edit.
-      if (v.before && sameValue(*v.before, v.sent.value, v.kind) == Seen::Landed) continue;
-      const Seen asSent = sameLoosely(*held, v.sent.value, v.kind);
-      const Seen asBefore = v.before ? sameLoosely(*held, *v.before, v.kind) : Seen::Unread;
-      if (asSent == Seen::Unread || (asSent == Seen::Landed && asBefore == Seen::Landed)) {
-        // As loosely the one as the other: only the exact text tells.
-        const bool exactlySent = sameValue(*held, v.sent.value, v.kind) == Seen::Landed;
-        const bool exactlyBefore = v.before && sameValue(*held, *v.before, v.kind) == Seen::Landed;
-        if (exactlySent && !exactlyBefore) landed = true;
-        else cannotTell = true;
-      } else if (asSent == Seen::Landed) {
-        landed = true;
-      } else if (asBefore == Seen::Landed) {
-        notLanded = true;
-      } else if (emptySent(v.sent.value)) {
-        filled = true;
-      } else {
-        cannotTell = true;  // a third value
-      }
+    // Value by value beside the record before it went (EditEvidence). A picture no read shows is
+    // proven by a value the user changed with it, read back; one whose record shows its address, by
+    // another address than the form opened with.
+    EditEvidence seen;
+    seen.addAll(*record, sent, earlier, reads);
+    for (const SentValue& v : sentValues(sent)) {
+      if (!v.file) continue;
+      const auto picture = pictures.constFind(QString::fromStdString(v.key));
+      const std::optional<Json> address = picture != pictures.cend() ? picture->address(*record) : std::nullopt;
+      if (!address) seen.unshown = true;
+      else if (valueText(*address) == picture->loaded) seen.notLanded = true;  // still the picture the form opened with
+      else seen.landed = true;
     }
-    if (cannotTell || (landed && notLanded)) return Seen::Unread;
-    // A value the edit emptied that the server filled fits a landing another value shows, and
-    // neither a landing nor its absence alone.
-    if (notLanded) return filled ? Seen::Unread : Seen::NotYet;
-    // Nothing a read shows can prove it: past its bound it can no longer arrive, and that is all.
-    if (!landed && (unshown || filled)) return Seen::Unread;
-    return Seen::Landed;
+    return seen.verdict();
   };
 }
 

@@ -1,4 +1,5 @@
 #include "features/chat/customer_chat_screen.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
@@ -385,11 +386,11 @@ QCoro::Task<> CustomerChatScreen::_sendMessage() {
   // may keep it) than the read made just before it went, whoever reads it. One more of the user's
   // own with another text could be it, kept otherwise by the server: that cannot tell.
   const qint64 own = m_ownUserId;
-  const QString wanted = kit::looseText(text);
+  const QString wanted = loose::text(text);
   const auto ownWith = [own, wanted](const Json& rows) {
     int n = 0;
     for (const Json& m : rows)
-      if (chat::isOwnMessage(m, own) && kit::looseText(json::text(json::at(m, "body")).trimmed()) == wanted) ++n;
+      if (chat::isOwnMessage(m, own) && loose::text(json::text(json::at(m, "body"))) == wanted) ++n;
     return n;
   };
   const auto ownAll = [own](const Json& rows) {
@@ -537,7 +538,7 @@ void CustomerChatScreen::restoreUnsent(const QString& text) {
 int CustomerChatScreen::ownWithText(const QString& text) const {
   int n = 0;
   for (const Json& m : m_messages) {
-    if (!chat::isOwnMessage(m, m_ownUserId) || kit::looseText(json::text(json::at(m, "body")).trimmed()) != kit::looseText(text)) continue;
+    if (!chat::isOwnMessage(m, m_ownUserId) || loose::text(json::text(json::at(m, "body"))) != loose::text(text)) continue;
     // One sent from here counts once the server answered that it took it.
     if (const std::optional<qint64> serial = lenient::integerOrNone(json::at(m, "local"))) {
       const auto it = std::find_if(m_local.begin(), m_local.end(), [&](const Local& l) { return l.serial == *serial; });

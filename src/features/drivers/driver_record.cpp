@@ -73,7 +73,7 @@ bool isSentDriver(const Json& row, const MultipartForm& sent) {
     return QString();
   };
   // Texts as a server may keep them (spaces, letter case, digits).
-  auto same = [&](const char* key) { return loose::text(json::text(json::at(row, key)).trimmed()) == loose::text(sentText(QString::fromLatin1(key))); };
+  auto same = [&](const char* key) { return loose::text(json::text(json::at(row, key))) == loose::text(sentText(QString::fromLatin1(key))); };
   const QString name = sentText(QStringLiteral("name"));
   return !name.isEmpty() && same("name") && same("vehicle_number") && same("license_number") &&
          phoneDigits(json::text(json::at(row, "phone"))) == phoneDigits(sentText(QStringLiteral("phone")));

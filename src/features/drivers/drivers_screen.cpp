@@ -1,4 +1,5 @@
 #include "features/drivers/drivers_screen.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "core/collections.h"
@@ -427,11 +428,11 @@ Held DriverForm::leaveState() const {
 
 kit::Reread::RowMatch DriverForm::savedRecordMatcher(const ApiRequest& sent) const {
   const std::optional<MultipartForm> form = sent.form;
-  const QString name = kit::looseText(kit::sentText(sent, QStringLiteral("name")));
+  const QString name = loose::text(kit::sentText(sent, QStringLiteral("name")));
   return [form, name](const Json& row) {
     if (form && drivers::isSentDriver(row, *form)) return kit::Seen::Landed;
     // Another name rules it out; the same name with other values could be it as the server keeps it.
-    return !name.isEmpty() && kit::looseText(json::text(json::at(row, "name")).trimmed()) != name ? kit::Seen::NotYet : kit::Seen::Unread;
+    return !name.isEmpty() && loose::text(json::text(json::at(row, "name"))) != name ? kit::Seen::NotYet : kit::Seen::Unread;
   };
 }
 

@@ -1,4 +1,5 @@
 #include "features/dues/collect_due_screen.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "features/dues/due_statement_print_screen.h"
@@ -287,11 +288,11 @@ kit::Reread::RowMatch CollectDueScreen::savedRecordMatcher(const ApiRequest& sen
     for (const Json& line : json::at(*sent.json, "invoices"))
       lines.append({json::text(json::at(line, "invoiceNumber")).trimmed(), lenient::number(json::at(line, "amount"))});
   return [lines](const Json& row) {
-    const QString number = kit::looseText(json::text(json::at(row, "invoiceNumber")).trimmed());
+    const QString number = loose::text(json::text(json::at(row, "invoiceNumber")));
     const double amount = lenient::number(json::at(row, "payDueAmount"));
     kit::Seen seen = kit::Seen::NotYet;
     for (const auto& [sentNumber, sentAmount] : lines) {
-      if (kit::looseText(sentNumber) != number) continue;
+      if (loose::text(sentNumber) != number) continue;
       if (std::abs(sentAmount - amount) < 0.0051) return kit::Seen::Landed;
       seen = kit::Seen::Unread;
     }

@@ -1,4 +1,5 @@
 #include "features/finance/wallets_screens.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "features/finance/finance_widgets.h"
@@ -226,10 +227,10 @@ kit::Reread WalletAmountDialog::movement(double amount, const QString& reason) c
   // A movement of this kind, amount and reason, absent from the movements read just before it went.
   // A movement has no name: its kind and amount name it. One of another kind or amount is not it;
   // one of them with another reason could be it as the server keeps the text.
-  auto matches = [credit, amount, wanted = kit::looseText(wanted)](const Json& row) {
+  auto matches = [credit, amount, wanted = loose::text(wanted)](const Json& row) {
     const std::optional<double> moved = lenient::amountNumber(json::at(row, "amount"));
     if (isCredit(row) != credit || !moved || std::abs(*moved - amount) >= 0.0051) return kit::Seen::NotYet;
-    return kit::looseText(json::text(json::at(row, "reason")).trimmed()) == wanted ? kit::Seen::Landed : kit::Seen::Unread;
+    return loose::text(json::text(json::at(row, "reason"))) == wanted ? kit::Seen::Landed : kit::Seen::Unread;
   };
   const QString path = movementsPath();
   const QString values = QStringLiteral("%1 %2 %3").arg(credit ? QStringLiteral("credit") : QStringLiteral("debit"),

@@ -1,4 +1,5 @@
 #include "features/instalments/installment_details_screen.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
@@ -373,11 +374,11 @@ std::optional<PaymentsLike> paymentsLike(const Json& record, double amount, cons
   const Json& payments = json::at(record, "payments");
   if (!payments.is_array()) return std::nullopt;
   PaymentsLike n;
-  const QString wanted = kit::looseText(note);
+  const QString wanted = loose::text(note);
   for (const Json& p : payments) {
     if (!p.is_object() || std::abs(lenient::number(json::at(p, "amount")) - amount) >= 0.0051) continue;
     ++n.ofAmount;
-    if (kit::looseText(json::text(json::at(p, "note")).trimmed()) == wanted) ++n.withNote;
+    if (loose::text(json::text(json::at(p, "note"))) == wanted) ++n.withNote;
   }
   return n;
 }

@@ -19,8 +19,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QSet>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -127,14 +127,10 @@ OrdersScreen::OrdersScreen(QWidget* parent) : QWidget(parent) {
   m_list = pagedrows::cardList(QStringLiteral("ordersList"), m_model);
   // A mark comes or goes with what the app learns of an order's last change.
   connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::changed, this, [this] { m_list->viewport()->update(); });
-  // What a read not of this screen decided: the rows show the server's (a driver shows on no row).
-  connect(&kit::OutcomeEvents::instance(), &kit::OutcomeEvents::decided, this, [this](const kit::Decision& d) {
-    if (m_ownRead || !d.in(collections::orders())) return;
-    if (!d.id) m_decidedCreate = true;
-    else if (!d.key.endsWith(QStringLiteral("#driver"))) m_decidedIds.insert(*d.id);
-  });
+  // What a read not of this screen decided: the rows show the server's.
   kit::followDecisions(
-      this, [](const kit::Decision& d) { return d.in(collections::orders()); }, [this] { followDecided(); });
+      this, [](const kit::Decision& d) { return d.in(collections::orders()); },
+      [this](const QList<kit::Decision>& decided) { followDecided(decided); });
   m_list->setItemDelegate(new OrderCardDelegate(m_list));
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { openOrder(i.row()); });
   connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -227,7 +223,10 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
     if (ok) {
       m_model->append(rows);
       // What the rows show settles a status or driver sent without an answer.
-      sawOwn([this] { kit::sawRows(collections::orders(), m_model->records(), false); });
+      {
+        const kit::OwnRead own(this);
+        kit::sawRows(collections::orders(), m_model->records(), false);
+      }
       // A row gives no driver: an order of this page marked for its driver is read alone.
       for (const Json& row : rows)
         if (const std::optional<qint64> id = OrderRecord::rowId(row)) {
@@ -252,15 +251,13 @@ QCoro::Task<> OrdersScreen::_loadOrders(bool refresh) {
   if (appended) QTimer::singleShot(0, this, [this] { checkListEnd(); });
 }
 
-void OrdersScreen::sawOwn(const std::function<void()>& tell) {
-  const kit::OwnRead own(this);
-  const QScopedValueRollback<bool> ownRead(m_ownRead, true);
-  tell();
-}
-
-QCoro::Task<> OrdersScreen::followDecided() {
-  const bool create = std::exchange(m_decidedCreate, false);
-  const QSet<qint64> ids = std::exchange(m_decidedIds, {});
+QCoro::Task<> OrdersScreen::followDecided(QList<kit::Decision> decided) {
+  bool create = false;
+  QSet<qint64> ids;
+  for (const kit::Decision& d : decided) {
+    if (!d.id) create = true;
+    else if (!d.key.endsWith(QStringLiteral("#driver"))) ids.insert(*d.id);  // a driver shows on no row
+  }
   // A first page on its way may have been asked before the landing: it is asked again.
   if (m_state.loading) {
     _loadOrders(true);
@@ -277,7 +274,10 @@ QCoro::Task<> OrdersScreen::followDecided() {
     if (!self || generation != m_state.generation) co_return;  // a refresh since owns the list
     const Json& data = json::at(r.body(), "data");
     if (r.ok() && envelope::statusTrue(r.body()) && data.is_array()) {
-      sawOwn([&] { kit::sawRows(collections::orders(), data, false); });
+      {
+        const kit::OwnRead own(this);
+        kit::sawRows(collections::orders(), data, false);
+      }
       // The pages after it now start earlier by as many rows: the next one repeats those, which
       // are listed once.
       pagedrows::keepingPlace(m_list, m_model, [&] { m_model->putFirst(data); });
@@ -302,7 +302,10 @@ QCoro::Task<> OrdersScreen::followDecided() {
     if (!at) continue;
     const Json& record = json::at(r.body(), "data");
     if (!r.ok() && r.error().hasAnswer() && r.error().status == 404) {
-      sawOwn([&] { kit::sawRecord(path, nullptr); });
+      {
+        const kit::OwnRead own(this);
+        kit::sawRecord(path, nullptr);
+      }
       pagedrows::keepingPlace(m_list, m_model, [&] { m_model->removeRecord(*at); });
       continue;
     }
@@ -310,7 +313,10 @@ QCoro::Task<> OrdersScreen::followDecided() {
       failed = true;
       continue;
     }
-    sawOwn([&] { kit::sawRecord(path, &record); });
+    {
+      const kit::OwnRead own(this);
+      kit::sawRecord(path, &record);
+    }
     // The row keeps its own form: each value it shows takes the record's where the record has it.
     Json row = m_model->order(*at);
     for (auto it = row.begin(); it != row.end(); ++it)

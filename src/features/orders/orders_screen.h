@@ -6,8 +6,7 @@
 #include "ui/kit/paged_state.h"
 
 #include <QCoro/QCoroTask>
-#include <functional>
-#include <QSet>
+#include <QList>
 #include <QWidget>
 #include <optional>
 
@@ -20,6 +19,7 @@ class QLineEdit;
 class QListView;
 class QStackedWidget;
 class QToolButton;
+namespace kit { struct Decision; }
 
 class OrdersScreen final : public QWidget {
   Q_OBJECT
@@ -32,7 +32,7 @@ class OrdersScreen final : public QWidget {
   // listed one is read alone and put in place (taken out when it is gone, or left the status
   // filter), and a decided create reads the first page again, new orders on top; the user's place
   // in the list is kept.
-  QCoro::Task<> followDecided();
+  QCoro::Task<> followDecided(QList<kit::Decision> decided);
   void _onScrollLoadMore();
   QCoro::Task<> _openFilterSheet();
   static QString _statusLabel(const QString& key);
@@ -56,14 +56,7 @@ class OrdersScreen final : public QWidget {
   void clearFilter();
   void checkListEnd();
 
-  // What the rows shown are told to the memory as, the screen's own read (see kit::OwnRead).
-  void sawOwn(const std::function<void()>& tell);
-
   pagedrows::LoadState m_state;
-  // Decided since the list last followed them: orders by id, and whether a create was.
-  QSet<qint64> m_decidedIds;
-  bool m_decidedCreate = false;
-  bool m_ownRead = false;
   QString m_searchText;
   std::optional<QString> m_statusFilter;
 

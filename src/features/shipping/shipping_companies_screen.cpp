@@ -1,4 +1,5 @@
 #include "features/shipping/shipping_companies_screen.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
@@ -207,7 +208,7 @@ kit::FormHost::SavedList ShippingCompanyForm::savedList(const ApiRequest& sent) 
   // The list comes whole: a saved company is looked for by the name sent (the server searches it).
   const QString name = kit::sentText(sent, QStringLiteral("name"));
   SavedList list{kShippingCompaniesPath, [name] { return companiesNamed(name); }};
-  list.showsAbsence = !kit::keptOtherwise(name);
+  list.showsAbsence = !loose::keptOtherwise(name);
   return list;
 }
 
@@ -216,8 +217,8 @@ kit::Reread::RowMatch ShippingCompanyForm::savedRecordMatcher(const ApiRequest& 
   return [body](const Json& row) {
     if (shipping::isSentCompany(row, body)) return kit::Seen::Landed;
     // Another name rules it out; the same name with other figures could be it as the server keeps it.
-    const QString name = kit::looseText(json::text(json::at(body, "name")).trimmed());
-    return !name.isEmpty() && kit::looseText(json::text(json::at(row, "name")).trimmed()) != name ? kit::Seen::NotYet : kit::Seen::Unread;
+    const QString name = loose::text(json::text(json::at(body, "name")));
+    return !name.isEmpty() && loose::text(json::text(json::at(row, "name"))) != name ? kit::Seen::NotYet : kit::Seen::Unread;
   };
 }
 

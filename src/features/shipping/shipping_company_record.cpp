@@ -39,7 +39,7 @@ QString shownNumber(const Json& row, const char* key) {
 bool isSentCompany(const Json& row, const Json& sent) {
   // Texts as a server may keep them (spaces, letter case, digits).
   auto sameText = [&](const char* key) {
-    return loose::text(json::text(json::at(row, key)).trimmed()) == loose::text(json::text(json::at(sent, key)).trimmed());
+    return loose::text(json::text(json::at(row, key))) == loose::text(json::text(json::at(sent, key)));
   };
   // Numbers as numbers: a server may list 5000.0 as 5000 or "5000.00".
   auto sameNumber = [&](const char* key) { return std::abs(lenient::numberFromAny(json::at(row, key)) - lenient::numberFromAny(json::at(sent, key))) < 0.005; };

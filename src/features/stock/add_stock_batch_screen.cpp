@@ -1,4 +1,5 @@
 #include "features/stock/add_stock_batch_screen.h"
+#include "core/loose_text.h"
 #include "ui/kit/edit_merge.h"
 
 #include "core/api_client.h"
@@ -253,11 +254,11 @@ kit::Reread::RowMatch AddStockBatchScreen::savedRecordMatcher(const ApiRequest& 
     if (!value.isEmpty()) typed.append({key, value});
   }
   return [warehouse, warehouseName, quantity, purchase, number, typed](const Json& row) {
-    if (!number.isEmpty() && kit::looseText(json::text(json::at(row, "batch_no")).trimmed()) != kit::looseText(number))
+    if (!number.isEmpty() && loose::text(json::text(json::at(row, "batch_no"))) != loose::text(number))
       return kit::Seen::NotYet;
     if (!json::at(row, "warehouse_id").is_null()) {
       if (kit::idOf(json::at(row, "warehouse_id")) != warehouse) return kit::Seen::NotYet;
-    } else if (kit::looseText(json::text(json::at(row, "warehouse")).trimmed()) != kit::looseText(warehouseName)) {
+    } else if (loose::text(json::text(json::at(row, "warehouse"))) != loose::text(warehouseName)) {
       return kit::Seen::NotYet;
     }
     if (std::abs(lenient::number(json::at(row, "productStock")) - quantity) > 1e-9) return kit::Seen::NotYet;

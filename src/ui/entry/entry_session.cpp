@@ -1,4 +1,5 @@
 #include "ui/entry/entry_session.h"
+#include "core/loose_text.h"
 
 #include "ui/kit/edit_merge.h"
 #include "ui/kit/held_write.h"
@@ -99,7 +100,7 @@ std::optional<bool> partyOf(const Json& record, const InvoiceProof& p) {
 
 // The number a stored invoice shows, as a server may keep it.
 bool sameNumber(const Json& row, const QString& number) {
-  return kit::looseText(json::text(json::at(row, "invoiceNumber")).trimmed()) == kit::looseText(number);
+  return loose::text(json::text(json::at(row, "invoiceNumber"))) == loose::text(number);
 }
 
 // A stored invoice (a listed row, or one read alone) as proof of this one. Its number names it (an

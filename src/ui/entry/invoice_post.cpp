@@ -1,4 +1,5 @@
 #include "ui/entry/invoice_post.h"
+#include "core/loose_text.h"
 
 #include "core/collections.h"
 #include "core/entry/entry_work.h"
@@ -44,8 +45,8 @@ std::optional<bool> orderOfCustomer(const Json& order, const QString& name, cons
   const QString shownName = either("customer", "customer_name");
   // As a server may keep them: spaces, letter case, digits, a phone's own format.
   std::optional<bool> same;
-  if (!phone.isEmpty() && !shownPhone.isEmpty()) same = kit::looseText(shownPhone) == kit::looseText(phone);
-  if (same != false && !name.isEmpty() && !shownName.isEmpty()) same = kit::looseText(shownName) == kit::looseText(name);
+  if (!phone.isEmpty() && !shownPhone.isEmpty()) same = loose::text(shownPhone) == loose::text(phone);
+  if (same != false && !name.isEmpty() && !shownName.isEmpty()) same = loose::text(shownName) == loose::text(name);
   return same;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/kit/edit_merge.h"
+#include "core/loose_text.h"
 
 #include "ui/theme.h"
 #include "ui/ui_components.h"
@@ -142,7 +143,7 @@ Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> ki
   if (held.is_object() && !json::has(held, "raw")) return strict;
   if (kind.value_or(kindBySent(sent)) == ValueKind::Amount) return strict;
   if (emptySent(sent)) return strict;
-  return looseText(valueText(held)) == looseText(valueText(sent)) ? Seen::Landed : Seen::NotYet;
+  return loose::text(valueText(held)) == loose::text(valueText(sent)) ? Seen::Landed : Seen::NotYet;
 }
 
 void EditEvidence::add(const std::optional<Json>& held, const Json& sent, const std::optional<Json>& before, std::optional<ValueKind> kind) {
@@ -197,17 +198,17 @@ Seen EditEvidence::verdict() const {
 
 void dropOwnLandings(QList<Conflict>& conflicts, const QList<ApiRequest>& own, const ValueReads& reads,
                      const QList<ApiRequest>& unconfirmed) {
-  const auto setBy = [&](const Conflict& c) {
-    for (const ApiRequest& write : own)
+  // Whether one of `writes` sent the conflict's key a value `set` says gave the server's.
+  const auto sentBy = [](const Conflict& c, const QList<ApiRequest>& writes, const auto& set) {
+    for (const ApiRequest& write : writes)
       for (const SentValue& v : sentValues(write))
-        if (!v.file && QString::fromStdString(v.key) == c.key && sameValue(c.server, v.value, reads.kind(c.key)) == Seen::Landed)
-          return true;
-    for (const ApiRequest& write : unconfirmed)
-      for (const SentValue& v : sentValues(write))
-        if (!v.file && QString::fromStdString(v.key) == c.key &&
-            (emptySent(v.value) || sameLoosely(c.server, v.value, reads.kind(c.key)) == Seen::Landed))
-          return true;
+        if (!v.file && QString::fromStdString(v.key) == c.key && set(v.value)) return true;
     return false;
+  };
+  const auto setBy = [&](const Conflict& c) {
+    const std::optional<ValueKind> kind = reads.kind(c.key);
+    return sentBy(c, own, [&](const Json& sent) { return sameValue(c.server, sent, kind) == Seen::Landed; }) ||
+           sentBy(c, unconfirmed, [&](const Json& sent) { return emptySent(sent) || sameLoosely(c.server, sent, kind) == Seen::Landed; });
   };
   conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(), setBy), conflicts.end());
 }

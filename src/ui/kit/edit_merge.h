@@ -22,7 +22,6 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
-#include "core/loose_text.h"
 #include "ui/kit/write_road.h"
 
 #include <QFrame>
@@ -85,11 +84,9 @@ bool emptySent(const Json& value);
 // case, Arabic-Indic or Latin digits, a phone in its own format) and an amount rounded its own way.
 // What proves a write read back, or rules a row out, compares so.
 
-// A text as such a server may store it (core/loose_text.h).
-inline QString looseText(const QString& text) { return loose::text(text); }
-inline bool keptOtherwise(const QString& text) { return loose::keptOtherwise(text); }
 // Whether `held` is `sent` as a server may store it: Landed or NotYet (Unread as sameValue says).
-// Amounts within half a cent, texts by looseText, anything else as sameValue.
+// Amounts within half a cent, texts as loose::text (core/loose_text.h) reads them, anything else
+// as sameValue.
 Seen sameLoosely(const Json& held, const Json& sent, std::optional<ValueKind> kind);
 
 // A value both the user and the server changed since the form showed it.

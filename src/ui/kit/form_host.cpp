@@ -1,4 +1,5 @@
 #include "ui/kit/form_host.h"
+#include "core/loose_text.h"
 
 #include "ui/kit/held_write.h"
 #include "ui/kit/proof_reads.h"
@@ -699,7 +700,7 @@ Reread FormHost::saveTarget(const ApiRequest& request, bool creates) {
       // A search by a text the server may keep otherwise can miss the record it stored: its rows
       // never show the create absent.
       ListQuery query{collection, list.search, {}};
-      for (const auto& [key, value] : list.search) query.showsAbsence = query.showsAbsence && !keptOtherwise(value);
+      for (const auto& [key, value] : list.search) query.showsAbsence = query.showsAbsence && !loose::keptOtherwise(value);
       r.searchedIn(std::move(query));
     }
     return r.shownBy(shown, true).in(this);

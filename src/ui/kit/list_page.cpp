@@ -50,6 +50,13 @@ constexpr int kAddButtonMargin = 18;
 constexpr int kEditPagesPast = 2;
 enum Page { LoadingPage, EmptyPage, ErrorPage, RowsPage };
 
+// The index of the row of `id` among `rows`, or -1.
+int indexOfId(const Json& rows, qint64 id) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (idOf(rows[i]) == id) return int(i);
+  return -1;
+}
+
 // Kinetic finger scrolling that may be pulled past the top (the pull-to-refresh gesture).
 void enableFingerScrolling(QWidget* viewport) {
   QScroller::grabGesture(viewport, QScroller::TouchGesture);
@@ -611,12 +618,7 @@ void ListPage::keepAgain() {
   keepInView(row, due.into);
 }
 
-int ListPage::rowOf(qint64 id) const {
-  const Json& rows = m_list->rows();
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (idOf(rows[i]) == id) return int(i);
-  return -1;
-}
+int ListPage::rowOf(qint64 id) const { return indexOfId(m_list->rows(), id); }
 
 std::optional<ListPage::Place> ListPage::currentPlace() {
   std::optional<Place> place;
@@ -639,15 +641,7 @@ int ListPage::pageInView() {
   const std::optional<Place> place = currentPlace();
   if (!place) return 1;  // the top of the list in view
   // Pages count every loaded row; a local search shows some of them.
-  int index = -1;
-  if (place->key) {
-    const Json& all = m_list->allRows();
-    for (std::size_t i = 0; i < all.size(); ++i)
-      if (idOf(all[i]) == place->key) {
-        index = int(i);
-        break;
-      }
-  }
+  int index = place->key ? indexOfId(m_list->allRows(), *place->key) : -1;
   if (index < 0) index = &m_list->rows() == &m_list->allRows() ? place->row : 0;
   const int page = m_list->pageOf(index);
   const int size = m_list->pageSize();

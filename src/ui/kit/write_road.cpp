@@ -1615,19 +1615,22 @@ const QObject* g_ownRead = nullptr;  // the screen whose own read the memory is 
 OwnRead::OwnRead(const QObject* screen) : m_was(std::exchange(g_ownRead, screen)) {}
 OwnRead::~OwnRead() { g_ownRead = m_was; }
 
-void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain) {
-  auto due = std::make_shared<bool>(false);
+void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows,
+                     std::function<void(const QList<Decision>& decided)> readAgain) {
+  auto due = std::make_shared<QList<Decision>>();
   QObject::connect(&OutcomeEvents::instance(), &OutcomeEvents::decided, screen,
                    [screen, shows = std::move(shows), readAgain = std::move(readAgain), due](const Decision& d) {
-                     if (*due || g_ownRead == screen || !shows(d)) return;
-                     *due = true;
+                     if (g_ownRead == screen || !shows(d)) return;
+                     due->append(d);
+                     if (due->size() > 1) return;
                      // After the read that decided it is done with its rows: the screen's own read
                      // comes after, and several decided at once read once.
-                     QTimer::singleShot(0, screen, [readAgain, due] {
-                       *due = false;
-                       readAgain();
-                     });
+                     QTimer::singleShot(0, screen, [readAgain, due] { readAgain(std::exchange(*due, {})); });
                    });
+}
+
+void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain) {
+  followDecisions(screen, std::move(shows), [readAgain = std::move(readAgain)](const QList<Decision>&) { readAgain(); });
 }
 
 // ----- notes -------------------------------------------------------------------------------------

@@ -441,6 +441,10 @@ class OutcomeEvents final : public QObject {
 // on the next turn of the event loop however many were decided meanwhile, wherever the screen
 // stands in the navigation, as an answered write would have it do. Ends with the screen.
 void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows, std::function<void()> readAgain);
+// The same, for a screen that puts each decided record in place: `readAgain` is handed the
+// decisions since it last ran, in the order they came.
+void followDecisions(QObject* screen, std::function<bool(const Decision&)> shows,
+                     std::function<void(const QList<Decision>& decided)> readAgain);
 // While it lives, what the memory is told (sawRows, sawRecord) is `screen`'s own read: a decision it
 // brings is shown by that read already, and followDecisions() does not read again for it.
 class OwnRead final {
